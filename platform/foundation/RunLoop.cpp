@@ -1,0 +1,314 @@
+#include "foundation/RunLoop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace fnd {
+
+// ---- Clock ----
+
+namespace {
+std::mutex clockMutex;
+std::shared_ptr<Clock>& installedClock() {
+  static std::shared_ptr<Clock> clock = std::make_shared<RealClock>();
+  return clock;
+}
+}  // namespace
+
+Clock& Clock::current() {
+  std::lock_guard lock(clockMutex);
+  return *installedClock();
+}
+
+void Clock::install(std::shared_ptr<Clock> clock) {
+  std::lock_guard lock(clockMutex);
+  installedClock() = clock ? std::move(clock) : std::make_shared<RealClock>();
+}
+
+void Clock::useRealClock() { install(nullptr); }
+
+double RealClock::now() const {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void RealClock::sleep(double seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+ManualClock::ManualClock(double start) : now_(start) {}
+double ManualClock::now() const { return now_; }
+void ManualClock::advance(double seconds) {
+  if (seconds > 0) now_ += seconds;
+}
+void ManualClock::set(double t) { now_ = t; }
+
+// ---- RunLoop ----
+
+struct RunLoop::State {
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> posted;
+  std::vector<std::shared_ptr<Timer>> timers;
+  std::thread::id mainThread = std::this_thread::get_id();
+  RunLoopMode mode = RunLoopMode::Default;
+  unsigned long long nextSeq = 0;
+  std::atomic<bool> stopped{false};
+};
+
+namespace {
+bool firesIn(RunLoopMode timerMode, RunLoopMode loopMode) {
+  return timerMode == RunLoopMode::Common || timerMode == loopMode;
+}
+// A non-positive interval would spin a repeating timer forever at one instant.
+constexpr double kMinInterval = 0.0001;
+}  // namespace
+
+RunLoop::RunLoop() : s_(new State) {}
+RunLoop::~RunLoop() { delete s_; }
+
+RunLoop& RunLoop::main() {
+  // Never destroyed: worker threads may still post while the process exits.
+  static RunLoop* loop = new RunLoop;
+  return *loop;
+}
+
+void RunLoop::bindToCurrentThread() {
+  std::lock_guard lock(s_->mutex);
+  s_->mainThread = std::this_thread::get_id();
+}
+
+bool RunLoop::isMainThread() const {
+  std::lock_guard lock(s_->mutex);
+  return s_->mainThread == std::this_thread::get_id();
+}
+
+void RunLoop::post(std::function<void()> block) {
+  if (!block) return;
+  {
+    std::lock_guard lock(s_->mutex);
+    s_->posted.push_back(std::move(block));
+  }
+  s_->wake.notify_all();
+}
+
+void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
+  {
+    std::lock_guard lock(s_->mutex);
+    timer->seq_ = s_->nextSeq++;
+    timer->scheduled_ = true;
+    s_->timers.push_back(timer);
+  }
+  s_->wake.notify_all();
+}
+
+bool RunLoop::runPosted() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(s_->mutex);
+    batch.swap(s_->posted);
+  }
+  for (auto& block : batch) block();
+  return !batch.empty();
+}
+
+bool RunLoop::fireOneDueTimer(double now) {
+  std::shared_ptr<Timer> due;
+  {
+    std::lock_guard lock(s_->mutex);
+    auto& timers = s_->timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [](auto& t) { return !t->valid_; }),
+                 timers.end());
+    for (auto& t : timers) {
+      if (!firesIn(t->mode_, s_->mode) || t->fireDate_ > now) continue;
+      if (!due || t->fireDate_ < due->fireDate_ ||
+          (t->fireDate_ == due->fireDate_ && t->seq_ < due->seq_))
+        due = t;
+    }
+    if (!due) return false;
+    if (due->repeats_) {
+      double next = due->fireDate_ + due->interval_;
+      // A timer held back (another mode, a busy loop) fires once, not once per missed tick.
+      while (next <= now) next += due->interval_;
+      due->fireDate_ = next;
+      due->seq_ = s_->nextSeq++;
+    } else {
+      due->valid_ = false;
+    }
+  }
+  if (due->block_) {
+    auto block = due->block_;  // the block may invalidate or drop its own timer
+    block(*due);
+  }
+  if (!due->valid_) due->block_ = nullptr;  // release captured owners
+  return true;
+}
+
+void RunLoop::runOnce(double maxWait) {
+  bool manual = Clock::current().isManual();
+  {
+    std::unique_lock lock(s_->mutex);
+    if (s_->posted.empty() && maxWait > 0) {
+      double wait = maxWait;
+      if (!manual) {
+        double now = Clock::current().now();
+        for (auto& t : s_->timers)
+          if (t->valid_ && firesIn(t->mode_, s_->mode)) wait = std::min(wait, t->fireDate_ - now);
+      }
+      if (wait > 0)
+        s_->wake.wait_for(lock, std::chrono::duration<double>(wait),
+                          [&] { return !s_->posted.empty() || s_->stopped.load(); });
+    }
+  }
+  runPosted();
+  double now = Clock::current().now();
+  // Timers added while firing are due after `now`, so a zero-delay chain cannot starve the loop.
+  while (fireOneDueTimer(now)) runPosted();
+}
+
+void RunLoop::run() {
+  s_->stopped = false;
+  while (!s_->stopped) runOnce(0.05);
+}
+
+void RunLoop::stop() {
+  s_->stopped = true;
+  s_->wake.notify_all();
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeout) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realTimeout);
+  runOnce(0);
+  while (!pred()) {
+    auto left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return pred();
+    runOnce(std::min(left, 0.02));
+  }
+  return true;
+}
+
+void RunLoop::runFor(double seconds) {
+  Clock& clock = Clock::current();
+  if (!clock.isManual()) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+      auto left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0) break;
+      runOnce(std::min(left, 0.02));
+    }
+    runOnce(0);
+    return;
+  }
+  auto& manual = static_cast<ManualClock&>(clock);
+  double target = manual.now() + std::max(0.0, seconds);
+  runPosted();
+  while (true) {
+    auto next = nextFireDate();
+    if (!next || *next > target) break;
+    if (*next > manual.now()) manual.set(*next);
+    fireOneDueTimer(manual.now());
+    runPosted();
+  }
+  manual.set(std::max(manual.now(), target));
+  runPosted();
+}
+
+RunLoopMode RunLoop::currentMode() const {
+  std::lock_guard lock(s_->mutex);
+  return s_->mode;
+}
+
+void RunLoop::setMode(RunLoopMode mode) {
+  {
+    std::lock_guard lock(s_->mutex);
+    s_->mode = mode == RunLoopMode::Common ? RunLoopMode::Default : mode;
+  }
+  s_->wake.notify_all();
+}
+
+std::optional<double> RunLoop::nextFireDate() const {
+  std::lock_guard lock(s_->mutex);
+  std::optional<double> best;
+  for (auto& t : s_->timers)
+    if (t->valid_ && firesIn(t->mode_, s_->mode) && (!best || t->fireDate_ < *best))
+      best = t->fireDate_;
+  return best;
+}
+
+void RunLoop::reset() {
+  std::vector<std::shared_ptr<Timer>> timers;
+  std::deque<std::function<void()>> posted;
+  {
+    std::lock_guard lock(s_->mutex);
+    timers.swap(s_->timers);
+    posted.swap(s_->posted);
+    s_->mode = RunLoopMode::Default;
+  }
+  for (auto& t : timers) {
+    t->valid_ = false;
+    t->block_ = nullptr;
+  }
+}
+
+// ---- Timer ----
+
+Timer::Timer(double interval, bool repeats, Block block)
+    : interval_(std::max(interval, kMinInterval)), repeats_(repeats), block_(std::move(block)) {}
+
+std::shared_ptr<Timer> Timer::make(double interval, bool repeats, Block block) {
+  return std::shared_ptr<Timer>(new Timer(interval, repeats, std::move(block)));
+}
+
+std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Block block, RunLoopMode mode) {
+  auto timer = make(interval, repeats, std::move(block));
+  timer->add(mode);
+  return timer;
+}
+
+void Timer::add(RunLoopMode mode) {
+  if (!valid_) return;
+  mode_ = mode;
+  if (scheduled_) return;  // already on the loop: only the mode changes
+  fireDate_ = Clock::current().now() + interval_;
+  RunLoop::main().addTimer(shared_from_this());
+}
+
+void Timer::invalidate() {
+  valid_ = false;
+}
+
+void Timer::fire() {
+  if (!valid_) return;
+  auto keep = shared_from_this();
+  if (!repeats_) valid_ = false;
+  if (block_) {
+    auto block = block_;
+    block(*this);
+  }
+  if (!valid_) block_ = nullptr;
+}
+
+// ---- dispatch ----
+
+bool isMainThread() { return RunLoop::main().isMainThread(); }
+
+void dispatchMain(std::function<void()> block) { RunLoop::main().post(std::move(block)); }
+
+void dispatchAfter(double seconds, std::function<void()> block) {
+  auto schedule = [seconds, block = std::move(block)]() mutable {
+    Timer::scheduled(
+        seconds, false, [block = std::move(block)](Timer&) { block(); }, RunLoopMode::Common);
+  };
+  if (isMainThread())
+    schedule();
+  else
+    RunLoop::main().post(std::move(schedule));
+}
+
+}  // namespace fnd
