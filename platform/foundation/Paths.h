@@ -6,7 +6,8 @@
 
 namespace fnd::Paths {
 
-// Sets the home explicitly (the --home option and tests); creates it when missing.
+// Sets the home explicitly (the --home option and tests); creates it when missing. An empty path
+// goes back to the default (BEXO_HOME, else ~/.local/share/bexo).
 void setHome(const std::filesystem::path& home);
 std::filesystem::path home();
 std::filesystem::path documents();  // <home>/Documents, created on demand

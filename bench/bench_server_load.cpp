@@ -1,0 +1,268 @@
+// Load test of the stand-in server over loopback: several client threads send signed
+// requests for a bounded time and the program reports requests per second and errors.
+//
+//   bench_server_load [--seconds S] [--clients N] [--server-threads N]
+//                     [--port P | --server PATH]
+//
+// Without --port it starts its own bexo-server (PATH, default ../server/bexo-server
+// next to this program) on a free port with a temporary database and the demo world,
+// and stops it afterwards. It only ever talks to 127.0.0.1.
+//
+// Each client cycles through four requests: a verification code (a write), the push
+// registration id (token check and a write), a refused invite code (token check and
+// reads) and the activity list page. A request counts as an error unless it has HTTP
+// status 200 and, for the API, the envelope status expected.
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Params = std::map<std::string, std::string>;
+using Clock = std::chrono::steady_clock;
+
+std::string escape(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string md5(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
+
+std::string sign(const std::string& method, const std::string& url, const Params& params) {
+  std::string text = method + url;
+  for (const auto& [k, v] : params) text += k + "=" + v;
+  text += "b03fa9d61e28c74a";
+  std::string escaped = escape(text);
+  std::string out;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped.compare(i, 3, "%20") == 0) {
+      out += '+';
+      i += 2;
+    } else {
+      out += escaped[i];
+    }
+  }
+  return md5(out);
+}
+
+struct Target {
+  int port = 0;
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+// Sends a signed API request; returns the envelope status, or -1 on any failure.
+int call(httplib::Client& client, const Target& target, const std::string& method, const std::string& path,
+         const Params& params) {
+  std::string query;
+  for (const auto& [k, v] : params) {
+    if (!query.empty()) query += '&';
+    query += escape(k);
+    query += '=';
+    query += escape(v);
+  }
+  std::string full = path + "?" + query;
+  httplib::Headers headers{{"sign", sign(method, target.origin() + path, params)}};
+  auto res = method == "GET" ? client.Get(full.c_str(), headers)
+                             : client.Post(full.c_str(), headers, "", "application/x-www-form-urlencoded");
+  if (!res || res->status != 200) return -1;
+  auto body = nlohmann::json::parse(res->body, nullptr, false);
+  if (!body.is_object() || !body.contains("status") || !body["status"].is_number_integer()) return -1;
+  return body["status"].get<int>();
+}
+
+struct ServerProcess {
+  pid_t pid = -1;
+  std::string dir;
+
+  int start(const std::string& binary, int threads) {
+    char tmpl[] = "/tmp/bexo-load-XXXXXX";
+    if (!mkdtemp(tmpl)) return -1;
+    dir = tmpl;
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    pid = fork();
+    if (pid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      int devnull = open("/dev/null", O_WRONLY);
+      if (devnull >= 0) dup2(devnull, STDERR_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::string db = dir + "/load.db";
+      std::string threadText = std::to_string(threads);
+      execl(binary.c_str(), binary.c_str(), "--port", "0", "--db", db.c_str(), "--seed", "demo", "--threads",
+            threadText.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* in = fdopen(out[0], "r");
+    char line[64] = {};
+    int port = -1;
+    if (!in || !fgets(line, sizeof line, in) || std::sscanf(line, "port %d", &port) != 1) port = -1;
+    if (in) fclose(in);
+    return port;
+  }
+
+  ~ServerProcess() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+};
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: bench_server_load [--seconds S] [--clients N] [--server-threads N] "
+               "[--port P | --server PATH]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 10;
+  int clients = 8;
+  int serverThreads = 16;
+  int port = 0;
+  std::string binary =
+      (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "server" / "bexo-server").string();
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (i + 1 >= argc) return usage();
+    std::string value = argv[++i];
+    if (arg == "--seconds") {
+      seconds = std::atof(value.c_str());
+    } else if (arg == "--clients") {
+      clients = std::atoi(value.c_str());
+    } else if (arg == "--server-threads") {
+      serverThreads = std::atoi(value.c_str());
+    } else if (arg == "--port") {
+      port = std::atoi(value.c_str());
+    } else if (arg == "--server") {
+      binary = value;
+    } else {
+      return usage();
+    }
+  }
+  if (seconds <= 0 || clients <= 0 || serverThreads <= 0 || port < 0 || port > 65535) return usage();
+
+  ServerProcess process;
+  if (port == 0) {
+    port = process.start(binary, serverThreads);
+    if (port <= 0) {
+      std::fprintf(stderr, "bench_server_load: could not start %s\n", binary.c_str());
+      return 1;
+    }
+  }
+  Target target{port};
+
+  // One demo sign-in; every client shares its token (a second sign-in would replace it).
+  httplib::Client setup("127.0.0.1", port);
+  setup.set_url_encode(false);
+  std::string token;
+  {
+    Params p{{"phone", "13800000000"}, {"verification", "123456"}};
+    std::string query = "phone=13800000000&verification=123456";
+    auto res = setup.Post(("/rest/3.0/user/login/phone/?" + query).c_str(),
+                          {{"sign", sign("POST", target.origin() + "/rest/3.0/user/login/phone/", p)}}, "",
+                          "application/x-www-form-urlencoded");
+    auto body = res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+    if (!body.is_object() || body.value("status", -1) != 0) {
+      std::fprintf(stderr, "bench_server_load: demo sign-in failed\n");
+      return 1;
+    }
+    token = body["result"]["token"];
+  }
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> total{0};
+  std::atomic<long> errors{0};
+  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
+  std::vector<std::thread> threads;
+  auto begin = Clock::now();
+  for (int t = 0; t < clients; ++t) {
+    threads.emplace_back([&, t] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_url_encode(false);
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      client.set_read_timeout(10);
+      auto& lat = latencies[static_cast<std::size_t>(t)];
+      std::string phone = "1370000" + std::to_string(1000 + t);
+      for (long i = 0; !stop; ++i) {
+        auto start = Clock::now();
+        bool ok = false;
+        switch (i % 4) {
+          case 0: ok = call(client, target, "GET", "/rest/3.0/user/verification/", {{"phone", phone}}) == 0; break;
+          case 1:
+            ok = call(client, target, "POST", "/rest/3.0/user/jpush/",
+                      {{"token", token}, {"registration_id", "load-" + std::to_string(t) + "-" + std::to_string(i)}}) ==
+                 0;
+            break;
+          case 2:
+            ok = call(client, target, "POST", "/rest/3.0/invite/code/", {{"token", token}, {"code", "NOSUCH"}}) ==
+                 460102;
+            break;
+          case 3: {
+            auto res = client.Get(("/rest/3.0/activity/list/?token=" + token).c_str());
+            ok = res && res->status == 200 && res->body.find("<title>") != std::string::npos;
+            break;
+          }
+        }
+        lat.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        ++total;
+        if (!ok) ++errors;
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  stop = true;
+  for (auto& th : threads) th.join();
+  double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+
+  std::vector<double> all;
+  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+  std::sort(all.begin(), all.end());
+  auto pct = [&](double p) { return all.empty() ? 0.0 : all[static_cast<std::size_t>(p * (all.size() - 1))]; };
+  std::printf("clients %d, %.1f s: %ld requests, %ld errors, %.0f requests/s, latency p50 %.2f ms, p99 %.2f ms\n",
+              clients, elapsed, total.load(), errors.load(), total.load() / elapsed, pct(0.5), pct(0.99));
+  return errors.load() == 0 ? 0 : 1;
+}

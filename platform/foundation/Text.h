@@ -1,0 +1,70 @@
+#pragma once
+// Byte and text helpers: MD5 digests, URL percent-escaping, and the UTF-8 / UTF-16 conversions that
+// text measured in UTF-16 units (input limits, regex ranges, attributed text) needs.
+//
+// Ill-formed UTF-8 never crashes anything here. Where text is decoded, each maximal ill-formed
+// subsequence (the Unicode recommendation, as ICU applies it) stands for one U+FFFD, which is one
+// UTF-16 unit; helpers that return a piece of their input (truncateUtf16) keep its bytes as they were.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fnd {
+
+// ---- MD5 ----
+
+using Md5Digest = std::array<unsigned char, 16>;
+
+Md5Digest md5(std::string_view bytes);
+// 32 hexadecimal digits of the digest, lower case unless `upper`.
+std::string md5Hex(std::string_view bytes, bool upper = false);
+
+// ---- Percent-escaping ----
+
+// Which characters stay as they are; every other byte becomes "%" and two upper-case hex digits.
+enum class UrlAllowed {
+  // A-Z a-z 0-9 - . _ ~ (the request signature's escaping).
+  Signature,
+  // Signature's set plus "/" and "?" (the HTTP client's encoding of query keys and values).
+  QueryComponent,
+  // A-Z a-z 0-9 and ! $ & ' ( ) * + , - . / : ; = ? @ _ ~ : the set for escaping a whole URL text
+  // built from raw parameter text. "%", "#", "[" and "]" are escaped, so a "%" or "#" inside a
+  // value survives the trip instead of being read as an escape or as the start of a fragment.
+  Url,
+};
+
+// Escapes the UTF-8 bytes of `text` (a space becomes "%20"). Works byte by byte, so ill-formed
+// UTF-8 comes out as the escapes of its bytes.
+std::string percentEncode(std::string_view text, UrlAllowed allowed);
+
+// Undoes percent-escaping. None when an escape is bad or cut short ("%", "%4", "%G1") or when the
+// decoded bytes are not valid UTF-8. With `plusAsSpace` (form encoding) "+" reads as a space,
+// otherwise it stays "+".
+std::optional<std::string> percentDecode(std::string_view text, bool plusAsSpace = false);
+
+// ---- UTF-8 and UTF-16 ----
+
+bool isValidUtf8(std::string_view text);
+// The text with each ill-formed subsequence replaced by U+FFFD; valid text comes back unchanged.
+std::string sanitizeUtf8(std::string_view text);
+
+// Number of UTF-16 units of the text (== utf8ToUtf16(text).size()).
+std::size_t utf16Length(std::string_view utf8);
+// The longest prefix of `utf8` of at most `maxUnits` UTF-16 units that ends on a character
+// boundary: a surrogate pair or a UTF-8 sequence is never split (an ill-formed subsequence counts
+// as one unit and is kept or dropped whole).
+std::string truncateUtf16(std::string_view utf8, std::size_t maxUnits);
+
+std::u16string utf8ToUtf16(std::string_view utf8);
+// Unpaired surrogates become U+FFFD.
+std::string utf16ToUtf8(std::u16string_view utf16);
+
+// Offset conversions within one UTF-8 text. An offset that falls inside a character (inside a
+// UTF-8 sequence, or between the two halves of a surrogate pair) rounds down to that character's
+// start; an offset past the end gives the end.
+std::size_t utf16OffsetFromUtf8(std::string_view utf8, std::size_t byteOffset);
+std::size_t utf8OffsetFromUtf16(std::string_view utf8, std::size_t utf16Offset);
+
+}  // namespace fnd

@@ -1,0 +1,107 @@
+#include "BexoServer.h"
+
+#include "Seed.h"
+#include "resources/Resources.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
+
+namespace bexo::server {
+
+namespace {
+
+std::int64_t realClock() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+BexoServer::BexoServer(ServerOptions options)
+    : options_(std::move(options)),
+      log_(options_.logSink),
+      store_(options_.dbPath),
+      context_{store_, log_, options_.clock ? options_.clock : std::function<std::int64_t()>(realClock)} {
+  addUserResource(router_);
+  addInviteResource(router_);
+  addPages(router_);
+  addWeChatStandIn(router_);
+  addImageHost(router_);
+}
+
+BexoServer::~BexoServer() { stop(); }
+
+int BexoServer::start() {
+  if (http_) throw std::logic_error("server already started");
+  // A client that hangs up mid-reply must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (options_.seedDemo) seed::seedDemo(context_);
+
+  http_ = std::make_unique<httplib::Server>();
+  std::size_t threads = static_cast<std::size_t>(options_.threads > 0 ? options_.threads : 1);
+  http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  http_->set_tcp_nodelay(true);  // small replies must not wait for delayed acknowledgements
+  http_->set_keep_alive_max_count(1000);
+  http_->set_keep_alive_timeout(5);
+  http_->set_read_timeout(10);
+  http_->set_write_timeout(10);
+  http_->set_payload_max_length(16 * 1024 * 1024);
+
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    Reply reply;
+    try {
+      reply = router_.dispatch(req, context_);
+    } catch (...) {
+      reply = Reply::text("Internal Server Error\n", "text/plain", 500);
+    }
+    res.status = reply.http;
+    res.set_content(std::move(reply.body), reply.contentType.c_str());
+  };
+  // HTTP/1.1 gives a request with neither Content-Length nor Transfer-Encoding an empty
+  // body, but httplib refuses such a POST or PUT with 400 before routing; answer it here.
+  http_->set_pre_routing_handler([handler](const httplib::Request& req, httplib::Response& res) {
+    if (req.method == "GET" || req.method == "HEAD" || req.has_header("Content-Length") ||
+        req.has_header("Transfer-Encoding")) {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    handler(req, res);
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  http_->Get(".*", handler);
+  http_->Post(".*", handler);
+  http_->Put(".*", handler);
+  http_->Delete(".*", handler);
+  if (options_.verbose) {
+    http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+      log_.write(req.method + " " + req.target + " -> " + std::to_string(res.status));
+    });
+  }
+
+  if (options_.port == 0) {
+    port_ = http_->bind_to_any_port("127.0.0.1");
+  } else {
+    port_ = http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+  }
+  if (port_ <= 0) {
+    http_.reset();
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
+  }
+  thread_ = std::thread([this] {
+    http_->listen_after_bind();
+    listenEnded_ = true;
+  });
+  return port_;
+}
+
+void BexoServer::stop() {
+  if (!thread_.joinable()) return;
+  // stop() only takes effect once the accept loop runs.
+  while (!listenEnded_ && !http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  http_->stop();
+  thread_.join();
+}
+
+}  // namespace bexo::server

@@ -1,0 +1,61 @@
+// The stand-in server: cpp-httplib on 127.0.0.1 in front of the Router and the Store.
+#pragma once
+
+#include "Context.h"
+#include "Log.h"
+#include "Router.h"
+#include "Store.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace bexo::server {
+
+struct ServerOptions {
+  std::string dbPath = "bexo-server.db";
+  int port = 8360;  // 0: any free port
+  bool seedDemo = false;
+  int threads = 16;  // request workers; an idle keep-alive connection holds one
+  bool verbose = false;  // log every request
+  Log::Sink logSink;  // default: stderr
+  std::function<std::int64_t()> clock;  // default: the real clock, seconds
+};
+
+class BexoServer {
+ public:
+  explicit BexoServer(ServerOptions options);
+  ~BexoServer();
+  BexoServer(const BexoServer&) = delete;
+  BexoServer& operator=(const BexoServer&) = delete;
+
+  // Binds and starts serving on a thread of its own; returns the port. Throws when
+  // the port cannot be bound.
+  int start();
+  // Stops accepting, finishes requests in flight, and returns. Idempotent.
+  void stop();
+
+  int port() const { return port_; }
+  Store& store() { return store_; }
+  Context& context() { return context_; }
+
+ private:
+  ServerOptions options_;
+  Log log_;
+  Store store_;
+  Context context_;
+  Router router_;
+  std::unique_ptr<httplib::Server> http_;
+  std::thread thread_;
+  std::atomic<bool> listenEnded_{false};
+  int port_ = -1;
+};
+
+}  // namespace bexo::server

@@ -1,0 +1,93 @@
+// Routes requests to the resource handlers. Three kinds of route:
+//  - api:   under "/rest/3.0/"; the "sign" header is checked first, then (Auth::User)
+//           the "token" parameter; replies are envelopes.
+//  - page:  the server's web pages (GET, unsigned, HTML; "token" optional).
+//  - plain: the image host, the upload form and the WeChat stand-ins (unsigned).
+// Patterns are paths whose "{name}" segments match a run of digits and "{name:text}"
+// segments any non-empty segment; a trailing "/" is optional on both sides. Parameters come from the query string for every method.
+#pragma once
+
+#include "Context.h"
+#include "Text.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace httplib {
+struct Request;
+}
+
+namespace bexo::server {
+
+struct Reply {
+  int http = 200;
+  std::string contentType = "application/json";
+  std::string body;
+
+  static Reply envelope(int status, std::string_view msg, const nlohmann::json& result);
+  static Reply envelope(int status, std::string_view msg);  // empty object as result
+  static Reply ok(const nlohmann::json& result, std::string_view msg = "");
+  static Reply html(std::string body, int http = 200);
+  static Reply text(std::string body, std::string contentType, int http = 200);
+  static Reply notFound();
+};
+
+// Compact UTF-8 JSON; invalid UTF-8 in strings is replaced, never thrown on.
+std::string toJsonText(const nlohmann::json& value);
+
+// One request as a handler sees it.
+struct Call {
+  std::string method;  // "GET", "POST", "PUT" or "DELETE" (HEAD is served as GET)
+  std::string path;    // decoded, without the query
+  Params params;       // decoded query parameters
+  std::map<std::string, std::string> pathArgs;
+  std::string origin;  // "http://" + the Host header, as the client addressed us
+  const httplib::Request* raw = nullptr;
+  std::int64_t userId = 0;  // set on Auth::User routes
+  std::string token;
+
+  const std::string& param(const std::string& key) const;
+  bool has(const std::string& key) const { return params.count(key) != 0; }
+  std::int64_t pathId(const std::string& name) const;
+};
+
+enum class Auth { None, User };
+
+using Handler = std::function<Reply(Call&, Context&)>;
+
+class Router {
+ public:
+  void api(std::string method, std::string pattern, Auth auth, Handler handler);
+  void page(std::string pattern, Handler handler);
+  void plain(std::string method, std::string pattern, Handler handler);
+  // Answers a request of `method` that no route matched.
+  void fallback(std::string method, Handler handler);
+
+  Reply dispatch(const httplib::Request& request, Context& context) const;
+
+  // Exposed for tests.
+  static bool match(std::string_view pattern, std::string_view path, std::map<std::string, std::string>& args);
+
+ private:
+  enum class Kind { Api, Page, Plain };
+  struct Route {
+    Kind kind;
+    std::string method;
+    std::string pattern;
+    Auth auth;
+    Handler handler;
+  };
+
+  Reply run(const Route& route, Call& call, Context& context) const;
+
+  std::vector<Route> routes_;
+  std::map<std::string, Handler> fallbacks_;
+};
+
+}  // namespace bexo::server

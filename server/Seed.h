@@ -1,0 +1,41 @@
+// The demo world of "--seed demo". Seeding is idempotent: records have fixed ids or
+// are found by phone, and a second run adds nothing and resets nothing.
+#pragma once
+
+#include "Context.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bexo::server::seed {
+
+// The demo phone accepts this code whether or not the world is seeded.
+inline constexpr std::string_view kDemoPhone = "13800000000";
+inline constexpr std::string_view kDemoCode = "123456";
+inline constexpr std::string_view kFriendPhone = "13800000001";
+inline constexpr std::string_view kDemoInviteCode = "BEXO88";
+inline constexpr std::string_view kPromoCode = "JIANKANG";
+inline constexpr std::int64_t kPromoCoin = 5;
+
+// Records that push payloads refer to.
+inline constexpr std::int64_t kCircleId = 1;
+inline constexpr std::int64_t kMessageId = 1;  // a post of the demo user in that circle
+inline constexpr std::int64_t kCommentId = 1;  // the friend's comment on it
+inline constexpr std::int64_t kActivityId = 1;
+inline constexpr std::int64_t kNoticeId = 1;          // a health-assistant notice
+inline constexpr std::int64_t kSystemMessageId = 1;   // type 14, to every user
+inline constexpr std::int64_t kCoinMessageId = 2;     // type 11, to the demo user
+
+struct DemoWorld {
+  std::int64_t demoUserId = 0;
+  std::int64_t friendUserId = 0;
+};
+
+DemoWorld seedDemo(Context& context);
+
+// One push payload (JSON text) of each type the app routes, all pointing at seeded records.
+std::vector<std::string> demoPushPayloads();
+
+}  // namespace bexo::server::seed

@@ -1,0 +1,38 @@
+// Text escaping of the stand-in server. Deliberately its own code: the server checks
+// the app's signature with an independent implementation.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace bexo::server {
+
+using Params = std::map<std::string, std::string>;
+
+// Decodes %XX escapes. A "+" stays a plus (the app escapes a space as %20 and sends a
+// literal plus as "+"). A "%" not followed by two hex digits is kept as it is.
+std::string percentDecode(std::string_view text);
+
+// Splits a raw query text ("a=1&b=%20") into decoded pairs. Empty keys are skipped;
+// a key without "=" gets the empty value; a repeated key keeps its last value.
+Params parseQuery(std::string_view query);
+
+// Escapes every byte except A-Z a-z 0-9 - . _ ~ as %XX with upper-case hex digits.
+std::string percentEncode(std::string_view text);
+
+// Escapes & < > " ' for HTML text and attribute values.
+std::string htmlEscape(std::string_view text);
+
+std::string toHex(const unsigned char* bytes, std::size_t size);
+std::string lowercase(std::string_view text);
+
+// Random bytes from the system's generator, as lowercase hex.
+std::string randomHex(std::size_t bytes);
+
+// A random text of `length` characters drawn from `alphabet`.
+std::string randomText(std::size_t length, std::string_view alphabet);
+
+bool isDigits(std::string_view text);
+
+}  // namespace bexo::server

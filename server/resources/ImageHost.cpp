@@ -1,0 +1,117 @@
+// The image host and the image-storage form upload.
+//
+// Upload: POST /upload/<bucket> as multipart/form-data with the fields "save-key"
+// (the path to store under, e.g. "/u/82/12345/m/201605/20160507080910123.png") and
+// "file" (the picture). Reply (application/json): {"code": 200, "message": "ok",
+// "url": <save key>, "image-width", "image-height", "image-type"}; a refusal is
+// HTTP 400 with {"code": 400, "message": <reason>}.
+//
+// Image host: GET <path> serves a stored picture; GET <path>!portrait serves a
+// 120 x 120 PNG of its centre square, made once and kept until the picture changes.
+#include "Images.h"
+#include "Resources.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace bexo::server {
+
+namespace {
+
+constexpr std::string_view kThumbSuffix = "!portrait";
+constexpr int kThumbSize = 120;
+constexpr std::size_t kMaxImageBytes = 10 * 1024 * 1024;
+
+Reply uploadRefused(std::string_view reason) {
+  return Reply::text(toJsonText({{"code", 400}, {"message", std::string(reason)}}), "application/json", 400);
+}
+
+bool isSafeKey(const std::string& key) {
+  if (key.size() < 2 || key.size() > 256 || key[0] != '/' || key.back() == '/') return false;
+  for (char c : key) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+              c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  if (key.find("//") != std::string::npos || key.find("/.") != std::string::npos) return false;
+  for (std::string_view reserved : {"/rest/", "/sns/", "/upload/"}) {
+    if (key.compare(0, reserved.size(), reserved) == 0) return false;
+  }
+  return true;
+}
+
+Reply upload(Call& call, Context& ctx) {
+  const httplib::Request& req = *call.raw;
+  if (!req.is_multipart_form_data()) return uploadRefused("multipart/form-data expected");
+  std::string key = req.has_file("save-key") ? req.get_file_value("save-key").content : std::string();
+  if (!isSafeKey(key)) return uploadRefused("bad save-key");
+  if (!req.has_file("file")) return uploadRefused("file missing");
+  const std::string& data = req.get_file_value("file").content;
+  if (data.empty() || data.size() > kMaxImageBytes) return uploadRefused("file empty or too large");
+  auto info = inspectImage(data);
+  if (!info) return uploadRefused("file is not an image");
+  std::int64_t now = ctx.now();
+  ctx.store.transact([&](Db& db) {
+    db.query("DELETE FROM images WHERE path = ?", key + std::string(kThumbSuffix)).run();
+    db.query("INSERT OR REPLACE INTO images (path, content_type, data, time) VALUES (?, ?, ?, ?)", key,
+             info->mimeType, Blob{data}, now)
+        .run();
+  });
+  ctx.log.write("upload: " + key + " (" + std::to_string(data.size()) + " bytes, " + info->mimeType + ")");
+  std::string type = info->mimeType.substr(info->mimeType.find('/') + 1);
+  for (char& c : type) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return Reply::text(toJsonText({{"code", 200},
+                                 {"message", "ok"},
+                                 {"url", key},
+                                 {"image-width", info->width},
+                                 {"image-height", info->height},
+                                 {"image-type", type}}),
+                     "application/json");
+}
+
+struct StoredImage {
+  std::string contentType;
+  std::string data;
+};
+
+std::optional<StoredImage> load(Db& db, const std::string& path) {
+  auto st = db.query("SELECT content_type, data FROM images WHERE path = ?", path);
+  if (!st.step()) return std::nullopt;
+  return StoredImage{st.text(0), st.blob(1)};
+}
+
+Reply serveImage(Call& call, Context& ctx) {
+  const std::string& path = call.path;
+  auto stored = ctx.store.transact([&](Db& db) { return load(db, path); });
+  bool thumb = path.size() > kThumbSuffix.size() &&
+               path.compare(path.size() - kThumbSuffix.size(), kThumbSuffix.size(), kThumbSuffix) == 0;
+  if (!stored && thumb) {
+    std::string original = path.substr(0, path.size() - kThumbSuffix.size());
+    auto source = ctx.store.transact([&](Db& db) { return load(db, original); });
+    if (source) {
+      if (auto png = squareThumbnailPng(source->data, kThumbSize)) {
+        std::int64_t now = ctx.now();
+        ctx.store.transact([&](Db& db) {
+          // Only while the original is still there: an upload may have replaced it meanwhile.
+          if (db.scalar(0, "SELECT COUNT(*) FROM images WHERE path = ?", original)) {
+            db.query("INSERT OR REPLACE INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, ?)",
+                     path, Blob{*png}, now)
+                .run();
+          }
+        });
+        stored = StoredImage{"image/png", std::move(*png)};
+      }
+    }
+  }
+  if (!stored) return Reply::notFound();
+  return Reply::text(std::move(stored->data), stored->contentType);
+}
+
+}  // namespace
+
+void addImageHost(Router& router) {
+  router.plain("POST", "/upload/{bucket:text}", upload);
+  router.fallback("GET", serveImage);
+}
+
+}  // namespace bexo::server

@@ -1,0 +1,19 @@
+// Each resource file adds its routes here; BexoServer calls them all.
+#pragma once
+
+#include "Router.h"
+
+#include <string_view>
+
+namespace bexo::server {
+
+void addUserResource(Router& router);     // verification codes, sign-in, push registration
+void addInviteResource(Router& router);   // invite codes
+void addImageHost(Router& router);        // image host, "!portrait" thumbnails, form upload
+void addWeChatStandIn(Router& router);    // the WeChat open platform's two calls
+void addPages(Router& router);            // the server's web pages
+
+// A page with a <title>; `title` is escaped here, `bodyHtml` must already be safe.
+std::string htmlPage(std::string_view title, std::string_view bodyHtml);
+
+}  // namespace bexo::server

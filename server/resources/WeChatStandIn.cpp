@@ -1,0 +1,72 @@
+// Stand-ins for the two WeChat open platform calls the app's sign-in makes. Both
+// answer "text/plain" JSON, as the real platform does, and report errors in the body
+// ({"errcode", "errmsg"}) with HTTP 200.
+//
+//  GET /sns/oauth2/access_token?code=CODE  (appid, secret, grant_type accepted, unused)
+//      -> {"access_token", "expires_in": 7200, "openid", "scope": "snsapi_userinfo"}
+//      The same code always yields the same WeChat user; its head image is stored on
+//      this host at /wx/head/<openid>.png.
+//  GET /sns/userinfo?access_token=T&openid=O
+//      -> {"openid", "nickname", "sex" (1 or 2), "headimgurl" (absolute address)}
+#include "Images.h"
+#include "Md5.h"
+#include "Resources.h"
+
+#include <nlohmann/json.hpp>
+
+namespace bexo::server {
+
+namespace {
+
+Reply plainJson(const nlohmann::json& body) { return Reply::text(toJsonText(body), "text/plain"); }
+
+Reply accessToken(Call& call, Context& ctx) {
+  const std::string& code = call.param("code");
+  if (code.empty()) return plainJson({{"errcode", 40029}, {"errmsg", "invalid code"}});
+  std::string digest = md5Hex("wechat:" + code);
+  std::string openId = "o";
+  openId += digest.substr(0, 27);
+  std::string nickname = "微信用户";
+  nickname += digest.substr(27, 4);
+  int sex = (digest[0] % 2) + 1;
+  std::string headPath = "/wx/head/" + openId + ".png";
+  std::uint32_t colour = static_cast<std::uint32_t>(std::stoul(digest.substr(0, 6), nullptr, 16));
+  std::string head = discPng(132, colour | 0x404040, 0xFFFFFF);
+  std::string token = randomHex(16);
+  std::int64_t now = ctx.now();
+  ctx.store.transact([&](Db& db) {
+    db.query("INSERT OR IGNORE INTO wechat_users (openid, nickname, sex, head_path) VALUES (?, ?, ?, ?)", openId,
+             nickname, sex, headPath)
+        .run();
+    db.query("INSERT OR IGNORE INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, ?)", headPath,
+             Blob{head}, now)
+        .run();
+    db.query("INSERT INTO wechat_tokens (access_token, openid, created) VALUES (?, ?, ?)", token, openId, now).run();
+  });
+  return plainJson({{"access_token", token}, {"expires_in", 7200}, {"openid", openId}, {"scope", "snsapi_userinfo"}});
+}
+
+Reply userInfo(Call& call, Context& ctx) {
+  const std::string& token = call.param("access_token");
+  const std::string& openId = call.param("openid");
+  auto info = ctx.store.transact([&](Db& db) -> std::optional<nlohmann::json> {
+    auto st = db.query(
+        "SELECT u.nickname, u.sex, u.head_path FROM wechat_tokens t JOIN wechat_users u ON u.openid = t.openid "
+        "WHERE t.access_token = ? AND t.openid = ?",
+        token, openId);
+    if (!st.step()) return std::nullopt;
+    return nlohmann::json{
+        {"openid", openId}, {"nickname", st.text(0)}, {"sex", st.i64(1)}, {"headimgurl", call.origin + st.text(2)}};
+  });
+  if (!info) return plainJson({{"errcode", 40001}, {"errmsg", "invalid credential, access_token is invalid"}});
+  return plainJson(*info);
+}
+
+}  // namespace
+
+void addWeChatStandIn(Router& router) {
+  router.plain("GET", "/sns/oauth2/access_token", accessToken);
+  router.plain("GET", "/sns/userinfo", userInfo);
+}
+
+}  // namespace bexo::server

@@ -1,0 +1,185 @@
+#include "foundation/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace fnd;
+
+TEST(TextMd5, KnownDigestsInBothCases) {
+  struct Case {
+    std::string input;
+    const char* lower;
+  };
+  // Digests from the reference vectors and md5sum.
+  const std::vector<Case> cases = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"123456", "e10adc3949ba59abbe56e057f20f883e"},
+      {"中文", "a7bac2239fcdcb3a067903d8077c4a07"},
+      {std::string("a\0b", 3), "70350f6027bce3713f6b76473084309b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(md5Hex(c.input), c.lower);
+    std::string upper = c.lower;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(md5Hex(c.input, true), upper);
+  }
+  const Md5Digest raw = md5("abc");
+  EXPECT_EQ(raw[0], 0x90);
+  EXPECT_EQ(raw[15], 0x72);
+}
+
+TEST(TextPercentEncode, EachAllowedSetKeepsOnlyItsCharacters) {
+  struct Case {
+    UrlAllowed set;
+    std::string input;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {UrlAllowed::Signature, "AZaz09-._~", "AZaz09-._~"},
+      {UrlAllowed::Signature, "a b", "a%20b"},
+      {UrlAllowed::Signature, "a+b", "a%2Bb"},
+      {UrlAllowed::Signature, "100%", "100%25"},
+      {UrlAllowed::Signature, "http://h:80/p?a=1&b", "http%3A%2F%2Fh%3A80%2Fp%3Fa%3D1%26b"},
+      {UrlAllowed::Signature, "!*'();@$,#[]", "%21%2A%27%28%29%3B%40%24%2C%23%5B%5D"},
+      {UrlAllowed::Signature, "中", "%E4%B8%AD"},
+      {UrlAllowed::Signature, "\n\x01", "%0A%01"},
+      {UrlAllowed::Signature, "\xff", "%FF"},  // ill-formed UTF-8: its byte is escaped
+      {UrlAllowed::QueryComponent, "a/b?c", "a/b?c"},
+      {UrlAllowed::QueryComponent, "a+b c", "a%2Bb%20c"},
+      {UrlAllowed::QueryComponent, "k=v&x", "k%3Dv%26x"},
+      {UrlAllowed::Url, "http://h:8/r/?a=1&b=2", "http://h:8/r/?a=1&b=2"},
+      {UrlAllowed::Url, "!$&'()*+,-./:;=?@_~", "!$&'()*+,-./:;=?@_~"},
+      {UrlAllowed::Url, "a+b c", "a+b%20c"},
+      {UrlAllowed::Url, "%#[]", "%25%23%5B%5D"},
+      {UrlAllowed::Url, "\"<>\\^`{|}", "%22%3C%3E%5C%5E%60%7B%7C%7D"},
+      {UrlAllowed::Url, "早餐", "%E6%97%A9%E9%A4%90"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(percentEncode(c.input, c.set), c.expected);
+  }
+}
+
+TEST(TextPercentDecode, DecodesValidEscapesAndRejectsBadInput) {
+  struct Case {
+    std::string input;
+    bool plusAsSpace;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"", false, ""},
+      {"a%20b", false, "a b"},
+      {"a+b", false, "a+b"},
+      {"a+b", true, "a b"},
+      {"%2B", true, "+"},
+      {"%E4%B8%AD", false, "中"},
+      {"%e4%b8%ad", false, "中"},
+      {"中", false, "中"},
+      {"%", false, std::nullopt},
+      {"ab%4", false, std::nullopt},
+      {"%G1", false, std::nullopt},
+      {"%1G", false, std::nullopt},
+      {"%FF", false, std::nullopt},        // not UTF-8
+      {"%E4%B8", false, std::nullopt},     // UTF-8 sequence cut short
+      {"%C0%AF", false, std::nullopt},     // overlong form
+      {"%ED%A0%80", false, std::nullopt},  // encoded surrogate
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(percentDecode(c.input, c.plusAsSpace), c.expected);
+  }
+}
+
+TEST(TextPercentDecode, UndoesEveryEncoding) {
+  for (UrlAllowed set : {UrlAllowed::Signature, UrlAllowed::QueryComponent, UrlAllowed::Url}) {
+    for (const std::string text : {"a b+c%d", "中文 😀", "x=1&y=2#frag", "~!@$^&*()"}) {
+      SCOPED_TRACE(text);
+      EXPECT_EQ(percentDecode(percentEncode(text, set)), text);
+    }
+  }
+}
+
+TEST(TextUtf8, ValidityAndRepair) {
+  struct Case {
+    std::string input;
+    bool valid;
+    std::string repaired;
+    std::size_t units;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"", true, "", 0},
+      {"abc", true, "abc", 3},
+      {"中文", true, "中文", 2},
+      {"a😀b", true, "a😀b", 4},
+      {"a\xff" "b", false, "a" + fffd + "b", 3},
+      {"\xE4\xB8", false, fffd, 1},                       // cut short: one maximal subpart
+      {"\xE4\xB8" "a", false, fffd + "a", 2},
+      {"\xED\xA0\x80", false, fffd + fffd + fffd, 3},     // surrogate: every byte on its own
+      {"\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd, 4},  // above U+10FFFF
+      {"\xC0\xAF", false, fffd + fffd, 2},                // overlong
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    EXPECT_EQ(isValidUtf8(c.input), c.valid);
+    EXPECT_EQ(sanitizeUtf8(c.input), c.repaired);
+    EXPECT_EQ(utf16Length(c.input), c.units);
+    EXPECT_EQ(utf8ToUtf16(c.input).size(), c.units);
+  }
+}
+
+TEST(TextUtf16, ConvertsBothWays) {
+  EXPECT_EQ(utf8ToUtf16("a中😀"), u"a中😀");
+  EXPECT_EQ(utf16ToUtf8(u"a中😀"), "a中😀");
+  EXPECT_EQ(utf8ToUtf16("a\xff"), u"a\uFFFD");
+  // Unpaired surrogates, leading and trailing, cannot be written as UTF-8.
+  const std::u16string lone = {u'x', 0xD800, u'y', 0xDC00};
+  EXPECT_EQ(utf16ToUtf8(lone), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
+  const std::u16string cutPair = {0xD83D};
+  EXPECT_EQ(utf16ToUtf8(cutPair), "\xEF\xBF\xBD");
+}
+
+TEST(TextUtf16, TruncateNeverSplitsACharacter) {
+  struct Case {
+    std::string input;
+    std::size_t maxUnits;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a😀b", 0, ""},
+      {"a😀b", 1, "a"},
+      {"a😀b", 2, "a"},  // the pair would be split
+      {"a😀b", 3, "a😀"},
+      {"a😀b", 4, "a😀b"},
+      {"a😀b", 100, "a😀b"},
+      {"中文字", 2, "中文"},
+      {"a\xE4\xB8" "b", 2, "a\xE4\xB8"},  // an ill-formed piece is one unit, kept whole
+      {"a\xE4\xB8" "b", 1, "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + " / " + std::to_string(c.maxUnits));
+    EXPECT_EQ(truncateUtf16(c.input, c.maxUnits), c.expected);
+  }
+}
+
+TEST(TextUtf16, OffsetConversionsRoundDownInsideACharacter) {
+  // bytes: a 0 | 中 1..3 | 😀 4..7 | b 8 ; units: a 0 | 中 1 | 😀 2,3 | b 4
+  const std::string text = "a中😀b";
+  const std::vector<std::pair<std::size_t, std::size_t>> byteToUnit = {
+      {0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {6, 2}, {8, 4}, {9, 5}, {100, 5}};
+  for (auto [byte, unit] : byteToUnit) {
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(utf16OffsetFromUtf8(text, byte), unit);
+  }
+  const std::vector<std::pair<std::size_t, std::size_t>> unitToByte = {
+      {0, 0}, {1, 1}, {2, 4}, {3, 4}, {4, 8}, {5, 9}, {99, 9}};
+  for (auto [unit, byte] : unitToByte) {
+    SCOPED_TRACE(unit);
+    EXPECT_EQ(utf8OffsetFromUtf16(text, unit), byte);
+  }
+}

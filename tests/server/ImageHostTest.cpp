@@ -1,0 +1,231 @@
+// The form upload, the image host with its "!portrait" thumbnails, and the WeChat
+// stand-in calls.
+#include "ServerHarness.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+namespace bexo::server::testing {
+namespace {
+
+struct Pixel {
+  int r, g, b;
+};
+
+// A w x h picture: green in the outer 50 columns on each side, red left of the
+// middle, blue right of it; encoded as `format` ("png" or "jpeg").
+std::string picture(int w, int h, const char* format) {
+  GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+  int stride = gdk_pixbuf_get_rowstride(pb);
+  guchar* px = gdk_pixbuf_get_pixels(pb);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      guchar* p = px + y * stride + x * 3;
+      bool edge = x < 50 || x >= w - 50;
+      p[0] = edge ? 0 : (x < w / 2 ? 255 : 0);
+      p[1] = edge ? 255 : 0;
+      p[2] = edge ? 0 : (x < w / 2 ? 0 : 255);
+    }
+  }
+  gchar* buf = nullptr;
+  gsize size = 0;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pb, &buf, &size, format, nullptr, nullptr));
+  std::string out(buf, size);
+  g_free(buf);
+  g_object_unref(pb);
+  return out;
+}
+
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<Pixel> pixels;
+  Pixel at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+std::optional<Decoded> decodePicture(const std::string& bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr);
+  std::optional<Decoded> out;
+  GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (pb) {
+    Decoded d;
+    d.width = gdk_pixbuf_get_width(pb);
+    d.height = gdk_pixbuf_get_height(pb);
+    int stride = gdk_pixbuf_get_rowstride(pb);
+    int channels = gdk_pixbuf_get_n_channels(pb);
+    const guchar* px = gdk_pixbuf_read_pixels(pb);
+    for (int y = 0; y < d.height; ++y) {
+      for (int x = 0; x < d.width; ++x) {
+        const guchar* p = px + y * stride + x * channels;
+        d.pixels.push_back({p[0], p[1], p[2]});
+      }
+    }
+    out = d;
+  } else if (!ok) {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return out;
+}
+
+class ImageHost : public ServerHarness {
+ protected:
+  httplib::Result upload(const std::string& key, const std::string& data, bool withKey = true,
+                         bool withFile = true) {
+    httplib::MultipartFormDataItems items;
+    if (withKey) items.push_back({"save-key", key, "", ""});
+    if (withFile) items.push_back({"file", data, "photo.png", "image/png"});
+    return client()->Post("/upload/flhzyi", items);
+  }
+};
+
+TEST_F(ImageHost, UploadedPictureIsServedUnderItsSaveKey) {
+  const std::string key = "/u/82/12345/m/201605/20160507080910123.png";
+  std::string png = picture(300, 200, "png");
+  auto res = upload(key, png);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  auto reply = nlohmann::json::parse(res->body);
+  EXPECT_EQ(reply["message"], "ok");
+  EXPECT_EQ(reply["url"], key);
+
+  auto got = client()->Get(key.c_str());
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->status, 200);
+  EXPECT_EQ(got->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(got->body, png);
+}
+
+TEST_F(ImageHost, JpegUnderAPngKeyKeepsItsRealType) {
+  const std::string key = "/u/82/12345/m/201605/20160507080910124.png";
+  std::string jpeg = picture(160, 160, "jpeg");
+  ASSERT_EQ(upload(key, jpeg)->status, 200);
+  auto got = client()->Get(key.c_str());
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->get_header_value("Content-Type"), "image/jpeg");
+  EXPECT_EQ(got->body, jpeg);
+}
+
+TEST_F(ImageHost, PortraitSuffixGivesTheCentreSquareAt120) {
+  const std::string key = "/u/demo/wide.png";
+  ASSERT_EQ(upload(key, picture(300, 200, "png"))->status, 200);
+  auto thumb = client()->Get((key + "!portrait").c_str());
+  ASSERT_TRUE(thumb);
+  EXPECT_EQ(thumb->status, 200);
+  EXPECT_EQ(thumb->get_header_value("Content-Type"), "image/png");
+  auto d = decodePicture(thumb->body);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->width, 120);
+  EXPECT_EQ(d->height, 120);
+  // The green side bands lie outside the centre square.
+  for (int y : {0, 60, 119}) {
+    EXPECT_GT(d->at(2, y).r, 200) << y;
+    EXPECT_LT(d->at(2, y).g, 40) << y;
+    EXPECT_GT(d->at(117, y).b, 200) << y;
+    EXPECT_LT(d->at(117, y).g, 40) << y;
+  }
+
+  // A new picture under the same key replaces the thumbnail too.
+  ASSERT_EQ(upload(key, picture(100, 100, "png"))->status, 200);
+  auto fresh = decodePicture(client()->Get((key + "!portrait").c_str())->body);
+  ASSERT_TRUE(fresh);
+  EXPECT_GT(fresh->at(2, 60).g, 200);  // now the band fills the whole picture's edge
+}
+
+TEST_F(ImageHost, BadUploadsAreRefused) {
+  std::string png = picture(60, 60, "png");
+  struct Case {
+    std::string key;
+    std::string data;
+    bool withKey, withFile;
+  };
+  const Case cases[] = {
+      {"/u/../../etc/passwd", png, true, true},
+      {"u/no-leading-slash.png", png, true, true},
+      {"/u/with space.png", png, true, true},
+      {"/u/dir/", png, true, true},
+      {"/rest/3.0/user/jpush/", png, true, true},
+      {"/u/a!portrait", png, true, true},
+      {"", png, false, true},
+      {"/u/nofile.png", png, true, false},
+      {"/u/empty.png", "", true, true},
+      {"/u/text.png", "definitely not an image", true, true},
+      {"/u/header-only.png", png.substr(0, 16), true, true},
+  };
+  for (const Case& c : cases) {
+    auto res = upload(c.key, c.data, c.withKey, c.withFile);
+    ASSERT_TRUE(res) << c.key;
+    EXPECT_EQ(res->status, 400) << c.key;
+    auto body = nlohmann::json::parse(res->body, nullptr, false);
+    EXPECT_NE(body.value("message", "ok"), "ok") << c.key;
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), 0);
+
+  auto notForm = client()->Post("/upload/flhzyi", "x", "text/plain");
+  ASSERT_TRUE(notForm);
+  EXPECT_EQ(notForm->status, 400);
+}
+
+TEST_F(ImageHost, UnknownPicturesAre404) {
+  for (const char* path : {"/u/none.png", "/u/none.png!portrait", "/!portrait"}) {
+    auto res = client()->Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+  }
+}
+
+TEST_F(ImageHost, WeChatStandInSignsInAUser) {
+  auto token = client()->Get("/sns/oauth2/access_token?appid=wx7f3b19e0c42a8d65&code=abc&grant_type=authorization_code");
+  ASSERT_TRUE(token);
+  EXPECT_EQ(token->get_header_value("Content-Type"), "text/plain");
+  auto grant = nlohmann::json::parse(token->body);
+  std::string accessToken = grant["access_token"];
+  std::string openId = grant["openid"];
+  EXPECT_FALSE(accessToken.empty());
+  EXPECT_FALSE(openId.empty());
+
+  // The same code is the same WeChat user.
+  auto again = nlohmann::json::parse(client()->Get("/sns/oauth2/access_token?code=abc")->body);
+  EXPECT_EQ(again["openid"], openId);
+  EXPECT_NE(again["access_token"], accessToken);
+
+  auto info = client()->Get(("/sns/userinfo?access_token=" + accessToken + "&openid=" + openId).c_str());
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->get_header_value("Content-Type"), "text/plain");
+  auto user = nlohmann::json::parse(info->body);
+  EXPECT_EQ(user["openid"], openId);
+  EXPECT_FALSE(user["nickname"].get<std::string>().empty());
+  EXPECT_TRUE(user["sex"] == 1 || user["sex"] == 2);
+  std::string head = user["headimgurl"];
+  ASSERT_EQ(head.rfind(origin(), 0), 0u) << head;
+  auto picture = client()->Get(head.substr(origin().size()).c_str());
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->status, 200);
+  EXPECT_TRUE(decodePicture(picture->body));
+
+  // Signing in with what the stand-in reported makes the head image the portrait.
+  auto login = api("POST", "/rest/3.0/user/login/third/",
+                   {{"type", "2"}, {"open_id", openId}, {"name", user["nickname"].get<std::string>()},
+                    {"sex", std::to_string(user["sex"].get<int>())}, {"portrait", head}});
+  ASSERT_EQ(login["status"], 0) << login;
+  EXPECT_EQ(login["result"]["user"]["portrait"], head.substr(origin().size()));
+  EXPECT_EQ(login["result"]["user"]["third_portrait"], head);
+}
+
+TEST_F(ImageHost, WeChatStandInRefusesBadCredentials) {
+  auto noCode = nlohmann::json::parse(client()->Get("/sns/oauth2/access_token")->body);
+  EXPECT_TRUE(noCode.contains("errcode"));
+  auto grant = nlohmann::json::parse(client()->Get("/sns/oauth2/access_token?code=abc")->body);
+  std::string accessToken = grant["access_token"];
+  for (const std::string& query : {"access_token=nope&openid=" + grant["openid"].get<std::string>(),
+                                   "access_token=" + accessToken + "&openid=someoneelse", std::string()}) {
+    auto res = client()->Get(("/sns/userinfo?" + query).c_str());
+    ASSERT_TRUE(res);
+    auto body = nlohmann::json::parse(res->body);
+    EXPECT_TRUE(body.contains("errcode")) << query;
+    EXPECT_FALSE(body.contains("nickname")) << query;
+  }
+}
+
+}  // namespace
+}  // namespace bexo::server::testing

@@ -1,0 +1,136 @@
+// Runs the stand-in server in-process on 127.0.0.1 (free port) over a temporary
+// database, with a settable clock and the log captured, and talks to it as the app
+// does: parameters in the query, the signature in the "sign" header.
+#pragma once
+
+#include "BexoServer.h"
+#include "Signature.h"
+#include "Text.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace bexo::server::testing {
+
+// Query text with every key and value escaped, "&"-joined, in key order.
+inline std::string queryText(const Params& params) {
+  std::string q;
+  for (const auto& [k, v] : params) {
+    if (!q.empty()) q += '&';
+    q += percentEncode(k);
+    q += '=';
+    q += percentEncode(v);
+  }
+  return q;
+}
+
+class ServerHarness : public ::testing::Test {
+ protected:
+  void SetUp() override { startServer(false); }
+
+  void TearDown() override {
+    server_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  void startServer(bool seedDemo) {
+    server_.reset();
+    if (dir_.empty()) {
+      char tmpl[] = "/tmp/bexo-server-test-XXXXXX";
+      ASSERT_NE(mkdtemp(tmpl), nullptr);
+      dir_ = tmpl;
+    }
+    ServerOptions options;
+    options.dbPath = dir_ + "/server.db";
+    options.port = 0;
+    options.seedDemo = seedDemo;
+    options.logSink = [this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(logMutex_);
+      log_.push_back(line);
+    };
+    options.clock = [this] { return now_.load(); };
+    server_ = std::make_unique<BexoServer>(options);
+    port_ = server_->start();
+  }
+
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  std::unique_ptr<httplib::Client> client() const {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    c->set_url_encode(false);  // targets are escaped here, exactly as given
+    c->set_read_timeout(10);
+    return c;
+  }
+
+  // Sends `target` as it stands, with the given headers.
+  httplib::Result raw(const std::string& method, const std::string& target, const httplib::Headers& headers = {}) {
+    auto c = client();
+    if (method == "GET") return c->Get(target.c_str(), headers);
+    if (method == "POST") return c->Post(target.c_str(), headers, "", "application/x-www-form-urlencoded");
+    if (method == "PUT") return c->Put(target.c_str(), headers, "", "application/x-www-form-urlencoded");
+    return c->Delete(target.c_str(), headers);
+  }
+
+  // A request signed as the app signs it.
+  httplib::Result signedCall(const std::string& method, const std::string& path, const Params& params) {
+    std::string sign = signature(method, origin() + path, params);
+    std::string target = params.empty() ? path : path + "?" + queryText(params);
+    return raw(method, target, {{"sign", sign}});
+  }
+
+  // The envelope of a signed request (fails the test on a transport error or non-JSON).
+  nlohmann::json api(const std::string& method, const std::string& path, const Params& params) {
+    auto res = signedCall(method, path, params);
+    if (!res) {
+      ADD_FAILURE() << method << " " << path << ": no reply";
+      return nlohmann::json();
+    }
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    auto body = nlohmann::json::parse(res->body, nullptr, false);
+    EXPECT_TRUE(body.is_object()) << res->body;
+    return body;
+  }
+
+  // The last verification code the server logged for `phone`.
+  std::string loggedCode(const std::string& phone) {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    std::regex re("verification code \\((sms|voice)\\) for " + phone + ": ([0-9]{6})");
+    for (auto it = log_.rbegin(); it != log_.rend(); ++it) {
+      std::smatch m;
+      if (std::regex_search(*it, m, re)) return m[2];
+    }
+    return "";
+  }
+
+  // Signs `phone` in through a fresh text-message code; returns the login envelope.
+  nlohmann::json loginByPhone(const std::string& phone) {
+    auto sent = api("GET", "/rest/3.0/user/verification/", {{"phone", phone}});
+    EXPECT_EQ(sent["status"], 0) << sent;
+    return api("POST", "/rest/3.0/user/login/phone/", {{"phone", phone}, {"verification", loggedCode(phone)}});
+  }
+
+  std::string tokenFor(const std::string& phone) { return loginByPhone(phone)["result"]["token"]; }
+
+  std::int64_t scalar(const std::string& sql, const std::string& arg = "") {
+    return server_->store().transact([&](Db& db) { return arg.empty() ? db.scalar(-1, sql) : db.scalar(-1, sql, arg); });
+  }
+
+  std::string dir_;
+  std::unique_ptr<BexoServer> server_;
+  int port_ = 0;
+  std::atomic<std::int64_t> now_{1462579200};  // 2016-05-07 08:00 China time
+  std::mutex logMutex_;
+  std::vector<std::string> log_;
+};
+
+}  // namespace bexo::server::testing

@@ -1,0 +1,259 @@
+// The sign check, verification codes, phone and WeChat sign-in, tokens and the push
+// registration id, through HTTP as the app sends them.
+#include "RawHttp.h"
+#include "ServerHarness.h"
+#include "Seed.h"
+
+namespace bexo::server::testing {
+namespace {
+
+using SignIn = ServerHarness;
+
+const char* const kAccountFields[] = {"token",         "user_id",   "is_new",     "coin",        "sex",
+                                      "third_sex",     "third_type", "phone",     "third_name",  "third_portrait",
+                                      "weight",        "register_time", "user_name", "portrait", "birthday",
+                                      "height",        "third_open_id"};
+
+TEST_F(SignIn, MissingOrWrongSignChangesNothing) {
+  std::string target = "/rest/3.0/user/login/phone/?phone=13800000000&verification=123456";
+  std::string good = signature("POST", origin() + "/rest/3.0/user/login/phone/",
+                               {{"phone", "13800000000"}, {"verification", "123456"}});
+  const httplib::Headers variants[] = {
+      {},
+      {{"sign", ""}},
+      {{"sign", "0123456789abcdef0123456789abcdef"}},
+      {{"sign", signature("GET", origin() + "/rest/3.0/user/login/phone/",
+                          {{"phone", "13800000000"}, {"verification", "123456"}})}},
+      {{"sign", good.substr(1)}},
+  };
+  for (const auto& headers : variants) {
+    auto res = raw("POST", target, headers);
+    ASSERT_TRUE(res);
+    auto body = nlohmann::json::parse(res->body);
+    EXPECT_EQ(body["status"], 400001);
+    EXPECT_EQ(body["msg"], "签名错误");
+    EXPECT_TRUE(body.contains("result"));
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tokens"), 0);
+
+  // The same request with the right sign goes through.
+  auto res = raw("POST", target, {{"sign", good}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(nlohmann::json::parse(res->body)["status"], 0);
+}
+
+TEST_F(SignIn, SignCoversThePortTheClientAddressed) {
+  // Signed for another port than the one in the Host header: refused.
+  Params params{{"phone", "13912345678"}};
+  std::string sign = signature("GET", "http://127.0.0.1:8360/rest/3.0/user/verification/", params);
+  auto res = raw("GET", "/rest/3.0/user/verification/?phone=13912345678", {{"sign", sign}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(nlohmann::json::parse(res->body)["status"], 400001);
+  EXPECT_EQ(loggedCode("13912345678"), "");
+}
+
+TEST_F(SignIn, VerificationCodeIsLoggedAndWorksOnce) {
+  auto sent = api("GET", "/rest/3.0/user/verification/", {{"phone", "13912345678"}});
+  EXPECT_EQ(sent["status"], 0);
+  std::string code = loggedCode("13912345678");
+  ASSERT_EQ(code.size(), 6u);
+
+  auto wrong = api("POST", "/rest/3.0/user/login/phone/",
+                   {{"phone", "13912345678"}, {"verification", code == "000000" ? "111111" : "000000"}});
+  EXPECT_EQ(wrong["status"], 450101);
+
+  auto first = api("POST", "/rest/3.0/user/login/phone/", {{"phone", "13912345678"}, {"verification", code}});
+  EXPECT_EQ(first["status"], 0);
+  auto again = api("POST", "/rest/3.0/user/login/phone/", {{"phone", "13912345678"}, {"verification", code}});
+  EXPECT_EQ(again["status"], 450101);
+  EXPECT_EQ(again["msg"], "验证码错误或已过期");
+}
+
+TEST_F(SignIn, VerificationCodeExpiresAfterTenMinutes) {
+  api("GET", "/rest/3.0/user/verification/voice/", {{"phone", "13912345678"}});
+  std::string code = loggedCode("13912345678");
+  ASSERT_FALSE(code.empty());
+  now_ += 601;
+  auto late = api("POST", "/rest/3.0/user/login/phone/", {{"phone", "13912345678"}, {"verification", code}});
+  EXPECT_EQ(late["status"], 450101);
+}
+
+TEST_F(SignIn, DemoPhoneAlwaysAcceptsItsCode) {
+  for (int i = 0; i < 2; ++i) {
+    auto login = api("POST", "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}, {"verification", "123456"}});
+    EXPECT_EQ(login["status"], 0) << login;
+  }
+  api("GET", "/rest/3.0/user/verification/", {{"phone", "13800000000"}});
+  EXPECT_EQ(loggedCode("13800000000"), "123456");
+}
+
+TEST_F(SignIn, BadPhoneOrMissingCodeIsRefused) {
+  struct Case {
+    const char* path;
+    const char* method;
+    Params params;
+  };
+  const Case cases[] = {
+      {"/rest/3.0/user/verification/", "GET", {{"phone", "1380000000"}}},
+      {"/rest/3.0/user/verification/", "GET", {}},
+      {"/rest/3.0/user/verification/voice/", "GET", {{"phone", ""}}},
+      {"/rest/3.0/user/verification/", "GET", {{"phone", "2380000000a"}}},
+      {"/rest/3.0/user/login/phone/", "POST", {{"phone", "13800000000"}}},
+      {"/rest/3.0/user/login/phone/", "POST", {{"phone", "138000000001"}, {"verification", "123456"}}},
+  };
+  for (const Case& c : cases) {
+    auto reply = api(c.method, c.path, c.params);
+    EXPECT_EQ(reply["status"], 400002) << c.path << " " << reply;
+    EXPECT_FALSE(reply["msg"].get<std::string>().empty());
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), 0);
+}
+
+TEST_F(SignIn, NewPhoneUserGetsTheSeventeenFields) {
+  auto login = loginByPhone("13912345678");
+  ASSERT_EQ(login["status"], 0) << login;
+  EXPECT_EQ(login["msg"], "登录成功");
+  const auto& result = login["result"];
+  EXPECT_EQ(result["is_new"], 1);
+  EXPECT_TRUE(result["user_id"].is_number_integer());
+  EXPECT_TRUE(result["coin"].is_number_integer());
+  EXPECT_GT(result["coin"].get<int>(), 0);  // the registration reward the guide shows
+  ASSERT_TRUE(result["token"].is_string());
+  EXPECT_EQ(result["token"].get<std::string>().size(), 32u);
+
+  const auto& user = result["user"];
+  for (const char* field : kAccountFields) EXPECT_TRUE(user.contains(field)) << field;
+  EXPECT_EQ(user.size(), 17u);
+  EXPECT_EQ(user["sex"], "-1");
+  EXPECT_EQ(user["phone"], "13912345678");
+  EXPECT_EQ(user["user_name"], "");
+  EXPECT_EQ(user["third_open_id"], "");
+  EXPECT_EQ(user["register_time"], "20160507080000");
+  EXPECT_EQ(user["user_id"], result["user_id"]);
+  EXPECT_EQ(user["token"], result["token"]);
+  for (const char* field : {"sex", "phone", "weight", "height", "birthday", "register_time", "user_name"}) {
+    EXPECT_TRUE(user[field].is_string()) << field;
+  }
+
+  auto again = loginByPhone("13912345678");
+  EXPECT_EQ(again["result"]["is_new"], 0);
+  EXPECT_EQ(again["result"]["user_id"], result["user_id"]);
+  EXPECT_EQ(again["result"]["coin"], result["coin"]);  // no second reward
+  EXPECT_NE(again["result"]["token"], result["token"]);
+}
+
+TEST_F(SignIn, TokenStatesDecideTheForcedLogout) {
+  std::string first = tokenFor("13912345678");
+  std::string second = tokenFor("13912345678");
+  struct Case {
+    std::string token;
+    int status;
+  };
+  const Case cases[] = {
+      {second, 0},
+      {first, 450103},  // replaced by the later sign-in: "signed in on another device"
+      {"ffffffffffffffffffffffffffffffff", 440101},
+      {"", 440101},
+  };
+  for (const Case& c : cases) {
+    auto reply = api("POST", "/rest/3.0/user/jpush/", {{"token", c.token}, {"registration_id", "r1"}});
+    EXPECT_EQ(reply["status"], c.status) << c.token;
+  }
+  auto reply = api("POST", "/rest/3.0/user/jpush/", {{"registration_id", "r1"}});
+  EXPECT_EQ(reply["status"], 440101);
+  EXPECT_EQ(reply["msg"], "登录异常，请重新登录");
+}
+
+TEST_F(SignIn, PushRegistrationIdIsStoredExactly) {
+  std::string token = tokenFor("13912345678");
+  // A plus, a space, separators and Chinese survive the trip.
+  std::string id = "a+b c&=#中";
+  auto reply = api("POST", "/rest/3.0/user/jpush/", {{"token", token}, {"registration_id", id}});
+  EXPECT_EQ(reply["status"], 0);
+  auto stored = server_->store().transact([](Db& db) {
+    auto st = db.query("SELECT registration_id FROM users WHERE phone = '13912345678'");
+    return st.step() ? st.text(0) : std::string();
+  });
+  EXPECT_EQ(stored, id);
+
+  auto missing = api("POST", "/rest/3.0/user/jpush/", {{"token", token}});
+  EXPECT_EQ(missing["status"], 400002);
+}
+
+TEST_F(SignIn, PlusTravelsAsThePostAndPutRoadsSendIt) {
+  std::string token = tokenFor("13912345678");
+  Params params{{"token", token}, {"registration_id", "a+b c"}};
+  std::string sign = signature("POST", origin() + "/rest/3.0/user/jpush/", params);
+  // The POST road sends "%2b" for a plus; a raw "+" (the PUT road) means a plus too.
+  for (const char* id : {"a%2bb%20c", "a+b%20c"}) {
+    auto res = raw("POST", "/rest/3.0/user/jpush/?registration_id=" + std::string(id) + "&token=" + token,
+                   {{"sign", sign}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(nlohmann::json::parse(res->body)["status"], 0) << id;
+  }
+}
+
+TEST_F(SignIn, PostWithoutContentLengthHasAnEmptyBody) {
+  Params params{{"phone", "13800000000"}, {"verification", "123456"}};
+  std::string sign = signature("POST", origin() + "/rest/3.0/user/login/phone/", params);
+  std::string reply = rawExchange(port_,
+                                  "POST /rest/3.0/user/login/phone/?" + queryText(params) +
+                                      " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nsign: " + sign +
+                                      "\r\nConnection: close\r\n\r\n");
+  ASSERT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  auto body = nlohmann::json::parse(reply.substr(reply.find("\r\n\r\n") + 4));
+  EXPECT_EQ(body["status"], 0);
+}
+
+TEST_F(SignIn, WeChatLoginCreatesThenFindsTheUser) {
+  Params params{{"type", "2"}, {"open_id", "oWX123"}, {"name", "微信小明"}, {"sex", "1"},
+                {"portrait", "http://example.invalid/head.png"}};
+  auto login = api("POST", "/rest/3.0/user/login/third/", params);
+  ASSERT_EQ(login["status"], 0) << login;
+  const auto& user = login["result"]["user"];
+  EXPECT_EQ(login["result"]["is_new"], 1);
+  EXPECT_EQ(user.size(), 17u);
+  EXPECT_EQ(user["third_open_id"], "oWX123");
+  EXPECT_EQ(user["third_type"], "2");
+  EXPECT_EQ(user["third_name"], "微信小明");
+  EXPECT_EQ(user["third_sex"], "1");
+  EXPECT_EQ(user["third_portrait"], "http://example.invalid/head.png");
+  EXPECT_EQ(user["portrait"], "");  // not a picture of this host
+  EXPECT_EQ(user["phone"], "-1");   // no phone bound
+  EXPECT_EQ(user["sex"], "-1");
+
+  auto again = api("POST", "/rest/3.0/user/login/third/", params);
+  EXPECT_EQ(again["result"]["is_new"], 0);
+  EXPECT_EQ(again["result"]["user_id"], login["result"]["user_id"]);
+}
+
+TEST_F(SignIn, WeChatLoginNeedsTypeTwoAndAnOpenId) {
+  for (const Params& params : {Params{{"type", "3"}, {"open_id", "o1"}}, Params{{"type", "2"}, {"open_id", ""}},
+                               Params{{"open_id", "o1"}}}) {
+    EXPECT_EQ(api("POST", "/rest/3.0/user/login/third/", params)["status"], 400002);
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), 0);
+}
+
+TEST_F(SignIn, WrongMethodAndUnknownPathsAnswerEnvelopes) {
+  auto wrongMethod = signedCall("GET", "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}});
+  ASSERT_TRUE(wrongMethod);
+  EXPECT_EQ(wrongMethod->status, 405);
+  EXPECT_EQ(nlohmann::json::parse(wrongMethod->body)["status"], 405001);
+
+  auto unknown = signedCall("GET", "/rest/3.0/no/such/thing/", {{"token", "x"}});
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+  auto body = nlohmann::json::parse(unknown->body);
+  EXPECT_EQ(body["status"], 404001);
+  EXPECT_TRUE(body.contains("msg"));
+  EXPECT_TRUE(body.contains("result"));
+
+  auto outside = raw("GET", "/no/such/thing");
+  ASSERT_TRUE(outside);
+  EXPECT_EQ(outside->status, 404);
+}
+
+}  // namespace
+}  // namespace bexo::server::testing
