@@ -88,6 +88,8 @@ FixtureServer::FixtureServer() : http_(std::make_unique<httplib::Server>()) {
   http_->Patch(".*", handler);
   http_->new_task_queue = [] { return new httplib::ThreadPool(16); };
   http_->set_tcp_nodelay(true);
+  // The client keeps idle connections open; without this, stop() waits out their keep-alive.
+  http_->set_keep_alive_max_count(1);
   port_ = http_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fixture server: cannot bind 127.0.0.1");
   thread_ = std::thread([this] { http_->listen_after_bind(); });

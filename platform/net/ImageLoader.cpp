@@ -1,0 +1,429 @@
+#include "net/ImageLoader.h"
+
+#include "foundation/Paths.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Text.h"
+#include "net/HTTPClient.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <list>
+#include <map>
+#include <optional>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace net {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kDefaultMemoryCapacity = 64u << 20;
+
+Error loaderError(long code, std::string text, const std::string& url, int status = 0) {
+  Error e;
+  e.domain = code == kErrorCannotDecodeContent || code == kErrorBadServerResponse ? kResponseErrorDomain
+                                                                                  : kTransportErrorDomain;
+  e.code = code;
+  e.localizedDescription = std::move(text);
+  e.failingURL = url;
+  e.statusCode = status;
+  return e;
+}
+
+// "@2x" and "@3x" file names carry their scale, as bundle images do.
+double scaleFromURL(const std::string& url) {
+  std::string path = url.substr(0, url.find_first_of("?#"));
+  if (path.find("@3x.") != std::string::npos) return 3;
+  if (path.find("@2x.") != std::string::npos) return 2;
+  return 1;
+}
+
+std::size_t costOf(const ui::ImagePtr& image) {
+  std::size_t frames = image->frames().empty() ? 1 : image->frames().size();
+  return static_cast<std::size_t>(image->pixelWidth()) * static_cast<std::size_t>(image->pixelHeight()) * 4 *
+         frames;
+}
+
+bool readFile(const fs::path& path, std::vector<std::uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  auto size = in.tellg();
+  if (size <= 0 || static_cast<std::uintmax_t>(size) > kMaxResponseBytes) return false;
+  in.seekg(0);
+  out.resize(static_cast<std::size_t>(size));
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+}
+
+}  // namespace
+
+struct ImageLoader::Impl {
+  // Memory cache, least recently used at the back.
+  mutable std::mutex memoryMutex;
+  std::size_t capacity = kDefaultMemoryCapacity;
+  std::size_t usage = 0;
+  std::list<std::pair<std::string, ui::ImagePtr>> lru;
+  std::unordered_map<std::string, std::list<std::pair<std::string, ui::ImagePtr>>::iterator> index;
+
+  // Callers waiting for each address being loaded.
+  std::mutex pendingMutex;
+  std::map<std::string, std::vector<Completion>> pending;
+
+  // The loader's thread: disk reads and writes, decoding.
+  std::mutex queueMutex;
+  std::condition_variable queueWake;
+  std::deque<std::function<void()>> jobs;
+  std::thread worker;
+  bool started = false;
+  bool stopping = false;
+
+  mutable std::mutex diskMutex;
+
+  void post(std::function<void()> job) {
+    {
+      std::lock_guard lock(queueMutex);
+      if (stopping) return;
+      jobs.push_back(std::move(job));
+      if (!started) {
+        started = true;
+        worker = std::thread([this] { run(); });
+        std::atexit([] { ImageLoader::shared().impl_->stop(); });
+      }
+    }
+    queueWake.notify_one();
+  }
+
+  void run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(queueMutex);
+        queueWake.wait(lock, [&] { return stopping || !jobs.empty(); });
+        if (stopping) return;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+      }
+      job();
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(queueMutex);
+      stopping = true;
+      jobs.clear();
+    }
+    queueWake.notify_all();
+    if (worker.joinable()) worker.join();
+  }
+
+  void remember(const std::string& url, const ui::ImagePtr& image) {
+    std::size_t cost = costOf(image);
+    std::lock_guard lock(memoryMutex);
+    if (cost > capacity) return;
+    if (auto it = index.find(url); it != index.end()) {
+      usage -= costOf(it->second->second);
+      lru.erase(it->second);
+      index.erase(it);
+    }
+    lru.emplace_front(url, image);
+    index[url] = lru.begin();
+    usage += cost;
+    trimLocked();
+  }
+
+  void trimLocked() {
+    while (usage > capacity && !lru.empty()) {
+      usage -= costOf(lru.back().second);
+      index.erase(lru.back().first);
+      lru.pop_back();
+    }
+  }
+
+  // Main loop: hands the result to everyone waiting for the address.
+  void deliver(const std::string& url, ui::ImagePtr image, const Error* error) {
+    if (image) remember(url, image);
+    std::vector<Completion> waiting;
+    {
+      std::lock_guard lock(pendingMutex);
+      auto it = pending.find(url);
+      if (it == pending.end()) return;
+      waiting = std::move(it->second);
+      pending.erase(it);
+    }
+    for (auto& c : waiting)
+      if (c) c(image, error, url);
+  }
+
+  void deliverLater(const std::string& url, ui::ImagePtr image, std::optional<Error> error) {
+    fnd::dispatchMain([this, url, image = std::move(image), error = std::move(error)] {
+      deliver(url, image, error ? &*error : nullptr);
+    });
+  }
+
+  void writeAtomically(const fs::path& path, const std::string& bytes) {
+    std::lock_guard lock(diskMutex);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    static std::atomic<unsigned> serial{0};
+    fs::path tmp = path;
+    tmp += ".tmp" + std::to_string(serial++);
+    {
+      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+      if (!out) return;
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (!out) {
+        out.close();
+        fs::remove(tmp, ec);
+        return;
+      }
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) fs::remove(tmp, ec);
+  }
+
+  // Loader thread: the disk copy if there is a good one, else the network.
+  void fromDiskOrNetwork(const std::string& url, const fs::path& file, double timeout) {
+    std::vector<std::uint8_t> data;
+    bool found;
+    {
+      std::lock_guard lock(diskMutex);
+      found = readFile(file, data);
+    }
+    if (found) {
+      if (auto image = ui::Image::fromData(data, scaleFromURL(url))) {
+        deliverLater(url, std::move(image), std::nullopt);
+        return;
+      }
+      std::lock_guard lock(diskMutex);  // a damaged file: fetch it again
+      std::error_code ec;
+      fs::remove(file, ec);
+    }
+    Request request;
+    request.url = url;
+    request.timeout = timeout;
+    request.useCache = false;  // the loader keeps its own caches
+    HTTPClient::shared().start(std::move(request), [this, url, file](const TaskPtr&, Response&& response,
+                                                                     const Error* error) {
+      if (error) {
+        deliverLater(url, nullptr, *error);
+        return;
+      }
+      if (response.statusCode < 200 || response.statusCode > 299) {
+        int status = response.statusCode;
+        deliverLater(url, nullptr,
+                     loaderError(kErrorBadServerResponse,
+                                 "Request failed: " + statusReason(status) + " (" + std::to_string(status) + ")",
+                                 url, status));
+        return;
+      }
+      post([this, url, file, body = std::move(response.body)] {
+        auto image = ui::Image::fromData(body.data(), body.size(), scaleFromURL(url));
+        if (!image) {
+          deliverLater(url, nullptr,
+                       loaderError(kErrorCannotDecodeContent, "The image data could not be decoded.", url));
+          return;
+        }
+        writeAtomically(file, body);
+        deliverLater(url, std::move(image), std::nullopt);
+      });
+    });
+  }
+};
+
+ImageLoader& ImageLoader::shared() {
+  static ImageLoader* loader = new ImageLoader;  // its thread and the HTTP worker use it until exit
+  return *loader;
+}
+
+ImageLoader::ImageLoader() : impl_(new Impl) {}
+ImageLoader::~ImageLoader() {
+  impl_->stop();
+  delete impl_;
+}
+
+void ImageLoader::load(const std::string& url, Completion completion) {
+  bool web = url.starts_with("http://") || url.starts_with("https://") || url.starts_with("HTTP://") ||
+             url.starts_with("HTTPS://");
+  if (!web) {
+    Error e = loaderError(url.empty() ? kErrorBadURL : kErrorUnsupportedURL,
+                          url.empty() ? "No image address." : "unsupported URL: " + url, url);
+    fnd::dispatchMain([completion, e, url] {
+      if (completion) completion(nullptr, &e, url);
+    });
+    return;
+  }
+  if (auto image = memoryImage(url)) {
+    if (fnd::isMainThread()) {
+      if (completion) completion(image, nullptr, url);
+    } else {
+      fnd::dispatchMain([completion, image, url] {
+        if (completion) completion(image, nullptr, url);
+      });
+    }
+    return;
+  }
+  {
+    std::lock_guard lock(impl_->pendingMutex);
+    auto& waiting = impl_->pending[url];
+    waiting.push_back(std::move(completion));
+    if (waiting.size() > 1) return;  // already on its way
+  }
+  fs::path file = diskCachePath(url);
+  double timeout = timeout_;
+  Impl* impl = impl_;
+  impl_->post([impl, url, file, timeout] { impl->fromDiskOrNetwork(url, file, timeout); });
+}
+
+ui::ImagePtr ImageLoader::memoryImage(const std::string& url) const {
+  std::lock_guard lock(impl_->memoryMutex);
+  auto it = impl_->index.find(url);
+  if (it == impl_->index.end()) return nullptr;
+  impl_->lru.splice(impl_->lru.begin(), impl_->lru, it->second);
+  return it->second->second;
+}
+
+void ImageLoader::clearMemory() {
+  std::lock_guard lock(impl_->memoryMutex);
+  impl_->lru.clear();
+  impl_->index.clear();
+  impl_->usage = 0;
+}
+
+std::size_t ImageLoader::memoryCapacity() const {
+  std::lock_guard lock(impl_->memoryMutex);
+  return impl_->capacity;
+}
+
+void ImageLoader::setMemoryCapacity(std::size_t bytes) {
+  std::lock_guard lock(impl_->memoryMutex);
+  impl_->capacity = bytes;
+  impl_->trimLocked();
+}
+
+fs::path ImageLoader::diskCacheDirectory() const { return fnd::Paths::caches() / "ImageCache"; }
+
+fs::path ImageLoader::diskCachePath(const std::string& url) const {
+  return diskCacheDirectory() / fnd::md5Hex(url);
+}
+
+std::uintmax_t ImageLoader::diskCacheSize() const {
+  fs::path dir = diskCacheDirectory();
+  std::lock_guard lock(impl_->diskMutex);
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code sizeError;
+    if (it->is_regular_file(sizeError)) {
+      auto size = it->file_size(sizeError);
+      if (!sizeError) total += size;
+    }
+  }
+  return total;
+}
+
+std::size_t ImageLoader::diskCacheCount() const {
+  fs::path dir = diskCacheDirectory();
+  std::lock_guard lock(impl_->diskMutex);
+  std::size_t count = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) ++count;
+  }
+  return count;
+}
+
+void ImageLoader::clearDisk() {
+  fs::path dir = diskCacheDirectory();
+  std::lock_guard lock(impl_->diskMutex);
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) files.push_back(it->path());
+  for (auto& f : files) fs::remove_all(f, ec);
+}
+
+// ---- views ----
+
+namespace {
+
+// What each view slot waits for (main thread only): a token per call, so only the latest lands.
+using SlotKey = std::pair<const void*, int>;
+std::map<SlotKey, std::uint64_t>& bindings() {
+  static auto* map = new std::map<SlotKey, std::uint64_t>;
+  return *map;
+}
+std::uint64_t nextToken = 0;
+
+constexpr int kImageViewSlot = 0;
+constexpr int kButtonImageSlot = 1 << 8;
+constexpr int kButtonBackgroundSlot = 2 << 8;
+
+void bindSlot(const std::shared_ptr<ui::View>& view, int slot, const std::string& url, const ui::ImagePtr& placeholder,
+          ImageLoader::Completion completion, std::function<void(const ui::ImagePtr&)> apply) {
+  if (!view) return;
+  SlotKey key{view.get(), slot};
+  if (auto image = ImageLoader::shared().memoryImage(url)) {
+    bindings().erase(key);
+    apply(image);
+    if (completion) completion(image, nullptr, url);
+    return;
+  }
+  std::uint64_t token = ++nextToken;
+  bindings()[key] = token;
+  apply(placeholder);
+  std::weak_ptr<ui::View> weak = view;
+  ImageLoader::shared().load(url, [weak, key, token, apply = std::move(apply), completion = std::move(completion)](
+                                      const ui::ImagePtr& image, const Error* error, const std::string& u) {
+    auto it = bindings().find(key);
+    if (it == bindings().end() || it->second != token) return;  // superseded or cancelled
+    bindings().erase(it);
+    if (weak.expired()) return;
+    if (image) apply(image);
+    if (completion) completion(image, error, u);
+  });
+}
+
+}  // namespace
+
+void setImageWithURL(const std::shared_ptr<ui::ImageView>& view, const std::string& url, ui::ImagePtr placeholder,
+                     ImageLoader::Completion completion) {
+  std::weak_ptr<ui::ImageView> weak = view;
+  bindSlot(view, kImageViewSlot, url, placeholder, std::move(completion), [weak](const ui::ImagePtr& image) {
+    if (auto v = weak.lock()) v->setImage(image);
+  });
+}
+
+void setImageWithURL(const std::shared_ptr<ui::Button>& button, const std::string& url, ui::ControlState state,
+                     ui::ImagePtr placeholder, ImageLoader::Completion completion) {
+  std::weak_ptr<ui::Button> weak = button;
+  bindSlot(button, kButtonImageSlot | static_cast<int>(state), url, placeholder, std::move(completion),
+       [weak, state](const ui::ImagePtr& image) {
+         if (auto b = weak.lock()) b->setImage(image, state);
+       });
+}
+
+void setBackgroundImageWithURL(const std::shared_ptr<ui::Button>& button, const std::string& url,
+                               ui::ControlState state, ui::ImagePtr placeholder, ImageLoader::Completion completion) {
+  std::weak_ptr<ui::Button> weak = button;
+  bindSlot(button, kButtonBackgroundSlot | static_cast<int>(state), url, placeholder, std::move(completion),
+       [weak, state](const ui::ImagePtr& image) {
+         if (auto b = weak.lock()) b->setBackgroundImage(image, state);
+       });
+}
+
+void cancelImageLoad(const ui::View* view) {
+  auto& map = bindings();
+  for (auto it = map.lower_bound({view, 0}); it != map.end() && it->first.first == view;) it = map.erase(it);
+}
+
+}  // namespace net

@@ -1,0 +1,122 @@
+#pragma once
+// Painter: drawing in points over Cairo at the screen's scale (2 by default: one point is
+// 2 × 2 pixels). Fill and stroke of rects, rounded rects and paths; images with alpha,
+// scaling and 9-slice caps; text through the layout cache; clips, transforms and groups
+// (for alpha and masks). save()/restore() nest; the painter restores its own state when
+// destroyed. Main thread only.
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "render/Path.h"
+#include "render/TextLayout.h"
+#include "ui/Color.h"
+#include "ui/Geometry.h"
+
+typedef struct _cairo cairo_t;
+
+namespace gfx {
+
+class Bitmap;
+
+struct StrokeStyle {
+  double lineWidth = 1;
+  LineCap cap = LineCap::Butt;
+  LineJoin join = LineJoin::Miter;
+  double miterLimit = 10;
+  std::vector<double> dash{};  // on/off lengths in points; empty: solid
+  double dashPhase = 0;
+};
+
+enum class ImageFilter { Fast, Good };
+
+class Painter {
+ public:
+  // Draws into `target`, whose pixels are points × scale.
+  Painter(std::shared_ptr<Bitmap> target, double scale);
+  // Draws on a Cairo context the caller owns; `scale` is applied on top of its transform.
+  Painter(cairo_t* cr, double scale);
+  ~Painter();
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+
+  double scale() const { return scale_; }
+  cairo_t* cairo() const { return cr_; }
+  const std::shared_ptr<Bitmap>& target() const { return target_; }
+
+  void save();
+  void restore();
+
+  // Transforms (apply to what is drawn after them).
+  void translate(double dx, double dy);
+  void scaleBy(double sx, double sy);
+  void rotate(double radians);
+  void concat(const ui::AffineTransform& t);
+  ui::AffineTransform transform() const;  // points → device pixels, scale included
+
+  // Clips (intersect with the current clip).
+  void clipRect(const ui::Rect& r);
+  void clipRoundedRect(const ui::Rect& r, double radius);
+  void clipPath(const Path& path, FillRule rule = FillRule::NonZero);
+  // The current clip in user (point) coordinates; empty when nothing can be drawn.
+  ui::Rect clipBounds() const;
+  bool clipIsEmpty() const;
+
+  // Fills and strokes.
+  void clear(const ui::Color& color = ui::Color::clear());  // whole target, ignoring the clip
+  void fillRect(const ui::Rect& r, const ui::Color& c);
+  void strokeRect(const ui::Rect& r, const ui::Color& c, double lineWidth);
+  void fillRoundedRect(const ui::Rect& r, double radius, const ui::Color& c);
+  // The stroke is centred on the rect's edge, as a border inset by half the width expects.
+  void strokeRoundedRect(const ui::Rect& r, double radius, const ui::Color& c, double lineWidth);
+  void fillEllipse(const ui::Rect& r, const ui::Color& c);
+  void fillPath(const Path& path, const ui::Color& c, FillRule rule = FillRule::NonZero);
+  // Strokes the part of the path between the fractions `start` and `end` of its length
+  // (0…1), as a shape layer's stroke start and end do.
+  void strokePath(const Path& path, const ui::Color& c, const StrokeStyle& style, double start = 0,
+                  double end = 1);
+  void drawLine(ui::Point a, ui::Point b, const ui::Color& c, double lineWidth = 1);
+  // Axial gradient over `area`; start and end are in points; locations 0…1 (empty: even).
+  void fillLinearGradient(const ui::Rect& area, const std::vector<ui::Color>& colors,
+                          const std::vector<double>& locations, ui::Point start, ui::Point end);
+
+  // Images. `bitmap` pixels are mapped onto `dst` (points).
+  void drawBitmap(const Bitmap& bitmap, const ui::Rect& dst, double alpha = 1,
+                  ImageFilter filter = ImageFilter::Good);
+  // A part of the bitmap (`src` in pixels) onto `dst`.
+  void drawBitmap(const Bitmap& bitmap, const ui::Rect& src, const ui::Rect& dst, double alpha,
+                  ImageFilter filter = ImageFilter::Good);
+  // 9-slice: the corners (caps, in pixels) keep their size (`bitmapScale` pixels per point),
+  // the edges stretch along one axis and the middle along both.
+  void drawBitmapNineSlice(const Bitmap& bitmap, const ui::EdgeInsets& capsPixels, double bitmapScale,
+                           const ui::Rect& dst, double alpha = 1);
+  // Tints the opaque parts of what the bitmap would draw with `color` (for darkened images).
+  void maskBitmapWithColor(const Bitmap& bitmap, const ui::Rect& dst, const ui::Color& color);
+
+  // Text: laid out in `rect.width` (wrapping, truncation and alignment as the style says) and
+  // drawn from the rect's top-left. The rect does not clip.
+  void drawText(std::string_view text, const TextStyle& style, const ui::Color& color, const ui::Rect& rect);
+  void drawText(const ui::AttributedString& text, const TextStyle& style, const ui::Color& color,
+                const ui::Rect& rect);
+  void drawTextLayout(const TextLayout& layout, ui::Point origin, const ui::Color& color);
+
+  // Groups: what is drawn between push and pop is composed once, with alpha or a mask.
+  void pushGroup();
+  void popGroup(double alpha = 1);
+  // Mask: pushGroup() (content), draw; pushGroup() (mask), draw; popGroupMasked(): the content
+  // shows where the mask has alpha.
+  void popGroupMasked();
+
+  int saveDepth() const { return depth_; }
+
+ private:
+  void init(double scale);
+  std::shared_ptr<Bitmap> target_;
+  cairo_t* cr_ = nullptr;
+  bool ownsContext_ = false;
+  double scale_ = 1;
+  int depth_ = 0;
+  int groupDepth_ = 0;
+};
+
+}  // namespace gfx

@@ -1,0 +1,365 @@
+#include "render/TextLayout.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <cmath>
+#include <list>
+#include <unordered_map>
+
+#include "render/Painter.h"
+
+namespace gfx {
+
+struct TextLayoutAccess {
+  static std::shared_ptr<const TextLayout> build(const std::string& text, PangoAttrList* attrs,
+                                                 const TextStyle& st, double width, double lineSpacing);
+};
+
+namespace {
+
+struct CacheEntry {
+  std::string key;
+  std::shared_ptr<const TextLayout> layout;
+};
+
+struct State {
+  PangoContext* context = nullptr;
+  std::list<CacheEntry> lru;  // most recent first
+  std::unordered_map<std::string_view, std::list<CacheEntry>::iterator> index;
+  std::size_t capacity = 2048, hits = 0, misses = 0;
+
+  State() {
+    context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    cairo_font_options_t* fo = cairo_font_options_create();
+    // Unhinted metrics make a text measure the same at every scale and on every surface.
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, fo);
+    cairo_font_options_destroy(fo);
+    pango_cairo_context_set_resolution(context, 72);
+    pango_context_set_round_glyph_positions(context, FALSE);
+  }
+  ~State() {
+    index.clear();
+    lru.clear();
+    g_object_unref(context);
+  }
+  void trim() {
+    while (lru.size() > capacity) {
+      index.erase(lru.back().key);
+      lru.pop_back();
+    }
+  }
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+PangoFontDescription* describe(const ui::Font& f) {
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, f.resolvedFamily());
+  pango_font_description_set_absolute_size(d, std::max(0.5, f.pointSize) * PANGO_SCALE);
+  PangoWeight w = PANGO_WEIGHT_NORMAL;
+  switch (f.weight) {
+    case ui::FontWeight::Light: w = PANGO_WEIGHT_LIGHT; break;
+    case ui::FontWeight::Regular: w = PANGO_WEIGHT_NORMAL; break;
+    case ui::FontWeight::Medium: w = PANGO_WEIGHT_MEDIUM; break;
+    case ui::FontWeight::Semibold: w = PANGO_WEIGHT_SEMIBOLD; break;
+    case ui::FontWeight::Bold: w = PANGO_WEIGHT_BOLD; break;
+  }
+  pango_font_description_set_weight(d, w);
+  return d;
+}
+
+void appendNum(std::string& s, double v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
+  s.push_back(',');
+}
+
+void appendFont(std::string& s, const ui::Font& f) {
+  s += f.resolvedFamily();
+  s.push_back(',');
+  appendNum(s, f.pointSize);
+  appendNum(s, int(f.weight));
+}
+
+void appendColor(std::string& s, const ui::Color& c) {
+  appendNum(s, c.r), appendNum(s, c.g), appendNum(s, c.b), appendNum(s, c.a);
+}
+
+bool isUnlimited(double width) { return !(width > 0) || std::isinf(width); }
+
+std::string styleKey(const TextStyle& st, double width) {
+  std::string k;
+  k.reserve(64);
+  appendFont(k, st.font);
+  appendNum(k, int(st.alignment));
+  appendNum(k, int(st.lineBreak));
+  appendNum(k, st.maxLines);
+  appendNum(k, st.lineSpacing);
+  appendNum(k, isUnlimited(width) ? -1.0 : width);
+  return k;
+}
+
+std::string attributesKey(const ui::AttributedString& a) {
+  std::string k;
+  appendNum(k, a.lineSpacing());
+  for (const auto& run : a.runs()) {
+    k.push_back('[');
+    appendNum(k, double(run.range.location));
+    appendNum(k, double(run.range.length));
+    const auto& at = run.attributes;
+    if (at.font) k.push_back('f'), appendFont(k, *at.font);
+    if (at.color) k.push_back('c'), appendColor(k, *at.color);
+    if (at.backgroundColor) k.push_back('b'), appendColor(k, *at.backgroundColor);
+    if (at.underline) k.push_back(*at.underline ? 'U' : 'u');
+    if (at.strikethrough) k.push_back(*at.strikethrough ? 'S' : 's');
+    if (at.kern) k.push_back('k'), appendNum(k, *at.kern);
+  }
+  return k;
+}
+
+// Byte offset in `s` of every UTF-16 index 0…length.
+std::vector<std::size_t> utf16ToByte(const std::string& s) {
+  std::vector<std::size_t> map;
+  map.reserve(s.size() + 1);
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    map.push_back(i);
+    if (n == 4) map.push_back(i);  // second half of a surrogate pair points at the same character
+    i += n;
+  }
+  map.push_back(s.size());
+  return map;
+}
+
+guint16 channel(float v) { return guint16(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f); }
+
+void insert(PangoAttrList* list, PangoAttribute* a, std::size_t start, std::size_t end) {
+  a->start_index = guint(start);
+  a->end_index = guint(end);
+  pango_attr_list_insert(list, a);
+}
+
+PangoAttrList* buildAttributes(const ui::AttributedString& text) {
+  const auto& runs = text.runs();
+  if (runs.empty()) return nullptr;
+  auto map = utf16ToByte(text.string());
+  std::size_t len = map.size() - 1;
+  std::vector<std::size_t> cuts{0, len};
+  for (const auto& r : runs) {
+    cuts.push_back(std::min(r.range.location, len));
+    cuts.push_back(std::min(r.range.location + r.range.length, len));
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  PangoAttrList* list = pango_attr_list_new();
+  // Resolved per segment, so a later range overrides an earlier one field by field.
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    std::size_t a = cuts[i], b = cuts[i + 1];
+    ui::TextAttributes eff;
+    for (const auto& r : runs)
+      if (r.range.location <= a && r.range.location + r.range.length >= b) eff = eff.overlaid(r.attributes);
+    std::size_t s = map[a], e = map[b];
+    if (eff.font) {
+      PangoFontDescription* d = describe(*eff.font);
+      insert(list, pango_attr_font_desc_new(d), s, e);
+      pango_font_description_free(d);
+    }
+    if (eff.color) {
+      const auto& c = *eff.color;
+      insert(list, pango_attr_foreground_new(channel(c.r), channel(c.g), channel(c.b)), s, e);
+      insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(c.a))), s, e);
+    }
+    if (eff.backgroundColor && !eff.backgroundColor->isClear()) {
+      const auto& c = *eff.backgroundColor;
+      insert(list, pango_attr_background_new(channel(c.r), channel(c.g), channel(c.b)), s, e);
+      insert(list, pango_attr_background_alpha_new(std::max<guint16>(1, channel(c.a))), s, e);
+    }
+    if (eff.underline && *eff.underline) insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), s, e);
+    if (eff.strikethrough && *eff.strikethrough) insert(list, pango_attr_strikethrough_new(TRUE), s, e);
+    if (eff.kern) insert(list, pango_attr_letter_spacing_new(int(*eff.kern * PANGO_SCALE)), s, e);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::shared_ptr<const TextLayout> TextLayoutAccess::build(const std::string& text, PangoAttrList* attrs,
+                                                          const TextStyle& st, double width, double lineSpacing) {
+  auto out = std::shared_ptr<TextLayout>(new TextLayout());
+  TextLayout& tl = *out;
+  PangoLayout* l = pango_layout_new(state().context);
+  pango_layout_set_text(l, text.data(), int(text.size()));
+  PangoFontDescription* d = describe(st.font);
+  pango_layout_set_font_description(l, d);
+  pango_font_description_free(d);
+  if (attrs) {
+    pango_layout_set_attributes(l, attrs);
+    pango_attr_list_unref(attrs);
+  }
+  bool unlimited = isUnlimited(width);
+  bool singleClip = st.maxLines == 1 && st.lineBreak == ui::LineBreakMode::Clip;
+  if (!unlimited && !singleClip) pango_layout_set_width(l, int(std::floor(width * PANGO_SCALE)));
+  pango_layout_set_wrap(l, st.lineBreak == ui::LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+  PangoEllipsizeMode ell = PANGO_ELLIPSIZE_NONE;
+  if (!unlimited && st.maxLines > 0) {
+    if (st.lineBreak == ui::LineBreakMode::TruncateHead) ell = PANGO_ELLIPSIZE_START;
+    if (st.lineBreak == ui::LineBreakMode::TruncateTail) ell = PANGO_ELLIPSIZE_END;
+    if (st.lineBreak == ui::LineBreakMode::TruncateMiddle) ell = PANGO_ELLIPSIZE_MIDDLE;
+  }
+  if (ell != PANGO_ELLIPSIZE_NONE) {
+    pango_layout_set_ellipsize(l, ell);
+    pango_layout_set_height(l, -st.maxLines);
+  }
+  switch (st.alignment) {
+    case ui::TextAlignment::Center: pango_layout_set_alignment(l, PANGO_ALIGN_CENTER); break;
+    case ui::TextAlignment::Right: pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT); break;
+    case ui::TextAlignment::Justified: pango_layout_set_justify(l, TRUE); break;
+    default: pango_layout_set_alignment(l, PANGO_ALIGN_LEFT); break;
+  }
+  if (lineSpacing != 0) pango_layout_set_spacing(l, int(lineSpacing * PANGO_SCALE));
+
+  tl.layout_ = l;
+  tl.width_ = unlimited ? kUnlimited : width;
+  if (text.empty()) return out;
+
+  int total = pango_layout_get_line_count(l);
+  int shown = st.maxLines > 0 ? std::min(total, st.maxLines) : total;
+  double maxWidth = 0, bottom = 0;
+  PangoLayoutIter* it = pango_layout_get_iter(l);
+  int i = 0;
+  do {
+    if (i >= shown) break;
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    maxWidth = std::max(maxWidth, double(logical.width) / PANGO_SCALE);
+    bottom = double(logical.y + logical.height) / PANGO_SCALE;
+    if (i == 0) tl.baseline_ = double(pango_layout_iter_get_baseline(it)) / PANGO_SCALE;
+    ++i;
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+
+  tl.totalLines_ = total;
+  tl.shownLines_ = shown;
+  tl.shownHeight_ = bottom;
+  tl.truncated_ = total > shown || pango_layout_is_ellipsized(l);
+  auto up = [](double v) { return std::ceil(v - 1e-4); };
+  tl.size_ = {up(maxWidth), up(bottom)};
+  if (singleClip && !unlimited && maxWidth < width) {
+    if (st.alignment == ui::TextAlignment::Center) tl.alignShift_ = (width - maxWidth) / 2;
+    if (st.alignment == ui::TextAlignment::Right) tl.alignShift_ = width - maxWidth;
+  }
+  if (singleClip && !unlimited && maxWidth > width) tl.truncated_ = true;
+  return out;
+}
+
+namespace {
+
+std::shared_ptr<const TextLayout> lookup(std::string&& key, const std::function<std::shared_ptr<const TextLayout>()>& make) {
+  State& s = state();
+  auto found = s.index.find(key);
+  if (found != s.index.end()) {
+    ++s.hits;
+    s.lru.splice(s.lru.begin(), s.lru, found->second);
+    return found->second->layout;
+  }
+  ++s.misses;
+  auto layout = make();
+  s.lru.push_front({std::move(key), layout});
+  s.index.emplace(s.lru.front().key, s.lru.begin());
+  s.trim();
+  return layout;
+}
+
+}  // namespace
+
+TextLayout::~TextLayout() {
+  if (layout_) g_object_unref(layout_);
+}
+
+void TextLayout::draw(Painter& painter, ui::Point origin, const ui::Color& color) const {
+  if (!layout_ || totalLines_ == 0) return;
+  cairo_t* cr = painter.cairo();
+  cairo_save(cr);
+  if (totalLines_ > shownLines_) {
+    // Only the first maxLines lines show.
+    cairo_rectangle(cr, origin.x - 1e5, origin.y, 2e5 + (std::isinf(width_) ? 0 : width_), shownHeight_);
+    cairo_clip(cr);
+  }
+  cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+  cairo_move_to(cr, origin.x + alignShift_, origin.y);
+  pango_cairo_show_layout(cr, layout_);
+  cairo_restore(cr);
+}
+
+std::shared_ptr<const TextLayout> layoutText(std::string_view text, const TextStyle& style, double width) {
+  std::string key;
+  key.reserve(text.size() + 64);
+  key.push_back('p');
+  key.append(text);
+  key.push_back('\x1f');
+  key += styleKey(style, width);
+  return lookup(std::move(key), [&] {
+    return TextLayoutAccess::build(std::string(text), nullptr, style, width, style.lineSpacing);
+  });
+}
+
+std::shared_ptr<const TextLayout> layoutText(const ui::AttributedString& text, const TextStyle& style,
+                                             double width) {
+  std::string key;
+  key.reserve(text.string().size() + 96);
+  key.push_back('a');
+  key += text.string();
+  key.push_back('\x1f');
+  key += styleKey(style, width);
+  key.push_back('\x1f');
+  key += attributesKey(text);
+  return lookup(std::move(key), [&] {
+    double spacing = text.lineSpacing() != 0 ? text.lineSpacing() : style.lineSpacing;
+    return TextLayoutAccess::build(text.string(), buildAttributes(text), style, width, spacing);
+  });
+}
+
+FontMetrics fontMetrics(const ui::Font& font) {
+  PangoFontDescription* d = describe(font);
+  PangoFontMetrics* m = pango_context_get_metrics(state().context, d, nullptr);
+  FontMetrics out;
+  out.ascent = double(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
+  out.descent = double(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+  out.lineHeight = double(pango_font_metrics_get_height(m)) / PANGO_SCALE;
+  if (out.lineHeight <= 0) out.lineHeight = out.ascent + out.descent;
+  pango_font_metrics_unref(m);
+  pango_font_description_free(d);
+  return out;
+}
+
+TextLayoutCacheStats textLayoutCacheStats() {
+  State& s = state();
+  return {s.lru.size(), s.hits, s.misses};
+}
+
+void clearTextLayoutCache() {
+  State& s = state();
+  s.index.clear();
+  s.lru.clear();
+  s.hits = s.misses = 0;
+}
+
+void setTextLayoutCacheCapacity(std::size_t capacity) {
+  State& s = state();
+  s.capacity = std::max<std::size_t>(1, capacity);
+  s.trim();
+}
+
+}  // namespace gfx

@@ -1,0 +1,98 @@
+#pragma once
+// Text shaping and measurement over Pango, with a cache of layouts.
+//
+// layoutText() returns a shared, immutable layout for (text or attributed text, style, width);
+// the same arguments give back the cached object, so redrawing an unchanged label costs a
+// lookup and the glyph drawing, no shaping. Sizes are in points and rounded up to whole
+// points, as label measurement is on the phone. Main thread only.
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ui/AttributedString.h"
+#include "ui/Color.h"
+#include "ui/Font.h"
+#include "ui/Geometry.h"
+
+typedef struct _PangoLayout PangoLayout;
+
+namespace gfx {
+
+class Painter;
+
+struct TextStyle {
+  ui::Font font = ui::Font::system(17);
+  ui::TextAlignment alignment = ui::TextAlignment::Left;
+  ui::LineBreakMode lineBreak = ui::LineBreakMode::WordWrap;
+  int maxLines = 0;  // 0: as many as the text needs
+  double lineSpacing = 0;
+};
+
+constexpr double kUnlimited = std::numeric_limits<double>::infinity();
+
+class TextLayout {
+ public:
+  ~TextLayout();
+  TextLayout(const TextLayout&) = delete;
+  TextLayout& operator=(const TextLayout&) = delete;
+
+  // Size of the shown lines (at most maxLines), rounded up to whole points.
+  ui::Size size() const { return size_; }
+  // Lines shown (after maxLines) and lines the text would need.
+  int lineCount() const { return shownLines_; }
+  int totalLineCount() const { return totalLines_; }
+  // Whether some text was cut off (ellipsis, or lines beyond maxLines).
+  bool isTruncated() const { return truncated_; }
+  // Distance from the top to the first line's baseline.
+  double firstBaseline() const { return baseline_; }
+  double width() const { return width_; }  // the width laid out in (kUnlimited: none)
+
+  // Draws with the top-left of the layout box at `origin`. Text without a colour of its own
+  // uses `color`. Lines beyond maxLines are not drawn.
+  void draw(Painter& painter, ui::Point origin, const ui::Color& color) const;
+
+  PangoLayout* pangoLayout() const { return layout_; }
+
+ private:
+  friend struct TextLayoutAccess;
+  TextLayout() = default;
+  PangoLayout* layout_ = nullptr;
+  ui::Size size_;
+  int shownLines_ = 0, totalLines_ = 0;
+  bool truncated_ = false;
+  double baseline_ = 0;
+  double width_ = kUnlimited;
+  double shownHeight_ = 0;  // exact height of the shown lines, for the clip
+  double alignShift_ = 0;   // single-line clip mode: offset of the line inside the width
+};
+
+// `width` is the box width the text wraps, truncates and aligns in (kUnlimited or <= 0: none).
+std::shared_ptr<const TextLayout> layoutText(std::string_view text, const TextStyle& style,
+                                             double width = kUnlimited);
+std::shared_ptr<const TextLayout> layoutText(const ui::AttributedString& text, const TextStyle& style,
+                                             double width = kUnlimited);
+
+inline ui::Size measureText(std::string_view text, const TextStyle& style, double width = kUnlimited) {
+  return layoutText(text, style, width)->size();
+}
+inline ui::Size measureText(const ui::AttributedString& text, const TextStyle& style,
+                            double width = kUnlimited) {
+  return layoutText(text, style, width)->size();
+}
+
+struct FontMetrics {
+  double ascent = 0, descent = 0, lineHeight = 0;
+};
+FontMetrics fontMetrics(const ui::Font& font);
+
+struct TextLayoutCacheStats {
+  std::size_t entries = 0, hits = 0, misses = 0;
+};
+TextLayoutCacheStats textLayoutCacheStats();
+void clearTextLayoutCache();
+// Most layouts kept (least recently used go first). Default 2048.
+void setTextLayoutCacheCapacity(std::size_t capacity);
+
+}  // namespace gfx

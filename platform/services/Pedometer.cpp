@@ -1,0 +1,147 @@
+#include "services/Pedometer.h"
+
+#include "foundation/Date.h"
+#include "foundation/RunLoop.h"
+#include "services/WorkQueue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace svc {
+
+namespace {
+
+struct State {
+  std::mutex mutex;
+  std::optional<bool> available;
+  Pedometer::Source source;  // empty: the simulated walk
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+detail::WorkQueue& queue() {
+  static detail::WorkQueue q;
+  return q;
+}
+
+bool availableFromEnvironment() {
+  const char* v = std::getenv("BEXO_PEDOMETER");
+  return !(v && (std::strcmp(v, "0") == 0 || std::strcmp(v, "off") == 0));
+}
+
+// Calls `each(dayStart, dayEnd)` for every local calendar day that [a, b) touches.
+template <class F>
+void forEachDay(double a, double b, F each) {
+  double t = a;
+  while (t < b) {
+    double start = fnd::startOfDay(t);
+    double end = fnd::addDays(start, 1);
+    if (!(end > t)) end = t + 86400;  // never stall on a zone ICU cannot step
+    each(start, end);
+    t = end;
+  }
+}
+
+uint32_t fnv1a(const std::string& text) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// Steps walked on the day starting at dayStart up to moment t.
+int64_t walkedBy(double dayStart, double t) {
+  std::string key = fnd::formatDate(dayStart, "yyyyMMdd");
+  int64_t total = 2000 + static_cast<int64_t>(fnv1a(key) % 10001u);
+  double x = ((t - dayStart) / 3600.0 - 6.0) / 16.0;  // 06:00 -> 0, 22:00 -> 1
+  x = std::clamp(x, 0.0, 1.0);
+  double share = x * x * (3 - 2 * x);
+  return static_cast<int64_t>(std::floor(static_cast<double>(total) * share));
+}
+
+}  // namespace
+
+int64_t Pedometer::simulatedSteps(double from, double to, double now) {
+  to = std::min(to, now);
+  if (!(to > from)) return 0;
+  int64_t steps = 0;
+  forEachDay(from, to, [&](double start, double end) {
+    double a = std::max(from, start), b = std::min(to, end);
+    steps += walkedBy(start, b) - walkedBy(start, a);
+  });
+  return steps;
+}
+
+bool Pedometer::isStepCountingAvailable() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.available ? *s.available : availableFromEnvironment();
+}
+
+void Pedometer::setAvailable(std::optional<bool> available) {
+  std::lock_guard lock(state().mutex);
+  state().available = available;
+}
+
+void Pedometer::setSource(Source source) {
+  std::lock_guard lock(state().mutex);
+  state().source = std::move(source);
+}
+
+void Pedometer::useSimulatedWalk() { setSource(nullptr); }
+
+void Pedometer::setDailySteps(std::map<std::string, int64_t> stepsByDay) {
+  setSource([table = std::move(stepsByDay)](double from, double to) -> std::variant<int64_t, PedometerError> {
+    double steps = 0;
+    forEachDay(from, to, [&](double start, double end) {
+      auto it = table.find(fnd::formatDate(start, "yyyyMMdd"));
+      if (it == table.end()) return;
+      double overlap = std::min(to, end) - std::max(from, start);
+      steps += static_cast<double>(it->second) * overlap / (end - start);
+    });
+    return static_cast<int64_t>(std::llround(steps));
+  });
+}
+
+bool Pedometer::isPedometerQueue() { return queue().isCurrent(); }
+
+void Pedometer::queryStepCount(double from, double to, Handler handler) {
+  if (!handler) return;
+  bool available = isStepCountingAvailable();
+  Source source;
+  {
+    std::lock_guard lock(state().mutex);
+    source = state().source;
+  }
+  queue().async([from, to, available, source = std::move(source), handler = std::move(handler)] {
+    if (!available) {
+      PedometerError error{PedometerError::NotAvailable, "step counting is not available"};
+      handler(nullptr, &error);
+      return;
+    }
+    PedometerData data{0, from, to};
+    if (to > from) {
+      if (!source) {
+        data.numberOfSteps = simulatedSteps(from, to, fnd::Clock::current().now());
+      } else {
+        auto result = source(from, to);
+        if (auto* error = std::get_if<PedometerError>(&result)) {
+          handler(nullptr, error);
+          return;
+        }
+        data.numberOfSteps = std::max<int64_t>(0, std::get<int64_t>(result));
+      }
+    }
+    handler(&data, nullptr);
+  });
+}
+
+}  // namespace svc

@@ -1,0 +1,233 @@
+#include "net/ImageLoader.h"
+
+#include "NetTestSupport.h"
+#include "foundation/Paths.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Text.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nettest::LocalServer;
+
+namespace {
+
+std::string pngOf(const ui::Color& color, double side) {
+  auto bytes = ui::Image::fromColor(color, {side, side})->pngData();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class ImageLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fnd::RunLoop::main().bindToCurrentThread();
+    std::string tmpl = (fs::temp_directory_path() / "bexo-net-XXXXXX").string();
+    home_ = mkdtemp(tmpl.data());
+    fnd::Paths::setHome(home_);
+    loader().clearMemory();
+    loader().clearDisk();
+    placeholder = ui::Image::fromColor(ui::Color(0, 0, 1), {4, 4});
+  }
+  void TearDown() override {
+    loader().clearMemory();
+    std::error_code ec;
+    fs::remove_all(home_, ec);
+  }
+  static net::ImageLoader& loader() { return net::ImageLoader::shared(); }
+
+  // Waits on the main loop until the image view shows something other than `than`.
+  static bool waitForChange(const std::shared_ptr<ui::ImageView>& view, const ui::ImagePtr& than) {
+    return fnd::RunLoop::main().runUntil([&] { return view->image() != than; }, 10);
+  }
+
+  fs::path home_;
+  ui::ImagePtr placeholder;
+  std::atomic<int> hits{0};
+  std::atomic<double> slowDelay{0};
+  LocalServer server{[this](httplib::Server& s) {
+    s.Get("/red.png", [this](const httplib::Request&, httplib::Response& r) {
+      ++hits;
+      r.set_content(pngOf(ui::Color(1, 0, 0), 10), "image/png");
+    });
+    s.Get("/green@2x.png", [this](const httplib::Request&, httplib::Response& r) {
+      ++hits;
+      r.set_content(pngOf(ui::Color(0, 1, 0), 20), "image/png");
+    });
+    s.Get("/slow.png", [this](const httplib::Request&, httplib::Response& r) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(slowDelay.load()));
+      r.set_content(pngOf(ui::Color(1, 1, 0), 6), "image/png");
+    });
+    s.Get("/garbage.png", [](const httplib::Request&, httplib::Response& r) {
+      r.set_content("<html>not an image</html>", "text/html");
+    });
+    s.Get("/missing.png", [](const httplib::Request&, httplib::Response& r) {
+      r.status = 404;
+      r.set_content(pngOf(ui::Color(1, 0, 0), 2), "image/png");
+    });
+  }};
+};
+
+TEST_F(ImageLoaderTest, ShowsThePlaceholderThenTheImageAndKeepsItInMemoryAndOnDisk) {
+  auto view = std::make_shared<ui::ImageView>();
+  std::string url = server.url("/red.png");
+  int completions = 0;
+  net::setImageWithURL(view, url, placeholder, [&](const ui::ImagePtr& image, const net::Error* error, const std::string& u) {
+    EXPECT_TRUE(fnd::isMainThread());
+    EXPECT_TRUE(image);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(u, url);
+    ++completions;
+  });
+  EXPECT_EQ(view->image(), placeholder);
+  ASSERT_TRUE(waitForChange(view, placeholder));
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(view->image()->pixelWidth(), 10);
+  EXPECT_EQ(hits, 1);
+
+  // On disk under Caches, named by the digest, never by the address.
+  fs::path file = loader().diskCachePath(url);
+  EXPECT_EQ(file.parent_path(), fnd::Paths::caches() / "ImageCache");
+  EXPECT_EQ(file.filename().string(), fnd::md5Hex(url));
+  EXPECT_TRUE(fs::is_regular_file(file));
+  EXPECT_EQ(loader().diskCacheCount(), 1u);
+  EXPECT_EQ(loader().diskCacheSize(), fs::file_size(file));
+  for (auto& entry : fs::recursive_directory_iterator(home_))
+    EXPECT_EQ(entry.path().string().find("red"), std::string::npos) << entry.path();
+
+  // A second view: from memory, at once.
+  auto again = std::make_shared<ui::ImageView>();
+  net::setImageWithURL(again, url, placeholder);
+  EXPECT_EQ(again->image(), view->image());
+
+  // After the memory cache is gone: from disk, without the network.
+  loader().clearMemory();
+  auto third = std::make_shared<ui::ImageView>();
+  net::setImageWithURL(third, url, placeholder);
+  EXPECT_EQ(third->image(), placeholder);
+  ASSERT_TRUE(waitForChange(third, placeholder));
+  EXPECT_EQ(third->image()->pixelWidth(), 10);
+  EXPECT_EQ(hits, 1);
+
+  loader().clearDisk();
+  loader().clearMemory();
+  EXPECT_EQ(loader().diskCacheCount(), 0u);
+  EXPECT_EQ(loader().diskCacheSize(), 0u);
+  auto fourth = std::make_shared<ui::ImageView>();
+  net::setImageWithURL(fourth, url, placeholder);
+  ASSERT_TRUE(waitForChange(fourth, placeholder));
+  EXPECT_EQ(hits, 2);
+}
+
+TEST_F(ImageLoaderTest, FailuresKeepThePlaceholderAndCacheNothing) {
+  struct Case {
+    const char* path;
+    long code;
+  };
+  const std::vector<Case> cases = {
+      {"/missing.png", net::kErrorBadServerResponse},
+      {"/garbage.png", net::kErrorCannotDecodeContent},
+      {"", net::kErrorBadURL},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto view = std::make_shared<ui::ImageView>();
+    std::string url = *c.path ? server.url(c.path) : "";
+    int calls = 0;
+    long code = 0;
+    net::setImageWithURL(view, url, placeholder, [&](const ui::ImagePtr& image, const net::Error* error, const std::string&) {
+      ++calls;
+      EXPECT_FALSE(image);
+      if (error) code = error->code;
+    });
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return calls > 0; }, 10));
+    fnd::RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(view->image(), placeholder);
+  }
+  EXPECT_EQ(loader().diskCacheCount(), 0u);
+}
+
+TEST_F(ImageLoaderTest, DamagedDiskCopyIsFetchedAgain) {
+  std::string url = server.url("/red.png");
+  fs::create_directories(loader().diskCacheDirectory());
+  std::ofstream(loader().diskCachePath(url)) << "torn";
+  auto view = std::make_shared<ui::ImageView>();
+  net::setImageWithURL(view, url, placeholder);
+  ASSERT_TRUE(waitForChange(view, placeholder));
+  EXPECT_EQ(view->image()->pixelWidth(), 10);
+  EXPECT_EQ(hits, 1);
+  EXPECT_GT(fs::file_size(loader().diskCachePath(url)), 4u);
+}
+
+TEST_F(ImageLoaderTest, TheLatestAddressOfAViewWins) {
+  slowDelay = 0.3;
+  auto view = std::make_shared<ui::ImageView>();
+  net::setImageWithURL(view, server.url("/slow.png"), placeholder);
+  net::setImageWithURL(view, server.url("/red.png"), placeholder);
+  ASSERT_TRUE(waitForChange(view, placeholder));
+  EXPECT_EQ(view->image()->pixelWidth(), 10);
+  // The slow image arrives later and lands in the cache, not in the view.
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return loader().memoryImage(server.url("/slow.png")) != nullptr; }, 10));
+  EXPECT_EQ(view->image()->pixelWidth(), 10);
+}
+
+TEST_F(ImageLoaderTest, OneDownloadServesEveryViewAskingForTheSameAddress) {
+  std::vector<std::shared_ptr<ui::ImageView>> views;
+  for (int i = 0; i < 5; ++i) {
+    views.push_back(std::make_shared<ui::ImageView>());
+    net::setImageWithURL(views.back(), server.url("/red.png"), placeholder);
+  }
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil(
+      [&] {
+        for (auto& v : views)
+          if (v->image() == placeholder) return false;
+        return true;
+      },
+      10));
+  EXPECT_EQ(hits, 1);
+}
+
+TEST_F(ImageLoaderTest, ButtonImagesPerStateAndScaleFromTheName) {
+  auto button = std::make_shared<ui::Button>();
+  net::setImageWithURL(button, server.url("/green@2x.png"), ui::ControlState::Selected, placeholder);
+  net::setBackgroundImageWithURL(button, server.url("/red.png"), ui::ControlState::Normal, placeholder);
+  EXPECT_EQ(button->image(ui::ControlState::Selected), placeholder);
+  EXPECT_EQ(button->backgroundImage(ui::ControlState::Normal), placeholder);
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil(
+      [&] {
+        return button->image(ui::ControlState::Selected) != placeholder &&
+               button->backgroundImage(ui::ControlState::Normal) != placeholder;
+      },
+      10));
+  auto green = button->image(ui::ControlState::Selected);
+  EXPECT_EQ(green->scale(), 2);
+  EXPECT_EQ(green->size().width, 10);
+  EXPECT_EQ(button->backgroundImage(ui::ControlState::Normal)->pixelWidth(), 10);
+}
+
+TEST_F(ImageLoaderTest, AViewGoneBeforeTheImageArrivesIsLeftAlone) {
+  slowDelay = 0.2;
+  int calls = 0;
+  {
+    auto view = std::make_shared<ui::ImageView>();
+    net::setImageWithURL(view, server.url("/slow.png"), placeholder,
+                         [&](const ui::ImagePtr&, const net::Error*, const std::string&) { ++calls; });
+  }
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return loader().memoryImage(server.url("/slow.png")) != nullptr; }, 10));
+  fnd::RunLoop::main().runUntil([] { return false; }, 0.05);
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace

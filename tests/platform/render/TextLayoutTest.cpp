@@ -1,0 +1,117 @@
+#include "render/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace gfx;
+using ui::AttributedString;
+using ui::Font;
+using ui::LineBreakMode;
+using ui::Size;
+
+namespace {
+TextStyle style(double size, int lines = 0, LineBreakMode mode = LineBreakMode::WordWrap) {
+  TextStyle st;
+  st.font = Font::system(size);
+  st.maxLines = lines;
+  st.lineBreak = mode;
+  return st;
+}
+}  // namespace
+
+TEST(TextLayoutTest, CjkCharactersAreOneEmWideInTheSystemFont) {
+  // The system font draws every CJK character on a full-width (1 em) advance.
+  Size s = measureText("你好世界", style(20));
+  EXPECT_EQ(s.width, 80);
+  EXPECT_GE(s.height, 20);
+  EXPECT_LE(s.height, 30);
+  EXPECT_EQ(measureText("你好世界", style(10)).width, 40);
+  EXPECT_EQ(measureText("", style(20)), (Size{0, 0}));
+}
+
+TEST(TextLayoutTest, WrapsWithinTheWidthAndCapsTheLines) {
+  auto one = layoutText("你好世界你好世界", style(20), kUnlimited);
+  EXPECT_EQ(one->lineCount(), 1);
+  auto wrapped = layoutText("你好世界你好世界", style(20), 90);
+  EXPECT_EQ(wrapped->lineCount(), 2);
+  EXPECT_EQ(wrapped->size().width, 80);
+  EXPECT_GT(wrapped->size().height, one->size().height * 1.8);
+  EXPECT_FALSE(wrapped->isTruncated());
+
+  auto capped = layoutText("你好世界你好世界你好世界", style(20, 2), 90);
+  EXPECT_EQ(capped->totalLineCount(), 3);
+  EXPECT_EQ(capped->lineCount(), 2);
+  EXPECT_TRUE(capped->isTruncated());
+  EXPECT_EQ(capped->size().height, wrapped->size().height);
+}
+
+TEST(TextLayoutTest, TruncationFitsOneLineInTheWidth) {
+  auto t = layoutText("你好世界你好世界", style(20, 1, LineBreakMode::TruncateTail), 90);
+  EXPECT_EQ(t->lineCount(), 1);
+  EXPECT_LE(t->size().width, 90);
+  EXPECT_TRUE(t->isTruncated());
+  auto fits = layoutText("你好", style(20, 1, LineBreakMode::TruncateTail), 90);
+  EXPECT_FALSE(fits->isTruncated());
+}
+
+TEST(TextLayoutTest, NewlinesStartLinesAndOneLineShowsTheFirst) {
+  auto two = layoutText("第一\n第二", style(20), kUnlimited);
+  EXPECT_EQ(two->lineCount(), 2);
+  auto first = layoutText("第一\n第二", style(20, 1, LineBreakMode::TruncateTail), 200);
+  EXPECT_EQ(first->lineCount(), 1);
+  EXPECT_LT(first->size().height, two->size().height);
+}
+
+TEST(TextLayoutTest, SameArgumentsReuseTheCachedLayout) {
+  clearTextLayoutCache();
+  auto a = layoutText("缓存", style(15), 100);
+  auto b = layoutText("缓存", style(15), 100);
+  auto c = layoutText("缓存", style(16), 100);
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_NE(a.get(), c.get());
+  auto stats = textLayoutCacheStats();
+  EXPECT_EQ(stats.hits, 1u);
+  EXPECT_EQ(stats.misses, 2u);
+  EXPECT_EQ(stats.entries, 2u);
+
+  setTextLayoutCacheCapacity(1);
+  EXPECT_EQ(textLayoutCacheStats().entries, 1u);
+  setTextLayoutCacheCapacity(2048);
+}
+
+TEST(TextLayoutTest, AttributedRangesChangeFontPerRangeInUtf16Units) {
+  AttributedString s("ab你好", {.font = Font::system(10)});
+  Size plain = measureText(s, style(10));
+  s.setFont({2, 2}, Font::system(20));  // 你好 at 20
+  Size mixed = measureText(s, style(10));
+  EXPECT_EQ(mixed.width - plain.width, 20);
+  EXPECT_GT(mixed.height, plain.height);
+
+  // An emoji is two UTF-16 units: a range after it still lands on the right characters.
+  AttributedString e("😀你好");
+  EXPECT_EQ(e.length(), 4u);
+  Size before = measureText(e, style(10));
+  e.setFont({2, 2}, Font::system(20));
+  EXPECT_EQ(measureText(e, style(10)).width - before.width, 20);
+
+  // A range past the end is cut, not a crash.
+  AttributedString cut("你好");
+  cut.setFont({1, 100}, Font::system(30));
+  EXPECT_EQ(measureText(cut, style(10)).width, 40);
+}
+
+TEST(TextLayoutTest, LaterRangesOverrideEarlierOnesFieldByField) {
+  AttributedString s("你好");
+  s.addAttributes({0, 2}, {.font = Font::system(20), .color = ui::Color::red()});
+  s.setColor({0, 1}, ui::Color::blue());  // font of the first range stays
+  EXPECT_EQ(measureText(s, style(10)).width, 40);
+  auto key1 = layoutText(s, style(10)).get();
+  s.setColor({1, 1}, ui::Color::green());
+  EXPECT_NE(layoutText(s, style(10)).get(), key1);  // colours are part of the cache key
+}
+
+TEST(TextLayoutTest, FontMetricsGrowWithSize) {
+  auto m10 = fontMetrics(Font::system(10)), m20 = fontMetrics(Font::system(20));
+  EXPECT_GT(m10.ascent, 0);
+  EXPECT_NEAR(m20.ascent, 2 * m10.ascent, 0.5);
+  EXPECT_GE(m20.lineHeight, m20.ascent + m20.descent - 0.01);
+}

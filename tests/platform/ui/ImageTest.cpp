@@ -1,0 +1,167 @@
+#include "ui/Image.h"
+
+#include <gtest/gtest.h>
+
+#include "../render/GifWriter.h"
+#include "UiTestSupport.h"
+#include "render/Bitmap.h"
+#include "render/Painter.h"
+#include "ui/ImageView.h"
+#include "ui/Window.h"
+
+using namespace ui;
+
+using ImageTest = UiTest;
+
+namespace {
+gfx::Pixel px(const ImagePtr& img, double x, double y) {
+  return img->bitmap()->pixel(int(x * img->scale()), int(y * img->scale()));
+}
+}  // namespace
+
+TEST_F(ImageTest, NamedImagesComeFromTheBundleWithTheirScale) {
+  TempBundle bundle;
+  bundle.write("Images/ic_top_return@2x.png", TempBundle::png(18, 36, {255, 0, 0, 255}));
+  bundle.write("Images/plain.png", TempBundle::png(10, 6, {0, 0, 255, 255}));
+  bundle.write("Images/icon.svg",
+               "<svg xmlns='http://www.w3.org/2000/svg' width='24' height='12'>"
+               "<rect width='24' height='12' fill='#00ff00'/></svg>");
+  bundle.write("Images/photo.jpg", [] {
+    auto b = gfx::Bitmap::create(8, 8);
+    b->fill({255, 255, 255, 255});
+    return b->encodeJPEG(90);
+  }());
+
+  auto back = Image::named("ic_top_return");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->size(), (Size{9, 18}));
+  EXPECT_EQ(back->scale(), 2);
+  EXPECT_FALSE(back->isPlaceholder());
+  EXPECT_EQ(back->name(), "ic_top_return");
+  EXPECT_EQ(Image::named("ic_top_return").get(), back.get());  // cached
+
+  EXPECT_EQ(Image::named("plain")->size(), (Size{10, 6}));
+  EXPECT_EQ(Image::named("plain.png")->size(), (Size{10, 6}));
+
+  auto svg = Image::named("icon");
+  ASSERT_TRUE(svg);
+  EXPECT_EQ(svg->size(), (Size{24, 12}));
+  EXPECT_EQ(svg->pixelWidth(), 48);
+  EXPECT_EQ(px(svg, 5, 5), (gfx::Pixel{0, 255, 0, 255}));
+
+  EXPECT_EQ(Image::named("photo")->size(), (Size{8, 8}));
+  EXPECT_EQ(Image::named(""), nullptr);
+}
+
+TEST_F(ImageTest, MissingNameGivesAPlaceholderAndLogsItOnce) {
+  TempBundle bundle;
+  testing::internal::CaptureStderr();
+  auto a = Image::named("no_such_picture");
+  auto b = Image::named("no_such_picture");
+  std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->isPlaceholder());
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_EQ(a->size(), (Size{24, 24}));
+  EXPECT_GT(px(a, 0.5, 12).a, 0);  // visible: a framed box
+  std::size_t first = log.find("no_such_picture");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find("no_such_picture", first + 1), std::string::npos);
+}
+
+TEST_F(ImageTest, CapInsetsKeepCornersWhenStretched) {
+  // 20 × 20 points at scale 1: a 5-point red frame around white.
+  auto src = Image::render({20, 20}, 1, [](gfx::Painter& p) {
+    p.fillRect({0, 0, 20, 20}, Color::red());
+    p.fillRect({5, 5, 10, 10}, Color::white());
+  });
+  auto caps = src->resizable({5, 5, 5, 5});
+  EXPECT_TRUE(caps->isResizable());
+  EXPECT_EQ(caps->bitmap(), src->bitmap());  // shares the pixels
+  auto out = Image::render({100, 40}, 1, [&](gfx::Painter& p) { caps->draw(p, {0, 0, 100, 40}); });
+  EXPECT_EQ(px(out, 2, 2), (gfx::Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(px(out, 50, 2), (gfx::Pixel{255, 0, 0, 255}));  // top edge stays 5 thick
+  EXPECT_EQ(px(out, 50, 7), (gfx::Pixel{255, 255, 255, 255}));
+  EXPECT_EQ(px(out, 97, 37), (gfx::Pixel{255, 0, 0, 255}));
+  // Without caps the frame would be stretched to 25 points across.
+  auto plain = Image::render({100, 40}, 1, [&](gfx::Painter& p) { src->draw(p, {0, 0, 100, 40}); });
+  EXPECT_EQ(px(plain, 20, 20), (gfx::Pixel{255, 0, 0, 255}));
+
+  auto s = src->stretchable(5, 5);
+  EXPECT_EQ(s->capInsets(), (EdgeInsets{5, 5, 14, 14}));
+}
+
+TEST_F(ImageTest, ColourImagesAndEncodings) {
+  auto c = Image::fromColor(Color::rgb255(0, 128, 255));
+  EXPECT_EQ(c->size(), (Size{1, 1}));
+  EXPECT_EQ(c->scale(), 1);
+  EXPECT_EQ(px(c, 0, 0), (gfx::Pixel{0, 128, 255, 255}));
+  auto png = c->pngData();
+  auto back = Image::fromData(png);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(px(back, 0, 0), (gfx::Pixel{0, 128, 255, 255}));
+  auto big = Image::fromColor(Color::white(), {50, 50}, 2);
+  EXPECT_LT(big->jpegData(0.1).size(), big->jpegData(1.0).size());
+  EXPECT_EQ(Image::fromData(std::vector<std::uint8_t>{1, 2, 3}), nullptr);
+}
+
+TEST_F(ImageTest, GifFramesPlayInAnImageViewOnTheClock) {
+  TempBundle bundle;
+  bundle.write("Gifs/loading.gif", testgif::make(4, 4, {{0xFF0000, 10}, {0x00FF00, 20}, {0x0000FF, 10}}));
+  auto gif = Image::named("loading.gif");
+  ASSERT_TRUE(gif);
+  ASSERT_TRUE(gif->isAnimated());
+  EXPECT_EQ(gif->frames().size(), 3u);
+  EXPECT_DOUBLE_EQ(gif->duration(), 0.4);
+
+  auto window = std::make_shared<Window>();
+  auto iv = std::make_shared<ImageView>(gif);
+  window->addSubview(iv);
+  window->makeKeyAndVisible();
+  EXPECT_TRUE(iv->isAnimating());
+  EXPECT_EQ(iv->currentFrameIndex(), 0u);
+  auto gen = displayGeneration();
+  runFor(0.15);
+  EXPECT_EQ(iv->currentFrameIndex(), 1u);
+  EXPECT_GT(displayGeneration(), gen);  // the frame change asks for a redraw
+  runFor(0.2);
+  EXPECT_EQ(iv->currentFrameIndex(), 2u);
+  runFor(0.1);
+  EXPECT_EQ(iv->currentFrameIndex(), 0u);  // loops
+  EXPECT_EQ(iv->displayedImage()->bitmap(), gif->frames()[0]->bitmap());
+  iv->stopAnimating();
+  runFor(0.15);
+  EXPECT_EQ(iv->currentFrameIndex(), 0u);
+}
+
+TEST_F(ImageTest, AnimationImagesHonourTheRepeatCount) {
+  auto iv = std::make_shared<ImageView>(Rect{0, 0, 10, 10});
+  iv->setAnimationImages({Image::fromColor(Color::red()), Image::fromColor(Color::green())});
+  iv->setAnimationDuration(1.0);
+  iv->setAnimationRepeatCount(1);
+  iv->startAnimating();
+  runFor(0.6);
+  EXPECT_EQ(iv->currentFrameIndex(), 1u);
+  runFor(0.5);  // past the single run: back to the plain image (none)
+  EXPECT_EQ(iv->displayedImage(), nullptr);
+}
+
+TEST_F(ImageTest, ContentModesPlaceTheImage) {
+  Size img{20, 10};
+  Rect box{0, 0, 100, 100};
+  EXPECT_EQ(contentModeRect(ContentMode::ScaleToFill, img, box), box);
+  EXPECT_EQ(contentModeRect(ContentMode::ScaleAspectFit, img, box), (Rect{0, 25, 100, 50}));
+  EXPECT_EQ(contentModeRect(ContentMode::ScaleAspectFill, img, box), (Rect{-50, 0, 200, 100}));
+  EXPECT_EQ(contentModeRect(ContentMode::Center, img, box), (Rect{40, 45, 20, 10}));
+  EXPECT_EQ(contentModeRect(ContentMode::TopLeft, img, box), (Rect{0, 0, 20, 10}));
+  EXPECT_EQ(contentModeRect(ContentMode::Bottom, img, box), (Rect{40, 90, 20, 10}));
+  EXPECT_EQ(contentModeRect(ContentMode::Right, img, box), (Rect{80, 45, 20, 10}));
+
+  auto iv = std::make_shared<ImageView>(Rect{0, 0, 100, 100});
+  iv->setImage(Image::fromColor(Color::red(), img, 2));
+  iv->setContentMode(ContentMode::ScaleAspectFit);
+  auto snap = iv->snapshotImage();
+  EXPECT_EQ(px(snap, 50, 10).a, 0);
+  EXPECT_EQ(px(snap, 50, 50), (gfx::Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(iv->sizeThatFits({}), img);
+}
