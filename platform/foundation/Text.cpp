@@ -82,12 +82,14 @@ struct AllowedTable {
 constexpr AllowedTable kSignature("-._~");
 constexpr AllowedTable kQueryComponent("-._~/?");
 constexpr AllowedTable kUrl("!$&'()*+,-./:;=?@_~");
+constexpr AllowedTable kUrlParameter("!$'()*+,-./:;?@_~");
 
 const AllowedTable& tableFor(UrlAllowed allowed) {
   switch (allowed) {
     case UrlAllowed::Signature: return kSignature;
     case UrlAllowed::QueryComponent: return kQueryComponent;
     case UrlAllowed::Url: return kUrl;
+    case UrlAllowed::UrlParameter: return kUrlParameter;
   }
   return kSignature;
 }

@@ -33,6 +33,9 @@ enum class UrlAllowed {
   // built from raw parameter text. "%", "#", "[" and "]" are escaped, so a "%" or "#" inside a
   // value survives the trip instead of being read as an escape or as the start of a fragment.
   Url,
+  // Url's set without "&" and "=": one key or value of such a URL, so that neither can split
+  // the parameters.
+  UrlParameter,
 };
 
 // Escapes the UTF-8 bytes of `text` (a space becomes "%20"). Works byte by byte, so ill-formed

@@ -58,6 +58,7 @@ TEST(TextPercentEncode, EachAllowedSetKeepsOnlyItsCharacters) {
       {UrlAllowed::Url, "%#[]", "%25%23%5B%5D"},
       {UrlAllowed::Url, "\"<>\\^`{|}", "%22%3C%3E%5C%5E%60%7B%7C%7D"},
       {UrlAllowed::Url, "早餐", "%E6%97%A9%E9%A4%90"},
+      {UrlAllowed::UrlParameter, "a&b=c#d+e f", "a%26b%3Dc%23d+e%20f"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -96,7 +97,7 @@ TEST(TextPercentDecode, DecodesValidEscapesAndRejectsBadInput) {
 }
 
 TEST(TextPercentDecode, UndoesEveryEncoding) {
-  for (UrlAllowed set : {UrlAllowed::Signature, UrlAllowed::QueryComponent, UrlAllowed::Url}) {
+  for (UrlAllowed set : {UrlAllowed::Signature, UrlAllowed::QueryComponent, UrlAllowed::Url, UrlAllowed::UrlParameter}) {
     for (const std::string text : {"a b+c%d", "中文 😀", "x=1&y=2#frag", "~!@$^&*()"}) {
       SCOPED_TRACE(text);
       EXPECT_EQ(percentDecode(percentEncode(text, set)), text);

@@ -1,0 +1,127 @@
+#pragma once
+// What the web view makes of a page: a tolerant HTML tokenizer and a reader that turns the
+// tokens into a flat list of readable blocks (paragraphs, headings, list items, images, rules)
+// with the document's title. Nothing in a page is ever run or obeyed: <script>, <style> and
+// the other non-text elements are skipped whole, meta refresh is ignored, and "javascript:"
+// links are plain text. The work is bounded: at most kMaxHtmlBytes of input are read, and the
+// block, image and nesting counts are capped.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace net {
+
+inline constexpr std::size_t kMaxHtmlBytes = 2u << 20;  // 2 MiB
+
+// ---- Tokens ----
+
+struct HtmlAttribute {
+  std::string name;   // lower case
+  std::string value;  // entities decoded
+};
+
+struct HtmlToken {
+  enum class Kind { Text, StartTag, EndTag, Comment, Doctype };
+  Kind kind = Kind::Text;
+  std::string name;  // tags: lower case
+  std::string text;  // Text: entities decoded (raw for the contents of script, style and the like)
+  std::vector<HtmlAttribute> attributes;
+  bool selfClosing = false;
+  bool raw = false;  // Text inside a raw-text element (script, style, xmp, iframe, noembed, noframes)
+
+  const std::string* attribute(std::string_view attributeName) const;
+};
+
+// Pulls tokens one at a time from a text it does not own. Unclosed tags, comments and quotes end
+// at the end of the text; a "<" that starts no tag is text. After <script>, <style>, <xmp>,
+// <iframe>, <noembed> and <noframes> everything up to the matching end tag is one raw Text token;
+// after <title> and <textarea> it is text with entities decoded but no tags.
+class HtmlTokenizer {
+ public:
+  explicit HtmlTokenizer(std::string_view html) : in_(html) {}
+  bool next(HtmlToken& token);
+
+ private:
+  bool tag(HtmlToken& token);
+  void rawText(HtmlToken& token);
+  std::string_view in_;
+  std::size_t pos_ = 0;
+  std::string rawEnd_;  // element whose end tag closes raw text ("" when not in raw text)
+  bool rawDecodes_ = false;
+};
+
+// Replaces character references (&amp; &#20013; &#x4e2d; and the common named ones) with UTF-8.
+// In attribute values a reference must end with ";" (so "?a=1&copy=2" stays as it is); in text a
+// few legacy names (amp, lt, gt, quot, nbsp) also count without it. Unknown names stay as written;
+// code points that cannot stand in text become U+FFFD.
+std::string decodeHtmlEntities(std::string_view text, bool inAttribute = false);
+
+// ---- Text of a page ----
+
+// The page's bytes as UTF-8: the charset named by the response (Content-Type), else a byte-order
+// mark, else a <meta charset> near the top, else UTF-8. Ill-formed text becomes U+FFFD; only the
+// first kMaxHtmlBytes of input are read.
+std::string htmlTextFromBytes(std::string_view bytes, std::string_view charset = {});
+// The charset parameter of a Content-Type value, lower case ("" when none).
+std::string charsetFromContentType(std::string_view contentType);
+
+// `reference` resolved against the absolute URL `base` (RFC 3986): "a.html", "../x", "/p?q",
+// "//host/p", "?q", "#f" and absolute URLs with any scheme. Blanks around the reference are
+// dropped, and spaces, control characters and non-ASCII bytes are percent-escaped. None when
+// nothing sensible comes out (an empty base for a relative reference).
+std::optional<std::string> resolveURL(std::string_view base, std::string_view reference);
+// The URL without its "#fragment".
+std::string_view urlWithoutFragment(std::string_view url);
+// Lower-case scheme of a URL ("" when it has none).
+std::string urlScheme(std::string_view url);
+
+// ---- Document ----
+
+struct HtmlRun {
+  std::string text;
+  std::string href;  // resolved link address; empty for plain text
+  bool bold = false;
+  bool italic = false;
+  bool monospace = false;
+};
+
+struct HtmlBlock {
+  enum class Kind { Paragraph, Heading, ListItem, Preformatted, Image, Rule };
+  Kind kind = Kind::Paragraph;
+  int headingLevel = 0;  // 1…6 for headings
+  int indent = 0;        // nesting of lists, quotes and definitions
+  std::string marker;    // list items: "•" or "3."
+  std::vector<HtmlRun> runs;
+  // Images.
+  std::string src;   // resolved http(s) address
+  std::string href;  // the link the image stands in, if any
+  std::string alt;
+  double width = 0, height = 0;  // as the page gives them (points), 0 when not given
+
+  std::string plainText() const;
+  // The block is one link and nothing else (a tap anywhere on it follows the link).
+  bool isSingleLink() const;
+};
+
+struct HtmlDocument {
+  std::string url;   // the address the page came from (or the base given with the text)
+  std::string base;  // what links resolve against: <base href> or the page's address
+  std::string title;
+  std::vector<HtmlBlock> blocks;
+  bool truncated = false;  // the input or the block count went over the limits
+
+  std::string plainText() const;  // blocks' text joined by line breaks, for hosts and tests
+};
+
+inline constexpr std::size_t kMaxHtmlBlocks = 4000;
+inline constexpr std::size_t kMaxHtmlImages = 200;
+inline constexpr std::size_t kMaxBlockBytes = 16u << 10;  // a longer paragraph continues in the next block
+
+// Reads a page (UTF-8). `url` is the page's own address, against which links and images resolve.
+HtmlDocument parseHtml(std::string_view html, const std::string& url);
+// A plain-text page: paragraphs split at blank lines, line breaks kept.
+HtmlDocument plainTextDocument(std::string_view text, const std::string& url);
+
+}  // namespace net

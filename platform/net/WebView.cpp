@@ -1,0 +1,506 @@
+#include "net/WebView.h"
+
+#include "foundation/RunLoop.h"
+#include "net/HTTPClient.h"
+#include "net/HtmlBlockView.h"
+#include "net/ImageLoader.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/ImageView.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace net {
+
+namespace {
+
+constexpr const char* kAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+constexpr double kBlockGap = 10;
+constexpr double kListGap = 4;
+constexpr double kIndentStep = 18;
+
+std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string mediaType(std::string_view contentType) {
+  std::string_view t = contentType.substr(0, contentType.find(';'));
+  while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+  while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+  return lowerAscii(t);
+}
+
+bool isHtmlType(const std::string& type) {
+  return type.empty() || type == "text/html" || type == "application/xhtml+xml";
+}
+
+bool isTextType(const std::string& type) {
+  return type.starts_with("text/") || type == "application/json" || type == "application/javascript" ||
+         type == "application/xml";
+}
+
+Error makeError(const char* domain, long code, std::string text, const std::string& url, int status = 0) {
+  Error e;
+  e.domain = domain;
+  e.code = code;
+  e.localizedDescription = std::move(text);
+  e.failingURL = url;
+  e.statusCode = status;
+  return e;
+}
+
+Error cancelledError(const std::string& url) {
+  return makeError(kTransportErrorDomain, kErrorCancelled, "The request was cancelled.", url);
+}
+
+bool isHttp(const std::string& url) {
+  std::string s = urlScheme(url);
+  return s == "http" || s == "https";
+}
+
+}  // namespace
+
+WebView::WebView() { init(); }
+
+WebView::WebView(const ui::Rect& frame) : ui::ScrollView(frame) { init(); }
+
+WebView::~WebView() {
+  // No callbacks from here: the delegate may be going away too.
+  if (load_ && load_->task) load_->task->cancel();
+  for (auto& item : items_) cancelImageLoad(item.view.get());
+}
+
+void WebView::init() {
+  setBackgroundColor(ui::Color::white());
+  setOpaque(true);
+  setClipsToBounds(true);
+  setAlwaysBounceVertical(true);
+}
+
+std::weak_ptr<WebView> WebView::weakSelf() { return weakAs<WebView>(); }
+
+// ---- Loading ----
+
+void WebView::loadRequest(const std::string& url) {
+  if (url.empty()) return;
+  Entry e;
+  e.url = url;
+  begin(std::move(e), WebNavigationType::Other, Step::New);
+}
+
+void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+  loadData(html, "text/html", "utf-8", baseURL);
+}
+
+void WebView::loadData(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
+                       const std::string& baseURL) {
+  Entry e;
+  e.url = baseURL.empty() ? "about:blank" : baseURL;
+  e.inlineData = true;
+  e.data = std::make_shared<const std::string>(data.substr(0, std::min(data.size(), kMaxResponseBytes)));
+  e.mimeType = mediaType(mimeType);
+  e.charset = lowerAscii(textEncodingName);
+  begin(std::move(e), WebNavigationType::Other, Step::New);
+}
+
+void WebView::goBack() {
+  if (back_.empty()) return;
+  begin(back_.back(), WebNavigationType::BackForward, Step::Back);
+}
+
+void WebView::goForward() {
+  if (forward_.empty()) return;
+  begin(forward_.back(), WebNavigationType::BackForward, Step::Forward);
+}
+
+void WebView::reload() {
+  if (current_)
+    begin(*current_, WebNavigationType::Reload, Step::Reload);
+  else if (lastAttempt_)
+    begin(*lastAttempt_, WebNavigationType::Reload, Step::New);
+}
+
+void WebView::stopLoading() { cancelRunning(true); }
+
+bool WebView::ask(const std::string& url, WebNavigationType type) {
+  if (auto d = webDelegate_.lock()) return d->shouldStartLoad(this, url, type);
+  return true;
+}
+
+void WebView::begin(Entry entry, WebNavigationType type, Step step) {
+  auto self = sharedAs<WebView>();  // the delegate may let go of us while we call it
+  if (!ask(entry.url, type)) return;
+
+  // Only the fragment changes: the page stays as it is.
+  if (step == Step::New && !entry.inlineData && current_ && !current_->inlineData &&
+      entry.url.find('#') != std::string::npos && urlWithoutFragment(entry.url) == urlWithoutFragment(current_->url))
+    return;
+
+  cancelRunning(false);
+  Load load;
+  load.id = nextLoadId_++;
+  load.entry = entry;
+  load.step = step;
+  std::uint64_t id = load.id;
+  load_ = std::move(load);
+  if (step == Step::New) lastAttempt_ = entry;
+
+  if (auto d = webDelegate_.lock()) d->didStartLoad(this);
+  if (!load_ || load_->id != id) return;
+  setProgress(0.1);
+  if (!load_ || load_->id != id) return;
+
+  auto weak = weakSelf();
+  if (entry.inlineData) {
+    fnd::RunLoop::main().post([weak, id] {
+      auto view = weak.lock();
+      if (!view || !view->load_ || view->load_->id != id) return;
+      Response r;
+      r.statusCode = 200;
+      r.url = view->load_->entry.url;
+      view->arrived(id, std::move(r), std::nullopt);
+    });
+    return;
+  }
+  if (!isHttp(entry.url)) {
+    Error e = makeError(kTransportErrorDomain, kErrorUnsupportedURL, "unsupported URL: " + entry.url, entry.url);
+    fnd::RunLoop::main().post([weak, id, e] {
+      if (auto view = weak.lock()) view->arrived(id, Response{}, e);
+    });
+    return;
+  }
+  Request request;
+  request.method = "GET";
+  request.url = entry.url;
+  request.headers = {{"Accept", kAccept}};
+  request.timeout = kTimeout;
+  request.maxResponseBytes = kMaxResponseBytes;
+  request.useCache = step != Step::Reload;
+  load_->task = HTTPClient::shared().start(std::move(request), [weak, id](const TaskPtr&, Response&& response,
+                                                                          const Error* error) {
+    std::optional<Error> err;
+    if (error) err = *error;
+    fnd::dispatchMain([weak, id, response = std::move(response), err]() mutable {
+      if (auto view = weak.lock()) view->arrived(id, std::move(response), std::move(err));
+    });
+  });
+}
+
+void WebView::arrived(std::uint64_t id, Response response, std::optional<Error> error) {
+  if (!load_ || load_->id != id) return;  // superseded or stopped
+  auto self = sharedAs<WebView>();
+  if (error) {
+    fail(std::move(*error));
+    return;
+  }
+  if (load_->entry.inlineData) {
+    const Entry& e = load_->entry;
+    std::string type = e.mimeType;
+    if (!e.charset.empty()) type += "; charset=" + e.charset;
+    auto data = e.data;
+    commit(data ? *data : std::string(), type);
+    return;
+  }
+
+  // The client followed redirects: the delegate gets its say about where they led.
+  if (!response.url.empty() && response.url != load_->entry.url) {
+    std::string finalURL = response.url;
+    if (!ask(finalURL, WebNavigationType::Other)) {
+      if (load_ && load_->id == id)
+        fail(makeError(kWebViewErrorDomain, kWebErrorFrameLoadInterrupted, "Frame load interrupted", finalURL));
+      return;
+    }
+    if (!load_ || load_->id != id) return;
+    load_->entry.url = finalURL;
+  }
+  const std::string& url = load_->entry.url;
+  int status = response.statusCode;
+  if (status >= 300 && status < 400) {
+    if (auto location = findHeader(response.headers, "Location")) {
+      if (auto target = resolveURL(url, *location)) {
+        bool allowed = ask(*target, WebNavigationType::Other);
+        if (!load_ || load_->id != id) return;
+        if (!allowed)
+          fail(makeError(kWebViewErrorDomain, kWebErrorFrameLoadInterrupted, "Frame load interrupted", *target));
+        else
+          fail(makeError(kTransportErrorDomain, kErrorUnsupportedURL, "unsupported URL: " + *target, *target));
+        return;
+      }
+    }
+  }
+  if (status < 200 || status > 299) {
+    Error e = makeError(kResponseErrorDomain, kErrorBadServerResponse,
+                        "Request failed: " + statusReason(status) + " (" + std::to_string(status) + ")", url, status);
+    fail(std::move(e));
+    return;
+  }
+  commit(response.body, findHeader(response.headers, "Content-Type").value_or(""));
+}
+
+void WebView::commit(const std::string& body, const std::string& contentType) {
+  std::uint64_t id = load_->id;
+  const std::string url = load_->entry.url;
+  std::string type = mediaType(contentType);
+  HtmlDocument doc;
+  ui::ImagePtr picture;
+  if (type.starts_with("image/")) {
+    picture = ui::Image::fromData(body.data(), body.size());
+    if (!picture) {
+      fail(makeError(kResponseErrorDomain, kErrorCannotDecodeContent, "The picture could not be decoded.", url));
+      return;
+    }
+    doc.url = doc.base = url;
+  } else if (isHtmlType(type)) {
+    doc = parseHtml(htmlTextFromBytes(body, charsetFromContentType(contentType)), url);
+  } else if (isTextType(type)) {
+    doc = plainTextDocument(htmlTextFromBytes(body, charsetFromContentType(contentType)), url);
+  } else {
+    fail(makeError(kResponseErrorDomain, kErrorCannotDecodeContent, "Request failed: cannot show content-type: " + type,
+                   url));
+    return;
+  }
+
+  // History.
+  Entry entry = load_->entry;
+  switch (load_->step) {
+    case Step::New:
+      if (current_) back_.push_back(std::move(*current_));
+      forward_.clear();
+      break;
+    case Step::Back:
+      if (current_) forward_.push_back(std::move(*current_));
+      if (!back_.empty()) back_.pop_back();
+      break;
+    case Step::Forward:
+      if (current_) back_.push_back(std::move(*current_));
+      if (!forward_.empty()) forward_.pop_back();
+      break;
+    case Step::Reload: break;
+  }
+  if (back_.size() > kMaxHistory) back_.erase(back_.begin());
+  current_ = std::move(entry);
+  url_ = url;
+  doc_ = std::move(doc);
+  pageImage_ = std::move(picture);
+  showDocument();
+
+  setProgress(0.5);
+  if (!load_ || load_->id != id) return;
+  load_.reset();
+  if (auto d = webDelegate_.lock()) d->didFinishLoad(this);
+  if (!load_) setProgress(1);
+}
+
+void WebView::fail(Error error, bool reportProgress) {
+  load_.reset();
+  if (auto d = webDelegate_.lock()) d->didFailLoad(this, error);
+  if (reportProgress && !load_) setProgress(1);
+}
+
+void WebView::cancelRunning(bool reportProgress) {
+  if (!load_) return;
+  if (load_->task) load_->task->cancel();
+  std::string url = load_->entry.url;
+  fail(cancelledError(url), reportProgress);
+}
+
+void WebView::setProgress(double p) {
+  progress_ = p;
+  if (auto d = webDelegate_.lock()) d->didChangeProgress(this, p);
+}
+
+std::string WebView::stringByEvaluatingJavaScript(std::string_view script) const {
+  auto trim = [](std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+  };
+  std::string_view s = trim(script);
+  if (s.ends_with(';')) s = trim(s.substr(0, s.size() - 1));
+  return s == "document.title" ? doc_.title : std::string();
+}
+
+void WebView::setScalesPageToFit(bool s) {
+  if (s == scalesPageToFit_) return;
+  scalesPageToFit_ = s;
+  laidOutWidth_ = -1;
+  setNeedsLayout();
+}
+
+void WebView::linkTapped(const std::string& url) {
+  Entry e;
+  e.url = url;
+  begin(std::move(e), WebNavigationType::LinkClicked, Step::New);
+}
+
+// ---- Showing the page ----
+
+void WebView::clearContent() {
+  for (auto& item : items_) {
+    cancelImageLoad(item.view.get());
+    item.view->removeFromSuperview();
+  }
+  items_.clear();
+}
+
+void WebView::showDocument() {
+  clearContent();
+  auto weak = weakSelf();
+  auto relayout = [weak](const ui::ImagePtr&, const Error*, const std::string&) {
+    if (auto view = weak.lock()) {
+      view->laidOutWidth_ = -1;
+      view->setNeedsLayout();
+    }
+  };
+  auto addLinkTap = [weak](const std::shared_ptr<ui::View>& v, const std::string& href) {
+    v->setUserInteractionEnabled(true);
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->addAction([weak, href](ui::GestureRecognizer&) {
+      if (auto view = weak.lock()) view->linkTapped(href);
+    });
+    v->addGestureRecognizer(std::move(tap));
+  };
+
+  if (pageImage_) {
+    auto iv = std::make_shared<ui::ImageView>(pageImage_);
+    iv->setContentMode(ui::ContentMode::ScaleAspectFit);
+    addSubview(iv);
+    items_.push_back({iv, HtmlBlock::Kind::Image, 0, 0, 0});
+  } else {
+    std::size_t first = 0;
+    if (!doc_.title.empty()) {
+      // A page that opens with its title as a heading does not get it twice.
+      bool repeated = !doc_.blocks.empty() && doc_.blocks[0].kind == HtmlBlock::Kind::Heading &&
+                      doc_.blocks[0].plainText() == doc_.title;
+      HtmlBlock title;
+      title.kind = HtmlBlock::Kind::Heading;
+      title.headingLevel = 1;
+      title.runs.push_back(HtmlRun{doc_.title, {}, true, false, false});
+      auto v = std::make_shared<HtmlBlockView>(repeated ? doc_.blocks[0] : title, true);
+      if (repeated) {
+        first = 1;
+        v->setLinkHandler([weak](const std::string& u) {
+          if (auto view = weak.lock()) view->linkTapped(u);
+        });
+      }
+      addSubview(v);
+      items_.push_back({v, HtmlBlock::Kind::Heading, 0, 0, 0});
+    }
+    for (std::size_t i = first; i < doc_.blocks.size(); ++i) {
+      const HtmlBlock& b = doc_.blocks[i];
+      std::shared_ptr<ui::View> v;
+      if (b.kind == HtmlBlock::Kind::Image) {
+        auto iv = std::make_shared<ui::ImageView>();
+        iv->setContentMode(ui::ContentMode::ScaleAspectFit);
+        setImageWithURL(iv, b.src, nullptr, relayout);
+        if (!b.href.empty()) addLinkTap(iv, b.href);
+        v = iv;
+      } else if (b.kind == HtmlBlock::Kind::Rule) {
+        v = std::make_shared<ui::View>();
+        v->setBackgroundColor(ui::Color::hex(0xe5e5e5));
+        v->setUserInteractionEnabled(false);
+      } else {
+        auto bv = std::make_shared<HtmlBlockView>(b);
+        bv->setLinkHandler([weak](const std::string& u) {
+          if (auto view = weak.lock()) view->linkTapped(u);
+        });
+        v = bv;
+      }
+      addSubview(v);
+      items_.push_back({v, b.kind, b.width, b.height, b.indent});
+    }
+  }
+  laidOutWidth_ = -1;
+  setContentOffset({0, 0});
+  setNeedsLayout();
+  layoutIfNeeded();
+}
+
+std::vector<HtmlBlockView*> WebView::blockViews() const {
+  std::vector<HtmlBlockView*> out;
+  for (auto& item : items_)
+    if (auto* b = dynamic_cast<HtmlBlockView*>(item.view.get())) out.push_back(b);
+  return out;
+}
+
+void WebView::layoutSubviews() {
+  ui::ScrollView::layoutSubviews();
+  ui::Size size = bounds().size;
+  if (laidOutWidth_ == size.width && (!pageImage_ || laidOutSize_ == size)) return;
+  laidOutWidth_ = size.width;
+  laidOutSize_ = size;
+
+  if (pageImage_ && !items_.empty()) {
+    ui::Size img = pageImage_->size();
+    ui::Rect box{0, 0, size.width, size.height};
+    ui::Rect r;
+    if (scalesPageToFit_) {
+      r = box;  // the image view fits the picture itself
+    } else {
+      double w = std::min(img.width, size.width);
+      double h = img.width > 0 ? img.height * w / img.width : 0;
+      r = ui::Rect{(size.width - w) / 2, 0, w, h};
+    }
+    items_.front().view->setFrame(r);
+    setContentSize({size.width, scalesPageToFit_ ? size.height : r.height()});
+    return;
+  }
+
+  double y = kMargin, bottom = kMargin;
+  double full = std::max(0.0, size.width - 2 * kMargin);
+  for (auto& item : items_) {
+    double x = kMargin + std::min(item.indent, 6) * kIndentStep;
+    double width = std::max(0.0, full - (x - kMargin));
+    double height = 0;
+    double gap = kBlockGap;
+    switch (item.kind) {
+      case HtmlBlock::Kind::Image: {
+        auto* iv = static_cast<ui::ImageView*>(item.view.get());
+        ui::Size natural = iv->image() ? iv->image()->size() : ui::Size{item.width, item.height};
+        if (iv->image() && item.width > 0 && item.height > 0) natural = {item.width, item.height};
+        double w = std::min(natural.width, width);
+        height = natural.width > 0 ? natural.height * w / natural.width : 0;
+        width = w;
+        if (height <= 0) gap = 0;
+        break;
+      }
+      case HtmlBlock::Kind::Rule: height = 1; break;
+      case HtmlBlock::Kind::ListItem: gap = kListGap; [[fallthrough]];
+      default: height = static_cast<HtmlBlockView*>(item.view.get())->heightForWidth(width); break;
+    }
+    if (item.kind == HtmlBlock::Kind::Heading && y > kMargin) y += 6;
+    item.view->setFrame({x, y, width, height});
+    bottom = std::max(bottom, y + height);
+    y += height + gap;
+  }
+  setContentSize({size.width, bottom + kMargin});
+}
+
+// ---- WebViewProgress ----
+
+bool WebViewProgress::shouldStartLoad(WebView* webView, const std::string& url, WebNavigationType type) {
+  if (auto d = proxy_.lock()) return d->shouldStartLoad(webView, url, type);
+  return true;
+}
+
+void WebViewProgress::didStartLoad(WebView* webView) {
+  if (auto d = proxy_.lock()) d->didStartLoad(webView);
+}
+
+void WebViewProgress::didFinishLoad(WebView* webView) {
+  if (auto d = proxy_.lock()) d->didFinishLoad(webView);
+}
+
+void WebViewProgress::didFailLoad(WebView* webView, const Error& error) {
+  if (auto d = proxy_.lock()) d->didFailLoad(webView, error);
+}
+
+void WebViewProgress::didChangeProgress(WebView*, double progress) {
+  progress_ = progress;
+  if (auto d = progressDelegate_.lock()) d->webViewProgress(this, progress);
+  if (block_) block_(progress);
+}
+
+}  // namespace net

@@ -1,0 +1,89 @@
+#include "ui/Nib.h"
+
+#include <algorithm>
+#include <map>
+
+#include "foundation/Log.h"
+#include "ui/View.h"
+#include "ui/ViewController.h"
+
+namespace ui {
+
+namespace {
+
+std::map<std::string, Nib::Builder, std::less<>>& registry() {
+  // Filled during static initialisation, from any translation unit: made on first use.
+  static auto* r = new std::map<std::string, Nib::Builder, std::less<>>();
+  return *r;
+}
+
+void awakeTree(View& v) {
+  auto subs = v.subviews();
+  for (auto& s : subs) awakeTree(*s);
+  if (auto* a = dynamic_cast<NibAwakable*>(&v)) a->awakeFromNib();
+}
+
+}  // namespace
+
+void Nib::registerBuilder(std::string name, Builder builder) {
+  if (!builder) return;
+  registry()[std::move(name)] = std::move(builder);
+}
+
+void Nib::unregisterBuilder(std::string_view name) {
+  auto& r = registry();
+  if (auto it = r.find(name); it != r.end()) r.erase(it);
+}
+
+bool Nib::exists(std::string_view name) { return registry().find(name) != registry().end(); }
+
+std::vector<std::string> Nib::names() {
+  std::vector<std::string> out;
+  for (auto& [k, v] : registry()) out.push_back(k);
+  return out;
+}
+
+std::vector<NibObject> Nib::instantiate(std::string_view name, Responder* owner) {
+  auto& r = registry();
+  auto it = r.find(name);
+  if (it == r.end()) {
+    fnd::log("interface file not found: " + std::string(name));
+    return {};
+  }
+  Builder build = it->second;  // a builder may load other files
+  std::vector<NibObject> objects = build(owner);
+  std::erase(objects, nullptr);
+  for (auto& o : objects) {
+    if (auto* v = dynamic_cast<View*>(o.get())) {
+      awakeTree(*v);
+    } else if (auto* a = dynamic_cast<NibAwakable*>(o.get())) {
+      a->awakeFromNib();
+    }
+  }
+  return objects;
+}
+
+NibObject Nib::load(std::string_view name, Responder* owner) {
+  auto objects = instantiate(name, owner);
+  return objects.empty() ? nullptr : objects.back();
+}
+
+bool Nib::loadView(ViewController& owner, std::string_view name) {
+  std::string file = name.empty() ? owner.className() : std::string(name);
+  if (!exists(file)) {
+    fnd::log("interface file not found: " + file);
+    return false;
+  }
+  auto objects = instantiate(file, &owner);
+  if (!owner.isViewLoaded())
+    for (auto& o : objects)
+      if (auto v = std::dynamic_pointer_cast<View>(o)) {
+        owner.setView(v);
+        break;
+      }
+  return true;
+}
+
+void Nib::setIdentifier(View& view, std::string name) { view.setIdentifier(std::move(name)); }
+
+}  // namespace ui

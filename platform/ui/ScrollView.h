@@ -1,0 +1,190 @@
+#pragma once
+// ScrollView: a view whose bounds origin is the content offset; its subviews are the content.
+//
+// Range: the offset runs from (−inset.left, −inset.top) to (contentSize + inset.right/bottom −
+// bounds size), never below the start. An axis scrolls when the content (with insets) is
+// larger than the bounds, or when alwaysBounce* says so.
+//
+// Dragging: the view's own pan recogniser (panGestureRecognizer()) takes over a touch once it
+// has moved 10 points along an axis that can scroll, also when the touch began on a button or
+// a cell inside: the control gets touchesCancelled and sends no action, while a tap on it still
+// works. While dragging the offset follows the finger 1:1 (half as far beyond the range when
+// bouncing, not at all beyond it otherwise) and the main run loop is in Tracking mode, so
+// Default-mode timers wait. On release the content comes to rest at a target offset: with
+// paging, the nearest page boundary (the next one when flung); otherwise where the velocity
+// carries it (rate 0.998 per ms, the phone's normal deceleration), which a subclass may adjust
+// (collection views ask their layout) and the delegate may change; the target is kept inside
+// the range, so an over-pulled content bounces back. A touch on moving content stops it.
+//
+// Time: decelerations and animated offset changes move the offset on the fnd::Clock, one step
+// every 1/60 s (a Common-mode timer), each step reported by scrollViewDidScroll; a manual
+// clock in tests makes them deterministic.
+//
+// Delegate calls of one drag, in order: scrollViewWillBeginDragging, scrollViewDidScroll (per
+// move), scrollViewWillEndDragging (velocity in points per second of the offset, and the
+// target to rest at, changeable), scrollViewDidEndDragging (decelerate: the content still
+// moves), then when it moves scrollViewWillBeginDecelerating, scrollViewDidScroll (per step)
+// and scrollViewDidEndDecelerating. setContentOffset(…, true) and scrollRectToVisible(…, true)
+// end with scrollViewDidEndScrollingAnimation. Every offset change, however made, calls
+// scrollViewDidScroll.
+//
+// Indicators: thin bars drawn above the content (layers, not subviews) while the content
+// moves, for the axes whose shows*ScrollIndicator is on.
+#include <memory>
+#include <optional>
+
+#include "foundation/RunLoop.h"
+#include "ui/DelegateRef.h"
+#include "ui/View.h"
+
+namespace fnd {
+class Timer;
+}
+
+namespace ui {
+
+class ScrollView;
+class PanGestureRecognizer;
+class Layer;
+
+class ScrollViewDelegate {
+ public:
+  virtual ~ScrollViewDelegate() = default;
+  virtual void scrollViewDidScroll(ScrollView* /*scrollView*/) {}
+  virtual void scrollViewWillBeginDragging(ScrollView* /*scrollView*/) {}
+  virtual void scrollViewWillEndDragging(ScrollView* /*scrollView*/, Point /*velocity*/,
+                                         Point* /*targetContentOffset*/) {}
+  virtual void scrollViewDidEndDragging(ScrollView* /*scrollView*/, bool /*decelerate*/) {}
+  virtual void scrollViewWillBeginDecelerating(ScrollView* /*scrollView*/) {}
+  virtual void scrollViewDidEndDecelerating(ScrollView* /*scrollView*/) {}
+  virtual void scrollViewDidEndScrollingAnimation(ScrollView* /*scrollView*/) {}
+};
+
+class ScrollView : public View {
+ public:
+  ScrollView();
+  explicit ScrollView(const Rect& frame);
+  ~ScrollView() override;
+
+  Point contentOffset() const { return bounds().origin; }
+  void setContentOffset(Point offset, bool animated = false);
+  Size contentSize() const { return contentSize_; }
+  void setContentSize(Size size);
+  EdgeInsets contentInset() const { return contentInset_; }
+  void setContentInset(const EdgeInsets& inset);
+  Point minimumContentOffset() const;
+  Point maximumContentOffset() const;
+  // Scrolls as little as needed to show the rect (content coordinates).
+  void scrollRectToVisible(const Rect& rect, bool animated);
+
+  bool isPagingEnabled() const { return paging_; }
+  void setPagingEnabled(bool p) { paging_ = p; }
+  bool bounces() const { return bounces_; }
+  void setBounces(bool b) { bounces_ = b; }
+  bool alwaysBounceVertical() const { return alwaysBounceV_; }
+  void setAlwaysBounceVertical(bool b) { alwaysBounceV_ = b; }
+  bool alwaysBounceHorizontal() const { return alwaysBounceH_; }
+  void setAlwaysBounceHorizontal(bool b) { alwaysBounceH_ = b; }
+  bool isScrollEnabled() const { return scrollEnabled_; }
+  void setScrollEnabled(bool e);
+  bool showsHorizontalScrollIndicator() const { return showsH_; }
+  void setShowsHorizontalScrollIndicator(bool s);
+  bool showsVerticalScrollIndicator() const { return showsV_; }
+  void setShowsVerticalScrollIndicator(bool s);
+  bool scrollsToTop() const { return scrollsToTop_; }
+  void setScrollsToTop(bool s) { scrollsToTop_ = s; }
+  // Fraction of the velocity left after each millisecond of deceleration.
+  static constexpr double kDecelerationRateNormal = 0.998;
+  static constexpr double kDecelerationRateFast = 0.99;
+  double decelerationRate() const { return decelerationRate_; }
+  void setDecelerationRate(double r);
+
+  const DelegateRef<ScrollViewDelegate>& delegate() const { return delegate_; }
+  void setDelegate(DelegateRef<ScrollViewDelegate> d) { delegate_ = std::move(d); }
+
+  // A finger is down on the content / has started a drag / the content moves after one.
+  bool isTracking() const { return tracking_; }
+  bool isDragging() const { return dragging_; }
+  bool isDecelerating() const { return motion_ && motion_->deceleration; }
+  // An animated setContentOffset or scrollRectToVisible is running.
+  bool isScrollAnimating() const { return motion_ && !motion_->deceleration; }
+  // Whether the indicators show now.
+  bool isShowingHorizontalIndicator() const;
+  bool isShowingVerticalIndicator() const;
+
+  PanGestureRecognizer* panGestureRecognizer() const { return pan_.get(); }
+
+  void setBounds(const Rect& bounds) override;
+
+  static constexpr double kFrameInterval = 1.0 / 60;
+  // Duration of animated offset changes, page snaps and bounce-backs.
+  static constexpr double kSnapDuration = 0.3;
+  // A flick faster than this (points per second) turns to the next page.
+  static constexpr double kPagingVelocity = 200;
+
+ protected:
+  // Where released content comes to rest before the delegate sees it; `proposed` is inside the
+  // range. Default: `proposed`.
+  virtual Point targetContentOffsetForRelease(Point proposed, Point velocity);
+  // The touch that is going on stopped moving content when it came down: it selects nothing.
+  bool touchStoppedScrolling() const { return touchStoppedScrolling_; }
+  // A drag begins (before scrollViewWillBeginDragging).
+  virtual void dragWillBegin() {}
+  bool canScrollHorizontally() const;
+  bool canScrollVertically() const;
+  template <class F>
+  void withDelegate(F&& f) {
+    if (auto d = delegate_.lock()) f(*d);
+  }
+
+ private:
+  friend class ScrollPanRecognizer;
+  enum class Curve { Decay, EaseOut, EaseInOut };
+  struct Motion {
+    Point from, to;
+    double start = 0, duration = 0;
+    double decay = 0;  // per second, for Curve::Decay
+    Curve curve = Curve::EaseInOut;
+    bool deceleration = false;
+  };
+  void init();
+  Point clampOffset(Point p) const;
+  Point rubberBand(Point raw) const;
+  void touchDown();
+  void touchUp();
+  void panChanged();
+  void release(Point velocity);
+  Point pagingTarget(Point velocity) const;
+  void startMotion(Motion m);
+  void stopMotion();
+  void step();
+  void finishMotion();
+  void showIndicators(bool show);
+  void updateIndicators();
+
+  Size contentSize_;
+  EdgeInsets contentInset_;
+  bool paging_ = false;
+  bool bounces_ = true;
+  bool alwaysBounceV_ = false;
+  bool alwaysBounceH_ = false;
+  bool scrollEnabled_ = true;
+  bool showsH_ = true;
+  bool showsV_ = true;
+  bool scrollsToTop_ = true;
+  double decelerationRate_ = kDecelerationRateNormal;
+  DelegateRef<ScrollViewDelegate> delegate_;
+
+  std::shared_ptr<PanGestureRecognizer> pan_;
+  bool tracking_ = false;
+  bool dragging_ = false;
+  bool touchStoppedScrolling_ = false;
+  Point dragStart_;
+  fnd::RunLoopMode modeBeforeDrag_ = fnd::RunLoopMode::Default;
+  std::optional<Motion> motion_;
+  std::shared_ptr<fnd::Timer> timer_;
+  bool indicatorsShown_ = false;
+  std::shared_ptr<Layer> hIndicator_, vIndicator_;
+};
+
+}  // namespace ui

@@ -1,0 +1,49 @@
+#pragma once
+// Small UTF-8 / UTF-16 steps shared by the text inputs (TextField, TextView). Header-only.
+#include <cstddef>
+#include <string>
+
+#include "foundation/Text.h"
+
+namespace ui::textedit {
+
+inline bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// UTF-16 offset where the character that ends at UTF-16 offset `at` starts (deleting backward
+// takes a whole character: a surrogate pair, an attachment).
+inline std::size_t previousCharStart(const std::string& s, std::size_t at) {
+  std::size_t b = fnd::utf8OffsetFromUtf16(s, at);
+  if (b == 0) return 0;
+  --b;
+  while (b > 0 && isContinuation(s[b])) --b;
+  return fnd::utf16OffsetFromUtf8(s, b);
+}
+
+// Byte offset just past the character that starts at byte `b`.
+inline std::size_t nextCharByte(const std::string& s, std::size_t b) {
+  if (b >= s.size()) return s.size();
+  ++b;
+  while (b < s.size() && isContinuation(s[b])) ++b;
+  return b;
+}
+
+// Number of characters (code points) in the first `utf16` units.
+inline std::size_t codePointsBefore(const std::string& s, std::size_t utf16) {
+  std::size_t end = fnd::utf8OffsetFromUtf16(s, utf16), n = 0;
+  for (std::size_t i = 0; i < end; ++i)
+    if (!isContinuation(s[i])) ++n;
+  return n;
+}
+
+// UTF-16 offset of the n-th character (the end when there are fewer).
+inline std::size_t utf16OfCodePoint(const std::string& s, std::size_t n) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (!isContinuation(s[i])) {
+      if (seen == n) return fnd::utf16OffsetFromUtf8(s, i);
+      ++seen;
+    }
+  return fnd::utf16Length(s);
+}
+
+}  // namespace ui::textedit

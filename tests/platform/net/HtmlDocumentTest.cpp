@@ -1,0 +1,270 @@
+#include "net/HtmlDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <string>
+#include <vector>
+
+using net::HtmlBlock;
+using Kind = net::HtmlBlock::Kind;
+
+namespace {
+
+const std::string kPage = "http://example.com/dir/page.html";
+
+net::HtmlDocument parse(const std::string& html, const std::string& url = kPage) { return net::parseHtml(html, url); }
+
+std::vector<std::string> texts(const net::HtmlDocument& doc) {
+  std::vector<std::string> out;
+  for (auto& b : doc.blocks)
+    if (b.kind != Kind::Image && b.kind != Kind::Rule) out.push_back(b.plainText());
+  return out;
+}
+
+TEST(HtmlEntities, DecodesReferencesInText) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Tom &amp; Jerry", "Tom & Jerry"},
+      {"&lt;b&gt;bold&lt;/b&gt;", "<b>bold</b>"},
+      {"&#20013;&#x6587;&#X6587;", "中文文"},
+      {"a&nbsp;b", "a\u00a0b"},
+      {"&hellip;&mdash;&ldquo;x&rdquo;&yen;", "…—“x”¥"},
+      {"&amp no semicolon", "& no semicolon"},
+      {"&copy 2024", "&copy 2024"},  // only a few old names count without ";"
+      {"&unknown; & &; &#; &#x;", "&unknown; & &; &#; &#x;"},
+      {"&#0;&#xD800;&#x110000;&#99999999999999999;", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"&#150;&#128;", "–€"},  // the windows-1252 meanings of the C1 range
+      {"&#1;", "\uFFFD"},
+      {"&eacute;t&eacute;", "été"},
+  };
+  for (auto& c : cases) EXPECT_EQ(net::decodeHtmlEntities(c.in), c.out) << c.in;
+}
+
+TEST(HtmlEntities, AttributeValuesNeedTheSemicolon) {
+  EXPECT_EQ(net::decodeHtmlEntities("?a=1&copy=2&amp=3", true), "?a=1&copy=2&amp=3");
+  EXPECT_EQ(net::decodeHtmlEntities("?a=1&amp;b=2", true), "?a=1&b=2");
+}
+
+TEST(HtmlTokenizer, ReadsTagsAttributesAndOddities) {
+  net::HtmlTokenizer t(
+      "<DIV Class=\"a b\" id='x' data-v=plain checked data-e=\"&quot;q&quot;\" id=dup>"
+      "1 < 2</div><br/><!-- c --><!DOCTYPE html></><?xml x?><img src=\"unclosed");
+  net::HtmlToken tok;
+  ASSERT_TRUE(t.next(tok));
+  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::StartTag);
+  EXPECT_EQ(tok.name, "div");
+  ASSERT_NE(tok.attribute("class"), nullptr);
+  EXPECT_EQ(*tok.attribute("class"), "a b");
+  EXPECT_EQ(*tok.attribute("id"), "x");  // the first of two wins
+  EXPECT_EQ(*tok.attribute("data-v"), "plain");
+  EXPECT_EQ(*tok.attribute("checked"), "");
+  EXPECT_EQ(*tok.attribute("data-e"), "\"q\"");
+  ASSERT_TRUE(t.next(tok));
+  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::Text);
+  EXPECT_EQ(tok.text, "1 < 2");
+  ASSERT_TRUE(t.next(tok));
+  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::EndTag);
+  EXPECT_EQ(tok.name, "div");
+  ASSERT_TRUE(t.next(tok));
+  EXPECT_EQ(tok.name, "br");
+  EXPECT_TRUE(tok.selfClosing);
+  ASSERT_TRUE(t.next(tok));
+  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::Comment);
+  EXPECT_EQ(tok.text, " c ");
+  ASSERT_TRUE(t.next(tok));
+  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::Doctype);
+  ASSERT_TRUE(t.next(tok));  // "</>" is dropped; the processing instruction reads as a comment
+  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::Comment);
+  ASSERT_TRUE(t.next(tok));
+  EXPECT_EQ(tok.name, "img");
+  EXPECT_EQ(*tok.attribute("src"), "unclosed");
+  EXPECT_FALSE(t.next(tok));
+}
+
+TEST(HtmlTokenizer, ScriptBodyIsOneRawTextUpToItsEndTag) {
+  net::HtmlTokenizer t("<script>if (a<b) s = '</p><b>&amp;</scripts>';</SCRIPT >after");
+  net::HtmlToken tok;
+  ASSERT_TRUE(t.next(tok));
+  EXPECT_EQ(tok.name, "script");
+  ASSERT_TRUE(t.next(tok));
+  EXPECT_TRUE(tok.raw);
+  EXPECT_EQ(tok.text, "if (a<b) s = '</p><b>&amp;</scripts>';");
+  ASSERT_TRUE(t.next(tok));
+  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::EndTag);
+  EXPECT_EQ(tok.name, "script");
+  ASSERT_TRUE(t.next(tok));
+  EXPECT_EQ(tok.text, "after");
+}
+
+TEST(HtmlDocument, Title) {
+  struct Case {
+    const char* html;
+    const char* title;
+  } cases[] = {
+      {"<title>Hello</title>", "Hello"},
+      {"<html><head><TITLE>  A \n\t B  </TITLE></head></html>", "A B"},
+      {"<title>Tom &amp; Jerry &lt;3&gt; &#20013;</title>", "Tom & Jerry <3> 中"},
+      {"<title>a<b>c</b></title>", "a<b>c</b>"},  // no tags inside a title
+      {"<title>体检报告</title>", "体检报告"},
+      {"<p>no title here</p>", ""},
+      {"<title>first</title><title>second</title>", "first"},
+      {"<title>unclosed", "unclosed"},
+      {"<svg><title>icon</title></svg><title>page</title>", "page"},
+      {"<!-- <title>no</title> --><title>yes</title>", "yes"},
+      {"<script>document.title = 'x'</script><title>real</title>", "real"},
+      {"<body><title>late</title></body>", "late"},
+  };
+  for (auto& c : cases) EXPECT_EQ(parse(c.html).title, c.title) << c.html;
+}
+
+TEST(HtmlDocument, NeverShowsScriptStyleOrOtherHiddenContent) {
+  auto doc = parse(
+      "<html><head><style>p { color: red } SECRET1</style><script>var x = '<p>SECRET2</p>';</script>"
+      "<meta http-equiv=\"refresh\" content=\"0; url=http://evil/\"></head><body>"
+      "<p onclick=\"alert('SECRET3')\">visible</p><template><p>SECRET4</p></template>"
+      "<svg><text>SECRET5</text></svg><select><option>SECRET6</option></select>"
+      "<!-- SECRET7 --><![CDATA[SECRET8]]><noscript>shown without script</noscript>"
+      "<SCRIPT type=\"text/javascript\">SECRET9</SCRIPT><p>after</p><script>SECRET10 never closed <p>x</p>");
+  std::string all = doc.plainText();
+  EXPECT_EQ(all.find("SECRET"), std::string::npos) << all;
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"visible", "shown without script", "after"}));
+}
+
+TEST(HtmlDocument, BlocksHeadingsListsAndWhitespace) {
+  auto doc = parse(
+      "<h1>Head</h1>\n<p>  One\n  <b>two</b>   three </p><p>line<br>break</p>"
+      "<ul><li>apple<li>pear<ul><li>inner</li></ul></ul>"
+      "<ol start=3><li>third</li><li>fourth</li></ol>"
+      "<pre>  keep   spaces\n  and lines</pre><div>a<p>b</div>tail");
+  ASSERT_EQ(doc.blocks.size(), 12u);
+  EXPECT_EQ(doc.blocks[0].kind, Kind::Heading);
+  EXPECT_EQ(doc.blocks[0].headingLevel, 1);
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"Head", "One two three", "line\nbreak", "\u2022 apple",
+                                                  "\u2022 pear", "\u2022 inner", "3. third", "4. fourth",
+                                                  "keep   spaces\n  and lines", "a", "b", "tail"}));
+  EXPECT_EQ(doc.blocks[1].runs.size(), 3u);
+  EXPECT_TRUE(doc.blocks[1].runs[1].bold);
+  EXPECT_EQ(doc.blocks[3].kind, Kind::ListItem);
+  EXPECT_EQ(doc.blocks[3].indent, 1);
+  EXPECT_EQ(doc.blocks[5].indent, 2);
+  EXPECT_EQ(doc.blocks[8].kind, Kind::Preformatted);
+}
+
+TEST(HtmlDocument, LinksResolveAgainstThePageOrItsBase) {
+  auto doc = parse(
+      "<p>Go <a href=\"next.html?a=1&amp;b=2\">next</a> or <a href=\"javascript:alert(1)\">run</a> or "
+      "<a href=\" /top#x \">top</a>.</p><p><a href=\"//cdn.example.org/p\">only a link</a></p>");
+  ASSERT_EQ(doc.blocks.size(), 2u);
+  std::vector<std::pair<std::string, std::string>> links;
+  for (auto& r : doc.blocks[0].runs) links.emplace_back(r.text, r.href);
+  EXPECT_EQ(links, (std::vector<std::pair<std::string, std::string>>{
+                       {"Go ", ""},
+                       {"next", "http://example.com/dir/next.html?a=1&b=2"},
+                       {" or run or ", ""},  // a script link is plain text
+                       {"top", "http://example.com/top#x"},
+                       {".", ""}}));
+  EXPECT_FALSE(doc.blocks[0].isSingleLink());
+  EXPECT_TRUE(doc.blocks[1].isSingleLink());
+  EXPECT_EQ(doc.blocks[1].runs[0].href, "http://cdn.example.org/p");
+
+  auto based = parse("<base href=\"https://other.net/base/\"><a href=\"x\">x</a>");
+  EXPECT_EQ(based.base, "https://other.net/base/");
+  EXPECT_EQ(based.blocks.at(0).runs.at(0).href, "https://other.net/base/x");
+}
+
+TEST(HtmlDocument, Images) {
+  auto doc = parse(
+      "<p>before<img src=\"pic.png\" width=\"300\" height=\"150\" alt=\"a pic\">after</p>"
+      "<img src=\"data:image/png;base64,AAAA\"><img src=\"javascript:x\"><img>"
+      "<a href=\"/go\"><img src=\"https://img.example.com/b.jpg\"></a>");
+  ASSERT_EQ(doc.blocks.size(), 4u);
+  EXPECT_EQ(doc.blocks[0].plainText(), "before");
+  EXPECT_EQ(doc.blocks[1].kind, Kind::Image);
+  EXPECT_EQ(doc.blocks[1].src, "http://example.com/dir/pic.png");
+  EXPECT_EQ(doc.blocks[1].alt, "a pic");
+  EXPECT_EQ(doc.blocks[1].width, 300);
+  EXPECT_EQ(doc.blocks[1].height, 150);
+  EXPECT_EQ(doc.blocks[2].plainText(), "after");
+  EXPECT_EQ(doc.blocks[3].src, "https://img.example.com/b.jpg");
+  EXPECT_EQ(doc.blocks[3].href, "http://example.com/go");
+  EXPECT_TRUE(doc.blocks[3].isSingleLink());
+}
+
+TEST(HtmlDocument, WorkIsBounded) {
+  // Over the size limit: only the first 2 MiB are read.
+  std::string big = "<title>big</title><p>";
+  while (big.size() < 3u * 1024 * 1024) big += "word ";
+  big += "</p><p>END-MARKER</p>";
+  auto doc = parse(big);
+  EXPECT_TRUE(doc.truncated);
+  EXPECT_EQ(doc.title, "big");
+  EXPECT_EQ(doc.plainText().find("END-MARKER"), std::string::npos);
+  for (auto& b : doc.blocks) EXPECT_LE(b.plainText().size(), net::kMaxBlockBytes + 8);
+
+  // Deep nesting and very many blocks.
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += "<div><span>";
+  deep += "core";
+  auto nested = parse(deep);
+  EXPECT_EQ(nested.plainText(), "core");
+
+  std::string many;
+  for (int i = 0; i < 6000; ++i) many += "<p>p</p>";
+  auto lots = parse(many);
+  EXPECT_EQ(lots.blocks.size(), net::kMaxHtmlBlocks);
+  EXPECT_TRUE(lots.truncated);
+}
+
+TEST(HtmlText, CharsetsAndIllFormedBytes) {
+  const std::string gbk = "\xD6\xD0\xCE\xC4";  // "中文" in GBK
+  EXPECT_EQ(net::htmlTextFromBytes("<title>" + gbk + "</title>", "gbk"), "<title>中文</title>");
+  EXPECT_EQ(net::htmlTextFromBytes("<meta charset=\"gb2312\"><p>" + gbk), "<meta charset=\"gb2312\"><p>中文");
+  EXPECT_TRUE(net::htmlTextFromBytes("<meta http-equiv=Content-Type content=\"text/html; charset=GBK\">" + gbk)
+                  .ends_with(">中文"));
+  EXPECT_EQ(net::htmlTextFromBytes("\xEF\xBB\xBFok"), "ok");
+  EXPECT_EQ(net::htmlTextFromBytes("a\xFF" "b"), "a\uFFFDb");
+  EXPECT_EQ(net::htmlTextFromBytes("caf\xE9", "iso-8859-1"), "café");
+  EXPECT_EQ(net::htmlTextFromBytes("plain", "no-such-charset"), "plain");
+  EXPECT_EQ(net::charsetFromContentType("text/html; Charset=\"GBK\""), "gbk");
+  EXPECT_EQ(net::charsetFromContentType("text/html"), "");
+}
+
+TEST(HtmlURL, Resolution) {
+  const std::string base = "http://h.com/a/b/c?q#f";
+  struct Case {
+    std::string base, ref;
+    std::optional<std::string> out;
+  } cases[] = {
+      {base, "d", "http://h.com/a/b/d"},
+      {base, "../d", "http://h.com/a/d"},
+      {base, "./", "http://h.com/a/b/"},
+      {base, "../../../../g", "http://h.com/g"},
+      {base, "/x/./y/../z", "http://h.com/x/z"},
+      {base, "//o.com/p", "http://o.com/p"},
+      {base, "?y", "http://h.com/a/b/c?y"},
+      {base, "#g", "http://h.com/a/b/c?q#g"},
+      {base, "", "http://h.com/a/b/c?q"},
+      {base, "HTTPS://x.org", "https://x.org/"},
+      {base, " d e\n", "http://h.com/a/b/d%20e"},
+      {base, "中", "http://h.com/a/b/%E4%B8%AD"},
+      {base, "weixin://pay?x=1", "weixin://pay?x=1"},
+      {"http://h.com", "a", "http://h.com/a"},
+      {"about:blank", "a.html", std::nullopt},
+      {"about:blank", "#x", "about:blank#x"},
+      {"", "a", std::nullopt},
+      {"", "http://a.b/c", "http://a.b/c"},
+  };
+  for (auto& c : cases) EXPECT_EQ(net::resolveURL(c.base, c.ref), c.out) << c.base << " + " << c.ref;
+}
+
+TEST(HtmlDocument, PlainTextPages) {
+  auto doc = net::plainTextDocument("first line\nsecond <b>not bold</b>\n\n\nnext paragraph\r\n", "http://h/t.txt");
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"first line\nsecond <b>not bold</b>", "next paragraph"}));
+  EXPECT_EQ(doc.title, "");
+}
+
+}  // namespace

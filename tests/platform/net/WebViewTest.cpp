@@ -1,0 +1,584 @@
+#include "net/WebView.h"
+
+#include "FixtureServer.h"
+#include "NetTestSupport.h"
+#include "TempHome.h"
+#include "foundation/RunLoop.h"
+#include "net/HtmlBlockView.h"
+#include "render/Bitmap.h"
+#include "ui/Application.h"
+#include "ui/ImageView.h"
+#include "ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using net::WebNavigationType;
+
+namespace {
+
+// What a web view told its delegate, in order.
+class Recorder : public net::WebViewDelegate {
+ public:
+  struct Ask {
+    std::string url;
+    WebNavigationType type;
+  };
+  std::vector<Ask> asks;
+  std::vector<std::string> events;
+  std::vector<double> progress;
+  std::function<bool(const std::string&, WebNavigationType)> policy;
+  net::Error error;
+  int starts = 0, finishes = 0, failures = 0;
+  bool offMain = false;
+
+  bool shouldStartLoad(net::WebView*, const std::string& url, WebNavigationType type) override {
+    note("ask");
+    asks.push_back({url, type});
+    return policy ? policy(url, type) : true;
+  }
+  void didStartLoad(net::WebView*) override {
+    note("start");
+    ++starts;
+  }
+  void didFinishLoad(net::WebView*) override {
+    note("finish");
+    ++finishes;
+  }
+  void didFailLoad(net::WebView*, const net::Error& e) override {
+    note("fail");
+    error = e;
+    ++failures;
+  }
+  void didChangeProgress(net::WebView*, double p) override { progress.push_back(p); }
+  int ended() const { return finishes + failures; }
+
+ private:
+  void note(const char* what) {
+    if (!fnd::isMainThread()) offMain = true;
+    events.push_back(what);
+  }
+};
+
+std::string pngBytes(int w, int h, gfx::Pixel colour) {
+  auto b = gfx::Bitmap::create(w, h);
+  b->fill(colour);
+  auto bytes = b->encodePNG();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A loopback port where nothing listens.
+int closedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+class WebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fnd::RunLoop::main().bindToCurrentThread();
+    web = std::make_shared<net::WebView>(ui::Rect{0, 0, 375, 667});
+    rec = std::make_shared<Recorder>();
+    web->setDelegate(rec);
+  }
+  void TearDown() override { ui::Application::shared().reset(); }
+
+  std::string url(const std::string& path) const { return server.baseUrl() + path; }
+  void html(const std::string& path, const std::string& body, int status = 200,
+            const std::string& type = "text/html; charset=utf-8") {
+    server.on("GET", path, [=](const FixtureServer::Request&) { return FixtureServer::Reply{status, type, body}; });
+  }
+  // Runs the main loop until `n` loads in all have finished or failed.
+  bool waitForEnd(int n = 1) {
+    return fnd::RunLoop::main().runUntil([&] { return rec->ended() >= n; }, 10);
+  }
+  void load(const std::string& path) {
+    int before = rec->ended();
+    web->loadRequest(url(path));
+    ASSERT_TRUE(waitForEnd(before + 1)) << path;
+  }
+  static void idle(double seconds) {
+    fnd::RunLoop::main().runUntil([] { return false; }, seconds);
+  }
+  std::string title() const { return web->stringByEvaluatingJavaScript("document.title"); }
+  std::vector<std::string> shownTexts() const {
+    std::vector<std::string> out;
+    for (auto* b : web->blockViews()) out.push_back(b->visibleText());
+    return out;
+  }
+  net::HtmlBlockView* blockShowing(const std::string& text) const {
+    for (auto* b : web->blockViews())
+      if (b->visibleText() == text) return b;
+    return nullptr;
+  }
+  // Puts the web view on screen so taps reach it.
+  void showInWindow() {
+    window = std::make_shared<ui::Window>();
+    window->addSubview(web);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+  }
+  static void tapAt(const ui::View* view, ui::Point local) {
+    ui::Application::shared().tap(view->convertPointTo(local, nullptr));
+  }
+
+  TempHome home;
+  FixtureServer server;
+  std::shared_ptr<net::WebView> web;
+  std::shared_ptr<Recorder> rec;
+  std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(WebViewTest, LoadsAPageAndAnswersOnlyDocumentTitle) {
+  html("/page",
+       "<html><head><title>体检 &amp; 报告 &lt;1&gt;</title></head>"
+       "<body><h1>Hi</h1><p>some <b>text</b></p></body></html>");
+  web->loadRequest(url("/page"));
+  EXPECT_TRUE(web->isLoading());
+  EXPECT_EQ(rec->finishes, 0);  // never from inside the call
+  ASSERT_TRUE(waitForEnd());
+
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"ask", "start", "finish"}));
+  EXPECT_FALSE(rec->offMain);
+  ASSERT_EQ(rec->asks.size(), 1u);
+  EXPECT_EQ(rec->asks[0].url, url("/page"));
+  EXPECT_EQ(rec->asks[0].type, WebNavigationType::Other);
+  EXPECT_EQ(rec->progress, (std::vector<double>{0.1, 0.5, 1.0}));
+  EXPECT_FALSE(web->isLoading());
+  EXPECT_EQ(web->estimatedProgress(), 1.0);
+  EXPECT_EQ(web->url(), url("/page"));
+  EXPECT_NE(server.lastRequest("GET", "/page")->header("Accept").find("text/html"), std::string::npos);
+  EXPECT_EQ(shownTexts(), (std::vector<std::string>{"体检 & 报告 <1>", "Hi", "some text"}));
+
+  struct Case {
+    const char* script;
+    const char* answer;
+  } cases[] = {
+      {"document.title", "体检 & 报告 <1>"},
+      {"  document.title ;\n", "体检 & 报告 <1>"},
+      {"document.title;;", ""},
+      {"document.title.length", ""},
+      {"document.body.innerHTML", ""},
+      {"alert(document.title)", ""},
+      {"window.location.href", ""},
+      {"", ""},
+  };
+  for (auto& c : cases) EXPECT_EQ(web->stringByEvaluatingJavaScript(c.script), c.answer) << c.script;
+}
+
+TEST_F(WebViewTest, ARefusedLoadFetchesAndReportsNothing) {
+  html("/page", "<title>P</title>");
+  rec->policy = [](const std::string&, WebNavigationType) { return false; };
+  web->loadRequest(url("/page"));
+  web->loadHTMLString("<title>S</title>", "");
+  idle(0.3);
+  EXPECT_EQ(rec->asks.size(), 2u);
+  EXPECT_EQ(server.count("GET", "/page"), 0u);
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"ask", "ask"}));
+  EXPECT_TRUE(rec->progress.empty());
+  EXPECT_FALSE(web->isLoading());
+  EXPECT_EQ(web->url(), "");
+  EXPECT_EQ(title(), "");
+  EXPECT_TRUE(web->blockViews().empty());
+}
+
+TEST_F(WebViewTest, ALinkTapAsksWithLinkClickedAndLoadsTheResolvedAddress) {
+  html("/dir/a.html",
+       "<title>A</title><p><a href=\"b.html?x=1&amp;y=%E4%B8%AD\">Next page</a></p>"
+       "<p>Read <a href=\"../c.html\">more</a> about it here and there and everywhere</p>");
+  html("/dir/b.html", "<title>B</title>");
+  html("/c.html", "<title>C</title>");
+  showInWindow();
+  load("/dir/a.html");
+
+  // Plain text is no link.
+  auto* inline_ = blockShowing("Read more about it here and there and everywhere");
+  ASSERT_NE(inline_, nullptr);
+  tapAt(inline_, {4, 8});
+  EXPECT_EQ(rec->asks.size(), 1u);
+
+  auto* next = blockShowing("Next page");
+  ASSERT_NE(next, nullptr);
+  tapAt(next, {next->bounds().width() / 2, next->bounds().height() / 2});
+  ASSERT_EQ(rec->asks.size(), 2u);
+  EXPECT_EQ(rec->asks[1].url, url("/dir/b.html?x=1&y=%E4%B8%AD"));
+  EXPECT_EQ(rec->asks[1].type, WebNavigationType::LinkClicked);
+  ASSERT_TRUE(waitForEnd(2));
+  EXPECT_EQ(title(), "B");
+  EXPECT_EQ(server.lastRequest("GET", "/dir/b.html")->param("y"), "中");
+  EXPECT_TRUE(web->canGoBack());
+
+  web->goBack();
+  ASSERT_TRUE(waitForEnd(3));
+  inline_ = blockShowing("Read more about it here and there and everywhere");
+  ASSERT_NE(inline_, nullptr);
+  auto rects = inline_->linkRects(0);
+  ASSERT_FALSE(rects.empty());
+  tapAt(inline_, {rects[0].x() + rects[0].width() / 2, rects[0].y() + rects[0].height() / 2});
+  ASSERT_EQ(rec->asks.size(), 4u);
+  EXPECT_EQ(rec->asks[3].url, url("/c.html"));
+  EXPECT_EQ(rec->asks[3].type, WebNavigationType::LinkClicked);
+  ASSERT_TRUE(waitForEnd(4));
+  EXPECT_EQ(title(), "C");
+}
+
+TEST_F(WebViewTest, ARefusedLinkTapLoadsNothing) {
+  html("/a", "<title>A</title><p><a href=\"/b\">go</a></p>");
+  html("/b", "<title>B</title>");
+  showInWindow();
+  load("/a");
+  rec->policy = [](const std::string&, WebNavigationType type) { return type != WebNavigationType::LinkClicked; };
+  auto* link = blockShowing("go");
+  ASSERT_NE(link, nullptr);
+  tapAt(link, {link->bounds().width() / 2, link->bounds().height() / 2});
+  idle(0.3);
+  ASSERT_EQ(rec->asks.size(), 2u);
+  EXPECT_EQ(rec->asks[1].url, url("/b"));
+  EXPECT_EQ(server.count("GET", "/b"), 0u);
+  EXPECT_EQ(rec->starts, 1);
+  EXPECT_EQ(title(), "A");
+  EXPECT_FALSE(web->canGoBack());
+}
+
+TEST_F(WebViewTest, HistoryGoesBackAndForward) {
+  html("/1", "<title>One</title>");
+  html("/2", "<title>Two</title>");
+  html("/3", "<title>Three</title>");
+  html("/gone", "<title>Gone</title>", 404);
+  load("/1");
+  EXPECT_FALSE(web->canGoBack());
+  load("/2");
+  load("/3");
+  EXPECT_TRUE(web->canGoBack());
+  EXPECT_FALSE(web->canGoForward());
+
+  web->goBack();
+  EXPECT_EQ(rec->asks.back().url, url("/2"));
+  EXPECT_EQ(rec->asks.back().type, WebNavigationType::BackForward);
+  ASSERT_TRUE(waitForEnd(4));
+  EXPECT_EQ(title(), "Two");
+  EXPECT_EQ(web->url(), url("/2"));
+  EXPECT_TRUE(web->canGoForward());
+
+  web->goBack();
+  ASSERT_TRUE(waitForEnd(5));
+  EXPECT_EQ(title(), "One");
+  EXPECT_FALSE(web->canGoBack());
+  std::size_t asked = rec->asks.size();
+  web->goBack();  // nothing to go back to
+  EXPECT_EQ(rec->asks.size(), asked);
+
+  // Only the fragment changes: asked, but nothing loads.
+  web->loadRequest(url("/1#part"));
+  EXPECT_EQ(rec->asks.size(), asked + 1);
+  EXPECT_FALSE(web->isLoading());
+  EXPECT_EQ(rec->starts, 5);
+
+  // A failed load leaves the page and the history alone.
+  load("/gone");
+  EXPECT_EQ(title(), "One");
+  EXPECT_TRUE(web->canGoForward());
+
+  web->goForward();
+  EXPECT_EQ(rec->asks.back().type, WebNavigationType::BackForward);
+  ASSERT_TRUE(waitForEnd(7));
+  EXPECT_EQ(title(), "Two");
+  EXPECT_TRUE(web->canGoForward());
+
+  web->reload();
+  EXPECT_EQ(rec->asks.back().type, WebNavigationType::Reload);
+  ASSERT_TRUE(waitForEnd(8));
+  EXPECT_EQ(title(), "Two");
+  EXPECT_TRUE(web->canGoForward());  // a reload keeps both lists
+
+  load("/1");  // a new page drops what lay ahead
+  EXPECT_FALSE(web->canGoForward());
+  web->goBack();
+  ASSERT_TRUE(waitForEnd(10));
+  EXPECT_EQ(title(), "Two");
+  EXPECT_EQ(server.count("GET", "/2"), 5u);
+}
+
+TEST_F(WebViewTest, FailuresReportDidFailLoadAndKeepThePage) {
+  html("/ok", "<title>OK</title>");
+  html("/missing", "<title>not here</title>", 404);
+  html("/boom", "<title>boom</title>");
+  server.setFault("GET", "/boom", FixtureServer::Fault::Status500);
+  html("/drop", "<title>dropped</title>");
+  server.setFault("GET", "/drop", FixtureServer::Fault::Drop);
+  html("/binary", "\x01\x02", 200, "application/octet-stream");
+
+  struct Case {
+    std::string name, address;
+    std::string domain;
+    long code;
+    int status;
+  } cases[] = {
+      {"404", url("/missing"), net::kResponseErrorDomain, net::kErrorBadServerResponse, 404},
+      {"500", url("/boom"), net::kResponseErrorDomain, net::kErrorBadServerResponse, 500},
+      {"connection refused", "http://127.0.0.1:" + std::to_string(closedPort()) + "/x", net::kTransportErrorDomain,
+       net::kErrorCannotConnect, 0},
+      {"dropped connection", url("/drop"), net::kTransportErrorDomain, net::kErrorConnectionLost, 0},
+      {"unsupported scheme", "ftp://127.0.0.1/file", net::kTransportErrorDomain, net::kErrorUnsupportedURL, 0},
+      {"content that cannot show", url("/binary"), net::kResponseErrorDomain, net::kErrorCannotDecodeContent, 0},
+  };
+  load("/ok");
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec = std::make_shared<Recorder>();
+    web->setDelegate(rec);
+    web->loadRequest(c.address);
+    ASSERT_TRUE(waitForEnd());
+    idle(0.05);
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"ask", "start", "fail"}));
+    EXPECT_EQ(rec->error.domain, c.domain);
+    EXPECT_EQ(rec->error.code, c.code);
+    EXPECT_EQ(rec->error.statusCode, c.status);
+    EXPECT_FALSE(rec->error.localizedDescription.empty());
+    EXPECT_EQ(rec->progress.back(), 1.0);
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(title(), "OK");
+    EXPECT_EQ(web->url(), url("/ok"));
+    EXPECT_FALSE(web->canGoBack());
+  }
+}
+
+TEST_F(WebViewTest, PagesNeverRunScriptOrFollowRefresh) {
+  html("/evil", "<title>evil</title>");
+  html("/page",
+       "<html><head><title>Safe</title><meta http-equiv=\"refresh\" content=\"0; url=/evil\">"
+       "<script>document.title = 'HACKED'; location.href = '/evil'; var s = 'SECRET-1';</script>"
+       "<style>body::after { content: 'SECRET-2' }</style></head>"
+       "<body onload=\"location='/evil'\"><p>visible</p><script src=\"/evil\"></script>"
+       "<img src=\"x\" onerror=\"SECRET-3\"><script>SECRET-4 <p>not a paragraph</p>");
+  load("/page");
+  idle(0.5);
+  EXPECT_EQ(title(), "Safe");
+  EXPECT_EQ(shownTexts(), (std::vector<std::string>{"Safe", "visible"}));
+  EXPECT_EQ(web->document().plainText().find("SECRET"), std::string::npos);
+  EXPECT_EQ(server.count("GET", "/evil"), 0u);
+  EXPECT_EQ(rec->asks.size(), 1u);
+}
+
+TEST_F(WebViewTest, RedirectTargetsAreAskedAbout) {
+  nettest::LocalServer local([](httplib::Server& s) {
+    s.Get("/old", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/new"); });
+    s.Get("/new", [](const httplib::Request&, httplib::Response& r) {
+      r.set_content("<title>New</title>", "text/html");
+    });
+    s.Get("/app", [](const httplib::Request&, httplib::Response& r) {
+      r.set_redirect("bexo://callback?code=42");
+    });
+  });
+
+  web->loadRequest(local.url("/old"));
+  ASSERT_TRUE(waitForEnd());
+  ASSERT_EQ(rec->asks.size(), 2u);
+  EXPECT_EQ(rec->asks[0].url, local.url("/old"));
+  EXPECT_EQ(rec->asks[1].url, local.url("/new"));
+  EXPECT_EQ(rec->asks[1].type, WebNavigationType::Other);
+  EXPECT_EQ(rec->finishes, 1);
+  EXPECT_EQ(web->url(), local.url("/new"));
+  EXPECT_EQ(title(), "New");
+
+  // Refused where it leads: the load ends and the page stays.
+  web->loadHTMLString("<title>Before</title>", "");
+  ASSERT_TRUE(waitForEnd(2));
+  rec->policy = [](const std::string& u, WebNavigationType) { return u.find("/new") == std::string::npos; };
+  web->loadRequest(local.url("/old"));
+  ASSERT_TRUE(waitForEnd(3));
+  EXPECT_EQ(rec->events.back(), "fail");
+  EXPECT_EQ(rec->error.domain, net::kWebViewErrorDomain);
+  EXPECT_EQ(rec->error.code, net::kWebErrorFrameLoadInterrupted);
+  EXPECT_EQ(title(), "Before");
+
+  // A redirect into an app's own scheme reaches the delegate, which can catch it.
+  rec->policy = [](const std::string& u, WebNavigationType) { return !u.starts_with("bexo:"); };
+  web->loadRequest(local.url("/app"));
+  ASSERT_TRUE(waitForEnd(4));
+  EXPECT_EQ(rec->asks.back().url, "bexo://callback?code=42");
+  EXPECT_EQ(rec->error.code, net::kWebErrorFrameLoadInterrupted);
+  EXPECT_EQ(title(), "Before");
+}
+
+TEST_F(WebViewTest, StopLoadingAndANewerLoadCancelTheRunningOne) {
+  html("/slow", "<title>Slow</title>");
+  server.setDelay("GET", "/slow", 0.5);
+  html("/fast", "<title>Fast</title>");
+
+  web->loadRequest(url("/slow"));
+  web->stopLoading();
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"ask", "start", "fail"}));
+  EXPECT_EQ(rec->error.code, net::kErrorCancelled);
+  EXPECT_FALSE(web->isLoading());
+  EXPECT_EQ(rec->progress.back(), 1.0);
+  idle(0.8);
+  EXPECT_EQ(rec->finishes, 0);
+  EXPECT_EQ(title(), "");
+
+  web->loadRequest(url("/slow"));
+  web->loadRequest(url("/fast"));
+  EXPECT_EQ(rec->failures, 2);  // the slow one gave way
+  ASSERT_TRUE(waitForEnd(3));
+  idle(0.8);  // the slow answer arrives and is dropped
+  EXPECT_EQ(rec->finishes, 1);
+  EXPECT_EQ(title(), "Fast");
+  EXPECT_EQ(web->url(), url("/fast"));
+}
+
+TEST_F(WebViewTest, LoadsStringsAndData) {
+  const std::string base = url("/dir/");
+  web->loadHTMLString("<title>Local</title><p><a href=\"next.html\">n</a></p>", base);
+  EXPECT_EQ(rec->finishes, 0);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(rec->asks.at(0).url, base);
+  EXPECT_EQ(title(), "Local");
+  EXPECT_EQ(web->url(), base);
+  ASSERT_EQ(web->blockViews().size(), 2u);
+  EXPECT_EQ(web->blockViews()[1]->linkURL(0), url("/dir/next.html"));
+
+  web->loadHTMLString("<title>Blank</title><a href=\"rel.html\">rel</a><a href=\"http://h/abs\">abs</a>", "");
+  ASSERT_TRUE(waitForEnd(2));
+  EXPECT_EQ(rec->asks.at(1).url, "about:blank");
+  EXPECT_EQ(web->url(), "about:blank");
+  ASSERT_EQ(web->blockViews().size(), 2u);
+  EXPECT_EQ(web->blockViews()[1]->visibleText(), "relabs");
+  EXPECT_EQ(web->blockViews()[1]->linkCount(), 1u);  // a relative link has nothing to resolve against
+
+  // A picture alone, as the exercise pages show their animations.
+  web->setScalesPageToFit(true);
+  web->loadData(pngBytes(40, 20, {255, 0, 0, 255}), "image/png", "", "");
+  ASSERT_TRUE(waitForEnd(3));
+  ASSERT_EQ(rec->failures, 0);
+  ASSERT_EQ(web->subviews().size(), 1u);
+  auto* picture = dynamic_cast<ui::ImageView*>(web->subviews()[0].get());
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(picture->image(), nullptr);
+  EXPECT_EQ(picture->image()->size(), (ui::Size{40, 20}));
+  EXPECT_EQ(picture->frame(), (ui::Rect{0, 0, 375, 667}));
+  EXPECT_EQ(title(), "");
+
+  web->loadData("not a picture", "image/gif", "", "");
+  ASSERT_TRUE(waitForEnd(4));
+  EXPECT_EQ(rec->error.code, net::kErrorCannotDecodeContent);
+
+  // Pages given as text come back from history.
+  web->goBack();
+  ASSERT_TRUE(waitForEnd(5));
+  EXPECT_EQ(title(), "Blank");
+  web->goBack();
+  ASSERT_TRUE(waitForEnd(6));
+  EXPECT_EQ(title(), "Local");
+  EXPECT_EQ(web->blockViews()[1]->linkURL(0), url("/dir/next.html"));
+}
+
+TEST_F(WebViewTest, ImagesLoadThroughTheImageLoaderScaledToTheWidth) {
+  std::string wide = pngBytes(800, 200, {0, 128, 0, 255});
+  std::string small = pngBytes(50, 40, {0, 0, 255, 255});
+  server.on("GET", "/wide.png",
+            [=](const FixtureServer::Request&) { return FixtureServer::Reply{200, "image/png", wide}; });
+  server.on("GET", "/small.png",
+            [=](const FixtureServer::Request&) { return FixtureServer::Reply{200, "image/png", small}; });
+  html("/page", "<p>top</p><img src=\"/wide.png\"><img src=\"small.png\"><p>bottom</p>");
+  load("/page");
+  std::vector<ui::ImageView*> images;
+  for (auto& v : web->subviews())
+    if (auto* iv = dynamic_cast<ui::ImageView*>(v.get())) images.push_back(iv);
+  ASSERT_EQ(images.size(), 2u);
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return images[0]->image() && images[1]->image(); }, 10));
+  web->layoutIfNeeded();
+  EXPECT_EQ(images[0]->frame(), (ui::Rect{12, images[0]->frame().y(), 351, 87.75}));
+  EXPECT_EQ(images[1]->frame().size, (ui::Size{50, 40}));  // small pictures are not blown up
+  auto bottom = blockShowing("bottom");
+  ASSERT_NE(bottom, nullptr);
+  EXPECT_GE(bottom->frame().y(), images[1]->frame().y() + 40);
+  EXPECT_GE(web->contentSize().height, bottom->frame().y() + bottom->frame().height());
+}
+
+TEST_F(WebViewTest, ProgressTrackerPassesCallsOnAndReportsProgress) {
+  html("/page", "<title>T</title>");
+  struct ProgressSink : net::WebViewProgressDelegate {
+    std::vector<double> values;
+    void webViewProgress(net::WebViewProgress*, double p) override { values.push_back(p); }
+  };
+  auto tracker = std::make_shared<net::WebViewProgress>();
+  auto sink = std::make_shared<ProgressSink>();
+  std::vector<double> blockValues;
+  tracker->setWebViewProxyDelegate(rec);
+  tracker->setProgressDelegate(sink);
+  tracker->setProgressBlock([&](double p) { blockValues.push_back(p); });
+  web->setDelegate(tracker);
+
+  load("/page");
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"ask", "start", "finish"}));
+  EXPECT_EQ(sink->values, (std::vector<double>{0.1, 0.5, 1.0}));
+  EXPECT_EQ(blockValues, sink->values);
+  EXPECT_EQ(tracker->progress(), 1.0);
+  EXPECT_TRUE(rec->progress.empty());  // progress goes to the progress delegate only
+
+  rec->policy = [](const std::string&, WebNavigationType) { return false; };
+  web->loadRequest(url("/page"));
+  idle(0.2);
+  EXPECT_EQ(server.count("GET", "/page"), 1u);
+  EXPECT_EQ(sink->values.size(), 3u);
+}
+
+TEST_F(WebViewTest, ReadsTheDeclaredCharsetAndBoundsHugePages) {
+  html("/gbk", "<title>\xD6\xD0\xCE\xC4</title><p>\xD6\xD0</p>", 200, "text/html; charset=GBK");
+  load("/gbk");
+  EXPECT_EQ(title(), "中文");
+
+  std::string huge = "<title>Huge</title>";
+  while (huge.size() < 3u * 1024 * 1024) huge += "<p>line of text</p>";
+  html("/huge", huge);
+  load("/huge");
+  EXPECT_EQ(rec->finishes, 2);
+  EXPECT_EQ(title(), "Huge");
+  EXPECT_TRUE(web->document().truncated);
+  EXPECT_EQ(web->document().blocks.size(), net::kMaxHtmlBlocks);
+}
+
+TEST_F(WebViewTest, LinksAreDrawnInTheLinkColour) {
+  web->setFrame({0, 0, 200, 120});
+  web->loadHTMLString("<p><a href=\"http://h/x\">LINK LINK</a></p><p>plain plain</p>", "http://h/");
+  ASSERT_TRUE(waitForEnd());
+  auto* link = blockShowing("LINK LINK");
+  auto* plain = blockShowing("plain plain");
+  ASSERT_TRUE(link && plain);
+  auto shot = web->snapshotImage(1);
+  ASSERT_NE(shot, nullptr);
+  auto countNear = [&](const ui::Rect& r, gfx::Pixel want) {
+    int n = 0;
+    for (int y = int(r.y()); y < int(r.y() + r.height()); ++y)
+      for (int x = int(r.x()); x < int(r.x() + r.width()); ++x) {
+        gfx::Pixel p = shot->bitmap()->pixel(x, y);
+        if (std::abs(p.r - want.r) < 24 && std::abs(p.g - want.g) < 24 && std::abs(p.b - want.b) < 24) ++n;
+      }
+    return n;
+  };
+  const gfx::Pixel linkColour{0x7c, 0x59, 0xc4, 255}, textColour{0x33, 0x33, 0x33, 255};
+  EXPECT_GT(countNear(link->frame(), linkColour), 10);
+  EXPECT_EQ(countNear(link->frame(), textColour), 0);
+  EXPECT_GT(countNear(plain->frame(), textColour), 10);
+  EXPECT_EQ(countNear(plain->frame(), linkColour), 0);
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+#include "ui/NavigationController.h"
+
+#include <gtest/gtest.h>
+
+#include "LoggingScreen.h"
+#include "UiTestSupport.h"
+#include "ui/Button.h"
+#include "ui/Keyboard.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationItem.h"
+#include "ui/Window.h"
+
+using namespace ui;
+
+namespace {
+
+Point centerOnScreen(View& v) { return v.convertToScreen(v.bounds().center()); }
+
+}  // namespace
+
+class NavigationControllerTest : public UiTest {
+ protected:
+  void TearDown() override {
+    Keyboard::shared().reset();
+    UiTest::TearDown();
+  }
+  std::shared_ptr<LoggingScreen> screen(const std::string& name) { return std::make_shared<LoggingScreen>(name, &log); }
+  // A navigation controller with `root`, shown as the window's root; the log starts empty.
+  std::shared_ptr<NavigationController> showNav(std::shared_ptr<ViewController> root) {
+    auto nav = std::make_shared<NavigationController>(root);
+    window = std::make_shared<Window>();
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    log.clear();
+    return nav;
+  }
+  CallLog log;
+  std::shared_ptr<Window> window;
+};
+
+TEST_F(NavigationControllerTest, RootJoinsAndAppearsWithTheController) {
+  auto a = screen("a");
+  auto nav = std::make_shared<NavigationController>(a);
+  EXPECT_EQ(nav->topViewController(), a);
+  EXPECT_EQ(a->navigationController(), nav);
+  EXPECT_EQ(a->parentViewController(), nav.get());
+  window = std::make_shared<Window>();
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  EXPECT_EQ(log, (CallLog{"a.viewDidLoad", "a.willAppear", "a.didAppear"}));
+  EXPECT_TRUE(a->view()->isDescendantOf(nav->view().get()));
+  // The bar sits above the screen, below the status bar.
+  EXPECT_EQ(nav->navigationBar()->frame(), (Rect{0, 20, 375, 44}));
+  EXPECT_EQ(nav->navigationBar()->superview(), nav->view().get());
+}
+
+TEST_F(NavigationControllerTest, AnimatedPushCallsLifeCycleInOrderAndEndsOnTheClock) {
+  auto a = screen("a");
+  auto nav = showNav(a);
+  auto b = screen("b");
+  nav->pushViewController(b, true);
+  EXPECT_EQ(nav->topViewController(), b);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_EQ(log, (CallLog{"b.viewDidLoad", "a.willDisappear+", "b.willAppear+"}));
+  EXPECT_TRUE(nav->isTransitioning());
+  runFor(0.29);
+  EXPECT_EQ(log.size(), 3u);
+  runFor(0.02);
+  EXPECT_EQ(log, (CallLog{"b.viewDidLoad", "a.willDisappear+", "b.willAppear+", "a.didDisappear+", "b.didAppear+"}));
+  EXPECT_FALSE(nav->isTransitioning());
+  EXPECT_EQ(a->view()->superview(), nullptr);
+  EXPECT_EQ(b->view()->superview(), nav->view().get());
+  EXPECT_EQ(b->view()->frame(), nav->contentFrame());
+  EXPECT_EQ(b->navigationController(), nav);
+}
+
+TEST_F(NavigationControllerTest, PopsMirrorThePushAndReleaseThePoppedScreen) {
+  auto a = screen("a");
+  auto nav = showNav(a);
+  auto b = screen("b");
+  nav->pushViewController(b, false);
+  EXPECT_EQ(log, (CallLog{"b.viewDidLoad", "a.willDisappear", "b.willAppear", "a.didDisappear", "b.didAppear"}));
+  log.clear();
+  std::weak_ptr<ViewController> weakB = b;
+  b.reset();
+  auto popped = nav->popViewController(true);
+  EXPECT_EQ(popped.get(), weakB.lock().get());
+  EXPECT_EQ(nav->topViewController(), a);
+  EXPECT_EQ(log, (CallLog{"b.willDisappear+", "a.willAppear+"}));
+  popped.reset();
+  runFor(0.3);
+  EXPECT_EQ(log, (CallLog{"b.willDisappear+", "a.willAppear+", "b.didDisappear+", "a.didAppear+"}));
+  EXPECT_TRUE(weakB.expired());  // nothing keeps a popped screen once its transition is over
+  EXPECT_EQ(nav->popViewController(true), nullptr);  // the root stays
+}
+
+TEST_F(NavigationControllerTest, PopToRootAndPopToAScreenReturnWhatLeft) {
+  auto a = screen("a"), b = screen("b"), c = screen("c"), d = screen("d");
+  auto nav = showNav(a);
+  for (auto& s : {b, c, d}) nav->pushViewController(s, false);
+  log.clear();
+  auto gone = nav->popToViewController(b.get(), false);
+  EXPECT_EQ(gone, (std::vector<std::shared_ptr<ViewController>>{c, d}));
+  EXPECT_EQ(nav->topViewController(), b);
+  // Only the screen on top and the one revealed hear of it.
+  EXPECT_EQ(log, (CallLog{"d.willDisappear", "b.willAppear", "d.didDisappear", "b.didAppear"}));
+  EXPECT_EQ(c->navigationController(), nullptr);
+  EXPECT_TRUE(nav->popToViewController(b.get(), false).empty());       // already on top
+  EXPECT_TRUE(nav->popToViewController(d.get(), false).empty());       // not on the stack
+  EXPECT_EQ(nav->popToRootViewController(false), (std::vector<std::shared_ptr<ViewController>>{b}));
+  EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{a}));
+}
+
+TEST_F(NavigationControllerTest, ANewChangeEndsTheRunningTransitionFirst) {
+  auto a = screen("a");
+  auto nav = showNav(a);
+  auto b = screen("b"), c = screen("c");
+  nav->pushViewController(b, true);
+  nav->pushViewController(c, true);
+  EXPECT_EQ(log, (CallLog{"b.viewDidLoad", "a.willDisappear+", "b.willAppear+", "a.didDisappear+", "b.didAppear+",
+                          "c.viewDidLoad", "b.willDisappear+", "c.willAppear+"}));
+  runFor(0.3);
+  EXPECT_EQ(log.back(), "c.didAppear+");
+  EXPECT_EQ(nav->view()->subviews().front(), c->view());  // only the top screen's view is left
+  EXPECT_EQ(b->view()->superview(), nullptr);
+}
+
+TEST_F(NavigationControllerTest, OffScreenChangesMakeNoAppearanceCalls) {
+  auto a = screen("a"), b = screen("b");
+  auto nav = std::make_shared<NavigationController>(a);
+  nav->view();
+  nav->pushViewController(b, true);
+  EXPECT_FALSE(nav->isTransitioning());
+  EXPECT_EQ(log, (CallLog{"a.viewDidLoad", "b.viewDidLoad"}));
+  log.clear();
+  window = std::make_shared<Window>();
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  EXPECT_EQ(log, (CallLog{"b.willAppear", "b.didAppear"}));
+}
+
+TEST_F(NavigationControllerTest, RefusesAScreenThatIsAlreadyOnAStack) {
+  auto a = screen("a"), b = screen("b");
+  auto nav = showNav(a);
+  nav->pushViewController(b, false);
+  nav->pushViewController(b, false);
+  nav->pushViewController(a, false);
+  auto other = std::make_shared<NavigationController>(screen("x"));
+  other->pushViewController(b, false);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_EQ(other->viewControllers().size(), 1u);
+  EXPECT_EQ(b->navigationController(), nav);
+}
+
+TEST_F(NavigationControllerTest, SetViewControllersReplacesTheStack) {
+  auto a = screen("a"), b = screen("b"), c = screen("c");
+  auto nav = showNav(a);
+  nav->pushViewController(b, false);
+  log.clear();
+  nav->setViewControllers({a, c}, false);
+  EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{a, c}));
+  EXPECT_EQ(log, (CallLog{"c.viewDidLoad", "b.willDisappear", "c.willAppear", "b.didDisappear", "c.didAppear"}));
+  EXPECT_EQ(b->navigationController(), nullptr);
+  EXPECT_EQ(b->parentViewController(), nullptr);
+  EXPECT_EQ(c->navigationController(), nav);
+}
+
+TEST_F(NavigationControllerTest, BackButtonShowsForPushedScreensAndPops) {
+  auto a = screen("a"), b = screen("b");
+  auto nav = showNav(a);
+  auto bar = nav->navigationBar();
+  bar->layoutIfNeeded();
+  EXPECT_EQ(bar->backButton(), nullptr);  // the root has none
+  nav->pushViewController(b, false);
+  window->layoutIfNeeded();
+  auto back = bar->backButton();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->currentTitle(), NavigationBar::kBackTitle);
+  EXPECT_EQ(back->superview(), bar.get());
+  Application::shared().tap(centerOnScreen(*back));
+  EXPECT_EQ(nav->topViewController(), a);
+  runFor(0.3);
+  EXPECT_EQ(log.back(), "a.didAppear+");  // the back button pops animated
+}
+
+TEST_F(NavigationControllerTest, LeftItemsAndHidesBackButtonReplaceTheBackButton) {
+  struct Case {
+    const char* name;
+    bool hides;
+    bool leftItem;
+    bool expectBack;
+  };
+  for (const Case& c : {Case{"plain", false, false, true}, Case{"hides", true, false, false},
+                        Case{"left item", false, true, false}}) {
+    SCOPED_TRACE(c.name);
+    auto nav = showNav(screen("a"));
+    auto b = screen("b");
+    auto custom = std::make_shared<Button>(Rect{0, 0, 9, 18});
+    if (c.hides) b->navigationItem().setHidesBackButton(true);
+    if (c.leftItem) b->navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(custom));
+    nav->pushViewController(b, false);
+    window->layoutIfNeeded();
+    EXPECT_EQ(nav->navigationBar()->backButton() != nullptr, c.expectBack);
+    EXPECT_EQ(custom->superview() == nav->navigationBar().get(), c.leftItem);
+    if (c.leftItem) {
+      EXPECT_EQ(custom->frame().size, (Size{9, 18}));
+    }
+  }
+}
+
+TEST_F(NavigationControllerTest, BarShowsTheTopItemLive) {
+  auto a = screen("a");
+  a->setTitle("任务");
+  auto nav = showNav(a);
+  auto bar = nav->navigationBar();
+  EXPECT_EQ(bar->displayedTitle(), "任务");
+  a->setTitle("消息");  // a screen retitling itself after it shows
+  EXPECT_EQ(bar->displayedTitle(), "消息");
+  // One of the bar's views shows it (dumps and taps by text find it).
+  EXPECT_TRUE(std::any_of(bar->subviews().begin(), bar->subviews().end(),
+                          [](auto& v) { return v->visibleText() == "消息"; }));
+  a->navigationItem().setTitle("设置提醒");
+  EXPECT_EQ(bar->displayedTitle(), "设置提醒");
+
+  int taps = 0;
+  auto save = BarButtonItem::withTitle("保存", BarButtonItemStyle::Plain, [&taps](BarButtonItem&) { ++taps; });
+  a->navigationItem().setRightBarButtonItem(save);
+  window->layoutIfNeeded();
+  auto* saveView = save->barView().get();
+  EXPECT_EQ(saveView->superview(), bar.get());
+  EXPECT_EQ(saveView->visibleText(), "保存");
+  EXPECT_NEAR(saveView->frame().maxX(), 375 - 12, 0.5);
+  Application::shared().tap(centerOnScreen(*saveView));
+  EXPECT_EQ(taps, 1);
+  save->setEnabled(false);
+  Application::shared().tap(centerOnScreen(*saveView));
+  EXPECT_EQ(taps, 1);
+  // A title too long for the room between the items is cut, still centred.
+  EXPECT_NEAR(bar->titleRect().midX(), 187.5, 0.5);
+  a->navigationItem().setTitle("一个很长很长很长很长很长很长很长很长很长的标题");
+  EXPECT_NEAR(bar->titleRect().midX(), 187.5, 0.5);
+  EXPECT_LT(bar->titleRect().maxX(), saveView->frame().minX());
+
+  auto titleView = std::make_shared<View>(Rect{0, 0, 100, 30});
+  a->navigationItem().setTitleView(titleView);
+  window->layoutIfNeeded();
+  EXPECT_EQ(bar->displayedTitle(), "");
+  EXPECT_EQ(titleView->frame(), (Rect{137.5, 7, 100, 30}));
+}
+
+TEST_F(NavigationControllerTest, BarButtonTargetsAreHeldWeakly) {
+  struct Target : ViewController {
+    int hits = 0;
+    void publish() { ++hits; }
+  };
+  auto target = std::make_shared<Target>();
+  auto item = BarButtonItem::withTitle("发布");
+  item->setTarget(target.get(), &Target::publish);
+  item->performAction();
+  EXPECT_EQ(target->hits, 1);
+  target.reset();
+  item->performAction();  // the target is gone: nothing happens
+}
+
+TEST_F(NavigationControllerTest, ContentAreaDependsOnBarVisibilityAndTranslucency) {
+  auto a = screen("a");
+  auto nav = showNav(a);
+  window->layoutIfNeeded();
+  EXPECT_EQ(a->view()->frame(), (Rect{0, 0, 375, 667}));  // translucent: under the bar
+  auto below = screen("below");
+  below->setExtendsUnderTopBar(false);  // a screen that starts below it anyway
+  nav->pushViewController(below, false);
+  EXPECT_EQ(below->view()->frame(), (Rect{0, 64, 375, 603}));
+  nav->popViewController(false);
+  nav->navigationBar()->setTranslucent(false);
+  window->layoutIfNeeded();
+  EXPECT_EQ(a->view()->frame(), (Rect{0, 64, 375, 603}));
+  nav->setNavigationBarHidden(true, false);
+  EXPECT_TRUE(nav->navigationBar()->isHidden());
+  EXPECT_EQ(a->view()->frame(), (Rect{0, 0, 375, 667}));
+  nav->setNavigationBarHidden(false, true);
+  EXPECT_FALSE(nav->navigationBar()->isHidden());
+  EXPECT_EQ(nav->navigationBar()->frame(), (Rect{0, 20, 375, 44}));
+  EXPECT_EQ(a->view()->frame(), (Rect{0, 64, 375, 603}));
+  nav->setNavigationBarHidden(true, true);
+  EXPECT_FALSE(nav->navigationBar()->isHidden());  // still sliding away
+  runFor(NavigationController::kBarHideShowDuration);
+  EXPECT_TRUE(nav->navigationBar()->isHidden());
+}
+
+TEST_F(NavigationControllerTest, HidingTheBarInViewWillAppearAppliesToThePush) {
+  struct Guide : LoggingScreen {
+    using LoggingScreen::LoggingScreen;
+    void viewWillAppear(bool animated) override {
+      LoggingScreen::viewWillAppear(animated);
+      navigationController()->setNavigationBarHidden(true, false);
+    }
+  };
+  auto a = screen("a");
+  auto nav = showNav(a);
+  nav->navigationBar()->setTranslucent(false);
+  auto g = std::make_shared<Guide>("g", &log);
+  nav->pushViewController(g, true);
+  runFor(0.3);
+  EXPECT_TRUE(nav->navigationBar()->isHidden());
+  EXPECT_EQ(g->view()->frame(), (Rect{0, 0, 375, 667}));
+}
+
+TEST_F(NavigationControllerTest, ColouringAidLaysAnOverlayUnderTheItems) {
+  auto nav = showNav(screen("a"));
+  auto bar = nav->navigationBar();
+  auto background = bar->backgroundView();
+  EXPECT_EQ(bar->subviews().front(), background);
+  bar->setOverlayColor(Color::rgb255(235, 235, 235, 0.5f));
+  window->layoutIfNeeded();
+  ASSERT_NE(bar->overlayView(), nullptr);
+  EXPECT_EQ(bar->subviews().at(0), background);  // still the first subview
+  EXPECT_EQ(bar->subviews().at(1), bar->overlayView());
+  EXPECT_EQ(bar->overlayView()->frame(), (Rect{0, -20, 375, 64}));
+  EXPECT_EQ(bar->overlayView()->backgroundColor(), Color::rgb255(235, 235, 235, 0.5f));
+  std::size_t withOverlay = bar->subviews().size();
+  bar->setOverlayColor(Color::rgb255(235, 235, 235, 0.8f));
+  EXPECT_EQ(bar->subviews().size(), withOverlay);  // recoloured, not stacked
+  bar->resetOverlay();
+  EXPECT_EQ(bar->overlayView(), nullptr);
+  EXPECT_EQ(bar->subviews().size(), withOverlay - 1);
+  EXPECT_EQ(bar->subviews().at(0), background);
+}
+
+// An app navigation controller that dresses every pushed screen, as the tab frame's does.
+class DressingNav : public NavigationController {
+ public:
+  using NavigationController::NavigationController;
+  int pushes = 0;
+  void pushViewController(std::shared_ptr<ViewController> vc, bool) override {
+    ++pushes;
+    if (!viewControllers().empty()) {
+      auto back = std::make_shared<Button>(Rect{0, 0, 9, 18});
+      vc->navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
+      vc->setHidesBottomBarWhenPushed(true);
+    }
+    NavigationController::pushViewController(vc, true);
+  }
+};
+
+TEST_F(NavigationControllerTest, SubclassPushOverrideIsUsedAndAlwaysAnimates) {
+  auto nav = std::make_shared<DressingNav>(screen("a"));
+  window = std::make_shared<Window>();
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  log.clear();
+  std::shared_ptr<NavigationController> base = nav;
+  auto b = screen("b");
+  base->pushViewController(b, false);
+  EXPECT_EQ(nav->pushes, 1);
+  EXPECT_TRUE(nav->isTransitioning());  // animated although the caller asked for none
+  EXPECT_TRUE(b->hidesBottomBarWhenPushed());
+  EXPECT_NE(b->navigationItem().leftBarButtonItem(), nullptr);
+  runFor(0.3);
+  window->layoutIfNeeded();
+  EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
+}
+
+TEST_F(NavigationControllerTest, PresentedNavigationWithACloseItem) {
+  auto home = screen("home");
+  window = std::make_shared<Window>();
+  window->setRootViewController(home);
+  window->makeKeyAndVisible();
+  // A page opened from a notification: alone in a plain navigation controller, presented over
+  // the root, closed by an image item on the left.
+  auto page = screen("page");
+  page->setTitle("通知");
+  std::weak_ptr<ViewController> weakPage = page;
+  auto closer = BarButtonItem::withImage(Image::fromColor(Color::black(), {12, 20}), BarButtonItemStyle::Plain,
+                                         [weakPage](BarButtonItem&) {
+                                           if (auto p = weakPage.lock()) p->dismissViewController(true);
+                                         });
+  page->navigationItem().setLeftBarButtonItem(closer);
+  auto nav = std::make_shared<NavigationController>(page);
+  home->presentViewController(nav, true);
+  runFor(0.3);
+  EXPECT_NE(std::find(log.begin(), log.end(), "page.didAppear+"), log.end());
+  window->layoutIfNeeded();
+  EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
+  auto closeView = closer->barView();
+  EXPECT_EQ(closeView->superview(), nav->navigationBar().get());
+  EXPECT_GE(closeView->frame().width(), 12);
+  Application::shared().tap(centerOnScreen(*closeView));
+  runFor(0.3);
+  EXPECT_EQ(home->presentedViewController(), nullptr);
+  EXPECT_NE(std::find(log.begin(), log.end(), "page.didDisappear+"), log.end());
+}
