@@ -1,12 +1,7 @@
-#include <cstdio>
-#include <cstring>
+// bexo-app: until the app's own screens land, the hosts run with an empty setup (--demo shows
+// the platform's demo screen).
+#include "host/Run.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::puts("usage: bexo-app [--home DIR] [--headless --script FILE]");
-      return 0;
-    }
-  std::puts("bexo-app: the app has no screens yet");
-  return 0;
+  return host::run(argc, argv, [](host::AppContext&) {});
 }

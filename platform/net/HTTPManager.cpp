@@ -1,5 +1,7 @@
 #include "net/HTTPManager.h"
 
+#include "widgets/NetworkActivityIndicator.h"
+
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 
@@ -139,6 +141,11 @@ TaskPtr HTTPManager::DELETE(const std::string& url, const fnd::Json& parameters,
   return send("DELETE", url, parameters, std::move(success), std::move(failure));
 }
 
+namespace {
+// The status-bar spinner follows the requests in flight (when the app has switched it on).
+void syncActivityIndicator() { ui::NetworkActivityIndicator::shared().setActivityCount(networkActivityCount()); }
+}  // namespace
+
 TaskPtr HTTPManager::send(const std::string& method, const std::string& url, const fnd::Json& parameters,
                           Success success, Failure failure) {
   Request request;
@@ -155,12 +162,13 @@ TaskPtr HTTPManager::send(const std::string& method, const std::string& url, con
       request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
   }
   auto decoder = std::make_shared<JSONResponseSerializer>(response_);
-  return HTTPClient::shared().start(
+  auto task = HTTPClient::shared().start(
       std::move(request), [decoder, success = std::move(success), failure = std::move(failure)](
                               const TaskPtr& task, Response&& response, const Error* transportError) {
         // Decoding runs here on the worker; only the blocks go to the main loop.
         if (transportError) {
           fnd::dispatchMain([failure, task, error = *transportError] {
+            syncActivityIndicator();
             if (failure) failure(task, error);
           });
           return;
@@ -169,14 +177,18 @@ TaskPtr HTTPManager::send(const std::string& method, const std::string& url, con
         Error error;
         if (decoder->decode(response, *reply, error)) {
           fnd::dispatchMain([success, task, reply] {
+            syncActivityIndicator();
             if (success) success(task, *reply);
           });
         } else {
           fnd::dispatchMain([failure, task, error = std::move(error)] {
+            syncActivityIndicator();
             if (failure) failure(task, error);
           });
         }
       });
+  fnd::dispatchMain(syncActivityIndicator);
+  return task;
 }
 
 int networkActivityCount() { return HTTPClient::shared().requestsInFlight(); }

@@ -1,0 +1,335 @@
+#include "host/Headless.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "foundation/Log.h"
+#include "foundation/RunLoop.h"
+#include "host/KeyInput.h"
+#include "host/Overlays.h"
+#include "render/Bitmap.h"
+#include "services/Push.h"
+#include "ui/Application.h"
+#include "ui/Compositor.h"
+#include "ui/View.h"
+#include "ui/Window.h"
+
+namespace host {
+
+namespace {
+
+using ui::Point;
+using ui::Rect;
+using ui::View;
+
+constexpr double kScreenshotScale = 2;
+
+Rect screenRect(const View& v) {
+  Rect b = v.bounds();
+  Point c[4] = {v.convertToScreen({b.minX(), b.minY()}), v.convertToScreen({b.maxX(), b.minY()}),
+                v.convertToScreen({b.minX(), b.maxY()}), v.convertToScreen({b.maxX(), b.maxY()})};
+  double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (auto& p : c) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+struct Visit {
+  View* view;
+  int depth;
+  Rect frame;    // screen points
+  Rect visible;  // the part on screen inside every clipping ancestor
+};
+
+bool shown(const View& v) { return !v.isHidden() && v.alpha() >= 0.01f; }
+
+// Depth first in drawing order: a view before its subviews, subviews by z then order added.
+void walk(View& v, int depth, const Rect& clip, std::vector<Visit>& out) {
+  if (!shown(v)) return;
+  Rect frame = screenRect(v);
+  Rect visible = frame.intersection(clip);
+  out.push_back({&v, depth, frame, visible});
+  Rect childClip = v.clipsToBounds() ? visible : clip;
+  std::vector<View*> kids;
+  for (auto& s : v.subviews()) kids.push_back(s.get());
+  std::stable_sort(kids.begin(), kids.end(), [](View* a, View* b) { return a->zPosition() < b->zPosition(); });
+  for (View* k : kids) walk(*k, depth + 1, childClip, out);
+}
+
+std::vector<Visit> visibleTree() {
+  std::vector<Visit> out;
+  ui::Application::shared().layoutIfNeeded();
+  auto windows = ui::Application::shared().windows();
+  for (auto& w : windows) walk(*w, 0, ui::Application::screenBounds(), out);
+  return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string number(double v) {
+  if (std::abs(v - std::round(v)) < 0.005) {
+    double r = std::round(v);
+    return std::to_string(static_cast<long long>(r == 0 ? 0 : r));
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string quoteText(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\')
+      out += '\\', out += c;
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
+  }
+  return out + "\"";
+}
+
+bool related(const View* a, const View* b) { return a->isDescendantOf(b) || b->isDescendantOf(a); }
+
+std::string describe(const View& v) {
+  std::string s = v.className();
+  if (!v.identifier().empty()) s += " #" + v.identifier();
+  std::string t = v.visibleText();
+  if (!t.empty()) s += " " + quoteText(t);
+  return s;
+}
+
+}  // namespace
+
+Headless::Headless() { window(); }
+
+Headless::~Headless() = default;
+
+ui::Window& Headless::window() {
+  if (ui::Window* w = ui::Application::shared().keyWindow()) return *w;
+  ownWindow_ = std::make_shared<ui::Window>();
+  ownWindow_->setBackgroundColor(ui::Color::white());
+  ownWindow_->makeKeyAndVisible();
+  return *ownWindow_;
+}
+
+void Headless::settle() {
+  auto& loop = fnd::RunLoop::main();
+  loop.drain();
+  loop.drain();  // what the first pass posted
+  updateStatusBar();
+  ui::Application::shared().layoutIfNeeded();
+}
+
+Outcome Headless::tap(Point p) {
+  settle();
+  if (!ui::Application::screenBounds().contains(p))
+    return Outcome::failure("(" + number(p.x) + "," + number(p.y) + ") is outside the screen");
+  ui::Application::shared().tap(p);
+  settle();
+  return Outcome::success();
+}
+
+Outcome Headless::tapView(View& view, std::string_view what) {
+  auto r = visibleRect(view);
+  if (!r) return Outcome::failure(std::string(what) + " is not on the screen");
+  Point p = r->center();
+  if (View* hit = ui::Application::shared().hitTest(p); hit && !related(hit, &view))
+    fnd::log("note: " + std::string(what) + " is covered by " + describe(*hit));
+  ui::Application::shared().tap(p);
+  settle();
+  return Outcome::success();
+}
+
+Outcome Headless::tapText(std::string_view text) {
+  settle();
+  View* v = findText(text);
+  if (!v) return Outcome::failure("no visible view shows " + quoteText(text));
+  return tapView(*v, describe(*v));
+}
+
+Outcome Headless::tapIdentifier(std::string_view identifier) {
+  settle();
+  View* v = findIdentifier(identifier);
+  if (!v) return Outcome::failure("no visible view has the identifier #" + std::string(identifier));
+  return tapView(*v, describe(*v));
+}
+
+Outcome Headless::swipe(Point from, Point to, double seconds, int steps) {
+  settle();
+  Rect screen = ui::Application::screenBounds();
+  if (!screen.contains(from)) return Outcome::failure("the swipe starts outside the screen");
+  steps = std::max(1, steps);
+  auto& app = ui::Application::shared();
+  app.touchBegan(from);
+  for (int i = 1; i <= steps; ++i) {
+    wait(seconds / steps);
+    app.touchMoved(from + (to - from) * (double(i) / steps));
+  }
+  app.touchEnded(to);
+  settle();
+  return Outcome::success();
+}
+
+bool Headless::firstResponderTakesText() { return keyInputOf(ui::Application::shared().firstResponder()) != nullptr; }
+
+Outcome Headless::type(std::string_view text) {
+  settle();
+  auto* input = keyInputOf(ui::Application::shared().firstResponder());
+  if (!input) return Outcome::failure("nothing takes text input (no text field is being edited)");
+  input->insertText(text);
+  settle();
+  return Outcome::success();
+}
+
+Outcome Headless::pressReturn() {
+  settle();
+  auto* input = keyInputOf(ui::Application::shared().firstResponder());
+  if (!input) return Outcome::failure("nothing takes text input (no text field is being edited)");
+  input->insertText("\n");
+  settle();
+  return Outcome::success();
+}
+
+Outcome Headless::deleteBackward() {
+  settle();
+  auto* input = keyInputOf(ui::Application::shared().firstResponder());
+  if (!input) return Outcome::failure("nothing takes text input (no text field is being edited)");
+  input->deleteBackward();
+  settle();
+  return Outcome::success();
+}
+
+void Headless::idleFor(double realSeconds) {
+  using clock = std::chrono::steady_clock;
+  auto end = clock::now() + std::chrono::duration<double>(realSeconds);
+  auto& loop = fnd::RunLoop::main();
+  for (;;) {
+    double left = std::chrono::duration<double>(end - clock::now()).count();
+    if (left <= 0) break;
+    loop.runOnce(std::min(left, 1.0 / 60));
+    if (frameHook_) frameHook_();
+  }
+}
+
+void Headless::wait(double seconds) {
+  if (seconds < 0 || !std::isfinite(seconds)) seconds = 0;
+  settle();
+  if (fnd::Clock::current().isManual() || !frameHook_)
+    fnd::RunLoop::main().runFor(seconds);
+  else
+    idleFor(seconds);
+  settle();
+}
+
+Outcome Headless::waitFor(std::string_view text, double timeoutSeconds) {
+  using clock = std::chrono::steady_clock;
+  auto end = clock::now() + std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
+  auto& loop = fnd::RunLoop::main();
+  for (;;) {
+    settle();
+    if (findText(text)) return Outcome::success();
+    double left = std::chrono::duration<double>(end - clock::now()).count();
+    if (left <= 0) break;
+    loop.runOnce(std::min(left, 1.0 / 60));
+    if (frameHook_) frameHook_();
+  }
+  return Outcome::failure(quoteText(text) + " did not show within " + number(timeoutSeconds) + " s");
+}
+
+void Headless::setRemoteNotificationHook(std::function<void(const fnd::Json&)> hook) { remoteHook_ = std::move(hook); }
+
+Outcome Headless::deliverRemoteNotification(const fnd::Json& payload) {
+  if (!payload.is_object()) return Outcome::failure("a push payload is a JSON object");
+  settle();
+  if (remoteHook_)
+    remoteHook_(payload);
+  else
+    svc::Push::deliver(payload, false);
+  settle();
+  return Outcome::success();
+}
+
+std::string Headless::dump() {
+  settle();
+  std::string out;
+  for (const Visit& v : visibleTree()) {
+    if (v.visible.isEmpty()) continue;
+    out.append(std::size_t(v.depth) * 2, ' ');
+    out += v.view->className();
+    if (!v.view->identifier().empty()) out += " #" + v.view->identifier();
+    out += " (" + number(v.frame.x()) + "," + number(v.frame.y()) + "," + number(v.frame.width()) + "," +
+           number(v.frame.height()) + ")";
+    std::string text = v.view->visibleText();
+    if (!text.empty()) out += " " + quoteText(text);
+    out += "\n";
+  }
+  return out;
+}
+
+std::shared_ptr<gfx::Bitmap> Headless::renderScreen() {
+  settle();
+  if (!compositor_) {
+    compositor_ = std::make_unique<ui::Compositor>(ui::Application::screenSize(), kScreenshotScale);
+  }
+  compositor_->renderNow();
+  return compositor_->bitmap();
+}
+
+Outcome Headless::writePNG(const std::filesystem::path& path) {
+  auto bitmap = renderScreen();
+  if (!bitmap || !bitmap->writePNG(path)) return Outcome::failure("could not write " + path.string());
+  return Outcome::success();
+}
+
+View* Headless::findText(std::string_view text) {
+  auto tree = visibleTree();
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+    if (it->visible.isEmpty()) continue;
+    std::string t = it->view->visibleText();
+    if (t.empty()) continue;
+    if (t == text || (!trimmed(text).empty() && trimmed(t) == trimmed(text))) return it->view;
+  }
+  return nullptr;
+}
+
+View* Headless::findIdentifier(std::string_view identifier) {
+  if (identifier.empty()) return nullptr;
+  auto tree = visibleTree();
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it)
+    if (!it->visible.isEmpty() && it->view->identifier() == identifier) return it->view;
+  return nullptr;
+}
+
+std::optional<Rect> Headless::visibleRect(const View& view) {
+  // Walk up: every ancestor shown, clipped by the clipping ones and the screen.
+  for (const View* v = &view; v; v = v->superview())
+    if (!shown(*v)) return std::nullopt;
+  const View* root = &view;
+  while (root->superview()) root = root->superview();
+  auto* window = dynamic_cast<const ui::Window*>(root);
+  if (!window || window->isHidden()) return std::nullopt;
+  Rect r = screenRect(view).intersection(ui::Application::screenBounds());
+  for (const View* v = view.superview(); v && !r.isEmpty(); v = v->superview())
+    if (v->clipsToBounds()) r = r.intersection(screenRect(*v));
+  if (r.isEmpty()) return std::nullopt;
+  return r;
+}
+
+}  // namespace host

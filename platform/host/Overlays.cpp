@@ -1,0 +1,260 @@
+#include "host/Overlays.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include "foundation/RunLoop.h"
+#include "services/Share.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Label.h"
+#include "ui/Window.h"
+#include "widgets/ActivityIndicatorView.h"
+#include "widgets/NetworkActivityIndicator.h"
+
+namespace host {
+
+namespace {
+
+using ui::Color;
+using ui::Rect;
+
+constexpr double kLevelBanner = ui::WindowLevelAlert + 30;
+constexpr double kLevelSheet = ui::WindowLevelAlert + 20;
+const Color kAccent = Color::hex(0x7c59c4);
+
+struct State {
+  std::weak_ptr<ui::Window> banner;
+  std::shared_ptr<fnd::Timer> bannerTimer;
+  std::weak_ptr<ui::Window> sheet;
+  std::function<void(int)> sheetFinish;
+  std::weak_ptr<ui::Window> menu;
+  std::weak_ptr<ui::Window> statusBar;
+  std::vector<DemoPush> pushes;
+  bool pushesSet = false;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+std::shared_ptr<ui::Window> overlayWindow(const Rect& frame, double level) {
+  auto w = std::make_shared<ui::Window>(frame);
+  w->setWindowLevel(level);
+  w->setBackgroundColor(Color::clear());
+  return w;
+}
+
+std::shared_ptr<ui::Label> label(const Rect& frame, std::string_view text, const ui::Font& font, const Color& color) {
+  auto l = std::make_shared<ui::Label>(frame);
+  l->setText(text);
+  l->setFont(font);
+  l->setTextColor(color);
+  return l;
+}
+
+std::shared_ptr<ui::Button> button(const Rect& frame, std::string_view title, const Color& bg, const Color& fg) {
+  auto b = std::make_shared<ui::Button>(frame);
+  b->setTitle(title);
+  b->setTitleColor(fg);
+  b->setBackgroundColor(bg);
+  b->setCornerRadius(6);
+  b->titleLabel()->setFont(ui::Font::system(16));
+  return b;
+}
+
+void closeWindow(std::weak_ptr<ui::Window>& slot) {
+  if (auto w = slot.lock()) w->setHidden(true);
+  slot.reset();
+}
+
+std::string platformName(const std::string& platform) {
+  if (platform == "wxsession") return "微信好友";
+  if (platform == "wxtimeline") return "微信朋友圈";
+  if (platform == "qq") return "QQ";
+  if (platform == "qzone") return "QQ空间";
+  return platform;
+}
+
+void finishSheet(int code) {
+  auto finish = std::move(state().sheetFinish);
+  state().sheetFinish = nullptr;
+  closeWindow(state().sheet);
+  if (finish) finish(code);
+}
+
+}  // namespace
+
+// ---- banner ----
+
+void showBanner(std::string_view text, double seconds) {
+  dismissBanner();
+  double w = ui::Application::screenSize().width;
+  auto win = overlayWindow({8, 24, w - 16, 68}, kLevelBanner);
+  auto card = std::make_shared<ui::View>(Rect{0, 0, w - 16, 68});
+  card->setBackgroundColor(Color::rgb255(40, 40, 46, 0.94f));
+  card->setCornerRadius(12);
+  card->setIdentifier("hostBanner");
+  win->addSubview(card);
+  auto icon = std::make_shared<ui::View>(Rect{12, 12, 20, 20});
+  icon->setBackgroundColor(kAccent);
+  icon->setCornerRadius(5);
+  card->addSubview(icon);
+  card->addSubview(label({40, 10, w - 72, 24}, "Bexo", ui::Font::boldSystem(13), Color::white(0.85f)));
+  auto body = label({12, 34, w - 40, 28}, text, ui::Font::system(14), Color::white());
+  body->setNumberOfLines(1);
+  card->addSubview(body);
+  auto tap = std::make_shared<ui::TapGestureRecognizer>([](ui::GestureRecognizer&) { dismissBanner(); });
+  card->addGestureRecognizer(tap);
+  win->setHidden(false);
+  state().banner = win;
+  state().bannerTimer = fnd::Timer::scheduled(
+      seconds, false, [](fnd::Timer&) { dismissBanner(); }, fnd::RunLoopMode::Common);
+}
+
+void dismissBanner() {
+  if (state().bannerTimer) state().bannerTimer->invalidate(), state().bannerTimer.reset();
+  closeWindow(state().banner);
+}
+
+bool isBannerShowing() { return !state().banner.expired(); }
+
+// ---- share sheet ----
+
+void presentShareSheet(const svc::ShareRequest& request, std::function<void(int code)> finish) {
+  if (isShareSheetShowing()) finishSheet(svc::ShareCode::Cancelled);
+  ui::Size screen = ui::Application::screenSize();
+  auto win = overlayWindow(ui::Application::screenBounds(), kLevelSheet);
+  auto dim = std::make_shared<ui::View>(ui::Application::screenBounds());
+  dim->setBackgroundColor(Color::black().withAlpha(0.4f));
+  win->addSubview(dim);
+  double h = 230;
+  auto panel = std::make_shared<ui::View>(Rect{0, screen.height - h, screen.width, h});
+  panel->setBackgroundColor(Color::white());
+  panel->setIdentifier("hostShareSheet");
+  win->addSubview(panel);
+  bool signIn = request.kind == svc::ShareRequest::Kind::SignIn;
+  std::string title = (signIn ? "使用" + platformName(request.platform) + "登录"
+                              : "分享到" + platformName(request.platform));
+  auto titleLabel = label({16, 16, screen.width - 32, 24}, title, ui::Font::boldSystem(17), Color::hex(0x333333));
+  titleLabel->setTextAlignment(ui::TextAlignment::Center);
+  panel->addSubview(titleLabel);
+  std::string detail;
+  if (signIn) {
+    detail = "Bexo 申请获得你的公开信息（昵称、头像）";
+  } else {
+    detail = request.content.title;
+    if (!request.content.text.empty()) detail += (detail.empty() ? "" : "\n") + request.content.text;
+    if (!request.content.url.empty()) detail += (detail.empty() ? "" : "\n") + request.content.url;
+    if (!request.content.image.empty()) detail += (detail.empty() ? "" : "\n") + std::string("[图片]");
+  }
+  auto detailLabel = label({16, 48, screen.width - 32, 84}, detail, ui::Font::system(14), Color::hex(0x666666));
+  detailLabel->setNumberOfLines(4);
+  detailLabel->setTextAlignment(ui::TextAlignment::Center);
+  panel->addSubview(detailLabel);
+  double bw = (screen.width - 48) / 2;
+  auto cancel = button({16, 150, bw, 44}, "取消", Color::hex(0xeeeeee), Color::hex(0x333333));
+  cancel->addAction([](ui::Control&) { finishSheet(svc::ShareCode::Cancelled); }, ui::ControlEvents::TouchUpInside);
+  panel->addSubview(cancel);
+  auto confirm = button({32 + bw, 150, bw, 44}, signIn ? "同意" : "分享", kAccent, Color::white());
+  confirm->addAction([](ui::Control&) { finishSheet(svc::ShareCode::Success); }, ui::ControlEvents::TouchUpInside);
+  panel->addSubview(confirm);
+  state().sheetFinish = std::move(finish);
+  win->setHidden(false);
+  state().sheet = win;
+}
+
+bool isShareSheetShowing() { return !state().sheet.expired(); }
+
+// ---- demo pushes ----
+
+std::vector<DemoPush> demoPushes() {
+  if (!state().pushesSet) {
+    return {
+        {"圈子评论 (10)", R"({"type":"10","cid":"1","mid":"1"})"},
+        {"金币活动 (11)", R"({"type":"11"})"},
+        {"系统消息 (14)", R"({"type":"14"})"},
+    };
+  }
+  return state().pushes;
+}
+
+void setDemoPushes(std::vector<DemoPush> pushes) {
+  state().pushes = std::move(pushes);
+  state().pushesSet = true;
+}
+
+void showPushMenu(std::function<void(const fnd::Json&)> deliver) {
+  dismissPushMenu();
+  ui::Size screen = ui::Application::screenSize();
+  auto win = overlayWindow(ui::Application::screenBounds(), kLevelSheet + 1);
+  auto dim = std::make_shared<ui::View>(ui::Application::screenBounds());
+  dim->setBackgroundColor(Color::black().withAlpha(0.4f));
+  win->addSubview(dim);
+  auto pushes = demoPushes();
+  double w = 280, h = 64 + 52 * double(pushes.size() + 1);
+  auto panel = std::make_shared<ui::View>(Rect{(screen.width - w) / 2, (screen.height - h) / 2, w, h});
+  panel->setBackgroundColor(Color::white());
+  panel->setCornerRadius(12);
+  panel->setIdentifier("hostPushMenu");
+  win->addSubview(panel);
+  auto title = label({0, 16, w, 28}, "发送演示推送", ui::Font::boldSystem(17), Color::hex(0x333333));
+  title->setTextAlignment(ui::TextAlignment::Center);
+  panel->addSubview(title);
+  double y = 56;
+  auto shared = std::make_shared<std::function<void(const fnd::Json&)>>(std::move(deliver));
+  for (auto& p : pushes) {
+    auto b = button({16, y, w - 32, 44}, p.title, kAccent, Color::white());
+    std::string payload = p.payload;
+    b->addAction(
+        [shared, payload](ui::Control&) {
+          dismissPushMenu();
+          auto json = fnd::parseJson(payload);
+          if (*shared && json) (*shared)(*json);
+        },
+        ui::ControlEvents::TouchUpInside);
+    panel->addSubview(b);
+    y += 52;
+  }
+  auto close = button({16, y, w - 32, 44}, "关闭", Color::hex(0xeeeeee), Color::hex(0x333333));
+  close->addAction([](ui::Control&) { dismissPushMenu(); }, ui::ControlEvents::TouchUpInside);
+  panel->addSubview(close);
+  win->setHidden(false);
+  state().menu = win;
+}
+
+void dismissPushMenu() { closeWindow(state().menu); }
+
+bool isPushMenuShowing() { return !state().menu.expired(); }
+
+// ---- status bar ----
+
+void updateStatusBar() {
+  bool on = ui::Application::shared().isNetworkActivityIndicatorVisible();
+  auto bar = state().statusBar.lock();
+  if (on == bool(bar)) return;
+  if (!on) return closeWindow(state().statusBar);
+  auto win = overlayWindow({0, 0, ui::Application::screenSize().width, 20}, ui::WindowLevelStatusBar);
+  win->setUserInteractionEnabled(false);
+  auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
+  spinner->setFrame(ui::NetworkActivityIndicator::kSpinnerRect);
+  spinner->setIdentifier("networkActivity");
+  win->addSubview(spinner);
+  win->setHidden(false);
+  spinner->startAnimating();
+  state().statusBar = win;
+}
+
+void resetOverlays() {
+  dismissBanner();
+  if (isShareSheetShowing()) finishSheet(svc::ShareCode::Cancelled);
+  dismissPushMenu();
+  closeWindow(state().statusBar);
+  state().pushes.clear();
+  state().pushesSet = false;
+}
+
+}  // namespace host

@@ -1,0 +1,49 @@
+#pragma once
+// What the hosts show above the app, each in a window of its own above the app's windows:
+// - banners: a local notification (or anything the app wants to say) as a card at the top of
+//   the screen for a few seconds; a tap or a newer banner takes it away;
+// - the share sheet: the other application's part of a share or a WeChat sign-in, answering
+//   svc::ShareCode::Success or Cancelled;
+// - the demo-push menu (the window host's F2): a few remote-notification payloads to deliver;
+// - the status bar's network activity spinner, while ui::Application's flag is on.
+// They are ordinary views, so taps, dumps and screenshots see them. Main thread only.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Json.h"
+
+namespace svc {
+struct ShareRequest;
+}
+
+namespace host {
+
+constexpr double kBannerSeconds = 4;
+
+void showBanner(std::string_view text, double seconds = kBannerSeconds);
+void dismissBanner();
+bool isBannerShowing();
+
+void presentShareSheet(const svc::ShareRequest& request, std::function<void(int code)> finish);
+bool isShareSheetShowing();
+
+struct DemoPush {
+  std::string title;
+  std::string payload;  // JSON object text
+};
+// The menu's entries (the app may set payloads whose ids exist on its server).
+std::vector<DemoPush> demoPushes();
+void setDemoPushes(std::vector<DemoPush> pushes);
+void showPushMenu(std::function<void(const fnd::Json& payload)> deliver);
+void dismissPushMenu();
+bool isPushMenuShowing();
+
+// Shows or hides the status bar's spinner to match the application's network-activity flag.
+void updateStatusBar();
+
+// Takes every overlay down (tests).
+void resetOverlays();
+
+}  // namespace host

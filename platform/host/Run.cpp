@@ -1,0 +1,127 @@
+#include "host/Run.h"
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/Paths.h"
+#include "foundation/RunLoop.h"
+#include "host/DemoScreen.h"
+#include "host/Headless.h"
+#include "host/Overlays.h"
+#include "host/Script.h"
+#include "host/WindowHost.h"
+#include "services/LocalNotifications.h"
+#include "services/Share.h"
+#include "ui/Application.h"
+
+namespace host {
+
+namespace {
+
+struct Options {
+  bool headless = false;
+  bool demo = false;
+  bool help = false;
+  std::optional<std::filesystem::path> home;
+  std::optional<std::filesystem::path> script;
+};
+
+// Why the command line cannot be used, or nothing.
+std::optional<std::string> parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    auto value = [&](std::string_view name) -> std::optional<std::string> {
+      if (a.size() > name.size() && a.starts_with(name) && a[name.size()] == '=')
+        return std::string(a.substr(name.size() + 1));
+      if (a == name && i + 1 < argc) return std::string(argv[++i]);
+      return std::nullopt;
+    };
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--demo") {
+      o.demo = true;
+    } else if (a == "--home" || a.starts_with("--home=")) {
+      auto v = value("--home");
+      if (!v || v->empty()) return "--home needs a folder";
+      o.home = *v;
+    } else if (a == "--script" || a.starts_with("--script=")) {
+      auto v = value("--script");
+      if (!v || v->empty()) return "--script needs a file";
+      o.script = *v;
+    } else {
+      return "unknown option " + std::string(a);
+    }
+  }
+  if (o.headless && !o.script && !o.help) return "--headless needs --script FILE";
+  return std::nullopt;
+}
+
+}  // namespace
+
+const char* usage() {
+  return "usage: bexo-app [--home DIR] [--headless --script FILE] [--script FILE] [--demo] [--help]\n"
+         "  --home DIR     keep Documents, Caches and the user defaults in DIR\n"
+         "                 (default ~/.local/share/bexo)\n"
+         "  --headless     run without a window (needs --script)\n"
+         "  --script FILE  run the script's commands: tap TEXT | tap #ID | tap X Y | type TEXT |\n"
+         "                 return | swipe X1 Y1 X2 Y2 | wait SECONDS | wait-for TEXT [SECONDS] |\n"
+         "                 push {JSON} | shot FILE.png | dump | quit   (\"# \" starts a comment)\n"
+         "  --demo         show the platform's demo screen instead of the app\n"
+         "  --help         show this text\n";
+}
+
+int run(int argc, char** argv, const AppSetup& setup) {
+  Options o;
+  if (auto error = parse(argc, argv, o)) {
+    std::cerr << "bexo-app: " << *error << "\n" << usage();
+    return 2;
+  }
+  if (o.help) {
+    std::cout << usage();
+    return 0;
+  }
+  if (o.home) fnd::Paths::setHome(*o.home);
+  fnd::Clock::useRealClock();
+  fnd::RunLoop::main().bindToCurrentThread();
+
+  if (!o.headless) {
+    svc::LocalNotifications::setDeliveryHandler(
+        [](const svc::LocalNotification& n) { showBanner(n.alertBody.empty() ? "提醒" : n.alertBody); });
+    svc::Share::setSheetPresenter(
+        [](const svc::ShareRequest& request, std::function<void(int)> finish) {
+          presentShareSheet(request, std::move(finish));
+        });
+  }
+
+  AppContext context;
+  context.headless = o.headless;
+  if (o.demo)
+    showDemoScreen(context);
+  else if (setup)
+    setup(context);
+
+  int code = 0;
+  {
+    Headless driver;
+    if (context.remoteNotification) driver.setRemoteNotificationHook(context.remoteNotification);
+    if (o.headless) {
+      ScriptRunner runner(driver, std::cout, std::cerr, o.script->string());
+      code = runner.runFile(*o.script);
+    } else {
+      WindowHost window(driver);
+      code = window.run(o.script);
+    }
+  }
+  // Take the screens down while everything they use is still alive.
+  resetOverlays();
+  svc::Share::setSheetPresenter(nullptr);
+  svc::LocalNotifications::setDeliveryHandler(nullptr);
+  ui::Application::shared().reset();
+  return code;
+}
+
+}  // namespace host

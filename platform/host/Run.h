@@ -1,0 +1,39 @@
+#pragma once
+// The app's entry: host::run(argc, argv, setup) parses the command line, prepares the process
+// (home folder, real clock, main run loop), lets `setup` build the app (its windows and
+// screens, as the app delegate does at launch) and then runs a host:
+//
+//   bexo-app [--home DIR] [--headless --script FILE] [--script FILE] [--demo] [--help]
+//
+//   --home DIR        Documents, Caches and the user defaults live in DIR
+//   --headless        no window: needs --script
+//   --script FILE     run the script's commands (see host/Script.h); with a window the window
+//                     shows while they run; the process ends with the script's result
+//   --demo            the platform's demo screen (DemoScreen.h) instead of the app
+//   --help            this text
+//
+// Without --headless the SDL window opens (no display: an error and exit code 1). Before
+// setup, the window host puts local notifications up as banners and the share layer's sheet
+// on screen; setup may install its own handlers instead.
+#include <filesystem>
+#include <functional>
+
+#include "foundation/Json.h"
+
+namespace host {
+
+struct AppContext {
+  bool headless = false;
+  // Where a remote notification that arrives while running goes (the script's `push`, the
+  // window's demo-push menu). Unset: svc::Push::deliver(payload, false).
+  std::function<void(const fnd::Json& payload)> remoteNotification;
+};
+
+using AppSetup = std::function<void(AppContext& context)>;
+
+int run(int argc, char** argv, const AppSetup& setup);
+
+// The usage text of run().
+const char* usage();
+
+}  // namespace host

@@ -1,0 +1,91 @@
+#pragma once
+// Scripts that drive the app through a host, one command a line:
+//
+//   tap 登录               the frontmost visible view showing the text (quotes allowed: tap "A B")
+//   tap #loginBtn          the view with that identifier
+//   tap 120 300            a point, in screen points
+//   type 13800000000       text into the first responder (the rest of the line, as written)
+//   return                 the return key
+//   swipe x1 y1 x2 y2      a drag from point to point
+//   wait 2                 advance the clock by seconds
+//   wait-for 任务 10        until a text shows, at most that many real seconds (default 10)
+//   push {"type":"11"}     a remote notification with that JSON payload
+//   shot out.png           a PNG of the screen (relative paths from the working directory)
+//   dump                   the visible view tree on the output
+//   quit                   stop here, successfully
+//
+// A line starting with "# " (or just "#") is a comment; blank lines are skipped. The whole
+// script is read before anything runs: a line that cannot be read stops it before its first
+// step. A step that cannot be done (no such view, a wait-for that timed out) stops the run.
+// Either way the reason goes to the error stream as "<script>:<line>: <why>" and the run
+// returns non-zero.
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/Geometry.h"
+
+namespace host {
+
+class Headless;
+
+struct ScriptCommand {
+  enum class Kind { TapText, TapIdentifier, TapPoint, Type, Return, Swipe, Wait, WaitFor, Push, Shot, Dump, Quit };
+  Kind kind = Kind::Dump;
+  int line = 0;
+  std::string text;       // TapText, TapIdentifier (without "#"), Type, WaitFor, Push (JSON text), Shot (path)
+  ui::Point point;        // TapPoint; Swipe: start
+  ui::Point to;           // Swipe: end
+  double seconds = 0;     // Wait; WaitFor: timeout
+};
+
+struct ScriptError {
+  int line = 0;
+  std::string why;
+};
+
+// One line: the command, none for a comment or a blank line, or the reason it cannot be read.
+struct ParsedLine {
+  std::optional<ScriptCommand> command;
+  std::optional<std::string> error;
+};
+ParsedLine parseScriptLine(std::string_view line, int lineNumber = 0);
+
+struct ParsedScript {
+  std::vector<ScriptCommand> commands;
+  std::vector<ScriptError> errors;
+};
+ParsedScript parseScript(std::string_view text);
+
+constexpr double kDefaultWaitForTimeout = 10;
+
+class ScriptRunner {
+ public:
+  // `name` prefixes the error lines (the script's path).
+  ScriptRunner(Headless& host, std::ostream& out, std::ostream& err, std::string name = "script");
+
+  // 0 when every step was done (or quit came), 1 when a step could not be done, 2 when the
+  // script could not be read.
+  int run(std::string_view text);
+  int runFile(const std::filesystem::path& path);
+  // Runs one command; false (with the reason on the error stream) when it could not be done.
+  bool step(const ScriptCommand& command);
+  bool quitRequested() const { return quit_; }
+  // Called after every step (the window host redraws there).
+  void setAfterStep(std::function<void()> hook) { afterStep_ = std::move(hook); }
+
+ private:
+  void fail(int line, const std::string& why);
+  Headless& host_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::string name_;
+  bool quit_ = false;
+  std::function<void()> afterStep_;
+};
+
+}  // namespace host

@@ -1,0 +1,284 @@
+#include "host/WindowHost.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "foundation/Log.h"
+#include "foundation/RunLoop.h"
+#include "host/Headless.h"
+#include "host/KeyInput.h"
+#include "host/Overlays.h"
+#include "host/Script.h"
+#include "render/Bitmap.h"
+#include "ui/Animation.h"
+#include "ui/Application.h"
+#include "ui/Compositor.h"
+
+namespace host {
+
+namespace {
+
+constexpr double kScale = 2;
+
+// Wakes the main run loop when the X display connection has input, so the loop can sleep
+// until its next timer and still answer the mouse at once.
+class DisplayWaker {
+ public:
+  explicit DisplayWaker(int fd) : fd_(fd), thread_([this] { loop(); }) {}
+  ~DisplayWaker() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  // The main thread has read the display's input: watch for more.
+  void rearm() {
+    {
+      std::lock_guard lock(m_);
+      armed_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void loop() {
+    for (;;) {
+      {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [this] { return armed_ || stop_; });
+        if (stop_) return;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      int n = ::poll(&p, 1, 100);
+      std::lock_guard lock(m_);
+      if (stop_) return;
+      if (n > 0) {
+        armed_ = false;
+        fnd::RunLoop::main().post([] {});
+      }
+    }
+  }
+  int fd_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool armed_ = true;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+struct WindowHost::Impl {
+  Headless& driver;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  std::unique_ptr<ui::Compositor> compositor;
+  std::unique_ptr<DisplayWaker> waker;
+  bool running = true;
+  bool mouseDown = false;
+  bool textInput = false;
+  bool needPresent = false;
+  int pixelW = 0, pixelH = 0;
+
+  explicit Impl(Headless& d) : driver(d) {}
+  ~Impl() {
+    waker.reset();
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    if (window || renderer) SDL_Quit();
+  }
+
+  bool open();
+  void handle(const SDL_Event& e);
+  void frame();
+  ui::Point toPoints(int x, int y) const {
+    ui::Size s = ui::Application::screenSize();
+    return {std::clamp(x / kScale, 0.0, s.width - 0.01), std::clamp(y / kScale, 0.0, s.height - 0.01)};
+  }
+  double sleepFor() const;
+  void idle();
+};
+
+bool WindowHost::Impl::open() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::cerr << "bexo: cannot open a window: " << SDL_GetError() << std::endl;
+    return false;
+  }
+  ui::Size screen = ui::Application::screenSize();
+  pixelW = int(std::lround(screen.width * kScale));
+  pixelH = int(std::lround(screen.height * kScale));
+  // Too tall for the display: a smaller window, same picture.
+  double fit = 1;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+    fit = std::min({1.0, (usable.h - 40) / double(pixelH), usable.w / double(pixelW)});
+  fit = std::max(fit, 0.25);
+  window = SDL_CreateWindow("Bexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(pixelW * fit),
+                            int(pixelH * fit), SDL_WINDOW_RESIZABLE);
+  if (!window) {
+    std::cerr << "bexo: cannot open a window: " << SDL_GetError() << std::endl;
+    return false;
+  }
+  renderer = SDL_CreateRenderer(window, -1, 0);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) {
+    std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_RenderSetLogicalSize(renderer, pixelW, pixelH);
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelW, pixelH);
+  if (!texture) {
+    std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
+    return false;
+  }
+  compositor = std::make_unique<ui::Compositor>(screen, kScale);
+  SDL_StopTextInput();
+
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    waker = std::make_unique<DisplayWaker>(ConnectionNumber(info.info.x11.display));
+  return true;
+}
+
+void WindowHost::Impl::handle(const SDL_Event& e) {
+  auto& app = ui::Application::shared();
+  switch (e.type) {
+    case SDL_QUIT:
+      running = false;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT && !mouseDown) {
+        mouseDown = true;
+        app.touchBegan(toPoints(e.button.x, e.button.y));
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (mouseDown) app.touchMoved(toPoints(e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT && mouseDown) {
+        mouseDown = false;
+        app.touchEnded(toPoints(e.button.x, e.button.y));
+      }
+      break;
+    case SDL_TEXTINPUT:
+      if (auto* input = keyInputOf(app.firstResponder())) input->insertText(e.text.text);
+      break;
+    case SDL_KEYDOWN:
+      switch (e.key.keysym.sym) {
+        case SDLK_BACKSPACE:
+          if (auto* input = keyInputOf(app.firstResponder())) input->deleteBackward();
+          break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+          if (auto* input = keyInputOf(app.firstResponder())) input->insertText("\n");
+          break;
+        case SDLK_F2:
+          if (isPushMenuShowing())
+            dismissPushMenu();
+          else
+            showPushMenu([this](const fnd::Json& payload) { driver.deliverRemoteNotification(payload); });
+          break;
+        case SDLK_ESCAPE:
+          dismissPushMenu();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED)
+        needPresent = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowHost::Impl::frame() {
+  SDL_Event e;
+  while (running && SDL_PollEvent(&e)) handle(e);
+  fnd::RunLoop::main().drain();
+  updateStatusBar();
+  bool wantsText = Headless::firstResponderTakesText();
+  if (wantsText != textInput) {
+    textInput = wantsText;
+    if (wantsText)
+      SDL_StartTextInput();
+    else
+      SDL_StopTextInput();
+  }
+  if (compositor->render()) {
+    const auto& bitmap = compositor->bitmap();
+    SDL_UpdateTexture(texture, nullptr, bitmap->data(), bitmap->stride());
+    needPresent = true;
+  }
+  if (needPresent) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    needPresent = false;
+  }
+}
+
+double WindowHost::Impl::sleepFor() const {
+  double now = fnd::Clock::current().now();
+  if (ui::animationsRunning(now) || mouseDown) return 1.0 / 60;
+  double wait = 1.0;
+  if (auto next = fnd::RunLoop::main().nextFireDate()) wait = std::clamp(*next - now, 0.0, 1.0);
+  if (!waker) wait = std::min(wait, 0.01);
+  return wait;
+}
+
+void WindowHost::Impl::idle() {
+  double wait = sleepFor();
+  SDL_PumpEvents();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  if (waker) waker->rearm();
+  fnd::RunLoop::main().runOnce(wait);
+}
+
+WindowHost::WindowHost(Headless& driver) : impl_(std::make_unique<Impl>(driver)) {}
+
+WindowHost::~WindowHost() = default;
+
+int WindowHost::run(const std::optional<std::filesystem::path>& script) {
+  Impl& m = *impl_;
+  if (!m.open()) return 1;
+  m.frame();
+  if (script) {
+    m.driver.setFrameHook([&m] { m.frame(); });
+    ScriptRunner runner(m.driver, std::cout, std::cerr, script->string());
+    runner.setAfterStep([&m] { m.frame(); });
+    int code = runner.runFile(*script);
+    m.frame();
+    m.driver.setFrameHook(nullptr);
+    return code;
+  }
+  while (m.running) {
+    m.frame();
+    if (!m.running) break;
+    m.idle();
+  }
+  return 0;
+}
+
+}  // namespace host

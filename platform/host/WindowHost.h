@@ -1,0 +1,39 @@
+#pragma once
+// WindowHost: the app in an SDL2 window, for people. The 375 × 667 point screen is drawn at
+// scale 2 (750 × 1334 pixels), shown smaller when the display is not tall enough; the logical
+// size never changes. The mouse is the finger (down, drag, up), typed text goes to the first
+// responder (Backspace deletes, Return is the return key), F2 opens a menu of demo pushes and
+// Escape closes it.
+//
+// The window is redrawn only when ui::displayGeneration() moved or an animation is showing;
+// otherwise the host sleeps on the main run loop until its next timer, a posted block or input
+// (on X11 a small thread watches the display connection and wakes the loop; elsewhere the
+// sleep is cut into 10 ms slices).
+//
+// With a script the window shows while the script drives the app (the screen follows each
+// step); the run ends with the script's result.
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace host {
+
+class Headless;
+
+class WindowHost {
+ public:
+  explicit WindowHost(Headless& driver);
+  ~WindowHost();
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // 0 when the window was closed (or the script succeeded); 1 when no window could be opened
+  // or a step failed; 2 for a script that cannot be read.
+  int run(const std::optional<std::filesystem::path>& script = std::nullopt);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "services/Share.h"
+#include "HostTestSupport.h"
+
+TEST_F(HostTest, BannerShowsItsTextAtTheTopForAFewSeconds) {
+  host::showBanner("该喝水啦", 3);
+  auto* text = headless->findText("该喝水啦");
+  ASSERT_TRUE(text);
+  auto r = host::Headless::visibleRect(*text);
+  ASSERT_TRUE(r);
+  EXPECT_LT(r->maxY(), 100) << "at the top of the screen";
+  EXPECT_TRUE(headless->tapText("登录")) << "the screen below the banner still works";
+  EXPECT_EQ(loginTaps, 1);
+  headless->wait(2.9);
+  EXPECT_TRUE(host::isBannerShowing());
+  headless->wait(0.2);
+  EXPECT_FALSE(host::isBannerShowing());
+  EXPECT_FALSE(headless->findText("该喝水啦"));
+
+  host::showBanner("第一条");
+  host::showBanner("第二条");
+  EXPECT_FALSE(headless->findText("第一条")) << "a newer banner replaces the old one";
+  ASSERT_TRUE(headless->tapText("第二条"));
+  EXPECT_FALSE(host::isBannerShowing()) << "a tap takes it away";
+}
+
+TEST_F(HostTest, ShareSheetAnswersWithTheButtonTapped) {
+  struct Case {
+    svc::ShareRequest::Kind kind;
+    const char* title;
+    const char* button;
+    int code;
+  };
+  const Case cases[] = {
+      {svc::ShareRequest::Kind::Share, "分享到微信朋友圈", "分享", svc::ShareCode::Success},
+      {svc::ShareRequest::Kind::Share, "分享到微信朋友圈", "取消", svc::ShareCode::Cancelled},
+      {svc::ShareRequest::Kind::SignIn, "使用微信好友登录", "同意", svc::ShareCode::Success},
+  };
+  for (const auto& c : cases) {
+    svc::ShareRequest request;
+    request.kind = c.kind;
+    request.platform = c.kind == svc::ShareRequest::Kind::SignIn ? "wxsession" : "wxtimeline";
+    request.content.title = "我的运动记录";
+    int answered = 0, code = 0;
+    host::presentShareSheet(request, [&](int k) { ++answered, code = k; });
+    EXPECT_TRUE(headless->findText(c.title)) << c.title;
+    ASSERT_TRUE(headless->tapText(c.button));
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(code, c.code);
+    EXPECT_FALSE(host::isShareSheetShowing());
+  }
+  // A sheet over a sheet: the first is answered as cancelled.
+  svc::ShareRequest request;
+  request.platform = "qq";
+  int first = 0, second = 0;
+  host::presentShareSheet(request, [&](int k) { first = k; });
+  host::presentShareSheet(request, [&](int k) { second = k; });
+  EXPECT_EQ(first, svc::ShareCode::Cancelled);
+  EXPECT_EQ(second, 0);
+  host::resetOverlays();
+  EXPECT_EQ(second, svc::ShareCode::Cancelled) << "every operation is answered exactly once";
+}
+
+TEST_F(HostTest, PushMenuDeliversTheChosenPayload) {
+  fnd::Json delivered;
+  host::setDemoPushes({{"系统消息", R"({"type":"14"})"}, {"健康助手", R"({"type":"12","url":"/a/"})"}});
+  host::showPushMenu([&](const fnd::Json& p) { delivered = p; });
+  ASSERT_TRUE(headless->tapText("健康助手"));
+  EXPECT_EQ(delivered, (fnd::Json{{"type", "12"}, {"url", "/a/"}}));
+  EXPECT_FALSE(host::isPushMenuShowing());
+  host::showPushMenu([&](const fnd::Json& p) { delivered = p; });
+  ASSERT_TRUE(headless->tapText("关闭"));
+  EXPECT_FALSE(host::isPushMenuShowing());
+}
+
+TEST_F(HostTest, StatusBarSpinnerFollowsTheNetworkActivityFlag) {
+  host::updateStatusBar();
+  EXPECT_FALSE(headless->findIdentifier("networkActivity"));
+  ui::Application::shared().setNetworkActivityIndicatorVisible(true);
+  host::updateStatusBar();
+  auto* spinner = headless->findIdentifier("networkActivity");
+  ASSERT_TRUE(spinner);
+  EXPECT_LE(host::Headless::visibleRect(*spinner)->maxY(), 20) << "in the status bar";
+  int taps = 0;
+  auto under = std::make_shared<ui::Button>(ui::Rect{40, 0, 80, 20});
+  under->addAction([&](ui::Control&) { ++taps; }, ui::ControlEvents::TouchUpInside);
+  window->addSubview(under);
+  ASSERT_TRUE(headless->tap({69, 10}));
+  EXPECT_EQ(taps, 1) << "the status bar takes no touches";
+  ui::Application::shared().setNetworkActivityIndicatorVisible(false);
+  host::updateStatusBar();
+  EXPECT_FALSE(headless->findIdentifier("networkActivity"));
+}

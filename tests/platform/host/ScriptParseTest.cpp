@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "host/Script.h"
+
+using host::ScriptCommand;
+using Kind = host::ScriptCommand::Kind;
+
+TEST(ScriptParse, CommandsAndTheirArguments) {
+  struct Case {
+    const char* line;
+    Kind kind;
+    std::string text;
+    ui::Point point;
+    ui::Point to;
+    double seconds;
+  };
+  const Case cases[] = {
+      {"tap 登录", Kind::TapText, "登录", {}, {}, 0},
+      {"  tap 获取验证码  ", Kind::TapText, "获取验证码", {}, {}, 0},
+      {"tap 立即 体验", Kind::TapText, "立即 体验", {}, {}, 0},
+      {"tap \"120 300\"", Kind::TapText, "120 300", {}, {}, 0},
+      {"tap \"say \\\"hi\\\"\"", Kind::TapText, "say \"hi\"", {}, {}, 0},
+      {"tap #loginBtn", Kind::TapIdentifier, "loginBtn", {}, {}, 0},
+      {"tap # 号", Kind::TapText, "# 号", {}, {}, 0},
+      {"tap 120 300", Kind::TapPoint, "", {120, 300}, {}, 0},
+      {"tap 12.5 -3", Kind::TapPoint, "", {12.5, -3}, {}, 0},
+      {"type 13800000000", Kind::Type, "13800000000", {}, {}, 0},
+      {"type hello  world ", Kind::Type, "hello  world ", {}, {}, 0},
+      {"return", Kind::Return, "", {}, {}, 0},
+      {"swipe 300 400 50 400", Kind::Swipe, "", {300, 400}, {50, 400}, 0},
+      {"wait 2", Kind::Wait, "", {}, {}, 2},
+      {"wait 0.25", Kind::Wait, "", {}, {}, 0.25},
+      {"wait-for 任务 10", Kind::WaitFor, "任务", {}, {}, 10},
+      {"wait-for 任务", Kind::WaitFor, "任务", {}, {}, host::kDefaultWaitForTimeout},
+      {"wait-for 已点击 1 次 5", Kind::WaitFor, "已点击 1 次", {}, {}, 5},
+      {"wait-for \"3 2 1\"", Kind::WaitFor, "3 2 1", {}, {}, host::kDefaultWaitForTimeout},
+      {"push {\"type\":\"11\"}", Kind::Push, "{\"type\":\"11\"}", {}, {}, 0},
+      {"shot out/login.png", Kind::Shot, "out/login.png", {}, {}, 0},
+      {"dump", Kind::Dump, "", {}, {}, 0},
+      {"quit\r", Kind::Quit, "", {}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    auto parsed = host::parseScriptLine(c.line, 7);
+    ASSERT_FALSE(parsed.error) << c.line << ": " << *parsed.error;
+    ASSERT_TRUE(parsed.command) << c.line;
+    const ScriptCommand& cmd = *parsed.command;
+    EXPECT_EQ(cmd.kind, c.kind) << c.line;
+    EXPECT_EQ(cmd.text, c.text) << c.line;
+    EXPECT_EQ(cmd.point, c.point) << c.line;
+    EXPECT_EQ(cmd.to, c.to) << c.line;
+    EXPECT_EQ(cmd.seconds, c.seconds) << c.line;
+    EXPECT_EQ(cmd.line, 7);
+  }
+}
+
+TEST(ScriptParse, CommentsAndBlankLinesAreSkipped) {
+  for (const char* line : {"", "   ", "# tap 登录", "#", "\t# indented comment", "\r"}) {
+    auto parsed = host::parseScriptLine(line);
+    EXPECT_FALSE(parsed.command) << line;
+    EXPECT_FALSE(parsed.error) << line;
+  }
+}
+
+TEST(ScriptParse, LinesThatCannotBeReadSayWhy) {
+  struct Case {
+    const char* line;
+    const char* why;  // a part of the reason
+  };
+  const Case cases[] = {
+      {"tap", "tap needs"},
+      {"tap \"\"", "tap needs"},
+      {"type", "type needs"},
+      {"return now", "takes no argument"},
+      {"dump all", "takes no argument"},
+      {"swipe 1 2 3", "four numbers"},
+      {"swipe 1 2 3 x", "four numbers"},
+      {"wait", "wait needs"},
+      {"wait -1", "wait needs"},
+      {"wait soon", "wait needs"},
+      {"wait nan", "wait needs"},
+      {"wait-for", "wait-for needs"},
+      {"wait-for 任务 0", "above 0"},
+      {"push", "JSON object"},
+      {"push [1,2]", "JSON object"},
+      {"push {\"type\":", "JSON object"},
+      {"shot", "shot needs"},
+      {"#tap 登录", "unknown command"},
+      {"click 登录", "unknown command \"click\""},
+  };
+  for (const auto& c : cases) {
+    auto parsed = host::parseScriptLine(c.line);
+    EXPECT_FALSE(parsed.command) << c.line;
+    ASSERT_TRUE(parsed.error) << c.line;
+    EXPECT_NE(parsed.error->find(c.why), std::string::npos) << c.line << " → " << *parsed.error;
+  }
+}
+
+TEST(ScriptParse, ScriptKeepsLineNumbersAndCollectsEveryError) {
+  auto script = host::parseScript("# login\n\ntap #loginBtn\nwat 2\r\ntype 123\nswipe 1\n");
+  ASSERT_EQ(script.commands.size(), 2u);
+  EXPECT_EQ(script.commands[0].line, 3);
+  EXPECT_EQ(script.commands[1].line, 5);
+  ASSERT_EQ(script.errors.size(), 2u);
+  EXPECT_EQ(script.errors[0].line, 4);
+  EXPECT_EQ(script.errors[1].line, 6);
+}

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "host/Script.h"
+#include "HostTestSupport.h"
+
+namespace {
+struct RunResult {
+  int code;
+  std::string out, err;
+};
+}  // namespace
+
+class ScriptRunnerTest : public HostTest {
+ protected:
+  RunResult runScript(const std::string& script) {
+    std::ostringstream out, err;
+    host::ScriptRunner runner(*headless, out, err, "t.script");
+    int code = runner.run(script);
+    return {code, out.str(), err.str()};
+  }
+};
+
+TEST_F(ScriptRunnerTest, RunsEveryStepInOrder) {
+  TempDir dir;
+  fnd::Json pushed;
+  headless->setRemoteNotificationHook([&](const fnd::Json& p) { pushed = p; });
+  auto r = runScript("# log in\n"
+               "tap 登录\n"
+               "tap #phone\n"
+               "type 138 0000 0000\n"
+               "return\n"
+               "swipe 300 550 100 550\n"
+               "wait 1.5\n"
+               "wait-for 看得见 1\n"
+               "push {\"type\":\"10\",\"cid\":\"3\"}\n"
+               "shot " + (dir / "s.png").string() + "\n"
+               "dump\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(loginTaps, 1);
+  EXPECT_EQ(phone->text(), "138 0000 0000");
+  EXPECT_EQ(returns, 1);
+  EXPECT_EQ(panEnds, 1);
+  EXPECT_EQ(pushed, (fnd::Json{{"type", "10"}, {"cid", "3"}}));
+  EXPECT_TRUE(std::filesystem::exists(dir / "s.png"));
+  EXPECT_NE(r.out.find("    Button #loginBtn (20,100,120,40) \"登录\"\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ScriptRunnerTest, AFailingStepStopsTheRunWithItsLine) {
+  auto r = runScript("tap 登录\n\ntap 注册\ntap 登录\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "t.script:3: no visible view shows \"注册\"\n");
+  EXPECT_EQ(loginTaps, 1) << "nothing after the failing step runs";
+
+  auto timedOut = runScript("wait-for 任务 0.1\n");
+  EXPECT_EQ(timedOut.code, 1);
+  EXPECT_EQ(timedOut.err, "t.script:1: \"任务\" did not show within 0.1 s\n");
+}
+
+TEST_F(ScriptRunnerTest, AScriptThatCannotBeReadRunsNothing) {
+  auto r = runScript("tap 登录\nswipe 1 2\ntap 登录\nfly away\n");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(loginTaps, 0);
+  EXPECT_NE(r.err.find("t.script:2: swipe needs four numbers"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("t.script:4: unknown command \"fly\""), std::string::npos) << r.err;
+}
+
+TEST_F(ScriptRunnerTest, QuitEndsTheRunSuccessfully) {
+  auto r = runScript("tap 登录\nquit\ntap 不存在\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(loginTaps, 1);
+}
+
+TEST_F(ScriptRunnerTest, ScriptFilesAreReadFromDisk) {
+  TempDir dir;
+  {
+    std::ofstream f(dir / "a.script");
+    f << "tap #loginBtn\r\ntap #loginBtn\r\n";
+  }
+  std::ostringstream out, err;
+  host::ScriptRunner runner(*headless, out, err, "a.script");
+  EXPECT_EQ(runner.runFile(dir / "a.script"), 0) << err.str();
+  EXPECT_EQ(loginTaps, 2);
+  EXPECT_EQ(runner.runFile(dir / "missing.script"), 2);
+  EXPECT_NE(err.str().find("cannot read the script"), std::string::npos);
+}
