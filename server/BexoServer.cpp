@@ -27,6 +27,7 @@ BexoServer::BexoServer(ServerOptions options)
       context_{store_, log_, options_.clock ? options_.clock : std::function<std::int64_t()>(realClock)} {
   addUserResource(router_);
   addInviteResource(router_);
+  addMessageResource(router_);
   addPages(router_);
   addWeChatStandIn(router_);
   addImageHost(router_);

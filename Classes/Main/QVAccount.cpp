@@ -2,6 +2,7 @@
 
 #include "QVCategory.h"
 #include "foundation/KeyedArchive.h"
+#include "foundation/UserDefaults.h"
 #include "net/ImageLoader.h"
 #include "services/LocalNotifications.h"
 
@@ -58,4 +59,15 @@ void QVAccount::Loginout() {
   std::error_code ec;
   std::filesystem::remove(QVCategory::appendDocumentDir(kArchiveName), ec);
   svc::LocalNotifications::cancelAll();
+}
+
+void QVAccount::removeSignedInUser() {
+  Loginout();
+  std::error_code ec;
+  std::filesystem::remove(QVCategory::appendDocumentDir("usericon.png"), ec);
+  auto& defaults = fnd::UserDefaults::standard();
+  for (const char* key : {"user_name", "sex", "age", "height", "weight", "physicalNum", "invite_coin",
+                          "total_coin", "discoverySumCount"})
+    defaults.removeObjectForKey(key);
+  defaults.synchronize();
 }

@@ -35,6 +35,10 @@ class QVAccount {
   static std::shared_ptr<QVAccount> accountFromSandBox();
   // The local part of signing out: image disk cache, the archive, every local notification.
   static void Loginout();
+  // Everything of the signed-in user on this device, for both sign-out roads: Loginout, the avatar
+  // file and the per-user defaults, so the next account never sees this one's profile or counts.
+  // Device keys ("app_version", "regIDString", guide and route flags) stay.
+  static void removeSignedInUser();
 
   static const fnd::Fields<QVAccount>& mapping();
 };

@@ -69,7 +69,9 @@ const char* usage() {
          "  --headless     run without a window (needs --script)\n"
          "  --script FILE  run the script's commands: tap TEXT | tap #ID | tap X Y | type TEXT |\n"
          "                 return | swipe X1 Y1 X2 Y2 | wait SECONDS | wait-for TEXT [SECONDS] |\n"
-         "                 push {JSON} | shot FILE.png | dump | quit   (\"# \" starts a comment)\n"
+         "                 push {JSON} | shot FILE.png | photo FILE | dump | quit\n"
+         "                 (\"# \" starts a comment; photo offers a picture to the camera and\n"
+         "                 photo-library pickers)\n"
          "  --demo         show the platform's demo screen instead of the app\n"
          "  --help         show this text\n";
 }

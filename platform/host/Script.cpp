@@ -10,6 +10,7 @@
 
 #include "foundation/Json.h"
 #include "host/Headless.h"
+#include "services/Photos.h"
 
 namespace host {
 
@@ -176,7 +177,7 @@ ParsedLine parseScriptLine(std::string_view raw, int lineNumber) {
     c.text = std::string(arg);
     return ok(c);
   }
-  if (word == "shot") {
+  if (word == "shot" || word == "photo") {
     std::string_view rest;
     std::string path;
     if (auto q = unquote(arg, &rest)) {
@@ -185,8 +186,8 @@ ParsedLine parseScriptLine(std::string_view raw, int lineNumber) {
     } else {
       path = std::string(arg);
     }
-    if (path.empty()) return bad("shot needs a file name");
-    c.kind = Kind::Shot;
+    if (path.empty()) return bad(word + " needs a file name");
+    c.kind = word == "shot" ? Kind::Shot : Kind::Photo;
     c.text = path;
     return ok(c);
   }
@@ -252,6 +253,15 @@ bool ScriptRunner::step(const ScriptCommand& c) {
     case Kind::Shot:
       result = host_.writePNG(c.text);
       break;
+    case Kind::Photo: {
+      std::error_code ec;
+      std::filesystem::path file = std::filesystem::absolute(c.text, ec);
+      if (ec || !std::filesystem::is_regular_file(file, ec))
+        result = Outcome::failure("no such picture file: " + c.text);
+      else if (!svc::Photos::offer(file))
+        result = Outcome::failure(c.text + " is not a PNG, JPEG or GIF picture");
+      break;
+    }
     case Kind::Dump:
       out_ << host_.dump();
       out_.flush();

@@ -11,6 +11,8 @@
 //   wait-for 任务 10        until a text shows, at most that many real seconds (default 10)
 //   push {"type":"11"}     a remote notification with that JSON payload
 //   shot out.png           a PNG of the screen (relative paths from the working directory)
+//   photo meal.jpg         offers the picture to the camera and photo-library pickers, before
+//                          anything offered earlier (relative paths as for shot)
 //   dump                   the visible view tree on the output
 //   quit                   stop here, successfully
 //
@@ -34,10 +36,10 @@ namespace host {
 class Headless;
 
 struct ScriptCommand {
-  enum class Kind { TapText, TapIdentifier, TapPoint, Type, Return, Swipe, Wait, WaitFor, Push, Shot, Dump, Quit };
+  enum class Kind { TapText, TapIdentifier, TapPoint, Type, Return, Swipe, Wait, WaitFor, Push, Shot, Dump, Quit, Photo };
   Kind kind = Kind::Dump;
   int line = 0;
-  std::string text;       // TapText, TapIdentifier (without "#"), Type, WaitFor, Push (JSON text), Shot (path)
+  std::string text;       // TapText, TapIdentifier (without "#"), Type, WaitFor, Push (JSON text), Shot and Photo (path)
   ui::Point point;        // TapPoint; Swipe: start
   ui::Point to;           // Swipe: end
   double seconds = 0;     // Wait; WaitFor: timeout

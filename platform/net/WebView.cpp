@@ -413,7 +413,7 @@ void WebView::showDocument() {
     }
   }
   laidOutWidth_ = -1;
-  setContentOffset({0, 0});
+  setContentOffset(minimumContentOffset());  // a new page starts at its top, below any inset
   setNeedsLayout();
   layoutIfNeeded();
 }

@@ -11,6 +11,7 @@ void addUserResource(Router& router);     // verification codes, sign-in, push r
 void addInviteResource(Router& router);   // invite codes
 void addImageHost(Router& router);        // image host, "!portrait" thumbnails, form upload
 void addWeChatStandIn(Router& router);    // the WeChat open platform's two calls
+void addMessageResource(Router& router);  // circle posts
 void addPages(Router& router);            // the server's web pages
 
 // A page with a <title>; `title` is escaped here, `bodyHtml` must already be safe.

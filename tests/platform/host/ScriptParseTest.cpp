@@ -36,6 +36,8 @@ TEST(ScriptParse, CommandsAndTheirArguments) {
       {"wait-for \"3 2 1\"", Kind::WaitFor, "3 2 1", {}, {}, host::kDefaultWaitForTimeout},
       {"push {\"type\":\"11\"}", Kind::Push, "{\"type\":\"11\"}", {}, {}, 0},
       {"shot out/login.png", Kind::Shot, "out/login.png", {}, {}, 0},
+      {"photo shots/meal.jpg", Kind::Photo, "shots/meal.jpg", {}, {}, 0},
+      {"photo \"my meal.jpg\"", Kind::Photo, "my meal.jpg", {}, {}, 0},
       {"dump", Kind::Dump, "", {}, {}, 0},
       {"quit\r", Kind::Quit, "", {}, {}, 0},
   };
@@ -84,6 +86,8 @@ TEST(ScriptParse, LinesThatCannotBeReadSayWhy) {
       {"push [1,2]", "JSON object"},
       {"push {\"type\":", "JSON object"},
       {"shot", "shot needs"},
+      {"photo", "photo needs"},
+      {"photo \"a.jpg\" b.jpg", "unexpected text after the quoted path"},
       {"#tap 登录", "unknown command"},
       {"click 登录", "unknown command \"click\""},
   };

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "host/Script.h"
+#include "render/Bitmap.h"
+#include "services/Photos.h"
 #include "HostTestSupport.h"
 
 namespace {
@@ -17,6 +19,10 @@ struct RunResult {
 
 class ScriptRunnerTest : public HostTest {
  protected:
+  void TearDown() override {
+    svc::Photos::reset();
+    HostTest::TearDown();
+  }
   RunResult runScript(const std::string& script) {
     std::ostringstream out, err;
     host::ScriptRunner runner(*headless, out, err, "t.script");
@@ -27,6 +33,11 @@ class ScriptRunnerTest : public HostTest {
 
 TEST_F(ScriptRunnerTest, RunsEveryStepInOrder) {
   TempDir dir;
+  {
+    auto png = gfx::Bitmap::create(4, 3)->encodePNG();
+    std::ofstream(dir / "meal.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                            std::streamsize(png.size()));
+  }
   fnd::Json pushed;
   headless->setRemoteNotificationHook([&](const fnd::Json& p) { pushed = p; });
   auto r = runScript("# log in\n"
@@ -38,6 +49,7 @@ TEST_F(ScriptRunnerTest, RunsEveryStepInOrder) {
                "wait 1.5\n"
                "wait-for 看得见 1\n"
                "push {\"type\":\"10\",\"cid\":\"3\"}\n"
+               "photo " + (dir / "meal.png").string() + "\n"
                "shot " + (dir / "s.png").string() + "\n"
                "dump\n");
   EXPECT_EQ(r.code, 0) << r.err;
@@ -48,6 +60,8 @@ TEST_F(ScriptRunnerTest, RunsEveryStepInOrder) {
   EXPECT_EQ(panEnds, 1);
   EXPECT_EQ(pushed, (fnd::Json{{"type", "10"}, {"cid", "3"}}));
   EXPECT_TRUE(std::filesystem::exists(dir / "s.png"));
+  ASSERT_FALSE(svc::Photos::pickable().empty());
+  EXPECT_EQ(svc::Photos::pickable().front(), dir / "meal.png") << "the named photo comes first in the pickers";
   EXPECT_NE(r.out.find("    Button #loginBtn (20,100,120,40) \"登录\"\n"), std::string::npos) << r.out;
 }
 
@@ -60,6 +74,17 @@ TEST_F(ScriptRunnerTest, AFailingStepStopsTheRunWithItsLine) {
   auto timedOut = runScript("wait-for 任务 0.1\n");
   EXPECT_EQ(timedOut.code, 1);
   EXPECT_EQ(timedOut.err, "t.script:1: \"任务\" did not show within 0.1 s\n");
+
+  TempDir dir;
+  std::ofstream(dir / "notes.jpg") << "not a picture";
+  auto missing = runScript("photo " + (dir / "missing.jpg").string() + "\n");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.err, "t.script:1: no such picture file: " + (dir / "missing.jpg").string() + "\n");
+  auto notPicture = runScript("tap 登录\nphoto " + (dir / "notes.jpg").string() + "\ntap 登录\n");
+  EXPECT_EQ(notPicture.code, 1);
+  EXPECT_EQ(notPicture.err, "t.script:2: " + (dir / "notes.jpg").string() + " is not a PNG, JPEG or GIF picture\n");
+  EXPECT_EQ(loginTaps, 2) << "the step after the refused photo does not run";
+  EXPECT_EQ(svc::Photos::pickable(), svc::Photos::samplePhotos());
 }
 
 TEST_F(ScriptRunnerTest, AScriptThatCannotBeReadRunsNothing) {

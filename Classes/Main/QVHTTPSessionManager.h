@@ -1,0 +1,57 @@
+#pragma once
+// The only road from the app to its server. Every call makes a fresh HTTP manager, signs the
+// request into the "sign" header, adds the fixed device headers and sends the parameters in the
+// query string; exactly one of the two blocks runs, on the main loop. Before a screen sees a
+// reply the client acts on the forced-logout statuses 450103 and 440101.
+#include "foundation/Json.h"
+#include "net/HTTPTask.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+inline constexpr int kStatusSignedInElsewhere = 450103;
+inline constexpr int kStatusLoginAbnormal = 440101;
+
+class QVHTTPSessionManager {
+ public:
+  using Success = std::function<void(const net::TaskPtr& task, const fnd::Json& reply)>;
+  using Failure = std::function<void(const net::TaskPtr& task, const net::Error& error)>;
+
+  // appendBaseParameters and sign are accepted and ignored: every request is signed and carries
+  // every header. printLog switches the console lines and the reply checks.
+  static void GETWithPath(const std::string& path, const fnd::Json& parameters, bool appendBaseParameters,
+                          bool sign, bool printLog, Success success, Failure failure);
+  static void POSTWithPath(const std::string& path, const fnd::Json& parameters, bool appendBaseParameters,
+                           bool sign, bool printLog, Success success, Failure failure);
+  static void PUTWithPath(const std::string& path, const fnd::Json& parameters, bool appendBaseParameters,
+                          bool sign, bool printLog, Success success, Failure failure);
+  static void DELETEWithPath(const std::string& path, const fnd::Json& parameters, bool appendBaseParameters,
+                             bool sign, bool printLog, Success success, Failure failure);
+
+  // The common road of the four.
+  static void requestWithDomain(const std::string& domain, const std::string& path, const std::string& method,
+                                bool appendBaseParameters, bool sign, bool printLog,
+                                const fnd::Json& parameters, Success success, Failure failure);
+
+  // The URL, "?" and the parameters' query text; writes the request line when printLog is set.
+  static std::string requestURLWithBaseURLString(const std::string& url, const fnd::Json& parameters,
+                                                 bool printLog, const std::string& action = "(null)");
+  static void handleSuccessPrint(bool printLog, const std::string& action, const net::TaskPtr& task,
+                                 const fnd::Json& result, const Success& success, const Failure& failure);
+  static void handleFailurePrint(bool printLog, const std::string& action, const net::TaskPtr& task,
+                                 const net::Error& error, const Failure& failure);
+
+  // 1 "中国移动", 2 "中国联通", 3 "中国电信", else 0.
+  static int getTelephoneNetworkType();
+  // "wifi", "cellular" or none.
+  static std::optional<std::string> GetCurrentNetWork();
+
+  // The URL a POST or PUT is sent to: every key and value escaped as a URL component (so "&",
+  // "=" and "#" inside them cannot split the parameters), POST then writing "+" as "%2b".
+  static std::string bodylessURL(const std::string& url, const fnd::Json& parameters, bool isPost);
+
+  // The forced logout of the statuses 450103 and 440101: a new login screen at the root, then
+  // the signed-in user's local state is removed.
+  static void forcedLogout();
+};

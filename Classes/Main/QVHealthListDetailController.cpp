@@ -1,0 +1,54 @@
+#include "QVHealthListDetailController.h"
+
+#include "foundation/UserDefaults.h"
+#include "ui/Application.h"
+#include "ui/Image.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+
+namespace {
+
+// The page lies under the whole screen; its content starts below a translucent bar, as the
+// phone adjusts the insets of a screen's scroll view.
+void insetBelowBar(ui::ViewController& page, net::WebView& web) {
+  auto nav = page.navigationController();
+  double top = 0;
+  if (nav && !nav->isNavigationBarHidden() && nav->navigationBar()->isTranslucent())
+    top = ui::NavigationBar::kStatusBarHeight + ui::NavigationBar::kHeight;
+  if (web.contentInset().top == top) return;
+  web.setContentInset({top, 0, 0, 0});
+  web.setContentOffset({0, -top});
+}
+
+}  // namespace
+
+void QVHealthListDetailController::viewDidLoad() {
+  webView = std::make_shared<net::WebView>(ui::Application::screenBounds());
+  webView->setIdentifier("webView");
+  webView->setDelegate(ui::DelegateRef<net::WebViewDelegate>(this));
+  webView->loadRequest(healthListURLString_);
+  view()->addSubview(webView);
+}
+
+void QVHealthListDetailController::viewWillAppear(bool /*animated*/) {
+  if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(true);
+  if (webView) insetBelowBar(*this, *webView);
+  if (fnd::UserDefaults::standard().stringForKey("messagePush").value_or("") != "messagePush") return;
+  auto close = ui::BarButtonItem::withImage(ui::Image::named("ic_zhaopianyulan_top_return"));
+  close->setTarget(this, &QVHealthListDetailController::rebackToRootViewActionOfHealthList);
+  navigationItem().setLeftBarButtonItem(close);
+}
+
+void QVHealthListDetailController::rebackToRootViewActionOfHealthList() {
+  auto& defaults = fnd::UserDefaults::standard();
+  defaults.removeObjectForKey("messagePush");
+  defaults.setString("push", "");
+  defaults.synchronize();
+  dismissViewController(true);
+}
+
+void QVHealthListDetailController::didFinishLoad(net::WebView* web) {
+  if (!web) return;
+  setTitle(web->stringByEvaluatingJavaScript("document.title"));
+}

@@ -1,0 +1,113 @@
+#pragma once
+// A fixture for the app frame's tests: a manual clock on the main run loop, a fresh home, a
+// fixture server standing in for the app's server, and the process-wide services put back
+// afterwards. Screens are driven through ui::Application and host::Headless.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "AppDelegate.h"
+#include "FixtureServer.h"
+#include "QVAccount.h"
+#include "TempHome.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
+#include "net/Config.h"
+#include "net/Reachability.h"
+#include "net/URLCache.h"
+#include "services/Analytics.h"
+#include "services/Device.h"
+#include "services/LocalNotifications.h"
+#include "services/Push.h"
+#include "services/Share.h"
+#include "ui/Application.h"
+#include "ui/Image.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+#include "widgets/NetworkActivityIndicator.h"
+
+class AppFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fnd::RunLoop::main().bindToCurrentThread();
+    fnd::RunLoop::main().reset();
+    clock = std::make_shared<fnd::ManualClock>();
+    fnd::Clock::install(clock);
+    ui::Application::shared().reset();
+    net::setServerAddress(server.baseUrl());
+    net::Reachability::shared().setOverride(net::ReachabilityStatus::ViaWiFi);
+    svc::Push::reset();
+    svc::Share::reset();
+    svc::Analytics::reset();
+    svc::LocalNotifications::reset();
+    svc::Device::reset();
+  }
+
+  void TearDown() override {
+    delegate.reset();
+    net::Reachability::shared().stopMonitoring();
+    net::Reachability::shared().setOverride(std::nullopt);
+    ui::Application::shared().reset();
+    fnd::RunLoop::main().reset();
+    svc::Push::reset();
+    svc::Share::reset();
+    svc::Analytics::reset();
+    svc::LocalNotifications::reset();
+    svc::Device::reset();
+    AppDelegate::setBundleShortVersionString(std::nullopt);
+    ui::NetworkActivityIndicator::shared().setEnabled(false);
+    net::URLCache::shared().setMemoryCapacity(net::URLCache::kDefaultMemoryCapacity);
+    net::URLCache::shared().setDiskCapacity(net::URLCache::kDefaultDiskCapacity);
+    ui::Image::clearCache();
+    fnd::Clock::useRealClock();
+  }
+
+  // An archived account with this token (the user is signed in).
+  static void signIn(const std::string& token = "T0KEN", int64_t userId = 42) {
+    QVAccount::accountWithDict({{"token", token}, {"user_id", userId}})->save();
+  }
+  // As if this version of the app had run before.
+  static void ranBefore(const std::string& version) { fnd::UserDefaults::standard().setString("app_version", version); }
+
+  // A delegate launched with these options (the 1.0 s hold passes on the manual clock).
+  template <class Delegate = AppDelegate>
+  std::shared_ptr<Delegate> launch(const fnd::Json& options = fnd::Json::object()) {
+    auto d = std::make_shared<Delegate>();
+    delegate = d;
+    d->didFinishLaunchingWithOptions(options);
+    return d;
+  }
+  static fnd::Json launchedBy(const fnd::Json& payload) {
+    return {{AppDelegate::kLaunchOptionsRemoteNotificationKey, payload}};
+  }
+
+  static void runFor(double seconds) { fnd::RunLoop::main().runFor(seconds); }
+  // Real I/O (the fixture server) finishes on the main loop.
+  static bool runUntil(const std::function<bool()>& pred, double seconds = 5) {
+    return fnd::RunLoop::main().runUntil(pred, seconds);
+  }
+
+  std::shared_ptr<ui::ViewController> root() const {
+    return delegate && delegate->window() ? delegate->window()->rootViewController() : nullptr;
+  }
+  // The navigation controller presented over the root, and the screen at its bottom.
+  std::shared_ptr<ui::NavigationController> presentedNav() const {
+    auto r = root();
+    return r ? std::dynamic_pointer_cast<ui::NavigationController>(r->presentedViewController()) : nullptr;
+  }
+  template <class T>
+  std::shared_ptr<T> presented() const {
+    auto nav = presentedNav();
+    if (!nav || nav->viewControllers().empty()) return nullptr;
+    return std::dynamic_pointer_cast<T>(nav->viewControllers().front());
+  }
+  static std::optional<std::string> flag(const char* key) { return fnd::UserDefaults::standard().stringForKey(key); }
+
+  std::shared_ptr<fnd::ManualClock> clock;
+  TempHome home;
+  FixtureServer server;
+  std::shared_ptr<AppDelegate> delegate;
+};
