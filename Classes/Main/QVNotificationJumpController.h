@@ -1,27 +1,15 @@
 #pragma once
-// A full-screen web page at an absolute address (token appended by push routing), scaled to
-// fit and titled with the page's own title. While the user default "messagePush" is set it
-// shows a close button.
-#include <memory>
-#include <string>
+// A full-screen web page at an absolute address (token appended by push routing), scaled to fit.
+#include "QVServerWebPage.h"
 
-#include "net/WebView.h"
-#include "ui/ViewController.h"
-
-class QVNotificationJumpController : public ui::ViewController, public net::WebViewDelegate {
+class QVNotificationJumpController : public QVServerWebPage {
  public:
+  QVNotificationJumpController() : QVServerWebPage(/*scalesPageToFit=*/true, /*translucentBar=*/false) {}
   void setNotificationUrlString(std::string url) { notificationUrlString_ = std::move(url); }
   const std::string& notificationUrlString() const { return notificationUrlString_; }
 
-  void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  // The close button's action: clears the route flags and dismisses the page.
-  void rebackToRootViewActionOfHealthList();
-
-  // After every finished load (links included) the title follows the page.
-  void didFinishLoad(net::WebView* webView) override;
-
-  std::shared_ptr<net::WebView> webView;
+ protected:
+  const std::string& address() const override { return notificationUrlString_; }
 
  private:
   std::string notificationUrlString_;

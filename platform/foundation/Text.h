@@ -38,6 +38,9 @@ enum class UrlAllowed {
   UrlParameter,
 };
 
+// Appends the UTF-8 bytes of one code point (the caller passes a valid one).
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // Escapes the UTF-8 bytes of `text` (a space becomes "%20"). Works byte by byte, so ill-formed
 // UTF-8 comes out as the escapes of its bytes.
 std::string percentEncode(std::string_view text, UrlAllowed allowed);

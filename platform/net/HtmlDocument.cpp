@@ -35,24 +35,6 @@ bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view prefi
   return true;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The longest prefix of `text` of at most `max` bytes that does not end inside a UTF-8 sequence.
 std::string_view cutUtf8(std::string_view text, std::size_t max) {
   if (text.size() <= max) return text;
@@ -888,7 +870,7 @@ std::string decodeHtmlEntities(std::string_view text, bool inAttribute) {
         continue;
       }
       if (p < n && text[p] == ';') ++p;
-      appendUtf8(out, overflow ? char32_t{0xFFFD} : sanitizeCodePoint(cp));
+      fnd::appendUtf8(out, overflow ? char32_t{0xFFFD} : sanitizeCodePoint(cp));
       i = p;
       continue;
     }
@@ -900,7 +882,7 @@ std::string decodeHtmlEntities(std::string_view text, bool inAttribute) {
     auto it = name.empty() ? table.end() : table.find(name);
     bool legacy = name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "nbsp";
     if (it != table.end() && (semicolon || (!inAttribute && legacy))) {
-      appendUtf8(out, it->second);
+      fnd::appendUtf8(out, it->second);
       i = semicolon ? p + 1 : p;
       continue;
     }

@@ -1,4 +1,4 @@
-#include "QVHealthListDetailController.h"
+#include "QVServerWebPage.h"
 
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
@@ -23,24 +23,26 @@ void insetBelowBar(ui::ViewController& page, net::WebView& web) {
 
 }  // namespace
 
-void QVHealthListDetailController::viewDidLoad() {
+void QVServerWebPage::viewDidLoad() {
   webView = std::make_shared<net::WebView>(ui::Application::screenBounds());
   webView->setIdentifier("webView");
   webView->setDelegate(ui::DelegateRef<net::WebViewDelegate>(this));
-  webView->loadRequest(healthListURLString_);
+  if (scalesPageToFit_) webView->setScalesPageToFit(true);
+  webView->loadRequest(address());
   view()->addSubview(webView);
 }
 
-void QVHealthListDetailController::viewWillAppear(bool /*animated*/) {
-  if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(true);
+void QVServerWebPage::viewWillAppear(bool /*animated*/) {
+  if (translucentBar_)
+    if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(true);
   if (webView) insetBelowBar(*this, *webView);
   if (fnd::UserDefaults::standard().stringForKey("messagePush").value_or("") != "messagePush") return;
   auto close = ui::BarButtonItem::withImage(ui::Image::named("ic_zhaopianyulan_top_return"));
-  close->setTarget(this, &QVHealthListDetailController::rebackToRootViewActionOfHealthList);
+  close->setTarget(this, &QVServerWebPage::rebackToRootViewActionOfHealthList);
   navigationItem().setLeftBarButtonItem(close);
 }
 
-void QVHealthListDetailController::rebackToRootViewActionOfHealthList() {
+void QVServerWebPage::rebackToRootViewActionOfHealthList() {
   auto& defaults = fnd::UserDefaults::standard();
   defaults.removeObjectForKey("messagePush");
   defaults.setString("push", "");
@@ -48,7 +50,7 @@ void QVHealthListDetailController::rebackToRootViewActionOfHealthList() {
   dismissViewController(true);
 }
 
-void QVHealthListDetailController::didFinishLoad(net::WebView* web) {
+void QVServerWebPage::didFinishLoad(net::WebView* web) {
   if (!web) return;
   setTitle(web->stringByEvaluatingJavaScript("document.title"));
 }
