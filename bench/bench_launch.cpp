@@ -1,0 +1,135 @@
+// Start-up and memory of the real app: the time from starting bexo-app until it has drawn the
+// login screen (the 1.0-second launch hold taken off), and the peak memory of a run that signs
+// in to the tab frame against the stand-in server. Build in Release and run:
+//   build-release/bench/bench_launch [runs]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kLaunchHold = 1.0;
+
+struct Run {
+  int status = -1;
+  double seconds = 0;
+  long maxRssKiB = 0;
+};
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const fs::path& out) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+  for (auto& e : extraEnv) envText.push_back(e);
+  std::vector<char*> env;
+  for (auto& e : envText) env.push_back(e.data());
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (out.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+Run runApp(const fs::path& home, const fs::path& script, const std::string& server, const fs::path& out) {
+  auto start = Clock::now();
+  pid_t pid = spawn({BEXO_APP_BINARY, "--home", home.string(), "--headless", "--script", script.string()},
+                    {"BEXO_SERVER=" + server, "BEXO_IMAGE_HOST=" + server}, out);
+  Run run;
+  if (pid < 0) return run;
+  rusage usage{};
+  wait4(pid, &run.status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.maxRssKiB = usage.ru_maxrss;
+  return run;
+}
+
+void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  fs::path dir = fs::temp_directory_path() / ("bexo-bench-launch-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+
+  pid_t server = spawn({BEXO_SERVER_BINARY, "--port", "0", "--db", (dir / "server.sqlite").string(), "--seed", "demo"},
+                       {}, dir / "server.out");
+  std::smatch m;
+  std::string address;
+  for (int i = 0; i < 500 && address.empty(); ++i) {
+    std::string text = read(dir / "server.out");
+    if (std::regex_search(text, m, std::regex(R"(port (\d+))"))) address = "http://127.0.0.1:" + m[1].str();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (address.empty()) {
+    std::fprintf(stderr, "bexo-server did not start\n");
+    return 1;
+  }
+
+  // The first run shows the intro pages and records the version; later launches open the login screen.
+  fs::path home = dir / "home";
+  write(dir / "quit.txt", "quit\n");
+  runApp(home, dir / "quit.txt", address, dir / "app.out");
+  write(dir / "login-frame.txt", "wait-for 登录 5\nshot " + (dir / "login.png").string() + "\nquit\n");
+  std::vector<double> launch;
+  for (int i = 0; i < runs; ++i) {
+    Run r = runApp(home, dir / "login-frame.txt", address, dir / "app.out");
+    if (r.status != 0) {
+      std::fprintf(stderr, "launch run failed:\n%s\n", read(dir / "app.out.err").c_str());
+      kill(server, SIGTERM);
+      return 1;
+    }
+    launch.push_back((r.seconds - kLaunchHold) * 1000);
+  }
+  std::sort(launch.begin(), launch.end());
+
+  write(dir / "sign-in.txt",
+        "wait-for 登录 5\ntap #phoneNumTextField\ntype 13800000000\ntap #captchaTextField\ntype 123456\n"
+        "tap #loginBtn\nwait-for 圈子 10\nquit\n");
+  Run signIn = runApp(home, dir / "sign-in.txt", address, dir / "app.out");
+
+  std::printf("launch to the login screen's first frame (hold excluded, process start to exit, %d runs):\n", runs);
+  std::printf("  median %.1f ms, min %.1f ms, max %.1f ms (budget 150 ms)\n", launch[launch.size() / 2], launch.front(),
+              launch.back());
+  std::printf("peak memory signing in to the tab frame: %.1f MB (budget 80 MB)%s\n", signIn.maxRssKiB / 1024.0,
+              signIn.status == 0 ? "" : "  [sign-in run FAILED]");
+
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return signIn.status == 0 ? 0 : 1;
+}
