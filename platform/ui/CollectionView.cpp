@@ -3,13 +3,8 @@
 #include <algorithm>
 
 #include "foundation/Log.h"
-#include "ui/Nib.h"
 
 namespace ui {
-
-namespace {
-constexpr std::size_t kPoolLimit = 32;
-}
 
 CollectionView::CollectionView(const Rect& frame, std::shared_ptr<CollectionViewLayout> layout) : ScrollView(frame) {
   setCollectionViewLayout(std::move(layout));
@@ -43,48 +38,25 @@ void CollectionView::setDelegate(DelegateRef<CollectionViewDelegate> d) {
   layoutInvalidated();  // a flow layout may take its sizes from the delegate
 }
 
-void CollectionView::setAllowsSelection(bool a) {
-  allowsSelection_ = a;
-  if (!a)
-    for (auto ip : std::set<IndexPath>(selected_)) deselectItemAtIndexPath(ip, false);
-}
+void CollectionView::setAllowsSelection(bool a) { selection_.setAllowsSelection(a); }
 
-void CollectionView::setAllowsMultipleSelection(bool a) {
-  if (a == allowsMultiple_) return;
-  allowsMultiple_ = a;
-  for (auto ip : std::set<IndexPath>(selected_)) deselectItemAtIndexPath(ip, false);
-}
+void CollectionView::setAllowsMultipleSelection(bool a) { selection_.setAllowsMultiple(a); }
 
 // ---- reuse ----
 
 void CollectionView::registerClass(const std::string& identifier, CellFactory factory) {
-  factories_[identifier] = std::move(factory);
+  pool_.registerFactory(identifier, std::move(factory));
 }
 
 void CollectionView::registerNib(const std::string& identifier, const std::string& nibName) {
-  registerClass(identifier, [nibName]() -> std::shared_ptr<CollectionViewCell> {
-    if (auto cell = Nib::loadAs<CollectionViewCell>(nibName)) return cell;
-    fnd::log("CollectionView: interface file \"" + nibName + "\" holds no collection cell");
-    return std::make_shared<CollectionViewCell>();
-  });
+  pool_.registerNib(identifier, nibName, "CollectionView", "collection cell");
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier,
                                                                         const IndexPath&) {
-  auto pool = pool_.find(identifier);
-  if (pool != pool_.end() && !pool->second.empty()) {
-    auto cell = std::move(pool->second.back());
-    pool->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
-  }
-  std::shared_ptr<CollectionViewCell> cell;
-  auto f = factories_.find(identifier);
-  if (f != factories_.end() && f->second) cell = f->second();
-  if (!cell) {
-    fnd::log("CollectionView: no cell registered for identifier \"" + identifier + "\"");
-    cell = std::make_shared<CollectionViewCell>();
-  }
+  if (auto cell = pool_.dequeue(identifier)) return cell;
+  fnd::log("CollectionView: no cell registered for identifier \"" + identifier + "\"");
+  auto cell = std::make_shared<CollectionViewCell>();
   cell->setReuseIdentifier(identifier);
   return cell;
 }
@@ -92,16 +64,14 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
 void CollectionView::recycle(const std::shared_ptr<CollectionViewCell>& cell) {
   if (cell->superview() == this) cell->removeFromSuperview();
   cell->setHighlighted(false);
-  if (cell->reuseIdentifier().empty()) return;
-  auto& pool = pool_[cell->reuseIdentifier()];
-  if (pool.size() < kPoolLimit) pool.push_back(cell);
+  pool_.put(cell);
 }
 
 void CollectionView::recycleAllCells() {
   auto cells = std::move(visible_);
   visible_.clear();
   for (auto& [ip, cell] : cells) recycle(cell);
-  pressed_.reset();
+  press_.reset();
 }
 
 // ---- data ----
@@ -125,7 +95,7 @@ void CollectionView::ensureData() {
   if (!dataDirty_) return;
   dataDirty_ = false;
   recycleAllCells();
-  selected_.clear();
+  selection_.clear();
   auto ds = dataSource_.lock();
   int ns = ds ? std::max(0, ds->numberOfSectionsInCollectionView(this)) : 0;
   counts_.assign(std::size_t(ns), 0);
@@ -163,7 +133,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::makeCell(const IndexPath& ip
       break;
     }
   if (cell->superview() && cell->superview() != this) cell->removeFromSuperview();
-  cell->setSelected(selected_.count(ip) > 0);
+  cell->setSelected(selection_.contains(ip));
   if (cell->superview() != this) insertSubview(cell, 0);
   return cell;
 }
@@ -299,86 +269,35 @@ void CollectionView::setCellSelected(const IndexPath& ip, bool selected) {
 
 void CollectionView::selectItemAtIndexPath(const IndexPath& ip, bool animated, CollectionViewScrollPosition position) {
   ensureData();
-  if (!allowsSelection_ || !validPath(ip)) return;
-  if (!allowsMultiple_)
-    for (auto p : std::set<IndexPath>(selected_))
-      if (p != ip) {
-        selected_.erase(p);
-        setCellSelected(p, false);
-      }
-  selected_.insert(ip);
-  setCellSelected(ip, true);
+  if (!selection_.allowsSelection() || !validPath(ip)) return;
+  selection_.select(ip);
   if (position != CollectionViewScrollPosition::None) scrollToItemAtIndexPath(ip, position, animated);
 }
 
-void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool) {
-  if (!selected_.erase(ip)) return;
-  setCellSelected(ip, false);
-}
+void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool) { selection_.deselect(ip); }
 
 void CollectionView::tapItem(const IndexPath& ip) {
   auto keep = weak_from_this().lock();
   auto dg = collectionDelegate_.lock();
-  if (allowsMultiple_) {
-    if (selected_.count(ip)) {
-      deselectItemAtIndexPath(ip, false);
-      if (dg) dg->didDeselectItemAtIndexPath(this, ip);
-    } else {
-      selected_.insert(ip);
-      setCellSelected(ip, true);
-      if (dg) dg->didSelectItemAtIndexPath(this, ip);
-    }
-    return;
-  }
-  std::vector<IndexPath> old;
-  for (auto& p : selected_)
-    if (p != ip) old.push_back(p);
-  for (auto& p : old) deselectItemAtIndexPath(p, false);
-  selected_.insert(ip);
-  setCellSelected(ip, true);
-  if (dg) {
-    for (auto& p : old) dg->didDeselectItemAtIndexPath(this, p);
-    dg->didSelectItemAtIndexPath(this, ip);
-  }
+  selection_.tap(ip, [&](const IndexPath& p) { if (dg) dg->didSelectItemAtIndexPath(this, p); },
+                 [&](const IndexPath& p) { if (dg) dg->didDeselectItemAtIndexPath(this, p); });
 }
 
 // ---- touches ----
 
-std::optional<IndexPath> CollectionView::itemForTouch(const Touch& t) {
-  auto hit = t.view.lock();
-  for (View* v = hit.get(); v && v != this; v = v->superview())
-    if (v->superview() == this)
-      if (auto* cell = dynamic_cast<CollectionViewCell*>(v)) return indexPathForCell(cell);
-  return std::nullopt;
-}
-
 void CollectionView::touchesBegan(const TouchSet& touches) {
-  pressed_.reset();
+  press_.reset();
   const Touch* t = anyTouch(touches);
-  if (!t || touchStoppedScrolling() || !allowsSelection_) return;
-  pressed_ = itemForTouch(*t);
-  if (pressed_)
-    if (auto it = visible_.find(*pressed_); it != visible_.end()) it->second->setHighlighted(true);
+  if (!t || touchStoppedScrolling() || !selection_.allowsSelection()) return;
+  press_.begin(*t, this, visible_);
 }
 
 void CollectionView::touchesMoved(const TouchSet&) {}
 
 void CollectionView::touchesEnded(const TouchSet& touches) {
-  if (!pressed_) return;
-  IndexPath ip = *pressed_;
-  pressed_.reset();
-  auto it = visible_.find(ip);
-  if (it == visible_.end()) return;
-  it->second->setHighlighted(false);
-  const Touch* t = anyTouch(touches);
-  if (!t || !it->second->bounds().contains(t->locationIn(it->second.get()))) return;
-  tapItem(ip);
+  if (auto ip = press_.end(touches, visible_)) tapItem(*ip);
 }
 
-void CollectionView::touchesCancelled(const TouchSet&) {
-  if (!pressed_) return;
-  if (auto it = visible_.find(*pressed_); it != visible_.end()) it->second->setHighlighted(false);
-  pressed_.reset();
-}
+void CollectionView::touchesCancelled(const TouchSet&) { press_.cancel(visible_); }
 
 }  // namespace ui

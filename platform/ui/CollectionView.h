@@ -18,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -26,6 +25,9 @@
 #include "ui/CollectionViewCell.h"
 #include "ui/CollectionViewLayout.h"
 #include "ui/IndexPath.h"
+#include "ui/ItemPress.h"
+#include "ui/ItemSelection.h"
+#include "ui/ReusePool.h"
 #include "ui/ScrollView.h"
 
 namespace ui {
@@ -87,9 +89,9 @@ class CollectionView : public ScrollView {
   const DelegateRef<CollectionViewDelegate>& delegate() const { return collectionDelegate_; }
   void setDelegate(DelegateRef<CollectionViewDelegate> d);
 
-  bool allowsSelection() const { return allowsSelection_; }
+  bool allowsSelection() const { return selection_.allowsSelection(); }
   void setAllowsSelection(bool a);
-  bool allowsMultipleSelection() const { return allowsMultiple_; }
+  bool allowsMultipleSelection() const { return selection_.allowsMultiple(); }
   void setAllowsMultipleSelection(bool a);
 
   // Reuse. A factory's cell gets the identifier as its reuseIdentifier.
@@ -124,7 +126,9 @@ class CollectionView : public ScrollView {
   void selectItemAtIndexPath(const IndexPath& ip, bool animated,
                              CollectionViewScrollPosition position = CollectionViewScrollPosition::None);
   void deselectItemAtIndexPath(const IndexPath& ip, bool animated);
-  std::vector<IndexPath> indexPathsForSelectedItems() const { return {selected_.begin(), selected_.end()}; }
+  std::vector<IndexPath> indexPathsForSelectedItems() const {
+    return {selection_.items().begin(), selection_.items().end()};
+  }
 
   void setBounds(const Rect& bounds) override;
   void layoutSubviews() override;
@@ -145,25 +149,20 @@ class CollectionView : public ScrollView {
   void recycle(const std::shared_ptr<CollectionViewCell>& cell);
   void recycleAllCells();
   void setCellSelected(const IndexPath& ip, bool selected);
-  std::optional<IndexPath> itemForTouch(const Touch& t);
   void tapItem(const IndexPath& ip);
 
   std::shared_ptr<CollectionViewLayout> layout_;
   DelegateRef<CollectionViewDataSource> dataSource_;
   DelegateRef<CollectionViewDelegate> collectionDelegate_;
-  bool allowsSelection_ = true;
-  bool allowsMultiple_ = false;
-
-  std::map<std::string, CellFactory> factories_;
-  std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
+  ItemSelection selection_{[this](const IndexPath& ip, bool on) { setCellSelected(ip, on); }};
+  ReusePool<CollectionViewCell> pool_;
 
   bool dataDirty_ = true;
   bool layoutDirty_ = true;
   bool inLayout_ = false;
   std::vector<int> counts_;
   std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
-  std::set<IndexPath> selected_;
-  std::optional<IndexPath> pressed_;
+  ItemPress<CollectionViewCell> press_;
 };
 
 }  // namespace ui

@@ -7,14 +7,12 @@
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Label.h"
-#include "ui/Nib.h"
 
 namespace ui {
 
 namespace {
 
 constexpr double kEpsilon = 1e-6;
-constexpr std::size_t kPoolLimit = 32;
 const char* const kTitleHeaderId = "\x01title";
 
 bool finiteNonNegative(double v) { return std::isfinite(v) && v >= 0; }
@@ -116,57 +114,30 @@ void TableView::setTableFooterView(std::shared_ptr<View> v) {
   setNeedsLayout();
 }
 
-void TableView::setAllowsSelection(bool a) {
-  allowsSelection_ = a;
-  if (!a)
-    for (auto ip : std::set<IndexPath>(selected_)) deselectRowAtIndexPath(ip, false);
-}
+void TableView::setAllowsSelection(bool a) { selection_.setAllowsSelection(a); }
 
-void TableView::setAllowsMultipleSelection(bool a) {
-  if (a == allowsMultiple_) return;
-  allowsMultiple_ = a;
-  for (auto ip : std::set<IndexPath>(selected_)) deselectRowAtIndexPath(ip, false);
-}
+void TableView::setAllowsMultipleSelection(bool a) { selection_.setAllowsMultiple(a); }
 
 // ---- reuse ----
 
 void TableView::registerClass(const std::string& identifier, CellFactory factory) {
-  cellFactories_[identifier] = std::move(factory);
+  cellPool_.registerFactory(identifier, std::move(factory));
 }
 
 void TableView::registerHeaderFooter(const std::string& identifier, HeaderFooterFactory factory) {
-  headerFooterFactories_[identifier] = std::move(factory);
+  headerFooterPool_.registerFactory(identifier, std::move(factory));
 }
 
 void TableView::registerNib(const std::string& identifier, const std::string& nibName) {
-  registerClass(identifier, [nibName]() -> std::shared_ptr<TableViewCell> {
-    if (auto cell = Nib::loadAs<TableViewCell>(nibName)) return cell;
-    fnd::log("TableView: interface file \"" + nibName + "\" holds no table cell");
-    return std::make_shared<TableViewCell>();
-  });
+  cellPool_.registerNib(identifier, nibName, "TableView", "table cell");
 }
 
 void TableView::registerHeaderFooterNib(const std::string& identifier, const std::string& nibName) {
-  registerHeaderFooter(identifier, [nibName]() -> std::shared_ptr<TableViewHeaderFooterView> {
-    if (auto v = Nib::loadAs<TableViewHeaderFooterView>(nibName)) return v;
-    fnd::log("TableView: interface file \"" + nibName + "\" holds no header or footer view");
-    return std::make_shared<TableViewHeaderFooterView>();
-  });
+  headerFooterPool_.registerNib(identifier, nibName, "TableView", "header or footer view");
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
-  auto pool = cellPool_.find(identifier);
-  if (pool != cellPool_.end() && !pool->second.empty()) {
-    auto cell = std::move(pool->second.back());
-    pool->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto f = cellFactories_.find(identifier);
-  if (f == cellFactories_.end() || !f->second) return nullptr;
-  auto cell = f->second();
-  if (cell) cell->setReuseIdentifier(identifier);
-  return cell;
+  return cellPool_.dequeue(identifier);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier, const IndexPath&) {
@@ -176,42 +147,30 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
 }
 
 std::shared_ptr<TableViewHeaderFooterView> TableView::dequeueReusableHeaderFooterView(const std::string& identifier) {
-  auto pool = headerFooterPool_.find(identifier);
-  if (pool != headerFooterPool_.end() && !pool->second.empty()) {
-    auto v = std::move(pool->second.back());
-    pool->second.pop_back();
-    v->prepareForReuse();
-    return v;
+  auto v = headerFooterPool_.dequeue(identifier);
+  if (!v && identifier == kTitleHeaderId) {
+    v = std::make_shared<TableViewHeaderFooterView>();
+    v->setReuseIdentifier(identifier);
   }
-  std::shared_ptr<TableViewHeaderFooterView> v;
-  auto f = headerFooterFactories_.find(identifier);
-  if (f != headerFooterFactories_.end() && f->second) v = f->second();
-  if (!v && identifier == kTitleHeaderId) v = std::make_shared<TableViewHeaderFooterView>();
-  if (v) v->setReuseIdentifier(identifier);
   return v;
 }
 
 void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
   if (cell->superview() == this) cell->removeFromSuperview();
   cell->setHighlighted(false);
-  if (cell->reuseIdentifier().empty()) return;
-  auto& pool = cellPool_[cell->reuseIdentifier()];
-  if (pool.size() < kPoolLimit) pool.push_back(cell);
+  cellPool_.put(cell);
 }
 
 void TableView::recycleAllCells() {
   auto cells = std::move(visible_);
   visible_.clear();
   for (auto& [ip, cell] : cells) recycle(cell);
-  pressed_.reset();
+  press_.reset();
 }
 
 void TableView::recycleSectionView(const std::shared_ptr<View>& v) {
   if (v->superview() == this) v->removeFromSuperview();
-  auto* hf = dynamic_cast<TableViewHeaderFooterView*>(v.get());
-  if (!hf || hf->reuseIdentifier().empty()) return;
-  auto& pool = headerFooterPool_[hf->reuseIdentifier()];
-  if (pool.size() < kPoolLimit) pool.push_back(std::static_pointer_cast<TableViewHeaderFooterView>(v));
+  if (auto hf = std::dynamic_pointer_cast<TableViewHeaderFooterView>(v)) headerFooterPool_.put(std::move(hf));
 }
 
 void TableView::dropSectionViews() {
@@ -333,7 +292,7 @@ void TableView::ensureData() {
   dataDirty_ = false;
   recycleAllCells();
   dropSectionViews();
-  if (selectionDirty_) selected_.clear();
+  if (selectionDirty_) selection_.clear();
   selectionDirty_ = false;
   deleting_.reset();
   auto ds = dataSource_.lock();
@@ -348,7 +307,7 @@ void TableView::ensureData() {
   rowTops_.assign(total, 0);
   rowExact_.assign(total, 0);
   rowAutomatic_.assign(total, 0);
-  std::erase_if(selected_, [this](const IndexPath& ip) { return !validPath(ip); });
+  selection_.remap([this](const IndexPath& ip) { return validPath(ip) ? std::optional(ip) : std::nullopt; });
   for (int s = 0; s < ns; ++s) {
     Section& sec = sections_[std::size_t(s)];
     sec.headerHeight = headerHeightFor(s, ds.get(), dg.get());
@@ -431,12 +390,10 @@ void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths) {
     rowAutomatic_.insert(rowAutomatic_.begin() + at, 0);
     ++sec.rows;
     refreshFirsts();
-    std::set<IndexPath> moved;
-    for (auto p : selected_) {
+    selection_.remap([&ip](IndexPath p) {
       if (p.section == ip.section && p.row >= ip.row) ++p.row;
-      moved.insert(p);
-    }
-    selected_ = std::move(moved);
+      return std::optional(p);
+    });
     initRowHeight(int(at), ip, dg.get());
   }
   if (!countsMatchDataSource()) {
@@ -465,13 +422,11 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths) {
     rowAutomatic_.erase(rowAutomatic_.begin() + at);
     --sections_[std::size_t(ip.section)].rows;
     refreshFirsts();
-    std::set<IndexPath> moved;
-    for (auto p : selected_) {
-      if (p == ip) continue;
+    selection_.remap([&ip](IndexPath p) -> std::optional<IndexPath> {
+      if (p == ip) return std::nullopt;
       if (p.section == ip.section && p.row > ip.row) --p.row;
-      moved.insert(p);
-    }
-    selected_ = std::move(moved);
+      return p;
+    });
   }
   if (!countsMatchDataSource()) {
     fnd::log("TableView: row counts changed otherwise than deleted; reloading");
@@ -600,99 +555,50 @@ void TableView::setCellSelected(const IndexPath& ip, bool selected) {
 
 void TableView::selectRowAtIndexPath(const IndexPath& ip, bool animated, TableViewScrollPosition position) {
   ensureData();
-  if (!allowsSelection_ || !validPath(ip)) return;
-  if (!allowsMultiple_)
-    for (auto p : std::set<IndexPath>(selected_))
-      if (p != ip) {
-        selected_.erase(p);
-        setCellSelected(p, false);
-      }
-  selected_.insert(ip);
-  setCellSelected(ip, true);
+  if (!selection_.allowsSelection() || !validPath(ip)) return;
+  selection_.select(ip);
   if (position != TableViewScrollPosition::None) scrollToRowAtIndexPath(ip, position, animated);
 }
 
-void TableView::deselectRowAtIndexPath(const IndexPath& ip, bool) {
-  if (!selected_.erase(ip)) return;
-  setCellSelected(ip, false);
-}
+void TableView::deselectRowAtIndexPath(const IndexPath& ip, bool) { selection_.deselect(ip); }
 
 std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
-  if (selected_.empty()) return std::nullopt;
-  return *selected_.begin();
+  if (selection_.items().empty()) return std::nullopt;
+  return *selection_.items().begin();
 }
 
-std::vector<IndexPath> TableView::indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
+std::vector<IndexPath> TableView::indexPathsForSelectedRows() const {
+  return {selection_.items().begin(), selection_.items().end()};
+}
 
 void TableView::tapRow(const IndexPath& ip) {
   auto keep = weak_from_this().lock();
   auto dg = tableDelegate_.lock();
-  if (allowsMultiple_) {
-    if (selected_.count(ip)) {
-      deselectRowAtIndexPath(ip, false);
-      if (dg) dg->didDeselectRowAtIndexPath(this, ip);
-    } else {
-      selected_.insert(ip);
-      setCellSelected(ip, true);
-      if (dg) dg->didSelectRowAtIndexPath(this, ip);
-    }
-    return;
-  }
-  std::vector<IndexPath> old;
-  for (auto& p : selected_)
-    if (p != ip) old.push_back(p);
-  for (auto& p : old) deselectRowAtIndexPath(p, false);
-  selected_.insert(ip);
-  setCellSelected(ip, true);
-  if (dg) {
-    for (auto& p : old) dg->didDeselectRowAtIndexPath(this, p);
-    dg->didSelectRowAtIndexPath(this, ip);
-  }
+  selection_.tap(ip, [&](const IndexPath& p) { if (dg) dg->didSelectRowAtIndexPath(this, p); },
+                 [&](const IndexPath& p) { if (dg) dg->didDeselectRowAtIndexPath(this, p); });
 }
 
 // ---- touches ----
 
-std::optional<IndexPath> TableView::rowForTouch(const Touch& t) {
-  auto hit = t.view.lock();
-  for (View* v = hit.get(); v && v != this; v = v->superview())
-    if (v->superview() == this)
-      if (auto* cell = dynamic_cast<TableViewCell*>(v)) return indexPathForCell(cell);
-  return std::nullopt;
-}
-
 void TableView::touchesBegan(const TouchSet& touches) {
-  pressed_.reset();
+  press_.reset();
   const Touch* t = anyTouch(touches);
   if (!t) return;
   if (deleting_) {
     hideDeleteConfirmation(true);
     return;
   }
-  if (touchStoppedScrolling() || !allowsSelection_) return;
-  pressed_ = rowForTouch(*t);
-  if (pressed_)
-    if (auto it = visible_.find(*pressed_); it != visible_.end()) it->second->setHighlighted(true);
+  if (touchStoppedScrolling() || !selection_.allowsSelection()) return;
+  press_.begin(*t, this, visible_);
 }
 
 void TableView::touchesMoved(const TouchSet&) {}
 
 void TableView::touchesEnded(const TouchSet& touches) {
-  if (!pressed_) return;
-  IndexPath ip = *pressed_;
-  pressed_.reset();
-  auto it = visible_.find(ip);
-  if (it == visible_.end()) return;
-  it->second->setHighlighted(false);
-  const Touch* t = anyTouch(touches);
-  if (!t || !it->second->bounds().contains(t->locationIn(it->second.get()))) return;
-  tapRow(ip);
+  if (auto ip = press_.end(touches, visible_)) tapRow(*ip);
 }
 
-void TableView::touchesCancelled(const TouchSet&) {
-  if (!pressed_) return;
-  if (auto it = visible_.find(*pressed_); it != visible_.end()) it->second->setHighlighted(false);
-  pressed_.reset();
-}
+void TableView::touchesCancelled(const TouchSet&) { press_.cancel(visible_); }
 
 // ---- swipe-to-delete ----
 
@@ -766,7 +672,7 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip, TableVie
       break;
     }
   if (cell->superview() && cell->superview() != this) cell->removeFromSuperview();
-  cell->setSelected(selected_.count(ip) > 0);
+  cell->setSelected(selection_.contains(ip));
   cell->setSeparatorVisible(separatorStyle_ != TableViewCellSeparatorStyle::None, separatorColor_, separatorInset_);
   if (cell->superview() != this) insertSubview(cell, 0);
   return cell;

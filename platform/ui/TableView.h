@@ -40,12 +40,14 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "ui/IndexPath.h"
+#include "ui/ItemPress.h"
+#include "ui/ItemSelection.h"
+#include "ui/ReusePool.h"
 #include "ui/ScrollView.h"
 #include "ui/TableViewCell.h"
 
@@ -138,9 +140,9 @@ class TableView : public ScrollView {
   const std::shared_ptr<View>& tableFooterView() const { return tableFooterView_; }
   void setTableFooterView(std::shared_ptr<View> v);
 
-  bool allowsSelection() const { return allowsSelection_; }
+  bool allowsSelection() const { return selection_.allowsSelection(); }
   void setAllowsSelection(bool a);
-  bool allowsMultipleSelection() const { return allowsMultiple_; }
+  bool allowsMultipleSelection() const { return selection_.allowsMultiple(); }
   void setAllowsMultipleSelection(bool a);
 
   // Reuse. A factory's cell gets the identifier as its reuseIdentifier.
@@ -246,7 +248,6 @@ class TableView : public ScrollView {
   void layoutTableHeaderFooter();
   bool countsMatchDataSource();
   void setCellSelected(const IndexPath& ip, bool selected);
-  std::optional<IndexPath> rowForTouch(const Touch& t);
   void tapRow(const IndexPath& ip);
   void swiped(Point p, bool left);
   void commitDelete(const TableViewCell* cell);
@@ -263,13 +264,10 @@ class TableView : public ScrollView {
   Color separatorColor_ = Color::rgb255(200, 199, 204);
   EdgeInsets separatorInset_{0, TableViewCell::kMargin, 0, 0};
   std::shared_ptr<View> tableHeaderView_, tableFooterView_;
-  bool allowsSelection_ = true;
-  bool allowsMultiple_ = false;
+  ItemSelection selection_{[this](const IndexPath& ip, bool on) { setCellSelected(ip, on); }};
 
-  std::map<std::string, CellFactory> cellFactories_;
-  std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> cellPool_;
-  std::map<std::string, HeaderFooterFactory> headerFooterFactories_;
-  std::map<std::string, std::vector<std::shared_ptr<TableViewHeaderFooterView>>> headerFooterPool_;
+  ReusePool<TableViewCell> cellPool_;
+  ReusePool<TableViewHeaderFooterView> headerFooterPool_;
 
   bool dataDirty_ = true;
   bool selectionDirty_ = false;
@@ -283,9 +281,8 @@ class TableView : public ScrollView {
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
   std::map<int, std::shared_ptr<View>> headers_, footers_;
   std::map<int, std::shared_ptr<View>> pendingHeaders_, pendingFooters_;
-  std::set<IndexPath> selected_;
 
-  std::optional<IndexPath> pressed_;
+  ItemPress<TableViewCell> press_;
   std::optional<IndexPath> deleting_;
   std::shared_ptr<SwipeGestureRecognizer> swipeLeft_, swipeRight_;
 };

@@ -13,7 +13,7 @@
 #include "FixtureServer.h"
 #include "QVAccount.h"
 #include "TempHome.h"
-#include "foundation/RunLoop.h"
+#include "UiTestSupport.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "net/Reachability.h"
@@ -23,46 +23,37 @@
 #include "services/LocalNotifications.h"
 #include "services/Push.h"
 #include "services/Share.h"
-#include "ui/Application.h"
-#include "ui/Image.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
 #include "widgets/NetworkActivityIndicator.h"
 
-class AppFrameTest : public ::testing::Test {
+class AppFrameTest : public UiTest {
  protected:
   void SetUp() override {
-    fnd::RunLoop::main().bindToCurrentThread();
-    fnd::RunLoop::main().reset();
-    clock = std::make_shared<fnd::ManualClock>();
-    fnd::Clock::install(clock);
-    ui::Application::shared().reset();
+    UiTest::SetUp();
     net::setServerAddress(server.baseUrl());
     net::Reachability::shared().setOverride(net::ReachabilityStatus::ViaWiFi);
-    svc::Push::reset();
-    svc::Share::reset();
-    svc::Analytics::reset();
-    svc::LocalNotifications::reset();
-    svc::Device::reset();
+    resetServices();
   }
 
   void TearDown() override {
     delegate.reset();
     net::Reachability::shared().stopMonitoring();
     net::Reachability::shared().setOverride(std::nullopt);
-    ui::Application::shared().reset();
-    fnd::RunLoop::main().reset();
+    resetServices();
+    AppDelegate::setBundleShortVersionString(std::nullopt);
+    ui::NetworkActivityIndicator::shared().setEnabled(false);
+    net::URLCache::shared().setMemoryCapacity(net::URLCache::kDefaultMemoryCapacity);
+    net::URLCache::shared().setDiskCapacity(net::URLCache::kDefaultDiskCapacity);
+    UiTest::TearDown();
+  }
+
+  // The services the app frame touches, as a new process finds them.
+  static void resetServices() {
     svc::Push::reset();
     svc::Share::reset();
     svc::Analytics::reset();
     svc::LocalNotifications::reset();
     svc::Device::reset();
-    AppDelegate::setBundleShortVersionString(std::nullopt);
-    ui::NetworkActivityIndicator::shared().setEnabled(false);
-    net::URLCache::shared().setMemoryCapacity(net::URLCache::kDefaultMemoryCapacity);
-    net::URLCache::shared().setDiskCapacity(net::URLCache::kDefaultDiskCapacity);
-    ui::Image::clearCache();
-    fnd::Clock::useRealClock();
   }
 
   // An archived account with this token (the user is signed in).
@@ -84,12 +75,6 @@ class AppFrameTest : public ::testing::Test {
     return {{AppDelegate::kLaunchOptionsRemoteNotificationKey, payload}};
   }
 
-  static void runFor(double seconds) { fnd::RunLoop::main().runFor(seconds); }
-  // Real I/O (the fixture server) finishes on the main loop.
-  static bool runUntil(const std::function<bool()>& pred, double seconds = 5) {
-    return fnd::RunLoop::main().runUntil(pred, seconds);
-  }
-
   std::shared_ptr<ui::ViewController> root() const {
     return delegate && delegate->window() ? delegate->window()->rootViewController() : nullptr;
   }
@@ -106,7 +91,6 @@ class AppFrameTest : public ::testing::Test {
   }
   static std::optional<std::string> flag(const char* key) { return fnd::UserDefaults::standard().stringForKey(key); }
 
-  std::shared_ptr<fnd::ManualClock> clock;
   TempHome home;
   FixtureServer server;
   std::shared_ptr<AppDelegate> delegate;

@@ -1,12 +1,12 @@
 #include "QVCategory.h"
 
+#include "TempHome.h"
 #include "foundation/Paths.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -131,14 +131,11 @@ TEST(QVCategory, DeviceVersionTable) {
 }
 
 TEST(QVCategory, AppendDocumentDirIsUnderDocuments) {
-  const auto home = std::filesystem::temp_directory_path() / ("bexo-qvcategory-" + std::to_string(getpid()));
-  fnd::Paths::setHome(home);
+  TempHome home;
   const auto documents = fnd::Paths::documents();
   EXPECT_EQ(appendDocumentDir("account.data"), (documents / "account.data").string());
   EXPECT_EQ(appendDocumentDir("/usericon.png"), (documents / "usericon.png").string());
   EXPECT_EQ(std::filesystem::path(appendDocumentDir("account.data")).parent_path().filename(), "Documents");
-  std::filesystem::remove_all(home);
-  fnd::Paths::setHome({});
 }
 
 TEST_F(QVCategoryDates, NineStylesAreWrittenInShanghaiWhateverTheDeviceZone) {

@@ -6,15 +6,13 @@
 #include "QVLoginController.h"
 #include "QVParametersSign.h"
 #include "TempHome.h"
+#include "UiTestSupport.h"
 #include "foundation/FileUtil.h"
-#include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "net/Reachability.h"
 #include "services/Device.h"
 #include "ui/AlertController.h"
-#include "ui/Application.h"
-#include "ui/Window.h"
 #include "widgets/ProgressHUD.h"
 
 #include <gtest/gtest.h>
@@ -26,28 +24,20 @@ namespace {
 
 using Reply = FixtureServer::Reply;
 
-class QVHTTPSessionManagerTest : public ::testing::Test {
+class QVHTTPSessionManagerTest : public UiTest {
  protected:
   void SetUp() override {
-    fnd::RunLoop::main().bindToCurrentThread();
-    fnd::RunLoop::main().reset();
-    clock = std::make_shared<fnd::ManualClock>(1'800'000'000.0);
-    fnd::Clock::install(clock);
+    UiTest::SetUp();
     net::setServerAddress(server.baseUrl());
     net::Reachability::shared().setOverride(net::ReachabilityStatus::ViaWiFi);
     svc::Device::setCarrierName(std::nullopt);
-    window = std::make_shared<ui::Window>();
-    window->setRootViewController(std::make_shared<ui::ViewController>());
-    window->makeKeyAndVisible();
+    showKeyWindow(std::make_shared<ui::ViewController>());
   }
   void TearDown() override {
     ui::ProgressHUD::dismiss();
-    ui::Application::shared().reset();
-    window.reset();
     net::Reachability::shared().setOverride(std::nullopt);
     svc::Device::setCarrierName(std::nullopt);
-    fnd::RunLoop::main().reset();
-    fnd::Clock::useRealClock();
+    UiTest::TearDown();
   }
 
   static void signIn() {
@@ -78,15 +68,13 @@ class QVHTTPSessionManagerTest : public ::testing::Test {
     if (method == "POST") QVHTTPSessionManager::POSTWithPath(path, params, true, true, printLog, ok, fail);
     if (method == "PUT") QVHTTPSessionManager::PUTWithPath(path, params, true, true, printLog, ok, fail);
     if (method == "DELETE") QVHTTPSessionManager::DELETEWithPath(path, params, true, true, printLog, ok, fail);
-    fnd::RunLoop::main().runUntil([&] { return out->successes + out->failures > 0; }, 10);
-    fnd::RunLoop::main().drain();
+    runUntil([&] { return out->successes + out->failures > 0; }, 10);
+    drain();
     return *out;
   }
 
   TempHome home;
   FixtureServer server;
-  std::shared_ptr<fnd::ManualClock> clock;
-  std::shared_ptr<ui::Window> window;
 };
 
 const char* kPath = "/rest/3.0/task/user/remind/";
@@ -199,7 +187,7 @@ TEST_F(QVHTTPSessionManagerTest, EveryFaultRunsExactlyOneBlock) {
     server.on("GET", kPath, kOk);
     server.setFault("GET", kPath, c.fault);
     auto out = send("GET", kPath, {{"token", "tok"}});
-    fnd::RunLoop::main().runUntil([] { return false; }, 0.05);  // a late second call would land here
+    runUntil([] { return false; }, 0.05);  // a late second call would land here
     EXPECT_EQ(out.successes + out.failures, 1);
     EXPECT_EQ(out.successes, c.succeeds ? 1 : 0);
     if (!c.succeeds) {
@@ -215,7 +203,7 @@ TEST_F(QVHTTPSessionManagerTest, SignedInElsewhereShowsOneAlertAndLogsOutOnlyWhe
   auto second = send("GET", kPath, {{"token", "tok"}});
   EXPECT_EQ(first.successes, 1);
   EXPECT_EQ(second.successes, 1);
-  fnd::RunLoop::main().runFor(0.5);
+  runFor(0.5);
   ui::AlertController* alert = ui::AlertController::current();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->message(), "您的帐号在另一台设备登录，您已被迫下线。如非本人操作，请重新登录。");
@@ -225,7 +213,7 @@ TEST_F(QVHTTPSessionManagerTest, SignedInElsewhereShowsOneAlertAndLogsOutOnlyWhe
   EXPECT_EQ(dynamic_cast<QVLoginController*>(window->rootViewController().get()), nullptr);
 
   alert->performAction(alert->actions()[0]);
-  fnd::RunLoop::main().runFor(0.5);
+  runFor(0.5);
   EXPECT_NE(dynamic_cast<QVLoginController*>(window->rootViewController().get()), nullptr);
   EXPECT_FALSE(QVAccount::accountFromSandBox());
   EXPECT_EQ(ui::AlertController::current(), nullptr);
@@ -252,7 +240,7 @@ TEST_F(QVHTTPSessionManagerTest, LoginAbnormalSignsOutBeforeTheScreenSeesTheRepl
         checked = true;
       },
       [](const net::TaskPtr&, const net::Error&) { FAIL(); });
-  fnd::RunLoop::main().runUntil([&] { return checked; }, 10);
+  runUntil([&] { return checked; }, 10);
   EXPECT_TRUE(checked);
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ViewHelpersTestSupport.h"
+#include "UiTestSupport.h"
 #include "ui/CollectionView.h"
 #include "ui/Window.h"
 
@@ -31,7 +31,7 @@ class CountingLayout : public QVLineFlowLayout {
 
 }  // namespace
 
-class QVLineFlowLayoutTest : public ViewHelpersTest {
+class QVLineFlowLayoutTest : public UiTest {
  protected:
   // A history strip of `days` items of 50 × 100 on a 375-point window.
   void makeStrip(int days, double width = 375) {
@@ -58,7 +58,6 @@ class QVLineFlowLayoutTest : public ViewHelpersTest {
   std::shared_ptr<CountingLayout> layout;
   std::shared_ptr<Days> data;
   std::shared_ptr<ui::CollectionView> strip;
-  std::shared_ptr<ui::Window> window;
 };
 
 TEST_F(QVLineFlowLayoutTest, PreparesAHorizontalRowPaddedByHalfTheFreeWidth) {

@@ -16,14 +16,11 @@ class TabFrameTest : public AppFrameTest {
  protected:
   void SetUp() override {
     AppFrameTest::SetUp();
-    window = std::make_shared<ui::Window>();
     frame = std::make_shared<QVTabBarController>();
-    window->setRootViewController(frame);
-    window->makeKeyAndVisible();
+    showKeyWindow(frame);
   }
   void TearDown() override {
     frame.reset();
-    window.reset();
     AppFrameTest::TearDown();
   }
   static void circleComment(const std::string& type = "10") {
@@ -37,7 +34,6 @@ class TabFrameTest : public AppFrameTest {
     return std::dynamic_pointer_cast<QVNavigationController>(frame->viewControllers().at(std::size_t(i)));
   }
 
-  std::shared_ptr<ui::Window> window;
   std::shared_ptr<QVTabBarController> frame;
 };
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "ViewHelpersTestSupport.h"
+#include "UiTestSupport.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -18,21 +18,18 @@ std::vector<std::shared_ptr<ui::TextHUD>> huds(const ui::View& v) { return ui::T
 
 }  // namespace
 
-class TextHUDQVTest : public ViewHelpersTest {
+class TextHUDQVTest : public UiTest {
  protected:
   void SetUp() override {
-    ViewHelpersTest::SetUp();
+    UiTest::SetUp();
     // The tasks tab: a tab frame holding a navigation stack.
     nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
     tabs = std::make_shared<ui::TabBarController>();
     tabs->setViewControllers({nav});
-    window = std::make_shared<ui::Window>();
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
+    showKeyWindow(tabs);
   }
   std::shared_ptr<ui::NavigationController> nav;
   std::shared_ptr<ui::TabBarController> tabs;
-  std::shared_ptr<ui::Window> window;
 };
 
 TEST_F(TextHUDQVTest, ShowTextWaitsForTheMainLoopAndShowsAPlainPanelOnTheKeyWindow) {
@@ -80,7 +77,7 @@ TEST_F(TextHUDQVTest, TwoMessagesInARowStackAndEachHidesAfterItsOwnSecond) {
   EXPECT_EQ(first->superview(), nullptr);
   EXPECT_EQ(huds(*window).size(), 1u);
 
-  runFor(0.17);  // 0.99 s after the second
+  runFor(0.18);  // 0.99 s after the second
   EXPECT_TRUE(second->isShowing());
   runFor(0.02);
   EXPECT_FALSE(second->isShowing());
@@ -121,8 +118,8 @@ TEST_F(TextHUDQVTest, ShowTextFromAnotherThreadShowsOnTheMainLoop) {
 }
 
 TEST_F(TextHUDQVTest, ShowMessageOnAViewWithIconAndDimming) {
-  TempImages images;
-  images.png("hud_ok.png", 24, 24, {0, 255, 0, 255});
+  TempBundle bundle;
+  bundle.write("Images/hud_ok.png", TempBundle::png(24, 24, {0, 255, 0, 255}));
   auto host = std::make_shared<ui::View>(ui::Rect{0, 0, 200, 300});
   window->addSubview(host);
   auto hud = TextHUDQV::showMessage("已保存", "hud_ok", host.get(), true, 0.5);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ViewHelpersTestSupport.h"
+#include "UiTestSupport.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 
@@ -16,14 +16,14 @@ class Screen : public ui::ViewController {
 
 }  // namespace
 
-class UIBarButtonItemExtensionTest : public ViewHelpersTest {
+class UIBarButtonItemExtensionTest : public UiTest {
  protected:
-  TempImages images;
+  TempBundle bundle;
 };
 
 TEST_F(UIBarButtonItemExtensionTest, ImageItemIsASizedCustomButtonThatCallsItsTargetOnTouchUpInside) {
-  images.png("ic_top_more.png", 44, 30, {255, 0, 0, 255});
-  images.png("ic_top_more_h@2x.png", 60, 40, {0, 0, 255, 255});
+  bundle.write("Images/ic_top_more.png", TempBundle::png(44, 30, {255, 0, 0, 255}));
+  bundle.write("Images/ic_top_more_h@2x.png", TempBundle::png(60, 40, {0, 0, 255, 255}));
   auto screen = std::make_shared<Screen>();
   auto item = UIBarButtonItemExtension::itemWithImage("ic_top_more", "ic_top_more_h", screen.get(), &Screen::moreBtnClick);
   ASSERT_TRUE(item);
@@ -47,7 +47,7 @@ TEST_F(UIBarButtonItemExtensionTest, ImageItemIsASizedCustomButtonThatCallsItsTa
 }
 
 TEST_F(UIBarButtonItemExtensionTest, SharedTargetsAreHeldWeakly) {
-  images.png("ic_top_share.png", 20, 20, {255, 0, 0, 255});
+  bundle.write("Images/ic_top_share.png", TempBundle::png(20, 20, {255, 0, 0, 255}));
   auto screen = std::make_shared<Screen>();
   auto item = UIBarButtonItemExtension::itemWithImage("ic_top_share", "ic_top_share", screen, &Screen::moreBtnClick);
   auto button = std::dynamic_pointer_cast<ui::Button>(item->customView());

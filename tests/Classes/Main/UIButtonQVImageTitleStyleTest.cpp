@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ViewHelpersTestSupport.h"
+#include "UiTestSupport.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -35,10 +35,10 @@ std::shared_ptr<ui::Button> shortcutButton(double fontSize, std::string title = 
 
 }  // namespace
 
-class UIButtonQVImageTitleStyleTest : public ViewHelpersTest {
+class UIButtonQVImageTitleStyleTest : public UiTest {
  protected:
   void SetUp() override {
-    ViewHelpersTest::SetUp();
+    UiTest::SetUp();
     fontSize = fontSizeForTwentyPointTitle();
     ASSERT_GT(fontSize, 0) << "no font size gives a 20-point title";
   }

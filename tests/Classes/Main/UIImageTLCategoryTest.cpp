@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "ViewHelpersTestSupport.h"
+#include "UiTestSupport.h"
 #include "render/Bitmap.h"
 #include "render/Painter.h"
 
@@ -33,7 +33,7 @@ bool isDark(gfx::Pixel p) { return p.a > 0 && p.r < 128 && p.g < 128 && p.b < 12
 
 }  // namespace
 
-class UIImageTLCategoryTest : public ViewHelpersTest {};
+class UIImageTLCategoryTest : public UiTest {};
 
 TEST_F(UIImageTLCategoryTest, ImageWithColorIsOnePointAtScaleOne) {
   auto img = imageWithColor(ui::Color::rgb255(124, 89, 196));

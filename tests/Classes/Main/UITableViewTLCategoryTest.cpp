@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ViewHelpersTestSupport.h"
+#include "UiTestSupport.h"
 #include "ui/Nib.h"
 #include "ui/TableView.h"
 
@@ -27,10 +27,10 @@ class DietPlainCell : public ui::TableViewCell {};
 
 }  // namespace
 
-class UITableViewTLCategoryTest : public ViewHelpersTest {
+class UITableViewTLCategoryTest : public UiTest {
  protected:
   void SetUp() override {
-    ViewHelpersTest::SetUp();
+    UiTest::SetUp();
     ui::Nib::registerBuilder("DietFileCell", [](ui::Responder*) -> std::vector<ui::NibObject> {
       auto cell = std::make_shared<DietFileCell>();
       cell->fromFile = true;
@@ -39,7 +39,7 @@ class UITableViewTLCategoryTest : public ViewHelpersTest {
   }
   void TearDown() override {
     ui::Nib::unregisterBuilder("DietFileCell");
-    ViewHelpersTest::TearDown();
+    UiTest::TearDown();
   }
 };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ViewHelpersTestSupport.h"
+#include "UiTestSupport.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
 #include "ui/TableView.h"
@@ -35,7 +35,7 @@ class ListScreen : public ui::ViewController {
 
 }  // namespace
 
-class UIViewExtensionTest : public ViewHelpersTest {
+class UIViewExtensionTest : public UiTest {
  protected:
   std::shared_ptr<ui::Window> showWindow(std::shared_ptr<ui::ViewController> root, double level = ui::WindowLevelNormal) {
     auto w = std::make_shared<ui::Window>();

@@ -13,21 +13,18 @@
 //       View #pad (0,500,375,100)                       a pan recogniser records its end
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 
-#include "foundation/RunLoop.h"
+#include "UiTestSupport.h"
 #include "host/Headless.h"
 #include "host/Overlays.h"
-#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
-#include "ui/Window.h"
 
 // A fresh folder under the system's temporary directory, removed afterwards.
 class TempDir {
@@ -48,15 +45,10 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-class HostTest : public ::testing::Test {
+class HostTest : public UiTest {
  protected:
   void SetUp() override {
-    fnd::RunLoop::main().bindToCurrentThread();
-    fnd::RunLoop::main().reset();
-    clock = std::make_shared<fnd::ManualClock>();
-    fnd::Clock::install(clock);
-    ui::Application::shared().reset();
-
+    UiTest::SetUp();
     window = std::make_shared<ui::Window>();
     window->setBackgroundColor(ui::Color::white());
     auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 667});
@@ -117,13 +109,9 @@ class HostTest : public ::testing::Test {
   void TearDown() override {
     headless.reset();
     host::resetOverlays();
-    ui::Application::shared().reset();
-    fnd::RunLoop::main().reset();
-    fnd::Clock::useRealClock();
+    UiTest::TearDown();
   }
 
-  std::shared_ptr<fnd::ManualClock> clock;
-  std::shared_ptr<ui::Window> window;
   std::shared_ptr<ui::Button> login;
   std::shared_ptr<ui::TextField> phone;
   std::shared_ptr<ui::View> pad;

@@ -1,6 +1,7 @@
 #include "net/ImageLoader.h"
 
 #include "NetTestSupport.h"
+#include "TempHome.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -32,17 +32,12 @@ class ImageLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fnd::RunLoop::main().bindToCurrentThread();
-    std::string tmpl = (fs::temp_directory_path() / "bexo-net-XXXXXX").string();
-    home_ = mkdtemp(tmpl.data());
-    fnd::Paths::setHome(home_);
     loader().clearMemory();
     loader().clearDisk();
     placeholder = ui::Image::fromColor(ui::Color(0, 0, 1), {4, 4});
   }
   void TearDown() override {
     loader().clearMemory();
-    std::error_code ec;
-    fs::remove_all(home_, ec);
   }
   static net::ImageLoader& loader() { return net::ImageLoader::shared(); }
 
@@ -51,7 +46,7 @@ class ImageLoaderTest : public ::testing::Test {
     return fnd::RunLoop::main().runUntil([&] { return view->image() != than; }, 10);
   }
 
-  fs::path home_;
+  TempHome home;
   ui::ImagePtr placeholder;
   std::atomic<int> hits{0};
   std::atomic<double> slowDelay{0};
@@ -102,7 +97,7 @@ TEST_F(ImageLoaderTest, ShowsThePlaceholderThenTheImageAndKeepsItInMemoryAndOnDi
   EXPECT_TRUE(fs::is_regular_file(file));
   EXPECT_EQ(loader().diskCacheCount(), 1u);
   EXPECT_EQ(loader().diskCacheSize(), fs::file_size(file));
-  for (auto& entry : fs::recursive_directory_iterator(home_))
+  for (auto& entry : fs::recursive_directory_iterator(home.path()))
     EXPECT_EQ(entry.path().string().find("red"), std::string::npos) << entry.path();
 
   // A second view: from memory, at once.

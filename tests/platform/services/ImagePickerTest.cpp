@@ -57,20 +57,13 @@ class ImagePickerTest : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    window = std::make_shared<ui::Window>();
     screen = std::make_shared<ui::ViewController>();
-    window->setRootViewController(screen);
-    window->makeKeyAndVisible();
+    showKeyWindow(screen);
   }
   void TearDown() override {
     screen.reset();
-    window.reset();
-    ui::Application::shared().reset();
-    ui::Image::clearCache();
     ServicesTest::TearDown();
   }
-
-  static void runFor(double seconds) { fnd::RunLoop::main().runFor(seconds); }
 
   // Presents a picker the way the app's screens do, animated, and lets the slide end.
   std::shared_ptr<ImagePickerController> present(Source source, bool editing,
@@ -101,7 +94,6 @@ class ImagePickerTest : public ServicesTest {
     return true;
   }
 
-  std::shared_ptr<ui::Window> window;
   std::shared_ptr<ui::ViewController> screen;
 };
 

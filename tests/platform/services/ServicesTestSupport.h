@@ -1,8 +1,8 @@
 #pragma once
 // Shared fixture of the device-service tests: a fresh temporary home, a manual clock and an empty
 // main loop per test, and every service back to its start-up state (as in a new process).
-#include "foundation/Paths.h"
-#include "foundation/RunLoop.h"
+#include "TempHome.h"
+#include "UiTestSupport.h"
 #include "services/Analytics.h"
 #include "services/Device.h"
 #include "services/LocalNotifications.h"
@@ -16,10 +16,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace svctest {
 
@@ -62,26 +60,17 @@ inline void resetServices() {
   svc::Photos::reset();
 }
 
-class ServicesTest : public ::testing::Test {
+class ServicesTest : public UiTest {
  protected:
+  ServicesTest() : UiTest(kWednesday10) {}
+
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "bexo-svc-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home = pattern;
-    fnd::Paths::setHome(home);
-    fnd::RunLoop::main().bindToCurrentThread();
-    fnd::RunLoop::main().reset();
-    clock = std::make_shared<fnd::ManualClock>(kWednesday10);
-    fnd::Clock::install(clock);
+    UiTest::SetUp();
     resetServices();
   }
   void TearDown() override {
     resetServices();
-    fnd::RunLoop::main().reset();
-    fnd::Clock::useRealClock();
-    fnd::Paths::setHome({});
-    std::error_code ec;
-    fs::remove_all(home, ec);
+    UiTest::TearDown();
   }
   // A restart of the app: services forget what they held in memory, the home stays.
   void restart() {
@@ -94,8 +83,8 @@ class ServicesTest : public ::testing::Test {
     return p;
   }
 
-  fs::path home;
-  std::shared_ptr<fnd::ManualClock> clock;
+  TempHome tempHome;
+  const fs::path home = tempHome.path();
 };
 
 }  // namespace svctest

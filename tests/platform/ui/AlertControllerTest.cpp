@@ -27,9 +27,7 @@ class AlertControllerTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     screen = std::make_shared<LoggingScreen>("screen", &log);
-    window = std::make_shared<Window>();
-    window->setRootViewController(screen);
-    window->makeKeyAndVisible();
+    showKeyWindow(screen);
     log.clear();
   }
   // An alert whose handlers write "<title> handler" to the log.
@@ -42,7 +40,6 @@ class AlertControllerTest : public UiTest {
   }
   CallLog log;
   std::shared_ptr<LoggingScreen> screen;
-  std::shared_ptr<Window> window;
 };
 
 TEST_F(AlertControllerTest, ActionsShowInThePhonesOrder) {

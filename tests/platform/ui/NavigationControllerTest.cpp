@@ -28,14 +28,11 @@ class NavigationControllerTest : public UiTest {
   // A navigation controller with `root`, shown as the window's root; the log starts empty.
   std::shared_ptr<NavigationController> showNav(std::shared_ptr<ViewController> root) {
     auto nav = std::make_shared<NavigationController>(root);
-    window = std::make_shared<Window>();
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
+    showKeyWindow(nav);
     log.clear();
     return nav;
   }
   CallLog log;
-  std::shared_ptr<Window> window;
 };
 
 TEST_F(NavigationControllerTest, RootJoinsAndAppearsWithTheController) {
@@ -44,9 +41,7 @@ TEST_F(NavigationControllerTest, RootJoinsAndAppearsWithTheController) {
   EXPECT_EQ(nav->topViewController(), a);
   EXPECT_EQ(a->navigationController(), nav);
   EXPECT_EQ(a->parentViewController(), nav.get());
-  window = std::make_shared<Window>();
-  window->setRootViewController(nav);
-  window->makeKeyAndVisible();
+  showKeyWindow(nav);
   EXPECT_EQ(log, (CallLog{"a.viewDidLoad", "a.willAppear", "a.didAppear"}));
   EXPECT_TRUE(a->view()->isDescendantOf(nav->view().get()));
   // The bar sits above the screen, below the status bar.
@@ -133,9 +128,7 @@ TEST_F(NavigationControllerTest, OffScreenChangesMakeNoAppearanceCalls) {
   EXPECT_FALSE(nav->isTransitioning());
   EXPECT_EQ(log, (CallLog{"a.viewDidLoad", "b.viewDidLoad"}));
   log.clear();
-  window = std::make_shared<Window>();
-  window->setRootViewController(nav);
-  window->makeKeyAndVisible();
+  showKeyWindow(nav);
   EXPECT_EQ(log, (CallLog{"b.willAppear", "b.didAppear"}));
 }
 
@@ -345,9 +338,7 @@ class DressingNav : public NavigationController {
 
 TEST_F(NavigationControllerTest, SubclassPushOverrideIsUsedAndAlwaysAnimates) {
   auto nav = std::make_shared<DressingNav>(screen("a"));
-  window = std::make_shared<Window>();
-  window->setRootViewController(nav);
-  window->makeKeyAndVisible();
+  showKeyWindow(nav);
   log.clear();
   std::shared_ptr<NavigationController> base = nav;
   auto b = screen("b");
@@ -363,9 +354,7 @@ TEST_F(NavigationControllerTest, SubclassPushOverrideIsUsedAndAlwaysAnimates) {
 
 TEST_F(NavigationControllerTest, PresentedNavigationWithACloseItem) {
   auto home = screen("home");
-  window = std::make_shared<Window>();
-  window->setRootViewController(home);
-  window->makeKeyAndVisible();
+  showKeyWindow(home);
   // A page opened from a notification: alone in a plain navigation controller, presented over
   // the root, closed by an image item on the left.
   auto page = screen("page");

@@ -11,12 +11,10 @@ class PageControlTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    window = std::make_shared<Window>();
-    window->makeKeyAndVisible();
+    showKeyWindow();
     pc = std::make_shared<PageControl>(Rect{0, 181, 375, 35});
     window->addSubview(pc);
   }
-  std::shared_ptr<Window> window;
   std::shared_ptr<PageControl> pc;
 };
 

@@ -34,8 +34,7 @@ class PickerViewTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    window = std::make_shared<Window>();
-    window->makeKeyAndVisible();
+    showKeyWindow();
     picker = std::make_shared<PickerView>(Rect{0, 445, 375, 222});
     wheels = std::make_shared<TimeWheels>();
     picker->setDataSource(wheels);
@@ -48,7 +47,6 @@ class PickerViewTest : public UiTest {
     Rect r = picker->componentRect(c);
     return picker->convertToScreen({r.midX(), picker->selectionBand().midY()});
   }
-  std::shared_ptr<Window> window;
   std::shared_ptr<PickerView> picker;
   std::shared_ptr<TimeWheels> wheels;
 };

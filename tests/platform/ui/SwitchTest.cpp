@@ -11,14 +11,12 @@ class SwitchTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    window = std::make_shared<Window>();
-    window->makeKeyAndVisible();
+    showKeyWindow();
     sw = std::make_shared<Switch>(Rect{100, 100, 80, 50});
     window->addSubview(sw);
     sw->addAction([this](Control& c) { changes.push_back(static_cast<Switch&>(c).isOn()); }, ControlEvents::ValueChanged);
   }
   void tap() { Application::shared().tap(sw->convertToScreen(sw->bounds().center())); }
-  std::shared_ptr<Window> window;
   std::shared_ptr<Switch> sw;
   std::vector<bool> changes;
 };

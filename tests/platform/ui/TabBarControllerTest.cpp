@@ -66,17 +66,13 @@ class TabBarControllerTest : public UiTest {
   }
   std::shared_ptr<FourTabs> showTabs() {
     auto tabs = std::make_shared<FourTabs>(&log);
-    window = std::make_shared<Window>();
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
-    window->layoutIfNeeded();
+    showKeyWindow(tabs)->layoutIfNeeded();
     return tabs;
   }
   NavigationController& nav(TabBarController& tabs, int i) {
     return dynamic_cast<NavigationController&>(*tabs.viewControllers().at(std::size_t(i)));
   }
   CallLog log;
-  std::shared_ptr<Window> window;
 };
 
 TEST_F(TabBarControllerTest, TabsAddedInViewDidLoadShowTheFirstOne) {
@@ -218,9 +214,7 @@ TEST_F(TabBarControllerTest, SetViewControllersReplacesTheTabs) {
   auto tabs = std::make_shared<TabBarController>();
   auto a = std::make_shared<LoggingScreen>("a", &log), b = std::make_shared<LoggingScreen>("b", &log);
   tabs->setViewControllers({a, b});
-  window = std::make_shared<Window>();
-  window->setRootViewController(tabs);
-  window->makeKeyAndVisible();
+  showKeyWindow(tabs);
   EXPECT_EQ(a->tabBarController(), tabs);
   tabs->setSelectedViewController(b.get());
   EXPECT_EQ(tabs->selectedIndex(), 1);

@@ -54,8 +54,7 @@ class TextFieldTest : public UiTest {
         lastInfo = n.userInfo;
       }));
     }
-    window = std::make_shared<Window>();
-    window->makeKeyAndVisible();
+    showKeyWindow();
     field = std::make_shared<TextField>(Rect{20, 100, 200, 40});
     other = std::make_shared<TextField>(Rect{20, 200, 200, 40});
     window->addSubview(field);
@@ -73,7 +72,6 @@ class TextFieldTest : public UiTest {
   Calls calls;
   nlohmann::json lastInfo;
   std::vector<fnd::NotificationCenter::Token> tokens;
-  std::shared_ptr<Window> window;
   std::shared_ptr<TextField> field, other;
   std::shared_ptr<RecordingDelegate> delegate;
 };

@@ -59,8 +59,7 @@ class TextViewTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     Keyboard::shared().reset();
-    window = std::make_shared<Window>();
-    window->makeKeyAndVisible();
+    showKeyWindow();
     tv = std::make_shared<TextView>(Rect{10, 100, 300, 80});
     tv->setFont(Font::system(15));
     window->addSubview(tv);
@@ -69,7 +68,6 @@ class TextViewTest : public UiTest {
     Keyboard::shared().reset();
     UiTest::TearDown();
   }
-  std::shared_ptr<Window> window;
   std::shared_ptr<TextView> tv;
 };
 

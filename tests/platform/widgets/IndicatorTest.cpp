@@ -32,9 +32,9 @@ TEST_F(WidgetTest, GifIndicatorIsARoundedSquareInTheMiddlePlayingTheBundleGif) {
   const auto& durations = image->frameDurations();
   ASSERT_GE(durations.size(), 2u);
   EXPECT_EQ(g->imageView()->currentFrameIndex(), 0u);
-  run(durations[0] + durations[1] / 2);
+  runFor(durations[0] + durations[1] / 2);
   EXPECT_EQ(g->imageView()->currentFrameIndex(), 1u);
-  run(image->duration());
+  runFor(image->duration());
   EXPECT_EQ(g->imageView()->currentFrameIndex(), 1u);
 }
 
@@ -101,10 +101,10 @@ TEST_F(WidgetTest, ActivityIndicatorTurnsOnTheClockAndHidesWhenStopped) {
   EXPECT_FALSE(wheel->isHidden());
   EXPECT_EQ(wheel->currentStep(), 0);
   auto before = ui::displayGeneration();
-  run(0.25 + 0.01);
+  runFor(0.25 + 0.01);
   EXPECT_EQ(wheel->currentStep(), 3);
   EXPECT_NE(ui::displayGeneration(), before) << "each step asks for a redraw";
-  run(1.0);
+  runFor(1.0);
   EXPECT_EQ(wheel->currentStep(), 3) << "one turn a second";
   wheel->stopAnimating();
   EXPECT_TRUE(wheel->isHidden());

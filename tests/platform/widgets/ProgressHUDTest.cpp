@@ -57,23 +57,23 @@ TEST_F(WidgetTest, ProgressHUDGoesAwayByItselfAfterItsDuration) {
     ASSERT_TRUE(ProgressHUD::isVisible());
     EXPECT_EQ(ProgressHUD::current()->style(), c.style);
     EXPECT_EQ(ProgressHUD::current()->status(), text);
-    run(2.85);
+    runFor(2.85);
     EXPECT_TRUE(ProgressHUD::isVisible());
-    run(0.1);
+    runFor(0.1);
     EXPECT_FALSE(ProgressHUD::isVisible());
-    run(ProgressHUD::kFadeDuration);
+    runFor(ProgressHUD::kFadeDuration);
     EXPECT_EQ(hudsIn(*window), 0) << "faded out and removed";
   }
 }
 
 TEST_F(WidgetTest, ProgressHUDBusyStaysUntilDismissed) {
   ProgressHUD::showBusy("加载中...", ProgressHUDMaskType::Dark);
-  run(60);
+  runFor(60);
   ASSERT_TRUE(ProgressHUD::isVisible());
   EXPECT_EQ(ProgressHUD::current()->style(), ProgressHUDStyle::Busy);
   ProgressHUD::dismiss();
   EXPECT_FALSE(ProgressHUD::isVisible());
-  run(1);
+  runFor(1);
   EXPECT_EQ(hudsIn(*window), 0);
   ProgressHUD::dismiss();  // nothing showing: no effect
   EXPECT_FALSE(ProgressHUD::isVisible());
@@ -81,25 +81,25 @@ TEST_F(WidgetTest, ProgressHUDBusyStaysUntilDismissed) {
 
 TEST_F(WidgetTest, ProgressHUDNewCallReplacesTheCurrentOne) {
   ProgressHUD::showSuccess("已保存", ProgressHUDMaskType::Black);  // 1.5 s
-  run(1.0);
+  runFor(1.0);
   ProgressHUD::showError(repeat("错", 40), ProgressHUDMaskType::None);  // 2.9 s from now
   EXPECT_EQ(hudsIn(*window), 1);
   auto hud = ProgressHUD::current();
   ASSERT_TRUE(hud);
   EXPECT_EQ(hud->style(), ProgressHUDStyle::Error);
   EXPECT_EQ(hud->maskType(), ProgressHUDMaskType::None);
-  run(1.0);  // past the first message's end: its timer must not take the second one down
+  runFor(1.0);  // past the first message's end: its timer must not take the second one down
   EXPECT_TRUE(ProgressHUD::isVisible());
-  run(1.95);
+  runFor(1.95);
   EXPECT_FALSE(ProgressHUD::isVisible());
 
   // A busy call replacing a message stops its timer; a message replacing busy starts one.
   ProgressHUD::showInfo("提示");
   ProgressHUD::showBusy("加载中...");
-  run(10);
+  runFor(10);
   EXPECT_TRUE(ProgressHUD::isVisible());
   ProgressHUD::showInfo("好了");
-  run(1.6);
+  runFor(1.6);
   EXPECT_FALSE(ProgressHUD::isVisible());
 }
 
@@ -111,9 +111,9 @@ TEST_F(WidgetTest, ProgressHUDShowsAboveOverlaysAndTakesBackAFadingOne) {
   EXPECT_EQ(window->subviews().back(), ProgressHUD::current()) << "brought to the front again";
 
   ProgressHUD::dismiss();
-  run(ProgressHUD::kFadeDuration / 2);
+  runFor(ProgressHUD::kFadeDuration / 2);
   ProgressHUD::showSuccess("回来了");  // during the fade-out
-  run(ProgressHUD::kFadeDuration);
+  runFor(ProgressHUD::kFadeDuration);
   ASSERT_TRUE(ProgressHUD::isVisible()) << "the fade's end must not remove a shown indicator";
   EXPECT_EQ(ProgressHUD::current()->alpha(), 1.0f);
 }
@@ -138,7 +138,7 @@ TEST_F(WidgetTest, ProgressHUDMaskDecidesWhetherTapsReachTheScreen) {
     ProgressHUD::dismiss();
     ui::Application::shared().tap({30, 600});  // at once, while it fades
     EXPECT_EQ(taps, c.blocks ? 1 : 3) << int(c.mask);
-    run(1);
+    runFor(1);
   }
 }
 
@@ -155,7 +155,7 @@ TEST_F(WidgetTest, ProgressHUDDefaultMaskAppliesToCallsWithoutOne) {
 TEST_F(WidgetTest, ProgressHUDBlackMaskDimsTheWindowByHalf) {
   ui::Compositor compositor(ui::Application::screenSize(), 1);
   ProgressHUD::showInfo("提示", ProgressHUDMaskType::Black);
-  run(1);  // past the fade-in
+  runFor(1);  // past the fade-in
   compositor.renderNow();
   auto corner = compositor.bitmap()->pixel(5, 600);
   EXPECT_NEAR(corner.r, 128, 2);
@@ -205,6 +205,6 @@ TEST_F(WidgetTest, ProgressHUDShowsAGivenImageAboveItsStatus) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->image(), picture);
   EXPECT_EQ(shown->frame().size, (ui::Size{64, 32})) << "a large picture is fitted, keeping its shape";
-  run(1.55);
+  runFor(1.55);
   EXPECT_FALSE(ProgressHUD::isVisible()) << "goes away by itself like a success";
 }

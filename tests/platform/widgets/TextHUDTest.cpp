@@ -33,7 +33,7 @@ const ui::ActivityIndicatorView* wheelOf(const TextHUD& hud) {
 
 TEST_F(WidgetTest, TextHUDStackedMessagesEachHideAfterTheirOwnDelay) {
   auto first = message(*window, "第一条", 1.0);
-  run(0.5);
+  runFor(0.5);
   auto second = message(*window, "第二条", 2.0);
   EXPECT_EQ(TextHUD::allHUDsForView(*window).size(), 2u);
   first->layoutIfNeeded();
@@ -41,18 +41,18 @@ TEST_F(WidgetTest, TextHUDStackedMessagesEachHideAfterTheirOwnDelay) {
   EXPECT_EQ(first->panel()->center(), second->panel()->center()) << "stacked in the same place";
   EXPECT_EQ(window->subviews().back(), second) << "the newer one on top";
 
-  run(0.55);  // t = 1.05
+  runFor(0.55);  // t = 1.05
   EXPECT_FALSE(first->isShowing());
   EXPECT_TRUE(second->isShowing());
-  run(TextHUD::kAnimationDuration);
+  runFor(TextHUD::kAnimationDuration);
   EXPECT_EQ(first->superview(), nullptr) << "removed once its fade ended";
   EXPECT_EQ(second->superview(), window.get());
 
-  run(1.1);  // t = 2.45
+  runFor(1.1);  // t = 2.45
   EXPECT_TRUE(second->isShowing());
-  run(0.1);  // t = 2.55
+  runFor(0.1);  // t = 2.55
   EXPECT_FALSE(second->isShowing());
-  run(TextHUD::kAnimationDuration);
+  runFor(TextHUD::kAnimationDuration);
   EXPECT_TRUE(TextHUD::allHUDsForView(*window).empty());
 }
 
@@ -91,7 +91,7 @@ TEST_F(WidgetTest, TextHUDTakesTouchesWhileShownOnly) {
   hud->hide(true);
   ui::Application::shared().tap({20, 20});
   EXPECT_EQ(taps, 1) << "a hiding indicator lets touches through at once";
-  run(1);
+  runFor(1);
   EXPECT_EQ(hud->superview(), window.get()) << "stays in its view without removeFromSuperViewOnHide";
   hud->show(false);
   EXPECT_TRUE(hud->isShowing());
@@ -102,15 +102,15 @@ TEST_F(WidgetTest, TextHUDLaterHideReplacesAPendingOne) {
   auto hud = TextHUD::showHUDAddedTo(*window, false);
   hud->hide(false, 1.0);
   hud->hide(false, 3.0);
-  run(1.5);
+  runFor(1.5);
   EXPECT_TRUE(hud->isShowing());
-  run(1.6);
+  runFor(1.6);
   EXPECT_FALSE(hud->isShowing());
   // show() cancels a pending hide.
   hud->show(false);
   hud->hide(false, 1.0);
   hud->show(false);
-  run(2);
+  runFor(2);
   EXPECT_TRUE(hud->isShowing());
   EXPECT_TRUE(TextHUD::hideHUDForView(*window, false));
   EXPECT_FALSE(hud->isShowing());

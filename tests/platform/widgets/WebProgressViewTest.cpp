@@ -1,9 +1,7 @@
 #include "widgets/WebProgressView.h"
 
-#include "foundation/RunLoop.h"
+#include "UiTestSupport.h"
 #include "render/Bitmap.h"
-#include "ui/Application.h"
-#include "ui/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +9,14 @@
 
 namespace {
 
-class WebProgressViewTest : public ::testing::Test {
+class WebProgressViewTest : public UiTest {
  protected:
   void SetUp() override {
-    fnd::RunLoop::main().bindToCurrentThread();
-    fnd::RunLoop::main().reset();
-    clock = std::make_shared<fnd::ManualClock>(1000.0);
-    fnd::Clock::install(clock);
+    UiTest::SetUp();
     bar = std::make_shared<ui::WebProgressView>(ui::Rect{0, 62, 200, 2});
   }
-  void TearDown() override {
-    ui::Application::shared().reset();
-    fnd::RunLoop::main().reset();
-    fnd::Clock::useRealClock();
-  }
-  static void runFor(double seconds) { fnd::RunLoop::main().runFor(seconds); }
-  double now() const { return clock->now(); }
   ui::View* fill() const { return bar->progressBarView(); }
 
-  std::shared_ptr<fnd::ManualClock> clock;
   std::shared_ptr<ui::WebProgressView> bar;
 };
 
