@@ -197,6 +197,8 @@ TEST_F(QVLoginControllerTest, CodeRequestMessageFollowsTheReply) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.serve(server);
+    // The reply must not be able to arrive while the tap itself is being handled.
+    server.setDelay("GET", kCode, 0.2);
     show();
     enter("13800000000", "");
     ASSERT_TRUE(headless->tapIdentifier("captchaBtn"));
