@@ -136,16 +136,6 @@ void BM_MapOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_MapOnly)->Unit(benchmark::kMillisecond);
 
-// The same reply through nlohmann's own parser, for comparison.
-void BM_NlohmannParseOnly(benchmark::State& state) {
-  const std::string text = replyText();
-  for (auto _ : state) {
-    auto reply = fnd::Json::parse(text, nullptr, false);
-    benchmark::DoNotOptimize(reply);
-  }
-}
-BENCHMARK(BM_NlohmannParseOnly)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 BENCHMARK_MAIN();
