@@ -449,7 +449,7 @@ void HTTPClient::Impl::onDone(Transfer* raw, CURLcode rc) {
   if (redirect) curl_easy_getinfo(raw->easy, CURLINFO_REDIRECT_URL, &location);
   std::string next = location ? location : "";
   bool followable = !next.empty() && (next.starts_with("http://") || next.starts_with("https://"));
-  if (redirect && followable) {
+  if (redirect && followable && raw->request.followRedirects) {
     if (raw->redirects >= kMaxRedirects) {
       auto t = detach(raw);
       std::string url = t->url;

@@ -22,6 +22,7 @@ struct Request {
   std::size_t maxResponseBytes = kMaxResponseBytes;
   bool useCache = true;    // GET may be answered from and stored in the shared URL cache
   bool useCookies = true;  // send stored cookies (unless a "Cookie" header is given), store Set-Cookie
+  bool followRedirects = true;  // false: a 3xx response comes back as it is (a browser asks at each hop)
 };
 
 struct Response {

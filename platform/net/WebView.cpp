@@ -18,6 +18,7 @@ constexpr const char* kAccept = "text/html,application/xhtml+xml,application/xml
 constexpr double kBlockGap = 10;
 constexpr double kListGap = 4;
 constexpr double kIndentStep = 18;
+constexpr int kMaxRedirects = 16;
 
 std::string lowerAscii(std::string_view s) {
   std::string out(s);
@@ -171,13 +172,20 @@ void WebView::begin(Entry entry, WebNavigationType type, Step step) {
     });
     return;
   }
+  fetch();
+}
+
+void WebView::fetch() {
+  const std::uint64_t id = load_->id;
+  auto weak = weakSelf();
   Request request;
   request.method = "GET";
-  request.url = entry.url;
+  request.url = load_->entry.url;
   request.headers = {{"Accept", kAccept}};
   request.timeout = kTimeout;
   request.maxResponseBytes = kMaxResponseBytes;
-  request.useCache = step != Step::Reload;
+  request.useCache = load_->step != Step::Reload;
+  request.followRedirects = false;  // each hop is the delegate's to allow
   load_->task = HTTPClient::shared().start(std::move(request), [weak, id](const TaskPtr&, Response&& response,
                                                                           const Error* error) {
     std::optional<Error> err;
@@ -204,17 +212,6 @@ void WebView::arrived(std::uint64_t id, Response response, std::optional<Error> 
     return;
   }
 
-  // The client followed redirects: the delegate gets its say about where they led.
-  if (!response.url.empty() && response.url != load_->entry.url) {
-    std::string finalURL = response.url;
-    if (!ask(finalURL, WebNavigationType::Other)) {
-      if (load_ && load_->id == id)
-        fail(makeError(kWebViewErrorDomain, kWebErrorFrameLoadInterrupted, "Frame load interrupted", finalURL));
-      return;
-    }
-    if (!load_ || load_->id != id) return;
-    load_->entry.url = finalURL;
-  }
   const std::string& url = load_->entry.url;
   int status = response.statusCode;
   if (status >= 300 && status < 400) {
@@ -222,10 +219,16 @@ void WebView::arrived(std::uint64_t id, Response response, std::optional<Error> 
       if (auto target = resolveURL(url, *location)) {
         bool allowed = ask(*target, WebNavigationType::Other);
         if (!load_ || load_->id != id) return;
-        if (!allowed)
+        if (!allowed) {
           fail(makeError(kWebViewErrorDomain, kWebErrorFrameLoadInterrupted, "Frame load interrupted", *target));
-        else
+        } else if (!isHttp(*target)) {
           fail(makeError(kTransportErrorDomain, kErrorUnsupportedURL, "unsupported URL: " + *target, *target));
+        } else if (++load_->redirects > kMaxRedirects) {
+          fail(makeError(kTransportErrorDomain, kErrorTooManyRedirects, "Too many HTTP redirects.", *target));
+        } else {
+          load_->entry.url = *target;
+          fetch();
+        }
         return;
       }
     }

@@ -143,6 +143,7 @@ class WebView : public ui::ScrollView {
     Entry entry;
     Step step = Step::New;
     TaskPtr task;
+    int redirects = 0;
   };
   struct Item {
     std::shared_ptr<ui::View> view;
@@ -153,6 +154,8 @@ class WebView : public ui::ScrollView {
 
   void init();
   bool ask(const std::string& url, WebNavigationType type);
+  // Fetches the current load's address (again, after a redirect the delegate allowed).
+  void fetch();
   void begin(Entry entry, WebNavigationType type, Step step);
   void arrived(std::uint64_t id, Response response, std::optional<Error> error);
   void commit(const std::string& body, const std::string& contentType);

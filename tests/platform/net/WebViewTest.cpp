@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -379,9 +381,12 @@ TEST_F(WebViewTest, PagesNeverRunScriptOrFollowRefresh) {
 }
 
 TEST_F(WebViewTest, RedirectTargetsAreAskedAbout) {
-  nettest::LocalServer local([](httplib::Server& s) {
+  std::atomic<int> newFetched{0};
+  nettest::LocalServer local([&](httplib::Server& s) {
+    s.Get("/first", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/old"); });
     s.Get("/old", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/new"); });
-    s.Get("/new", [](const httplib::Request&, httplib::Response& r) {
+    s.Get("/new", [&](const httplib::Request&, httplib::Response& r) {
+      ++newFetched;
       r.set_content("<title>New</title>", "text/html");
     });
     s.Get("/app", [](const httplib::Request&, httplib::Response& r) {
@@ -399,12 +404,28 @@ TEST_F(WebViewTest, RedirectTargetsAreAskedAbout) {
   EXPECT_EQ(web->url(), local.url("/new"));
   EXPECT_EQ(title(), "New");
 
+  // Every hop of a chain is asked about, and a refused hop is never fetched.
+  rec->asks.clear();
+  rec->policy = [](const std::string& u, WebNavigationType) { return u.find("/old") == std::string::npos; };
+  const int fetchedBefore = newFetched;
+  web->loadRequest(local.url("/first"));
+  ASSERT_TRUE(waitForEnd(2));
+  ASSERT_EQ(rec->asks.size(), 2u);
+  EXPECT_EQ(rec->asks[1].url, local.url("/old"));
+  EXPECT_EQ(newFetched, fetchedBefore);
+  rec->policy = [](const std::string&, WebNavigationType) { return true; };
+  rec->asks.clear();
+  web->loadRequest(local.url("/first"));
+  ASSERT_TRUE(waitForEnd(3));
+  ASSERT_EQ(rec->asks.size(), 3u);
+  EXPECT_EQ(rec->asks[2].url, local.url("/new"));
+
   // Refused where it leads: the load ends and the page stays.
   web->loadHTMLString("<title>Before</title>", "");
-  ASSERT_TRUE(waitForEnd(2));
+  ASSERT_TRUE(waitForEnd(4));
   rec->policy = [](const std::string& u, WebNavigationType) { return u.find("/new") == std::string::npos; };
   web->loadRequest(local.url("/old"));
-  ASSERT_TRUE(waitForEnd(3));
+  ASSERT_TRUE(waitForEnd(5));
   EXPECT_EQ(rec->events.back(), "fail");
   EXPECT_EQ(rec->error.domain, net::kWebViewErrorDomain);
   EXPECT_EQ(rec->error.code, net::kWebErrorFrameLoadInterrupted);
@@ -413,7 +434,7 @@ TEST_F(WebViewTest, RedirectTargetsAreAskedAbout) {
   // A redirect into an app's own scheme reaches the delegate, which can catch it.
   rec->policy = [](const std::string& u, WebNavigationType) { return !u.starts_with("bexo:"); };
   web->loadRequest(local.url("/app"));
-  ASSERT_TRUE(waitForEnd(4));
+  ASSERT_TRUE(waitForEnd(6));
   EXPECT_EQ(rec->asks.back().url, "bexo://callback?code=42");
   EXPECT_EQ(rec->error.code, net::kWebErrorFrameLoadInterrupted);
   EXPECT_EQ(title(), "Before");
