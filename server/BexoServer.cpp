@@ -5,6 +5,12 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
@@ -16,6 +22,24 @@ namespace {
 std::int64_t realClock() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// Room for a burst of connections (the app opens several at once) while the accept loop lags.
+constexpr int kListenBacklog = 128;
+
+// Whether something listens on 127.0.0.1:port: a plain bind there fails with EADDRINUSE.
+bool portInUse(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool inUse = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == EADDRINUSE;
+  ::close(fd);
+  return inUse;
 }
 
 }  // namespace
@@ -39,9 +63,16 @@ int BexoServer::start() {
   if (http_) throw std::logic_error("server already started");
   // A client that hangs up mid-reply must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
-  if (options_.seedDemo) seed::seedDemo(context_);
 
   http_ = std::make_unique<httplib::Server>();
+  // httplib's default options set SO_REUSEPORT, which lets a second server bind the same port
+  // and take half of the connections to another database. SO_REUSEADDR alone still refuses a
+  // port someone listens on, and lets a restart bind past old connections in TIME_WAIT.
+  http_->set_socket_options([this](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listenSocket_ = sock;
+  });
   std::size_t threads = static_cast<std::size_t>(options_.threads > 0 ? options_.threads : 1);
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http_->set_tcp_nodelay(true);  // small replies must not wait for delayed acknowledgements
@@ -88,7 +119,19 @@ int BexoServer::start() {
   }
   if (port_ <= 0) {
     http_.reset();
+    if (options_.port != 0 && portInUse(options_.port))
+      throw std::runtime_error("port " + std::to_string(options_.port) + " is in use");
     throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
+  }
+  try {
+    // The library listens with a backlog of 5; listening again only changes the backlog.
+    if (::listen(listenSocket_, kListenBacklog) != 0) throw std::runtime_error("cannot listen on 127.0.0.1");
+    // Seeded once the port is ours, so a server refused above never writes to the database.
+    if (options_.seedDemo) seed::seedDemo(context_);
+  } catch (...) {
+    ::close(listenSocket_);  // httplib closes it only once its accept loop has run
+    http_.reset();
+    throw;
   }
   thread_ = std::thread([this] {
     http_->listen_after_bind();

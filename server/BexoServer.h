@@ -36,8 +36,9 @@ class BexoServer {
   BexoServer(const BexoServer&) = delete;
   BexoServer& operator=(const BexoServer&) = delete;
 
-  // Binds and starts serving on a thread of its own; returns the port. Throws when
-  // the port cannot be bound.
+  // Binds, adds the demo world when asked, and starts serving on a thread of its own;
+  // returns the port. Throws when the port cannot be bound ("port N is in use" when
+  // another process listens there).
   int start();
   // Stops accepting, finishes requests in flight, and returns. Idempotent.
   void stop();
@@ -56,6 +57,7 @@ class BexoServer {
   std::thread thread_;
   std::atomic<bool> listenEnded_{false};
   int port_ = -1;
+  int listenSocket_ = -1;
 };
 
 }  // namespace bexo::server

@@ -1,6 +1,11 @@
 // The app against the real stand-in server: bexo-server with a fresh database and the demo
 // world, bexo-app headless with a fresh home, driven by scripts. Checks the screens reached
-// (the scripts' dumps) and what the server stored (its SQLite file, read after it stopped).
+// (the scripts' dumps) and what the server stored (its SQLite file and its log).
+//
+// Both programs run in real time, so nothing here waits a fixed time for the server: a script
+// waits for what the app shows once a reply has come, and the test polls the server's log and
+// database for the effect, up to a generous limit that only a fault reaches. The scripts' few
+// `wait` steps let the app's own animations and timers finish; those run on the app's clock.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <httplib.h>
@@ -15,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -28,6 +34,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// Polls `done` until it holds or the time is up.
+bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout = 30s) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
 
 std::string readText(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -80,16 +96,10 @@ class Child {
   }
   // The exit code, or none when it has not ended within the time (it is then killed).
   std::optional<int> wait(std::chrono::seconds timeout) {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
+    int status = 0;
+    if (!eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) return std::nullopt;
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   void terminate() {
     if (pid_ > 0 && !exited_) kill(pid_, SIGTERM);
@@ -151,26 +161,20 @@ class AppE2ETest : public ::testing::Test {
     server_ = std::make_unique<Child>(std::vector<std::string>{BEXO_SERVER_BINARY, "--port", "0", "--db",
                                                                (tmp / "server.sqlite").string(), "--seed", "demo"},
                                       std::map<std::string, std::string>{}, tmp / "server.out", tmp / "server.log");
-    auto end = std::chrono::steady_clock::now() + 20s;
-    std::smatch m;
-    std::regex portLine(R"(port (\d+))");
-    while (std::chrono::steady_clock::now() < end) {
+    const std::regex portLine(R"(port (\d+))");
+    eventually([&] {
+      std::smatch m;
       std::string out = readText(tmp / "server.out");
-      if (std::regex_search(out, m, portLine)) {
-        port = std::stoi(m[1]);
-        break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
+      if (std::regex_search(out, m, portLine)) port = std::stoi(m[1]);
+      return port > 0;
+    });
     ASSERT_GT(port, 0) << "the server did not start: " << readText(tmp / "server.log");
   }
 
-  void TearDown() override { stopServer(); }
-
-  void stopServer() {
+  void TearDown() override {
     if (!server_) return;
     server_->terminate();
-    server_->wait(20s);
+    server_->wait(30s);
     server_.reset();
   }
 
@@ -196,13 +200,29 @@ class AppE2ETest : public ::testing::Test {
     return r;
   }
 
-  // The newest code the server logged for the phone.
+  // The newest code the server logged for the phone, once there is one ("" if none comes).
   std::string loggedCode(const std::string& phone) {
     std::regex line("verification code \\(sms\\) for " + phone + ": (\\d+)");
     std::string code;
-    std::string log = readText(tmp / "server.log");
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) code = (*it)[1];
+    eventually([&] {
+      std::string log = readText(tmp / "server.log");
+      for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) code = (*it)[1];
+      return !code.empty();
+    });
     return code;
+  }
+
+  // The first row of the query once `done` holds for it, read while the server runs; the last
+  // row read (or none) when it never does.
+  std::optional<std::vector<std::string>> awaitRow(
+      Database& db, const std::string& sql, int columns,
+      const std::function<bool(const std::vector<std::string>&)>& done = [](const auto&) { return true; }) {
+    std::optional<std::vector<std::string>> row;
+    eventually([&] {
+      row = db.row(sql, columns);
+      return row && done(*row);
+    });
+    return row;
   }
 
   // The push registration id the app's home keeps.
@@ -224,25 +244,38 @@ std::size_t count(const std::string& text, const std::string& part) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-const char* kSignInDemoUser = R"(# the intro pages
+// The intro pages, then the login screen (the swipe's paging settles on the app's clock).
+const std::string kToTheLoginScreen = R"(# the intro pages
 dump
 swipe 300 300 40 300
 wait 1
 tap #loginPress
-wait-for 获取验证码 5
+wait-for 获取验证码 30
 dump
-tap #phoneNumTextField
+)";
+
+const std::string kSignInDemoUser = kToTheLoginScreen + R"(tap #phoneNumTextField
 type 13800000000
 tap #captchaTextField
 type 123456
 tap #loginBtn
-wait-for 圈子 15
-wait 1
+wait-for 圈子 30
 dump
 )";
 
 TEST_F(AppE2ETest, FirstRunIntroLoginTabFrameThenStraightToTheTabFrame) {
-  AppRun first = app("home", kSignInDemoUser);
+  httplib::Client web("127.0.0.1", port);
+  auto notice = web.Get("/rest/3.0/notice/1/");
+  ASSERT_TRUE(notice);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(notice->body, m, std::regex("<title>([^<]+)</title>")));
+  const std::string noticeTitle = m[1];
+  const std::string openNotice = "push {\"type\":\"12\",\"url\":\"notice/1/\"}\nwait-for " + noticeTitle + " 30\n";
+
+  // The app quits when its script ends, dropping requests still in flight; so the first run
+  // ends on a later round trip (a notice page), which the push registration sent at sign-in
+  // went out before.
+  AppRun first = app("home", kSignInDemoUser + openNotice);
   ASSERT_EQ(first.code, 0) << first.err;
   // The three dumps in turn: intro pages, login screen, tab frame.
   const std::string& out = first.out;
@@ -258,50 +291,45 @@ TEST_F(AppE2ETest, FirstRunIntroLoginTabFrameThenStraightToTheTabFrame) {
   for (const char* t : {"\"任务\"", "\"圈子\"", "\"发现\"", "\"我的\""})
     EXPECT_TRUE(contains(out.substr(tabs), t)) << t;
 
-  // The next launch goes straight to the tab frame; a tapped notice push opens its page.
-  httplib::Client web("127.0.0.1", port);
-  auto notice = web.Get("/rest/3.0/notice/1/");
-  ASSERT_TRUE(notice);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(notice->body, m, std::regex("<title>([^<]+)</title>")));
-  const std::string noticeTitle = m[1];
+  // The push registration id reaches the server after the login.
+  const std::string id = registrationId("home");
+  ASSERT_FALSE(id.empty());
+  Database db(tmp / "server.sqlite");
+  ASSERT_TRUE(db.isOpen());
+  auto user = awaitRow(db, "SELECT registration_id FROM users WHERE phone = '13800000000'", 1,
+                       [&](const auto& row) { return row[0] == id; });
+  ASSERT_TRUE(user);
+  EXPECT_EQ((*user)[0], id);
 
-  AppRun second = app("home", "wait-for 圈子 10\ndump\npush {\"type\":\"12\",\"url\":\"notice/1/\"}\nwait-for " +
-                                  noticeTitle + " 10\ndump\n");
+  // The next launch goes straight to the tab frame; a tapped notice push opens its page.
+  AppRun second = app("home", "wait-for 圈子 30\ndump\n" + openNotice + "dump\n");
   ASSERT_EQ(second.code, 0) << second.err;
   EXPECT_FALSE(contains(second.out, "#launchScrollView"));
   EXPECT_FALSE(contains(second.out, "#phoneNumTextField"));
   EXPECT_TRUE(contains(second.out, "TabBar #tabBar"));
   EXPECT_TRUE(contains(second.out, "WebView #webView"));
   EXPECT_TRUE(contains(second.out, "NavigationTitle (0,20,375,44) \"" + noticeTitle + "\""));
-
-  stopServer();
-  Database db(tmp / "server.sqlite");
-  ASSERT_TRUE(db.isOpen());
-  // The push registration id reached the server after the login.
-  const std::string id = registrationId("home");
-  ASSERT_FALSE(id.empty());
-  EXPECT_EQ(db.value("SELECT registration_id FROM users WHERE phone = '13800000000'"), id);
 }
 
 TEST_F(AppE2ETest, ANewPhoneSignsUpAndReachesTheGuideItsInviteCodeAndTheProfileWizard) {
   const std::string phone = "13912345678";
-  // The code request: the server logs the code it sent.
-  AppRun ask =
-      app("newcomer", std::string(kSignInDemoUser).substr(0, std::string(kSignInDemoUser).find("tap #phoneNum")) +
-                          "tap #phoneNumTextField\ntype " + phone + "\ntap #captchaBtn\nwait 2\n");
+  // The code request: the app shows the server's answer; the server logged the code before it.
+  AppRun ask = app("newcomer", kToTheLoginScreen + "tap #phoneNumTextField\ntype " + phone +
+                                   "\ntap #captchaBtn\nwait-for 短信验证码发送成功 30\n");
   ASSERT_EQ(ask.code, 0) << ask.err;
   const std::string code = loggedCode(phone);
   ASSERT_EQ(code.size(), 6u) << readText(tmp / "server.log");
 
   // The next launch opens the login screen (nobody signed in, version seen): sign in as new.
-  AppRun join = app("newcomer", "wait-for 获取验证码 5\ntap #phoneNumTextField\ntype " + phone +
+  AppRun join = app("newcomer", "wait-for 获取验证码 30\ntap #phoneNumTextField\ntype " + phone +
                                     "\ntap #captchaTextField\ntype " + code +
                                     "\ntap #loginBtn\n"
-                                    "wait-for 填写邀请码 15\ndump\n"
+                                    "wait-for 填写邀请码 30\ndump\n"
                                     "tap #inviteField\ntype BEXO88\ntap #commitClickEvent\n"
-                                    "wait-for 您和您的好友均可获得10金币奖励 10\nwait 3\ndump\n"
-                                    "tap 下一步\nwait-for 请选择你的性别 10\ndump\n");
+                                    "wait-for 您和您的好友均可获得10金币奖励 30\n"
+                                    "# the message stays 2 s, then takes the cover with it\n"
+                                    "wait 3\ndump\n"
+                                    "tap 下一步\nwait-for 请选择你的性别 30\ndump\n");
   ASSERT_EQ(join.code, 0) << join.out << join.err;
   // Three dumps: the guide under its cover, the guide once the code is redeemed, the wizard.
   EXPECT_EQ(count(join.out, "#coverView"), 1u) << "the cover goes once the code is redeemed\n" << join.out;
@@ -309,13 +337,14 @@ TEST_F(AppE2ETest, ANewPhoneSignsUpAndReachesTheGuideItsInviteCodeAndTheProfileW
   ASSERT_TRUE(std::regex_search(join.out, reward, std::regex("\"\\+ (\\d+)金币\""))) << "the reward on the card";
   EXPECT_TRUE(contains(join.out, "请选择你的性别"));
 
-  stopServer();
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
-  auto user = db.row("SELECT id, sex, registration_id, coin FROM users WHERE phone = '" + phone + "'", 4);
+  const std::string registration = registrationId("newcomer");
+  auto user = awaitRow(db, "SELECT id, sex, registration_id, coin FROM users WHERE phone = '" + phone + "'", 4,
+                       [&](const auto& row) { return row[2] == registration; });
   ASSERT_TRUE(user) << "the server stored the new user";
   EXPECT_EQ((*user)[1], "-1");
-  EXPECT_EQ((*user)[2], registrationId("newcomer"));
+  EXPECT_EQ((*user)[2], registration);
   // The card showed the registration reward; the friend's code added 10 more.
   EXPECT_EQ((*user)[3], std::to_string(std::stoll(reward[1]) + 10));
   const std::string& id = (*user)[0];

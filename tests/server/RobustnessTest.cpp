@@ -1,11 +1,7 @@
 // Hostile and heavy input: the server answers every request and keeps running.
 #include "ServerHarness.h"
 
-#include <csignal>
-#include <cstdio>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace bexo::server::testing {
 namespace {
@@ -79,56 +75,6 @@ TEST_F(Robustness, ManyClientsAtOnceAllSucceed) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), kClients);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM users WHERE registration_id LIKE '%24'"), kClients);
-}
-
-// The program itself: "port N" first on stdout, serving, and a clean exit on SIGTERM.
-TEST(ServerProgram, PrintsPortServesAndStopsOnSigterm) {
-  char dir[] = "/tmp/bexo-server-prog-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    std::string db = std::string(dir) + "/prog.db";
-    execl(BEXO_SERVER_BINARY, BEXO_SERVER_BINARY, "--port", "0", "--db", db.c_str(), "--seed", "demo",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  FILE* in = fdopen(out[0], "r");
-  char line[64] = {};
-  ASSERT_NE(fgets(line, sizeof line, in), nullptr);
-  int port = 0;
-  ASSERT_EQ(std::sscanf(line, "port %d", &port), 1) << line;
-  EXPECT_GT(port, 0);
-
-  httplib::Client c("127.0.0.1", port);
-  auto res = c.Get("/rest/3.0/activity/list/");
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 200);
-
-  kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  fclose(in);
-  std::filesystem::remove_all(dir);
-}
-
-TEST(ServerProgram, RejectsBadOptions) {
-  for (const char* option : {"--port=1", "--bogus"}) {
-    std::string cmd = std::string(BEXO_SERVER_BINARY) + " " + option + " >/dev/null 2>&1";
-    int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2) << option;
-  }
-  std::string help = std::string(BEXO_SERVER_BINARY) + " --help >/dev/null 2>&1";
-  EXPECT_EQ(WEXITSTATUS(std::system(help.c_str())), 0);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ bool validPng(const std::filesystem::path& p) {
 TEST(AppBinary, HeadlessScriptDrivesTheDemoScreen) {
   TempDir dir;
   auto script = writeScript(dir, "# the demo screen\n"
-                                 "wait-for 养成健康好习惯 20\n"
+                                 "wait-for 养成健康好习惯 30\n"
                                  "tap 点我\n"
                                  "tap #tapBtn\n"
                                  "tap #phoneNumTextField\n"
@@ -100,10 +100,9 @@ TEST(AppBinary, CommandLineMistakesAreRefused) {
 TEST(AppBinary, WindowHostRunsAScriptOnAVirtualDisplay) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   TempDir dir;
-  auto script = writeScript(dir, "wait-for 养成健康好习惯 20\n"
+  auto script = writeScript(dir, "wait-for 养成健康好习惯 30\n"
                                  "tap #tapBtn\n"
-                                 "wait 0.2\n"
-                                 "wait-for 已点击 1 次 5\n"
+                                 "wait-for 已点击 1 次 30\n"
                                  "shot " + (dir / "window.png").string() + "\n");
   // Under the sanitizers two system libraries report leaks the app cannot free: Mesa's GL
   // (SDL draws the window through it by default), so the child draws with SDL's software
