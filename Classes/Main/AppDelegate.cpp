@@ -9,6 +9,7 @@
 #include "QVNotificationJumpController.h"
 #include "QVTabBarController.h"
 #include "foundation/Log.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
@@ -31,6 +32,8 @@ std::optional<std::string>& bundleVersionOverride() {
   static std::optional<std::string> v;
   return v;
 }
+
+const bool registered = fnd::registerProcessReset(fnd::ResetLayer::App, [] { bundleVersionOverride().reset(); });
 
 // The route flags: each set to its own key before a pushed screen shows.
 constexpr const char* kRouteFlags[] = {"push", "infoAndCoin", "messagePush"};

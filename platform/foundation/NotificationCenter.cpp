@@ -92,6 +92,12 @@ void NotificationCenter::removeObserver(const void* owner, const std::string& na
   impl_->prune();
 }
 
+void NotificationCenter::removeAllObservers() {
+  std::lock_guard lock(impl_->mutex);
+  for (auto& o : impl_->observers) o->removed = true;
+  impl_->observers.clear();
+}
+
 void NotificationCenter::post(const std::string& name, std::shared_ptr<void> object) {
   post(name, std::move(object), Json::object());
 }

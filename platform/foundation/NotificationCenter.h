@@ -31,6 +31,9 @@ class NotificationCenter {
                    std::shared_ptr<void> object = nullptr);
   void removeObserver(const void* owner);
   void removeObserver(const void* owner, const std::string& name);
+  // Every observation, token- or owner-bound (a new process's centre); tokens held elsewhere
+  // stay safe to drop.
+  void removeAllObservers();
 
   void post(const std::string& name, std::shared_ptr<void> object = nullptr);
   void post(const std::string& name, std::shared_ptr<void> object, const Json& userInfo);

@@ -1,5 +1,6 @@
 #include "net/CookieStorage.h"
 
+#include "foundation/ProcessReset.h"
 #include "net/URLParts.h"
 
 #include <curl/curl.h>
@@ -223,4 +224,12 @@ void CookieStorage::deleteAllCookies() {
   byDomain_.clear();
 }
 
+}  // namespace net
+
+namespace net {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
+  CookieStorage::shared().deleteAllCookies();
+});
+}  // namespace
 }  // namespace net

@@ -1,5 +1,6 @@
 #include "net/Reachability.h"
 
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "net/Config.h"
 
@@ -175,6 +176,17 @@ void Reachability::setOverride(std::optional<ReachabilityStatus> status) {
   }
 }
 
+void Reachability::reset() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->override.reset();
+  impl_->monitoring = false;
+  impl_->requested = false;
+  impl_->changed = nullptr;
+  impl_->measured = ReachabilityStatus::Unknown;
+  impl_->everChecked = false;
+  impl_->wake.notify_all();
+}
+
 bool Reachability::canConnect(const std::string& host, int port, double timeout) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -203,4 +215,12 @@ bool Reachability::canConnect(const std::string& host, int port, double timeout)
   return ok;
 }
 
+}  // namespace net
+
+namespace net {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
+  Reachability::shared().reset();
+});
+}  // namespace
 }  // namespace net

@@ -1,5 +1,7 @@
 #include "net/URLCache.h"
 
+
+#include "foundation/ProcessReset.h"
 #include <curl/curl.h>
 
 #include <chrono>
@@ -136,4 +138,15 @@ void URLCache::storeResponse(const std::string& url, const Response& response) {
   evictLocked();
 }
 
+}  // namespace net
+
+namespace net {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
+  auto& cache = URLCache::shared();
+  cache.removeAllCachedResponses();
+  cache.setMemoryCapacity(URLCache::kDefaultMemoryCapacity);
+  cache.setDiskCapacity(URLCache::kDefaultDiskCapacity);
+});
+}  // namespace
 }  // namespace net

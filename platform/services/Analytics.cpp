@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 
 #include <nlohmann/json.hpp>
@@ -79,3 +80,11 @@ void reset() {
 }
 
 }  // namespace svc::Analytics
+
+namespace svc {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+  Analytics::reset();
+});
+}  // namespace
+}  // namespace svc

@@ -1,6 +1,7 @@
 #include "services/Device.h"
 
 #include "foundation/Paths.h"
+#include "foundation/ProcessReset.h"
 #include "services/StateFile.h"
 
 #include <sys/utsname.h>
@@ -145,3 +146,11 @@ void reset() {
 }
 
 }  // namespace svc::Device
+
+namespace svc {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+  Device::reset();
+});
+}  // namespace
+}  // namespace svc

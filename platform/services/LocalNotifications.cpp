@@ -3,6 +3,7 @@
 #include "foundation/Date.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "services/StateFile.h"
 
@@ -256,3 +257,11 @@ void reset() {
 }
 
 }  // namespace svc::LocalNotifications
+
+namespace svc {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+  LocalNotifications::reset();
+});
+}  // namespace
+}  // namespace svc

@@ -1,6 +1,7 @@
 #include "services/Pedometer.h"
 
 #include "foundation/Date.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "services/WorkQueue.h"
 
@@ -144,4 +145,13 @@ void Pedometer::queryStepCount(double from, double to, Handler handler) {
   });
 }
 
+}  // namespace svc
+
+namespace svc {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+  Pedometer::setAvailable(std::nullopt);
+  Pedometer::useSimulatedWalk();
+});
+}  // namespace
 }  // namespace svc

@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/ProcessReset.h"
 #include "services/StateFile.h"
 
 #include <algorithm>
@@ -139,3 +140,11 @@ void reset() {
 }
 
 }  // namespace svc::Photos
+
+namespace svc {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+  Photos::reset();
+});
+}  // namespace
+}  // namespace svc

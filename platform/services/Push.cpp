@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "services/StateFile.h"
 
@@ -249,3 +250,11 @@ void reset() {
 }
 
 }  // namespace svc::Push
+
+namespace svc {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+  Push::reset();
+});
+}  // namespace
+}  // namespace svc

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 
 namespace ui {
@@ -148,4 +149,11 @@ bool animationsRunning(double now) { return now < g_lastEnd; }
 
 double lastAnimationEnd() { return g_lastEnd; }
 
+}  // namespace ui
+
+namespace ui {
+namespace {
+// No animation of an earlier run is still playing.
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] { g_lastEnd = -1e300; });
+}  // namespace
 }  // namespace ui

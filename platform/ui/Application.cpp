@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Log.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/View.h"
@@ -14,7 +15,7 @@ Responder* currentFirstResponder();  // Responder.cpp
 void clearLayoutPending();           // View.cpp
 
 namespace {
-Size g_screen{375, 667};
+Size g_screen = Application::kDefaultScreenSize;
 constexpr double kScale = 2;
 constexpr double kMultiTapInterval = 0.35;
 constexpr double kMultiTapDistance = 10;
@@ -312,4 +313,13 @@ void Application::reset() {
   lastURL_.clear();
 }
 
+}  // namespace ui
+
+namespace ui {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
+  Application::shared().reset();
+  Application::setScreenSize(Application::kDefaultScreenSize);
+});
+}  // namespace
 }  // namespace ui

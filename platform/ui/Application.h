@@ -23,6 +23,7 @@ class Application {
  public:
   static Application& shared();
 
+  static constexpr Size kDefaultScreenSize{375, 667};
   static Size screenSize();
   static double screenScale();
   static Rect screenBounds() { return {{0, 0}, screenSize()}; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/ProcessReset.h"
 #include "render/Painter.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
@@ -348,4 +349,12 @@ void Keyboard::reset() {
   }
 }
 
+}  // namespace ui
+
+namespace ui {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
+  Keyboard::shared().reset();
+});
+}  // namespace
 }  // namespace ui

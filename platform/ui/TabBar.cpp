@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/ProcessReset.h"
 #include "render/Painter.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -318,4 +319,12 @@ void TabBar::drawRect(gfx::Painter& p, const Rect&) {
   p.fillRect({0, 0, b.width(), 0.5}, Color::white(0, 0.3f));
 }
 
+}  // namespace ui
+
+namespace ui {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
+  appearance() = {};
+});
+}  // namespace
 }  // namespace ui

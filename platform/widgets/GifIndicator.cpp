@@ -1,5 +1,6 @@
 #include "widgets/GifIndicator.h"
 
+#include "foundation/ProcessReset.h"
 #include "ui/Application.h"
 #include "ui/ImageView.h"
 #include "ui/Window.h"
@@ -55,4 +56,12 @@ void GifIndicator::dismiss() {
   shown().reset();
 }
 
+}  // namespace ui
+
+namespace ui {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Widgets, [] {
+  GifIndicator::dismiss();
+});
+}  // namespace
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/ProcessReset.h"
 #include "ui/Application.h"
 
 namespace ui {
@@ -39,4 +40,13 @@ void NetworkActivityIndicator::update() {
   if (enabled_) Application::shared().setNetworkActivityIndicatorVisible(count_ > 0);
 }
 
+}  // namespace ui
+
+namespace ui {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Widgets, [] {
+  NetworkActivityIndicator::shared().setActivityCount(0);
+  NetworkActivityIndicator::shared().setEnabled(false);
+});
+}  // namespace
 }  // namespace ui

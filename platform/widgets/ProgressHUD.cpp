@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "render/Painter.h"
@@ -254,4 +255,13 @@ void ProgressHUD::drawRect(gfx::Painter& p, const Rect&) {
   if (mask_ == ProgressHUDMaskType::Black) p.fillRect(bounds(), Color::black().withAlpha(float(kMaskAlpha)));
 }
 
+}  // namespace ui
+
+namespace ui {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Widgets, [] {
+  ProgressHUD::dismiss();
+  defaultMask() = ProgressHUDMaskType::None;
+});
+}  // namespace
 }  // namespace ui

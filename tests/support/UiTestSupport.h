@@ -1,7 +1,7 @@
 #pragma once
 // What every test of views and screens starts from: the main run loop bound to this thread and
-// empty, a manual clock in the real one's place, and afterwards the application, the image cache,
-// the loop and the clock put back. Header-only: the support library links no platform code, each
+// empty, a manual clock in the real one's place, every process-wide object as a new process finds
+// it, and afterwards all of them, the loop and the clock put back. Header-only: the support library links no platform code, each
 // test binary resolves these calls against the areas it links.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "render/Bitmap.h"
 #include "ui/Application.h"
@@ -35,12 +36,11 @@ class UiTest : public ::testing::Test {
     fnd::RunLoop::main().reset();
     clock = std::make_shared<fnd::ManualClock>(clockStart_);
     fnd::Clock::install(clock);
-    ui::Application::shared().reset();
+    fnd::resetProcess();
   }
   void TearDown() override {
-    ui::Application::shared().reset();
+    fnd::resetProcess();
     window.reset();
-    ui::Image::clearCache();
     fnd::RunLoop::main().reset();
     fnd::Clock::useRealClock();
   }

@@ -6,6 +6,13 @@
 #include "host/Headless.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
+#include "widgets/NetworkActivityIndicator.h"
+#include "net/URLCache.h"
+#include "services/Device.h"
+#include "services/LocalNotifications.h"
+#include "services/Analytics.h"
+#include "services/Share.h"
+#include "services/Push.h"
 
 #include <fstream>
 #include <sstream>
@@ -75,9 +82,7 @@ TEST_F(AppFrameTest, AfterAnUpgradeTheIntroButtonOpensLoginAndTheNextLaunchTheTa
   EXPECT_TRUE(QVAccount::accountFromSandBox()) << "the archive stays in place";
 
   // A new run of the app.
-  delegate.reset();
-  ui::Application::shared().reset();
-  svc::Push::reset();
+  endRun();
   launch();
   EXPECT_TRUE(std::dynamic_pointer_cast<QVTabBarController>(root()));
 }
@@ -175,13 +180,10 @@ TEST_F(AppFrameTest, NotificationSettingsAreRegisteredOnlyAboveSystemVersion8) {
     bool registered;
   };
   for (Case c : {Case{"7.1", false}, Case{"8.0", false}, Case{"8", false}, Case{"8.1", true}, Case{"10.3.1", true}}) {
-    svc::LocalNotifications::reset();
-    svc::Push::reset();
     svc::Device::setSystemVersion(c.version);
     launch();
     EXPECT_EQ(svc::LocalNotifications::userNotificationTypes() != 0, c.registered) << c.version;
-    delegate.reset();
-    ui::Application::shared().reset();
+    endRun();
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// A fixture for the app frame's tests: a manual clock on the main run loop, a fresh home, a
-// fixture server standing in for the app's server, and the process-wide services put back
-// afterwards. Screens are driven through ui::Application and host::Headless.
+// A fixture for the app frame's tests: a manual clock on the main run loop, a fresh home and a
+// fixture server standing in for the app's server. Screens are driven through ui::Application
+// and host::Headless.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -14,17 +14,11 @@
 #include "QVAccount.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "net/Reachability.h"
-#include "net/URLCache.h"
-#include "services/Analytics.h"
-#include "services/Device.h"
-#include "services/LocalNotifications.h"
-#include "services/Push.h"
-#include "services/Share.h"
 #include "ui/NavigationController.h"
-#include "widgets/NetworkActivityIndicator.h"
 
 class AppFrameTest : public UiTest {
  protected:
@@ -32,28 +26,18 @@ class AppFrameTest : public UiTest {
     UiTest::SetUp();
     net::setServerAddress(server.baseUrl());
     net::Reachability::shared().setOverride(net::ReachabilityStatus::ViaWiFi);
-    resetServices();
   }
 
   void TearDown() override {
     delegate.reset();
-    net::Reachability::shared().stopMonitoring();
-    net::Reachability::shared().setOverride(std::nullopt);
-    resetServices();
-    AppDelegate::setBundleShortVersionString(std::nullopt);
-    ui::NetworkActivityIndicator::shared().setEnabled(false);
-    net::URLCache::shared().setMemoryCapacity(net::URLCache::kDefaultMemoryCapacity);
-    net::URLCache::shared().setDiskCapacity(net::URLCache::kDefaultDiskCapacity);
     UiTest::TearDown();
   }
 
-  // The services the app frame touches, as a new process finds them.
-  static void resetServices() {
-    svc::Push::reset();
-    svc::Share::reset();
-    svc::Analytics::reset();
-    svc::LocalNotifications::reset();
-    svc::Device::reset();
+  // Ends this run of the app: the next launch() is a new process on the same home and network.
+  void endRun() {
+    delegate.reset();
+    fnd::resetProcess();
+    net::Reachability::shared().setOverride(net::ReachabilityStatus::ViaWiFi);
   }
 
   // An archived account with this token (the user is signed in).

@@ -26,16 +26,11 @@ class LoginScreenTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     net::setServerAddress(server.baseUrl());
-    svc::Share::reset();
     showKeyWindow()->setBackgroundColor(ui::Color::white());
     headless = std::make_unique<host::Headless>();
   }
   void TearDown() override {
-    ui::ProgressHUD::dismiss();
-    ui::Keyboard::shared().reset();
     headless.reset();
-    host::resetOverlays();
-    svc::Share::reset();
     UiTest::TearDown();
   }
 

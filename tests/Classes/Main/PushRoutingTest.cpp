@@ -6,6 +6,7 @@
 #include "QVTabBarController.h"
 #include "ui/NavigationItem.h"
 #include "ui/TabBar.h"
+#include "services/Push.h"
 
 namespace {
 
@@ -172,9 +173,7 @@ TEST_F(PushRoutingTest, PushesAreIgnoredWhenNobodyIsSignedIn) {
     EXPECT_TRUE(broadcasts.empty());
     EXPECT_FALSE(flag("infoAndCoin"));
     EXPECT_FALSE(flag("messagePush"));
-    delegate.reset();
-    ui::Application::shared().reset();
-    svc::Push::reset();
+    endRun();
   }
 }
 

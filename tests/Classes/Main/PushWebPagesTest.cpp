@@ -4,6 +4,7 @@
 #include "host/Headless.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationItem.h"
+#include "services/Push.h"
 
 namespace {
 
@@ -88,9 +89,7 @@ TEST_F(PushWebPagesTest, CloseButtonClearsTheRouteFlagsAndDismisses) {
     EXPECT_EQ(flag("push"), "");
     runFor(0.5);
     EXPECT_FALSE(presentedNav());
-    delegate.reset();
-    ui::Application::shared().reset();
-    svc::Push::reset();
+    endRun();
   }
 }
 

@@ -66,7 +66,7 @@ class HostTest : public UiTest {
     login->addAction([this](ui::Control&) { ++loginTaps; }, ui::ControlEvents::TouchUpInside);
     root->addSubview(login);
 
-    auto reg = std::make_shared<ui::Button>(ui::Rect{200, 100, 120, 40});
+    reg = std::make_shared<ui::Button>(ui::Rect{200, 100, 120, 40});
     reg->setTitle("注册");
     reg->setIdentifier("registerBtn");
     reg->setHidden(true);
@@ -108,11 +108,11 @@ class HostTest : public UiTest {
 
   void TearDown() override {
     headless.reset();
-    host::resetOverlays();
     UiTest::TearDown();
   }
 
   std::shared_ptr<ui::Button> login;
+  std::shared_ptr<ui::Button> reg;
   std::shared_ptr<ui::TextField> phone;
   std::shared_ptr<ui::View> pad;
   std::unique_ptr<host::Headless> headless;

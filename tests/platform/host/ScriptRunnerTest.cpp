@@ -19,10 +19,6 @@ struct RunResult {
 
 class ScriptRunnerTest : public HostTest {
  protected:
-  void TearDown() override {
-    svc::Photos::reset();
-    HostTest::TearDown();
-  }
   RunResult runScript(const std::string& script) {
     std::ostringstream out, err;
     host::ScriptRunner runner(*headless, out, err, "t.script");
@@ -85,6 +81,26 @@ TEST_F(ScriptRunnerTest, AFailingStepStopsTheRunWithItsLine) {
   EXPECT_EQ(notPicture.err, "t.script:2: " + (dir / "notes.jpg").string() + " is not a PNG, JPEG or GIF picture\n");
   EXPECT_EQ(loginTaps, 2) << "the step after the refused photo does not run";
   EXPECT_EQ(svc::Photos::pickable(), svc::Photos::samplePhotos());
+}
+
+TEST_F(ScriptRunnerTest, WaitForAnIdentifierWaitsForAVisibleViewWithIt) {
+  // The register button is hidden until a tap on login shows it, a moment later on the clock.
+  login->addAction(
+      [this](ui::Control&) {
+        fnd::Timer::scheduled(0.5, false, [this](fnd::Timer&) { reg->setHidden(false); });
+      },
+      ui::ControlEvents::TouchUpInside);
+  auto early = runScript("wait-for #registerBtn 0.1\n");
+  EXPECT_EQ(early.code, 1) << "a hidden view does not count";
+  EXPECT_EQ(early.err, "t.script:1: no visible view has the identifier #registerBtn within 0.1 s\n");
+
+  auto r = runScript("tap #loginBtn\nwait 0.5\nwait-for #registerBtn 1\ntap #registerBtn\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+
+  auto never = runScript("wait-for #noSuchView 0.1\ntap #loginBtn\n");
+  EXPECT_EQ(never.code, 1);
+  EXPECT_EQ(never.err, "t.script:1: no visible view has the identifier #noSuchView within 0.1 s\n");
+  EXPECT_EQ(loginTaps, 1) << "nothing after the failing step runs";
 }
 
 TEST_F(ScriptRunnerTest, AScriptThatCannotBeReadRunsNothing) {

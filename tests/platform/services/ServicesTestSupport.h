@@ -48,34 +48,14 @@ class EnvGuard {
   std::optional<std::string> old_;
 };
 
-inline void resetServices() {
-  svc::Device::reset();
-  svc::Analytics::reset();
-  svc::Push::reset();
-  svc::LocalNotifications::reset();
-  svc::Pedometer::setAvailable(std::nullopt);
-  svc::Pedometer::useSimulatedWalk();
-  svc::Share::reset();
-  svc::UploadConfig::reset();
-  svc::Photos::reset();
-}
-
 class ServicesTest : public UiTest {
  protected:
   ServicesTest() : UiTest(kWednesday10) {}
 
-  void SetUp() override {
-    UiTest::SetUp();
-    resetServices();
-  }
-  void TearDown() override {
-    resetServices();
-    UiTest::TearDown();
-  }
   // A restart of the app: services forget what they held in memory, the home stays.
   void restart() {
     fnd::RunLoop::main().reset();
-    resetServices();
+    fnd::resetProcess();
   }
   fs::path makeHome(const char* name) {
     fs::path p = home / name;

@@ -1,6 +1,5 @@
 #pragma once
-// A white key window of the screen's size for the indicator tests, and every indicator put away
-// afterwards.
+// A white key window of the screen's size for the indicator tests.
 #include <memory>
 
 #include "UiTestSupport.h"
@@ -14,15 +13,6 @@ class WidgetTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     showKeyWindow()->setBackgroundColor(ui::Color::white());
-  }
-  void TearDown() override {
-    ui::ProgressHUD::dismiss();
-    ui::ProgressHUD::setDefaultMaskType(ui::ProgressHUDMaskType::None);
-    ui::GifIndicator::dismiss();
-    ui::NetworkActivityIndicator::shared().setActivityCount(0);
-    ui::NetworkActivityIndicator::shared().setEnabled(false);
-    runFor(1);
-    UiTest::TearDown();
   }
 
   // A button that counts its taps, under everything else.
