@@ -159,12 +159,14 @@ void QVGuideController::skipClickEvent() {
 }
 
 void QVGuideController::commitClickEvent() {
+  auto pass = commitGate_.enter();
+  if (!pass) return;
   auto account = QVAccount::accountFromSandBox();
   fnd::Json params = {{"code", inviteField ? inviteField->text() : ""}, {"token", account ? account->token : ""}};
   std::weak_ptr<QVGuideController> weakSelf = sharedAs<QVGuideController>();
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/invite/code/", params, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), kMask);
         const fnd::Json* resultMember = fnd::member(reply, "result");
         const fnd::Json result = resultMember ? *resultMember : fnd::Json();
@@ -174,12 +176,13 @@ void QVGuideController::commitClickEvent() {
         ui::ProgressHUD::showBusy(text, kMask);
         // Held until the cover is gone: nothing else can take it off the window.
         auto self = weakSelf.lock();
-        fnd::dispatchAfter(kRedeemedMessageSeconds, [self] {
+        // The code is spent: the cover stays shut to a second "提交" until it goes.
+        fnd::dispatchAfter(kRedeemedMessageSeconds, [self, pass] {
           ui::ProgressHUD::dismiss();
           if (self) self->skipClickEvent();
         });
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::dismiss(); });
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::dismiss(); });
 }
 
 void QVGuideController::nextBtn() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "QVRequestGate.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
@@ -49,4 +50,6 @@ class QVGuideController : public ui::ViewController, public ui::TextFieldDelegat
 
  private:
   void moveCard(double y, const nlohmann::json& userInfo);
+  // A code being redeemed: a second "提交" would only hear that the code was used.
+  QVRequestGate commitGate_;
 };

@@ -5,6 +5,7 @@
 #include "QVLoginController.h"
 #include "QVParametersSign.h"
 #include "foundation/Log.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/Text.h"
 #include "net/Config.h"
 #include "net/HTTPManager.h"
@@ -27,8 +28,12 @@ namespace {
 
 constexpr double kTimeout = 15;
 
-// One 450103 alert at a time: replies arriving together must not stack alerts and logouts.
-bool signedInElsewhereAlertUp = false;
+// One 450103 alert at a time: replies arriving together must not stack alerts and logouts. The
+// guard is the alert itself, so an alert taken down another way (a new root, a 440101 logout)
+// no longer silences the next 450103.
+std::weak_ptr<ui::AlertController> signedInElsewhereAlert;
+
+const bool registered = fnd::registerProcessReset(fnd::ResetLayer::App, [] { signedInElsewhereAlert.reset(); });
 
 std::string actionOf(const fnd::Json& parameters) {
   const fnd::Json* action = fnd::member(parameters, "action");
@@ -51,18 +56,15 @@ ui::ViewController* topPresentedOfKeyWindowRoot() {
 }
 
 void showSignedInElsewhereAlert() {
-  if (signedInElsewhereAlertUp) return;
+  if (auto up = signedInElsewhereAlert.lock(); up && up->presentingViewController()) return;
   ui::ViewController* host = topPresentedOfKeyWindowRoot();
   if (!host) return;
   auto alert = std::make_shared<ui::AlertController>(
       "", "您的帐号在另一台设备登录，您已被迫下线。如非本人操作，请重新登录。");
-  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [](auto&) {
-    signedInElsewhereAlertUp = false;
-    QVHTTPSessionManager::forcedLogout();
-  }));
-  signedInElsewhereAlertUp = true;
+  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default,
+                                         [](auto&) { QVHTTPSessionManager::forcedLogout(); }));
   host->presentViewController(alert, true);
-  if (!alert->presentingViewController()) signedInElsewhereAlertUp = false;
+  signedInElsewhereAlert = alert;
 }
 
 }  // namespace

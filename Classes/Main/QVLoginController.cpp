@@ -94,17 +94,18 @@ BEXO_NIB(QVLoginController) {
   root->setBackgroundColor(ui::Color::white());
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
-  // Title block.
-  auto titleBlock = std::make_shared<ui::View>(ui::Rect{0, 80, W, 90});
+  // Title block. The wordmark sits low in it: with the keyboard up the screen moves 110 points
+  // and the wordmark must still clear the status bar.
+  auto titleBlock = std::make_shared<ui::View>(ui::Rect{0, 80, W, 140});
   titleBlock->setAutoresizingMask(ui::FlexibleWidth);
-  auto logo = std::make_shared<ui::Label>(ui::Rect{0, 0, W, 52});
+  auto logo = std::make_shared<ui::Label>(ui::Rect{0, 56, W, 52});
   logo->setText("Bexo");
   logo->setFont(ui::Font::boldSystem(44));
   logo->setTextColor(getColor("7c59c4"));
   logo->setTextAlignment(ui::TextAlignment::Center);
   logo->setAutoresizingMask(ui::FlexibleWidth);
   titleBlock->addSubview(logo);
-  auto slogan = std::make_shared<ui::Label>(ui::Rect{0, 60, W, 20});
+  auto slogan = std::make_shared<ui::Label>(ui::Rect{0, 116, W, 20});
   slogan->setText("每天一点点，养成健康好习惯");
   slogan->setFont(ui::Font::system(14));
   slogan->setTextColor(getColor("999999"));
@@ -351,15 +352,17 @@ void QVLoginController::getVoiceVerification() {
 void QVLoginController::loginMethod() {
   auto phone = phoneNumTextField.lock();
   auto code = captchaTextField.lock();
+  auto pass = loginGate_.enter();
+  if (!pass) return;
   fnd::Json params = {{"phone", phone ? phone->text() : ""}, {"verification", code ? code->text() : ""}};
   std::weak_ptr<QVLoginController> weakSelf = sharedAs<QVLoginController>();
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/user/login/phone/", params, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), kMask);
         if (auto self = weakSelf.lock()) self->loginSucceeded(reply);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [pass](const net::TaskPtr&, const net::Error&) {});
 }
 
 void QVLoginController::loginSucceeded(const fnd::Json& reply) {
@@ -413,45 +416,50 @@ void QVLoginController::NoAuthCodeClick() {
 }
 
 void QVLoginController::weChatLogin(ui::Button*) {
+  auto pass = weChatGate_.enter();
+  if (!pass) return;
   std::weak_ptr<QVLoginController> weakSelf = sharedAs<QVLoginController>();
-  svc::Share::signIn("wxsession", [weakSelf](int code, const svc::SocialAccount&) {
+  svc::Share::signIn("wxsession", [weakSelf, pass](int code, const svc::SocialAccount&) {
     if (code != svc::ShareCode::Success) return;
     auto account = svc::Share::account("wxsession");
     if (!account || account->accessToken.empty()) return ui::ProgressHUD::showError("授权信息出错", kMask);
     if (account->platformName != "wxsession") return;
-    if (auto self = weakSelf.lock()) self->getWeChatUnionidWithAccessToken(account->accessToken, account->openId);
+    if (auto self = weakSelf.lock())
+      self->getWeChatUnionidWithAccessToken(account->accessToken, account->openId, pass);
   });
 }
 
-void QVLoginController::getWeChatUnionidWithAccessToken(const std::string& accessToken, const std::string& openid) {
+void QVLoginController::getWeChatUnionidWithAccessToken(const std::string& accessToken, const std::string& openid,
+                                                         QVRequestGate::Pass pass) {
   net::HTTPManager manager;
   manager.responseSerializer().setAcceptableContentTypes({"text/plain"});
   std::weak_ptr<QVLoginController> weakSelf = sharedAs<QVLoginController>();
   manager.GET(
       svc::Share::wechatHost() + "/sns/userinfo", {{"access_token", accessToken}, {"openid", openid}},
-      [weakSelf](const net::TaskPtr&, const fnd::Json& info) {
+      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& info) {
         // Nothing to sign in with unless WeChat said who the user is.
         if (!info.is_object()) return;
         auto self = weakSelf.lock();
         if (!self) return;
         const fnd::Json* sex = fnd::member(info, "sex");
         self->weChatLoginMethodWitOpenIdStr(fnd::textValue(info, "openid"), fnd::textValue(info, "nickname"),
-                                            sex ? *sex : fnd::Json(""), fnd::textValue(info, "headimgurl"));
+                                            sex ? *sex : fnd::Json(""), fnd::textValue(info, "headimgurl"), pass);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [pass](const net::TaskPtr&, const net::Error&) {});
 }
 
 void QVLoginController::weChatLoginMethodWitOpenIdStr(const std::string& openId, const std::string& name,
-                                                      const fnd::Json& sex, const std::string& portrait) {
+                                                      const fnd::Json& sex, const std::string& portrait,
+                                                      QVRequestGate::Pass pass) {
   fnd::Json params = {{"type", "2"}, {"open_id", openId}, {"name", name}, {"sex", sex}, {"portrait", portrait}};
   std::weak_ptr<QVLoginController> weakSelf = sharedAs<QVLoginController>();
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/user/login/third/", params, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         if (fnd::intValue(reply, "status") != 0) return;
         if (auto self = weakSelf.lock()) self->loginSucceeded(reply);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [pass](const net::TaskPtr&, const net::Error&) {});
 }
 
 void QVLoginController::moveView(double y) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "QVRequestGate.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
@@ -71,9 +72,11 @@ class QVLoginController : public ui::ViewController, public ui::TextFieldDelegat
   void getCaptchaMethod();
   void getVoiceVerification();
   void loginMethod();
-  void getWeChatUnionidWithAccessToken(const std::string& accessToken, const std::string& openid);
+  // `pass`: the WeChat road's pass, held until its last request has replied.
+  void getWeChatUnionidWithAccessToken(const std::string& accessToken, const std::string& openid,
+                                       QVRequestGate::Pass pass = nullptr);
   void weChatLoginMethodWitOpenIdStr(const std::string& openId, const std::string& name, const nlohmann::json& sex,
-                                     const std::string& portrait);
+                                     const std::string& portrait, QVRequestGate::Pass pass = nullptr);
 
   // One countdown tick, and its end.
   void BtnCount(ui::Button* button);
@@ -90,6 +93,8 @@ class QVLoginController : public ui::ViewController, public ui::TextFieldDelegat
   // Both login roads once the server said yes: the archive, the message, the next root screen
   // and the registration id upload.
   void loginSucceeded(const nlohmann::json& reply);
+  // A sign-in in flight: a second one would replace the first one's token on the server.
+  QVRequestGate loginGate_, weChatGate_;
   static void uploadRegistrationID();
   void moveView(double y);
 };

@@ -124,6 +124,24 @@ TEST_F(QVGuideControllerTest, RefusedCodeKeepsTheCoverForAnotherTry) {
   EXPECT_TRUE(coverShown());
 }
 
+// A second "提交" while the code is being redeemed would only hear that the code was used.
+TEST_F(QVGuideControllerTest, TapsWhileTheCodeIsRedeemedSendNothing) {
+  server.on("POST", kInvite, nlohmann::json{{"status", 460001}, {"msg", "邀请码不存在"}, {"result", nullptr}});
+  server.setDelay("POST", kInvite, 0.5);
+  ASSERT_TRUE(headless->tapIdentifier("commitClickEvent"));
+  ASSERT_TRUE(server.waitForRequests("POST", kInvite, 1));
+  ASSERT_TRUE(headless->tapIdentifier("commitClickEvent"));
+  ASSERT_TRUE(headless->tapIdentifier("commitClickEvent"));
+  ASSERT_TRUE(waitForHud("邀请码不存在"));
+  settleNetwork();
+  EXPECT_EQ(server.count("POST", kInvite), 1u);
+
+  runFor(6);
+  ASSERT_TRUE(headless->tapIdentifier("commitClickEvent"));
+  EXPECT_TRUE(server.waitForRequests("POST", kInvite, 2)) << "the refusal frees the button";
+  settleNetwork();
+}
+
 TEST_F(QVGuideControllerTest, SkipRemovesTheCoverWithoutARequest) {
   ASSERT_TRUE(headless->tapIdentifier("skipClickEvent"));
   EXPECT_FALSE(coverShown());

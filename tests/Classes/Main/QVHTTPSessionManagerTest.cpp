@@ -33,12 +33,6 @@ class QVHTTPSessionManagerTest : public UiTest {
     svc::Device::setCarrierName(std::nullopt);
     showKeyWindow(std::make_shared<ui::ViewController>());
   }
-  void TearDown() override {
-    ui::ProgressHUD::dismiss();
-    net::Reachability::shared().setOverride(std::nullopt);
-    svc::Device::setCarrierName(std::nullopt);
-    UiTest::TearDown();
-  }
 
   static void signIn() {
     QVAccount::accountWithDict({{"token", "tok"}, {"user_id", 42}, {"user_name", "小明"}})->save();
@@ -217,6 +211,36 @@ TEST_F(QVHTTPSessionManagerTest, SignedInElsewhereShowsOneAlertAndLogsOutOnlyWhe
   EXPECT_NE(dynamic_cast<QVLoginController*>(window->rootViewController().get()), nullptr);
   EXPECT_FALSE(QVAccount::accountFromSandBox());
   EXPECT_EQ(ui::AlertController::current(), nullptr);
+}
+
+// The one-alert guard must end with the alert, however the alert goes: a 440101 logout puts a
+// new root up under it, and the next session's 450103 must still reach the user.
+TEST_F(QVHTTPSessionManagerTest, SignedInElsewhereAlertTakenDownByALogoutDoesNotSilenceTheNextOne) {
+  signIn();
+  server.on("GET", kPath, fnd::Json{{"status", 450103}, {"msg", "x"}, {"result", {}}});
+  send("GET", kPath, {{"token", "tok"}});
+  runFor(0.5);
+  ASSERT_NE(ui::AlertController::current(), nullptr);
+
+  server.on("GET", kPath, fnd::Json{{"status", 440101}, {"msg", "x"}, {"result", {}}});
+  send("GET", kPath, {{"token", "tok"}});
+  runFor(0.5);
+  ASSERT_NE(dynamic_cast<QVLoginController*>(window->rootViewController().get()), nullptr);
+  EXPECT_EQ(ui::AlertController::current(), nullptr) << "the alert went with the old root";
+  ui::ProgressHUD::dismiss();
+  runFor(1);
+
+  signIn();
+  window->setRootViewController(std::make_shared<ui::ViewController>());
+  server.on("GET", kPath, fnd::Json{{"status", 450103}, {"msg", "x"}, {"result", {}}});
+  send("GET", kPath, {{"token", "tok"}});
+  runFor(0.5);
+  ui::AlertController* alert = ui::AlertController::current();
+  ASSERT_NE(alert, nullptr);
+  alert->performAction(alert->actions()[0]);
+  runFor(0.5);
+  EXPECT_NE(dynamic_cast<QVLoginController*>(window->rootViewController().get()), nullptr);
+  EXPECT_FALSE(QVAccount::accountFromSandBox());
 }
 
 TEST_F(QVHTTPSessionManagerTest, LoginAbnormalSignsOutBeforeTheScreenSeesTheReply) {

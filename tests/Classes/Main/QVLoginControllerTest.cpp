@@ -11,6 +11,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
+#include "services/Share.h"
 
 #include <cmath>
 
@@ -326,6 +327,31 @@ TEST_F(QVLoginControllerTest, PhoneLoginTransportFailureShowsNothing) {
   EXPECT_EQ(window->rootViewController(), login);
 }
 
+// A second sign-in would replace the first one's token on the server and sign this device out:
+// taps while one is in flight send nothing, and the button sends again once the reply is in,
+// whether it came back refused or not at all.
+TEST_F(QVLoginControllerTest, TapsWhileSigningInSendNothing) {
+  server.on("POST", kPhoneLogin, nlohmann::json{{"status", 400301}, {"msg", "验证码错误"}, {"result", nullptr}});
+  server.setDelay("POST", kPhoneLogin, 0.5);
+  enter("13800000000", "123456");
+  ASSERT_TRUE(headless->tapIdentifier("loginBtn"));
+  ASSERT_TRUE(server.waitForRequests("POST", kPhoneLogin, 1));
+  ASSERT_TRUE(headless->tapIdentifier("loginBtn"));
+  ASSERT_TRUE(headless->tapIdentifier("loginBtn"));
+  ASSERT_TRUE(waitForHud("验证码错误"));
+  settleNetwork();
+  EXPECT_EQ(server.count("POST", kPhoneLogin), 1u);
+
+  clearHud();
+  server.setFault("POST", kPhoneLogin, Fault::Drop);
+  ASSERT_TRUE(headless->tapIdentifier("loginBtn"));
+  ASSERT_TRUE(server.waitForRequests("POST", kPhoneLogin, 2));
+  settleNetwork();
+  ASSERT_TRUE(headless->tapIdentifier("loginBtn"));
+  EXPECT_TRUE(server.waitForRequests("POST", kPhoneLogin, 3)) << "a failed sign-in frees the button";
+  settleNetwork();
+}
+
 TEST_F(QVLoginControllerTest, HintOffersTheVoiceCodeWithoutChecks) {
   ASSERT_TRUE(headless->tapText("收不到验证码？"));
   runFor(0.5);
@@ -378,6 +404,12 @@ TEST_F(QVLoginControllerTest, ScreenMovesAboveTheKeyboardAndBack) {
   auto v = login->view();
   ASSERT_TRUE(headless->tapIdentifier("phoneNumTextField"));
   EXPECT_EQ(v->frame(), (ui::Rect{0, -110, 375, 667}));  // 0.44·667 + 47 − (667 − 216), truncated
+  headless->settle();
+  for (const char* text : {"Bexo", "每天一点点，养成健康好习惯"}) {
+    ui::View* title = headless->findText(text);
+    ASSERT_TRUE(title) << text;
+    EXPECT_GE(title->convertToScreen({0, 0}).y, 20) << text << " stays whole below the status bar";
+  }
   ASSERT_TRUE(headless->tapIdentifier("captchaTextField"));
   EXPECT_EQ(v->frame().y(), -110);
   ASSERT_TRUE(headless->pressReturn());
@@ -516,6 +548,25 @@ TEST_F(QVLoginControllerWeChatTest, CancelledSignInOrFailedUserInformationDoNoth
   EXPECT_EQ(server.count("POST", kThirdLogin), 0u);
   EXPECT_FALSE(ui::ProgressHUD::isVisible());
   EXPECT_EQ(window->rootViewController(), login);
+}
+
+TEST_F(QVLoginControllerWeChatTest, TapsWhileSigningInSendNothing) {
+  server.on("POST", kThirdLogin, nlohmann::json{{"status", 400401}, {"msg", "登录失败"}, {"result", nullptr}});
+  server.setDelay("POST", kThirdLogin, 0.5);
+  ASSERT_TRUE(headless->tapIdentifier("weiChatBtn"));
+  ASSERT_TRUE(pumpUntil([&] { return server.count("POST", kThirdLogin) == 1; }));
+  ASSERT_TRUE(headless->tapIdentifier("weiChatBtn"));
+  ASSERT_TRUE(headless->tapIdentifier("weiChatBtn"));
+  settleNetwork();
+  runUntil([] { return false; }, 0.8);
+  settleNetwork();
+  EXPECT_EQ(server.count("GET", "/sns/oauth2/access_token"), 1u);
+  EXPECT_EQ(server.count("GET", "/sns/userinfo"), 1u);
+  EXPECT_EQ(server.count("POST", kThirdLogin), 1u);
+
+  ASSERT_TRUE(headless->tapIdentifier("weiChatBtn"));
+  EXPECT_TRUE(pumpUntil([&] { return server.count("POST", kThirdLogin) == 2; })) << "the refusal frees the button";
+  settleNetwork();
 }
 
 }  // namespace
