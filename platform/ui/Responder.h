@@ -57,6 +57,9 @@ class Responder : public std::enable_shared_from_this<Responder> {
   // this cannot become it or the previous one refuses to resign.
   virtual bool becomeFirstResponder();
   virtual bool resignFirstResponder();
+  // Gives the focus up whatever a delegate says: the responder left the screen (its view left
+  // the window, or the window was hidden).
+  virtual void abandonFirstResponder() { resignFirstResponder(); }
   virtual bool isFirstResponder() const;
 
   // Default: pass the touches on to the next responder.

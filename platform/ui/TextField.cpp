@@ -138,13 +138,15 @@ void TextField::endEditingState() {
   Keyboard::shared().inputDidEnd(*this);
 }
 
+void TextField::abandonFirstResponder() {
+  if (!isFirstResponder()) return;
+  Control::resignFirstResponder();
+  endEditingState();
+}
+
 void TextField::didMoveToWindow() {
   Control::didMoveToWindow();
-  if (!window() && isFirstResponder()) {
-    // Off the screen the field cannot keep the focus, whatever its delegate says.
-    Control::resignFirstResponder();
-    endEditingState();
-  }
+  if (!window()) abandonFirstResponder();
 }
 
 bool TextField::replace(TextRange range, std::string_view text) {

@@ -95,6 +95,7 @@ class TextField : public Control, public KeyInput {
   bool canBecomeFirstResponder() const override { return isEnabled(); }
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
+  void abandonFirstResponder() override;
 
   // The text's box inside the bounds (after the border's insets).
   virtual Rect textRectForBounds(const Rect& bounds) const;

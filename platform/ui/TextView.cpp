@@ -225,12 +225,15 @@ void TextView::endEditingState() {
   Keyboard::shared().inputDidEnd(*this);
 }
 
+void TextView::abandonFirstResponder() {
+  if (!isFirstResponder()) return;
+  ScrollView::resignFirstResponder();
+  endEditingState();
+}
+
 void TextView::didMoveToWindow() {
   ScrollView::didMoveToWindow();
-  if (!window() && isFirstResponder()) {
-    ScrollView::resignFirstResponder();
-    endEditingState();
-  }
+  if (!window()) abandonFirstResponder();
 }
 
 bool TextView::userReplace(TextRange range, std::string_view text) {

@@ -138,6 +138,7 @@ class TextView : public ScrollView, public KeyInput {
   bool canBecomeFirstResponder() const override { return editable_; }
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
+  void abandonFirstResponder() override;
 
   // In content coordinates (empty when not editing).
   Rect caretRect() const;

@@ -60,6 +60,9 @@ void Window::setHidden(bool hidden) {
       root_->endAppearanceTransition();
     }
   } else {
+    // A hidden window keeps no focus: the keyboard must not type into what nobody sees.
+    if (auto* fv = dynamic_cast<View*>(Application::shared().firstResponder()); fv && fv->isDescendantOf(this))
+      fv->abandonFirstResponder();
     if (root_) root_->beginAppearanceTransition(false, false);
     View::setHidden(true);
     if (root_) root_->endAppearanceTransition();

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UiTestSupport.h"
+#include "ui/Application.h"
+#include "ui/Keyboard.h"
+#include "ui/NavigationController.h"
+#include "ui/TextField.h"
 #include "ui/Window.h"
 
 using namespace ui;
@@ -244,4 +250,62 @@ TEST_F(ControllerTest, ApplicationFlagsAndOpenUrlHook) {
   EXPECT_TRUE(app.openURL("tel://10086"));
   EXPECT_EQ(seen, "tel://10086");
   EXPECT_EQ(app.lastOpenedURL(), "tel://10086");
+}
+
+// A field that is editing when its screen leaves the window must end editing and take the
+// keyboard down with it, however the screen goes.
+TEST_F(ControllerTest, TheKeyboardGoesWhenItsFieldLeavesTheWindow) {
+  struct Case {
+    const char* name;
+    // Puts a screen holding `field` on `window`, then takes it away.
+    std::function<void(Window&, const std::shared_ptr<ViewController>&, const std::function<void()>&)> run;
+  };
+  auto withField = [](const std::shared_ptr<ViewController>& screen) {
+    auto field = std::make_shared<TextField>(Rect{20, 100, 200, 40});
+    screen->view()->addSubview(field);
+    return field;
+  };
+  const Case cases[] = {
+      {"a new root", [](Window& w, auto screen, auto focus) {
+         w.setRootViewController(screen);
+         focus();
+         w.setRootViewController(std::make_shared<ViewController>());
+       }},
+      {"a popped screen", [](Window& w, auto screen, auto focus) {
+         auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+         w.setRootViewController(nav);
+         nav->pushViewController(screen, false);
+         focus();
+         nav->popViewController(true);
+         fnd::RunLoop::main().runFor(1);
+       }},
+      {"a dismissed screen", [](Window& w, auto screen, auto focus) {
+         auto root = std::make_shared<ViewController>();
+         w.setRootViewController(root);
+         root->presentViewController(screen, false);
+         focus();
+         root->dismissViewController(true);
+         fnd::RunLoop::main().runFor(1);
+       }},
+      {"a hidden window", [](Window& w, auto screen, auto focus) {
+         w.setRootViewController(screen);
+         focus();
+         w.setHidden(true);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    showKeyWindow();
+    auto screen = std::make_shared<ViewController>();
+    auto field = withField(screen);
+    c.run(*window, screen, [&] {
+      ASSERT_TRUE(field->becomeFirstResponder());
+      ASSERT_TRUE(Keyboard::shared().isVisible());
+    });
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(Application::shared().firstResponder(), nullptr);
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    runFor(1);
+    EXPECT_TRUE(Keyboard::shared().window()->isHidden());
+  }
 }
