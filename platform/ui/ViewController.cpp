@@ -5,6 +5,11 @@
 #include "foundation/Log.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/ScrollView.h"
+#include "ui/TabBar.h"
+#include "ui/TabBarController.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -76,6 +81,15 @@ std::shared_ptr<TabBarController> ViewController::tabBarController() const {
   return parent_ ? parent_->tabBarController() : nullptr;
 }
 
+ViewController* ViewController::childViewControllerForStatusBarStyle() const {
+  if (!view_) return nullptr;
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    View* v = (*it)->viewIfLoaded();
+    if (v && !v->isHidden() && v->isDescendantOf(view_.get())) return it->get();
+  }
+  return nullptr;
+}
+
 Responder* ViewController::nextResponder() const {
   if (auto p = presenting_.lock()) return p.get();
   if (view_ && view_->superview()) return view_->superview();
@@ -91,6 +105,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
     appearance_ = AppearanceState::Appearing;
     appearanceAnimated_ = animated;
     viewWillAppear(animated);
+    adjustScrollViewInsets();
   } else {
     if (appearance_ == AppearanceState::Disappeared || appearance_ == AppearanceState::Disappearing) return;
     appearance_ = AppearanceState::Disappearing;
@@ -102,6 +117,29 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
   for (auto& c : kids)
     if (c->isViewLoaded() && view_ && c->viewIfLoaded()->isDescendantOf(view_.get()))
       c->beginAppearanceTransition(appearing, animated);
+}
+
+void ViewController::adjustScrollViewInsets() {
+  if (!adjustsInsets_ || !view_) return;
+  auto* scroll = dynamic_cast<ScrollView*>(view_.get());
+  if (!scroll && !view_->subviews().empty()) scroll = dynamic_cast<ScrollView*>(view_->subviews().front().get());
+  if (!scroll) return;
+  auto nav = navigationController();
+  double top = 0, bottom = 0;
+  if (nav && !nav->isNavigationBarHidden() && nav->navigationBar()->isTranslucent() && extendsUnderTopBar_)
+    top = NavigationBar::kStatusBarHeight + NavigationBar::kHeight;
+  if (auto tabs = tabBarController(); tabs && tabs->tabBar()->isTranslucent()) {
+    auto shown = nav ? nav->topViewController() : nullptr;
+    if (!(shown && shown->hidesBottomBarWhenPushed())) bottom = TabBar::kHeight;
+  }
+  EdgeInsets inset = scroll->contentInset();
+  if (inset.top == top && inset.bottom == bottom) return;
+  // Content resting at its top edge stays there: it moves with the new top inset.
+  const bool atTop = scroll->contentOffset().y == -inset.top;
+  inset.top = top;
+  inset.bottom = bottom;
+  scroll->setContentInset(inset);
+  if (atTop) scroll->setContentOffset({scroll->contentOffset().x, -top});
 }
 
 void ViewController::endAppearanceTransition() {

@@ -42,6 +42,8 @@ enum class AppearanceState { Disappeared, Appearing, Appeared, Disappearing };
 // sheets) leaves it in place and sends it no appearance calls.
 enum class ModalPresentationStyle { FullScreen, OverFullScreen };
 enum class ModalTransitionStyle { CoverVertical, CrossDissolve };
+// The status bar's content: dark (for light screens) or white (for dark or coloured bars).
+enum class StatusBarStyle { Default, LightContent };
 
 class ViewController : public Responder {
  public:
@@ -107,6 +109,17 @@ class ViewController : public Responder {
   // Whether the view starts under a translucent navigation bar (true) or below it.
   bool extendsUnderTopBar() const { return extendsUnderTopBar_; }
   void setExtendsUnderTopBar(bool e) { extendsUnderTopBar_ = e; }
+  // The screen's scroll view (its view, or the view's first subview) gets its content insets
+  // from the translucent bars it lies under, top and bottom, each time the screen will appear
+  // (after viewWillAppear, which may change the bars). On by default.
+  bool automaticallyAdjustsScrollViewInsets() const { return adjustsInsets_; }
+  void setAutomaticallyAdjustsScrollViewInsets(bool a) { adjustsInsets_ = a; }
+
+  // Status bar: the hosts ask the screen on show (a full-screen presented controller, else the
+  // child named here, else this one) for its style. The default child is the last one whose
+  // view shows inside this controller's (a container's current screen).
+  virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
+  virtual ViewController* childViewControllerForStatusBarStyle() const;
 
   // Appearance transitions.
   void beginAppearanceTransition(bool appearing, bool animated);
@@ -149,6 +162,9 @@ class ViewController : public Responder {
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
   ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
   bool extendsUnderTopBar_ = true;
+  bool adjustsInsets_ = true;
+
+  void adjustScrollViewInsets();
 };
 
 }  // namespace ui

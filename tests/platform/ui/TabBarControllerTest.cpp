@@ -5,6 +5,8 @@
 #include "LoggingScreen.h"
 #include "UiTestSupport.h"
 #include "ui/Label.h"
+#include "ui/NavigationBar.h"
+#include "ui/ScrollView.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBar.h"
 #include "ui/Window.h"
@@ -59,11 +61,6 @@ class RecordingDelegate : public TabBarControllerDelegate {
 
 class TabBarControllerTest : public UiTest {
  protected:
-  void TearDown() override {
-    TabBarItem::setAppearanceTitleTextAttributes({}, ControlState::Normal);
-    TabBarItem::setAppearanceTitleTextAttributes({}, ControlState::Selected);
-    UiTest::TearDown();
-  }
   std::shared_ptr<FourTabs> showTabs() {
     auto tabs = std::make_shared<FourTabs>(&log);
     showKeyWindow(tabs)->layoutIfNeeded();
@@ -224,4 +221,59 @@ TEST_F(TabBarControllerTest, SetViewControllersReplacesTheTabs) {
   EXPECT_EQ(tabs->selectedViewController(), c);
   EXPECT_EQ(b->tabBarController(), nullptr);
   EXPECT_EQ(log, (CallLog{"b.willDisappear", "b.didDisappear", "c.viewDidLoad", "c.willAppear", "c.didAppear"}));
+}
+
+namespace {
+
+// A screen whose content is a scroll view (its view, or its first subview, as list screens
+// and web pages build them).
+class ScrollScreen : public ViewController {
+ public:
+  explicit ScrollScreen(bool asView) : asView_(asView) {}
+  void loadView() override {
+    scroll = std::make_shared<ScrollView>(Application::screenBounds());
+    scroll->setContentSize({375, 2000});
+    if (asView_) return setView(scroll);
+    ViewController::loadView();
+    view()->addSubview(scroll);
+    view()->addSubview(std::make_shared<ScrollView>(Application::screenBounds()));
+  }
+  std::shared_ptr<ScrollView> scroll;
+
+ private:
+  bool asView_;
+};
+
+}  // namespace
+
+// Lists under the translucent bars start below the navigation bar and end above the tab bar
+// without each screen working the insets out.
+TEST_F(TabBarControllerTest, ScrollViewsGetInsetsFromTheTranslucentBarsAbove) {
+  struct Case {
+    const char* name;
+    bool asView = true;
+    bool barHidden = false, barOpaque = false, hidesBottomBar = false, adjusts = true;
+    EdgeInsets expected;
+  };
+  const Case cases[] = {
+      {"under both bars", true, false, false, false, true, {64, 0, 49, 0}},
+      {"first subview", false, false, false, false, true, {64, 0, 49, 0}},
+      {"navigation bar hidden", true, true, false, false, true, {0, 0, 49, 0}},
+      {"opaque navigation bar", true, false, true, false, true, {0, 0, 49, 0}},
+      {"pushed without the tab bar", true, false, false, true, true, {64, 0, 0, 0}},
+      {"adjusting turned off", true, false, false, false, false, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tabs = showTabs();
+    NavigationController& first = nav(*tabs, 0);
+    first.setNavigationBarHidden(c.barHidden, false);
+    first.navigationBar()->setTranslucent(!c.barOpaque);
+    auto screen = std::make_shared<ScrollScreen>(c.asView);
+    screen->setHidesBottomBarWhenPushed(c.hidesBottomBar);
+    screen->setAutomaticallyAdjustsScrollViewInsets(c.adjusts);
+    first.pushViewController(screen, false);
+    EXPECT_EQ(screen->scroll->contentInset(), c.expected);
+    EXPECT_EQ(screen->scroll->contentOffset(), (Point{0, -c.expected.top})) << "the content starts at its top";
+  }
 }
