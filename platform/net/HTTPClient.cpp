@@ -1,7 +1,9 @@
 #include "net/HTTPClient.h"
 
+#include "foundation/RunLoop.h"
 #include "net/CookieStorage.h"
 #include "net/URLCache.h"
+#include "widgets/NetworkActivityIndicator.h"
 
 #include <curl/curl.h>
 
@@ -170,6 +172,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// The status-bar spinner follows every request in flight (when the app has switched it on).
+// Posted at each change, before the change's reply, so a reply block already sees it.
+void reportActivity() {
+  fnd::dispatchMain(
+      [] { ui::NetworkActivityIndicator::shared().setActivityCount(HTTPClient::shared().requestsInFlight()); });
+}
+
 }  // namespace
 
 struct HTTPClient::Impl {
@@ -242,6 +251,7 @@ TaskPtr HTTPClient::start(Request request, Completion completion) {
                                          std::chrono::duration<double>(request.timeout));
   t->request = std::move(request);
   impl_->inFlight++;
+  reportActivity();
 
   std::unique_lock lock(impl_->mutex);
   if (impl_->stopping || impl_->stopped) {
@@ -488,6 +498,7 @@ void HTTPClient::Impl::complete(std::unique_ptr<Transfer> t, Response&& response
   auto task = t->task;
   t.reset();  // the easy handle goes before the caller hears back
   inFlight--;
+  reportActivity();
   if (completion) completion(task, std::move(response), error);
 }
 

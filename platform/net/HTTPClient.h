@@ -38,14 +38,17 @@ class HTTPClient {
   // Runs once per request, on the client's worker thread (or on the caller's thread when the
   // client has already been shut down): `error` is set for a transport failure, cancellation or
   // a body over the size limit; otherwise `response` holds whatever status the server sent.
-  // Keep it short: hand anything slow to another thread.
+  // Keep it short: hand anything slow to another thread. The completion is let go on the worker
+  // once it returns, so it moves (never copies) what it hands to the main loop: a caller's block
+  // copied into a dispatch may be the last owner of a screen when the worker lets go of it.
   using Completion = std::function<void(const TaskPtr&, Response&&, const Error* error)>;
 
   static HTTPClient& shared();
 
   TaskPtr start(Request request, Completion completion);
 
-  // Requests started and not yet completed (for the network activity indicator).
+  // Requests started and not yet completed. Each change is handed to the network activity
+  // indicator on the main loop.
   int requestsInFlight() const;
 
   // Cancels everything in flight (each completes with kErrorCancelled) and joins the worker.

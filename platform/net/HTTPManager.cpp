@@ -1,7 +1,5 @@
 #include "net/HTTPManager.h"
 
-#include "widgets/NetworkActivityIndicator.h"
-
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 
@@ -10,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -141,11 +140,6 @@ TaskPtr HTTPManager::DELETE(const std::string& url, const fnd::Json& parameters,
   return send("DELETE", url, parameters, std::move(success), std::move(failure));
 }
 
-namespace {
-// The status-bar spinner follows the requests in flight (when the app has switched it on).
-void syncActivityIndicator() { ui::NetworkActivityIndicator::shared().setActivityCount(networkActivityCount()); }
-}  // namespace
-
 TaskPtr HTTPManager::send(const std::string& method, const std::string& url, const fnd::Json& parameters,
                           Success success, Failure failure) {
   Request request;
@@ -164,30 +158,25 @@ TaskPtr HTTPManager::send(const std::string& method, const std::string& url, con
   auto decoder = std::make_shared<JSONResponseSerializer>(response_);
   auto task = HTTPClient::shared().start(
       std::move(request), [decoder, success = std::move(success), failure = std::move(failure)](
-                              const TaskPtr& task, Response&& response, const Error* transportError) {
-        // Decoding runs here on the worker; only the blocks go to the main loop.
+                              const TaskPtr& task, Response&& response, const Error* transportError) mutable {
+        // Decoding runs here on the worker. The blocks move on to the main loop, never copied: what
+        // they capture (a screen, say) must not be let go on this thread.
+        fnd::Json reply;
+        std::optional<Error> error;
         if (transportError) {
-          fnd::dispatchMain([failure, task, error = *transportError] {
-            syncActivityIndicator();
-            if (failure) failure(task, error);
-          });
-          return;
+          error = *transportError;
+        } else if (Error refused; !decoder->decode(response, reply, refused)) {
+          error = std::move(refused);
         }
-        auto reply = std::make_shared<fnd::Json>();
-        Error error;
-        if (decoder->decode(response, *reply, error)) {
-          fnd::dispatchMain([success, task, reply] {
-            syncActivityIndicator();
-            if (success) success(task, *reply);
-          });
-        } else {
-          fnd::dispatchMain([failure, task, error = std::move(error)] {
-            syncActivityIndicator();
-            if (failure) failure(task, error);
-          });
-        }
+        fnd::dispatchMain([task, reply = std::move(reply), error = std::move(error),
+                           success = std::exchange(success, nullptr), failure = std::exchange(failure, nullptr)] {
+          if (error) {
+            if (failure) failure(task, *error);
+          } else if (success) {
+            success(task, reply);
+          }
+        });
       });
-  fnd::dispatchMain(syncActivityIndicator);
   return task;
 }
 

@@ -82,7 +82,8 @@ class HTTPManager {
   JSONResponseSerializer response_;
 };
 
-// Requests of every manager (and the image loader) in flight: the network activity indicator.
+// Requests of the HTTP client in flight (every manager's, the image loader's, uploads, web pages):
+// the count the network activity indicator follows.
 int networkActivityCount();
 
 }  // namespace net

@@ -1,6 +1,7 @@
 #include "net/ImageLoader.h"
 
 #include "foundation/Paths.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "net/HTTPClient.h"
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace net {
@@ -257,7 +259,8 @@ void ImageLoader::load(const std::string& url, Completion completion) {
   if (!web) {
     Error e = loaderError(url.empty() ? kErrorBadURL : kErrorUnsupportedURL,
                           url.empty() ? "No image address." : "unsupported URL: " + url, url);
-    fnd::dispatchMain([completion, e, url] {
+    // Moved, never copied: a caller on a worker must not be left holding what the completion captures.
+    fnd::dispatchMain([completion = std::exchange(completion, nullptr), e, url] {
       if (completion) completion(nullptr, &e, url);
     });
     return;
@@ -266,7 +269,7 @@ void ImageLoader::load(const std::string& url, Completion completion) {
     if (fnd::isMainThread()) {
       if (completion) completion(image, nullptr, url);
     } else {
-      fnd::dispatchMain([completion, image, url] {
+      fnd::dispatchMain([completion = std::exchange(completion, nullptr), image, url] {
         if (completion) completion(image, nullptr, url);
       });
     }
@@ -426,4 +429,14 @@ void cancelImageLoad(const ui::View* view) {
   for (auto it = map.lower_bound({view, 0}); it != map.end() && it->first.first == view;) it = map.erase(it);
 }
 
+}  // namespace net
+
+namespace net {
+namespace {
+// A new process starts with no decoded images; the disk cache lives in the home, as on the phone.
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
+  ImageLoader::shared().clearMemory();
+  ImageLoader::shared().setMemoryCapacity(kDefaultMemoryCapacity);
+});
+}  // namespace
 }  // namespace net

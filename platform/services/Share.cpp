@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "net/Config.h"
@@ -176,7 +177,9 @@ void fetchWechatToken(const OperationPtr& op, const std::string& authCode) {
     gen = state().generation;
   }
   net::HTTPClient::shared().start(
-      std::move(request), [op, platform, gen](const net::TaskPtr&, net::Response&& response, const net::Error* error) {
+      std::move(request),
+      [op = OperationPtr(op), platform, gen](const net::TaskPtr&, net::Response&& response,
+                                            const net::Error* error) mutable {
         int code = ShareCode::Failed;
         SocialAccount account;
         if (error) {
@@ -191,7 +194,8 @@ void fetchWechatToken(const OperationPtr& op, const std::string& authCode) {
           code = ShareCode::Success;
           account = {platform, fnd::textValue(*body, "access_token"), fnd::textValue(*body, "openid")};
         }
-        fnd::dispatchMain([op, code, account, gen] {
+        // The operation moves on: its completion must not be let go on this thread.
+        fnd::dispatchMain([op = std::move(op), code, account, gen] {
           if (gen != state().generation) return;  // reset() while the request ran
           if (code == ShareCode::Success) storeAccount(account);
           completeSignIn(op, code, account);
@@ -495,4 +499,12 @@ bool handleOpenURL(const std::string& url, Delegate* delegate) {
 }
 
 }  // namespace WeChat
+}  // namespace svc
+
+namespace svc {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+  Share::reset();
+});
+}  // namespace
 }  // namespace svc

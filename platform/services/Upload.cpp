@@ -1,6 +1,7 @@
 #include "services/Upload.h"
 
 #include "foundation/Log.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "net/Config.h"
@@ -170,15 +171,16 @@ void Uploader::uploadFile(const std::filesystem::path& file, const std::string& 
 }
 
 void Uploader::send(std::string data, const std::string& saveKey) {
-  auto self = shared_from_this();
   {
     std::lock_guard lock(state_->mutex);
     ++state_->inFlight;
   }
-  // Ends the upload on the main loop with exactly one of the blocks.
-  auto finish = [self](std::optional<std::pair<UploadResponse, nlohmann::json>> ok,
-                       UploadError error) {
-    fnd::dispatchMain([self, ok = std::move(ok), error = std::move(error)] {
+  // Ends the upload on the main loop with exactly one of the blocks. The uploader moves along and
+  // is never copied: the thread that ends the upload must not be left with its last reference,
+  // or the uploader and what its blocks capture would go on that thread.
+  auto finish = [](std::shared_ptr<Uploader> self, std::optional<std::pair<UploadResponse, nlohmann::json>> ok,
+                   UploadError error) {
+    fnd::dispatchMain([self = std::move(self), ok = std::move(ok), error = std::move(error)] {
       SuccessBlock success;
       FailureBlock failure;
       {
@@ -195,7 +197,7 @@ void Uploader::send(std::string data, const std::string& saveKey) {
     });
   };
   if (data.empty()) {
-    finish(std::nullopt, UploadError{-1, "upload: no picture data", saveKey});
+    finish(shared_from_this(), std::nullopt, UploadError{-1, "upload: no picture data", saveKey});
     return;
   }
   std::string host = settings_.serviceHost.empty() ? net::serverAddress() : settings_.serviceHost;
@@ -211,9 +213,11 @@ void Uploader::send(std::string data, const std::string& saveKey) {
   request.useCookies = false;
   net::HTTPClient::shared().start(
       std::move(request),
-      [finish, saveKey](const net::TaskPtr&, net::Response&& response, const net::Error* error) {
+      [finish, self = shared_from_this(), saveKey](const net::TaskPtr&, net::Response&& response,
+                                                   const net::Error* error) mutable {
         if (error) {
-          finish(std::nullopt, UploadError{error->code, "upload failed: " + error->localizedDescription, saveKey});
+          finish(std::move(self), std::nullopt,
+                 UploadError{error->code, "upload failed: " + error->localizedDescription, saveKey});
           return;
         }
         auto reply = fnd::parseJson(response.body);
@@ -221,17 +225,25 @@ void Uploader::send(std::string data, const std::string& saveKey) {
         std::string message = object ? fnd::textValue(*reply, "message") : "";
         if (response.statusCode >= 200 && response.statusCode <= 299 && object && message == "ok") {
           UploadResponse info{response.statusCode, response.headers};
-          finish(std::make_pair(std::move(info), std::move(*reply)), UploadError{});
+          finish(std::move(self), std::make_pair(std::move(info), std::move(*reply)), UploadError{});
           return;
         }
         std::string reason = !object ? "the reply is not a JSON object"
                              : message.empty() ? "no message"
                                                : message;
-        finish(std::nullopt,
+        finish(std::move(self), std::nullopt,
                UploadError{response.statusCode,
                            "upload refused (" + std::to_string(response.statusCode) + "): " + reason,
                            saveKey});
       });
 }
 
+}  // namespace svc
+
+namespace svc {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+  UploadConfig::reset();
+});
+}  // namespace
 }  // namespace svc

@@ -2,11 +2,13 @@
 
 #include "FixtureServer.h"
 #include "NetTestSupport.h"
+#include "ReleaseTally.h"
 #include "foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -479,6 +481,91 @@ TEST_F(HTTPManagerTest, TaskReportsResponseHeadersAndMimeType) {
   EXPECT_EQ(o.task->mimeType(), "application/json");
   EXPECT_EQ(o.task->responseHeader("content-type"), "application/json");
   EXPECT_EQ(o.task->state(), net::Task::State::Completed);
+}
+
+// ---- what the blocks capture ----
+
+// A screen whose last owner is a reply block goes with the block, on the main thread, however its
+// request ends.
+TEST_F(HTTPManagerTest, WhatTheBlocksCaptureIsReleasedOnTheMainThread) {
+  server.on("GET", "/ok", Json{{"status", 0}});
+  server.on("GET", "/500", Json{{"status", 0}});
+  server.setFault("GET", "/500", FixtureServer::Fault::Status500);
+  server.on("GET", "/garbled", Json{{"status", 0}});
+  server.setFault("GET", "/garbled", FixtureServer::Fault::InvalidJson);
+  // Slow servers of their own, so that the connections they hold queue nothing else.
+  FixtureServer slowToTimeOut, slowToCancel;
+  for (auto* slow : {&slowToTimeOut, &slowToCancel}) {
+    slow->on("GET", "/slow", Json{{"status", 0}});
+    slow->setDelay("GET", "/slow", 30);
+  }
+  struct Case {
+    const char* name;
+    std::string url;
+    int count;
+    double timeout = 60;
+    bool cancel = false;
+    ReleaseTally tally{};
+    std::atomic<int> ends{0};
+    std::vector<net::TaskPtr> tasks{};
+  } cases[] = {
+      {"answered", server.baseUrl() + "/ok", 160},
+      {"status 500", server.baseUrl() + "/500", 60},
+      {"not JSON", server.baseUrl() + "/garbled", 40},
+      {"connection refused", "http://127.0.0.1:1/refused", 80},
+      {"timed out", slowToTimeOut.baseUrl() + "/slow", 20, 0.3},
+      {"cancelled mid-flight", slowToCancel.baseUrl() + "/slow", 20, 60, true},
+  };
+  for (auto& c : cases) {
+    for (int i = 0; i < c.count; ++i) {
+      net::HTTPManager m;
+      m.requestSerializer().setTimeoutInterval(c.timeout);
+      auto screen = c.tally.capture();
+      c.tasks.push_back(m.GET(
+          c.url, {{"i", i}}, [&c, screen](const net::TaskPtr&, const Json&) { ++c.ends; },
+          [&c, screen](const net::TaskPtr&, const net::Error&) { ++c.ends; }));
+    }
+  }
+  // Six at a time reach the slow server (the client's limit per host); the rest wait their turn.
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return slowToCancel.count("GET", "/slow") >= 6; }, 10));
+  for (auto& c : cases)
+    if (c.cancel)
+      for (auto& task : c.tasks) task->cancel();
+
+  bool all = fnd::RunLoop::main().runUntil(
+      [&] {
+        for (auto& c : cases)
+          if (!c.tally.allReleased()) return false;
+        return true;
+      },
+      30);
+  EXPECT_TRUE(all);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.ends, c.count);
+    EXPECT_EQ(c.tally.released(), c.count);
+    EXPECT_EQ(c.tally.letGoOffMain(), 0) << "copies let go on a worker, " << c.count << " requests";
+  }
+}
+
+// Replies still waiting for the loop when it is reset are dropped with it, on the main thread.
+TEST_F(HTTPManagerTest, BlocksDroppedByALoopResetAreReleasedOnTheMainThread) {
+  server.on("GET", "/ok", Json{{"status", 0}});
+  ReleaseTally tally;
+  constexpr int kCount = 40;
+  for (int i = 0; i < kCount; ++i) {
+    auto screen = tally.capture();
+    net::HTTPManager().GET(server.baseUrl() + "/ok", {{"i", i}}, [screen](const net::TaskPtr&, const Json&) {},
+                           [screen](const net::TaskPtr&, const net::Error&) {});
+  }
+  // The loop stands still while every request ends, so their blocks queue up.
+  ASSERT_TRUE(server.waitForRequests("GET", "/ok", kCount));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (net::networkActivityCount() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  fnd::RunLoop::main().reset();
+  EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return tally.allReleased(); }, 10));
+  EXPECT_EQ(tally.letGoOffMain(), 0);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "net/ImageLoader.h"
 
 #include "NetTestSupport.h"
+#include "ReleaseTally.h"
 #include "TempHome.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
+#include "widgets/NetworkActivityIndicator.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -38,6 +41,8 @@ class ImageLoaderTest : public ::testing::Test {
   }
   void TearDown() override {
     loader().clearMemory();
+    ui::NetworkActivityIndicator::shared().setEnabled(false);
+    ui::NetworkActivityIndicator::shared().setActivityCount(0);
   }
   static net::ImageLoader& loader() { return net::ImageLoader::shared(); }
 
@@ -223,6 +228,64 @@ TEST_F(ImageLoaderTest, AViewGoneBeforeTheImageArrivesIsLeftAlone) {
   ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return loader().memoryImage(server.url("/slow.png")) != nullptr; }, 10));
   fnd::RunLoop::main().runUntil([] { return false; }, 0.05);
   EXPECT_EQ(calls, 0);
+}
+
+// What a completion captures goes with it on the main thread, also when the load was asked for on
+// a worker and is answered at once (a memory hit, an address that is no image's) or fails.
+TEST_F(ImageLoaderTest, WhatTheCompletionsCaptureIsReleasedOnTheMainThread) {
+  std::string red = server.url("/red.png");
+  bool cached = false;
+  loader().load(red, [&](const ui::ImagePtr& image, const net::Error*, const std::string&) { cached = !!image; });
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return cached; }, 10));
+
+  struct Case {
+    const char* name;
+    std::function<std::string(int)> url;
+    ReleaseTally tally{};
+    std::atomic<int> ends{0};
+  } cases[] = {
+      {"memory hit", [&](int) { return red; }},
+      {"not an image address", [](int i) { return "ftp://127.0.0.1/" + std::to_string(i) + ".png"; }},
+      {"missing", [&](int i) { return server.url("/missing.png?i=" + std::to_string(i)); }},
+      {"connection refused", [](int i) { return "http://127.0.0.1:1/" + std::to_string(i) + ".png"; }},
+  };
+  constexpr int kCount = 100;
+  std::thread worker([&] {
+    for (int i = 0; i < kCount; ++i) {
+      for (auto& c : cases)
+        loader().load(c.url(i), [&c, screen = c.tally.capture()](const ui::ImagePtr&, const net::Error*,
+                                                                  const std::string&) { ++c.ends; });
+    }
+  });
+  bool all = fnd::RunLoop::main().runUntil(
+      [&] {
+        for (auto& c : cases)
+          if (c.tally.made() < kCount || !c.tally.allReleased()) return false;
+        return true;
+      },
+      30);
+  worker.join();
+  EXPECT_TRUE(all);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.ends, kCount);
+    EXPECT_EQ(c.tally.released(), kCount);
+    EXPECT_EQ(c.tally.letGoOffMain(), 0) << "copies let go on a worker, " << kCount << " loads";
+  }
+}
+
+// Image downloads count among the requests in flight, so the status-bar spinner turns with them and
+// stops when the last one is in.
+TEST_F(ImageLoaderTest, TheNetworkActivityIndicatorFollowsImageDownloads) {
+  auto& indicator = ui::NetworkActivityIndicator::shared();
+  indicator.setEnabled(true);
+  slowDelay = 0.3;
+  bool arrived = false;
+  loader().load(server.url("/slow.png"),
+                [&](const ui::ImagePtr&, const net::Error*, const std::string&) { arrived = true; });
+  EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return indicator.isVisible(); }, 5)) << "on while it downloads";
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return arrived; }, 10));
+  EXPECT_FALSE(indicator.isVisible()) << "off once it is in";
 }
 
 }  // namespace

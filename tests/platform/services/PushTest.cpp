@@ -18,6 +18,7 @@ class PushTest : public ServicesTest {
   void startAndObserve() {
     token = fnd::NotificationCenter::defaultCenter().addObserver(
         Push::kDidLoginNotification, [this](const fnd::Notification& n) {
+          EXPECT_TRUE(fnd::isMainThread()) << "broadcasts reach their observers on the main thread";
           logins.push_back(fnd::textValue(n.userInfo, "registrationID"));
         });
     Push::start(nlohmann::json::object(), "f19ce07b3da24e8c6b5f0a17", "App Store", true);

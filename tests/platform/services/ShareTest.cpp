@@ -1,6 +1,7 @@
 #include "ServicesTestSupport.h"
 
 #include "FixtureServer.h"
+#include "ReleaseTally.h"
 
 #include <nlohmann/json.hpp>
 
@@ -288,4 +289,36 @@ TEST_F(ShareSignInTest, CodeBroughtBackByWechatIsTheOneTraded) {
   ASSERT_TRUE(waitFor(r));
   EXPECT_EQ(r->code, ShareCode::Success);
   EXPECT_EQ(server.lastRequest("GET", path)->param("code"), "CODE-42");
+}
+
+// The sign-in's completion goes with its operation on the main thread, whatever the token
+// request's answer.
+TEST_F(ShareSignInTest, WhatTheCompletionCapturesIsReleasedOnTheMainThread) {
+  struct Case {
+    const char* name;
+    FixtureServer::Fault fault;
+    int code;
+  } cases[] = {
+      {"answered", FixtureServer::Fault::None, ShareCode::Success},
+      {"status 500", FixtureServer::Fault::Status500, ShareCode::Failed},
+  };
+  server.on("GET", path, nlohmann::json{{"access_token", "AT"}, {"openid", "O"}});
+  constexpr int kCount = 150;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.setFault("GET", path, c.fault);
+    ReleaseTally tally;
+    int ends = 0, wrong = 0;
+    for (int i = 0; i < kCount; ++i) {
+      auto screen = tally.capture();
+      Share::signIn("wxsession", [&, screen, code = c.code](int got, const SocialAccount&) {
+        ++ends;
+        if (got != code) ++wrong;
+      });
+    }
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return tally.allReleased(); }, 30));
+    EXPECT_EQ(ends, kCount);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(tally.letGoOffMain(), 0) << "copies let go on a worker, " << kCount << " sign-ins";
+  }
 }

@@ -1,5 +1,7 @@
 #include "ServicesTestSupport.h"
 
+#include "ReleaseTally.h"
+
 #include "foundation/Text.h"
 
 #include <arpa/inet.h>
@@ -117,6 +119,22 @@ class StorageServer {
   std::optional<std::pair<int, std::string>> canned_;
 };
 
+// A port that was just free: nobody listens there. 0 when none could be had.
+int unusedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
+}
+
 }  // namespace
 
 class UploadTest : public ServicesTest {
@@ -221,20 +239,8 @@ TEST_F(UploadTest, FailuresEndInTheFailureBlockWithAReadableError) {
 }
 
 TEST_F(UploadTest, UnreachableServiceAndMissingFileFail) {
-  // A port that was just free: nobody listens there.
-  int port = 0;
-  {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    port = ntohs(addr.sin_port);
-    close(fd);
-  }
+  int port = unusedPort();
+  ASSERT_GT(port, 0);
   UploadConfig::setServiceHost("http://127.0.0.1:" + std::to_string(port));
   auto uploader = makeUploader();
   uploader->upload(kPng, "/a.png");
@@ -258,4 +264,49 @@ TEST_F(UploadTest, UploaderKeepsTheConfigurationOfItsCreationAndReadsFiles) {
   EXPECT_EQ(forms[0].path, "/upload/flhzyi");
   EXPECT_EQ(forms[0].fileType, "image/jpeg");  // a JPEG under a ".png" key stays JPEG data
   EXPECT_EQ(forms[0].fields["file"], *svc::Photos::pick(photo));
+}
+
+// An uploader let go of right after upload() lives on in its running uploads; when they end, it and
+// what its blocks capture go on the main thread, whatever the end.
+TEST_F(UploadTest, WhatTheBlocksCaptureIsReleasedOnTheMainThread) {
+  int port = unusedPort();
+  ASSERT_GT(port, 0);
+  struct Case {
+    const char* name;
+    std::string host;
+    std::string data;
+    std::string key;
+    int count;
+    ReleaseTally tally{};
+    int ends = 0;
+  } cases[] = {
+      {"stored", server.address(), kPng, "/a.png", 300},
+      {"refused", server.address(), kPng, "no-slash", 100},
+      {"unreachable", "http://127.0.0.1:" + std::to_string(port), kPng, "/a.png", 100},
+      {"no data", server.address(), "", "/a.png", 20},
+  };
+  for (auto& c : cases) {
+    UploadConfig::setServiceHost(c.host);
+    for (int i = 0; i < c.count; ++i) {
+      auto uploader = Uploader::create();
+      auto screen = c.tally.capture();
+      uploader->setSuccessBlock([&c, screen](const UploadResponse&, const fnd::Json&) { ++c.ends; });
+      uploader->setFailureBlock([&c, screen](const UploadError&) { ++c.ends; });
+      uploader->upload(c.data, c.key);
+    }
+  }
+  bool all = runUntil(
+      [&] {
+        for (auto& c : cases)
+          if (!c.tally.allReleased()) return false;
+        return true;
+      },
+      30);
+  EXPECT_TRUE(all);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.ends, c.count);
+    EXPECT_EQ(c.tally.released(), c.count);
+    EXPECT_EQ(c.tally.letGoOffMain(), 0) << "copies let go on a worker, " << c.count << " uploads";
+  }
 }
