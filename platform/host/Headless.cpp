@@ -11,7 +11,8 @@
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "host/KeyInput.h"
-#include "host/Overlays.h"
+#include "host/LaunchImage.h"
+#include "host/StatusBar.h"
 #include "render/Bitmap.h"
 #include "services/Push.h"
 #include "ui/Application.h"
@@ -133,6 +134,7 @@ void Headless::settle() {
   auto& loop = fnd::RunLoop::main();
   loop.drain();
   loop.drain();  // what the first pass posted
+  updateLaunchImage();
   updateStatusBar();
   ui::Application::shared().layoutIfNeeded();
 }
@@ -238,19 +240,30 @@ void Headless::wait(double seconds) {
   settle();
 }
 
-Outcome Headless::waitFor(std::string_view text, double timeoutSeconds) {
+bool Headless::runUntilFound(const std::function<bool()>& found, double timeoutSeconds) {
   using clock = std::chrono::steady_clock;
   auto end = clock::now() + std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
   auto& loop = fnd::RunLoop::main();
   for (;;) {
     settle();
-    if (findText(text)) return Outcome::success();
+    if (found()) return true;
     double left = std::chrono::duration<double>(end - clock::now()).count();
-    if (left <= 0) break;
+    if (left <= 0) return false;
     loop.runOnce(std::min(left, 1.0 / 60));
     if (frameHook_) frameHook_();
   }
+}
+
+Outcome Headless::waitFor(std::string_view text, double timeoutSeconds) {
+  if (runUntilFound([&] { return findText(text) != nullptr; }, timeoutSeconds)) return Outcome::success();
   return Outcome::failure(quoteText(text) + " did not show within " + number(timeoutSeconds) + " s");
+}
+
+Outcome Headless::waitForIdentifier(std::string_view identifier, double timeoutSeconds) {
+  if (runUntilFound([&] { return findIdentifier(identifier) != nullptr; }, timeoutSeconds))
+    return Outcome::success();
+  return Outcome::failure("no visible view has the identifier #" + std::string(identifier) + " within " +
+                          number(timeoutSeconds) + " s");
 }
 
 void Headless::setRemoteNotificationHook(std::function<void(const fnd::Json&)> hook) { remoteHook_ = std::move(hook); }

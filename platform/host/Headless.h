@@ -15,9 +15,12 @@
 //
 // Time: wait() advances the fnd::Clock: a manual clock jumps (firing due timers in order), the
 // real clock runs the loop for real, calling the frame hook (the window host redraws there)
-// about 60 times a second. waitFor() runs the loop until a text shows or a real-time timeout
-// passes (the clock itself is not moved: under a manual clock only posted work, such as
-// replies from worker threads, runs meanwhile).
+// about 60 times a second. waitFor() and waitForIdentifier() run the loop until a text or a view
+// with the identifier shows, or a real-time timeout passes (the clock itself is not moved: under
+// a manual clock only posted work, such as replies from worker threads, runs meanwhile).
+//
+// Every step first brings the host's own windows in step: the launch image goes once the app's
+// first screen is up, and the status bar follows the clock, the screen and network activity.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -75,8 +78,9 @@ class Headless {
 
   void wait(double seconds);
   Outcome waitFor(std::string_view text, double timeoutSeconds);
-  // Lets the loop run what is due now, brings the status bar's spinner in step with the
-  // network-activity flag and lays out pending views.
+  Outcome waitForIdentifier(std::string_view identifier, double timeoutSeconds);
+  // Lets the loop run what is due now, takes the launch image down once the app's first screen
+  // is up, brings the status bar in step and lays out pending views.
   void settle();
 
   // A remote notification that arrives while the app runs; goes to the hook (default:
@@ -104,6 +108,8 @@ class Headless {
  private:
   Outcome tapView(ui::View& view, std::string_view what);
   void idleFor(double realSeconds);
+  // Runs the loop until `found` holds or the real-time timeout passes.
+  bool runUntilFound(const std::function<bool()>& found, double timeoutSeconds);
 
   std::shared_ptr<ui::Window> ownWindow_;
   std::unique_ptr<ui::Compositor> compositor_;

@@ -4,15 +4,16 @@
 
 #include <memory>
 
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
+#include "host/LaunchImage.h"
+#include "host/StatusBar.h"
 #include "services/Share.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
-#include "widgets/ActivityIndicatorView.h"
-#include "widgets/NetworkActivityIndicator.h"
 
 namespace host {
 
@@ -31,7 +32,6 @@ struct State {
   std::weak_ptr<ui::Window> sheet;
   std::function<void(int)> sheetFinish;
   std::weak_ptr<ui::Window> menu;
-  std::weak_ptr<ui::Window> statusBar;
   std::vector<DemoPush> pushes;
   bool pushesSet = false;
 };
@@ -230,31 +230,22 @@ void dismissPushMenu() { closeWindow(state().menu); }
 
 bool isPushMenuShowing() { return !state().menu.expired(); }
 
-// ---- status bar ----
-
-void updateStatusBar() {
-  bool on = ui::Application::shared().isNetworkActivityIndicatorVisible();
-  auto bar = state().statusBar.lock();
-  if (on == bool(bar)) return;
-  if (!on) return closeWindow(state().statusBar);
-  auto win = overlayWindow({0, 0, ui::Application::screenSize().width, 20}, ui::WindowLevelStatusBar);
-  win->setUserInteractionEnabled(false);
-  auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
-  spinner->setFrame(ui::NetworkActivityIndicator::kSpinnerRect);
-  spinner->setIdentifier("networkActivity");
-  win->addSubview(spinner);
-  win->setHidden(false);
-  spinner->startAnimating();
-  state().statusBar = win;
-}
-
 void resetOverlays() {
   dismissBanner();
   if (isShareSheetShowing()) finishSheet(svc::ShareCode::Cancelled);
   dismissPushMenu();
-  closeWindow(state().statusBar);
+  hideStatusBar();
+  resetLaunchImage();
   state().pushes.clear();
   state().pushesSet = false;
 }
 
+}  // namespace host
+
+namespace host {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Host, [] {
+  resetOverlays();
+});
+}  // namespace
 }  // namespace host

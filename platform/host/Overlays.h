@@ -4,8 +4,8 @@
 //   the screen for a few seconds; a tap or a newer banner takes it away;
 // - the share sheet: the other application's part of a share or a WeChat sign-in, answering
 //   svc::ShareCode::Success or Cancelled;
-// - the demo-push menu (the window host's F2): a few remote-notification payloads to deliver;
-// - the status bar's network activity spinner, while ui::Application's flag is on.
+// - the demo-push menu (the window host's F2): a few remote-notification payloads to deliver.
+// (The status bar and the launch image have headers of their own.)
 // They are ordinary views, so taps, dumps and screenshots see them. Main thread only.
 #include <functional>
 #include <string>
@@ -40,10 +40,7 @@ void showPushMenu(std::function<void(const fnd::Json& payload)> deliver);
 void dismissPushMenu();
 bool isPushMenuShowing();
 
-// Shows or hides the status bar's spinner to match the application's network-activity flag.
-void updateStatusBar();
-
-// Takes every overlay down (tests).
+// Takes every overlay down, the status bar and the launch image included (tests).
 void resetOverlays();
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/Run.h"
 
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +10,11 @@
 #include "foundation/RunLoop.h"
 #include "host/DemoScreen.h"
 #include "host/Headless.h"
+#include "host/LaunchImage.h"
 #include "host/Overlays.h"
 #include "host/Script.h"
 #include "host/WindowHost.h"
+#include "render/TextLayout.h"
 #include "services/LocalNotifications.h"
 #include "services/Share.h"
 #include "ui/Application.h"
@@ -69,6 +72,7 @@ const char* usage() {
          "  --headless     run without a window (needs --script)\n"
          "  --script FILE  run the script's commands: tap TEXT | tap #ID | tap X Y | type TEXT |\n"
          "                 return | swipe X1 Y1 X2 Y2 | wait SECONDS | wait-for TEXT [SECONDS] |\n"
+         "                 wait-for #ID [SECONDS] |\n"
          "                 push {JSON} | shot FILE.png | photo FILE | dump | quit\n"
          "                 (\"# \" starts a comment; photo offers a picture to the camera and\n"
          "                 photo-library pickers)\n"
@@ -86,38 +90,50 @@ int run(int argc, char** argv, const AppSetup& setup) {
     std::cout << usage();
     return 0;
   }
+  // The system font opens on a thread of its own while the host and the app start.
+  gfx::prepareFontsInBackground();
   if (o.home) fnd::Paths::setHome(*o.home);
   fnd::Clock::useRealClock();
   fnd::RunLoop::main().bindToCurrentThread();
 
+  // The launch image is up before the app's setup, which may hold it there for a while; the
+  // window opens first so that people see it.
+  showLaunchImage();
+  std::unique_ptr<WindowHost> window;
+  int code = 0;
   if (!o.headless) {
-    svc::LocalNotifications::setDeliveryHandler(
-        [](const svc::LocalNotification& n) { showBanner(n.alertBody.empty() ? "提醒" : n.alertBody); });
-    svc::Share::setSheetPresenter(
-        [](const svc::ShareRequest& request, std::function<void(int)> finish) {
-          presentShareSheet(request, std::move(finish));
-        });
+    decodeLaunchImageAhead();
+    window = std::make_unique<WindowHost>();
+    if (!window->open()) code = 1;
   }
 
-  AppContext context;
-  context.headless = o.headless;
-  if (o.demo)
-    showDemoScreen(context);
-  else if (setup)
-    setup(context);
+  if (code == 0) {
+    if (!o.headless) {
+      svc::LocalNotifications::setDeliveryHandler(
+          [](const svc::LocalNotification& n) { showBanner(n.alertBody.empty() ? "提醒" : n.alertBody); });
+      svc::Share::setSheetPresenter(
+          [](const svc::ShareRequest& request, std::function<void(int)> finish) {
+            presentShareSheet(request, std::move(finish));
+          });
+    }
 
-  int code = 0;
-  {
+    AppContext context;
+    context.headless = o.headless;
+    if (o.demo)
+      showDemoScreen(context);
+    else if (setup)
+      setup(context);
+
     Headless driver;
     if (context.remoteNotification) driver.setRemoteNotificationHook(context.remoteNotification);
     if (o.headless) {
       ScriptRunner runner(driver, std::cout, std::cerr, o.script->string());
       code = runner.runFile(*o.script);
     } else {
-      WindowHost window(driver);
-      code = window.run(o.script);
+      code = window->run(driver, o.script);
     }
   }
+  window.reset();
   // Take the screens down while everything they use is still alive.
   resetOverlays();
   svc::Share::setSheetPresenter(nullptr);

@@ -12,9 +12,10 @@
 //   --demo            the platform's demo screen (DemoScreen.h) instead of the app
 //   --help            this text
 //
-// Without --headless the SDL window opens (no display: an error and exit code 1). Before
-// setup, the window host puts local notifications up as banners and the share layer's sheet
-// on screen; setup may install its own handlers instead.
+// Before setup the launch image goes up (host/LaunchImage.h) and, without --headless, the SDL
+// window opens to show it (no display: an error and exit code 1, and no setup). The window
+// host also puts local notifications up as banners and the share layer's sheet on screen;
+// setup may install its own handlers instead.
 #include <filesystem>
 #include <functional>
 

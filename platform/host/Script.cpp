@@ -148,7 +148,7 @@ ParsedLine parseScriptLine(std::string_view raw, int lineNumber) {
     return ok(c);
   }
   if (word == "wait-for") {
-    if (arg.empty()) return bad("wait-for needs a text (and a timeout in seconds)");
+    if (arg.empty()) return bad("wait-for needs a text or #identifier (and a timeout in seconds)");
     c.kind = Kind::WaitFor;
     c.seconds = kDefaultWaitForTimeout;
     std::string_view rest;
@@ -161,6 +161,12 @@ ParsedLine parseScriptLine(std::string_view raw, int lineNumber) {
       c.text = std::string(trim(arg.substr(0, std::size_t(toks.back().data() - arg.data()))));
     } else {
       c.text = std::string(arg);
+    }
+    // "#name" alone (as tap takes it) names an identifier; a quoted text stays a text.
+    if (arg.front() != '"' && c.text.size() > 1 && c.text.front() == '#' &&
+        c.text.find_first_of(" \t") == std::string::npos) {
+      c.kind = Kind::WaitForIdentifier;
+      c.text.erase(0, 1);
     }
     if (c.text.empty()) return bad("wait-for needs a text");
     if (!timeout.empty()) {
@@ -244,6 +250,9 @@ bool ScriptRunner::step(const ScriptCommand& c) {
       break;
     case Kind::WaitFor:
       result = host_.waitFor(c.text, c.seconds);
+      break;
+    case Kind::WaitForIdentifier:
+      result = host_.waitForIdentifier(c.text, c.seconds);
       break;
     case Kind::Push: {
       auto json = fnd::parseJson(c.text);

@@ -9,6 +9,8 @@
 //   swipe x1 y1 x2 y2      a drag from point to point
 //   wait 2                 advance the clock by seconds
 //   wait-for 任务 10        until a text shows, at most that many real seconds (default 10)
+//   wait-for #loginBtn 10  until a view with that identifier shows (quote a text that starts
+//                          with "#": wait-for "#话题")
 //   push {"type":"11"}     a remote notification with that JSON payload
 //   shot out.png           a PNG of the screen (relative paths from the working directory)
 //   photo meal.jpg         offers the picture to the camera and photo-library pickers, before
@@ -36,13 +38,16 @@ namespace host {
 class Headless;
 
 struct ScriptCommand {
-  enum class Kind { TapText, TapIdentifier, TapPoint, Type, Return, Swipe, Wait, WaitFor, Push, Shot, Dump, Quit, Photo };
+  enum class Kind {
+    TapText, TapIdentifier, TapPoint, Type, Return, Swipe, Wait, WaitFor, WaitForIdentifier, Push, Shot, Dump, Quit, Photo
+  };
   Kind kind = Kind::Dump;
   int line = 0;
-  std::string text;       // TapText, TapIdentifier (without "#"), Type, WaitFor, Push (JSON text), Shot and Photo (path)
+  std::string text;       // TapText, TapIdentifier and WaitForIdentifier (without "#"), Type, WaitFor,
+                          // Push (JSON text), Shot and Photo (path)
   ui::Point point;        // TapPoint; Swipe: start
   ui::Point to;           // Swipe: end
-  double seconds = 0;     // Wait; WaitFor: timeout
+  double seconds = 0;     // Wait; WaitFor and WaitForIdentifier: timeout
 };
 
 struct ScriptError {

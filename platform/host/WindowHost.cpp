@@ -17,7 +17,9 @@
 #include "foundation/RunLoop.h"
 #include "host/Headless.h"
 #include "host/KeyInput.h"
+#include "host/LaunchImage.h"
 #include "host/Overlays.h"
+#include "host/StatusBar.h"
 #include "host/Script.h"
 #include "render/Bitmap.h"
 #include "ui/Animation.h"
@@ -81,7 +83,7 @@ class DisplayWaker {
 }  // namespace
 
 struct WindowHost::Impl {
-  Headless& driver;
+  Headless* driver = nullptr;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -91,9 +93,9 @@ struct WindowHost::Impl {
   bool mouseDown = false;
   bool textInput = false;
   bool needPresent = false;
+  bool tried = false, opened = false;
   int pixelW = 0, pixelH = 0;
 
-  explicit Impl(Headless& d) : driver(d) {}
   ~Impl() {
     waker.reset();
     if (texture) SDL_DestroyTexture(texture);
@@ -193,7 +195,9 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
           if (isPushMenuShowing())
             dismissPushMenu();
           else
-            showPushMenu([this](const fnd::Json& payload) { driver.deliverRemoteNotification(payload); });
+            showPushMenu([this](const fnd::Json& payload) {
+              if (driver) driver->deliverRemoteNotification(payload);
+            });
           break;
         case SDLK_ESCAPE:
           dismissPushMenu();
@@ -216,6 +220,7 @@ void WindowHost::Impl::frame() {
   SDL_Event e;
   while (running && SDL_PollEvent(&e)) handle(e);
   fnd::RunLoop::main().drain();
+  updateLaunchImage();
   updateStatusBar();
   bool wantsText = Headless::firstResponderTakesText();
   if (wantsText != textInput) {
@@ -256,29 +261,42 @@ void WindowHost::Impl::idle() {
   fnd::RunLoop::main().runOnce(wait);
 }
 
-WindowHost::WindowHost(Headless& driver) : impl_(std::make_unique<Impl>(driver)) {}
+WindowHost::WindowHost() : impl_(std::make_unique<Impl>()) {}
 
 WindowHost::~WindowHost() = default;
 
-int WindowHost::run(const std::optional<std::filesystem::path>& script) {
+bool WindowHost::open() {
   Impl& m = *impl_;
-  if (!m.open()) return 1;
+  if (!m.tried) {
+    m.tried = true;
+    m.opened = m.open();
+    if (m.opened) m.frame();
+  }
+  return m.opened;
+}
+
+int WindowHost::run(Headless& driver, const std::optional<std::filesystem::path>& script) {
+  Impl& m = *impl_;
+  if (!open()) return 1;
+  m.driver = &driver;
   m.frame();
+  int code = 0;
   if (script) {
-    m.driver.setFrameHook([&m] { m.frame(); });
-    ScriptRunner runner(m.driver, std::cout, std::cerr, script->string());
+    driver.setFrameHook([&m] { m.frame(); });
+    ScriptRunner runner(driver, std::cout, std::cerr, script->string());
     runner.setAfterStep([&m] { m.frame(); });
-    int code = runner.runFile(*script);
+    code = runner.runFile(*script);
     m.frame();
-    m.driver.setFrameHook(nullptr);
-    return code;
+    driver.setFrameHook(nullptr);
+  } else {
+    while (m.running) {
+      m.frame();
+      if (!m.running) break;
+      m.idle();
+    }
   }
-  while (m.running) {
-    m.frame();
-    if (!m.running) break;
-    m.idle();
-  }
-  return 0;
+  m.driver = nullptr;
+  return code;
 }
 
 }  // namespace host

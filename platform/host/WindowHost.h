@@ -11,7 +11,8 @@
 // sleep is cut into 10 ms slices).
 //
 // With a script the window shows while the script drives the app (the screen follows each
-// step); the run ends with the script's result.
+// step); the run ends with the script's result. The host draws the status bar over the top 20
+// points (StatusBar.h) and the launch image until the app's first screen (LaunchImage.h).
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,14 +23,18 @@ class Headless;
 
 class WindowHost {
  public:
-  explicit WindowHost(Headless& driver);
+  WindowHost();
   ~WindowHost();
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
-  // 0 when the window was closed (or the script succeeded); 1 when no window could be opened
-  // or a step failed; 2 for a script that cannot be read.
-  int run(const std::optional<std::filesystem::path>& script = std::nullopt);
+  // Opens the window and shows what is on screen now (before the app's setup: the launch
+  // image); false, with the reason on the error stream, when no window can be opened.
+  bool open();
+  // Runs the window (opening it when open() was not called) with `driver` for the demo-push
+  // menu and the script. 0 when the window was closed (or the script succeeded); 1 when no
+  // window could be opened or a step failed; 2 for a script that cannot be read.
+  int run(Headless& driver, const std::optional<std::filesystem::path>& script = std::nullopt);
 
  private:
   struct Impl;

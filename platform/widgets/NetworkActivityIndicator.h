@@ -23,8 +23,8 @@ class NetworkActivityIndicator {
   // Whether the spinner shows (the application's flag).
   bool isVisible() const;
 
-  // Where the hosts show the wheel: in the 20-point status bar, left of its middle.
-  static constexpr Rect kSpinnerRect{62, 3, 14, 14};
+  // Where the hosts show the wheel: in the 20-point status bar, just right of the signal.
+  static constexpr Rect kSpinnerRect{42, 3, 14, 14};
 
   NetworkActivityIndicator(const NetworkActivityIndicator&) = delete;
   NetworkActivityIndicator& operator=(const NetworkActivityIndicator&) = delete;

@@ -162,6 +162,26 @@ TEST_F(HostTest, WaitForSeesATextThatArrivesFromAnotherThread) {
   EXPECT_LT(took, 2.0);
 }
 
+TEST_F(HostTest, WaitForIdentifierSeesOnlyAVisibleViewWithIt) {
+  auto badge = std::make_shared<ui::View>(ui::Rect{20, 250, 40, 40});
+  badge->setIdentifier("badge");
+  badge->setHidden(true);
+  window->addSubview(badge);
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    fnd::dispatchMain([badge] { badge->setHidden(false); });
+  });
+  auto seen = headless->waitForIdentifier("badge", 5);
+  worker.join();
+  EXPECT_TRUE(seen) << seen.why;
+
+  badge->setHidden(true);
+  auto hidden = headless->waitForIdentifier("badge", 0.1);
+  EXPECT_FALSE(hidden.ok) << "a hidden view does not count";
+  EXPECT_EQ(hidden.why, "no visible view has the identifier #badge within 0.1 s");
+  EXPECT_FALSE(headless->waitForIdentifier("nowhere", 0.1).ok);
+}
+
 TEST_F(HostTest, SwipeDragsThroughTheGestureRecognisers) {
   ASSERT_TRUE(headless->swipe({300, 550}, {50, 560}));
   EXPECT_EQ(panEnds, 1);

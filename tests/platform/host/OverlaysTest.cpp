@@ -75,22 +75,3 @@ TEST_F(HostTest, PushMenuDeliversTheChosenPayload) {
   ASSERT_TRUE(headless->tapText("关闭"));
   EXPECT_FALSE(host::isPushMenuShowing());
 }
-
-TEST_F(HostTest, StatusBarSpinnerFollowsTheNetworkActivityFlag) {
-  host::updateStatusBar();
-  EXPECT_FALSE(headless->findIdentifier("networkActivity"));
-  ui::Application::shared().setNetworkActivityIndicatorVisible(true);
-  host::updateStatusBar();
-  auto* spinner = headless->findIdentifier("networkActivity");
-  ASSERT_TRUE(spinner);
-  EXPECT_LE(host::Headless::visibleRect(*spinner)->maxY(), 20) << "in the status bar";
-  int taps = 0;
-  auto under = std::make_shared<ui::Button>(ui::Rect{40, 0, 80, 20});
-  under->addAction([&](ui::Control&) { ++taps; }, ui::ControlEvents::TouchUpInside);
-  window->addSubview(under);
-  ASSERT_TRUE(headless->tap({69, 10}));
-  EXPECT_EQ(taps, 1) << "the status bar takes no touches";
-  ui::Application::shared().setNetworkActivityIndicatorVisible(false);
-  host::updateStatusBar();
-  EXPECT_FALSE(headless->findIdentifier("networkActivity"));
-}

@@ -1,0 +1,167 @@
+#include "host/StatusBar.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "foundation/RunLoop.h"
+#include "host/LaunchImage.h"
+#include "render/Painter.h"
+#include "render/TextLayout.h"
+#include "ui/Application.h"
+#include "ui/Font.h"
+#include "ui/Window.h"
+#include "widgets/ActivityIndicatorView.h"
+#include "widgets/NetworkActivityIndicator.h"
+
+namespace host {
+
+namespace {
+
+using ui::Color;
+using ui::Rect;
+using ui::StatusBarStyle;
+
+constexpr double kHeight = 20;
+
+Color contentColor(StatusBarStyle style) { return style == StatusBarStyle::LightContent ? Color::white() : Color::black(); }
+
+class StatusBarView : public ui::View {
+ public:
+  explicit StatusBarView(const Rect& frame) : View(frame) {
+    setUserInteractionEnabled(false);
+    setIdentifier("statusBar");
+  }
+
+  void attachSpinner() {
+    spinner_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
+    spinner_->setFrame(ui::NetworkActivityIndicator::kSpinnerRect);
+    spinner_->setIdentifier("networkActivity");
+    spinner_->setColor(contentColor(style_));
+    addSubview(spinner_);
+  }
+
+  void update(const std::string& time, StatusBarStyle style, bool spinning) {
+    if (time != time_ || style != style_) {
+      time_ = time;
+      style_ = style;
+      spinner_->setColor(contentColor(style));
+      setNeedsDisplay();
+    }
+    if (spinning && !spinner_->isAnimating()) spinner_->startAnimating();
+    if (!spinning && spinner_->isAnimating()) spinner_->stopAnimating();
+  }
+
+  StatusBarState state() const { return {true, time_, style_, spinner_->isAnimating()}; }
+
+  void drawRect(gfx::Painter& p, const Rect&) override {
+    const Color ink = contentColor(style_);
+    const double w = bounds().width();
+    // Signal: five full dots.
+    for (int i = 0; i < 5; ++i) p.fillEllipse({6 + i * 6.5, 7.25, 5.5, 5.5}, ink);
+    // The time, in the middle, at 13 points: the size of most screens' small text, so the bar
+    // seldom loads a font of its own.
+    gfx::TextStyle text;
+    text.font = ui::Font::system(13);
+    text.alignment = ui::TextAlignment::Center;
+    text.maxLines = 1;
+    auto layout = gfx::layoutText(time_, text, w);
+    layout->draw(p, {0, (kHeight - layout->size().height) / 2}, ink);
+    // Battery: a full cell with its cap, the level written before it.
+    const Rect cell{w - 29, 5, 22.5, 10};
+    p.strokeRoundedRect(cell.insetBy(0.5, 0.5), 2.5, ink, 1);
+    p.fillRoundedRect(cell.insetBy(2, 2), 1.2, ink);
+    p.fillRoundedRect({cell.maxX() + 0.5, 8, 1.5, 4}, 0.75, ink.withAlpha(ink.a * 0.6f));
+    text.alignment = ui::TextAlignment::Right;
+    auto level = gfx::layoutText("100%", text, 60);
+    level->draw(p, {cell.minX() - 63, (kHeight - level->size().height) / 2}, ink);
+  }
+
+ private:
+  std::string time_;
+  StatusBarStyle style_ = StatusBarStyle::Default;
+  std::shared_ptr<ui::ActivityIndicatorView> spinner_;
+};
+
+struct State {
+  std::weak_ptr<ui::Window> window;
+  std::weak_ptr<StatusBarView> view;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+// The device's zone is the process's TZ. The C library's conversion, not ICU's calendars, keeps
+// a few milliseconds of ICU start-up off the launch path.
+std::string clockText() {
+  std::time_t t = static_cast<std::time_t>(std::floor(fnd::Clock::current().now()));
+  std::tm local{};
+  tzset();
+  if (!localtime_r(&t, &local)) return "";
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", local.tm_hour % 100, local.tm_min % 100);
+  return buf;
+}
+
+std::shared_ptr<StatusBarView> barView() {
+  auto view = state().view.lock();
+  auto window = state().window.lock();
+  double w = ui::Application::screenSize().width;
+  if (view && window && window->isVisible() && window->frame().width() == w) return view;
+  if (window) window->setHidden(true);
+  window = std::make_shared<ui::Window>(Rect{0, 0, w, kHeight});
+  window->setWindowLevel(ui::WindowLevelStatusBar);
+  window->setBackgroundColor(Color::clear());
+  window->setUserInteractionEnabled(false);
+  view = std::make_shared<StatusBarView>(Rect{0, 0, w, kHeight});
+  view->attachSpinner();
+  window->addSubview(view);
+  window->setHidden(false);
+  state().window = window;
+  state().view = view;
+  return view;
+}
+
+}  // namespace
+
+StatusBarStyle requestedStatusBarStyle() {
+  ui::Window* key = ui::Application::shared().keyWindow();
+  ui::ViewController* vc = key ? key->rootViewController().get() : nullptr;
+  if (!vc) return StatusBarStyle::Default;
+  // Bounded: a cycle of containers must not hang a frame.
+  for (int depth = 0; depth < 64; ++depth) {
+    auto presented = vc->presentedViewController();
+    if (presented && presented->modalPresentationStyle() == ui::ModalPresentationStyle::FullScreen &&
+        presented->isViewLoaded()) {
+      vc = presented.get();
+    } else if (ui::ViewController* child = vc->childViewControllerForStatusBarStyle()) {
+      vc = child;
+    } else {
+      break;
+    }
+  }
+  return vc->preferredStatusBarStyle();
+}
+
+void updateStatusBar() {
+  auto view = barView();
+  StatusBarStyle style = isLaunchImageShowing() ? StatusBarStyle::Default : requestedStatusBarStyle();
+  view->update(clockText(), style, ui::Application::shared().isNetworkActivityIndicatorVisible());
+}
+
+void hideStatusBar() {
+  if (auto w = state().window.lock()) w->setHidden(true);
+  state() = {};
+}
+
+StatusBarState statusBarState() {
+  auto view = state().view.lock();
+  auto window = state().window.lock();
+  if (!view || !window || !window->isVisible()) return {};
+  return view->state();
+}
+
+}  // namespace host
