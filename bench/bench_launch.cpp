@@ -1,6 +1,10 @@
 // Start-up and memory of the real app: the time from starting bexo-app until it has drawn the
-// login screen (the 1.0-second launch hold taken off), and the peak memory of a run that signs
-// in to the tab frame against the stand-in server. Build in Release and run:
+// login screen and written it out (the 1.0-second launch hold taken off), and the peak memory of a
+// run that signs in to the tab frame against the stand-in server. Every file in bench/ is its own
+// program when the benchmarks are on (BEXO_BENCH in the top CMakeLists.txt; bench/CMakeLists.txt);
+// measure a Release build:
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBEXO_BENCH=ON -DBEXO_TESTS=OFF
+//   cmake --build build-release --target bench_launch
 //   build-release/bench/bench_launch [runs]
 #include <signal.h>
 #include <spawn.h>
@@ -122,9 +126,9 @@ int main(int argc, char** argv) {
   Run signIn = runApp(home, dir / "sign-in.txt", address, dir / "app.out");
 
   std::printf("launch to the login screen's first frame (hold excluded, process start to exit, %d runs):\n", runs);
-  std::printf("  median %.1f ms, min %.1f ms, max %.1f ms (budget 150 ms)\n", launch[launch.size() / 2], launch.front(),
+  std::printf("  median %.1f ms, min %.1f ms, max %.1f ms (budget 50 ms)\n", launch[launch.size() / 2], launch.front(),
               launch.back());
-  std::printf("peak memory signing in to the tab frame: %.1f MB (budget 80 MB)%s\n", signIn.maxRssKiB / 1024.0,
+  std::printf("peak memory signing in to the tab frame: %.1f MB (budget 60 MB)%s\n", signIn.maxRssKiB / 1024.0,
               signIn.status == 0 ? "" : "  [sign-in run FAILED]");
 
   kill(server, SIGTERM);

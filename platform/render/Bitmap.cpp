@@ -1,17 +1,115 @@
 #include "render/Bitmap.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
+#include <sys/mman.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <thread>
+
+#include "render/TextLayout.h"
 
 namespace gfx {
 
 namespace {
+
+// gdk-pixbuf and librsvg are opened at the first decode, not at process start: a launch whose art
+// is already rendered (ui::Image keeps bundle art drawn) decodes nothing, and loading librsvg
+// with its dependencies was a large share of start-up. Any thread may decode; the first one loads.
+#define BEXO_PIXBUF_FUNCTIONS(X)                                                                   \
+  X(gdk_pixbuf_get_width) X(gdk_pixbuf_get_height) X(gdk_pixbuf_get_n_channels)                    \
+  X(gdk_pixbuf_get_has_alpha) X(gdk_pixbuf_get_rowstride) X(gdk_pixbuf_read_pixels)                \
+  X(gdk_pixbuf_new) X(gdk_pixbuf_get_pixels) X(gdk_pixbuf_save_to_bufferv)                         \
+  X(gdk_pixbuf_apply_embedded_orientation) X(gdk_pixbuf_loader_new) X(gdk_pixbuf_loader_write)     \
+  X(gdk_pixbuf_loader_close) X(gdk_pixbuf_loader_get_pixbuf) X(gdk_pixbuf_loader_get_animation)   \
+  X(gdk_pixbuf_animation_is_static_image) X(gdk_pixbuf_animation_get_static_image)                 \
+  X(gdk_pixbuf_animation_get_iter) X(gdk_pixbuf_animation_iter_get_pixbuf)                         \
+  X(gdk_pixbuf_animation_iter_get_delay_time) X(gdk_pixbuf_animation_iter_advance)
+#define BEXO_RSVG_FUNCTIONS(X)                                                                     \
+  X(rsvg_handle_new_from_data) X(rsvg_handle_get_intrinsic_size_in_pixels)                         \
+  X(rsvg_handle_get_intrinsic_dimensions) X(rsvg_handle_render_document)
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+struct ImageLibraries {
+#define BEXO_DECLARE(name) decltype(&::name) name = nullptr;
+  BEXO_PIXBUF_FUNCTIONS(BEXO_DECLARE)
+  BEXO_RSVG_FUNCTIONS(BEXO_DECLARE)
+#undef BEXO_DECLARE
+  bool pixbuf = false, rsvg = false;
+
+  ImageLibraries() {
+    // Never closed: both register GLib types.
+    void* lib = dlopen("libgdk_pixbuf-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    pixbuf = lib != nullptr;
+#define BEXO_BIND(name) pixbuf = pixbuf && (name = reinterpret_cast<decltype(name)>(dlsym(lib, #name)));
+    BEXO_PIXBUF_FUNCTIONS(BEXO_BIND)
+#undef BEXO_BIND
+    lib = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    rsvg = lib != nullptr;
+#define BEXO_BIND(name) rsvg = rsvg && (name = reinterpret_cast<decltype(name)>(dlsym(lib, #name)));
+    BEXO_RSVG_FUNCTIONS(BEXO_BIND)
+#undef BEXO_BIND
+  }
+};
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+const ImageLibraries& libs() {
+  static const ImageLibraries l;
+  return l;
+}
+
+const ImageLibraries* pixbufLibrary(std::string* error) {
+  if (libs().pixbuf) return &libs();
+  if (error) *error = "gdk-pixbuf could not be loaded";
+  return nullptr;
+}
+
+// Buffers of a screen's size or more go on 2 MB pages where the kernel offers them: the first
+// drawing into a new 750 × 1334 buffer is then two page faults instead of a thousand, which
+// showed in every launch's first frame.
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+struct Mapping {
+  void* address;
+  std::size_t size;
+};
+
+cairo_surface_t* createOnLargePages(int width, int height) {
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  if (stride <= 0) return nullptr;
+  std::size_t bytes = std::size_t(stride) * std::size_t(height);
+  if (bytes < kLargePage) return nullptr;
+  std::size_t size = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+  void* raw = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  auto start = reinterpret_cast<std::uintptr_t>(raw);
+  auto aligned = (start + kLargePage - 1) & ~std::uintptr_t(kLargePage - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  if (std::size_t tail = start + size + kLargePage - (aligned + size)) munmap(reinterpret_cast<void*>(aligned + size), tail);
+  auto* pixels = reinterpret_cast<unsigned char*>(aligned);
+  madvise(pixels, size, MADV_HUGEPAGE);
+  cairo_surface_t* s = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+  static cairo_user_data_key_t key;
+  auto* mapping = new Mapping{pixels, size};
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s, &key, mapping, [](void* m) {
+        auto* map = static_cast<Mapping*>(m);
+        munmap(map->address, map->size);
+        delete map;
+      }) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    munmap(pixels, size);
+    delete mapping;
+    return nullptr;
+  }
+  return s;
+}
 
 std::uint32_t packPremultiplied(unsigned r, unsigned g, unsigned b, unsigned a) {
   if (a != 255) {
@@ -42,11 +140,12 @@ std::string takeError(GError* err, const char* fallback) {
 
 // Not in the anonymous namespace: Bitmap's private constructor is reached through it.
 std::shared_ptr<Bitmap> bitmapFromPixbuf(GdkPixbuf* pb) {
-  int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
-  int channels = gdk_pixbuf_get_n_channels(pb);
-  bool alpha = gdk_pixbuf_get_has_alpha(pb);
-  int srcStride = gdk_pixbuf_get_rowstride(pb);
-  const guchar* src = gdk_pixbuf_read_pixels(pb);
+  const ImageLibraries& px = libs();
+  int w = px.gdk_pixbuf_get_width(pb), h = px.gdk_pixbuf_get_height(pb);
+  int channels = px.gdk_pixbuf_get_n_channels(pb);
+  bool alpha = px.gdk_pixbuf_get_has_alpha(pb);
+  int srcStride = px.gdk_pixbuf_get_rowstride(pb);
+  const guchar* src = px.gdk_pixbuf_read_pixels(pb);
   auto bmp = Bitmap::create(w, h);
   if (bmp->width() != w || bmp->height() != h) return nullptr;
   std::uint8_t* dst = bmp->data();
@@ -71,8 +170,9 @@ Bitmap::~Bitmap() { cairo_surface_destroy(surface_); }
 std::shared_ptr<Bitmap> Bitmap::create(int width, int height) {
   width = std::max(1, width);
   height = std::max(1, height);
-  // Cairo zero-fills new image surfaces.
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  // New surfaces start zero-filled, from Cairo or from fresh pages.
+  cairo_surface_t* s = createOnLargePages(width, height);
+  if (!s) s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   return std::shared_ptr<Bitmap>(new Bitmap(s));
 }
 
@@ -115,17 +215,115 @@ std::shared_ptr<Bitmap> Bitmap::copy() const {
   return out;
 }
 
+namespace {
+
+void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
+}
+
+void putChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data, std::size_t size) {
+  putBigEndian(out, std::uint32_t(size));
+  std::size_t at = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size) out.insert(out.end(), data, data + size);
+  putBigEndian(out, std::uint32_t(crc32(0, out.data() + at, uInt(size + 4))));
+}
+
+// The deflate stream of rows [first, last): each row unfiltered (its filter byte 0), in RGB or
+// RGBA. Raw deflate, ending byte-aligned (or finished, for the last band) so that bands packed
+// side by side join into one stream; *adler is the Adler-32 of the bytes packed.
+std::vector<std::uint8_t> deflateRows(const std::uint8_t* pixels, int stride, int width, int first, int last,
+                                      bool opaque, bool final, std::uint32_t* adler) {
+  std::vector<std::uint8_t> packed;
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return packed;
+  const int channels = opaque ? 3 : 4;
+  std::vector<std::uint8_t> line(1 + std::size_t(width) * channels), buffer(1 << 16);
+  uLong sum = adler32(0, nullptr, 0);
+  for (int y = first; y < last; ++y) {
+    auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * stride);
+    std::uint8_t* d = line.data() + 1;
+    if (opaque) {
+      for (int x = 0; x < width; ++x, d += 3)
+        d[0] = std::uint8_t(row[x] >> 16), d[1] = std::uint8_t(row[x] >> 8), d[2] = std::uint8_t(row[x]);
+    } else {
+      for (int x = 0; x < width; ++x, d += 4) {
+        Pixel p;
+        unpack(row[x], p);
+        d[0] = p.r, d[1] = p.g, d[2] = p.b, d[3] = p.a;
+      }
+    }
+    sum = adler32(sum, line.data(), uInt(line.size()));
+    z.next_in = line.data();
+    z.avail_in = uInt(line.size());
+    int flush = y + 1 < last ? Z_NO_FLUSH : final ? Z_FINISH : Z_SYNC_FLUSH;
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = uInt(buffer.size());
+      deflate(&z, flush);
+      packed.insert(packed.end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  *adler = std::uint32_t(sum);
+  return packed;
+}
+
+}  // namespace
+
+// Rows unfiltered at deflate's fastest level, RGB when every pixel is opaque, and a screen's
+// worth packed in bands on several threads: screenshots are mostly flat colour, which that packs
+// nearly as small as libpng's defaults in a fraction of the time.
 std::vector<std::uint8_t> Bitmap::encodePNG() const {
-  std::vector<std::uint8_t> out;
-  cairo_surface_flush(surface_);
-  cairo_surface_write_to_png_stream(
-      surface_,
-      [](void* closure, const unsigned char* bytes, unsigned int len) -> cairo_status_t {
-        auto* v = static_cast<std::vector<std::uint8_t>*>(closure);
-        v->insert(v->end(), bytes, bytes + len);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &out);
+  const std::uint8_t* px = data();
+  const int rowBytes = stride();
+  bool opaque = true;
+  for (int y = 0; y < height_ && opaque; ++y) {
+    auto* row = reinterpret_cast<const std::uint32_t*>(px + std::size_t(y) * rowBytes);
+    for (int x = 0; x < width_; ++x)
+      if ((row[x] >> 24) != 0xff) {
+        opaque = false;
+        break;
+      }
+  }
+
+  std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::uint8_t header[13] = {};
+  for (int i = 0; i < 4; ++i) {
+    header[i] = std::uint8_t(std::uint32_t(width_) >> (24 - 8 * i));
+    header[4 + i] = std::uint8_t(std::uint32_t(height_) >> (24 - 8 * i));
+  }
+  header[8] = 8;               // bits per channel
+  header[9] = opaque ? 2 : 6;  // RGB or RGBA; compression, filter and interlace stay 0
+  putChunk(out, "IHDR", header, sizeof header);
+
+  constexpr int kRowsPerBand = 256;
+  const int bands = std::clamp(height_ / kRowsPerBand, 1, 4);
+  std::vector<std::vector<std::uint8_t>> packed(bands);
+  std::vector<std::uint32_t> sums(bands);
+  auto band = [&](int i) {
+    int first = height_ * i / bands, last = height_ * (i + 1) / bands;
+    packed[i] = deflateRows(px, rowBytes, width_, first, last, opaque, i + 1 == bands, &sums[i]);
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (int i = 1; i < bands; ++i) helpers.emplace_back(band, i);
+    band(0);
+  }
+  // The zlib wrapper: header (fastest level), the bands, the Adler-32 of all the rows.
+  std::vector<std::uint8_t> idat{0x78, 0x01};
+  uLong adler = sums[0];
+  const std::size_t lineBytes = 1 + std::size_t(width_) * (opaque ? 3 : 4);
+  for (int i = 0; i < bands; ++i) {
+    if (i > 0) {
+      std::size_t rows = std::size_t(height_ * (i + 1) / bands - height_ * i / bands);
+      adler = adler32_combine(adler, sums[i], z_off_t(rows * lineBytes));
+    }
+    idat.insert(idat.end(), packed[i].begin(), packed[i].end());
+  }
+  putBigEndian(idat, std::uint32_t(adler));
+  putChunk(out, "IDAT", idat.data(), idat.size());
+  putChunk(out, "IEND", nullptr, 0);
   return out;
 }
 
@@ -139,10 +337,12 @@ bool Bitmap::writePNG(const std::filesystem::path& path) const {
 
 std::vector<std::uint8_t> Bitmap::encodeJPEG(int quality) const {
   quality = std::clamp(quality, 0, 100);
-  GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width_, height_);
+  const ImageLibraries* px = pixbufLibrary(nullptr);
+  if (!px) return {};
+  GdkPixbuf* pb = px->gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width_, height_);
   if (!pb) return {};
-  guchar* dst = gdk_pixbuf_get_pixels(pb);
-  int dstStride = gdk_pixbuf_get_rowstride(pb);
+  guchar* dst = px->gdk_pixbuf_get_pixels(pb);
+  int dstStride = px->gdk_pixbuf_get_rowstride(pb);
   const std::uint8_t* src = data();
   for (int y = 0; y < height_; ++y) {
     auto* s = reinterpret_cast<const std::uint32_t*>(src + std::size_t(y) * stride());
@@ -157,8 +357,11 @@ std::vector<std::uint8_t> Bitmap::encodeJPEG(int quality) const {
   gchar* buf = nullptr;
   gsize len = 0;
   std::string q = std::to_string(quality);
+  char key[] = "quality";
+  char* keys[] = {key, nullptr};
+  char* values[] = {q.data(), nullptr};
   std::vector<std::uint8_t> out;
-  if (gdk_pixbuf_save_to_buffer(pb, &buf, &len, "jpeg", nullptr, "quality", q.c_str(), nullptr))
+  if (px->gdk_pixbuf_save_to_bufferv(pb, &buf, &len, "jpeg", keys, values, nullptr))
     out.assign(reinterpret_cast<std::uint8_t*>(buf), reinterpret_cast<std::uint8_t*>(buf) + len);
   g_free(buf);
   g_object_unref(pb);
@@ -169,11 +372,13 @@ namespace {
 
 // Feeds bytes to a pixbuf loader; null with *error on failure. The caller unrefs the loader.
 GdkPixbufLoader* load(const void* data, std::size_t size, std::string* error) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  const ImageLibraries* px = pixbufLibrary(error);
+  if (!px) return nullptr;
+  GdkPixbufLoader* loader = px->gdk_pixbuf_loader_new();
   GError* err = nullptr;
-  bool ok = size > 0 && gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, &err);
+  bool ok = size > 0 && px->gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, &err);
   GError* closeErr = nullptr;
-  bool closed = gdk_pixbuf_loader_close(loader, &closeErr);  // closed even after a failed write
+  bool closed = px->gdk_pixbuf_loader_close(loader, &closeErr);  // closed even after a failed write
   if (ok && closed) return loader;
   std::string msg = err ? err->message : closeErr ? closeErr->message : "image data not recognised";
   g_clear_error(&err);
@@ -188,9 +393,10 @@ GdkPixbufLoader* load(const void* data, std::size_t size, std::string* error) {
 std::shared_ptr<Bitmap> Bitmap::decode(const void* data, std::size_t size, std::string* error) {
   GdkPixbufLoader* loader = load(data, size, error);
   if (!loader) return nullptr;
+  const ImageLibraries& px = libs();
   std::shared_ptr<Bitmap> out;
-  if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader)) {
-    GdkPixbuf* oriented = gdk_pixbuf_apply_embedded_orientation(pb);
+  if (GdkPixbuf* pb = px.gdk_pixbuf_loader_get_pixbuf(loader)) {
+    GdkPixbuf* oriented = px.gdk_pixbuf_apply_embedded_orientation(pb);
     out = bitmapFromPixbuf(oriented ? oriented : pb);
     if (oriented) g_object_unref(oriented);
   } else if (error) {
@@ -202,19 +408,25 @@ std::shared_ptr<Bitmap> Bitmap::decode(const void* data, std::size_t size, std::
 
 std::shared_ptr<Bitmap> Bitmap::decodeSVG(const void* data, std::size_t size, double scale, double* widthPoints,
                                           double* heightPoints, std::string* error) {
+  const ImageLibraries& lib = libs();
+  if (!lib.rsvg) {
+    if (error) *error = "librsvg could not be loaded";
+    return nullptr;
+  }
+  prepareFonts();
   GError* err = nullptr;
-  RsvgHandle* h = rsvg_handle_new_from_data(static_cast<const guint8*>(data), size, &err);
+  RsvgHandle* h = lib.rsvg_handle_new_from_data(static_cast<const guint8*>(data), size, &err);
   if (!h) {
     std::string msg = takeError(err, "not an SVG document");
     if (error) *error = msg;
     return nullptr;
   }
   gdouble w = 0, hh = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(h, &w, &hh) || w <= 0 || hh <= 0) {
+  if (!lib.rsvg_handle_get_intrinsic_size_in_pixels(h, &w, &hh) || w <= 0 || hh <= 0) {
     gboolean hasW, hasH, hasViewBox;
     RsvgLength lw, lh;
     RsvgRectangle vb;
-    rsvg_handle_get_intrinsic_dimensions(h, &hasW, &lw, &hasH, &lh, &hasViewBox, &vb);
+    lib.rsvg_handle_get_intrinsic_dimensions(h, &hasW, &lw, &hasH, &lh, &hasViewBox, &vb);
     if (hasViewBox) w = vb.width, hh = vb.height;
   }
   if (w <= 0 || hh <= 0) {
@@ -226,7 +438,7 @@ std::shared_ptr<Bitmap> Bitmap::decodeSVG(const void* data, std::size_t size, do
   auto bmp = create(int(std::ceil(w * scale - 1e-6)), int(std::ceil(hh * scale - 1e-6)));
   cairo_t* cr = cairo_create(bmp->surface());
   RsvgRectangle viewport{0, 0, w * scale, hh * scale};
-  bool ok = rsvg_handle_render_document(h, cr, &viewport, &err);
+  bool ok = lib.rsvg_handle_render_document(h, cr, &viewport, &err);
   cairo_destroy(cr);
   g_object_unref(h);
   if (!ok) {
@@ -283,15 +495,16 @@ std::size_t gifFrameCount(const void* data, std::size_t size) {
 std::optional<Animation> decodeAnimation(const void* data, std::size_t size, std::string* error) {
   GdkPixbufLoader* loader = load(data, size, error);
   if (!loader) return std::nullopt;
-  GdkPixbufAnimation* anim = gdk_pixbuf_loader_get_animation(loader);
+  const ImageLibraries& px = libs();
+  GdkPixbufAnimation* anim = px.gdk_pixbuf_loader_get_animation(loader);
   Animation out;
   if (!anim) {
     g_object_unref(loader);
     if (error) *error = "image data has no pixels";
     return std::nullopt;
   }
-  if (gdk_pixbuf_animation_is_static_image(anim)) {
-    if (GdkPixbuf* pb = gdk_pixbuf_animation_get_static_image(anim)) {
+  if (px.gdk_pixbuf_animation_is_static_image(anim)) {
+    if (GdkPixbuf* pb = px.gdk_pixbuf_animation_get_static_image(anim)) {
       out.frames.push_back(bitmapFromPixbuf(pb));
       out.delays.push_back(0);
     }
@@ -301,16 +514,16 @@ std::optional<Animation> decodeAnimation(const void* data, std::size_t size, std
     std::size_t n = std::max<std::size_t>(1, gifFrameCount(data, size));
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GTimeVal t{0, 0};
-    GdkPixbufAnimationIter* it = gdk_pixbuf_animation_get_iter(anim, &t);
+    GdkPixbufAnimationIter* it = px.gdk_pixbuf_animation_get_iter(anim, &t);
     for (std::size_t k = 0; k < n; ++k) {
-      GdkPixbuf* pb = gdk_pixbuf_animation_iter_get_pixbuf(it);
+      GdkPixbuf* pb = px.gdk_pixbuf_animation_iter_get_pixbuf(it);
       if (!pb) break;
-      int delayMs = gdk_pixbuf_animation_iter_get_delay_time(it);
+      int delayMs = px.gdk_pixbuf_animation_iter_get_delay_time(it);
       out.frames.push_back(bitmapFromPixbuf(pb));
       out.delays.push_back(delayMs < 0 ? 0.1 : delayMs / 1000.0);
       if (delayMs < 0) break;  // a finite loop has ended on its last frame
       g_time_val_add(&t, glong(delayMs) * 1000);
-      gdk_pixbuf_animation_iter_advance(it, &t);
+      px.gdk_pixbuf_animation_iter_advance(it, &t);
     }
     g_object_unref(it);
     G_GNUC_END_IGNORE_DEPRECATIONS

@@ -11,7 +11,7 @@ namespace gfx {
 
 namespace {
 
-void setColor(cairo_t* cr, const ui::Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
 void appendPath(cairo_t* cr, const Path& path) {
   for (const auto& e : path.elements()) {
@@ -32,7 +32,7 @@ void appendPath(cairo_t* cr, const Path& path) {
   }
 }
 
-void roundedRectPath(cairo_t* cr, const ui::Rect& r, double radius) {
+void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
   radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
   if (radius <= 0) {
     cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
@@ -173,7 +173,7 @@ void Painter::rotate(double radians) {
   if (finite({radians})) cairo_rotate(cr_, radians);
 }
 
-void Painter::concat(const ui::AffineTransform& t) {
+void Painter::concat(const AffineTransform& t) {
   // A singular matrix would put the context in an error state for good; callers skip drawing
   // what such a transform flattens.
   if (!finite({t.a, t.b, t.c, t.d, t.tx, t.ty}) || t.determinant() == 0) return;
@@ -181,18 +181,18 @@ void Painter::concat(const ui::AffineTransform& t) {
   cairo_transform(cr_, &m);
 }
 
-ui::AffineTransform Painter::transform() const {
+AffineTransform Painter::transform() const {
   cairo_matrix_t m;
   cairo_get_matrix(cr_, &m);
   return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
 }
 
-void Painter::clipRect(const ui::Rect& r) {
+void Painter::clipRect(const Rect& r) {
   cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
   cairo_clip(cr_);
 }
 
-void Painter::clipRoundedRect(const ui::Rect& r, double radius) {
+void Painter::clipRoundedRect(const Rect& r, double radius) {
   roundedRectPath(cr_, r, radius);
   cairo_clip(cr_);
 }
@@ -204,7 +204,7 @@ void Painter::clipPath(const Path& path, FillRule rule) {
   cairo_clip(cr_);
 }
 
-ui::Rect Painter::clipBounds() const {
+Rect Painter::clipBounds() const {
   double x0, y0, x1, y1;
   cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
   if (x1 <= x0 || y1 <= y0) return {};
@@ -213,7 +213,7 @@ ui::Rect Painter::clipBounds() const {
 
 bool Painter::clipIsEmpty() const { return clipBounds().isEmpty(); }
 
-void Painter::clear(const ui::Color& color) {
+void Painter::clear(const Color& color) {
   cairo_save(cr_);
   cairo_reset_clip(cr_);
   cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
@@ -222,7 +222,7 @@ void Painter::clear(const ui::Color& color) {
   cairo_restore(cr_);
 }
 
-void Painter::fillRect(const ui::Rect& r, const ui::Color& c) {
+void Painter::fillRect(const Rect& r, const Color& c) {
   if (c.isClear() || r.isEmpty()) return;
   cairo_new_path(cr_);
   cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
@@ -230,7 +230,7 @@ void Painter::fillRect(const ui::Rect& r, const ui::Color& c) {
   cairo_fill(cr_);
 }
 
-void Painter::strokeRect(const ui::Rect& r, const ui::Color& c, double lineWidth) {
+void Painter::strokeRect(const Rect& r, const Color& c, double lineWidth) {
   if (c.isClear() || lineWidth <= 0) return;
   cairo_new_path(cr_);
   cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
@@ -240,7 +240,7 @@ void Painter::strokeRect(const ui::Rect& r, const ui::Color& c, double lineWidth
   cairo_stroke(cr_);
 }
 
-void Painter::fillRoundedRect(const ui::Rect& r, double radius, const ui::Color& c) {
+void Painter::fillRoundedRect(const Rect& r, double radius, const Color& c) {
   if (c.isClear() || r.isEmpty()) return;
   cairo_new_path(cr_);
   roundedRectPath(cr_, r, radius);
@@ -248,7 +248,7 @@ void Painter::fillRoundedRect(const ui::Rect& r, double radius, const ui::Color&
   cairo_fill(cr_);
 }
 
-void Painter::strokeRoundedRect(const ui::Rect& r, double radius, const ui::Color& c, double lineWidth) {
+void Painter::strokeRoundedRect(const Rect& r, double radius, const Color& c, double lineWidth) {
   if (c.isClear() || lineWidth <= 0) return;
   cairo_new_path(cr_);
   roundedRectPath(cr_, r, radius);
@@ -258,9 +258,9 @@ void Painter::strokeRoundedRect(const ui::Rect& r, double radius, const ui::Colo
   cairo_stroke(cr_);
 }
 
-void Painter::fillEllipse(const ui::Rect& r, const ui::Color& c) { fillPath(Path::oval(r), c); }
+void Painter::fillEllipse(const Rect& r, const Color& c) { fillPath(Path::oval(r), c); }
 
-void Painter::fillPath(const Path& path, const ui::Color& c, FillRule rule) {
+void Painter::fillPath(const Path& path, const Color& c, FillRule rule) {
   if (c.isClear() || path.empty()) return;
   cairo_new_path(cr_);
   appendPath(cr_, path);
@@ -269,7 +269,7 @@ void Painter::fillPath(const Path& path, const ui::Color& c, FillRule rule) {
   cairo_fill(cr_);
 }
 
-void Painter::strokePath(const Path& path, const ui::Color& c, const StrokeStyle& style, double start,
+void Painter::strokePath(const Path& path, const Color& c, const StrokeStyle& style, double start,
                          double end) {
   start = std::clamp(start, 0.0, 1.0);
   end = std::clamp(end, 0.0, 1.0);
@@ -282,15 +282,15 @@ void Painter::strokePath(const Path& path, const ui::Color& c, const StrokeStyle
   cairo_stroke(cr_);
 }
 
-void Painter::drawLine(ui::Point a, ui::Point b, const ui::Color& c, double lineWidth) {
+void Painter::drawLine(Point a, Point b, const Color& c, double lineWidth) {
   Path p;
   p.moveTo(a);
   p.lineTo(b);
   strokePath(p, c, StrokeStyle{.lineWidth = lineWidth});
 }
 
-void Painter::fillLinearGradient(const ui::Rect& area, const std::vector<ui::Color>& colors,
-                                 const std::vector<double>& locations, ui::Point start, ui::Point end) {
+void Painter::fillLinearGradient(const Rect& area, const std::vector<Color>& colors,
+                                 const std::vector<double>& locations, Point start, Point end) {
   if (colors.empty() || area.isEmpty()) return;
   cairo_pattern_t* pat = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
   // Locations pair with colours in order; extra locations are ignored, and too few mean an
@@ -309,11 +309,11 @@ void Painter::fillLinearGradient(const ui::Rect& area, const std::vector<ui::Col
   cairo_pattern_destroy(pat);
 }
 
-void Painter::drawBitmap(const Bitmap& bitmap, const ui::Rect& dst, double alpha, ImageFilter filter) {
-  drawBitmap(bitmap, ui::Rect(0, 0, bitmap.width(), bitmap.height()), dst, alpha, filter);
+void Painter::drawBitmap(const Bitmap& bitmap, const Rect& dst, double alpha, ImageFilter filter) {
+  drawBitmap(bitmap, Rect(0, 0, bitmap.width(), bitmap.height()), dst, alpha, filter);
 }
 
-void Painter::drawBitmap(const Bitmap& bitmap, const ui::Rect& src, const ui::Rect& dst, double alpha,
+void Painter::drawBitmap(const Bitmap& bitmap, const Rect& src, const Rect& dst, double alpha,
                          ImageFilter filter) {
   if (alpha <= 0 || src.isEmpty() || dst.isEmpty()) return;
   if (!finite({dst.x(), dst.y(), dst.width(), dst.height()})) return;
@@ -342,8 +342,8 @@ void Painter::drawBitmap(const Bitmap& bitmap, const ui::Rect& src, const ui::Re
   if (part) cairo_surface_destroy(part);
 }
 
-void Painter::drawBitmapNineSlice(const Bitmap& bitmap, const ui::EdgeInsets& caps, double bitmapScale,
-                                  const ui::Rect& dst, double alpha) {
+void Painter::drawBitmapNineSlice(const Bitmap& bitmap, const EdgeInsets& caps, double bitmapScale,
+                                  const Rect& dst, double alpha) {
   if (alpha <= 0 || dst.isEmpty()) return;
   if (bitmapScale <= 0) bitmapScale = 1;
   double W = bitmap.width(), H = bitmap.height();
@@ -366,15 +366,15 @@ void Painter::drawBitmapNineSlice(const Bitmap& bitmap, const ui::EdgeInsets& ca
   if (group) pushGroup();
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) {
-      ui::Rect s{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
-      ui::Rect d{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
+      Rect s{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
+      Rect d{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
       if (s.isEmpty() || d.isEmpty()) continue;
       drawBitmap(bitmap, s, d, 1, ImageFilter::Fast);
     }
   if (group) popGroup(alpha);
 }
 
-void Painter::maskBitmapWithColor(const Bitmap& bitmap, const ui::Rect& dst, const ui::Color& color) {
+void Painter::maskBitmapWithColor(const Bitmap& bitmap, const Rect& dst, const Color& color) {
   if (color.isClear() || dst.isEmpty()) return;
   cairo_save(cr_);
   cairo_translate(cr_, dst.x(), dst.y());
@@ -384,18 +384,18 @@ void Painter::maskBitmapWithColor(const Bitmap& bitmap, const ui::Rect& dst, con
   cairo_restore(cr_);
 }
 
-void Painter::drawText(std::string_view text, const TextStyle& style, const ui::Color& color, const ui::Rect& rect) {
+void Painter::drawText(std::string_view text, const TextStyle& style, const Color& color, const Rect& rect) {
   if (text.empty()) return;
   layoutText(text, style, rect.width())->draw(*this, rect.origin, color);
 }
 
-void Painter::drawText(const ui::AttributedString& text, const TextStyle& style, const ui::Color& color,
-                       const ui::Rect& rect) {
+void Painter::drawText(const AttributedString& text, const TextStyle& style, const Color& color,
+                       const Rect& rect) {
   if (text.empty()) return;
   layoutText(text, style, rect.width())->draw(*this, rect.origin, color);
 }
 
-void Painter::drawTextLayout(const TextLayout& layout, ui::Point origin, const ui::Color& color) {
+void Painter::drawTextLayout(const TextLayout& layout, Point origin, const Color& color) {
   layout.draw(*this, origin, color);
 }
 

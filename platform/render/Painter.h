@@ -10,8 +10,8 @@
 
 #include "render/Path.h"
 #include "render/TextLayout.h"
-#include "ui/Color.h"
-#include "ui/Geometry.h"
+#include "render/Color.h"
+#include "render/Geometry.h"
 
 typedef struct _cairo cairo_t;
 
@@ -51,54 +51,54 @@ class Painter {
   void translate(double dx, double dy);
   void scaleBy(double sx, double sy);
   void rotate(double radians);
-  void concat(const ui::AffineTransform& t);
-  ui::AffineTransform transform() const;  // points → device pixels, scale included
+  void concat(const AffineTransform& t);
+  AffineTransform transform() const;  // points → device pixels, scale included
 
   // Clips (intersect with the current clip).
-  void clipRect(const ui::Rect& r);
-  void clipRoundedRect(const ui::Rect& r, double radius);
+  void clipRect(const Rect& r);
+  void clipRoundedRect(const Rect& r, double radius);
   void clipPath(const Path& path, FillRule rule = FillRule::NonZero);
   // The current clip in user (point) coordinates; empty when nothing can be drawn.
-  ui::Rect clipBounds() const;
+  Rect clipBounds() const;
   bool clipIsEmpty() const;
 
   // Fills and strokes.
-  void clear(const ui::Color& color = ui::Color::clear());  // whole target, ignoring the clip
-  void fillRect(const ui::Rect& r, const ui::Color& c);
-  void strokeRect(const ui::Rect& r, const ui::Color& c, double lineWidth);
-  void fillRoundedRect(const ui::Rect& r, double radius, const ui::Color& c);
+  void clear(const Color& color = Color::clear());  // whole target, ignoring the clip
+  void fillRect(const Rect& r, const Color& c);
+  void strokeRect(const Rect& r, const Color& c, double lineWidth);
+  void fillRoundedRect(const Rect& r, double radius, const Color& c);
   // The stroke is centred on the rect's edge, as a border inset by half the width expects.
-  void strokeRoundedRect(const ui::Rect& r, double radius, const ui::Color& c, double lineWidth);
-  void fillEllipse(const ui::Rect& r, const ui::Color& c);
-  void fillPath(const Path& path, const ui::Color& c, FillRule rule = FillRule::NonZero);
+  void strokeRoundedRect(const Rect& r, double radius, const Color& c, double lineWidth);
+  void fillEllipse(const Rect& r, const Color& c);
+  void fillPath(const Path& path, const Color& c, FillRule rule = FillRule::NonZero);
   // Strokes the part of the path between the fractions `start` and `end` of its length
   // (0…1), as a shape layer's stroke start and end do.
-  void strokePath(const Path& path, const ui::Color& c, const StrokeStyle& style, double start = 0,
+  void strokePath(const Path& path, const Color& c, const StrokeStyle& style, double start = 0,
                   double end = 1);
-  void drawLine(ui::Point a, ui::Point b, const ui::Color& c, double lineWidth = 1);
+  void drawLine(Point a, Point b, const Color& c, double lineWidth = 1);
   // Axial gradient over `area`; start and end are in points; locations 0…1 (empty: even).
-  void fillLinearGradient(const ui::Rect& area, const std::vector<ui::Color>& colors,
-                          const std::vector<double>& locations, ui::Point start, ui::Point end);
+  void fillLinearGradient(const Rect& area, const std::vector<Color>& colors,
+                          const std::vector<double>& locations, Point start, Point end);
 
   // Images. `bitmap` pixels are mapped onto `dst` (points).
-  void drawBitmap(const Bitmap& bitmap, const ui::Rect& dst, double alpha = 1,
+  void drawBitmap(const Bitmap& bitmap, const Rect& dst, double alpha = 1,
                   ImageFilter filter = ImageFilter::Good);
   // A part of the bitmap (`src` in pixels) onto `dst`.
-  void drawBitmap(const Bitmap& bitmap, const ui::Rect& src, const ui::Rect& dst, double alpha,
+  void drawBitmap(const Bitmap& bitmap, const Rect& src, const Rect& dst, double alpha,
                   ImageFilter filter = ImageFilter::Good);
   // 9-slice: the corners (caps, in pixels) keep their size (`bitmapScale` pixels per point),
   // the edges stretch along one axis and the middle along both.
-  void drawBitmapNineSlice(const Bitmap& bitmap, const ui::EdgeInsets& capsPixels, double bitmapScale,
-                           const ui::Rect& dst, double alpha = 1);
+  void drawBitmapNineSlice(const Bitmap& bitmap, const EdgeInsets& capsPixels, double bitmapScale,
+                           const Rect& dst, double alpha = 1);
   // Tints the opaque parts of what the bitmap would draw with `color` (for darkened images).
-  void maskBitmapWithColor(const Bitmap& bitmap, const ui::Rect& dst, const ui::Color& color);
+  void maskBitmapWithColor(const Bitmap& bitmap, const Rect& dst, const Color& color);
 
   // Text: laid out in `rect.width` (wrapping, truncation and alignment as the style says) and
   // drawn from the rect's top-left. The rect does not clip.
-  void drawText(std::string_view text, const TextStyle& style, const ui::Color& color, const ui::Rect& rect);
-  void drawText(const ui::AttributedString& text, const TextStyle& style, const ui::Color& color,
-                const ui::Rect& rect);
-  void drawTextLayout(const TextLayout& layout, ui::Point origin, const ui::Color& color);
+  void drawText(std::string_view text, const TextStyle& style, const Color& color, const Rect& rect);
+  void drawText(const AttributedString& text, const TextStyle& style, const Color& color,
+                const Rect& rect);
+  void drawTextLayout(const TextLayout& layout, Point origin, const Color& color);
 
   // Groups: what is drawn between push and pop is composed once, with alpha or a mask.
   void pushGroup();

@@ -6,9 +6,6 @@
 
 namespace gfx {
 
-using ui::Point;
-using ui::Rect;
-
 Path Path::rect(const Rect& r) {
   Path p;
   p.addRect(r);
@@ -160,7 +157,7 @@ void arcToCurves(const Path::Element& e, bool hasCurrent, Path& out) {
 
 }  // namespace
 
-Path Path::transformed(const ui::AffineTransform& t) const {
+Path Path::transformed(const AffineTransform& t) const {
   Path out;
   bool hasCurrent = false;
   for (const auto& e : elements_) {

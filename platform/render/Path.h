@@ -4,7 +4,7 @@
 // positive x axis; `clockwise` is as seen on screen (y down).
 #include <vector>
 
-#include "ui/Geometry.h"
+#include "render/Geometry.h"
 
 namespace gfx {
 
@@ -21,30 +21,30 @@ class Path {
   };
 
   Path() = default;
-  static Path rect(const ui::Rect& r);
-  static Path roundedRect(const ui::Rect& r, double radius);
-  static Path oval(const ui::Rect& r);
-  static Path arc(ui::Point center, double radius, double startAngle, double endAngle, bool clockwise);
+  static Path rect(const Rect& r);
+  static Path roundedRect(const Rect& r, double radius);
+  static Path oval(const Rect& r);
+  static Path arc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
 
-  void moveTo(ui::Point p);
-  void lineTo(ui::Point p);
-  void curveTo(ui::Point control1, ui::Point control2, ui::Point end);
-  void quadTo(ui::Point control, ui::Point end);
+  void moveTo(Point p);
+  void lineTo(Point p);
+  void curveTo(Point control1, Point control2, Point end);
+  void quadTo(Point control, Point end);
   // Joins the current point to the arc's start with a line, as the phone's arc does.
-  void addArc(ui::Point center, double radius, double startAngle, double endAngle, bool clockwise);
-  void addRect(const ui::Rect& r);
-  void addRoundedRect(const ui::Rect& r, double radius);
-  void addOval(const ui::Rect& r);
+  void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
+  void addRect(const Rect& r);
+  void addRoundedRect(const Rect& r, double radius);
+  void addOval(const Rect& r);
   void append(const Path& other);
   void close();
 
   bool empty() const { return elements_.empty(); }
   const std::vector<Element>& elements() const { return elements_; }
   // Bounding box of the points and control points (arcs counted by their full circle).
-  ui::Rect bounds() const;
+  Rect bounds() const;
   // The same path moved through a transform (arcs become curves when the transform is not a
   // translation or uniform scale).
-  Path transformed(const ui::AffineTransform& t) const;
+  Path transformed(const AffineTransform& t) const;
 
   bool operator==(const Path&) const;
 

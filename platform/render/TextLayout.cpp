@@ -1,6 +1,7 @@
 #include "render/TextLayout.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -8,8 +9,12 @@
 #include <functional>
 #include <cmath>
 #include <list>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
+#include "foundation/Paths.h"
 #include "render/Painter.h"
 
 namespace gfx {
@@ -26,6 +31,88 @@ struct CacheEntry {
   std::shared_ptr<const TextLayout> layout;
 };
 
+// The bundle's font configuration (Resources/fonts.conf) becomes fontconfig's current one before
+// Pango first asks for it, so no process parses the system's rules or loads every font folder's
+// cache. Without the file the system configuration is used.
+void useBundleFontConfiguration() {
+  std::filesystem::path file = fnd::Paths::resources() / "fonts.conf";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return;
+  FcConfig* config = FcConfigCreate();
+  if (FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue) &&
+      FcConfigBuildFonts(config))
+    FcConfigSetCurrent(config);
+  FcConfigDestroy(config);  // the current configuration holds its own reference
+}
+
+PangoContext* newContext(PangoFontMap* map) {
+  PangoContext* context = pango_font_map_create_context(map);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  // Unhinted metrics make a text measure the same at every scale and on every surface.
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context, fo);
+  cairo_font_options_destroy(fo);
+  pango_cairo_context_set_resolution(context, 72);
+  pango_context_set_round_glyph_positions(context, FALSE);
+  return context;
+}
+
+PangoFontDescription* describe(const Font& f);
+
+// Opening the system font's faces and their shaping tables is most of the cost of the first text
+// a process lays out (Noto's CJK collections are large), so hosts start it on a thread of its
+// own as the process starts. The font map and context it made are handed to the main thread by
+// the first layout, which waits for them if they are not ready yet; until then only this thread
+// touches them.
+struct BackgroundFonts {
+  std::mutex mutex;
+  std::thread thread;
+  PangoFontMap* map = nullptr;
+  PangoContext* context = nullptr;
+  bool taken = false;  // text has been laid out: too late to start
+
+  void start() {
+    std::lock_guard lock(mutex);
+    if (taken || thread.joinable()) return;
+    thread = std::thread([this] {
+      prepareFonts();
+      PangoFontMap* fonts = pango_cairo_font_map_new();
+      PangoContext* ctx = newContext(fonts);
+      for (FontWeight weight : {FontWeight::Regular, FontWeight::Bold}) {
+        PangoLayout* l = pango_layout_new(ctx);
+        PangoFontDescription* d = describe(Font::system(17, weight));
+        pango_layout_set_font_description(l, d);
+        pango_font_description_free(d);
+        pango_layout_set_text(l, "登录 Bexo", -1);
+        int w = 0, h = 0;
+        pango_layout_get_size(l, &w, &h);  // shapes the text and measures its glyphs
+        g_object_unref(l);
+      }
+      map = fonts;
+      context = ctx;
+    });
+  }
+  // The prepared font map and context (owned by the caller), or nulls when none was started.
+  std::pair<PangoFontMap*, PangoContext*> take() {
+    std::lock_guard lock(mutex);
+    taken = true;
+    if (thread.joinable()) thread.join();
+    return {std::exchange(map, nullptr), std::exchange(context, nullptr)};
+  }
+  ~BackgroundFonts() {
+    auto [m, c] = take();
+    if (c) g_object_unref(c);
+    if (m) g_object_unref(m);
+  }
+};
+
+BackgroundFonts& backgroundFonts() {
+  static BackgroundFonts b;
+  return b;
+}
+
 struct State {
   PangoContext* context = nullptr;
   std::list<CacheEntry> lru;  // most recent first
@@ -33,16 +120,16 @@ struct State {
   std::size_t capacity = 2048, hits = 0, misses = 0;
 
   State() {
-    context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    cairo_font_options_t* fo = cairo_font_options_create();
-    // Unhinted metrics make a text measure the same at every scale and on every surface.
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context, fo);
-    cairo_font_options_destroy(fo);
-    pango_cairo_context_set_resolution(context, 72);
-    pango_context_set_round_glyph_positions(context, FALSE);
+    auto [map, ready] = backgroundFonts().take();
+    if (ready) {
+      // The main thread's default font map from now on, for anything else that draws text.
+      pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));
+      g_object_unref(map);
+      context = ready;
+    } else {
+      prepareFonts();
+      context = newContext(pango_cairo_font_map_get_default());
+    }
   }
   ~State() {
     index.clear();
@@ -62,17 +149,23 @@ State& state() {
   return s;
 }
 
-PangoFontDescription* describe(const ui::Font& f) {
+PangoFontDescription* describe(const Font& f) {
   PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, f.resolvedFamily());
+  // A family list: what the named family cannot show comes from the system font, and where Noto
+  // is missing, from the fallback.
+  std::string families = f.familyName.empty() ? std::string() : f.familyName + ",";
+  families += Font::kSystemFamily;
+  families += ',';
+  families += Font::kFallbackFamily;
+  pango_font_description_set_family(d, families.c_str());
   pango_font_description_set_absolute_size(d, std::max(0.5, f.pointSize) * PANGO_SCALE);
   PangoWeight w = PANGO_WEIGHT_NORMAL;
   switch (f.weight) {
-    case ui::FontWeight::Light: w = PANGO_WEIGHT_LIGHT; break;
-    case ui::FontWeight::Regular: w = PANGO_WEIGHT_NORMAL; break;
-    case ui::FontWeight::Medium: w = PANGO_WEIGHT_MEDIUM; break;
-    case ui::FontWeight::Semibold: w = PANGO_WEIGHT_SEMIBOLD; break;
-    case ui::FontWeight::Bold: w = PANGO_WEIGHT_BOLD; break;
+    case FontWeight::Light: w = PANGO_WEIGHT_LIGHT; break;
+    case FontWeight::Regular: w = PANGO_WEIGHT_NORMAL; break;
+    case FontWeight::Medium: w = PANGO_WEIGHT_MEDIUM; break;
+    case FontWeight::Semibold: w = PANGO_WEIGHT_SEMIBOLD; break;
+    case FontWeight::Bold: w = PANGO_WEIGHT_BOLD; break;
   }
   pango_font_description_set_weight(d, w);
   return d;
@@ -85,14 +178,14 @@ void appendNum(std::string& s, double v) {
   s.push_back(',');
 }
 
-void appendFont(std::string& s, const ui::Font& f) {
+void appendFont(std::string& s, const Font& f) {
   s += f.resolvedFamily();
   s.push_back(',');
   appendNum(s, f.pointSize);
   appendNum(s, int(f.weight));
 }
 
-void appendColor(std::string& s, const ui::Color& c) {
+void appendColor(std::string& s, const Color& c) {
   appendNum(s, c.r), appendNum(s, c.g), appendNum(s, c.b), appendNum(s, c.a);
 }
 
@@ -110,7 +203,7 @@ std::string styleKey(const TextStyle& st, double width) {
   return k;
 }
 
-std::string attributesKey(const ui::AttributedString& a) {
+std::string attributesKey(const AttributedString& a) {
   std::string k;
   appendNum(k, a.lineSpacing());
   for (const auto& run : a.runs()) {
@@ -151,7 +244,7 @@ void insert(PangoAttrList* list, PangoAttribute* a, std::size_t start, std::size
   pango_attr_list_insert(list, a);
 }
 
-PangoAttrList* buildAttributes(const ui::AttributedString& text) {
+PangoAttrList* buildAttributes(const AttributedString& text) {
   const auto& runs = text.runs();
   if (runs.empty()) return nullptr;
   auto map = utf16ToByte(text.string());
@@ -167,7 +260,7 @@ PangoAttrList* buildAttributes(const ui::AttributedString& text) {
   // Resolved per segment, so a later range overrides an earlier one field by field.
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
     std::size_t a = cuts[i], b = cuts[i + 1];
-    ui::TextAttributes eff;
+    TextAttributes eff;
     for (const auto& r : runs)
       if (r.range.location <= a && r.range.location + r.range.length >= b) eff = eff.overlaid(r.attributes);
     std::size_t s = map[a], e = map[b];
@@ -195,6 +288,13 @@ PangoAttrList* buildAttributes(const ui::AttributedString& text) {
 
 }  // namespace
 
+void prepareFonts() {
+  static const bool done = (useBundleFontConfiguration(), true);
+  (void)done;
+}
+
+void prepareFontsInBackground() { backgroundFonts().start(); }
+
 std::shared_ptr<const TextLayout> TextLayoutAccess::build(const std::string& text, PangoAttrList* attrs,
                                                           const TextStyle& st, double width, double lineSpacing) {
   auto out = std::shared_ptr<TextLayout>(new TextLayout());
@@ -209,23 +309,23 @@ std::shared_ptr<const TextLayout> TextLayoutAccess::build(const std::string& tex
     pango_attr_list_unref(attrs);
   }
   bool unlimited = isUnlimited(width);
-  bool singleClip = st.maxLines == 1 && st.lineBreak == ui::LineBreakMode::Clip;
+  bool singleClip = st.maxLines == 1 && st.lineBreak == LineBreakMode::Clip;
   if (!unlimited && !singleClip) pango_layout_set_width(l, int(std::floor(width * PANGO_SCALE)));
-  pango_layout_set_wrap(l, st.lineBreak == ui::LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_wrap(l, st.lineBreak == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
   PangoEllipsizeMode ell = PANGO_ELLIPSIZE_NONE;
   if (!unlimited && st.maxLines > 0) {
-    if (st.lineBreak == ui::LineBreakMode::TruncateHead) ell = PANGO_ELLIPSIZE_START;
-    if (st.lineBreak == ui::LineBreakMode::TruncateTail) ell = PANGO_ELLIPSIZE_END;
-    if (st.lineBreak == ui::LineBreakMode::TruncateMiddle) ell = PANGO_ELLIPSIZE_MIDDLE;
+    if (st.lineBreak == LineBreakMode::TruncateHead) ell = PANGO_ELLIPSIZE_START;
+    if (st.lineBreak == LineBreakMode::TruncateTail) ell = PANGO_ELLIPSIZE_END;
+    if (st.lineBreak == LineBreakMode::TruncateMiddle) ell = PANGO_ELLIPSIZE_MIDDLE;
   }
   if (ell != PANGO_ELLIPSIZE_NONE) {
     pango_layout_set_ellipsize(l, ell);
     pango_layout_set_height(l, -st.maxLines);
   }
   switch (st.alignment) {
-    case ui::TextAlignment::Center: pango_layout_set_alignment(l, PANGO_ALIGN_CENTER); break;
-    case ui::TextAlignment::Right: pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT); break;
-    case ui::TextAlignment::Justified: pango_layout_set_justify(l, TRUE); break;
+    case TextAlignment::Center: pango_layout_set_alignment(l, PANGO_ALIGN_CENTER); break;
+    case TextAlignment::Right: pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT); break;
+    case TextAlignment::Justified: pango_layout_set_justify(l, TRUE); break;
     default: pango_layout_set_alignment(l, PANGO_ALIGN_LEFT); break;
   }
   if (lineSpacing != 0) pango_layout_set_spacing(l, int(lineSpacing * PANGO_SCALE));
@@ -257,8 +357,8 @@ std::shared_ptr<const TextLayout> TextLayoutAccess::build(const std::string& tex
   auto up = [](double v) { return std::ceil(v - 1e-4); };
   tl.size_ = {up(maxWidth), up(bottom)};
   if (singleClip && !unlimited && maxWidth < width) {
-    if (st.alignment == ui::TextAlignment::Center) tl.alignShift_ = (width - maxWidth) / 2;
-    if (st.alignment == ui::TextAlignment::Right) tl.alignShift_ = width - maxWidth;
+    if (st.alignment == TextAlignment::Center) tl.alignShift_ = (width - maxWidth) / 2;
+    if (st.alignment == TextAlignment::Right) tl.alignShift_ = width - maxWidth;
   }
   if (singleClip && !unlimited && maxWidth > width) tl.truncated_ = true;
   return out;
@@ -288,7 +388,7 @@ TextLayout::~TextLayout() {
   if (layout_) g_object_unref(layout_);
 }
 
-void TextLayout::draw(Painter& painter, ui::Point origin, const ui::Color& color) const {
+void TextLayout::draw(Painter& painter, Point origin, const Color& color) const {
   if (!layout_ || totalLines_ == 0) return;
   cairo_t* cr = painter.cairo();
   cairo_save(cr);
@@ -315,7 +415,7 @@ std::shared_ptr<const TextLayout> layoutText(std::string_view text, const TextSt
   });
 }
 
-std::shared_ptr<const TextLayout> layoutText(const ui::AttributedString& text, const TextStyle& style,
+std::shared_ptr<const TextLayout> layoutText(const AttributedString& text, const TextStyle& style,
                                              double width) {
   std::string key;
   key.reserve(text.string().size() + 96);
@@ -331,7 +431,7 @@ std::shared_ptr<const TextLayout> layoutText(const ui::AttributedString& text, c
   });
 }
 
-FontMetrics fontMetrics(const ui::Font& font) {
+FontMetrics fontMetrics(const Font& font) {
   PangoFontDescription* d = describe(font);
   PangoFontMetrics* m = pango_context_get_metrics(state().context, d, nullptr);
   FontMetrics out;

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "ui/AttributedString.h"
-#include "ui/Color.h"
-#include "ui/Font.h"
-#include "ui/Geometry.h"
+#include "render/AttributedString.h"
+#include "render/Color.h"
+#include "render/Font.h"
+#include "render/Geometry.h"
 
 typedef struct _PangoLayout PangoLayout;
 
@@ -23,9 +23,9 @@ namespace gfx {
 class Painter;
 
 struct TextStyle {
-  ui::Font font = ui::Font::system(17);
-  ui::TextAlignment alignment = ui::TextAlignment::Left;
-  ui::LineBreakMode lineBreak = ui::LineBreakMode::WordWrap;
+  Font font = Font::system(17);
+  TextAlignment alignment = TextAlignment::Left;
+  LineBreakMode lineBreak = LineBreakMode::WordWrap;
   int maxLines = 0;  // 0: as many as the text needs
   double lineSpacing = 0;
 };
@@ -39,7 +39,7 @@ class TextLayout {
   TextLayout& operator=(const TextLayout&) = delete;
 
   // Size of the shown lines (at most maxLines), rounded up to whole points.
-  ui::Size size() const { return size_; }
+  Size size() const { return size_; }
   // Lines shown (after maxLines) and lines the text would need.
   int lineCount() const { return shownLines_; }
   int totalLineCount() const { return totalLines_; }
@@ -51,7 +51,7 @@ class TextLayout {
 
   // Draws with the top-left of the layout box at `origin`. Text without a colour of its own
   // uses `color`. Lines beyond maxLines are not drawn.
-  void draw(Painter& painter, ui::Point origin, const ui::Color& color) const;
+  void draw(Painter& painter, Point origin, const Color& color) const;
 
   PangoLayout* pangoLayout() const { return layout_; }
 
@@ -59,7 +59,7 @@ class TextLayout {
   friend struct TextLayoutAccess;
   TextLayout() = default;
   PangoLayout* layout_ = nullptr;
-  ui::Size size_;
+  Size size_;
   int shownLines_ = 0, totalLines_ = 0;
   bool truncated_ = false;
   double baseline_ = 0;
@@ -71,21 +71,29 @@ class TextLayout {
 // `width` is the box width the text wraps, truncates and aligns in (kUnlimited or <= 0: none).
 std::shared_ptr<const TextLayout> layoutText(std::string_view text, const TextStyle& style,
                                              double width = kUnlimited);
-std::shared_ptr<const TextLayout> layoutText(const ui::AttributedString& text, const TextStyle& style,
+std::shared_ptr<const TextLayout> layoutText(const AttributedString& text, const TextStyle& style,
                                              double width = kUnlimited);
 
-inline ui::Size measureText(std::string_view text, const TextStyle& style, double width = kUnlimited) {
+inline Size measureText(std::string_view text, const TextStyle& style, double width = kUnlimited) {
   return layoutText(text, style, width)->size();
 }
-inline ui::Size measureText(const ui::AttributedString& text, const TextStyle& style,
+inline Size measureText(const AttributedString& text, const TextStyle& style,
                             double width = kUnlimited) {
   return layoutText(text, style, width)->size();
 }
 
+// Makes the bundle's font configuration fontconfig's, once a process; text layout and SVG
+// rendering (whose text Pango draws) call it before their first use of fonts.
+void prepareFonts();
+// Starts opening the system font (configuration, font map, Regular and Bold faces) on a thread
+// of its own; the first text laid out takes what it prepared, waiting for it if need be. Hosts
+// call it as the process starts, before any text is laid out.
+void prepareFontsInBackground();
+
 struct FontMetrics {
   double ascent = 0, descent = 0, lineHeight = 0;
 };
-FontMetrics fontMetrics(const ui::Font& font);
+FontMetrics fontMetrics(const Font& font);
 
 struct TextLayoutCacheStats {
   std::size_t entries = 0, hits = 0, misses = 0;

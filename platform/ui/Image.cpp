@@ -1,7 +1,10 @@
 #include "ui/Image.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,6 +13,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/ProcessReset.h"
 #include "render/Bitmap.h"
 #include "render/Painter.h"
 #include "ui/Application.h"
@@ -82,6 +86,86 @@ ImagePtr loadFile(const std::filesystem::path& path) {
   return Image::fromData(bytes.data(), bytes.size(), scaleFromName(path.stem().string()));
 }
 
+// Bundle art in SVG is rendered once for the screen's scale and kept in Caches/RenderedArt, as a
+// phone's platform keeps vector art rendered for its screen: later launches read the pixels and
+// never load or run the SVG renderer, which cost more than anything else in drawing the first
+// screen. An entry is named by a hash of the SVG's bytes and the scale, so an edited picture gets
+// a new entry and an old one is never shown for it; a damaged entry is rendered again. Art with
+// text is not kept: its pixels depend on the fonts installed as well.
+struct RenderedArtHeader {
+  char magic[4] = {'B', 'X', 'A', '1'};
+  std::uint32_t width = 0, height = 0;  // pixels, premultiplied ARGB32 rows without padding
+  double pointWidth = 0, pointHeight = 0;
+};
+
+std::filesystem::path renderedArtPath(const std::vector<std::uint8_t>& svg, double scale) {
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (std::uint8_t b : svg) hash = (hash ^ b) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "%016llx-%zu@%gx.art", static_cast<unsigned long long>(hash), svg.size(), scale);
+  return fnd::Paths::caches() / "RenderedArt" / name;
+}
+
+ImagePtr readRenderedArt(const std::filesystem::path& file, double scale) {
+  std::vector<std::uint8_t> bytes;
+  RenderedArtHeader h, want;
+  if (!readFile(file, bytes) || bytes.size() < sizeof h) return nullptr;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  std::size_t rowBytes = std::size_t(h.width) * 4;
+  if (std::memcmp(h.magic, want.magic, sizeof h.magic) != 0 || h.width == 0 || h.height == 0 ||
+      h.width > 16384 || h.height > 16384 || bytes.size() != sizeof h + rowBytes * h.height)
+    return nullptr;
+  auto bmp = gfx::Bitmap::create(int(h.width), int(h.height));
+  std::uint8_t* dst = bmp->data();
+  for (std::uint32_t y = 0; y < h.height; ++y)
+    std::memcpy(dst + std::size_t(y) * bmp->stride(), bytes.data() + sizeof h + y * rowBytes, rowBytes);
+  bmp->markDirty();
+  auto img = ImageAccess::make(bmp, scale);
+  ImageAccess::setSize(*img, {h.pointWidth, h.pointHeight});
+  return img;
+}
+
+void writeRenderedArt(const std::filesystem::path& file, const Image& img) {
+  const gfx::Bitmap& bmp = *img.bitmap();
+  RenderedArtHeader h;
+  h.width = std::uint32_t(bmp.width());
+  h.height = std::uint32_t(bmp.height());
+  h.pointWidth = img.size().width;
+  h.pointHeight = img.size().height;
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  // Whole or not at all: written aside, then renamed into place.
+  std::filesystem::path temp = file;
+  temp += ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(&h), sizeof h);
+    const std::uint8_t* src = bmp.data();
+    for (int y = 0; y < bmp.height(); ++y)
+      out.write(reinterpret_cast<const char*>(src + std::size_t(y) * bmp.stride()), std::streamsize(h.width) * 4);
+    if (!out) {
+      out.close();
+      std::filesystem::remove(temp, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(temp, file, ec);
+  if (ec) std::filesystem::remove(temp, ec);
+}
+
+ImagePtr loadBundleSVG(const std::filesystem::path& path) {
+  std::vector<std::uint8_t> bytes;
+  if (!readFile(path, bytes) || bytes.empty()) return nullptr;
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.find("<text") != std::string_view::npos) return Image::fromData(bytes.data(), bytes.size());
+  double scale = Application::screenScale();
+  std::filesystem::path entry = renderedArtPath(bytes, scale);
+  if (auto img = readRenderedArt(entry, scale)) return img;
+  ImagePtr img = Image::fromData(bytes.data(), bytes.size());
+  if (img && img->bitmap() && !img->isAnimated()) writeRenderedArt(entry, *img);
+  return img;
+}
+
 ImagePtr findNamed(std::string_view name) {
   std::filesystem::path res = fnd::Paths::resources();
   std::filesystem::path images = res / "Images", gifs = res / "Gifs";
@@ -100,7 +184,7 @@ ImagePtr findNamed(std::string_view name) {
   for (const auto& c : candidates) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(c, ec)) continue;
-    if (auto img = loadFile(c)) return img;
+    if (auto img = c.extension() == ".svg" ? loadBundleSVG(c) : loadFile(c)) return img;
   }
   return nullptr;
 }
@@ -235,4 +319,12 @@ std::vector<std::uint8_t> Image::jpegData(double quality) const {
   return bitmap_->encodeJPEG(int(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
 }
 
+}  // namespace ui
+
+namespace ui {
+namespace {
+const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
+  Image::clearCache();
+});
+}  // namespace
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "GifWriter.h"
@@ -19,6 +20,34 @@ TEST(BitmapTest, PixelsRoundTripThroughPremultipliedStorage) {
   EXPECT_EQ(p.a, 128);
   EXPECT_EQ(b->pixel(3, 0), (Pixel{}));  // outside
   EXPECT_EQ(Bitmap::create(0, -5)->width(), 1);
+}
+
+// Opaque bitmaps are written as RGB, others as RGBA; a screen-sized one lives on large pages.
+TEST(BitmapTest, PngKeepsThePixelsOpaqueOrNotAtAnySize) {
+  struct Case {
+    int width, height;
+    Pixel fill;
+  } cases[] = {{3, 2, {10, 20, 30, 255}}, {5, 1, {0, 0, 0, 0}}, {750, 1334, {200, 100, 50, 255}},
+               {750, 1334, {200, 100, 50, 128}}};
+  for (const auto& c : cases) {
+    auto b = Bitmap::create(c.width, c.height);
+    b->fill(c.fill);
+    // One odd pixel in the last row and column, so rows and channels cannot be mixed up unseen.
+    reinterpret_cast<std::uint32_t*>(b->data() + std::size_t(c.height - 1) * b->stride())[c.width - 1] = 0xFF010203;
+    b->markDirty();
+    auto png = b->encodePNG();
+    auto back = Bitmap::decode(png.data(), png.size());
+    ASSERT_TRUE(back) << c.width << "x" << c.height;
+    ASSERT_EQ(back->width(), c.width);
+    ASSERT_EQ(back->height(), c.height);
+    Pixel want = b->pixel(0, 0), got = back->pixel(0, 0);
+    EXPECT_NEAR(got.r, want.r, 1);
+    EXPECT_NEAR(got.g, want.g, 1);
+    EXPECT_NEAR(got.b, want.b, 1);
+    EXPECT_EQ(got.a, want.a);
+    EXPECT_EQ(back->pixel(c.width - 1, c.height - 1), (Pixel{1, 2, 3, 255}));
+    EXPECT_EQ(png[25], c.fill.a == 255 ? 2 : 6) << "PNG colour type";
+  }
 }
 
 TEST(BitmapTest, JpegEncodesAndDecodes) {

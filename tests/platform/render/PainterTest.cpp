@@ -8,9 +8,6 @@
 #include "render/Bitmap.h"
 
 using namespace gfx;
-using ui::Color;
-using ui::Point;
-using ui::Rect;
 
 namespace {
 
@@ -108,7 +105,7 @@ TEST(PainterTest, ClipAndTransformsApplyToWhatFollowsAndRestoreUndoesThem) {
 
 TEST(PainterTest, SingularTransformIsIgnoredAndTheContextStaysUsable) {
   Canvas c;
-  c.p.concat(ui::AffineTransform::scale(0, 0));
+  c.p.concat(AffineTransform::scale(0, 0));
   c.p.translate(NAN, 3);
   c.p.fillRect({0, 0, 10, 10}, Color::red());
   EXPECT_TRUE(opaque(c.at(5, 5)));
@@ -181,7 +178,7 @@ TEST(PainterTest, LinearGradientRunsFromStartToEndColour) {
 TEST(PainterTest, TextDrawsInsideItsRect) {
   Canvas c;
   TextStyle st;
-  st.font = ui::Font::system(20);
+  st.font = Font::system(20);
   c.p.drawText("你好", st, Color::black(), {10, 10, 80, 30});
   int inked = 0;
   for (int y = 20; y < 80; ++y)

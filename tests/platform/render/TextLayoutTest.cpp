@@ -1,12 +1,13 @@
 #include "render/TextLayout.h"
 
+#include <cairo-ft.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <cstdlib>
+#include <string>
 
 using namespace gfx;
-using ui::AttributedString;
-using ui::Font;
-using ui::LineBreakMode;
-using ui::Size;
 
 namespace {
 TextStyle style(double size, int lines = 0, LineBreakMode mode = LineBreakMode::WordWrap) {
@@ -16,7 +17,64 @@ TextStyle style(double size, int lines = 0, LineBreakMode mode = LineBreakMode::
   st.lineBreak = mode;
   return st;
 }
+struct Face {
+  std::string family, style;
+  bool bold = false;
+};
+
+// The font face that draws the first character of a laid-out text.
+Face faceOf(const TextLayout& layout) {
+  Face out;
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout.pangoLayout(), 0);
+  if (!line || !line->runs) return out;
+  auto* run = static_cast<PangoGlyphItem*>(line->runs->data);
+  cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+  if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled)) {
+    out = {face->family_name, face->style_name, (face->style_flags & FT_STYLE_FLAG_BOLD) != 0};
+    cairo_ft_scaled_font_unlock_face(scaled);
+  }
+  return out;
+}
 }  // namespace
+
+// Bold text takes a face drawn bold. A regular face thickened while drawing (all WenQuanYi Micro
+// Hei has) runs the strokes of dense characters such as 圈 together.
+TEST(TextLayoutTest, BoldSystemTextUsesATrueBoldFace) {
+  struct Case {
+    FontWeight weight;
+    bool bold;
+  } cases[] = {{FontWeight::Regular, false}, {FontWeight::Medium, false}, {FontWeight::Semibold, true},
+               {FontWeight::Bold, true}};
+  for (const auto& c : cases) {
+    TextStyle st;
+    st.font = Font::system(17, c.weight);
+    Face face = faceOf(*layoutText("圈子", st));
+    EXPECT_EQ(face.family, Font::kSystemFamily) << int(c.weight);
+    EXPECT_EQ(face.bold, c.bold) << int(c.weight) << " " << face.style;
+  }
+}
+
+// In a process of its own, as a host starts one: the fonts prepared on another thread serve the
+// first layout, and a process that never lays text out still ends cleanly.
+TEST(TextLayoutTest, FontsPreparedInTheBackgroundServeTheFirstLayout) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        prepareFontsInBackground();
+        TextStyle st;
+        st.font = Font::boldSystem(17);
+        auto layout = layoutText("圈子", st);
+        Face face = faceOf(*layout);
+        std::exit(layout->size().width == 34 && face.family == Font::kSystemFamily && face.bold ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        prepareFontsInBackground();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
 
 TEST(TextLayoutTest, CjkCharactersAreOneEmWideInTheSystemFont) {
   // The system font draws every CJK character on a full-width (1 em) advance.
@@ -101,11 +159,11 @@ TEST(TextLayoutTest, AttributedRangesChangeFontPerRangeInUtf16Units) {
 
 TEST(TextLayoutTest, LaterRangesOverrideEarlierOnesFieldByField) {
   AttributedString s("你好");
-  s.addAttributes({0, 2}, {.font = Font::system(20), .color = ui::Color::red()});
-  s.setColor({0, 1}, ui::Color::blue());  // font of the first range stays
+  s.addAttributes({0, 2}, {.font = Font::system(20), .color = Color::red()});
+  s.setColor({0, 1}, Color::blue());  // font of the first range stays
   EXPECT_EQ(measureText(s, style(10)).width, 40);
   auto key1 = layoutText(s, style(10)).get();
-  s.setColor({1, 1}, ui::Color::green());
+  s.setColor({1, 1}, Color::green());
   EXPECT_NE(layoutText(s, style(10)).get(), key1);  // colours are part of the cache key
 }
 

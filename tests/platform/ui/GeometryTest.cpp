@@ -70,7 +70,7 @@ TEST(GeometryTest, NamedFontsFallBackToTheSystemFamilyKeepingTheWeight) {
   for (const auto& c : cases) {
     Font f = Font::named(c.name, 13);
     EXPECT_EQ(f.weight, c.weight) << c.name;
-    EXPECT_STREQ(f.resolvedFamily(), "WenQuanYi Micro Hei") << c.name;
+    EXPECT_STREQ(f.resolvedFamily(), Font::kSystemFamily) << c.name;
     EXPECT_EQ(f.pointSize, 13);
   }
   EXPECT_TRUE(Font::boldSystem(12).isBold());

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "../render/GifWriter.h"
+#include "TempHome.h"
 #include "UiTestSupport.h"
 #include "render/Bitmap.h"
 #include "render/Painter.h"
@@ -51,6 +58,61 @@ TEST_F(ImageTest, NamedImagesComeFromTheBundleWithTheirScale) {
 
   EXPECT_EQ(Image::named("photo")->size(), (Size{8, 8}));
   EXPECT_EQ(Image::named(""), nullptr);
+}
+
+// Bundle SVG art is rendered once and read back at later launches; what is read back always
+// belongs to the SVG as it is now.
+TEST_F(ImageTest, RenderedBundleArtFollowsItsSvg) {
+  TempHome home;
+  TempBundle bundle;
+  auto svg = [](const std::string& fill, const std::string& extra = "") {
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10' fill='" +
+           fill + "'/>" + extra + "</svg>";
+  };
+  auto entries = [&] {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(home.path() / "Caches" / "RenderedArt", ec))
+      out.push_back(e.path());
+    return out;
+  };
+  auto relaunch = [] { Image::clearCache(); };
+
+  bundle.write("Images/icon.svg", svg("#00ff00"));
+  EXPECT_EQ(px(Image::named("icon"), 5, 5), (gfx::Pixel{0, 255, 0, 255}));
+  ASSERT_EQ(entries().size(), 1u);
+  std::filesystem::path entry = entries()[0];
+
+  // A later launch draws what the entry holds, without the SVG renderer: blue pixels written
+  // into it behind the renderer's back show.
+  {
+    std::fstream f(entry, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(-4, std::ios::end);
+    const std::uint32_t blue = 0xFF0000FF;
+    f.write(reinterpret_cast<const char*>(&blue), 4);
+  }
+  relaunch();
+  auto again = Image::named("icon");
+  EXPECT_EQ(again->size(), (Size{10, 10}));
+  EXPECT_EQ(again->bitmap()->pixel(again->pixelWidth() - 1, again->pixelHeight() - 1), (gfx::Pixel{0, 0, 255, 255}));
+
+  // Edited art gets a rendering of its own.
+  bundle.write("Images/icon.svg", svg("#ff0000"));
+  relaunch();
+  EXPECT_EQ(px(Image::named("icon"), 9.5, 9.5), (gfx::Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(entries().size(), 2u);
+
+  // A damaged entry is rendered again.
+  for (auto& e : entries()) std::filesystem::resize_file(e, 20);
+  relaunch();
+  EXPECT_EQ(px(Image::named("icon"), 9.5, 9.5), (gfx::Pixel{255, 0, 0, 255}));
+
+  // Art with text depends on the fonts installed too, so it is not kept.
+  for (auto& e : entries()) std::filesystem::remove(e);
+  bundle.write("Images/label.svg", svg("#ff0000", "<text x='1' y='9' font-size='8'>A</text>"));
+  relaunch();
+  EXPECT_FALSE(Image::named("label")->isPlaceholder());
+  EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(ImageTest, MissingNameGivesAPlaceholderAndLogsItOnce) {

@@ -62,3 +62,27 @@ TEST(BundleArt, SelectedTabIconsUseTheAccentAndNormalOnesGrey) {
     EXPECT_EQ(ink(selected), (gfx::Pixel{0x7c, 0x59, 0xc4, 0xff})) << selected;
   }
 }
+
+// The intro pages are swiped between: their page dots must not jump up or down.
+TEST(BundleArt, IntroPagesShowTheirDotsAtOneHeight) {
+  fnd::RunLoop::main().bindToCurrentThread();
+  // The rows, in points, where the active dot (the accent pill) shows in the band above the
+  // bottom where a page indicator sits.
+  auto dotRows = [](const char* name) {
+    auto image = ui::Image::named(name);
+    auto bitmap = image->bitmap();
+    const double s = image->scale();
+    std::pair<int, int> rows{-1, -1};
+    for (int y = int(530 * s); y < int(660 * s); ++y)
+      for (int x = int(160 * s); x < int(215 * s); ++x)
+        if (bitmap->pixel(x, y) == gfx::Pixel{0x7c, 0x59, 0xc4, 0xff}) {
+          if (rows.first < 0) rows.first = int(y / s);
+          rows.second = int(y / s);
+        }
+    return rows;
+  };
+  auto first = dotRows("1"), second = dotRows("2");
+  ASSERT_GE(first.first, 0);
+  ASSERT_GE(second.first, 0);
+  EXPECT_EQ(first, second);
+}
