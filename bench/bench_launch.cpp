@@ -2,10 +2,10 @@
 // login screen and written it out (the 1.0-second launch hold taken off), and the peak memory of a
 // run that signs in to the tab frame against the stand-in server. Every file in bench/ is its own
 // program when the benchmarks are on (BEXO_BENCH in the top CMakeLists.txt; bench/CMakeLists.txt);
-// measure a Release build:
-//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBEXO_BENCH=ON -DBEXO_TESTS=OFF
-//   cmake --build build-release --target bench_launch
-//   build-release/bench/bench_launch [runs]
+// measure a Release build in a folder of its own (README.md, "Benchmarks"):
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBEXO_BENCH=ON -DBEXO_TESTS=OFF
+//   cmake --build build-bench --target bench_launch
+//   build-bench/bench/bench_launch [runs]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
