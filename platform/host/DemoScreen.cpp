@@ -1,10 +1,12 @@
 #include "host/DemoScreen.h"
 
 #include <string>
+#include <vector>
 
 #include "foundation/RunLoop.h"
 #include "host/Overlays.h"
 #include "host/Run.h"
+#include "render/Painter.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -14,6 +16,10 @@
 #include "widgets/GifIndicator.h"
 #include "widgets/NetworkActivityIndicator.h"
 #include "widgets/ProgressHUD.h"
+#include "widgets/BannerCarousel.h"
+#include "widgets/DarkBlurView.h"
+#include "widgets/RollingNumberView.h"
+#include "widgets/SpringAnimation.h"
 #include "widgets/TextHUD.h"
 
 namespace host {
@@ -69,6 +75,102 @@ void headsUp(std::string_view text) {
   hud->hide(true, 1.0);
 }
 
+
+// The demo's banners are drawn here rather than fetched: a colour band with a caption per
+// address, through the carousel's image-loading hook as the app's loader would be.
+void drawDemoBanner(const std::shared_ptr<ui::ImageView>& view, const std::string& url, const ui::ImagePtr&) {
+  static const Color bands[][2] = {{Color::hex(0x7c59c4), Color::hex(0xb59cf0)},
+                                   {Color::hex(0xf08a4b), Color::hex(0xf7c873)},
+                                   {Color::hex(0x3fa7d6), Color::hex(0x9ee0c8)}};
+  std::size_t i = url.empty() ? 0 : std::size_t(url.back() - '0') % 3;
+  view->setImage(ui::Image::render({375, 139}, 0, [&](gfx::Painter& p) {
+    p.fillLinearGradient({0, 0, 375, 139}, {bands[i][0], bands[i][1]}, {0, 1}, {0, 0}, {375, 139});
+    gfx::TextStyle st;
+    st.font = ui::Font::boldSystem(22);
+    st.alignment = ui::TextAlignment::Center;
+    p.drawText("健康活动 " + std::to_string(i + 1), st, Color::white(), {0, 52, 375, 30});
+  }));
+}
+
+// The widgets page: the banner carousel, the rolling number, the spring and the dark blur.
+class DemoWidgetsViewController : public ui::ViewController {
+ public:
+  void viewDidLoad() override {
+    auto& root = view();
+    root->setBackgroundColor(Color::hex(0xf6f6f6));
+    double w = root->width();
+
+    auto bar = std::make_shared<ui::View>(Rect{0, 0, w, 64});
+    bar->setBackgroundColor(kAccent);
+    bar->addSubview(makeLabel({0, 20, w, 44}, "平台组件", ui::Font::boldSystem(18), Color::white(), ui::TextAlignment::Center));
+    auto back = std::make_shared<ui::Button>(Rect{8, 20, 60, 44});
+    back->setTitle("返回");
+    back->setTitleColor(Color::white());
+    back->setIdentifier("widgetsBackBtn");
+    back->addAction([this](ui::Control&) { dismissViewController(true); }, ui::ControlEvents::TouchUpInside);
+    bar->addSubview(back);
+    root->addSubview(bar);
+
+    auto carousel = std::make_shared<ui::BannerCarousel>(Rect{0, 64, w, 139}, ui::Image::named("ic_circle_default avatar"));
+    carousel->setIdentifier("bannerCarousel");
+    carousel->setImageLoader(drawDemoBanner);
+    carousel->setImageURLs({"demo://banner/0", "demo://banner/1", "demo://banner/2"});
+    carousel->setOnSelect([](int index) { headsUp("点击了第 " + std::to_string(index + 1) + " 张横幅"); });
+    root->addSubview(carousel);
+
+    root->addSubview(makeLabel({20, 219, 200, 20}, "累计金币", ui::Font::system(13), kGrey));
+    auto coins = std::make_shared<ui::RollingNumberView>(Rect{20, 239, 160, 44});
+    coins->setFont(ui::Font::system(28));
+    coins->setTextAlignment(ui::TextAlignment::Left);
+    coins->setIdentifier("coinNumber");
+    coins->setValue(1280);
+    root->addSubview(coins);
+    auto sign = makeButton({w - 124, 243, 104, 36}, "签到+5", "rollBtn", true);
+    std::weak_ptr<ui::RollingNumberView> weakCoins = coins;
+    sign->addAction(
+        [weakCoins](ui::Control&) {
+          if (auto c = weakCoins.lock()) c->setValue(c->value() + 5, true);
+        },
+        ui::ControlEvents::TouchUpInside);
+    root->addSubview(sign);
+
+    auto box = std::make_shared<ui::View>(Rect{(w - 150) / 2, 300, 150, 85});
+    box->setBackgroundColor(kAccent);
+    box->setCornerRadius(8);
+    box->setIdentifier("springBox");
+    auto caption = makeLabel({0, 0, 150, 85}, "弹簧动画", ui::Font::system(15), Color::white(), ui::TextAlignment::Center);
+    caption->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    box->addSubview(caption);
+    root->addSubview(box);
+    auto springBtn = makeButton({20, 398, w - 40, 36}, "弹一下", "springBtn", false);
+    std::weak_ptr<ui::View> weakBox = box;
+    springBtn->addAction(
+        [weakBox, w](ui::Control&) {
+          auto b = weakBox.lock();
+          if (!b) return;
+          ui::SpringAnimation spring;
+          spring.speed = 20;
+          spring.bounciness = 20;
+          spring.animateFrame(*b, {(w - 150) / 2, 300, 150, 85}, Rect{w / 2, 342, 20, 12});
+        },
+        ui::ControlEvents::TouchUpInside);
+    root->addSubview(springBtn);
+
+    // The dark blur over coloured stripes, so what lies beneath shows through.
+    const Color stripes[] = {Color::hex(0xf08a4b), Color::hex(0x3fa7d6), Color::hex(0x9ee0c8), Color::hex(0xf7c873)};
+    for (int i = 0; i < 4; ++i) {
+      auto s = std::make_shared<ui::View>(Rect{w / 4 * i, 450, w / 4, 200});
+      s->setBackgroundColor(stripes[i]);
+      root->addSubview(s);
+    }
+    auto blur = std::make_shared<ui::DarkBlurView>(Rect{20, 480, w - 40, 140});
+    blur->setCornerRadius(10);
+    blur->setIdentifier("darkBlur");
+    blur->addSubview(makeLabel({0, 0, w - 40, 140}, "深色磨砂遮罩", ui::Font::system(17), Color::white(), ui::TextAlignment::Center));
+    root->addSubview(blur);
+  }
+};
+
 }  // namespace
 
 void DemoViewController::viewDidLoad() {
@@ -79,6 +181,14 @@ void DemoViewController::viewDidLoad() {
   auto bar = std::make_shared<ui::View>(Rect{0, 0, w, 64});
   bar->setBackgroundColor(kAccent);
   bar->addSubview(makeLabel({0, 20, w, 44}, "Bexo 演示", ui::Font::boldSystem(18), Color::white(), ui::TextAlignment::Center));
+  auto widgetsBtn = std::make_shared<ui::Button>(Rect{w - 68, 20, 60, 44});
+  widgetsBtn->setTitle("组件");
+  widgetsBtn->setTitleColor(Color::white());
+  widgetsBtn->setIdentifier("widgetsBtn");
+  widgetsBtn->addAction(
+      [this](ui::Control&) { presentViewController(std::make_shared<DemoWidgetsViewController>(), true); },
+      ui::ControlEvents::TouchUpInside);
+  bar->addSubview(widgetsBtn);
   root->addSubview(bar);
 
   auto title = makeLabel({0, 76, w, 28}, "养成健康好习惯", ui::Font::boldSystem(20), kAccent, ui::TextAlignment::Center);
