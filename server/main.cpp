@@ -1,5 +1,6 @@
 // bexo-server: the app's stand-in server on 127.0.0.1.
 #include "BexoServer.h"
+#include "Clock.h"
 
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@ namespace {
 
 const char kUsage[] =
     "usage: bexo-server [--port N] [--db FILE] [--seed demo] [--threads N] [--verbose]\n"
+    "                   [--clock \"YYYY-MM-DD HH:MM[:SS]\"]\n"
     "\n"
     "  --port N     listen on 127.0.0.1:N (default 8360); 0 picks a free port.\n"
     "               The first line on stdout is always \"port N\". A port that another\n"
@@ -22,6 +24,9 @@ const char kUsage[] =
     "               with a comment, a coin activity, a notice and system messages\n"
     "  --threads N  request worker threads (default 16)\n"
     "  --verbose    log every request\n"
+    "  --clock TIME start the server's clock at TIME, a local time in the process's TZ\n"
+    "               (\"2026-01-07 10:00\"), and let it run on from there (default: the\n"
+    "               real clock); start bexo-app with the same --clock to agree on today\n"
     "  --help       show this text\n"
     "\n"
     "Verification codes are written to the log (stderr). SIGINT or SIGTERM stops the server.\n";
@@ -58,6 +63,12 @@ int main(int argc, char** argv) {
       options.seedDemo = true;
     } else if (arg == "--threads" && hasValue) {
       if (!parseInt(argv[++i], 1, 512, options.threads)) return usageError("bad thread count");
+    } else if (arg == "--clock" && hasValue) {
+      auto start = bexo::server::parseLocalTime(argv[++i]);
+      if (!start)
+        return usageError(std::string("--clock \"") + argv[i] +
+                          "\" is not a local time YYYY-MM-DD HH:MM[:SS] (such as \"2026-01-07 10:00\")");
+      options.clock = bexo::server::clockStartingAt(*start);
     } else if (arg == "--verbose") {
       options.verbose = true;
     } else {

@@ -1,11 +1,14 @@
 #include "host/Run.h"
 
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 
+#include "foundation/Date.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"
 #include "host/DemoScreen.h"
@@ -29,6 +32,22 @@ struct Options {
   bool help = false;
   std::optional<std::filesystem::path> home;
   std::optional<std::filesystem::path> script;
+  std::optional<double> clockStart;
+};
+
+// The window host's clock under --clock: it starts at the chosen moment and then runs with real
+// time, so the screen's clock ticks and timers fire as people expect.
+class StartedClock final : public fnd::Clock {
+ public:
+  explicit StartedClock(double start) : start_(start), origin_(std::chrono::steady_clock::now()) {}
+  double now() const override {
+    return start_ + std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count();
+  }
+  void sleep(double seconds) override { fnd::RealClock().sleep(seconds); }
+
+ private:
+  double start_;
+  std::chrono::steady_clock::time_point origin_;
 };
 
 // Why the command line cannot be used, or nothing.
@@ -55,6 +74,12 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
       auto v = value("--script");
       if (!v || v->empty()) return "--script needs a file";
       o.script = *v;
+    } else if (a == "--clock" || a.starts_with("--clock=")) {
+      auto v = value("--clock");
+      if (!v) return "--clock needs a local time such as \"2026-01-07 10:00\"";
+      o.clockStart = parseClockStart(*v);
+      if (!o.clockStart)
+        return "--clock \"" + *v + "\" is not a local time YYYY-MM-DD HH:MM[:SS] (such as \"2026-01-07 10:00\")";
     } else {
       return "unknown option " + std::string(a);
     }
@@ -65,8 +90,19 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
 
 }  // namespace
 
+std::optional<double> parseClockStart(std::string_view text) {
+  static const std::regex form(R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2})(?::(\d{2}))?$)");
+  std::match_results<std::string_view::const_iterator> m;
+  if (!std::regex_match(text.begin(), text.end(), m, form)) return std::nullopt;
+  auto field = [&](int i) { return m[i].matched ? std::stoi(m[i].str()) : 0; };
+  int hour = field(4), minute = field(5), second = field(6);
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  return fnd::makeDate(field(1), field(2), field(3), hour, minute, second);
+}
+
 const char* usage() {
-  return "usage: bexo-app [--home DIR] [--headless --script FILE] [--script FILE] [--demo] [--help]\n"
+  return "usage: bexo-app [--home DIR] [--headless --script FILE] [--script FILE] [--demo]\n"
+         "                [--clock \"YYYY-MM-DD HH:MM[:SS]\"] [--help]\n"
          "  --home DIR     keep Documents, Caches and the user defaults in DIR\n"
          "                 (default ~/.local/share/bexo)\n"
          "  --headless     run without a window (needs --script)\n"
@@ -77,6 +113,9 @@ const char* usage() {
          "                 (\"# \" starts a comment; photo offers a picture to the camera and\n"
          "                 photo-library pickers)\n"
          "  --demo         show the platform's demo screen instead of the app\n"
+         "  --clock TIME   start the clock at TIME, a local time in the process's TZ\n"
+         "                 (\"2026-01-07 10:00\"); headless it moves only when the script\n"
+         "                 waits, in the window it runs on from TIME in real time\n"
          "  --help         show this text\n";
 }
 
@@ -93,7 +132,12 @@ int run(int argc, char** argv, const AppSetup& setup) {
   // The system font opens on a thread of its own while the host and the app start.
   gfx::prepareFontsInBackground();
   if (o.home) fnd::Paths::setHome(*o.home);
-  fnd::Clock::useRealClock();
+  if (!o.clockStart)
+    fnd::Clock::useRealClock();
+  else if (o.headless)
+    fnd::Clock::install(std::make_shared<fnd::ManualClock>(*o.clockStart));
+  else
+    fnd::Clock::install(std::make_shared<StartedClock>(*o.clockStart));
   fnd::RunLoop::main().bindToCurrentThread();
 
   // The launch image is up before the app's setup, which may hold it there for a while; the
@@ -108,9 +152,12 @@ int run(int argc, char** argv, const AppSetup& setup) {
   }
 
   if (code == 0) {
+    // Both hosts show due notifications as banners, so scripts see them too; the stored ones
+    // are armed now, as the phone keeps them armed while the app is not running.
+    svc::LocalNotifications::setDeliveryHandler(
+        [](const svc::LocalNotification& n) { showBanner(n.alertBody.empty() ? "提醒" : n.alertBody); });
+    svc::LocalNotifications::reload();
     if (!o.headless) {
-      svc::LocalNotifications::setDeliveryHandler(
-          [](const svc::LocalNotification& n) { showBanner(n.alertBody.empty() ? "提醒" : n.alertBody); });
       svc::Share::setSheetPresenter(
           [](const svc::ShareRequest& request, std::function<void(int)> finish) {
             presentShareSheet(request, std::move(finish));

@@ -3,21 +3,28 @@
 // (home folder, real clock, main run loop), lets `setup` build the app (its windows and
 // screens, as the app delegate does at launch) and then runs a host:
 //
-//   bexo-app [--home DIR] [--headless --script FILE] [--script FILE] [--demo] [--help]
+//   bexo-app [--home DIR] [--headless --script FILE] [--script FILE] [--demo]
+//            [--clock "YYYY-MM-DD HH:MM[:SS]"] [--help]
 //
 //   --home DIR        Documents, Caches and the user defaults live in DIR
 //   --headless        no window: needs --script
 //   --script FILE     run the script's commands (see host/Script.h); with a window the window
 //                     shows while they run; the process ends with the script's result
 //   --demo            the platform's demo screen (DemoScreen.h) instead of the app
+//   --clock TIME      the clock starts at TIME, a local time in the process's TZ. Headless it is
+//                     a manual clock that moves only when the script waits (wait N jumps N
+//                     seconds, firing what falls due); with a window it runs on from TIME in real
+//                     time, as a phone set to that time would. Without it: the real clock.
 //   --help            this text
 //
 // Before setup the launch image goes up (host/LaunchImage.h) and, without --headless, the SDL
-// window opens to show it (no display: an error and exit code 1, and no setup). The window
-// host also puts local notifications up as banners and the share layer's sheet on screen;
-// setup may install its own handlers instead.
+// window opens to show it (no display: an error and exit code 1, and no setup). Both hosts put
+// due local notifications up as banners and arm the stored ones before setup; the window host
+// also puts the share layer's sheet on screen. Setup may install its own handlers instead.
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "foundation/Json.h"
 
@@ -33,6 +40,10 @@ struct AppContext {
 using AppSetup = std::function<void(AppContext& context)>;
 
 int run(int argc, char** argv, const AppSetup& setup);
+
+// The moment of --clock's "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" in the device's zone; none
+// for any other form or a field out of range.
+std::optional<double> parseClockStart(std::string_view text);
 
 // The usage text of run().
 const char* usage();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
 
 namespace svc::LocalNotifications {
 
@@ -22,6 +23,9 @@ struct State {
   std::recursive_mutex mutex;
   std::filesystem::path home;  // home the list was read from; empty: not loaded
   std::vector<LocalNotification> list;
+  // Each notification's JSON text by identifier, with the fire date it was written for: only the
+  // fire date changes after scheduling, so a save serialises just what is new or has moved.
+  std::unordered_map<std::string, std::pair<double, std::string>> texts;
   unsigned long long nextId = 1;
   std::shared_ptr<fnd::Timer> timer;
   bool duePosted = false;
@@ -62,13 +66,28 @@ std::optional<LocalNotification> fromJson(const nlohmann::json& j) {
 }
 
 void save(State& s) {
-  nlohmann::json list = nlohmann::json::array();
-  for (auto& n : s.list) list.push_back(toJson(n));
-  detail::writeJsonFile(storeFile(), {{"nextIdentifier", s.nextId}, {"notifications", list}});
+  std::unordered_map<std::string, std::pair<double, std::string>> texts;
+  std::string file = "{\"nextIdentifier\":" + std::to_string(s.nextId) + ",\"notifications\":[";
+  for (auto& n : s.list) {
+    std::string text;
+    if (auto it = s.texts.find(n.identifier); it != s.texts.end() && it->second.first == n.fireDate) {
+      text = std::move(it->second.second);
+      s.texts.erase(it);  // a file with a repeated identifier still writes each in full
+    } else {
+      text = toJson(n).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    if (&n != &s.list.front()) file += ',';
+    file += text;
+    texts.emplace(n.identifier, std::pair{n.fireDate, std::move(text)});
+  }
+  file += "]}";
+  s.texts = std::move(texts);
+  detail::writeFileBytes(storeFile(), file);
 }
 
 void load(State& s) {
   s.list.clear();
+  s.texts.clear();
   s.nextId = 1;
   s.home = fnd::Paths::home();
   auto json = detail::readJsonFile(storeFile());
@@ -164,19 +183,32 @@ void ensureLoaded(State& s) {
 
 }  // namespace
 
-std::string schedule(LocalNotification n) {
-  if (!std::isfinite(n.fireDate)) {
-    fnd::log("local notification with an invalid fire date not scheduled");
-    return "";
-  }
+std::string schedule(LocalNotification n) { return scheduleAll({std::move(n)}).front(); }
+
+std::vector<std::string> scheduleAll(std::vector<LocalNotification> notifications) {
+  std::vector<std::string> ids;
+  ids.reserve(notifications.size());
   auto& s = state();
   std::lock_guard lock(s.mutex);
   ensureLoaded(s);
-  n.identifier = "LN" + std::to_string(s.nextId++);
-  s.list.push_back(n);
-  save(s);
-  arm(s);
-  return n.identifier;
+  bool added = false;
+  for (auto& n : notifications) {
+    if (!std::isfinite(n.fireDate)) {
+      fnd::log("local notification with an invalid fire date not scheduled");
+      ids.emplace_back();
+      continue;
+    }
+    n.identifier = "LN" + std::to_string(s.nextId++);
+    ids.push_back(n.identifier);
+    s.list.push_back(std::move(n));
+    added = true;
+  }
+  // One durable write for the lot: each costs an fsync of the file and of its folder.
+  if (added) {
+    save(s);
+    arm(s);
+  }
+  return ids;
 }
 
 std::vector<LocalNotification> scheduled() {
@@ -248,6 +280,7 @@ void reset() {
   if (s.timer) s.timer->invalidate();
   s.timer.reset();
   s.list.clear();
+  s.texts.clear();
   s.home.clear();
   s.nextId = 1;
   s.duePosted = false;

@@ -1,8 +1,10 @@
 #pragma once
 // Local notifications: the phone's scheduler of notifications that the app sets for later.
 //
-// Scheduled notifications are kept in <home>/System/LocalNotifications.json (written atomically),
-// so they outlive the screens that made them and restarts; the host calls reload() at launch.
+// Scheduled notifications are kept in <home>/System/LocalNotifications.json (written atomically
+// and durably, so each write costs a few milliseconds: schedule a batch with scheduleAll), so they
+// outlive the screens that made them and restarts; the host calls reload() at launch, which arms
+// them.
 // A notification falls due on fnd::Clock: the scheduler keeps one timer on the main run loop for
 // the earliest fire date (a date already past is delivered on the loop's next turn). Delivery
 // calls the handler the host installed (the window host shows a banner); then a one-off
@@ -40,11 +42,14 @@ inline constexpr const char* kDefaultSoundName = "default";
 // Returns the new notification's identifier; "" (nothing scheduled) for a fire date that is not a
 // finite number.
 std::string schedule(LocalNotification notification);
+// Schedules every notification with one write of the store; the identifiers in the same order
+// ("" for one whose fire date is not a finite number).
+std::vector<std::string> scheduleAll(std::vector<LocalNotification> notifications);
 // Every scheduled notification, earliest fire date first.
 std::vector<LocalNotification> scheduled();
 // False when no notification has that identifier.
 bool cancel(const std::string& identifier);
-// Cancels every notification `match` accepts; returns how many.
+// Cancels every notification `match` accepts, with one write of the store; returns how many.
 int cancelIf(const std::function<bool(const LocalNotification&)>& match);
 void cancelAll();
 

@@ -3,7 +3,11 @@
 #include "foundation/Date.h"
 #include "foundation/FileUtil.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace svctest;
@@ -28,6 +32,39 @@ LocalNotification reminder(double fireDate, const std::string& key, bool weekly 
   if (!key.empty()) n.userInfo = {{"CREATKEY", key}};
   return n;
 }
+
+// Counts the store's writes as the kernel sees them: every durable write ends by renaming a
+// finished temporary file of its own onto LocalNotifications.json. (The temporary's name is
+// unique, so the kernel never merges two renames into one event, as it may the target's.)
+class StoreWrites {
+ public:
+  explicit StoreWrites(const fs::path& home) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    fs::create_directories(home / "System");
+    inotify_add_watch(fd_, (home / "System").c_str(), IN_MOVED_FROM);
+  }
+  ~StoreWrites() { close(fd_); }
+  StoreWrites(const StoreWrites&) = delete;
+  StoreWrites& operator=(const StoreWrites&) = delete;
+
+  static constexpr const char* kTemporary = ".LocalNotifications.json.tmp-";
+
+  // Writes since the last call.
+  int take() {
+    int count = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;) {
+      for (char* p = buf; p < buf + n;) {
+        auto* e = reinterpret_cast<inotify_event*>(p);
+        if (e->len && std::strncmp(e->name, kTemporary, std::strlen(kTemporary)) == 0) ++count;
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return count;
+  }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -221,4 +258,62 @@ TEST_F(LocalNotificationsTest, AHandlerMayScheduleAgainWhileBeingCalled) {
   fnd::RunLoop::main().runFor(100);
   ASSERT_EQ(delivered.size(), 3u);
   EXPECT_DOUBLE_EQ(delivered[2].at, kWednesday10 + 30);
+}
+
+// A seven-day reminder is seven notifications; each durable write costs milliseconds, so a
+// batch and a cancel by key write the store once, however many notifications they touch.
+TEST_F(LocalNotificationsTest, ABatchAndACancelEachWriteTheStoreOnce) {
+  StoreWrites writes(home);
+  std::vector<LocalNotification> week;
+  for (int day = 0; day < 7; ++day) week.push_back(reminder(kWednesday10 + day * 86400 + 60, "week"));
+  week.push_back(reminder(std::nan(""), "bad"));
+
+  auto ids = LocalNotifications::scheduleAll(week);
+  EXPECT_EQ(writes.take(), 1);
+  ASSERT_EQ(ids.size(), 8u);
+  EXPECT_EQ(ids[7], "") << "an invalid fire date keeps its place";
+  ids.pop_back();
+  auto list = LocalNotifications::scheduled();
+  ASSERT_EQ(list.size(), 7u);
+  for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].identifier, ids[i]);
+
+  // One by one, as before the batch existed: a write each.
+  for (int day = 0; day < 7; ++day) LocalNotifications::schedule(reminder(kWednesday10 + day * 86400 + 90, "other"));
+  EXPECT_EQ(writes.take(), 7);
+
+  auto byKey = [](const std::string& key) {
+    return [key](const LocalNotification& n) { return fnd::textValue(n.userInfo, "CREATKEY") == key; };
+  };
+  EXPECT_EQ(LocalNotifications::cancelIf(byKey("week")), 7);
+  EXPECT_EQ(writes.take(), 1);
+  EXPECT_EQ(LocalNotifications::cancelIf(byKey("none")), 0);
+  EXPECT_TRUE(LocalNotifications::scheduleAll({}).empty());
+  EXPECT_EQ(writes.take(), 0) << "nothing changed, nothing written";
+
+  // The batch is stored as one: after a restart it fires as scheduled.
+  LocalNotifications::scheduleAll({reminder(kWednesday10 + 30, "again", false), reminder(kWednesday10 + 40, "more")});
+  restart();
+  listen();
+  LocalNotifications::reload();
+  fnd::RunLoop::main().runFor(45);
+  ASSERT_EQ(delivered.size(), 2u);
+  EXPECT_EQ(delivered[0].body, "Bexo提醒您:again");
+  EXPECT_EQ(delivered[1].body, "Bexo提醒您:more");
+}
+
+// Only what changed is written anew: a weekly notification that fired is stored at its next
+// date, and the others as they were.
+TEST_F(LocalNotificationsTest, TheStoreFollowsAWeeklyNotificationThatMovedOn) {
+  LocalNotifications::scheduleAll({reminder(kWednesday10 + 60, "moves"), reminder(kWednesday10 + 86400, "stays")});
+  fnd::RunLoop::main().runFor(60);
+  ASSERT_EQ(delivered.size(), 1u);
+  restart();
+  listen();
+  LocalNotifications::reload();
+  auto list = LocalNotifications::scheduled();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].alertBody, "Bexo提醒您:stays");
+  EXPECT_DOUBLE_EQ(list[0].fireDate, kWednesday10 + 86400);
+  EXPECT_EQ(list[1].alertBody, "Bexo提醒您:moves");
+  EXPECT_DOUBLE_EQ(list[1].fireDate, kWednesday10 + 60 + 7 * 86400);
 }
