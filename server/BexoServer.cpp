@@ -53,6 +53,10 @@ BexoServer::BexoServer(ServerOptions options)
   addInviteResource(router_);
   addMessageResource(router_);
   addPages(router_);
+  addTaskHomeResource(router_);
+  addReminderResource(router_);
+  addTaskLibraryResource(router_);
+  addHabitLabelResource(router_);
   addWeChatStandIn(router_);
   addImageHost(router_);
 }

@@ -141,6 +141,139 @@ CREATE TABLE system_messages (
   time INTEGER NOT NULL
 );
 )sql",
+      // 2: the task catalogue, joined tasks, daily sign-ins, reminders, banners, status flags.
+      R"sql(
+CREATE TABLE task_groups (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  position INTEGER NOT NULL
+);
+
+CREATE TABLE task_types (
+  id INTEGER PRIMARY KEY,
+  group_id INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  position INTEGER NOT NULL
+);
+
+CREATE TABLE tasks (
+  id INTEGER PRIMARY KEY,
+  type_id INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  icon TEXT NOT NULL DEFAULT '',
+  remind_msg TEXT NOT NULL DEFAULT '',    -- the text of its reminders
+  circle_id INTEGER NOT NULL DEFAULT 0,
+  is_new INTEGER NOT NULL DEFAULT 0,
+  position INTEGER NOT NULL,
+  default_target INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX tasks_type ON tasks (type_id);
+
+CREATE TABLE target_groups (
+  id INTEGER PRIMARY KEY,
+  task_id INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  position INTEGER NOT NULL
+);
+CREATE INDEX target_groups_task ON target_groups (task_id);
+
+CREATE TABLE targets (
+  id INTEGER PRIMARY KEY,
+  task_id INTEGER NOT NULL,
+  group_id INTEGER NOT NULL,
+  type_id INTEGER NOT NULL,               -- 1003..1009 choose the app's check-in panel
+  description TEXT NOT NULL,
+  value TEXT NOT NULL,
+  unit TEXT NOT NULL,
+  coin INTEGER NOT NULL,
+  remind_time TEXT NOT NULL,              -- default reminder time, "HH:mm"
+  days TEXT NOT NULL,                     -- default reminder weekdays, Monday first
+  position INTEGER NOT NULL
+);
+CREATE INDEX targets_task ON targets (task_id);
+
+CREATE TABLE user_tasks (
+  user_id INTEGER NOT NULL,
+  task_id INTEGER NOT NULL,
+  target_id INTEGER NOT NULL,
+  next_target_id INTEGER,                 -- a changed target, in force from next_from
+  next_from TEXT,                         -- "yyyyMMdd" in China time
+  joined_day TEXT NOT NULL,
+  last_days INTEGER NOT NULL DEFAULT 0,
+  target_days INTEGER NOT NULL DEFAULT 0,
+  coin INTEGER NOT NULL DEFAULT 0,
+  position INTEGER NOT NULL,              -- the order the home lists them in
+  PRIMARY KEY (user_id, task_id)
+);
+
+CREATE TABLE sign_ins (
+  user_id INTEGER NOT NULL,
+  day TEXT NOT NULL,                      -- "yyyyMMdd" in China time
+  run INTEGER NOT NULL,                   -- consecutive days, this one included
+  coin INTEGER NOT NULL,
+  time INTEGER NOT NULL,
+  PRIMARY KEY (user_id, day)
+);
+
+CREATE TABLE reminders (
+  ct TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL,
+  task_id INTEGER NOT NULL,
+  target_id INTEGER NOT NULL,
+  voice_id INTEGER NOT NULL DEFAULT -1,
+  days TEXT NOT NULL,
+  time TEXT NOT NULL,                     -- three or four digits as sent
+  status TEXT NOT NULL DEFAULT '1',
+  msg TEXT NOT NULL,
+  created INTEGER NOT NULL
+);
+CREATE INDEX reminders_user_task ON reminders (user_id, task_id);
+
+CREATE TABLE task_sources (
+  user_id INTEGER NOT NULL,
+  task_id INTEGER NOT NULL,
+  did INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  PRIMARY KEY (user_id, task_id)
+);
+
+CREATE TABLE banners (
+  id INTEGER PRIMARY KEY,
+  image TEXT NOT NULL,
+  title TEXT NOT NULL,
+  content TEXT NOT NULL,
+  position INTEGER NOT NULL
+);
+
+CREATE TABLE user_flags (
+  user_id INTEGER PRIMARY KEY,
+  info INTEGER NOT NULL DEFAULT 0,        -- 1: unread messages
+  activity INTEGER NOT NULL DEFAULT 0,    -- non-zero: news among the prize activities
+  aio INTEGER NOT NULL DEFAULT 0          -- unread health reports
+);
+)sql",
+      // 3: habit labels and the tasks they suggest.
+      R"sql(
+CREATE TABLE habit_labels (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  colour TEXT NOT NULL,                   -- six hex digits
+  position INTEGER NOT NULL
+);
+
+CREATE TABLE label_targets (
+  label_id INTEGER NOT NULL,
+  target_id INTEGER NOT NULL,             -- the target a suggestion joins with
+  position INTEGER NOT NULL,
+  PRIMARY KEY (label_id, target_id)
+);
+
+CREATE TABLE user_labels (
+  user_id INTEGER NOT NULL,
+  label_id INTEGER NOT NULL,
+  PRIMARY KEY (user_id, label_id)
+);
+)sql",
   };
   return steps;
 }

@@ -2,6 +2,7 @@
 
 #include "Accounts.h"
 #include "Images.h"
+#include "resources/Tasks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,6 +55,218 @@ void ensureImage(Db& db, std::string_view path, std::uint32_t background, std::u
       .run();
 }
 
+
+struct TargetSeed {
+  int group;  // index into the task's group names
+  std::int64_t typeId;
+  std::string_view desc;
+  std::string_view value;
+  std::string_view unit;
+  std::int64_t coin;
+  std::string_view time;
+  std::string_view days;
+};
+
+struct TaskSeed {
+  std::int64_t id;
+  std::int64_t typeId;  // library section
+  std::string_view name;
+  std::string_view remindMsg;
+  bool isNew;
+  std::uint32_t colour;
+  std::vector<std::string_view> groups;
+  std::vector<TargetSeed> targets;
+};
+
+// Target ids are the task id times 100 plus the row; group ids the task id times 10 plus the group.
+std::int64_t targetIdOf(std::int64_t taskId, int row) { return taskId * 100 + row + 1; }
+std::int64_t groupIdOf(std::int64_t taskId, int group) { return taskId * 10 + group + 1; }
+
+const std::vector<TaskSeed>& catalogue() {
+  static const std::vector<TaskSeed> tasks = {
+      {3000, 101, "健走", "该去走走了，今天的步数达标了吗？", false, 0x7C59C4, {"日常步数", "挑战步数"},
+       {{0, 1001, "每天走6000步", "6000", "步", 5, "21:00", "1111111"},
+        {0, 1001, "每天走8000步", "8000", "步", 8, "21:00", "1111111"},
+        {1, 1001, "每天走10000步", "10000", "步", 10, "20:00", "1111111"},
+        {1, 1001, "每天走15000步", "15000", "步", 15, "20:00", "1111111"}}},
+      {3002, 101, "爬楼梯", "少坐电梯，爬几层楼吧。", true, 0x3DA87C, {"楼层"},
+       {{0, 1002, "每天爬10层楼", "10", "层", 5, "18:00", "1111100"},
+        {0, 1002, "每天爬20层楼", "20", "层", 10, "18:00", "1111100"}}},
+      {3001, 102, "跑步", "换上跑鞋，出发跑步吧！", false, 0xF08A24, {"跑步时长"},
+       {{0, 1002, "每天跑步20分钟", "20", "分钟", 8, "07:00", "1010100"},
+        {0, 1002, "每天跑步40分钟", "40", "分钟", 15, "07:00", "1010100"}}},
+      {3004, 102, "骑行", "天气不错，骑车出去转转吧。", false, 0x2D9CDB, {"每周骑行"},
+       {{0, 1002, "每周骑行60分钟", "60", "分钟", 10, "09:00", "0000011"},
+        {0, 1002, "每周骑行120分钟", "120", "分钟", 20, "09:00", "0000011"}}},
+      {3003, 102, "跳绳", "跳绳时间到，活动一下吧。", true, 0xEB5757, {"跳绳次数"},
+       {{0, 1002, "每天跳绳500次", "500", "次", 6, "19:30", "1111111"}}},
+      {3005, 201, "吃好三餐", "按时吃饭，记得打卡哦。", false, 0xF2C94C, {"三餐"},
+       {{0, 1003, "按时吃三餐", "3", "次", 6, "12:00", "1111111"},
+        {0, 1003, "三餐七分饱", "3", "次", 8, "12:00", "1111111"}}},
+      {3006, 202, "吃水果", "今天吃水果了吗？", true, 0x27AE60, {"水果"},
+       {{0, 1004, "每天吃一份水果", "1", "次", 3, "15:00", "1111111"}}},
+      {3007, 202, "多喝水", "喝杯水吧，保持水分充足。", false, 0x56CCF2, {"喝水杯数", "喝水时段"},
+       {{0, 1005, "每天喝8杯水", "8", "杯", 5, "10:00", "1111111"},
+        {0, 1005, "每天喝6杯水", "6", "杯", 4, "10:00", "1111111"},
+        {1, 1005, "晨起一杯温水", "1", "杯", 2, "07:30", "1111111"}}},
+      {3009, 301, "早睡早起", "快到睡觉时间了，放下手机吧。", true, 0x2F80ED, {"早睡", "早起"},
+       {{0, 1006, "23点前入睡", "1", "次", 5, "22:30", "1111111"},
+        {0, 1006, "22点前入睡", "1", "次", 8, "21:30", "1111111"},
+        {1, 1006, "7点前起床", "1", "次", 5, "06:50", "1111100"}}},
+      {3010, 301, "午休", "午休一会儿，下午更有精神。", false, 0x9B51E0, {"午休"},
+       {{0, 1006, "每天午休20分钟", "20", "分钟", 3, "12:40", "1111100"}}},
+      {3008, 302, "眼保健操", "眼睛累了，做一遍眼保健操吧。", false, 0x6FCF97, {"眼保健操"},
+       {{0, 1008, "每天做2次眼保健操", "2", "次", 4, "10:30", "1111100"},
+        {0, 1008, "每天做3次眼保健操", "3", "次", 6, "10:30", "1111100"}}},
+      {3011, 302, "远眺护眼", "看看远处，让眼睛休息一下。", false, 0x219653, {"远眺"},
+       {{0, 1008, "每天远眺3次", "3", "次", 3, "15:30", "1111111"}}},
+      {3012, 303, "冥想", "静下心来，冥想五分钟。", true, 0xBB6BD9, {"冥想时长"},
+       {{0, 1009, "每天冥想5分钟", "5", "分钟", 3, "21:30", "1111111"},
+        {0, 1009, "每天冥想10分钟", "10", "分钟", 5, "21:30", "1111111"}}},
+      {3013, 303, "拉伸放松", "坐久了，起来拉伸一下。", false, 0xF2994A, {"拉伸"},
+       {{0, 1009, "每天拉伸10分钟", "10", "分钟", 4, "16:00", "1111100"}}},
+      {3014, 303, "深呼吸", "做几次深呼吸，放松一下。", false, 0x828282, {"呼吸"},
+       {{0, 1009, "每天深呼吸3组", "3", "组", 2, "14:00", "1111111"}}},
+  };
+  return tasks;
+}
+
+// The library: three groups, seven types, the tasks above.
+void seedCatalogue(Db& db, std::int64_t now) {
+  const struct {
+    std::int64_t id;
+    std::string_view name;
+  } groups[] = {{1, "运动健身"}, {2, "饮食营养"}, {3, "作息养生"}};
+  for (std::size_t i = 0; i < std::size(groups); ++i) {
+    db.query("INSERT OR IGNORE INTO task_groups (id, name, position) VALUES (?, ?, ?)", groups[i].id, groups[i].name,
+             static_cast<std::int64_t>(i))
+        .run();
+  }
+  const struct {
+    std::int64_t id;
+    std::int64_t group;
+    std::string_view name;
+  } types[] = {{101, 1, "步行"}, {102, 1, "跑步与骑行"}, {201, 2, "一日三餐"}, {202, 2, "水果与饮水"},
+               {301, 3, "睡眠"}, {302, 3, "护眼"},       {303, 3, "放松"}};
+  for (std::size_t i = 0; i < std::size(types); ++i) {
+    db.query("INSERT OR IGNORE INTO task_types (id, group_id, name, position) VALUES (?, ?, ?, ?)", types[i].id,
+             types[i].group, types[i].name, static_cast<std::int64_t>(i))
+        .run();
+  }
+  std::int64_t position = 0;
+  for (const TaskSeed& t : catalogue()) {
+    std::string icon = "/u/task/" + std::to_string(t.id) + ".png";
+    ensureImage(db, icon, t.colour, 0xFFFFFF, now);
+    db.query(
+        "INSERT OR IGNORE INTO tasks (id, type_id, name, icon, remind_msg, circle_id, is_new, position, "
+        "default_target) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        t.id, t.typeId, t.name, icon, t.remindMsg, t.id == 3000 ? kCircleId : 0, t.isNew, position++,
+        targetIdOf(t.id, 0))
+        .run();
+    for (std::size_t g = 0; g < t.groups.size(); ++g) {
+      db.query("INSERT OR IGNORE INTO target_groups (id, task_id, name, position) VALUES (?, ?, ?, ?)",
+               groupIdOf(t.id, static_cast<int>(g)), t.id, t.groups[g], static_cast<std::int64_t>(g))
+          .run();
+    }
+    for (std::size_t r = 0; r < t.targets.size(); ++r) {
+      const TargetSeed& g = t.targets[r];
+      db.query(
+          "INSERT OR IGNORE INTO targets (id, task_id, group_id, type_id, description, value, unit, coin, "
+          "remind_time, days, position) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          targetIdOf(t.id, static_cast<int>(r)), t.id, groupIdOf(t.id, g.group), g.typeId, g.desc, g.value, g.unit,
+          g.coin, g.time, g.days, static_cast<std::int64_t>(r))
+          .run();
+    }
+  }
+}
+
+// Six habit labels of the first-run picker, each suggesting two to four tasks with a target.
+void seedHabitLabels(Db& db) {
+  const struct {
+    std::int64_t id;
+    std::string_view name, colour;
+    std::vector<std::int64_t> targets;
+  } labels[] = {
+      {1, "想减肥", "F08A24", {targetIdOf(3000, 1), targetIdOf(3001, 0), targetIdOf(3003, 0)}},
+      {2, "久坐族", "7C59C4", {targetIdOf(3013, 0), targetIdOf(3002, 0)}},
+      {3, "睡不好", "2F80ED", {targetIdOf(3009, 0), targetIdOf(3012, 0), targetIdOf(3010, 0)}},
+      {4, "用眼多", "27AE60", {targetIdOf(3008, 0), targetIdOf(3011, 0)}},
+      {5, "吃不好", "F2C94C", {targetIdOf(3005, 0), targetIdOf(3006, 0), targetIdOf(3007, 0)}},
+      {6, "压力大", "EB5757", {targetIdOf(3012, 0), targetIdOf(3014, 0), targetIdOf(3004, 0), targetIdOf(3013, 0)}},
+  };
+  for (std::size_t i = 0; i < std::size(labels); ++i) {
+    db.query("INSERT OR IGNORE INTO habit_labels (id, name, colour, position) VALUES (?, ?, ?, ?)", labels[i].id,
+             labels[i].name, labels[i].colour, static_cast<std::int64_t>(i))
+        .run();
+    for (std::size_t r = 0; r < labels[i].targets.size(); ++r) {
+      db.query("INSERT OR IGNORE INTO label_targets (label_id, target_id, position) VALUES (?, ?, ?)", labels[i].id,
+               labels[i].targets[r], static_cast<std::int64_t>(r))
+          .run();
+    }
+  }
+}
+
+// The demo user's tasks, sign-ins, reminders, banners and flags. Each kind is added only while the
+// user has none of it, so what the user changed survives a restart with the seed.
+void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
+  const struct {
+    std::int64_t task;
+    int targetRow;
+    std::int64_t coin, lastDays, targetDays;
+  } joined[] = {{3000, 1, 120, 15, 12}, {3001, 0, 45, 9, 5}, {3004, 0, 30, 4, 3}, {3005, 0, 60, 12, 10},
+                {3008, 0, 18, 6, 4}};
+  if (!db.scalar(0, "SELECT COUNT(*) FROM user_tasks WHERE user_id = ?", userId)) {
+    std::int64_t position = 1;
+    for (const auto& j : joined) {
+      db.query(
+          "INSERT INTO user_tasks (user_id, task_id, target_id, joined_day, last_days, target_days, coin, position) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+          userId, j.task, targetIdOf(j.task, j.targetRow), tasks::chinaDay(now - j.lastDays * 86400), j.lastDays,
+          j.targetDays, j.coin, position++)
+          .run();
+    }
+    db.query("INSERT OR IGNORE INTO task_sources (user_id, task_id, did, name) VALUES (?, 3000, 1000000, '手机')",
+             userId)
+        .run();
+  }
+  if (!db.scalar(0, "SELECT COUNT(*) FROM sign_ins WHERE user_id = ?", userId)) {
+    for (std::int64_t run = 1; run <= 6; ++run) {
+      std::int64_t at = now - (7 - run) * 86400;
+      db.query("INSERT INTO sign_ins (user_id, day, run, coin, time) VALUES (?, ?, ?, ?, ?)", userId,
+               tasks::chinaDay(at), run, tasks::signInCoin(run), at)
+          .run();
+    }
+  }
+  if (!db.scalar(0, "SELECT COUNT(*) FROM reminders WHERE user_id = ?", userId)) {
+    const struct {
+      std::string_view ct, days, time, status;
+    } reminders[] = {{"201603010830001", "1111111", "2100", "1"}, {"201603010830002", "0000011", "0930", "0"}};
+    for (std::size_t i = 0; i < std::size(reminders); ++i) {
+      db.query(
+          "INSERT OR IGNORE INTO reminders (ct, user_id, task_id, target_id, voice_id, days, time, status, msg, "
+          "created) VALUES (?, ?, 3000, ?, -1, ?, ?, ?, (SELECT remind_msg FROM tasks WHERE id = 3000), ?)",
+          reminders[i].ct, userId, targetIdOf(3000, 1), reminders[i].days, reminders[i].time, reminders[i].status,
+          now - 86400 + static_cast<std::int64_t>(i))
+          .run();
+    }
+  }
+  const struct {
+    std::int64_t id;
+    std::uint32_t colour;
+    std::string_view title, content;
+  } banners[] = {{1, 0x7C59C4, "健走挑战赛", "连续七天每天一万步，赢取双倍金币。"},
+                 {2, 0xF08A24, "春季养生季", "早睡早起、按时三餐，和小贝一起养成好习惯。"},
+                 {3, 0x3DA87C, "邀请好友得金币", "每邀请一位好友填写邀请码，双方各得10金币。"}};
+  for (const auto& b : banners) {
+    std::string image = "/u/banner/" + std::to_string(b.id) + ".png";
+    ensureImage(db, image, b.colour, 0xFFFFFF, now);
+    db.query("INSERT OR IGNORE INTO banners (id, image, title, content, position) VALUES (?, ?, ?, ?, ?)", b.id, image,
+             b.title, b.content, b.id)
+        .run();
+  }
+  db.query("INSERT OR IGNORE INTO user_flags (user_id, info, activity, aio) VALUES (?, 1, 1, 2)", userId).run();
+}
+
 }  // namespace
 
 DemoWorld seedDemo(Context& context) {
@@ -101,6 +314,9 @@ DemoWorld seedDemo(Context& context) {
         kCoinMessageId, w.demoUserId, "金币活动", "金币翻倍周开始啦，每日签到可获得双倍金币。",
         "activity/" + std::to_string(kActivityId) + "/", now)
         .run();
+    seedCatalogue(db, now);
+    seedHabitLabels(db);
+    seedDemoTasks(db, w.demoUserId, now);
     return w;
   });
   context.log.write("seed demo: user " + std::to_string(world.demoUserId) + " (" + std::string(kDemoPhone) +

@@ -13,6 +13,10 @@ void addImageHost(Router& router);        // image host, "!portrait" thumbnails,
 void addWeChatStandIn(Router& router);    // the WeChat open platform's two calls
 void addMessageResource(Router& router);  // circle posts
 void addPages(Router& router);            // the server's web pages
+void addTaskHomeResource(Router& router);  // joined tasks, banners, status flags, daily sign-in
+void addReminderResource(Router& router);  // weekly reminders of joined tasks
+void addTaskLibraryResource(Router& router);  // the library, target groups, joining, target change
+void addHabitLabelResource(Router& router);   // habit labels and their suggested tasks
 
 // A page with a <title>; `title` is escaped here, `bodyHtml` must already be safe.
 std::string htmlPage(std::string_view title, std::string_view bodyHtml);

@@ -1,0 +1,102 @@
+// The tasks home and the daily sign-in:
+//  - GET /rest/3.0/task/user/: {"banners": [{"i","u"}], "tasks": [joined-task records], "sign": sign state};
+//  - GET /rest/3.0/user/mine/: the status flags {"info","activity","coin","aio"};
+//  - GET /rest/3.0/task/user/device/: the sources bound to the user's tasks [{"did","name","tid"}];
+//  - POST /rest/3.0/incentive/signin/: once a China-time day; keeps the run of days and credits
+//    its coins, result {"signin_num","coin","signin_day"}; a second one that day answers 450205;
+//  - GET /rest/3.0/banner/<id>/: a banner's page (HTML, unsigned).
+#include "Accounts.h"
+#include "Resources.h"
+#include "Tasks.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace bexo::server {
+
+namespace {
+
+Reply userTasks(Call& call, Context& ctx) {
+  std::int64_t now = ctx.now();
+  nlohmann::json result = ctx.store.transact([&](Db& db) {
+    nlohmann::json banners = nlohmann::json::array();
+    auto st = db.query("SELECT id, image FROM banners ORDER BY position, id");
+    while (st.step()) {
+      banners.push_back(
+          {{"i", st.text(1)}, {"u", call.origin + "/rest/3.0/banner/" + std::to_string(st.i64(0)) + "/"}});
+    }
+    return nlohmann::json{{"banners", banners},
+                          {"tasks", tasks::joinedTasks(db, call.userId, tasks::chinaDay(now))},
+                          {"sign", tasks::signState(db, call.userId, now)}};
+  });
+  return Reply::ok(result);
+}
+
+Reply userStatus(Call& call, Context& ctx) {
+  nlohmann::json result = ctx.store.transact([&](Db& db) {
+    nlohmann::json flags = {{"info", 0}, {"activity", 0}, {"aio", 0}, {"coin", coinsOf(db, call.userId)}};
+    auto st = db.query("SELECT info, activity, aio FROM user_flags WHERE user_id = ?", call.userId);
+    if (st.step()) {
+      flags["info"] = st.i64(0);
+      flags["activity"] = st.i64(1);
+      flags["aio"] = st.i64(2);
+    }
+    return flags;
+  });
+  return Reply::ok(result);
+}
+
+Reply boundSources(Call& call, Context& ctx) {
+  nlohmann::json result = ctx.store.transact([&](Db& db) {
+    nlohmann::json list = nlohmann::json::array();
+    auto st = db.query(
+        "SELECT s.did, s.name, s.task_id FROM task_sources s JOIN user_tasks ut "
+        "ON ut.user_id = s.user_id AND ut.task_id = s.task_id WHERE s.user_id = ? ORDER BY ut.position",
+        call.userId);
+    while (st.step()) list.push_back({{"did", st.i64(0)}, {"name", st.text(1)}, {"tid", st.i64(2)}});
+    return list;
+  });
+  return Reply::ok(result);
+}
+
+Reply signIn(Call& call, Context& ctx) {
+  std::int64_t now = ctx.now();
+  std::string today = tasks::chinaDay(now);
+  return tasks::answer(ctx.store.transact([&](Db& db) -> tasks::Outcome {
+    if (db.scalar(0, "SELECT COUNT(*) FROM sign_ins WHERE user_id = ? AND day = ?", call.userId, today)) {
+      return tasks::Refusal{tasks::kSignedInToday, "今天已经签到过了"};
+    }
+    std::int64_t run = 1 + db.scalar(0, "SELECT run FROM sign_ins WHERE user_id = ? AND day = ?", call.userId,
+                                     tasks::chinaDay(now - 86400));
+    std::int64_t coin = tasks::signInCoin(run);
+    db.query("INSERT INTO sign_ins (user_id, day, run, coin, time) VALUES (?, ?, ?, ?, ?)", call.userId, today, run,
+             coin, now)
+        .run();
+    addCoins(db, call.userId, coin, "每日签到奖励", now);
+    return nlohmann::json{{"signin_num", run}, {"coin", coin}, {"signin_day", std::stoll(today)}};
+  }),
+                       "签到成功");
+}
+
+Reply bannerPage(Call& call, Context& ctx) {
+  auto page = ctx.store.transact([&](Db& db) -> std::optional<std::string> {
+    auto st = db.query("SELECT title, content FROM banners WHERE id = ?", call.pathId("id"));
+    if (!st.step()) return std::nullopt;
+    return htmlPage(st.text(0), "<p>" + htmlEscape(st.text(1)) + "</p>");
+  });
+  if (!page) return Reply::html(htmlPage("页面不存在", "<p>页面不存在或已删除。</p>"), 404);
+  return Reply::html(*page);
+}
+
+}  // namespace
+
+void addTaskHomeResource(Router& router) {
+  router.api("GET", "/rest/3.0/task/user/", Auth::User, userTasks);
+  router.api("GET", "/rest/3.0/user/mine/", Auth::User, userStatus);
+  router.api("GET", "/rest/3.0/task/user/device/", Auth::User, boundSources);
+  router.api("POST", "/rest/3.0/incentive/signin/", Auth::User, signIn);
+  router.page("/rest/3.0/banner/{id}/", bannerPage);
+}
+
+}  // namespace bexo::server
