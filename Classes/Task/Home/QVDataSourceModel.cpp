@@ -1,0 +1,11 @@
+#include "QVDataSourceModel.h"
+
+const fnd::Fields<QVDataSourceModel>& QVDataSourceModel::mapping() {
+  using M = QVDataSourceModel;
+  static const fnd::Fields<M> fields{
+      {"did", &M::did},
+      {"name", &M::name},
+      {"tid", &M::tid},
+  };
+  return fields;
+}

@@ -1,0 +1,9 @@
+#include "QVTopScrollView.h"
+
+const fnd::Fields<QVTopScrollView>& QVTopScrollView::mapping() {
+  static const fnd::Fields<QVTopScrollView> fields{
+      {"i", &QVTopScrollView::i},
+      {"u", &QVTopScrollView::u},
+  };
+  return fields;
+}
