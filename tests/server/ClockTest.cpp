@@ -1,25 +1,16 @@
 // --clock: the local time the server's clock starts at.
 #include "Clock.h"
 #include "ServerHarness.h"
+#include "ServerProcess.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
-#include <thread>
+#include <string>
 
 namespace bexo::server::testing {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The process's TZ for the test's length.
 class ZoneGuard {
@@ -33,13 +24,6 @@ class ZoneGuard {
     tzset();
   }
 };
-
-std::string readText(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 TEST(ServerClock, ReadsALocalTimeInTheProcessZone) {
   ZoneGuard zone("America/New_York");
@@ -67,90 +51,43 @@ TEST(ServerClock, ReadsALocalTimeInTheProcessZone) {
   for (const auto& c : cases) EXPECT_EQ(parseLocalTime(c.text), c.epoch) << "\"" << c.text << "\"";
 }
 
-// bexo-server in a child process in New York, its log in a file.
-class ClockedServer {
- public:
-  explicit ClockedServer(const std::string& clock) {
-    char tmpl[] = "/tmp/bexo-server-clock-XXXXXX";
-    if (mkdtemp(tmpl)) dir_ = tmpl;
-    std::vector<std::string> args = {BEXO_SERVER_BINARY, "--db", (dir_ / "server.db").string(), "--port", "0",
-                                      "--clock", clock};
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv("TZ", "America/New_York", 1);
-      int out = open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  ~ClockedServer() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  // Polls the log until `re` matches; the server answers in real time.
-  std::string awaitLog(const std::string& file, const std::regex& re) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-      std::smatch m;
-      std::string text = readText(dir_ / file);
-      if (std::regex_search(text, m, re)) return m[1];
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return "";
-  }
-
-  nlohmann::json call(int port, const std::string& method, const std::string& path, const Params& params) {
-    httplib::Client c("127.0.0.1", port);
-    c.set_url_encode(false);
-    c.set_read_timeout(10);
-    std::string sign = signature(method, "http://127.0.0.1:" + std::to_string(port) + path, params);
-    std::string target = path + "?" + queryText(params);
-    auto res = method == "GET" ? c.Get(target.c_str(), {{"sign", sign}})
-                               : c.Post(target.c_str(), {{"sign", sign}}, "", "application/x-www-form-urlencoded");
-    return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
-  }
-
- private:
-  fs::path dir_;
-  pid_t pid_ = -1;
-};
+// A signed call to a server started as a program.
+nlohmann::json call(int port, const std::string& method, const std::string& path, const Params& params) {
+  httplib::Client c("127.0.0.1", port);
+  c.set_url_encode(false);
+  c.set_read_timeout(10);
+  std::string sign = signature(method, "http://127.0.0.1:" + std::to_string(port) + path, params);
+  std::string target = path + "?" + queryText(params);
+  auto res = method == "GET" ? c.Get(target.c_str(), {{"sign", sign}})
+                             : c.Post(target.c_str(), {{"sign", sign}}, "", "application/x-www-form-urlencoded");
+  return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+}
 
 // Started at 10:00 in New York it is 23:00 in China, where the server keeps its dates: a user
 // who signs up then is registered that day at that hour.
 TEST(ServerClock, TheProgramStartsItsClockAtTheGivenLocalTime) {
-  ClockedServer server("2026-01-07 10:00");
-  std::string port = server.awaitLog("out", std::regex("^port (\\d+)\n"));
-  ASSERT_FALSE(port.empty());
-  int p = std::stoi(port);
+  serverprocess::ServerProcess server({"--port", "0", "--clock", "2026-01-07 10:00"},
+                                      {{"TZ", "America/New_York"}});
+  int p = server.port();
+  ASSERT_GT(p, 0) << server.err();
   const std::string phone = "13912345678";
-  EXPECT_EQ(server.call(p, "GET", "/rest/3.0/user/verification/", {{"phone", phone}})["status"], 0);
-  std::string code = server.awaitLog("err", std::regex("verification code \\(sms\\) for " + phone + ": ([0-9]{6})"));
-  auto login = server.call(p, "POST", "/rest/3.0/user/login/phone/", {{"phone", phone}, {"verification", code}});
+  EXPECT_EQ(call(p, "GET", "/rest/3.0/user/verification/", {{"phone", phone}})["status"], 0);
+  std::string code =
+      server.awaitOutput("err", std::regex("verification code \\(sms\\) for " + phone + ": ([0-9]{6})"));
+  auto login = call(p, "POST", "/rest/3.0/user/login/phone/", {{"phone", phone}, {"verification", code}});
   ASSERT_EQ(login["status"], 0) << login;
   std::string registered = login["result"]["user"]["register_time"];
   EXPECT_EQ(registered.substr(0, 10), "2026010723") << registered;
 }
 
 TEST(ServerClock, ABadTimeIsRefusedWithExitCode2) {
-  for (const char* args : {"--clock '2026-02-30 10:00'", "--clock tomorrow", "--clock"}) {
-    std::string cmd = std::string(BEXO_SERVER_BINARY) + " " + args + " >/dev/null 2>/tmp/bexo-clock-err-" +
-                      std::to_string(getpid());
-    int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2) << args;
-    fs::path err = "/tmp/bexo-clock-err-" + std::to_string(getpid());
-    EXPECT_NE(readText(err).find("--clock"), std::string::npos) << args;
-    fs::remove(err);
+  for (const char* clock : {"2026-02-30 10:00", "tomorrow"}) {
+    serverprocess::ServerProcess server({"--port", "0", "--clock", clock});
+    EXPECT_EQ(server.exitCode(), 2) << clock;
+    EXPECT_NE(server.err().find("--clock"), std::string::npos) << clock;
   }
+  serverprocess::ServerProcess missing({"--port", "0", "--clock"});
+  EXPECT_EQ(missing.exitCode(), 2);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "ServerProcess.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -27,93 +29,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
-
-std::string readText(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// Polls `done` until it holds or the time is up; the servers answer in real time.
-bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout = 30s) {
-  auto end = SteadyClock::now() + timeout;
-  while (!done()) {
-    if (SteadyClock::now() >= end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-// bexo-server in a child process over a database in a folder of its own, its stdout and
-// stderr in files there.
-class ServerProcess {
- public:
-  explicit ServerProcess(std::vector<std::string> args) {
-    char tmpl[] = "/tmp/bexo-server-prog-XXXXXX";
-    if (mkdtemp(tmpl)) dir_ = tmpl;
-    args.insert(args.begin(), {BEXO_SERVER_BINARY, "--db", (dir_ / "server.db").string()});
-    pid_ = fork();
-    if (pid_ == 0) {
-      int out = open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  ~ServerProcess() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGCONT);
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  // The port from the "port N" line, once it is there; 0 when the program ended first.
-  int port() {
-    static const std::regex line(R"(^port (\d+)\n)");
-    int port = 0;
-    eventually([&] {
-      std::smatch m;
-      std::string out = readText(dir_ / "out");
-      if (std::regex_search(out, m, line)) port = std::stoi(m[1]);
-      return port > 0 || ended();
-    });
-    return port;
-  }
-
-  // Whether it has ended (collecting its status when it has).
-  bool ended() {
-    int status = 0;
-    if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-    return status_.has_value();
-  }
-  // The exit code, or none when it did not end by itself in time.
-  std::optional<int> exitCode() {
-    if (!eventually([&] { return ended(); })) return std::nullopt;
-    return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
-  }
-
-  void signal(int sig) { kill(pid_, sig); }
-  std::string err() const { return readText(dir_ / "err"); }
-
- private:
-  fs::path dir_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
+using namespace serverprocess;
 
 bool answers(int port) {
   httplib::Client c("127.0.0.1", port);
