@@ -54,6 +54,15 @@ TEST(TextLayoutTest, BoldSystemTextUsesATrueBoldFace) {
   }
 }
 
+// Symbols the platform draws as text (the keyboard's delete key, the alert's ticks) have a glyph
+// in the app's fonts, not an empty box.
+TEST(TextLayoutTest, SymbolsThePlatformDrawsHaveGlyphs) {
+  for (const char* text : {"⌫", "✓", "…", "¥", "登录 Bexo 123"}) {
+    auto layout = layoutText(text, style(17));
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout->pangoLayout()), 0) << text;
+  }
+}
+
 // In a process of its own, as a host starts one: the fonts prepared on another thread serve the
 // first layout, and a process that never lays text out still ends cleanly.
 TEST(TextLayoutTest, FontsPreparedInTheBackgroundServeTheFirstLayout) {
