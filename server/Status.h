@@ -7,8 +7,23 @@
 //   440101 "登录异常，请重新登录"      the token is missing or unknown (the app signs the user out)
 //   450101 "验证码错误或已过期"       wrong, used or expired verification code
 //   450103 "您的帐号在另一台设备登录…" the token was replaced by a later sign-in of the same user
+//   450201..450205, 450301..450306    tasks, sign-in and reminders refused (below)
+//   450401 "标签不存在"               a habit label list empty, malformed or unknown
 //   460101..460104                    invite code refused (see InviteResource.cpp)
 //   500001 "服务器内部错误"           the store failed; nothing changed
+//
+// Tasks, sign-in and reminders:
+//   450201 "任务不存在"             the task id is missing, malformed or unknown
+//   450202 "目标不存在"             the target (or target group) is unknown or belongs to another task
+//   450203 "您已领取过该任务"       joining a task already joined
+//   450204 "您还没有领取该任务"     changing the target of, or adding a reminder to, a task not joined
+//   450205 "今天已经签到过了"       a second sign-in on one China-time day
+//   450301 "提醒个数超出限制"       a sixth reminder for one task
+//   450302 "提醒不存在"             the key is missing or unknown, or names a reminder of another task
+//   450303 "不能修改他人的提醒"     the key names another user's reminder
+//   450304 "请设置正确的提醒日期"   days not seven "0"/"1" with at least one "1"
+//   450305 "请设置正确的提醒时间"   a time not three or four digits of hour 0-23, minute 00-59
+//   450306 "提醒状态错误"           a switch to a status other than "0" or "1"
 #pragma once
 
 #include <string_view>
@@ -23,6 +38,18 @@ inline constexpr int kBadMethod = 405001;
 inline constexpr int kLoginAbnormal = 440101;
 inline constexpr int kBadVerification = 450101;
 inline constexpr int kSignedInElsewhere = 450103;
+inline constexpr int kUnknownTask = 450201;
+inline constexpr int kUnknownTarget = 450202;
+inline constexpr int kAlreadyJoined = 450203;
+inline constexpr int kNotJoined = 450204;
+inline constexpr int kSignedInToday = 450205;
+inline constexpr int kReminderLimit = 450301;
+inline constexpr int kUnknownReminder = 450302;
+inline constexpr int kOthersReminder = 450303;
+inline constexpr int kBadDays = 450304;
+inline constexpr int kBadTime = 450305;
+inline constexpr int kBadReminderStatus = 450306;
+inline constexpr int kUnknownLabel = 450401;
 inline constexpr int kInviteEmpty = 460101;
 inline constexpr int kInviteUnknown = 460102;
 inline constexpr int kInviteOwn = 460103;
@@ -36,6 +63,9 @@ inline constexpr std::string_view kLoginAbnormalMsg = "登录异常，请重新�
 inline constexpr std::string_view kBadVerificationMsg = "验证码错误或已过期";
 inline constexpr std::string_view kSignedInElsewhereMsg =
     "您的帐号在另一台设备登录，您已被迫下线。如非本人操作，请重新登录。";
+inline constexpr std::string_view kUnknownTaskMsg = "任务不存在";
+inline constexpr std::string_view kUnknownTargetMsg = "目标不存在";
+inline constexpr std::string_view kNotJoinedMsg = "您还没有领取该任务";
 inline constexpr std::string_view kInternalMsg = "服务器内部错误";
 
 }  // namespace bexo::server::status

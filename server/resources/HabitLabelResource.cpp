@@ -4,9 +4,10 @@
 //         label order: [{"task_id","target_id","target_type_id","target_desc"}];
 //  - POST /rest/3.0/task/label/ {labels, target_ids}: keeps the labels and joins each target's task
 //         with that target; a task already joined (or named twice) keeps its first target.
-// Refusals (see Tasks.h): 450401 a label list empty, malformed or with an unknown label; 450202 a target list
+// Refusals (see Status.h): 450401 a label list empty, malformed or with an unknown label; 450202 a target list
 // empty, malformed or with an unknown target. Nothing is joined then.
 #include "Resources.h"
+#include "Status.h"
 #include "Tasks.h"
 
 #include <nlohmann/json.hpp>
@@ -59,7 +60,7 @@ Reply labels(Call&, Context& ctx) {
 Reply suggestions(Call& call, Context& ctx) {
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
     auto ids = knownLabels(db, call);
-    if (!ids) return Refusal{tasks::kUnknownLabel, "标签不存在"};
+    if (!ids) return Refusal{status::kUnknownLabel, "标签不存在"};
     nlohmann::json list = nlohmann::json::array();
     std::vector<std::int64_t> seen;
     for (std::int64_t label : *ids) {
@@ -85,12 +86,12 @@ Reply getTasks(Call& call, Context& ctx) {
   std::string today = tasks::chinaDay(ctx.now());
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
     auto labelIds = knownLabels(db, call);
-    if (!labelIds) return Refusal{tasks::kUnknownLabel, "标签不存在"};
+    if (!labelIds) return Refusal{status::kUnknownLabel, "标签不存在"};
     auto targetIds = idList(call.param("target_ids"));
-    if (!targetIds) return Refusal{tasks::kUnknownTarget, tasks::kUnknownTargetMsg};
+    if (!targetIds) return Refusal{status::kUnknownTarget, status::kUnknownTargetMsg};
     for (std::int64_t id : *targetIds) {
       if (!db.scalar(0, "SELECT COUNT(*) FROM targets WHERE id = ?", id)) {
-        return Refusal{tasks::kUnknownTarget, tasks::kUnknownTargetMsg};
+        return Refusal{status::kUnknownTarget, status::kUnknownTargetMsg};
       }
     }
     for (std::int64_t id : *labelIds) {

@@ -6,6 +6,7 @@
 #include "Accounts.h"
 #include "Resources.h"
 #include "Status.h"
+#include "Tasks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,8 +15,6 @@
 namespace bexo::server {
 
 namespace {
-
-constexpr std::int64_t kInviteCoin = 10;
 
 std::string normalise(const std::string& code) {
   std::string out;
@@ -47,9 +46,9 @@ Reply redeem(Call& call, Context& ctx) {
       db.query("INSERT INTO invite_redemptions (user_id, code, inviter_id, time) VALUES (?, ?, ?, ?)", call.userId,
                code, inviter, now)
           .run();
-      addCoins(db, call.userId, kInviteCoin, "填写邀请码奖励", now);
-      addCoins(db, inviter, kInviteCoin, "邀请好友奖励", now);
-      return nlohmann::json{{"type", 1}, {"coin", kInviteCoin}};
+      addCoins(db, call.userId, tasks::kInviteCoin, "填写邀请码奖励", now);
+      addCoins(db, inviter, tasks::kInviteCoin, "邀请好友奖励", now);
+      return nlohmann::json{{"type", 1}, {"coin", tasks::kInviteCoin}};
     }
     db.query("INSERT INTO invite_redemptions (user_id, code, inviter_id, time) VALUES (?, ?, NULL, ?)", call.userId,
              code, now)

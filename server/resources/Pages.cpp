@@ -20,8 +20,6 @@ std::string tokenSuffix(const Call& call) {
 
 std::string paragraphs(std::string_view text) { return "<p>" + htmlEscape(text) + "</p>"; }
 
-Reply missing() { return Reply::html(htmlPage("页面不存在", "<p>页面不存在或已删除。</p>"), 404); }
-
 Reply activityList(Call& call, Context& ctx) {
   std::string suffix = htmlEscape(tokenSuffix(call));
   std::string items = ctx.store.transact([&](Db& db) {
@@ -47,7 +45,7 @@ Reply activity(Call& call, Context& ctx) {
     if (st.i64(2) > 0) body += "<p>奖励 " + std::to_string(st.i64(2)) + " 金币</p>";
     return htmlPage(st.text(0), body);
   });
-  return page ? Reply::html(std::move(*page)) : missing();
+  return page ? Reply::html(std::move(*page)) : missingPage();
 }
 
 Reply notice(Call& call, Context& ctx) {
@@ -56,7 +54,7 @@ Reply notice(Call& call, Context& ctx) {
     if (!st.step()) return std::nullopt;
     return htmlPage(st.text(0), paragraphs(st.text(1)));
   });
-  return page ? Reply::html(std::move(*page)) : missing();
+  return page ? Reply::html(std::move(*page)) : missingPage();
 }
 
 // A message to one user shows only with that user's token.
@@ -71,10 +69,12 @@ Reply systemMessage(Call& call, Context& ctx) {
     }
     return htmlPage(st.text(1), paragraphs(st.text(2)));
   });
-  return page ? Reply::html(std::move(*page)) : missing();
+  return page ? Reply::html(std::move(*page)) : missingPage();
 }
 
 }  // namespace
+
+Reply missingPage() { return Reply::html(htmlPage("页面不存在", "<p>页面不存在或已删除。</p>"), 404); }
 
 std::string htmlPage(std::string_view title, std::string_view bodyHtml) {
   std::string t = htmlEscape(title);

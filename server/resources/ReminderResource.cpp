@@ -6,10 +6,11 @@
 //  - PUT    the same and "ct": changes target, voice, days and time;
 //  - PUT    "status/" {task_id, ct, status "0"/"1"}: switches it;
 //  - DELETE {task_id, target_id, ct}.
-// Refusals (see Tasks.h): 450201 task, 450202 target, 450204 task not joined, 450301 a sixth
+// Refusals (see Status.h): 450201 task, 450202 target, 450204 task not joined, 450301 a sixth
 // reminder, 450302 unknown key, 450303 another user's key, 450304 days, 450305 time, 450306 status.
 #include "Accounts.h"
 #include "Resources.h"
+#include "Status.h"
 #include "Tasks.h"
 
 #include <nlohmann/json.hpp>
@@ -54,7 +55,7 @@ nlohmann::json recordOf(Db& db, const std::string& ct) {
 
 std::optional<Refusal> checkTask(Db& db, std::int64_t taskId) {
   if (taskId == 0 || !db.scalar(0, "SELECT COUNT(*) FROM tasks WHERE id = ?", taskId)) {
-    return Refusal{tasks::kUnknownTask, tasks::kUnknownTaskMsg};
+    return Refusal{status::kUnknownTask, status::kUnknownTaskMsg};
   }
   return std::nullopt;
 }
@@ -63,9 +64,9 @@ std::optional<Refusal> checkTask(Db& db, std::int64_t taskId) {
 std::optional<Refusal> checkKey(Db& db, const Call& call, std::int64_t taskId) {
   const std::string& ct = call.param("ct");
   auto st = db.query("SELECT user_id, task_id FROM reminders WHERE ct = ?", ct);
-  if (ct.empty() || !st.step()) return Refusal{tasks::kUnknownReminder, "提醒不存在"};
-  if (st.i64(0) != call.userId) return Refusal{tasks::kOthersReminder, "不能修改他人的提醒"};
-  if (st.i64(1) != taskId) return Refusal{tasks::kUnknownReminder, "提醒不存在"};
+  if (ct.empty() || !st.step()) return Refusal{status::kUnknownReminder, "提醒不存在"};
+  if (st.i64(0) != call.userId) return Refusal{status::kOthersReminder, "不能修改他人的提醒"};
+  if (st.i64(1) != taskId) return Refusal{status::kUnknownReminder, "提醒不存在"};
   return std::nullopt;
 }
 
@@ -73,14 +74,14 @@ std::optional<Refusal> checkKey(Db& db, const Call& call, std::int64_t taskId) {
 std::optional<Refusal> checkSettings(Db& db, const Call& call, std::int64_t taskId) {
   if (auto refusal = checkTask(db, taskId)) return refusal;
   if (!db.scalar(0, "SELECT COUNT(*) FROM user_tasks WHERE user_id = ? AND task_id = ?", call.userId, taskId)) {
-    return Refusal{tasks::kNotJoined, tasks::kNotJoinedMsg};
+    return Refusal{status::kNotJoined, status::kNotJoinedMsg};
   }
   std::int64_t targetId = tasks::parseId(call.param("target_id"));
   if (targetId == 0 || !db.scalar(0, "SELECT COUNT(*) FROM targets WHERE id = ? AND task_id = ?", targetId, taskId)) {
-    return Refusal{tasks::kUnknownTarget, tasks::kUnknownTargetMsg};
+    return Refusal{status::kUnknownTarget, status::kUnknownTargetMsg};
   }
-  if (!validDays(call.param("days"))) return Refusal{tasks::kBadDays, "请设置正确的提醒日期"};
-  if (!validTime(call.param("remind_time"))) return Refusal{tasks::kBadTime, "请设置正确的提醒时间"};
+  if (!validDays(call.param("days"))) return Refusal{status::kBadDays, "请设置正确的提醒日期"};
+  if (!validTime(call.param("remind_time"))) return Refusal{status::kBadTime, "请设置正确的提醒时间"};
   return std::nullopt;
 }
 
@@ -111,7 +112,7 @@ Reply create(Call& call, Context& ctx) {
     if (auto refusal = checkSettings(db, call, taskId)) return *refusal;
     if (db.scalar(0, "SELECT COUNT(*) FROM reminders WHERE user_id = ? AND task_id = ?", call.userId, taskId) >=
         tasks::kMaxRemindersPerTask) {
-      return Refusal{tasks::kReminderLimit, "提醒个数超出限制"};
+      return Refusal{status::kReminderLimit, "提醒个数超出限制"};
     }
     std::string ct;
     do {
@@ -151,7 +152,7 @@ Reply switchOnOff(Call& call, Context& ctx) {
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
     if (auto refusal = checkTask(db, taskId)) return *refusal;
     if (auto refusal = checkKey(db, call, taskId)) return *refusal;
-    if (status != "0" && status != "1") return Refusal{tasks::kBadReminderStatus, "提醒状态错误"};
+    if (status != "0" && status != "1") return Refusal{status::kBadReminderStatus, "提醒状态错误"};
     db.query("UPDATE reminders SET status = ? WHERE ct = ?", status, call.param("ct")).run();
     return recordOf(db, call.param("ct"));
   }),

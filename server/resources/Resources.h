@@ -20,5 +20,7 @@ void addHabitLabelResource(Router& router);   // habit labels and their suggeste
 
 // A page with a <title>; `title` is escaped here, `bodyHtml` must already be safe.
 std::string htmlPage(std::string_view title, std::string_view bodyHtml);
+// The page answered for an id that names nothing (HTTP 404).
+Reply missingPage();
 
 }  // namespace bexo::server

@@ -7,6 +7,7 @@
 //  - GET /rest/3.0/banner/<id>/: a banner's page (HTML, unsigned).
 #include "Accounts.h"
 #include "Resources.h"
+#include "Status.h"
 #include "Tasks.h"
 
 #include <nlohmann/json.hpp>
@@ -65,7 +66,7 @@ Reply signIn(Call& call, Context& ctx) {
   std::string today = tasks::chinaDay(now);
   return tasks::answer(ctx.store.transact([&](Db& db) -> tasks::Outcome {
     if (db.scalar(0, "SELECT COUNT(*) FROM sign_ins WHERE user_id = ? AND day = ?", call.userId, today)) {
-      return tasks::Refusal{tasks::kSignedInToday, "今天已经签到过了"};
+      return tasks::Refusal{status::kSignedInToday, "今天已经签到过了"};
     }
     std::int64_t run = 1 + db.scalar(0, "SELECT run FROM sign_ins WHERE user_id = ? AND day = ?", call.userId,
                                      tasks::chinaDay(now - 86400));
@@ -85,8 +86,7 @@ Reply bannerPage(Call& call, Context& ctx) {
     if (!st.step()) return std::nullopt;
     return htmlPage(st.text(0), "<p>" + htmlEscape(st.text(1)) + "</p>");
   });
-  if (!page) return Reply::html(htmlPage("页面不存在", "<p>页面不存在或已删除。</p>"), 404);
-  return Reply::html(*page);
+  return page ? Reply::html(std::move(*page)) : missingPage();
 }
 
 }  // namespace

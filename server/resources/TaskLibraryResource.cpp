@@ -8,8 +8,9 @@
 //  - POST /rest/3.0/task/user/ {task_id, target_id}: joins the task with that target, in force today;
 //  - PUT /rest/3.0/task/target/ {task_id, new_target}: the new target is in force from tomorrow;
 //  - GET /rest/3.0/task/intro/<id>/: a task's intro page (HTML, unsigned).
-// Refusals (see Tasks.h): 450201 task, 450202 target or group, 450203 joined twice, 450204 not joined.
+// Refusals (see Status.h): 450201 task, 450202 target or group, 450203 joined twice, 450204 not joined.
 #include "Resources.h"
+#include "Status.h"
 #include "Tasks.h"
 
 #include <nlohmann/json.hpp>
@@ -72,9 +73,9 @@ Reply targetGroups(Call& call, Context& ctx) {
   bool oneGroup = call.has("target_group_id");
   std::int64_t groupId = tasks::parseId(call.param("target_group_id"));
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (!taskExists(db, taskId)) return Refusal{tasks::kUnknownTask, tasks::kUnknownTaskMsg};
+    if (!taskExists(db, taskId)) return Refusal{status::kUnknownTask, status::kUnknownTaskMsg};
     if (oneGroup && !db.scalar(0, "SELECT COUNT(*) FROM target_groups WHERE id = ? AND task_id = ?", groupId, taskId)) {
-      return Refusal{tasks::kUnknownTarget, "目标组不存在"};
+      return Refusal{status::kUnknownTarget, "目标组不存在"};
     }
     nlohmann::json groups = nlohmann::json::array();
     nlohmann::json targets = nlohmann::json::object();
@@ -109,10 +110,10 @@ Reply join(Call& call, Context& ctx) {
   std::int64_t targetId = tasks::parseId(call.param("target_id"));
   std::string today = tasks::chinaDay(ctx.now());
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (!taskExists(db, taskId)) return Refusal{tasks::kUnknownTask, tasks::kUnknownTaskMsg};
-    if (!targetOf(db, targetId, taskId)) return Refusal{tasks::kUnknownTarget, tasks::kUnknownTargetMsg};
+    if (!taskExists(db, taskId)) return Refusal{status::kUnknownTask, status::kUnknownTaskMsg};
+    if (!targetOf(db, targetId, taskId)) return Refusal{status::kUnknownTarget, status::kUnknownTargetMsg};
     if (db.scalar(0, "SELECT COUNT(*) FROM user_tasks WHERE user_id = ? AND task_id = ?", call.userId, taskId)) {
-      return Refusal{tasks::kAlreadyJoined, "您已领取过该任务"};
+      return Refusal{status::kAlreadyJoined, "您已领取过该任务"};
     }
     db.query(
           "INSERT INTO user_tasks (user_id, task_id, target_id, joined_day, position) "
@@ -131,10 +132,10 @@ Reply changeTarget(Call& call, Context& ctx) {
   std::string today = tasks::chinaDay(now);
   std::string tomorrow = tasks::chinaDay(now + 86400);
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (!taskExists(db, taskId)) return Refusal{tasks::kUnknownTask, tasks::kUnknownTaskMsg};
+    if (!taskExists(db, taskId)) return Refusal{status::kUnknownTask, status::kUnknownTaskMsg};
     std::int64_t current = tasks::currentTarget(db, call.userId, taskId, today);
-    if (current == 0) return Refusal{tasks::kNotJoined, tasks::kNotJoinedMsg};
-    if (!targetOf(db, targetId, taskId)) return Refusal{tasks::kUnknownTarget, tasks::kUnknownTargetMsg};
+    if (current == 0) return Refusal{status::kNotJoined, status::kNotJoinedMsg};
+    if (!targetOf(db, targetId, taskId)) return Refusal{status::kUnknownTarget, status::kUnknownTargetMsg};
     // Today keeps the target in force; the chosen one (the same one cancels a pending change) counts from tomorrow.
     db.query(
           "UPDATE user_tasks SET target_id = ?, next_target_id = CASE WHEN ? = ? THEN NULL ELSE ? END, next_from = ? "
@@ -152,8 +153,7 @@ Reply introPage(Call& call, Context& ctx) {
     if (!st.step()) return std::nullopt;
     return htmlPage(st.text(0), "<h1>" + htmlEscape(st.text(0)) + "</h1><p>" + htmlEscape(st.text(1)) + "</p>");
   });
-  if (!page) return Reply::html(htmlPage("页面不存在", "<p>页面不存在或已删除。</p>"), 404);
-  return Reply::html(*page);
+  return page ? Reply::html(std::move(*page)) : missingPage();
 }
 
 }  // namespace
