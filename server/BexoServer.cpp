@@ -57,6 +57,7 @@ BexoServer::BexoServer(ServerOptions options)
   addReminderResource(router_);
   addTaskLibraryResource(router_);
   addHabitLabelResource(router_);
+  addProfileResource(router_);
   addWeChatStandIn(router_);
   addImageHost(router_);
 }

@@ -274,6 +274,20 @@ CREATE TABLE user_labels (
   PRIMARY KEY (user_id, label_id)
 );
 )sql",
+      // 4: the coin shop's goods.
+      R"sql(
+CREATE TABLE goods (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  coin INTEGER NOT NULL,                  -- price in coins
+  position INTEGER NOT NULL
+);
+INSERT INTO goods (id, name, coin, position) VALUES
+  (1, '运动水杯', 300, 1),
+  (2, '瑜伽垫', 800, 2),
+  (3, '计步手环', 1500, 3),
+  (4, '健康体检套餐', 3000, 4);
+)sql",
   };
   return steps;
 }
