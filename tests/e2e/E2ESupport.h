@@ -1,0 +1,270 @@
+#pragma once
+// What the end-to-end tests share: the stand-in server and the app as child processes, each
+// with its own temporary database and home, scripts in and dumps out, and read-only queries
+// on the server's database.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Polls `done` until it holds or the time is up.
+inline bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout = 30s) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+inline std::string readText(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("bexo-e2e-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// A child process with its output going to files.
+class Child {
+ public:
+  Child(std::vector<std::string> argv, const std::map<std::string, std::string>& env, const fs::path& out,
+        const fs::path& err) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, 1);
+      dup2(e, 2);
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The exit code, or none when it has not ended within the time (it is then killed).
+  std::optional<int> wait(std::chrono::seconds timeout) {
+    int status = 0;
+    if (!eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) return std::nullopt;
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  void terminate() {
+    if (pid_ > 0 && !exited_) kill(pid_, SIGTERM);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+// Read-only queries on the server's database.
+class Database {
+ public:
+  explicit Database(const fs::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+    }
+  }
+  ~Database() {
+    if (db_) sqlite3_close(db_);
+  }
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  bool isOpen() const { return db_ != nullptr; }
+  // The first row's columns as texts (NULL as ""); none when there is no row.
+  std::optional<std::vector<std::string>> row(const std::string& sql, int columns) {
+    sqlite3_stmt* stmt = nullptr;
+    if (!db_ || sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return std::nullopt;
+    std::optional<std::vector<std::string>> out;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      out.emplace();
+      for (int i = 0; i < columns; ++i) {
+        const unsigned char* t = sqlite3_column_text(stmt, i);
+        out->push_back(t ? reinterpret_cast<const char*>(t) : "");
+      }
+    }
+    sqlite3_finalize(stmt);
+    return out;
+  }
+  std::string value(const std::string& sql) {
+    auto r = row(sql, 1);
+    return r ? (*r)[0] : "<no row>";
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+struct AppRun {
+  int code = -1;
+  std::string out, err;
+};
+
+class AppE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(BEXO_SERVER_BINARY).empty()) GTEST_SKIP() << "bexo-server is not built";
+    std::vector<std::string> args{BEXO_SERVER_BINARY, "--port", "0", "--db", (tmp / "server.sqlite").string(),
+                                  "--seed", "demo"};
+    args.insert(args.end(), serverArgs.begin(), serverArgs.end());
+    server_ = std::make_unique<Child>(args, childEnv, tmp / "server.out", tmp / "server.log");
+    const std::regex portLine(R"(port (\d+))");
+    eventually([&] {
+      std::smatch m;
+      std::string out = readText(tmp / "server.out");
+      if (std::regex_search(out, m, portLine)) port = std::stoi(m[1]);
+      return port > 0;
+    });
+    ASSERT_GT(port, 0) << "the server did not start: " << readText(tmp / "server.log");
+  }
+
+  void TearDown() override {
+    if (!server_) return;
+    server_->terminate();
+    server_->wait(30s);
+    server_.reset();
+  }
+
+  std::string serverAddress() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+  // Runs bexo-app headless with the script in the home folder.
+  AppRun app(const std::string& home, const std::string& script, const std::vector<std::string>& extraArgs = {}) {
+    static int n = 0;
+    const std::string name = "run" + std::to_string(++n);
+    std::ofstream(tmp / (name + ".script")) << script;
+    std::map<std::string, std::string> env = childEnv;
+    env["BEXO_SERVER"] = serverAddress();
+    env["BEXO_IMAGE_HOST"] = serverAddress();
+    // The app is built with the sanitizers: font caches live for the process by design.
+    if (!std::getenv("LSAN_OPTIONS"))
+      env["LSAN_OPTIONS"] = "suppressions=" + (fs::path(BEXO_TEST_DATA_DIR).parent_path() / "lsan.supp").string();
+    std::vector<std::string> args{BEXO_APP_BINARY, "--headless", "--script", (tmp / (name + ".script")).string(),
+                                  "--home", (tmp / home).string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    Child child(args, env, tmp / (name + ".out"), tmp / (name + ".err"));
+    AppRun r;
+    auto code = child.wait(120s);
+    r.code = code.value_or(-1);
+    r.out = readText(tmp / (name + ".out"));
+    r.err = readText(tmp / (name + ".err"));
+    return r;
+  }
+
+  // The newest code the server logged for the phone, once there is one ("" if none comes).
+  std::string loggedCode(const std::string& phone) {
+    std::regex line("verification code \\(sms\\) for " + phone + ": (\\d+)");
+    std::string code;
+    eventually([&] {
+      std::string log = readText(tmp / "server.log");
+      for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) code = (*it)[1];
+      return !code.empty();
+    });
+    return code;
+  }
+
+  // The first row of the query once `done` holds for it, read while the server runs; the last
+  // row read (or none) when it never does.
+  std::optional<std::vector<std::string>> awaitRow(
+      Database& db, const std::string& sql, int columns,
+      const std::function<bool(const std::vector<std::string>&)>& done = [](const auto&) { return true; }) {
+    std::optional<std::vector<std::string>> row;
+    eventually([&] {
+      row = db.row(sql, columns);
+      return row && done(*row);
+    });
+    return row;
+  }
+
+  // The push registration id the app's home keeps.
+  std::string registrationId(const std::string& home) {
+    auto j = nlohmann::json::parse(readText(tmp / home / "System" / "Push.json"), nullptr, false);
+    return j.is_object() && j.contains("registrationID") ? j["registrationID"].get<std::string>() : "";
+  }
+
+  // Set before SetUp runs: more options for the server, and the environment of both programs.
+  std::vector<std::string> serverArgs;
+  std::map<std::string, std::string> childEnv;
+
+  TempFolder tmp;
+  int port = 0;
+  std::unique_ptr<Child> server_;
+};
+
+inline std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The intro pages, then the login screen (the swipe's paging settles on the app's clock).
+inline const std::string kToTheLoginScreen = R"(# the intro pages
+dump
+swipe 300 300 40 300
+wait 1
+tap #loginPress
+wait-for 获取验证码 30
+dump
+)";
+
+inline const std::string kSignInDemoUser = kToTheLoginScreen + R"(tap #phoneNumTextField
+type 13800000000
+tap #captchaTextField
+type 123456
+tap #loginBtn
+wait-for 圈子 30
+dump
+)";
+
+}  // namespace e2e
