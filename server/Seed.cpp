@@ -278,7 +278,7 @@ DemoWorld seedDemo(Context& context) {
 
     DemoWorld w;
     w.demoUserId = ensureUser(db,
-                              {kDemoPhone, "健康小贝", "1", "1990-06-15", "175", "68", "/u/demo/portrait.png", 260,
+                              {kDemoPhone, "健康小贝", "1", "19900615", "175", "68", "/u/demo/portrait.png", 260,
                                "20160301083000", kDemoInviteCode},
                               now);
     w.friendUserId = ensureUser(db,

@@ -1,5 +1,5 @@
 // The profile the first-run wizard sends, and the coin shop's page:
-//  - POST /rest/3.0/user/info/health/: "sex" ("0"/"1"), "birthday" (yyyy-MM-dd, a real date not
+//  - POST /rest/3.0/user/info/health/: "sex" ("0"/"1"), "birthday" (yyyyMMdd, a real date not
 //    after today), "height" (cm, 50-250) and "weight" (kg, 20-300), whole or with decimals;
 //    anything else answers 400002 with the reason and changes nothing;
 //  - GET /rest/3.0/goods/list/: the shop (HTML, unsigned); the coins shown are the account's
@@ -28,11 +28,10 @@ std::optional<double> number(const std::string& text, double low, double high) {
 
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-// "yyyy-MM-dd", a calendar date from 1900 up to `today` ("yyyy-MM-dd" as well).
+// "yyyyMMdd", a calendar date from 1900 up to `today` (the same form).
 bool validBirthday(const std::string& text, const std::string& today) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  if (!isDigits(text.substr(0, 4)) || !isDigits(text.substr(5, 2)) || !isDigits(text.substr(8, 2))) return false;
-  int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(5, 2)), d = std::stoi(text.substr(8, 2));
+  if (text.size() != 8 || !isDigits(text)) return false;
+  int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(4, 2)), d = std::stoi(text.substr(6, 2));
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (y < 1900 || m < 1 || m > 12 || d < 1) return false;
   if (d > kDays[m - 1] + (m == 2 && leapYear(y) ? 1 : 0)) return false;
@@ -45,9 +44,7 @@ Reply healthInfo(Call& call, Context& ctx) {
   const std::string& sex = call.param("sex");
   const std::string& birthday = call.param("birthday");
   if (sex != "0" && sex != "1") return refuse("请选择性别");
-  std::string day = tasks::chinaDay(ctx.now());  // yyyyMMdd
-  std::string today = day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2);
-  if (!validBirthday(birthday, today)) return refuse("请填写正确的生日");
+  if (!validBirthday(birthday, tasks::chinaDay(ctx.now()))) return refuse("请填写正确的生日");
   if (!number(call.param("height"), 50, 250)) return refuse("请填写正确的身高");
   if (!number(call.param("weight"), 20, 300)) return refuse("请填写正确的体重");
   ctx.store.transact([&](Db& db) {

@@ -22,10 +22,10 @@ class Profile : public ServerHarness {
 
 TEST_F(Profile, StoresAValidProfile) {
   auto reply = api("POST", "/rest/3.0/user/info/health/",
-                   {{"token", token_}, {"sex", "0"}, {"birthday", "1990-02-28"}, {"height", "165"}, {"weight", "52.5"}});
+                   {{"token", token_}, {"sex", "0"}, {"birthday", "19900228"}, {"height", "165"}, {"weight", "52.5"}});
   EXPECT_EQ(reply["status"], 0) << reply;
   EXPECT_EQ(column("sex"), "0");
-  EXPECT_EQ(column("birthday"), "1990-02-28");
+  EXPECT_EQ(column("birthday"), "19900228");
   EXPECT_EQ(column("height"), "165");
   EXPECT_EQ(column("weight"), "52.5");
 }
@@ -34,13 +34,13 @@ TEST_F(Profile, RefusesBadValuesAndChangesNothing) {
   // The harness's today is 2016-05-07 in China.
   const std::vector<std::vector<std::pair<std::string, std::string>>> bad = {
       {{"sex", "2"}},           {{"sex", ""}},
-      {{"birthday", "1990-2-28"}}, {{"birthday", "1990-02-30"}}, {{"birthday", "1991-02-29"}},
-      {{"birthday", "2016-05-08"}}, {{"birthday", "1899-12-31"}},
+      {{"birthday", "1990-02-28"}}, {{"birthday", "19900230"}}, {{"birthday", "19910229"}},
+      {{"birthday", "20160508"}}, {{"birthday", "18991231"}},
       {{"height", "abc"}},      {{"height", "30"}},  {{"height", "170cm"}},
       {{"weight", ""}},         {{"weight", "1e3"}}, {{"weight", "-60"}},
   };
   for (const auto& change : bad) {
-    Params p = {{"token", token_}, {"sex", "1"}, {"birthday", "2000-02-29"}, {"height", "170"}, {"weight", "60"}};
+    Params p = {{"token", token_}, {"sex", "1"}, {"birthday", "20000229"}, {"height", "170"}, {"weight", "60"}};
     for (auto& [k, v] : change)
       for (auto& entry : p)
         if (entry.first == k) entry.second = v;
@@ -50,7 +50,7 @@ TEST_F(Profile, RefusesBadValuesAndChangesNothing) {
     EXPECT_EQ(column("height"), "");
   }
   auto unsignedIn = api("POST", "/rest/3.0/user/info/health/",
-                        {{"sex", "1"}, {"birthday", "2000-02-29"}, {"height", "170"}, {"weight", "60"}});
+                        {{"sex", "1"}, {"birthday", "20000229"}, {"height", "170"}, {"weight", "60"}});
   EXPECT_EQ(unsignedIn["status"], 440101);
 }
 
