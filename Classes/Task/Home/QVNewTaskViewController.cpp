@@ -1,7 +1,427 @@
 #include "QVNewTaskViewController.h"
 
-#include "ui/View.h"
+#include "QVAccount.h"
+#include "QVConvertShoppingController.h"
+#include "QVHTTPSessionManager.h"
+#include "QVMesInformationController.h"
+#include "QVMyGoldController.h"
+#include "QVScrollViewInfoController.h"
+#include "QVSignCover.h"
+#include "QVSignRewardView.h"
+#include "QVTaskCommonController.h"
+#include "QVTaskDetailController.h"
+#include "QVTaskLibController.h"
+#include "QVTaskReplyStatus.h"
+#include "QVTaskSignModel.h"
+#include "QVTaskViewCell.h"
+#include "QVUserStatusModel.h"
+#include "UIButtonQVImageTitleStyle.h"
+#include "UIColorExtension.h"
+#include "UserTasksReply.h"
+#include "foundation/Date.h"
+#include "foundation/Mapper.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
+#include "net/Config.h"
+#include "net/ImageLoader.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace {
+
+using UIColorExtension::getColor;
+
+const char* kTaskPath = "/rest/3.0/task/user/";
+const char* kUserStatusPath = "/rest/3.0/user/mine/";
+const char* kDevicesPath = "/rest/3.0/task/user/device/";
+const char* kSignInPath = "/rest/3.0/incentive/signin/";
+
+std::string token() {
+  auto account = QVAccount::accountFromSandBox();
+  return account ? account->token : "";
+}
+
+// A number as the reply gave it: "5", "12.5".
+std::string plainNumber(double value) { return fnd::textValue(fnd::Json(value)); }
+
+const fnd::Json& resultOf(const fnd::Json& reply) {
+  static const fnd::Json none;
+  const fnd::Json* result = fnd::member(reply, "result");
+  return result ? *result : none;
+}
+
+// Whether the account's "yyyyMMdd…" registration time falls on today. A text shorter than eight
+// characters or holding anything but digits is no date, so it never matches.
+bool registeredToday(const std::string& registerTime) {
+  if (registerTime.size() < 8) return false;
+  if (!std::all_of(registerTime.begin(), registerTime.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  return registerTime.compare(0, 8, fnd::formatDate(fnd::now(), "yyyyMMdd")) == 0;
+}
+
+}  // namespace
 
 QVNewTaskViewController::QVNewTaskViewController() { setTitle("任务"); }
 
-void QVNewTaskViewController::viewDidLoad() { view()->setBackgroundColor(ui::Color::white()); }
+QVNewTaskViewController::~QVNewTaskViewController() = default;
+
+const std::vector<std::string>& QVNewTaskViewController::imageArray() {
+  if (imageArray_.empty())
+    imageArray_ = {"ic_home_tasklibrary_new", "ic_home_activity_new", "ic_home_gold_new", "ic_home_store_new"};
+  return imageArray_;
+}
+
+const std::vector<std::string>& QVNewTaskViewController::nameArrray() {
+  if (nameArrray_.empty()) nameArrray_ = {"任务库", "有奖活动", "我的金币", "兑换商城"};
+  return nameArrray_;
+}
+
+void QVNewTaskViewController::viewDidLoad() {
+  const ui::Size screen = ui::Application::screenSize();
+  const double W = screen.width, H = screen.height;
+  view()->setBackgroundColor(getColor("f3f3f3"));
+
+  auto message = ui::BarButtonItem::withImage(ui::Image::named("ic_home_message"), ui::BarButtonItemStyle::Plain);
+  message->setTarget(this, &QVNewTaskViewController::messageBtnClick);
+  navigationItem().setLeftBarButtonItem(message);
+
+  signLabel = std::make_shared<ui::Label>();
+  signLabel->setIdentifier("signLabel");
+  signLabel->setFont(ui::Font::system(15));
+  signLabel->setTextColor(getColor("7c59c4"));
+  signLabel->setTextAlignment(ui::TextAlignment::Center);
+  signLabel->setAdjustsFontSizeToFitWidth(true);
+  setSignText("签到+5", true);
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addTarget(this, &QVNewTaskViewController::rightItemLabelClick);
+  signLabel->addGestureRecognizer(tap);
+  navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(signLabel));
+
+  topView = std::make_shared<ui::View>(ui::Rect{0, 0, W, kTopViewHeight});
+  auto separator = std::make_shared<ui::View>(ui::Rect{0, kTopViewHeight - 10, W, 10});
+  separator->setBackgroundColor(getColor("f3f3f3"));
+  topView->addSubview(separator);
+  bottomView = std::make_shared<ui::View>(ui::Rect{0, kTopViewHeight, W, H - (kTopViewHeight - 10)});
+  bottomView->setIdentifier("bottomView");
+
+  createTaskTableView();
+  loopGraphOfTop();
+  regionOfActivity();
+  viewOfNoGetTask();
+}
+
+void QVNewTaskViewController::viewWillAppear(bool) {
+  getTaskListRequest();
+  getUserStatusRequest();
+}
+
+void QVNewTaskViewController::createTaskTableView() {
+  const ui::Size screen = ui::Application::screenSize();
+  taskTableView = std::make_shared<ui::TableView>(ui::Rect{0, 0, screen.width, screen.height});
+  taskTableView->setIdentifier("taskTableView");
+  taskTableView->setBackgroundColor(getColor("f3f3f3"));
+  taskTableView->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  taskTableView->registerNib("taskCell", "QVTaskViewCell");
+  taskTableView->setRowHeight(QVTaskViewCell::kRowHeight);
+  taskTableView->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));
+  taskTableView->setDelegate(ui::DelegateRef<ui::TableViewDelegate>(this));
+  taskTableView->setTableHeaderView(topView);
+  taskTableView->setTableFooterView(bottomView);
+  view()->addSubview(taskTableView);
+}
+
+void QVNewTaskViewController::loopGraphOfTop() {
+  topScrollview = std::make_shared<ui::BannerCarousel>(ui::Rect{0, 0, topView->width(), kBannerHeight},
+                                                       ui::Image::named("ic_circle_default avatar"));
+  topScrollview->setIdentifier("topScrollview");
+  topScrollview->setImageLoader([](const std::shared_ptr<ui::ImageView>& v, const std::string& url,
+                                   const ui::ImagePtr& placeholder) { net::setImageWithURL(v, url, placeholder); });
+  topScrollview->setDelegate(ui::DelegateRef<ui::BannerCarouselDelegate>(this));
+  topView->addSubview(topScrollview);
+}
+
+void QVNewTaskViewController::regionOfActivity() {
+  const double W = topView->width();
+  activeView = std::make_shared<ui::View>(ui::Rect{0, kBannerHeight, W, 100});
+  activeView->setBackgroundColor(ui::Color::white());
+  topView->addSubview(activeView);
+  for (int i = 0; i < 4; ++i) {
+    auto button = std::make_shared<ui::Button>(ui::Rect{W / 4 * i, 0, W / 4, 100});
+    button->setTag(i);
+    button->setImage(ui::Image::named(imageArray()[std::size_t(i)]), ui::ControlState::Normal);
+    button->setTitle(nameArrray()[std::size_t(i)]);
+    button->setTitleColor(getColor("333333"));
+    button->titleLabel()->setFont(ui::Font::system(12));
+    UIButtonQVImageTitleStyle::setButtonImageTitleStyle(*button, 3, 8);
+    button->addTarget(this, &QVNewTaskViewController::activityBtnClick, ui::ControlEvents::TouchUpInside);
+    activeView->addSubview(button);
+    if (i == 1) {
+      button->setIdentifier("rewardButton");
+      rewardButton = button;
+    }
+  }
+}
+
+void QVNewTaskViewController::viewOfNoGetTask() {
+  const double W = bottomView->width();
+  auto image = std::make_shared<ui::ImageView>(ui::Image::named("ic_home_placeholder"));
+  image->setFrame({W / 2 - 48, 50, 96, 96});
+  bottomView->addSubview(image);
+
+  auto label = std::make_shared<ui::Label>(ui::Rect{0, image->frame().maxY() + 21, W, 16});
+  label->setText("您还没有领取任务哦~");
+  label->setFont(ui::Font::system(15));
+  label->setTextColor(getColor("999999"));
+  label->setTextAlignment(ui::TextAlignment::Center);
+  bottomView->addSubview(label);
+
+  auto button = std::make_shared<ui::Button>(ui::Rect{W / 2 - 75, label->frame().maxY() + 10, 150, 40});
+  button->setTitle("马上领取");
+  button->setTitleColor(ui::Color::white());
+  button->titleLabel()->setFont(ui::Font::system(16));
+  button->setBackgroundColor(getColor("7c59c4"));
+  button->setCornerRadius(2);
+  button->setClipsToBounds(true);
+  button->addTarget(this, &QVNewTaskViewController::getTaskBtnClick, ui::ControlEvents::TouchUpInside);
+  bottomView->addSubview(button);
+}
+
+void QVNewTaskViewController::setupTopScrollview() {
+  std::vector<std::string> urls;
+  urls.reserve(scrollArray.size());
+  for (const auto& banner : scrollArray) urls.push_back(net::imageHost() + banner.i);
+  topScrollview->setImageURLs(std::move(urls));
+}
+
+// ---- Requests ----
+
+void QVNewTaskViewController::getTaskListRequest() {
+  std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
+  QVHTTPSessionManager::GETWithPath(
+      kTaskPath, {{"token", token()}, {"sign_need", "1"}}, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        if (auto self = weakSelf.lock()) self->applyTaskReply(reply);
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}
+
+void QVNewTaskViewController::getUserStatusRequest() {
+  std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
+  QVHTTPSessionManager::GETWithPath(
+      kUserStatusPath, {{"token", token()}}, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        if (auto self = weakSelf.lock()) self->applyUserStatusReply(reply);
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}
+
+void QVNewTaskViewController::getUsingDeviceRequest() {
+  std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
+  QVHTTPSessionManager::GETWithPath(
+      kDevicesPath, {{"token", token()}}, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        if (auto self = weakSelf.lock()) self->applyUsingDeviceReply(reply);
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}
+
+void QVNewTaskViewController::applyTaskReply(const fnd::Json& reply) {
+  if (QVTaskReplyStatus::succeeded(reply)) {
+    taskTableView->setTableFooterView(std::make_shared<ui::View>());
+    auto result = UserTasksReply::fromResult(resultOf(reply));  // stores "total_coin"
+    scrollArray = std::move(result.banners);
+    setupTopScrollview();
+    taskUserArray = std::move(result.tasks);
+    taskSin = std::make_shared<QVTaskSign>(result.sign);
+    auto& defaults = fnd::UserDefaults::standard();
+    defaults.setString("invite_coin", std::to_string(result.invite_coin));
+    getUsingDeviceRequest();
+    showSignState();
+    if (taskUserArray.empty()) taskTableView->setTableFooterView(bottomView);
+  }
+  taskTableView->reloadData();
+}
+
+void QVNewTaskViewController::applyUserStatusReply(const fnd::Json& reply) {
+  if (!QVTaskReplyStatus::succeeded(reply)) return;
+  const auto status = fnd::map<QVUserStatusModel>(resultOf(reply));
+
+  auto message = ui::BarButtonItem::withImage(
+      ui::Image::named(status.info == 1 ? "ic_home_message_red" : "ic_home_message"), ui::BarButtonItemStyle::Plain);
+  message->setTarget(this, &QVNewTaskViewController::messageBtnClick);
+  navigationItem().setLeftBarButtonItem(message);
+
+  if (rewardButton)
+    rewardButton->setImage(ui::Image::named(status.activity != 0 ? "ic_home_activity_new2" : "ic_home_activity_new"),
+                           ui::ControlState::Normal);
+
+  if (status.aio > 0) {
+    fnd::UserDefaults::standard().setInteger("physicalNum", status.aio);
+    fnd::NotificationCenter::defaultCenter().post("myHealthReportInfo");
+  }
+}
+
+void QVNewTaskViewController::applyUsingDeviceReply(const fnd::Json& reply) {
+  if (!QVTaskReplyStatus::succeeded(reply)) return;
+  usingDeviceArray = fnd::mapArray<QVDataSourceModel>(resultOf(reply));
+  phoneStepsCatchUp();
+}
+
+void QVNewTaskViewController::phoneStepsCatchUp() {
+  auto account = QVAccount::accountFromSandBox();
+  if (registeredToday(account ? account->register_time : "")) return;
+
+  int targetId = 0;
+  auto walking = std::find_if(taskUserArray.begin(), taskUserArray.end(),
+                              [](const QVTaskUserModel& t) { return t.task_id == kTaskIdWalkSteps; });
+  if (walking != taskUserArray.end()) targetId = walking->target_id;
+
+  const auto& sources = *usingDeviceArray;
+  const bool phoneWalks = std::any_of(sources.begin(), sources.end(), [](const QVDataSourceModel& s) {
+    return s.did == kDataSourcePhone && s.tid == kTaskIdWalkSteps;
+  });
+  if (!phoneWalks) return;
+
+  auto page = makeStepsCatchUpPage();
+  page->setTaskIDStr(std::to_string(kTaskIdWalkSteps));
+  page->setTargetIDStr(std::to_string(targetId));
+  page->readYesterdaySportDataOfSensor();
+}
+
+std::shared_ptr<QVTaskDetailController> QVNewTaskViewController::makeStepsCatchUpPage() {
+  return std::make_shared<QVTaskDetailController>();
+}
+
+// ---- Sign-in ----
+
+void QVNewTaskViewController::setSignText(const std::string& text, bool open) {
+  signLabel->setText(text);
+  signLabel->sizeToFit();
+  signLabel->setUserInteractionEnabled(open);
+}
+
+void QVNewTaskViewController::showSignState() {
+  if (taskSin->is_signin == 1)
+    setSignText("明日+" + plainNumber(taskSin->next_coin), false);
+  else
+    setSignText("签到+" + plainNumber(taskSin->signin_coin), true);
+}
+
+void QVNewTaskViewController::rightItemLabelClick() { getSignInRequest(); }
+
+void QVNewTaskViewController::getSignInRequest() {
+  auto pass = signGate_.enter();
+  if (!pass) return;
+  std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
+  QVHTTPSessionManager::POSTWithPath(
+      kSignInPath, {{"token", token()}}, true, true, true,
+      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self || !QVTaskReplyStatus::succeeded(reply)) return;
+        const auto model = fnd::map<QVTaskSignModel>(resultOf(reply));
+
+        auto cover = QVSignCover::show();
+        auto tap = std::make_shared<ui::TapGestureRecognizer>();
+        tap->addTarget(self.get(), &QVNewTaskViewController::signGestureClick);
+        cover->addGestureRecognizer(tap);
+
+        const auto& view = self->view();
+        const ui::Point centre = view->convertPointTo({view->bounds().midX(), view->bounds().midY()}, nullptr);
+        if (auto reward = QVSignRewardView::showInPoint(centre)) reward->setSignModel(model);
+
+        // Weakly: a home gone by then still leaves no cover behind.
+        fnd::dispatchAfter(kSignRewardSeconds, [weakSelf, pass] {
+          if (auto home = weakSelf.lock()) return home->signGestureClick();
+          QVSignCover::hide();
+          QVSignRewardView::hide();
+        });
+      },
+      [pass](const net::TaskPtr&, const net::Error&) {});
+}
+
+void QVNewTaskViewController::signGestureClick() {
+  QVSignCover::hide();
+  QVSignRewardView::hide();
+  if (taskSin) return setSignText("明日+" + plainNumber(taskSin->next_coin), false);
+  // Signed in before any task reply: no next-day coins to show yet; the server's sign state
+  // will say them.
+  const bool wasOpen = signLabel->isUserInteractionEnabled();
+  signLabel->setUserInteractionEnabled(false);
+  if (wasOpen) getTaskListRequest();
+}
+
+// ---- Navigation ----
+
+void QVNewTaskViewController::push(std::shared_ptr<ui::ViewController> page) {
+  if (auto nav = navigationController()) nav->pushViewController(std::move(page), true);
+}
+
+void QVNewTaskViewController::messageBtnClick() { push(std::make_shared<QVMesInformationController>()); }
+
+void QVNewTaskViewController::activityBtnClick(ui::Button* sender) {
+  if (!sender) return;
+  switch (sender->tag()) {
+    case 0:
+      return push(std::make_shared<QVTaskLibController>());
+    case 1: {
+      auto page = std::make_shared<QVScrollViewInfoController>();
+      page->setUrlstr(net::serverAddress() + "/rest/3.0/activity/list/?token=" + token());
+      return push(page);
+    }
+    case 2: {
+      auto page = std::make_shared<QVMyGoldController>();
+      page->setTotleScore(taskSin ? static_cast<int>(taskSin->total_coin()) : 0);
+      return push(page);
+    }
+    default:
+      return push(std::make_shared<QVConvertShoppingController>());
+  }
+}
+
+void QVNewTaskViewController::getTaskBtnClick() { push(std::make_shared<QVTaskLibController>()); }
+
+// ---- List and banners ----
+
+int QVNewTaskViewController::numberOfRowsInSection(ui::TableView*, int) { return int(taskUserArray.size()); }
+
+std::shared_ptr<ui::TableViewCell> QVNewTaskViewController::cellForRowAtIndexPath(ui::TableView* tableView,
+                                                                                  const ui::IndexPath& indexPath) {
+  auto cell = tableView->dequeueReusableCell("taskCell", indexPath);
+  if (auto taskCell = std::dynamic_pointer_cast<QVTaskViewCell>(cell))
+    taskCell->setTaskUserModel(taskUserArray.at(std::size_t(indexPath.row)));
+  return cell;
+}
+
+void QVNewTaskViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& indexPath) {
+  if (indexPath.row < 0 || std::size_t(indexPath.row) >= taskUserArray.size()) return;
+  const QVTaskUserModel& task = taskUserArray[std::size_t(indexPath.row)];
+  if (task.task_id == kTaskIdWalkSteps || task.task_id == kTaskIdRunning || task.task_id == kTaskIdRiding) {
+    auto page = std::make_shared<QVTaskDetailController>();
+    page->setDetailTaskUserModel(task);
+    page->setDeviceBindingArray(usingDeviceArray);
+    return push(page);
+  }
+  auto page = std::make_shared<QVTaskCommonController>();
+  page->setTaskUserModel(task);
+  page->setRemind_msgString(task.remind_msg);
+  page->setCommonDeviceBindingArray(usingDeviceArray);
+  push(page);
+}
+
+void QVNewTaskViewController::bannerCarouselDidSelectItem(ui::BannerCarousel&, int index) {
+  if (index < 0 || std::size_t(index) >= scrollArray.size()) return;
+  auto page = std::make_shared<QVScrollViewInfoController>();
+  page->setUrlstr(scrollArray[std::size_t(index)].u);
+  push(page);
+}

@@ -1,10 +1,106 @@
 #pragma once
-// The tasks tab ("任务"). For now an empty screen with its title: the tab frame makes one as
-// the root of tab 0.
-#include "ui/ViewController.h"
+// The tasks tab ("任务"): the joined tasks under the banners and four shortcuts, the daily
+// sign-in on the right of the navigation bar and the message button on its left. Every
+// appearance asks for the tasks and the user's status; a task reply asks for the bound data
+// sources, whose reply lets a hidden sport page read yesterday's phone steps unless the user
+// registered today. Failures change nothing and show nothing: the next appearance asks again.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-class QVNewTaskViewController : public ui::ViewController {
+#include "QVDataSourceModel.h"
+#include "QVRequestGate.h"
+#include "QVTaskSign.h"
+#include "QVTaskUserModel.h"
+#include "QVTopScrollView.h"
+#include "foundation/Json.h"
+#include "ui/TableView.h"
+#include "ui/ViewController.h"
+#include "widgets/BannerCarousel.h"
+
+namespace ui {
+class Button;
+class Label;
+}  // namespace ui
+
+class QVTaskDetailController;
+
+class QVNewTaskViewController : public ui::ViewController,
+                                public ui::TableViewDataSource,
+                                public ui::TableViewDelegate,
+                                public ui::BannerCarouselDelegate {
  public:
   QVNewTaskViewController();
+  ~QVNewTaskViewController() override;
+
+  std::shared_ptr<ui::BannerCarousel> topScrollview;
+  // Shortcut images and titles, in button order.
+  const std::vector<std::string>& imageArray();
+  const std::vector<std::string>& nameArrray();
+  std::shared_ptr<ui::View> topView;     // list header: banners, shortcuts, separator
+  std::shared_ptr<ui::View> activeView;  // the shortcut strip
+  std::shared_ptr<ui::TableView> taskTableView;
+  std::shared_ptr<ui::View> bottomView;  // the no-task placeholder (list footer)
+
+  // What the last successful replies said.
+  std::vector<QVTopScrollView> scrollArray;
+  std::vector<QVTaskUserModel> taskUserArray;
+  std::shared_ptr<QVTaskSign> taskSin;                                // none before the first
+  std::optional<std::vector<QVDataSourceModel>> usingDeviceArray;    // none before the first
+
+  std::shared_ptr<ui::Label> signLabel;   // the sign-in button
+  std::shared_ptr<ui::Button> rewardButton;  // the prize-activities shortcut
+
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  void createTaskTableView();
+  void loopGraphOfTop();
+  void regionOfActivity();
+  void viewOfNoGetTask();
+  void setupTopScrollview();
+
+  void getTaskListRequest();
+  void getUserStatusRequest();
+  void getUsingDeviceRequest();
+  // What a task reply changes (status 0 only); the list reloads whatever the status.
+  void applyTaskReply(const fnd::Json& reply);
+
+  void messageBtnClick();
+  // By tag: 0 task library, 1 activity list, 2 coins, else the coin shop.
+  void activityBtnClick(ui::Button* sender);
+  // "马上领取" of the placeholder.
+  void getTaskBtnClick();
+
+  // Daily sign-in.
+  void rightItemLabelClick();
+  void getSignInRequest();
+  void signGestureClick();
+  static constexpr double kSignRewardSeconds = 3;
+
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView,
+                                                           const ui::IndexPath& indexPath) override;
+  void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& indexPath) override;
+  void bannerCarouselDidSelectItem(ui::BannerCarousel& carousel, int index) override;
+
+  static constexpr double kTopViewHeight = 249;
+  static constexpr double kBannerHeight = 139;
+
+ protected:
+  // The page that reads yesterday's phone steps; it keeps itself alive while it works.
+  virtual std::shared_ptr<QVTaskDetailController> makeStepsCatchUpPage();
+
+ private:
+  void applyUserStatusReply(const fnd::Json& reply);
+  void applyUsingDeviceReply(const fnd::Json& reply);
+  void phoneStepsCatchUp();
+  void showSignState();
+  void setSignText(const std::string& text, bool open);
+  void push(std::shared_ptr<ui::ViewController> page);
+
+  std::vector<std::string> imageArray_;
+  std::vector<std::string> nameArrray_;
+  QVRequestGate signGate_;
 };

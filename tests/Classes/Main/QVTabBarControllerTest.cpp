@@ -124,7 +124,8 @@ TEST_F(TabFrameTest, AReleasedFrameNoLongerListens) {
 TEST_F(TabFrameTest, PushedScreensGetTheBackButtonHideTheTabBarAndAlwaysAnimate) {
   auto nav = tab(0);
   auto rootScreen = nav->viewControllers()[0];
-  EXPECT_FALSE(rootScreen->navigationItem().leftBarButtonItem());
+  // The root gets no back button (its own left item, if any, stays).
+  EXPECT_FALSE(nav->button);
   EXPECT_FALSE(rootScreen->hidesBottomBarWhenPushed());
   EXPECT_FALSE(frame->tabBar()->isHidden());
 
