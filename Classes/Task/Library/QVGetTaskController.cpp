@@ -1,0 +1,454 @@
+#include "QVGetTaskController.h"
+
+#include "QVAccount.h"
+#include "QVHTTPSessionManager.h"
+#include "QVRemindController.h"
+#include "QVRemindListController.h"
+#include "QVTaskReplyStatus.h"
+#include "QVTaskTargetCell.h"
+#include "UIColorExtension.h"
+#include "net/WebView.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/Nib.h"
+#include "ui/Window.h"
+#include "widgets/ProgressHUD.h"
+
+namespace {
+
+using UIColorExtension::getColor;
+constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
+constexpr const char* kGroupCellIdentifier = "cell";
+
+std::string token() {
+  auto account = QVAccount::accountFromSandBox();
+  return account ? account->token : "";
+}
+
+std::string reminderText(const std::string& targetDesc) {
+  return "主人，说好的" + targetDesc + "，准备好了就过来打卡吧~";
+}
+
+void putOnKeyWindow(const std::shared_ptr<ui::View>& view) {
+  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
+}
+
+}  // namespace
+
+// The introduction fills the page above the join button.
+BEXO_NIB(QVGetTaskController) {
+  auto* page = dynamic_cast<QVGetTaskController*>(owner);
+  const double W = 375, H = 667 - 64;
+  auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
+  root->setBackgroundColor(getColor("eeeeee"));
+  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+
+  const double barHeight = QVGetTaskController::kJoinButtonHeight + 16;
+  auto web = ui::Nib::outlet(std::make_shared<net::WebView>(ui::Rect{0, 0, W, H - barHeight}), "webView");
+  web->setBackgroundColor(ui::Color::white());
+  web->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  root->addSubview(web);
+
+  auto join = ui::Nib::outlet(
+      std::make_shared<ui::Button>(ui::Rect{15, H - barHeight + 8, W - 30, QVGetTaskController::kJoinButtonHeight}),
+      "getTaskBtn");
+  join->setTitle("领取任务");
+  join->setTitleColor(ui::Color::white());
+  join->titleLabel()->setFont(ui::Font::system(17));
+  join->setBackgroundColor(getColor("7c59c4"));
+  join->setCornerRadius(QVGetTaskController::kJoinButtonHeight / 2);
+  join->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+  root->addSubview(join);
+
+  if (page) {
+    page->webView = web;
+    page->getTaskBtn = join;
+    join->addTarget(page, &QVGetTaskController::getTaskBtnClick, ui::ControlEvents::TouchUpInside);
+  }
+  return {root};
+}
+
+QVGetTaskController::QVGetTaskController() = default;
+
+QVGetTaskController::~QVGetTaskController() {
+  // The overlays live on the key window, not in this page's view.
+  if (coverView) coverView->removeFromSuperview();
+  if (coverView2) coverView2->removeFromSuperview();
+}
+
+void QVGetTaskController::loadView() { ui::Nib::loadView(*this, "QVGetTaskController"); }
+
+void QVGetTaskController::viewDidLoad() {
+  if (auto web = webView.lock()) web->loadRequest(url);
+  view()->setBackgroundColor(getColor("eeeeee"));
+  getTaskTaskRequest();
+}
+
+// Opaque on every appearance, not only the first: a screen pushed over this one leaves the bar
+// translucent when it goes.
+void QVGetTaskController::viewWillAppear(bool) {
+  if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(false);
+}
+
+void QVGetTaskController::viewWillDisappear(bool) {
+  if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(true);
+}
+
+bool QVGetTaskController::hasTaskId() const { return !task_id.is_null() && !fnd::textValue(task_id).empty(); }
+
+void QVGetTaskController::getTaskTaskRequest() {
+  if (!hasTaskId()) {
+    // Nothing can be asked for or joined without the task.
+    setJoinButtonDisabled();
+    return;
+  }
+  fnd::Json params = {{"task_id", task_id}, {"token", token()}};
+  std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
+  QVHTTPSessionManager::GETWithPath(
+      "/rest/3.0/task/target/", params, false, false, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        if (auto self = weakSelf.lock()) self->applyTargetReply(reply);
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}
+
+void QVGetTaskController::applyTargetReply(const fnd::Json& reply) {
+  if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+  const fnd::Json* result = fnd::member(reply, "result");
+  targetGroups = TargetGroupsReply::fromResult(result ? *result : fnd::Json());
+  judgeIsDoing();
+  if (const auto* first = targetGroups.firstTarget()) {
+    defaultRemindTime = first->time;
+    days = first->days;
+  }
+}
+
+void QVGetTaskController::judgeIsDoing() {
+  auto button = getTaskBtn.lock();
+  if (!button) return;
+  if (!targetGroups.offersTargets()) return setJoinButtonDisabled();
+  const bool single = targetGroups.hasSingleTarget();
+  if (single) button->setTitle("领取任务");
+  if (isDoing != "1") return;
+  if (single)
+    setJoinButtonDisabled();
+  else
+    button->setTitle("重设目标");
+}
+
+void QVGetTaskController::setJoinButtonDisabled() {
+  if (auto button = getTaskBtn.lock()) {
+    button->setBackgroundColor(getColor("cccccc"));
+    button->setEnabled(false);
+  }
+}
+
+void QVGetTaskController::getTaskBtnClick() {
+  taskTargetArray.clear();
+  chosenRow_.reset();
+  const std::size_t groupCount = targetGroups.groups.size();
+  if (groupCount >= 2) {
+    groupTitleArray.clear();
+    groupgidArray.clear();
+    for (const auto& group : targetGroups.groups) {
+      groupTitleArray.push_back(group.gname);
+      groupgidArray.push_back(group.gid);
+    }
+    setupTableview();
+    createGroupsView();
+    return;
+  }
+  if (groupCount != 1) return;
+  const auto& rows = targetGroups.targetsOfGroup(0);
+  if (rows.empty()) return;
+  targetIDStr = rows.front().target_id;
+  if (rows.size() == 1) {
+    auto pass = targetGate_.enter();
+    if (!pass) return;
+    createCoverView();
+    saveUsersTargetRequestWithTaskID(rows.front().task_id, rows.front().target_id, pass);
+    return;
+  }
+  showTargets(rows);
+  setupTableview();
+}
+
+void QVGetTaskController::showTargets(std::vector<TargetGroupsReply::Target> rows) {
+  taskTargetArray = std::move(rows);
+  chosenRow_.reset();
+  taskCellNum.reset();
+  for (std::size_t i = 0; i < taskTargetArray.size(); ++i) {
+    const auto& row = taskTargetArray[i];
+    if (fnd::intValue(fnd::Json(row.target_id)) != defaults) continue;
+    taskCellNum = i;
+    chosenRow_ = i;
+    taskIDStr = row.task_id;
+    targetIDStr = row.target_id;
+    break;
+  }
+  if (btn) {
+    btn->setEnabled(chosenRow_.has_value());
+    btn->setBackgroundColor(getColor(chosenRow_ ? "7c59c4" : "cccccc"));
+  }
+  if (tableView) tableView->reloadData();
+}
+
+void QVGetTaskController::setupTableview() {
+  if (coverView) coverView->removeFromSuperview();
+  const ui::Size screen = ui::Application::screenSize();
+  const double W = screen.width, H = screen.height;
+
+  coverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, H}), "coverView");
+  coverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+
+  auto closeButton = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W - 30, 0.6 * H - 30, 20, 20}), "close");
+  closeButton->setBackgroundImage(ui::Image::named("ic_close48x48"));
+  closeButton->addTarget(this, &QVGetTaskController::close, ui::ControlEvents::TouchUpInside);
+  coverView->addSubview(closeButton);
+
+  tableView = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{0, 0.6 * H, W, 0.4 * H - 44}), "tableView");
+  tableView->setBackgroundColor(getColor("eeeeee"));
+  tableView->setTableFooterView(std::make_shared<ui::View>());
+  tableView->registerNib(QVTaskTargetCell::kReuseIdentifier, "QVTaskTargetCell");
+  tableView->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  auto header = std::make_shared<ui::View>(ui::Rect{0, 0, W, 44});
+  header->setBackgroundColor(ui::Color::white());
+  auto line = std::make_shared<ui::View>(ui::Rect{0, 43, W, 1});
+  line->setBackgroundColor(getColor("e0e0e0"));
+  header->addSubview(line);
+  auto title = std::make_shared<ui::Label>(ui::Rect{10, 13, W - 20, 20});
+  title->setText("设定目标");
+  header->addSubview(title);
+  tableView->setTableHeaderView(header);
+  tableView->setDataSource(this);
+  tableView->setDelegate(this);
+  coverView->addSubview(tableView);
+
+  btn = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{0, H - 44, W, 44}), "btn");
+  btn->setTitle("确定");
+  btn->titleLabel()->setFont(ui::Font::system(16));
+  btn->setBackgroundColor(getColor(chosenRow_ ? "7c59c4" : "cccccc"));
+  btn->setEnabled(chosenRow_.has_value());
+  btn->addTarget(this, &QVGetTaskController::removeCoverView, ui::ControlEvents::TouchUpInside);
+  coverView->addSubview(btn);
+
+  putOnKeyWindow(coverView);
+}
+
+void QVGetTaskController::createGroupsView() {
+  if (!coverView) return;
+  const ui::Size screen = ui::Application::screenSize();
+  groupTableView = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{0, 0.6 * screen.height, screen.width, 300}),
+                                   "groupTableView");
+  groupTableView->registerClass<ui::TableViewCell>(kGroupCellIdentifier);
+  groupTableView->setDataSource(this);
+  groupTableView->setDelegate(this);
+  coverView->addSubview(groupTableView);
+}
+
+// Overlays leave the window but stay held: their own buttons and tables call in here.
+void QVGetTaskController::close() {
+  if (coverView) coverView->removeFromSuperview();
+}
+
+void QVGetTaskController::removeCoverView() {
+  auto pass = targetGate_.enter();
+  if (!pass) return;
+  close();
+  createCoverView();
+  if (isDoing == "1")
+    updateTasksTargetWithTaskID(taskIDStr, targetIDStr, pass);
+  else
+    saveUsersTargetRequestWithTaskID(taskIDStr, targetIDStr, pass);
+}
+
+void QVGetTaskController::createCoverView() {
+  removeDimmer();
+  coverView2 = ui::Nib::outlet(std::make_shared<ui::View>(ui::Application::screenBounds()), "coverView2");
+  coverView2->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  putOnKeyWindow(coverView2);
+}
+
+void QVGetTaskController::removeDimmer() {
+  if (coverView2) coverView2->removeFromSuperview();
+}
+
+void QVGetTaskController::saveUsersTargetRequestWithTaskID(const std::string& taskID, const std::string& targetID,
+                                                           QVRequestGate::Pass pass) {
+  fnd::Json params = {{"task_id", taskID}, {"target_id", targetID}, {"token", token()}};
+  std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
+  QVHTTPSessionManager::POSTWithPath(
+      "/rest/3.0/task/user/", params, false, false, true,
+      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (!QVTaskReplyStatus::succeeded(reply)) {
+          self->removeDimmer();
+          return QVTaskReplyStatus::showRefusal(reply);
+        }
+        if (self->targetGroups.hasSingleTarget()) {
+          self->setJoinButtonDisabled();
+        } else {
+          if (auto button = self->getTaskBtn.lock()) button->setTitle("重设目标");
+          self->isDoing = "1";
+        }
+        self->customAlertImageView();
+      },
+      [weakSelf, pass](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showError("服务器超时", kMask);
+        if (auto self = weakSelf.lock()) self->removeDimmer();
+      });
+}
+
+void QVGetTaskController::updateTasksTargetWithTaskID(const std::string& taskID, const std::string& targetID,
+                                                      QVRequestGate::Pass pass) {
+  fnd::Json params = {{"task_id", taskID}, {"new_target", targetID}, {"token", token()}};
+  std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
+  QVHTTPSessionManager::PUTWithPath(
+      "/rest/3.0/task/target/", params, false, false, true,
+      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
+        if (auto self = weakSelf.lock()) self->removeDimmer();
+        // The target stays as it was unless the server took the change.
+        if (QVTaskReplyStatus::succeeded(reply))
+          ui::ProgressHUD::showInfo("重设成功，明天开始生效", kMask);
+        else
+          QVTaskReplyStatus::showRefusal(reply);
+      },
+      [weakSelf, pass](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showError("服务器繁忙", kMask);
+        if (auto self = weakSelf.lock()) self->removeDimmer();
+      });
+}
+
+void QVGetTaskController::customAlertImageView() {
+  if (!coverView2 || !coverView2->superview()) createCoverView();
+  const ui::Size screen = ui::Application::screenSize();
+  auto prompt = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Image::named("bomb_receivesuccess")),
+                                "customAlertImageView");
+  const double width = 260, height = 210;
+  prompt->setFrame({0.13 * screen.width, 0.31 * screen.height, width, height});
+  prompt->setUserInteractionEnabled(true);
+
+  auto cancel = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{0, 166, width / 2, 44}), "CancelCilck");
+  cancel->setTitle("不需要");
+  cancel->titleLabel()->setFont(ui::Font::system(16));
+  cancel->setTitleColor(ui::Color::black());
+  cancel->addTarget(this, &QVGetTaskController::CancelCilck, ui::ControlEvents::TouchUpInside);
+  prompt->addSubview(cancel);
+
+  auto remind = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{width / 2, 166, width / 2, 44}), "SetRemindClick");
+  remind->setTitle("设置提醒");
+  remind->titleLabel()->setFont(ui::Font::system(16));
+  remind->addTarget(this, &QVGetTaskController::SetRemindClick, ui::ControlEvents::TouchUpInside);
+  prompt->addSubview(remind);
+
+  coverView2->addSubview(prompt);
+}
+
+void QVGetTaskController::CancelCilck() { removeDimmer(); }
+
+void QVGetTaskController::SetRemindClick() {
+  removeDimmer();
+  queryUserRemind();
+}
+
+void QVGetTaskController::queryUserRemind() {
+  fnd::Json params = {{"task_id", task_id}, {"token", token()}};
+  std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
+  QVHTTPSessionManager::GETWithPath(
+      "/rest/3.0/task/user/remind/", params, false, false, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "查询失败");
+        auto self = weakSelf.lock();
+        if (!self) return;
+        auto nav = self->navigationController();
+        if (!nav) return;
+        const fnd::Json* result = fnd::member(reply, "result");
+        const bool hasReminders = result && (result->is_array() || result->is_object()) && !result->empty();
+        const int taskId = int(fnd::intValue(self->task_id));
+        const int targetId = int(fnd::intValue(fnd::Json(self->targetIDStr)));
+        if (hasReminders) {
+          auto list = std::make_shared<QVRemindListController>();
+          list->setTask_id(taskId);
+          list->setTarget_id(targetId);
+          nav->pushViewController(list, true);
+          return;
+        }
+        auto editor = std::make_shared<QVRemindController>();
+        editor->setTask_id(taskId);
+        editor->setTarget_id(targetId);
+        editor->setRemind_status(self->remind_status);
+        editor->setRemind_msg(self->remind_msg);
+        editor->setDefaultRemindTime(self->defaultRemindTime);
+        editor->setDays(self->days);
+        nav->pushViewController(editor, true);
+      },
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("查询失败", kMask); });
+}
+
+int QVGetTaskController::numberOfRowsInSection(ui::TableView* table, int) {
+  if (table == groupTableView.get()) return int(groupTitleArray.size());
+  if (table == tableView.get()) return int(taskTargetArray.size());
+  return 0;
+}
+
+std::shared_ptr<ui::TableViewCell> QVGetTaskController::cellForRowAtIndexPath(ui::TableView* table,
+                                                                              const ui::IndexPath& indexPath) {
+  const auto row = std::size_t(indexPath.row);
+  if (table == groupTableView.get()) {
+    auto cell = table->dequeueReusableCell(kGroupCellIdentifier, indexPath);
+    if (row < groupTitleArray.size()) cell->textLabel()->setText(groupTitleArray[row]);
+    return cell;
+  }
+  auto cell = table->dequeueReusableCell(QVTaskTargetCell::kReuseIdentifier, indexPath);
+  auto targetCell = std::dynamic_pointer_cast<QVTaskTargetCell>(cell);
+  if (targetCell && row < taskTargetArray.size()) targetCell->showTarget(taskTargetArray[row], chosenRow_ == row);
+  return cell;
+}
+
+std::optional<double> QVGetTaskController::heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath&) {
+  if (table == tableView.get()) return QVTaskTargetCell::kHeight;
+  return std::nullopt;
+}
+
+void QVGetTaskController::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) {
+  const auto row = std::size_t(indexPath.row);
+  if (table == groupTableView.get()) {
+    if (row >= groupgidArray.size()) return;
+    const std::string gid = groupgidArray[row];
+    groupTableView->removeFromSuperview();
+    auto it = targetGroups.targets.find(gid);
+    showTargets(it == targetGroups.targets.end() ? std::vector<TargetGroupsReply::Target>{} : it->second);
+    return;
+  }
+  if (table == tableView.get() && row < taskTargetArray.size()) choose(row);
+}
+
+void QVGetTaskController::choose(std::size_t row) {
+  const auto& target = taskTargetArray[row];
+  chosenRow_ = row;
+  if (btn) {
+    btn->setEnabled(true);
+    btn->setBackgroundColor(getColor("7c59c4"));
+  }
+  taskIDStr = target.task_id;
+  targetIDStr = target.target_id;
+  // With several groups the reminder speaks of the chosen target.
+  if (targetGroups.groups.size() >= 2) remind_msg = reminderText(target.target_desc);
+  if (!tableView) return;
+  for (const auto& path : tableView->indexPathsForVisibleRows()) {
+    if (auto cell = std::dynamic_pointer_cast<QVTaskTargetCell>(tableView->cellForRowAtIndexPath(path)))
+      cell->setChosen(std::size_t(path.row) == row);
+  }
+}
+
+void QVGetTaskController::didDeselectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) {
+  if (table != tableView.get()) return;
+  if (auto cell = std::dynamic_pointer_cast<QVTaskTargetCell>(tableView->cellForRowAtIndexPath(indexPath)))
+    cell->setChosen(false);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// A task's intro page: the task's introduction (a server web page) above the join button. The
+// button opens the target sheet (first the group list when the task has several groups) or, for
+// a task with a single target, joins at once. Confirming joins the task, or changes its target
+// once joined (in force from the next day). After a join the page offers to set a reminder:
+// the reminder list when the task has reminders, else the reminder editor.
+//
+// Only a reply with status 0 stores or moves on; a refusal shows its "msg" (QVTaskReplyStatus).
+// A target reply without anything to choose leaves the button grey and disabled, and so does a
+// page opened without a task id, which sends nothing.
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "QVRequestGate.h"
+#include "TargetGroupsReply.h"
+#include "ui/TableView.h"
+#include "ui/ViewController.h"
+
+namespace ui {
+class Button;
+class ImageView;
+}  // namespace ui
+namespace net {
+class WebView;
+}
+
+class QVGetTaskController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+ public:
+  QVGetTaskController();
+  ~QVGetTaskController() override;
+
+  // Set by the opener before the push.
+  nlohmann::json task_id;  // as the opener gave it (number or text), sent unchanged; null: none
+  std::string url;
+  std::string isDoing;     // "1" once the user has joined the task
+  int defaults = 0;        // target id whose row is pre-chosen
+  std::string remind_msg;
+  int remind_status = 0;
+  int limit = 0;           // kept; the page does not read it
+
+  void setTask_id(nlohmann::json v) { task_id = std::move(v); }
+  void setUrl(std::string v) { url = std::move(v); }
+  void setIsDoing(std::string v) { isDoing = std::move(v); }
+  void setDefaults(int v) { defaults = v; }
+  void setRemind_msg(std::string v) { remind_msg = std::move(v); }
+  void setRemind_status(int v) { remind_status = v; }
+  void setLimit(int v) { limit = v; }
+
+  // Outlets of the interface file.
+  std::weak_ptr<net::WebView> webView;
+  std::weak_ptr<ui::Button> getTaskBtn;
+
+  // The last target reply ("groups" and "targets").
+  TargetGroupsReply targetGroups;
+  // The group list: names and ids, in reply order.
+  std::vector<std::string> groupTitleArray;
+  std::vector<std::string> groupgidArray;
+  // The rows the target table shows.
+  std::vector<TargetGroupsReply::Target> taskTargetArray;
+  // The chosen row's ids, sent by the confirm.
+  std::string taskIDStr;
+  std::string targetIDStr;
+  // The row of the pre-chosen target in the shown rows.
+  std::optional<std::size_t> taskCellNum;
+  // "time" and "days" of the first target row.
+  std::optional<std::string> defaultRemindTime;
+  std::string days;
+
+  std::shared_ptr<ui::View> coverView;   // the target sheet
+  std::shared_ptr<ui::View> coverView2;  // the dimmer, which also carries the reminder prompt
+  std::shared_ptr<ui::TableView> tableView;
+  std::shared_ptr<ui::TableView> groupTableView;
+  std::shared_ptr<ui::Button> btn;       // the sheet's confirm button
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  void getTaskTaskRequest();
+  void applyTargetReply(const nlohmann::json& reply);
+  void judgeIsDoing();
+  void getTaskBtnClick();
+  void setupTableview();
+  void createGroupsView();
+  void close();
+  void removeCoverView();
+  void createCoverView();
+  void saveUsersTargetRequestWithTaskID(const std::string& taskID, const std::string& targetID,
+                                        QVRequestGate::Pass pass);
+  void updateTasksTargetWithTaskID(const std::string& taskID, const std::string& targetID,
+                                   QVRequestGate::Pass pass);
+  void customAlertImageView();
+  void CancelCilck();
+  void SetRemindClick();
+  void queryUserRemind();
+
+  int numberOfRowsInSection(ui::TableView* table, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* table,
+                                                           const ui::IndexPath& indexPath) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+  void didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+  void didDeselectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+
+  // The row ticked yellow (none before a choice).
+  std::optional<std::size_t> chosenRow() const { return chosenRow_; }
+
+  static constexpr double kJoinButtonHeight = 44;
+
+ private:
+  bool hasTaskId() const;
+  // The rows the target table shows from now on; the row of `defaults` among them is pre-chosen.
+  void showTargets(std::vector<TargetGroupsReply::Target> rows);
+  void choose(std::size_t row);
+  void setJoinButtonDisabled();
+  void removeDimmer();
+
+  std::optional<std::size_t> chosenRow_;
+  // One join or target change at a time.
+  QVRequestGate targetGate_;
+};
