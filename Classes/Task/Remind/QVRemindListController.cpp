@@ -1,0 +1,241 @@
+#include "QVRemindListController.h"
+
+#include "QVAccount.h"
+#include "QVHTTPSessionManager.h"
+#include "QVRemindController.h"
+#include "QVRemindNotification.h"
+#include "QVRemindRequest.h"
+#include "QVTaskReplyStatus.h"
+#include "UIColorExtension.h"
+#include "ui/Application.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+#include "ui/Nib.h"
+#include "ui/Switch.h"
+#include "widgets/GifIndicator.h"
+#include "widgets/ProgressHUD.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace {
+
+using UIColorExtension::getColor;
+constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
+constexpr const char* kRemindPath = "/rest/3.0/task/user/remind/";
+constexpr const char* kSwitchPath = "rest/3.0/task/user/remind/status/";
+constexpr const char* kOperationFailed = "操作失败";
+
+std::string token() {
+  auto account = QVAccount::accountFromSandBox();
+  return account ? account->token : std::string();
+}
+
+bool isOn(const QVRemindModel& remind) { return fnd::intValue(fnd::Json(remind.status)) == 1; }
+
+void schedule(const QVRemindModel& remind) {
+  QVRemindNotification::scheduleNotificationWithTaskID(remind.task_id, -1, remind.days, remind.ct, remind.msg,
+                                                       remind.storedTime());
+}
+
+}  // namespace
+
+QVRemindListController::QVRemindListController() { setTitle("设置提醒"); }
+
+void QVRemindListController::viewDidLoad() {
+  const double W = ui::Application::screenSize().width;
+  auto table = tableView();
+  table->setBackgroundColor(getColor("eeeeee"));
+  setTitle("设置提醒");
+
+  auto header = std::make_shared<ui::View>(ui::Rect{0, 0, W, 40});
+  header->setBackgroundColor(getColor("fff3df"));
+  tipLabel = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{10, 5, W, 30}), "tipLabel");
+  tipLabel->setTextColor(getColor("ffc11b"));
+  tipLabel->setTextAlignment(ui::TextAlignment::Center);
+  tipLabel->setFont(ui::Font::system(13));
+  tipLabel->setText(QVRemindController::kTip);
+  header->addSubview(tipLabel);
+  table->setTableHeaderView(header);
+
+  table->setRowHeight(75);
+  table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  table->setTableFooterView(std::make_shared<ui::View>());
+  table->registerNib(kReuseIdentifier, "QVRemindListCell");
+
+  std::weak_ptr<QVRemindListController> weakSelf = sharedAs<QVRemindListController>();
+  navigationItem().setRightBarButtonItem(
+      ui::BarButtonItem::withTitle("添加提醒", ui::BarButtonItemStyle::Plain, [weakSelf](ui::BarButtonItem&) {
+        if (auto self = weakSelf.lock()) self->addRemind();
+      }));
+}
+
+void QVRemindListController::viewWillAppear(bool animated) {
+  ui::TableViewController::viewWillAppear(animated);
+  loadReminds();
+}
+
+void QVRemindListController::viewDidAppear(bool) {
+  // After the push has come to rest: changing the stack mid-slide would cut the slide short.
+  tidyNavigationStack();
+}
+
+void QVRemindListController::tidyNavigationStack() {
+  auto nav = navigationController();
+  if (!nav) return;
+  const auto stack = nav->viewControllers();
+  std::vector<std::shared_ptr<ui::ViewController>> kept;
+  bool olderListDropped = false;
+  for (size_t i = 0; i < stack.size(); ++i) {
+    const auto& vc = stack[i];
+    if (std::dynamic_pointer_cast<QVRemindController>(vc)) continue;
+    if (!olderListDropped && std::dynamic_pointer_cast<QVRemindListController>(vc)) {
+      bool followed = false;
+      for (size_t j = i + 1; j < stack.size(); ++j)
+        followed = followed || std::dynamic_pointer_cast<QVRemindListController>(stack[j]) != nullptr;
+      if (followed) {
+        olderListDropped = true;
+        continue;
+      }
+    }
+    kept.push_back(vc);
+  }
+  if (kept.size() != stack.size()) nav->setViewControllers(std::move(kept), false);
+}
+
+void QVRemindListController::loadReminds() {
+  ui::GifIndicator::show();
+  std::weak_ptr<QVRemindListController> weakSelf = sharedAs<QVRemindListController>();
+  QVRemindRequest::GETRemindsWithTaskID(
+      task_id,
+      [weakSelf](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
+        ui::GifIndicator::dismiss();
+        // A refusal keeps the rows shown.
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "查询失败");
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->remindListArray.clear();
+        for (auto& r : reminds) self->remindListArray.push_back(std::make_shared<QVRemindModel>(std::move(r)));
+        self->remindcount = int(self->remindListArray.size());
+        self->tableView()->reloadData();
+      },
+      [](const net::TaskPtr&, const net::Error&) {
+        ui::GifIndicator::dismiss();
+        ui::ProgressHUD::showError("查询失败", kMask);
+      });
+}
+
+int QVRemindListController::numberOfRowsInSection(ui::TableView*, int) { return int(remindListArray.size()); }
+
+std::shared_ptr<ui::TableViewCell> QVRemindListController::cellForRowAtIndexPath(ui::TableView* tableView,
+                                                                                 const ui::IndexPath& ip) {
+  auto cell = std::dynamic_pointer_cast<QVRemindListCell>(tableView->dequeueReusableCell(kReuseIdentifier, ip));
+  if (!cell || size_t(ip.row) >= remindListArray.size()) return cell;
+  cell->delegate = std::static_pointer_cast<QVRemindListCellDelegate>(sharedAs<QVRemindListController>());
+  cell->setRemind(remindListArray[size_t(ip.row)]);
+  return cell;
+}
+
+bool QVRemindListController::canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath&) { return true; }
+
+void QVRemindListController::didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) {
+  tableView->deselectRowAtIndexPath(ip, false);
+  if (size_t(ip.row) >= remindListArray.size()) return;
+  const QVRemindModel& remind = *remindListArray[size_t(ip.row)];
+  auto editor = std::make_shared<QVRemindController>();
+  editor->setTask_id(remind.task_id);
+  editor->setTarget_id(remind.target_id);
+  editor->setRemind_status(int(fnd::intValue(fnd::Json(remind.status))));
+  editor->setRemind_msg(remind.msg);
+  editor->setDefaultRemindTime(remind.time());
+  editor->setDays(remind.days);
+  editor->setCt(remind.ct);
+  if (auto nav = navigationController()) nav->pushViewController(editor, true);
+}
+
+void QVRemindListController::addRemind() {
+  if (remindListArray.empty()) return;
+  const QVRemindModel& first = *remindListArray.front();
+  auto editor = std::make_shared<QVRemindController>();
+  editor->setTask_id(first.task_id);
+  editor->setTarget_id(first.target_id);
+  editor->setRemind_msg(first.msg);
+  editor->setDays(first.days);
+  editor->setDefaultRemindTime(first.time());
+  if (auto nav = navigationController()) nav->pushViewController(editor, true);
+}
+
+void QVRemindListController::commitEditingStyle(ui::TableView* tableView, ui::TableViewCellEditingStyle style,
+                                                const ui::IndexPath& ip) {
+  if (style != ui::TableViewCellEditingStyle::Delete || size_t(ip.row) >= remindListArray.size()) return;
+  // The row goes at once; the server's answer only matters when it did not take the delete.
+  auto remind = remindListArray[size_t(ip.row)];
+  remindListArray.erase(remindListArray.begin() + ip.row);
+  tableView->deleteRowsAtIndexPaths({ip});
+
+  fnd::Json params = {{"task_id", task_id}, {"target_id", target_id}, {"token", token()}, {"ct", remind->ct}};
+  std::weak_ptr<QVRemindListController> weakSelf = sharedAs<QVRemindListController>();
+  auto undo = [weakSelf, remind] {
+    if (auto self = weakSelf.lock(); self && self->isVisible()) self->loadReminds();
+    if (isOn(*remind)) schedule(*remind);
+  };
+  QVHTTPSessionManager::DELETEWithPath(
+      kRemindPath, params, true, true, true,
+      [undo](const net::TaskPtr&, const fnd::Json& reply) {
+        if (QVTaskReplyStatus::succeeded(reply) || QVTaskReplyStatus::isForcedLogout(reply)) return;
+        QVTaskReplyStatus::showRefusal(reply, kOperationFailed);
+        undo();
+      },
+      [undo](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showError(kOperationFailed, kMask);
+        undo();
+      });
+  QVRemindNotification::removeLocalNotification(remind->ct);
+
+  if (remindListArray.empty())
+    if (auto nav = navigationController()) nav->popViewController(true);
+}
+
+void QVRemindListController::remindListCellDidSwitch(QVRemindListCell& cell, bool on) {
+  auto remind = cell.remind;
+  if (!remind) return;
+  fnd::Json params = {
+      {"task_id", remind->task_id}, {"ct", remind->ct}, {"status", on ? "1" : "0"}, {"token", token()}};
+  std::weak_ptr<QVRemindListController> weakSelf = sharedAs<QVRemindListController>();
+  // Not taken by the server: the switch and the notifications go back to where they were.
+  auto undo = [weakSelf, remind, on] {
+    if (auto self = weakSelf.lock()) self->flipBack(remind.get(), on);
+    if (on)
+      QVRemindNotification::removeLocalNotification(remind->ct);
+    else
+      schedule(*remind);
+  };
+  QVHTTPSessionManager::PUTWithPath(
+      kSwitchPath, params, true, true, true,
+      [undo, remind, on](const net::TaskPtr&, const fnd::Json& reply) {
+        // Kept, so a later failed delete restores what the reminder is now, not what was loaded.
+        if (QVTaskReplyStatus::succeeded(reply)) return void(remind->status = on ? "1" : "0");
+        if (QVTaskReplyStatus::isForcedLogout(reply)) return;
+        QVTaskReplyStatus::showRefusal(reply, kOperationFailed);
+        undo();
+      },
+      [undo](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showError(kOperationFailed, kMask);
+        undo();
+      });
+  if (on)
+    schedule(*remind);
+  else
+    QVRemindNotification::removeLocalNotification(remind->ct);
+}
+
+void QVRemindListController::flipBack(const QVRemindModel* remind, bool on) {
+  if (!isViewLoaded()) return;
+  for (auto& visible : tableView()->visibleCells()) {
+    auto cell = std::dynamic_pointer_cast<QVRemindListCell>(visible);
+    if (!cell || cell->remind.get() != remind) continue;
+    if (auto onOff = cell->remindSwitch.lock()) onOff->setOn(!on, true);
+  }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The reminder list ("设置提醒") of one task: time, weekdays and an on/off switch per reminder;
+// switch, swipe to delete, tap to edit, "添加提醒" for another.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "QVRemindListCell.h"
+#include "QVRemindModel.h"
+#include "ui/TableViewController.h"
+
+namespace ui {
+class Label;
+}
+
+class QVRemindListController : public ui::TableViewController, public QVRemindListCellDelegate {
+ public:
+  QVRemindListController();
+
+  int task_id = 0;
+  int target_id = 0;
+  // Handed over by the task pages; kept, with no effect on the screen.
+  std::string days;
+  std::optional<std::string> defaultRemindTime;
+  std::string remind_msg;
+  int remind_status = 0;
+  std::optional<std::string> ct;
+
+  void setTask_id(int v) { task_id = v; }
+  void setTarget_id(int v) { target_id = v; }
+  void setDays(std::string v) { days = std::move(v); }
+  void setDefaultRemindTime(std::optional<std::string> v) { defaultRemindTime = std::move(v); }
+  void setRemind_msg(std::string v) { remind_msg = std::move(v); }
+  void setRemind_status(int v) { remind_status = v; }
+  void setCt(std::optional<std::string> v) { ct = std::move(v); }
+
+  // The rows: the server's list as of the last load.
+  std::vector<std::shared_ptr<QVRemindModel>> remindListArray;
+  int remindcount = 0;
+  std::shared_ptr<ui::Label> tipLabel;
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+
+  // Asks the server for the task's reminders, with the loading indicator.
+  void loadReminds();
+  // "添加提醒": the editor for a further reminder, filled from the first row.
+  void addRemind();
+
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  bool canEditRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  void commitEditingStyle(ui::TableView* tableView, ui::TableViewCellEditingStyle style,
+                          const ui::IndexPath& ip) override;
+  void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+
+  void remindListCellDidSwitch(QVRemindListCell& cell, bool on) override;
+
+  static constexpr const char* kReuseIdentifier = "QVRemindCell";
+
+ private:
+  // Drops every editor, and an older list below this one, so going back leads to the task page.
+  void tidyNavigationStack();
+  // Puts a switch that the server did not take back to where it was.
+  void flipBack(const QVRemindModel* remind, bool on);
+};
