@@ -1,5 +1,6 @@
 #include "QVSexController.h"
 
+#include "QVAgeController.h"
 #include "UIColorExtension.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
@@ -69,4 +70,9 @@ void QVSexController::sexClick(ui::Button* sender) {
   auto& defaults = fnd::UserDefaults::standard();
   defaults.setString("sex", std::to_string(sender->tag()));
   defaults.synchronize();
+  if (from != 0) return;
+  auto age = std::make_shared<QVAgeController>();
+  age->setAgeFrom(0);
+  age->view()->setBackgroundColor(ui::Color::white());
+  if (auto nav = navigationController()) nav->pushViewController(age, true);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The sex page ("性别"). For now the least the new-user guide needs: two buttons that store the
-// choice ("1" male, "0" female) under the user default "sex", and the page's mode (`from`: 0 a
-// step of the first-run profile wizard, 1 a single-field editor). The wizard's later pages are
-// not here yet, so a tap pushes nothing. Laid out by its interface file ("QVSexController").
+// The sex page ("性别"): two buttons that store the choice ("1" male, "0" female) under the user
+// default "sex", and the page's mode (`from`: 0 a step of the first-run profile wizard, whose tap
+// goes on to the birthday page; 1 a single-field editor). Laid out by its interface file
+// ("QVSexController").
 #include <memory>
 
 #include "ui/ViewController.h"

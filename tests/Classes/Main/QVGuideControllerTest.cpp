@@ -2,6 +2,7 @@
 
 #include "LoginScreenTestSupport.h"
 #include "QVAccount.h"
+#include "QVAgeController.h"
 #include "QVNavigationController.h"
 #include "QVSexController.h"
 #include "UIColorExtension.h"
@@ -176,8 +177,10 @@ TEST_F(QVGuideControllerTest, NextButtonOpensTheSexPageOfTheWizard) {
   for (auto [button, stored] : {std::pair{"femaleBtn", "0"}, std::pair{"maleBtn", "1"}}) {
     ASSERT_TRUE(headless->tapIdentifier(button));
     EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("sex").value_or(""), stored);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVAgeController>(nav->topViewController())) << "on to the birthday";
+    nav->popViewController(false);
+    headless->settle();
   }
-  EXPECT_EQ(nav->topViewController(), sex) << "the wizard's later pages are not there yet";
 
   // Back on the guide the bar hides again.
   nav->popViewController(false);

@@ -1,0 +1,373 @@
+#include "QVSelectController.h"
+
+#include "QVAccount.h"
+#include "QVHTTPSessionManager.h"
+#include "QVSelecteCell.h"
+#include "QVSuggestCell.h"
+#include "QVSuggestHeaderView.h"
+#include "QVTabBarController.h"
+#include "QVTaskReplyStatus.h"
+#include "UIColorExtension.h"
+#include "foundation/RunLoop.h"
+#include "ui/Animation.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/FlowLayout.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/Nib.h"
+#include "ui/Window.h"
+#include "widgets/DarkBlurView.h"
+#include "widgets/GifIndicator.h"
+#include "widgets/ProgressHUD.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using UIColorExtension::getColor;
+
+constexpr const char* kLabelPath = "/rest/3.0/task/label/";
+constexpr const char* kSuggestionPath = "/rest/3.0/task/label/tasks/";
+constexpr const char* kLimitMessage =
+    "亲，每个人的精力有限，为了达到最佳使用效果，专家建议在同一时间段内同时 进行的任务最好不要超过六个哦～ ";
+
+std::string joined(const std::vector<int>& ids) {
+  std::string text;
+  for (int id : ids) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(id);
+  }
+  return text;
+}
+
+bool contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+void erase(std::vector<int>& ids, int id) { ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end()); }
+
+std::string token() {
+  auto account = QVAccount::accountFromSandBox();
+  return account ? account->token : "";
+}
+
+void paintChip(QVSelecteCell& cell, bool chosen) {
+  auto label = cell.contentLabel.lock();
+  if (chosen) {
+    cell.setBackgroundColor(getColor(cell.habitLabel.lcolor));
+    cell.setBorderColor(ui::Color::clear());
+    if (label) label->setTextColor(ui::Color::white());
+  } else {
+    cell.setBackgroundColor(ui::Color::white());
+    cell.setBorderColor(getColor("999999"));
+    if (label) label->setTextColor(getColor("666666"));
+  }
+}
+
+std::shared_ptr<ui::Label> textLabel(const ui::Rect& frame, const char* text, const ui::Font& font,
+                                     const char* colour) {
+  auto label = std::make_shared<ui::Label>(frame);
+  label->setText(text);
+  label->setFont(font);
+  label->setTextColor(getColor(colour));
+  label->setTextAlignment(ui::TextAlignment::Center);
+  label->setAutoresizingMask(ui::FlexibleWidth);
+  return label;
+}
+
+}  // namespace
+
+// The chips under a short prompt; the suggestions button and skip at the bottom.
+BEXO_NIB(QVSelectController) {
+  auto* picker = dynamic_cast<QVSelectController*>(owner);
+  const double W = 375, H = 667;
+  auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
+  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+
+  root->addSubview(textLabel({0, 92, W, 28}, "选择你想养成的习惯", ui::Font::boldSystem(20), "333333"));
+  root->addSubview(textLabel({0, 124, W, 20}, "可以多选，我们会为你推荐合适的健康任务", ui::Font::system(13), "999999"));
+
+  auto layout = std::make_shared<ui::FlowLayout>();
+  auto chips = ui::Nib::outlet(std::make_shared<ui::CollectionView>(ui::Rect{0, 170, W, H - 170 - 170}, layout),
+                               "collectionView");
+  chips->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  root->addSubview(chips);
+
+  auto suggest = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{40, H - 150, W - 80, 44}), "checkSuggestbtn");
+  suggest->setTitle("查看推荐任务");
+  suggest->setTitleColor(ui::Color::white());
+  suggest->titleLabel()->setFont(ui::Font::system(17));
+  suggest->setCornerRadius(22);
+  suggest->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+  root->addSubview(suggest);
+
+  auto skip = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{(W - 120) / 2, H - 94, 120, 36}), "skipBtnClick");
+  skip->setTitle("跳过");
+  skip->setTitleColor(getColor("999999"));
+  skip->titleLabel()->setFont(ui::Font::system(15));
+  skip->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin | ui::FlexibleTopMargin);
+  root->addSubview(skip);
+
+  if (picker) {
+    picker->collectionView = chips;
+    picker->collectionViewLayout = layout;
+    picker->checkSuggestbtn = suggest;
+    suggest->addTarget(picker, &QVSelectController::checkSuggestBtn, ui::ControlEvents::TouchUpInside);
+    skip->addTarget(picker, &QVSelectController::skipBtnClick, ui::ControlEvents::TouchUpInside);
+  }
+  return {root};
+}
+
+QVSelectController::QVSelectController() = default;
+
+QVSelectController::~QVSelectController() {
+  // The cover lives on the key window, not in this screen's view.
+  if (coverView) coverView->removeFromSuperview();
+}
+
+void QVSelectController::loadView() { ui::Nib::loadView(*this, "QVSelectController"); }
+
+void QVSelectController::viewDidLoad() {
+  setTitle("请选择");
+  setupCollectionView();
+  gettaskLabel();
+  setSuggestButtonLive(false);
+  suggestIndex = 0;
+}
+
+void QVSelectController::setupCollectionView() {
+  auto chips = collectionView.lock();
+  if (!chips) return;
+  chips->registerNib("selectCell", "QVSelecteCell");
+  chips->setBackgroundColor(ui::Color::white());
+  if (auto layout = collectionViewLayout.lock()) layout->setMinimumLineSpacing(15);
+  chips->setAllowsMultipleSelection(true);
+  chips->setDataSource(this);
+  chips->setDelegate(this);
+}
+
+void QVSelectController::gettaskLabel() {
+  std::weak_ptr<QVSelectController> weakSelf = sharedAs<QVSelectController>();
+  QVHTTPSessionManager::GETWithPath(
+      kLabelPath, {{"token", token()}}, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+        auto self = weakSelf.lock();
+        if (!self) return;
+        const fnd::Json* result = fnd::member(reply, "result");
+        self->habitArray = result ? fnd::mapArray<QVHabitLabel>(*result) : std::vector<QVHabitLabel>{};
+        if (auto chips = self->collectionView.lock()) chips->reloadData();
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}
+
+void QVSelectController::setSuggestButtonLive(bool live) {
+  auto button = checkSuggestbtn.lock();
+  if (!button) return;
+  button->setBackgroundColor(getColor(live ? "7c59c4" : "cccccc"));
+  button->setUserInteractionEnabled(live);
+}
+
+// ---- chips ----
+
+int QVSelectController::numberOfItemsInSection(ui::CollectionView*, int) { return int(habitArray.size()); }
+
+std::shared_ptr<ui::CollectionViewCell> QVSelectController::cellForItemAtIndexPath(ui::CollectionView* cv,
+                                                                                   const ui::IndexPath& ip) {
+  auto cell = std::dynamic_pointer_cast<QVSelecteCell>(cv->dequeueReusableCell("selectCell", ip));
+  if (!cell || ip.row >= int(habitArray.size())) return cell;
+  const QVHabitLabel& label = habitArray[std::size_t(ip.row)];
+  cell->setHabitLabel(label);
+  paintChip(*cell, contains(labels, label.lid));
+  return cell;
+}
+
+std::optional<ui::Size> QVSelectController::sizeForItemAtIndexPath(ui::CollectionView*, ui::CollectionViewLayout*,
+                                                                   const ui::IndexPath& ip) {
+  if (ip.row >= int(habitArray.size())) return std::nullopt;
+  return ui::Size{habitArray[std::size_t(ip.row)].itemWidth(), QVSelecteCell::kHeight};
+}
+
+std::optional<ui::EdgeInsets> QVSelectController::insetForSectionAtIndex(ui::CollectionView*,
+                                                                         ui::CollectionViewLayout*, int) {
+  return ui::EdgeInsets{0, 15, 0, 15};
+}
+
+void QVSelectController::didSelectItemAtIndexPath(ui::CollectionView* cv, const ui::IndexPath& ip) {
+  if (ip.row >= int(habitArray.size())) return;
+  const int lid = habitArray[std::size_t(ip.row)].lid;
+  if (!contains(labels, lid)) labels.push_back(lid);
+  if (auto cell = std::dynamic_pointer_cast<QVSelecteCell>(cv->cellForItemAtIndexPath(ip))) paintChip(*cell, true);
+  setSuggestButtonLive(true);
+}
+
+void QVSelectController::didDeselectItemAtIndexPath(ui::CollectionView* cv, const ui::IndexPath& ip) {
+  if (ip.row >= int(habitArray.size())) return;
+  erase(labels, habitArray[std::size_t(ip.row)].lid);
+  if (auto cell = std::dynamic_pointer_cast<QVSelecteCell>(cv->cellForItemAtIndexPath(ip))) paintChip(*cell, false);
+  if (labels.empty()) setSuggestButtonLive(false);
+}
+
+// ---- the suggestion cover ----
+
+void QVSelectController::checkSuggestBtn() {
+  askSuggestions();
+
+  const ui::Size screen = ui::Application::screenSize();
+  const double W = screen.width, H = screen.height;
+  coverView = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{W, 0, W, H}), "coverView");
+  coverView->setUserInteractionEnabled(true);
+  auto blur = std::make_shared<ui::DarkBlurView>(coverView->bounds());
+  blur->setAlpha(1);
+  blur->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  coverView->addSubview(blur);
+
+  tableview = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{kListX, 0, W - kListX, H}), "tableview");
+  // A darker panel on the backdrop, so the page beneath does not read through the rows.
+  tableview->setBackgroundColor(ui::Color::black().withAlpha(0.45f));
+  tableview->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  tableview->setAllowsMultipleSelection(true);
+  tableview->setRowHeight(QVSuggestCell::kRowHeight);
+  tableview->registerNib("suggestCell", "QVSuggestCell");
+  tableview->setTableHeaderView(QVSuggestHeaderView::suggestHeaderView());
+  footerView = QVSuggestFooterView::suggestFooterView();
+  if (footerView) footerView->delegate = this;
+  tableview->setTableFooterView(footerView);
+  tableview->setDataSource(this);
+  tableview->setDelegate(this);
+  blur->addSubview(tableview);
+  showSuggestions();
+
+  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(coverView);
+  auto cover = coverView;
+  ui::animate(kCoverInSeconds, [&] { cover->setX(0); });
+
+  auto swipe = std::make_shared<ui::SwipeGestureRecognizer>();
+  swipe->setDirection(ui::SwipeRight);
+  swipe->addTarget(this, &QVSelectController::Swip);
+  coverView->addGestureRecognizer(swipe);
+}
+
+void QVSelectController::askSuggestions() {
+  std::weak_ptr<QVSelectController> weakSelf = sharedAs<QVSelectController>();
+  QVHTTPSessionManager::GETWithPath(
+      kSuggestionPath, {{"labels", joined(labels)}, {"token", token()}}, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+        auto self = weakSelf.lock();
+        if (!self) return;
+        const fnd::Json* result = fnd::member(reply, "result");
+        self->tasksArray = result ? fnd::mapArray<QVTasksModel>(*result) : std::vector<QVTasksModel>{};
+        self->showSuggestions();
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}
+
+void QVSelectController::showSuggestions() {
+  // A choice the list no longer offers cannot be seen or taken back, so it is not kept.
+  std::vector<int> listed;
+  for (int id : targetArray) {
+    bool offered = std::any_of(tasksArray.begin(), tasksArray.end(),
+                               [id](const QVTasksModel& task) { return task.target_id == id; });
+    if (offered) listed.push_back(id);
+  }
+  targetArray = std::move(listed);
+  suggestIndex = int(targetArray.size());
+  if (footerView) footerView->setSuggestArray(targetArray);
+  if (!tableview) return;
+  tableview->reloadData();
+  for (std::size_t row = 0; row < tasksArray.size(); ++row) {
+    if (contains(targetArray, tasksArray[row].target_id)) tableview->selectRowAtIndexPath({0, int(row)}, false);
+  }
+}
+
+void QVSelectController::Swip() {
+  if (!coverView) return;
+  auto cover = coverView;
+  const double W = ui::Application::screenSize().width;
+  ui::animate(kCoverOutSeconds, [&] { cover->setX(W); }, [cover](bool) { cover->removeFromSuperview(); });
+}
+
+// ---- suggestions ----
+
+int QVSelectController::numberOfRowsInSection(ui::TableView*, int) { return int(tasksArray.size()); }
+
+std::shared_ptr<ui::TableViewCell> QVSelectController::cellForRowAtIndexPath(ui::TableView* tv,
+                                                                             const ui::IndexPath& ip) {
+  auto cell = tv->dequeueReusableCell("suggestCell", ip);
+  auto row = std::dynamic_pointer_cast<QVSuggestCell>(cell);
+  if (!row || ip.row >= int(tasksArray.size())) return cell;
+  const QVTasksModel& task = tasksArray[std::size_t(ip.row)];
+  if (auto label = row->suggestLabel.lock()) label->setText(task.target_desc);
+  if (auto tick = row->checkImageView.lock())
+    tick->setImage(ui::Image::named(contains(targetArray, task.target_id) ? "ic_right_yellow52x52"
+                                                                          : "ic_right_gray52x52"));
+  return cell;
+}
+
+void QVSelectController::setTick(const ui::IndexPath& ip, bool chosen) {
+  if (!tableview) return;
+  auto row = std::dynamic_pointer_cast<QVSuggestCell>(tableview->cellForRowAtIndexPath(ip));
+  if (!row) return;
+  if (auto tick = row->checkImageView.lock())
+    tick->setImage(ui::Image::named(chosen ? "ic_right_yellow52x52" : "ic_right_gray52x52"));
+}
+
+void QVSelectController::didSelectRowAtIndexPath(ui::TableView* tv, const ui::IndexPath& ip) {
+  if (ip.row >= int(tasksArray.size())) return;
+  if (int(targetArray.size()) >= kMostSuggestions) {
+    tv->deselectRowAtIndexPath(ip, false);
+    setTick(ip, false);
+    ui::ProgressHUD::showBusy(kLimitMessage, ui::ProgressHUDMaskType::Dark);
+    // Captures nothing of the screen: the message and its mask go even when the screen has gone.
+    fnd::dispatchAfter(kLimitMessageSeconds, [] { ui::ProgressHUD::dismiss(); });
+    return;
+  }
+  const int target = tasksArray[std::size_t(ip.row)].target_id;
+  if (!contains(targetArray, target)) targetArray.push_back(target);
+  suggestIndex = int(targetArray.size());
+  setTick(ip, true);
+  if (footerView) footerView->setSuggestArray(targetArray);
+}
+
+void QVSelectController::didDeselectRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
+  if (ip.row >= int(tasksArray.size())) return;
+  erase(targetArray, tasksArray[std::size_t(ip.row)].target_id);
+  suggestIndex = int(targetArray.size());
+  setTick(ip, false);
+  if (footerView) footerView->setSuggestArray(targetArray);
+}
+
+// ---- leaving ----
+
+void QVSelectController::suggestFooter(QVSuggestFooterView*, ui::Button*) {
+  auto pass = getTaskGate_.enter();
+  if (!pass) return;
+  ui::GifIndicator::show();
+  std::weak_ptr<QVSelectController> weakSelf = sharedAs<QVSelectController>();
+  QVHTTPSessionManager::POSTWithPath(
+      kLabelPath, {{"labels", joined(labels)}, {"target_ids", joined(targetArray)}, {"token", token()}}, true, true,
+      true,
+      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
+        ui::GifIndicator::dismiss();
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (self->coverView) self->coverView->removeFromSuperview();
+        self->showTabFrame();
+      },
+      [pass](const net::TaskPtr&, const net::Error&) { ui::GifIndicator::dismiss(); });
+}
+
+void QVSelectController::skipBtnClick() { showTabFrame(); }
+
+void QVSelectController::showTabFrame() {
+  // The wizard's stack, this screen included, goes with the old root.
+  auto keep = sharedAs<QVSelectController>();
+  if (ui::Window* window = ui::Application::shared().keyWindow())
+    window->setRootViewController(std::make_shared<QVTabBarController>());
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The habit picker, the last page of the first-run profile wizard: the server's habit labels as
+// chips; the chosen chips' suggested tasks on a cover that slides in from the right; at most six
+// of them are got (POST "/rest/3.0/task/label/") and the tab frame becomes the window's root.
+// Skip goes straight to the tab frame. Laid out by its interface file ("QVSelectController").
+#include <memory>
+#include <vector>
+
+#include "QVHabitLabel.h"
+#include "QVRequestGate.h"
+#include "QVSuggestFooterView.h"
+#include "QVTasksModel.h"
+#include "ui/CollectionView.h"
+#include "ui/TableView.h"
+#include "ui/ViewController.h"
+
+namespace ui {
+class Button;
+class FlowLayout;
+class ImageView;
+}  // namespace ui
+
+class QVSelectController : public ui::ViewController,
+                           public ui::CollectionViewDataSource,
+                           public ui::CollectionViewDelegateFlowLayout,
+                           public ui::TableViewDataSource,
+                           public ui::TableViewDelegate,
+                           public QVSuggestFooterDelegate {
+ public:
+  QVSelectController();
+  ~QVSelectController() override;
+
+  // Outlets of the interface file.
+  std::weak_ptr<ui::CollectionView> collectionView;
+  std::weak_ptr<ui::FlowLayout> collectionViewLayout;
+  std::weak_ptr<ui::Button> checkSuggestbtn;
+
+  std::vector<QVHabitLabel> habitArray;
+  std::vector<int> labels;  // chosen chips' ids, in the order chosen
+  std::vector<QVTasksModel> tasksArray;
+  std::vector<int> targetArray;  // chosen suggestions' target ids, in the order chosen
+  int suggestIndex = 0;          // how many suggestions are chosen
+
+  // The suggestion cover, on the key window while shown; rebuilt at each opening.
+  std::shared_ptr<ui::ImageView> coverView;
+  std::shared_ptr<ui::TableView> tableview;
+  std::shared_ptr<QVSuggestFooterView> footerView;
+
+  static constexpr int kMostSuggestions = 6;
+  static constexpr double kLimitMessageSeconds = 5;
+  static constexpr double kCoverInSeconds = 0.25;
+  static constexpr double kCoverOutSeconds = 0.15;
+  static constexpr double kListX = 90;
+
+  void loadView() override;
+  void viewDidLoad() override;
+
+  void setupCollectionView();
+  void gettaskLabel();
+
+  int numberOfItemsInSection(ui::CollectionView* collectionView, int section) override;
+  std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView* collectionView,
+                                                                 const ui::IndexPath& indexPath) override;
+  std::optional<ui::Size> sizeForItemAtIndexPath(ui::CollectionView* collectionView, ui::CollectionViewLayout* layout,
+                                                 const ui::IndexPath& indexPath) override;
+  std::optional<ui::EdgeInsets> insetForSectionAtIndex(ui::CollectionView* collectionView,
+                                                       ui::CollectionViewLayout* layout, int section) override;
+  void didSelectItemAtIndexPath(ui::CollectionView* collectionView, const ui::IndexPath& indexPath) override;
+  void didDeselectItemAtIndexPath(ui::CollectionView* collectionView, const ui::IndexPath& indexPath) override;
+
+  // The suggestions button: asks for the chosen chips' suggestions and slides the cover in.
+  void checkSuggestBtn();
+  void skipBtnClick();
+  // The cover's right swipe: slides it out and takes it off the window.
+  void Swip();
+
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView,
+                                                           const ui::IndexPath& indexPath) override;
+  void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& indexPath) override;
+  void didDeselectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& indexPath) override;
+
+  // The get-task button.
+  void suggestFooter(QVSuggestFooterView* footer, ui::Button* getTaskBtn) override;
+
+ private:
+  void setSuggestButtonLive(bool live);
+  void askSuggestions();
+  // Keeps only the choices the list still holds, then shows the list with them ticked.
+  void showSuggestions();
+  void setTick(const ui::IndexPath& indexPath, bool chosen);
+  void showTabFrame();
+  // The get-task post in flight: a second tap would join the same tasks again.
+  QVRequestGate getTaskGate_;
+};
