@@ -13,6 +13,7 @@
 #include "host/KeyInput.h"
 #include "host/LaunchImage.h"
 #include "host/StatusBar.h"
+#include "net/HTTPClient.h"
 #include "render/Bitmap.h"
 #include "services/Push.h"
 #include "ui/Application.h"
@@ -264,6 +265,20 @@ Outcome Headless::waitForIdentifier(std::string_view identifier, double timeoutS
     return Outcome::success();
   return Outcome::failure("no visible view has the identifier #" + std::string(identifier) + " within " +
                           number(timeoutSeconds) + " s");
+}
+
+Outcome Headless::waitIdle(double timeoutSeconds) {
+  // A finished transfer leaves the count before its reply is posted to the main loop; the
+  // settle of the next round runs that reply.
+  bool idle = false;
+  if (runUntilFound([&] {
+        bool was = idle;
+        idle = net::HTTPClient::shared().requestsInFlight() == 0;
+        return was && idle;
+      },
+                    timeoutSeconds))
+    return Outcome::success();
+  return Outcome::failure("requests were still in flight after " + number(timeoutSeconds) + " s");
 }
 
 void Headless::setRemoteNotificationHook(std::function<void(const fnd::Json&)> hook) { remoteHook_ = std::move(hook); }

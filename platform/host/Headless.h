@@ -79,6 +79,8 @@ class Headless {
   void wait(double seconds);
   Outcome waitFor(std::string_view text, double timeoutSeconds);
   Outcome waitForIdentifier(std::string_view identifier, double timeoutSeconds);
+  // Runs the loop until no HTTP request is in flight and the replies' blocks have run.
+  Outcome waitIdle(double timeoutSeconds);
   // Lets the loop run what is due now, takes the launch image down once the app's first screen
   // is up, brings the status bar in step and lays out pending views.
   void settle();

@@ -147,6 +147,16 @@ ParsedLine parseScriptLine(std::string_view raw, int lineNumber) {
     c.seconds = *n;
     return ok(c);
   }
+  if (word == "wait-idle") {
+    c.kind = Kind::WaitIdle;
+    c.seconds = kDefaultWaitForTimeout;
+    if (!arg.empty()) {
+      auto n = number(arg);
+      if (!n || *n <= 0) return bad("wait-idle's timeout must be a number of seconds above 0");
+      c.seconds = *n;
+    }
+    return ok(c);
+  }
   if (word == "wait-for") {
     if (arg.empty()) return bad("wait-for needs a text or #identifier (and a timeout in seconds)");
     c.kind = Kind::WaitFor;
@@ -253,6 +263,9 @@ bool ScriptRunner::step(const ScriptCommand& c) {
       break;
     case Kind::WaitForIdentifier:
       result = host_.waitForIdentifier(c.text, c.seconds);
+      break;
+    case Kind::WaitIdle:
+      result = host_.waitIdle(c.seconds);
       break;
     case Kind::Push: {
       auto json = fnd::parseJson(c.text);

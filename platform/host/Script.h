@@ -11,6 +11,8 @@
 //   wait-for 任务 10        until a text shows, at most that many real seconds (default 10)
 //   wait-for #loginBtn 10  until a view with that identifier shows (quote a text that starts
 //                          with "#": wait-for "#话题")
+//   wait-idle 10           until no request is in flight and their replies have run, at most
+//                          that many real seconds (default 10)
 //   push {"type":"11"}     a remote notification with that JSON payload
 //   shot out.png           a PNG of the screen (relative paths from the working directory)
 //   photo meal.jpg         offers the picture to the camera and photo-library pickers, before
@@ -39,7 +41,8 @@ class Headless;
 
 struct ScriptCommand {
   enum class Kind {
-    TapText, TapIdentifier, TapPoint, Type, Return, Swipe, Wait, WaitFor, WaitForIdentifier, Push, Shot, Dump, Quit, Photo
+    TapText, TapIdentifier, TapPoint, Type, Return, Swipe, Wait, WaitFor, WaitForIdentifier, WaitIdle, Push, Shot, Dump, Quit,
+    Photo
   };
   Kind kind = Kind::Dump;
   int line = 0;
@@ -47,7 +50,7 @@ struct ScriptCommand {
                           // Push (JSON text), Shot and Photo (path)
   ui::Point point;        // TapPoint; Swipe: start
   ui::Point to;           // Swipe: end
-  double seconds = 0;     // Wait; WaitFor and WaitForIdentifier: timeout
+  double seconds = 0;     // Wait; WaitFor, WaitForIdentifier and WaitIdle: timeout
 };
 
 struct ScriptError {

@@ -151,7 +151,7 @@ Reply introPage(Call& call, Context& ctx) {
   auto page = ctx.store.transact([&](Db& db) -> std::optional<std::string> {
     auto st = db.query("SELECT name, remind_msg FROM tasks WHERE id = ?", call.pathId("id"));
     if (!st.step()) return std::nullopt;
-    return htmlPage(st.text(0), "<h1>" + htmlEscape(st.text(0)) + "</h1><p>" + htmlEscape(st.text(1)) + "</p>");
+    return htmlPage(st.text(0), "<p>" + htmlEscape(st.text(1)) + "</p>");
   });
   return page ? Reply::html(std::move(*page)) : missingPage();
 }

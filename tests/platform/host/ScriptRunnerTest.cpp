@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <thread>
 
 #include <fstream>
 #include <sstream>
 
+#include "foundation/RunLoop.h"
 #include "host/Script.h"
+#include "net/HTTPClient.h"
 #include "render/Bitmap.h"
 #include "services/Photos.h"
 #include "HostTestSupport.h"
@@ -101,6 +107,36 @@ TEST_F(ScriptRunnerTest, WaitForAnIdentifierWaitsForAVisibleViewWithIt) {
   EXPECT_EQ(never.code, 1);
   EXPECT_EQ(never.err, "t.script:1: no visible view has the identifier #noSuchView within 0.1 s\n");
   EXPECT_EQ(loginTaps, 1) << "nothing after the failing step runs";
+}
+
+// Replies arrive in real time; a script that must act on one waits for the requests to end.
+TEST_F(ScriptRunnerTest, WaitIdleWaitsUntilTheRepliesHaveRun) {
+  httplib::Server server;
+  server.set_keep_alive_max_count(1);  // so stopping it does not wait for an idle connection
+  server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    res.set_content("done", "text/plain");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  std::string body;
+  login->addAction(
+      [&](ui::Control&) {
+        net::Request request;
+        request.url = "http://127.0.0.1:" + std::to_string(port) + "/slow";
+        net::HTTPClient::shared().start(std::move(request), [&](const net::TaskPtr&, net::Response&& response,
+                                                                const net::Error*) {
+          fnd::dispatchMain([&body, text = response.body] { body = text; });
+        });
+      },
+      ui::ControlEvents::TouchUpInside);
+
+  auto r = runScript("tap #loginBtn\nwait-idle 5\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(body, "done") << "the reply ran before the step ended";
+  EXPECT_EQ(runScript("wait-idle 0.1\n").code, 0) << "nothing in flight: at once";
+  server.stop();
+  serving.join();
 }
 
 TEST_F(ScriptRunnerTest, AScriptThatCannotBeReadRunsNothing) {
