@@ -37,7 +37,7 @@ BEXO_NIB(QVWeightController) {
 
   auto value = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 176, W, 40}), "showLabel");
   value->setFont(ui::Font::system(20));
-  value->setTextColor(ui::Color::rgb255(255, 51, 51));
+  value->setTextColor(getColor("7c59c4"));
   value->setTextAlignment(ui::TextAlignment::Center);
   value->setAutoresizingMask(ui::FlexibleWidth);
   root->addSubview(value);
