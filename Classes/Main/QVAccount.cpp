@@ -54,6 +54,11 @@ std::shared_ptr<QVAccount> QVAccount::accountFromSandBox() {
   return std::make_shared<QVAccount>(unarchiver->decodeRecord<QVAccount>());
 }
 
+std::string QVAccount::currentToken() {
+  auto account = accountFromSandBox();
+  return account ? account->token : std::string();
+}
+
 void QVAccount::Loginout() {
   net::ImageLoader::shared().clearDisk();
   std::error_code ec;

@@ -33,6 +33,8 @@ class QVAccount {
   bool save() const;
   // None when nobody is signed in (no archive, or one that cannot be read).
   static std::shared_ptr<QVAccount> accountFromSandBox();
+  // The archived account's token, read afresh; "" when nobody is signed in.
+  static std::string currentToken();
   // The local part of signing out: image disk cache, the archive, every local notification.
   static void Loginout();
   // Everything of the signed-in user on this device, for both sign-out roads: Loginout, the avatar

@@ -1,7 +1,7 @@
 #include "QVAgeController.h"
 
 #include "QVHeightController.h"
-#include "UIColorExtension.h"
+#include "QVWizardPageLayout.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -11,8 +11,6 @@
 #include <cstdio>
 
 namespace {
-
-using UIColorExtension::getColor;
 
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -25,37 +23,15 @@ int daysInMonth(int y, int m) {
 
 BEXO_NIB(QVAgeController) {
   auto* page = dynamic_cast<QVAgeController*>(owner);
-  const double W = 375, H = 667;
-  auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
-  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-
-  auto prompt = std::make_shared<ui::Label>(ui::Rect{0, 130, W, 30});
-  prompt->setText("你的生日是哪一天？");
-  prompt->setFont(ui::Font::system(18));
-  prompt->setTextColor(getColor("333333"));
-  prompt->setTextAlignment(ui::TextAlignment::Center);
-  prompt->setAutoresizingMask(ui::FlexibleWidth);
-  root->addSubview(prompt);
-
-  auto picker = ui::Nib::outlet(std::make_shared<ui::PickerView>(ui::Rect{20, 190, W - 40, 216}), "datePicker");
+  auto picker = ui::Nib::outlet(std::make_shared<ui::PickerView>(ui::Rect{20, 190, 375 - 40, 216}), "datePicker");
   picker->setAutoresizingMask(ui::FlexibleWidth);
-  root->addSubview(picker);
-
-  auto next = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{40, H - 150, W - 80, 44}), "ageNextBtn");
-  next->setTitle("下一步");
-  next->setTitleColor(ui::Color::white());
-  next->titleLabel()->setFont(ui::Font::system(17));
-  next->setBackgroundColor(getColor("7c59c4"));
-  next->setCornerRadius(22);
-  next->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
-  root->addSubview(next);
-
+  auto layout = QVWizardPageLayout::make("你的生日是哪一天？", false, picker, "ageNextBtn");
   if (page) {
     page->datePicker = picker;
-    page->ageNextBtn = next;
-    next->addTarget(page, &QVAgeController::nextBtnClick, ui::ControlEvents::TouchUpInside);
+    page->ageNextBtn = layout.next;
+    layout.next->addTarget(page, &QVAgeController::nextBtnClick, ui::ControlEvents::TouchUpInside);
   }
-  return {root};
+  return {layout.root};
 }
 
 QVAgeController::QVAgeController() { setTitle("年龄"); }

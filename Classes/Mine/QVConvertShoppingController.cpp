@@ -10,9 +10,8 @@ QVConvertShoppingController::QVConvertShoppingController() {
 }
 
 std::string QVConvertShoppingController::shopAddress() {
-  auto account = QVAccount::accountFromSandBox();
   const std::string coin = fnd::UserDefaults::standard().stringForKey("total_coin").value_or("");
-  return net::serverAddress() + "/rest/3.0/goods/list/?token=" + (account ? account->token : "") + "&coin=" + coin;
+  return net::serverAddress() + "/rest/3.0/goods/list/?token=" + QVAccount::currentToken() + "&coin=" + coin;
 }
 
 void QVConvertShoppingController::viewDidLoad() {

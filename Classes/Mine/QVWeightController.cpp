@@ -3,7 +3,7 @@
 #include "QVAccount.h"
 #include "QVHTTPSessionManager.h"
 #include "QVSelectController.h"
-#include "UIColorExtension.h"
+#include "QVWizardPageLayout.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -15,54 +15,19 @@
 
 #include <string>
 
-namespace {
-
-using UIColorExtension::getColor;
-
-}  // namespace
-
 BEXO_NIB(QVWeightController) {
   auto* page = dynamic_cast<QVWeightController*>(owner);
-  const double W = 375, H = 667;
-  auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
-  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-
-  auto prompt = std::make_shared<ui::Label>(ui::Rect{0, 130, W, 30});
-  prompt->setText("你的体重是多少？");
-  prompt->setFont(ui::Font::system(18));
-  prompt->setTextColor(getColor("333333"));
-  prompt->setTextAlignment(ui::TextAlignment::Center);
-  prompt->setAutoresizingMask(ui::FlexibleWidth);
-  root->addSubview(prompt);
-
-  auto value = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 176, W, 40}), "showLabel");
-  value->setFont(ui::Font::system(20));
-  value->setTextColor(getColor("7c59c4"));
-  value->setTextAlignment(ui::TextAlignment::Center);
-  value->setAutoresizingMask(ui::FlexibleWidth);
-  root->addSubview(value);
-
-  auto picker = ui::Nib::outlet(std::make_shared<ui::PickerView>(ui::Rect{(W - 160) / 2, 226, 160, 216}),
+  auto picker = ui::Nib::outlet(std::make_shared<ui::PickerView>(ui::Rect{(375 - 160) / 2, 226, 160, 216}),
                                 "weightPicker");
   picker->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
-  root->addSubview(picker);
-
-  auto next = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{40, H - 150, W - 80, 44}), "weightNextBtn");
-  next->setTitle("下一步");
-  next->setTitleColor(ui::Color::white());
-  next->titleLabel()->setFont(ui::Font::system(17));
-  next->setBackgroundColor(getColor("7c59c4"));
-  next->setCornerRadius(22);
-  next->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
-  root->addSubview(next);
-
+  auto layout = QVWizardPageLayout::make("你的体重是多少？", true, picker, "weightNextBtn");
   if (page) {
-    page->showLabel = value;
+    page->showLabel = layout.valueLabel;
     page->weightPicker = picker;
-    page->weightNextBtn = next;
-    next->addTarget(page, &QVWeightController::nextBtnClick, ui::ControlEvents::TouchUpInside);
+    page->weightNextBtn = layout.next;
+    layout.next->addTarget(page, &QVWeightController::nextBtnClick, ui::ControlEvents::TouchUpInside);
   }
-  return {root};
+  return {layout.root};
 }
 
 QVWeightController::QVWeightController() { setTitle("体重"); }
@@ -101,8 +66,7 @@ void QVWeightController::nextBtnClick() {
   if (auto nav = navigationController()) nav->pushViewController(picker, true);
 
   auto& defaults = fnd::UserDefaults::standard();
-  auto account = QVAccount::accountFromSandBox();
-  const fnd::Json params = {{"token", account ? account->token : ""},
+  const fnd::Json params = {{"token", QVAccount::currentToken()},
                             {"sex", defaults.stringForKey("sex").value_or("")},
                             {"birthday", defaults.stringForKey("age").value_or("")},
                             {"height", height},

@@ -47,11 +47,6 @@ const char* kUserStatusPath = "/rest/3.0/user/mine/";
 const char* kDevicesPath = "/rest/3.0/task/user/device/";
 const char* kSignInPath = "/rest/3.0/incentive/signin/";
 
-std::string token() {
-  auto account = QVAccount::accountFromSandBox();
-  return account ? account->token : "";
-}
-
 // A number as the reply gave it: "5", "12.5".
 std::string plainNumber(double value) { return fnd::textValue(fnd::Json(value)); }
 
@@ -209,7 +204,7 @@ void QVNewTaskViewController::setupTopScrollview() {
 void QVNewTaskViewController::getTaskListRequest() {
   std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
   QVHTTPSessionManager::GETWithPath(
-      kTaskPath, {{"token", token()}, {"sign_need", "1"}}, true, true, true,
+      kTaskPath, {{"token", QVAccount::currentToken()}, {"sign_need", "1"}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         if (auto self = weakSelf.lock()) self->applyTaskReply(reply);
       },
@@ -219,7 +214,7 @@ void QVNewTaskViewController::getTaskListRequest() {
 void QVNewTaskViewController::getUserStatusRequest() {
   std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
   QVHTTPSessionManager::GETWithPath(
-      kUserStatusPath, {{"token", token()}}, true, true, true,
+      kUserStatusPath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         if (auto self = weakSelf.lock()) self->applyUserStatusReply(reply);
       },
@@ -229,7 +224,7 @@ void QVNewTaskViewController::getUserStatusRequest() {
 void QVNewTaskViewController::getUsingDeviceRequest() {
   std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
   QVHTTPSessionManager::GETWithPath(
-      kDevicesPath, {{"token", token()}}, true, true, true,
+      kDevicesPath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         if (auto self = weakSelf.lock()) self->applyUsingDeviceReply(reply);
       },
@@ -325,7 +320,7 @@ void QVNewTaskViewController::getSignInRequest() {
   if (!pass) return;
   std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
   QVHTTPSessionManager::POSTWithPath(
-      kSignInPath, {{"token", token()}}, true, true, true,
+      kSignInPath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self || !QVTaskReplyStatus::succeeded(reply)) return;
@@ -376,7 +371,7 @@ void QVNewTaskViewController::activityBtnClick(ui::Button* sender) {
       return push(std::make_shared<QVTaskLibController>());
     case 1: {
       auto page = std::make_shared<QVScrollViewInfoController>();
-      page->setUrlstr(net::serverAddress() + "/rest/3.0/activity/list/?token=" + token());
+      page->setUrlstr(net::serverAddress() + "/rest/3.0/activity/list/?token=" + QVAccount::currentToken());
       return push(page);
     }
     case 2: {

@@ -7,8 +7,7 @@
 #include <utility>
 
 void QVRemindRequest::GETRemindsWithTaskID(int taskID, Loaded success, QVHTTPSessionManager::Failure failure) {
-  auto account = QVAccount::accountFromSandBox();
-  fnd::Json params = {{"task_id", taskID}, {"token", account ? account->token : std::string()}};
+  fnd::Json params = {{"task_id", taskID}, {"token", QVAccount::currentToken()}};
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/user/remind/", params, true, true, true,
       [success = std::move(success)](const net::TaskPtr&, const fnd::Json& reply) {

@@ -144,8 +144,7 @@ void QVTaskHeaderView::layoutSubviews() {
 }
 
 void QVTaskHeaderView::tapClick() {
-  auto account = QVAccount::accountFromSandBox();
-  QVHTTPSessionManager::POSTWithPath("/rest/3.0/incentive/signin/", {{"token", account ? account->token : ""}},
+  QVHTTPSessionManager::POSTWithPath("/rest/3.0/incentive/signin/", {{"token", QVAccount::currentToken()}},
                                      true, true, true, {}, {});
   if (auto check = checkBtn.lock()) check->setHidden(true);
   if (auto back = checkBackView.lock()) {

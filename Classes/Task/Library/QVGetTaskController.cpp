@@ -25,11 +25,6 @@ using UIColorExtension::getColor;
 constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 constexpr const char* kGroupCellIdentifier = "cell";
 
-std::string token() {
-  auto account = QVAccount::accountFromSandBox();
-  return account ? account->token : "";
-}
-
 std::string reminderText(const std::string& targetDesc) {
   return "主人，说好的" + targetDesc + "，准备好了就过来打卡吧~";
 }
@@ -107,7 +102,7 @@ void QVGetTaskController::getTaskTaskRequest() {
     setJoinButtonDisabled();
     return;
   }
-  fnd::Json params = {{"task_id", task_id}, {"token", token()}};
+  fnd::Json params = {{"task_id", task_id}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/target/", params, false, false, true,
@@ -280,7 +275,7 @@ void QVGetTaskController::removeDimmer() {
 
 void QVGetTaskController::saveUsersTargetRequestWithTaskID(const std::string& taskID, const std::string& targetID,
                                                            QVRequestGate::Pass pass) {
-  fnd::Json params = {{"task_id", taskID}, {"target_id", targetID}, {"token", token()}};
+  fnd::Json params = {{"task_id", taskID}, {"target_id", targetID}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/task/user/", params, false, false, true,
@@ -307,7 +302,7 @@ void QVGetTaskController::saveUsersTargetRequestWithTaskID(const std::string& ta
 
 void QVGetTaskController::updateTasksTargetWithTaskID(const std::string& taskID, const std::string& targetID,
                                                       QVRequestGate::Pass pass) {
-  fnd::Json params = {{"task_id", taskID}, {"new_target", targetID}, {"token", token()}};
+  fnd::Json params = {{"task_id", taskID}, {"new_target", targetID}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
   QVHTTPSessionManager::PUTWithPath(
       "/rest/3.0/task/target/", params, false, false, true,
@@ -358,7 +353,7 @@ void QVGetTaskController::SetRemindClick() {
 }
 
 void QVGetTaskController::queryUserRemind() {
-  fnd::Json params = {{"task_id", task_id}, {"token", token()}};
+  fnd::Json params = {{"task_id", task_id}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/user/remind/", params, false, false, true,

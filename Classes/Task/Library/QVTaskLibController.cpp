@@ -42,8 +42,7 @@ void QVTaskLibController::viewWillAppear(bool animated) {
 }
 
 void QVTaskLibController::loadTaskLibrary() {
-  auto account = QVAccount::accountFromSandBox();
-  fnd::Json params = {{"token", account ? account->token : ""}};
+  fnd::Json params = {{"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskLibController> weakSelf = sharedAs<QVTaskLibController>();
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/all/", params, true, true, true,

@@ -333,11 +333,10 @@ void QVRemindController::saveBtnClick() {
 namespace {
 
 fnd::Json saveParameters(int taskID, int targetID, const std::string& mask, const std::string& remindTime) {
-  auto account = QVAccount::accountFromSandBox();
   return {{"task_id", taskID},
           {"target_id", targetID},
           {"voice_id", "-1"},
-          {"token", account ? account->token : std::string()},
+          {"token", QVAccount::currentToken()},
           {"days", mask},
           {"remind_time", remindTime}};
 }

@@ -28,11 +28,6 @@ constexpr const char* kRemindPath = "/rest/3.0/task/user/remind/";
 constexpr const char* kSwitchPath = "rest/3.0/task/user/remind/status/";
 constexpr const char* kOperationFailed = "操作失败";
 
-std::string token() {
-  auto account = QVAccount::accountFromSandBox();
-  return account ? account->token : std::string();
-}
-
 bool isOn(const QVRemindModel& remind) { return fnd::intValue(fnd::Json(remind.status)) == 1; }
 
 void schedule(const QVRemindModel& remind) {
@@ -175,7 +170,7 @@ void QVRemindListController::commitEditingStyle(ui::TableView* tableView, ui::Ta
   remindListArray.erase(remindListArray.begin() + ip.row);
   tableView->deleteRowsAtIndexPaths({ip});
 
-  fnd::Json params = {{"task_id", task_id}, {"target_id", target_id}, {"token", token()}, {"ct", remind->ct}};
+  fnd::Json params = {{"task_id", task_id}, {"target_id", target_id}, {"token", QVAccount::currentToken()}, {"ct", remind->ct}};
   std::weak_ptr<QVRemindListController> weakSelf = sharedAs<QVRemindListController>();
   auto undo = [weakSelf, remind] {
     if (auto self = weakSelf.lock(); self && self->isVisible()) self->loadReminds();
@@ -202,7 +197,7 @@ void QVRemindListController::remindListCellDidSwitch(QVRemindListCell& cell, boo
   auto remind = cell.remind;
   if (!remind) return;
   fnd::Json params = {
-      {"task_id", remind->task_id}, {"ct", remind->ct}, {"status", on ? "1" : "0"}, {"token", token()}};
+      {"task_id", remind->task_id}, {"ct", remind->ct}, {"status", on ? "1" : "0"}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVRemindListController> weakSelf = sharedAs<QVRemindListController>();
   // Not taken by the server: the switch and the notifications go back to where they were.
   auto undo = [weakSelf, remind, on] {

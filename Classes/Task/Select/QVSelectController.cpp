@@ -50,11 +50,6 @@ bool contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(
 
 void erase(std::vector<int>& ids, int id) { ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end()); }
 
-std::string token() {
-  auto account = QVAccount::accountFromSandBox();
-  return account ? account->token : "";
-}
-
 void paintChip(QVSelecteCell& cell, bool chosen) {
   auto label = cell.contentLabel.lock();
   if (chosen) {
@@ -153,7 +148,7 @@ void QVSelectController::setupCollectionView() {
 void QVSelectController::gettaskLabel() {
   std::weak_ptr<QVSelectController> weakSelf = sharedAs<QVSelectController>();
   QVHTTPSessionManager::GETWithPath(
-      kLabelPath, {{"token", token()}}, true, true, true,
+      kLabelPath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
         auto self = weakSelf.lock();
@@ -255,7 +250,7 @@ void QVSelectController::checkSuggestBtn() {
 void QVSelectController::askSuggestions() {
   std::weak_ptr<QVSelectController> weakSelf = sharedAs<QVSelectController>();
   QVHTTPSessionManager::GETWithPath(
-      kSuggestionPath, {{"labels", joined(labels)}, {"token", token()}}, true, true, true,
+      kSuggestionPath, {{"labels", joined(labels)}, {"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
         auto self = weakSelf.lock();
@@ -350,7 +345,7 @@ void QVSelectController::suggestFooter(QVSuggestFooterView*, ui::Button*) {
   ui::GifIndicator::show();
   std::weak_ptr<QVSelectController> weakSelf = sharedAs<QVSelectController>();
   QVHTTPSessionManager::POSTWithPath(
-      kLabelPath, {{"labels", joined(labels)}, {"target_ids", joined(targetArray)}, {"token", token()}}, true, true,
+      kLabelPath, {{"labels", joined(labels)}, {"target_ids", joined(targetArray)}, {"token", QVAccount::currentToken()}}, true, true,
       true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
