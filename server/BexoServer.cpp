@@ -58,6 +58,8 @@ BexoServer::BexoServer(ServerOptions options)
   addTaskLibraryResource(router_);
   addHabitLabelResource(router_);
   addProfileResource(router_);
+  addTaskDataResource(router_);
+  addDeviceResource(router_);
   addWeChatStandIn(router_);
   addImageHost(router_);
 }

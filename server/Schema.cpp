@@ -288,6 +288,73 @@ INSERT INTO goods (id, name, coin, position) VALUES
   (3, '计步手环', 1500, 3),
   (4, '健康体检套餐', 3000, 4);
 )sql",
+      // 5: day records, coin claims, partner devices and their bindings.
+      R"sql(
+CREATE TABLE task_days (
+  user_id INTEGER NOT NULL,
+  task_id INTEGER NOT NULL,
+  day TEXT NOT NULL,                      -- "yyyyMMdd" in China time; riding: the week's Monday
+  target_id INTEGER NOT NULL,             -- the target in force that day
+  dv INTEGER NOT NULL DEFAULT 0,          -- steps, minutes or check-ins
+  d REAL NOT NULL DEFAULT 0,              -- kilometres
+  c REAL NOT NULL DEFAULT 0,              -- kilocalories
+  f INTEGER NOT NULL DEFAULT 0,           -- meals: breakfast, lunch and dinner photographed
+  s INTEGER NOT NULL DEFAULT 0,
+  dinner INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (user_id, task_id, day)
+);
+
+CREATE TABLE device_days (
+  user_id INTEGER NOT NULL,
+  task_id INTEGER NOT NULL,
+  did INTEGER NOT NULL,
+  day TEXT NOT NULL,
+  target_id INTEGER NOT NULL,
+  dv INTEGER NOT NULL DEFAULT 0,
+  d REAL NOT NULL DEFAULT 0,
+  c REAL NOT NULL DEFAULT 0,
+  PRIMARY KEY (user_id, task_id, did, day)
+);
+
+CREATE TABLE coin_claims (
+  user_id INTEGER NOT NULL,
+  task_id INTEGER NOT NULL,
+  day TEXT NOT NULL,                      -- the day (riding: the Monday) whose coins were taken
+  coin INTEGER NOT NULL,
+  time INTEGER NOT NULL,
+  PRIMARY KEY (user_id, task_id, day)
+);
+
+CREATE TABLE devices (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  title TEXT NOT NULL,
+  description TEXT NOT NULL,
+  logo TEXT NOT NULL,                     -- a path on the image host
+  param_name TEXT NOT NULL,               -- the code's name in the partner page's return link
+  position INTEGER NOT NULL
+);
+
+CREATE TABLE device_tasks (
+  did INTEGER NOT NULL,
+  task_id INTEGER NOT NULL,
+  PRIMARY KEY (did, task_id)
+);
+
+CREATE TABLE user_devices (
+  user_id INTEGER NOT NULL,
+  did INTEGER NOT NULL,
+  time INTEGER NOT NULL,
+  PRIMARY KEY (user_id, did)
+);
+
+CREATE TABLE device_codes (
+  code TEXT PRIMARY KEY,
+  did INTEGER NOT NULL,
+  expires INTEGER NOT NULL,
+  used INTEGER NOT NULL DEFAULT 0
+);
+)sql",
   };
   return steps;
 }

@@ -113,8 +113,10 @@ const std::vector<TaskSeed>& catalogue() {
        {{0, 1006, "23点前入睡", "1", "次", 5, "22:30", "1111111"},
         {0, 1006, "22点前入睡", "1", "次", 8, "21:30", "1111111"},
         {1, 1006, "7点前起床", "1", "次", 5, "06:50", "1111100"}}},
-      {3010, 301, "午休", "午休一会儿，下午更有精神。", false, 0x9B51E0, {"午休"},
-       {{0, 1006, "每天午休20分钟", "20", "分钟", 3, "12:40", "1111100"}}},
+      {3010, 301, "按时睡觉", "该准备睡觉了，今天也要按时入睡哦。", false, 0x5B4A9E, {"入睡时间", "睡眠时长"},
+       {{0, 1005, "23点前上床睡觉", "1", "次", 5, "22:30", "1111111"},
+        {0, 1005, "22点半前上床睡觉", "1", "次", 6, "22:00", "1111111"},
+        {1, 1005, "每晚睡足8小时", "1", "次", 5, "22:30", "1111111"}}},
       {3008, 302, "眼保健操", "眼睛累了，做一遍眼保健操吧。", false, 0x6FCF97, {"眼保健操"},
        {{0, 1008, "每天做2次眼保健操", "2", "次", 4, "10:30", "1111100"},
         {0, 1008, "每天做3次眼保健操", "3", "次", 6, "10:30", "1111100"}}},
@@ -180,6 +182,93 @@ void seedCatalogue(Db& db, std::int64_t now) {
   }
 }
 
+// The phone and the partner devices and applications a task can take its data from.
+void seedDevices(Db& db, std::int64_t now) {
+  const struct {
+    std::int64_t id;
+    std::string_view name, title, desc, param;
+    std::uint32_t colour;
+    std::vector<std::int64_t> tasks;  // the phone serves every task
+  } devices[] = {
+      {tasks::kPhoneDevice, "手机", "使用手机自带的计步功能", "无需绑定，手机随身携带即可自动记录每天的步数。", "code",
+       0x7C59C4, {}},
+      {kSleepBand, "眠眠睡眠带", "智能睡眠监测带，自动记录入睡时间", "戴上睡眠带入睡，第二天醒来即可同步入睡与起床时间。",
+       "code", 0x2F80ED, {3010, 3009}},
+      {kRunningAppInUse, "乐跑圈", "跑步记录应用，记录每次跑步的时长与距离",
+       "用乐跑圈记录跑步与骑行，运动时长和距离会同步到Bexo。", "auth_code", 0xF08A24, {3000, 3001, 3004}},
+      {kRunningAppIdle, "飞跑", "专业跑步训练应用", "飞跑的训练记录可同步跑步与骑行时长。", "code", 0xEB5757,
+       {3000, 3001, 3004}},
+      {kStepPartner, "走走计步", "计步达人，全天记录你的每一步", "绑定走走计步，步数和运动时长会自动同步。", "ticket",
+       0x27AE60, {3000, 3001}},
+  };
+  for (std::size_t i = 0; i < std::size(devices); ++i) {
+    const auto& d = devices[i];
+    std::string logo = "/u/device/" + std::to_string(d.id) + ".png";
+    ensureImage(db, logo, d.colour, 0xFFFFFF, now);
+    db.query(
+          "INSERT OR IGNORE INTO devices (id, name, title, description, logo, param_name, position) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?)",
+          d.id, d.name, d.title, d.desc, logo, d.param, static_cast<std::int64_t>(i))
+        .run();
+    for (std::int64_t task : d.tasks) {
+      db.query("INSERT OR IGNORE INTO device_tasks (did, task_id) VALUES (?, ?)", d.id, task).run();
+    }
+  }
+}
+
+// A spread of values for day `i` back from today: the same on every seeding.
+std::int64_t spread(std::int64_t i, std::int64_t low, std::int64_t high) {
+  return low + (i * 7919 + 104729) % (high - low + 1);
+}
+
+// The demo user's day records: walking a record each day since registration with yesterday met and
+// unclaimed (older met days claimed), running a partner app's minutes up to today, riding one record
+// a week, meals photographed (all three yesterday), eye exercises and sleep check-ins.
+void seedDemoRecords(Db& db, std::int64_t userId, std::int64_t now) {
+  if (db.scalar(0, "SELECT COUNT(*) FROM task_days WHERE user_id = ?", userId)) return;
+  auto day = [&](std::int64_t i) { return tasks::chinaDay(now - i * 86400); };
+  auto record = [&](std::int64_t task, const std::string& key, int row, std::int64_t dv, double d, double c) {
+    db.query("INSERT OR IGNORE INTO task_days (user_id, task_id, day, target_id, dv, d, c) VALUES (?, ?, ?, ?, ?, ?, ?)",
+             userId, task, key, targetIdOf(task, row), dv, d, c)
+        .run();
+  };
+  auto claim = [&](std::int64_t task, const std::string& key, std::int64_t coin) {
+    db.query("INSERT OR IGNORE INTO coin_claims (user_id, task_id, day, coin, time) VALUES (?, ?, ?, ?, ?)", userId,
+             task, key, coin, now)
+        .run();
+  };
+  for (std::int64_t i = 1; i <= kDemoRegisteredDaysAgo; ++i) {
+    std::int64_t steps = i == 1 ? 9826 : spread(i, 3000, 13000);
+    record(3000, day(i), 1, steps, steps * 0.0007, steps * 0.04);
+    if (i > 1 && steps >= 8000) claim(3000, day(i), 8);
+  }
+  for (std::int64_t i = 0; i < 30; ++i) {
+    std::int64_t minutes = i == 0 ? 26 : spread(i, 8, 45);
+    db.query(
+          "INSERT OR IGNORE INTO device_days (user_id, task_id, did, day, target_id, dv, d, c) "
+          "VALUES (?, 3001, ?, ?, ?, ?, ?, ?)",
+          userId, kRunningAppInUse, day(i), targetIdOf(3001, 0), minutes, minutes * 0.16, minutes * 11.5)
+        .run();
+  }
+  for (std::int64_t week = 0; week * 7 < kDemoRegisteredDaysAgo; ++week) {
+    std::int64_t minutes = week == 1 ? 95 : spread(week, 20, 150);
+    record(3004, tasks::chinaMonday(now - week * 7 * 86400), 0, minutes, minutes * 0.3, minutes * 8.0);
+    if (week > 1 && minutes >= 60) claim(3004, tasks::chinaMonday(now - week * 7 * 86400), 10);
+  }
+  for (std::int64_t i = 1; i <= 30; ++i) {
+    std::int64_t f = i == 1 || i % 3 != 0, s = 1, dinner = i == 1 || i % 4 != 0;
+    db.query(
+          "INSERT OR IGNORE INTO task_days (user_id, task_id, day, target_id, dv, f, s, dinner) "
+          "VALUES (?, 3005, ?, ?, ?, ?, ?, ?)",
+          userId, day(i), targetIdOf(3005, 0), f + s + dinner, f, s, dinner)
+        .run();
+  }
+  for (std::int64_t i = 1; i <= 14; ++i) record(3008, day(i), 0, spread(i, 0, 2), 0, 0);
+  for (std::int64_t i = 1; i <= 20; ++i) {
+    if (i % 5 != 3) record(3010, day(i), 0, 1, 0, 0);
+  }
+}
+
 // Six habit labels of the first-run picker, each suggesting two to four tasks with a target.
 void seedHabitLabels(Db& db) {
   const struct {
@@ -214,7 +303,7 @@ void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
     int targetRow;
     std::int64_t coin, lastDays, targetDays;
   } joined[] = {{3000, 1, 120, 15, 12}, {3001, 0, 45, 9, 5}, {3004, 0, 30, 4, 3}, {3005, 0, 60, 12, 10},
-                {3008, 0, 18, 6, 4}};
+                {3008, 0, 18, 6, 4},     {3010, 0, 25, 20, 16}};
   if (!db.scalar(0, "SELECT COUNT(*) FROM user_tasks WHERE user_id = ?", userId)) {
     std::int64_t position = 1;
     for (const auto& j : joined) {
@@ -228,7 +317,18 @@ void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
     db.query("INSERT OR IGNORE INTO task_sources (user_id, task_id, did, name) VALUES (?, 3000, 1000000, '手机')",
              userId)
         .run();
+    db.query(
+          "INSERT OR IGNORE INTO task_sources (user_id, task_id, did, name) "
+          "VALUES (?, 3001, ?, (SELECT name FROM devices WHERE id = ?))",
+          userId, kRunningAppInUse, kRunningAppInUse)
+        .run();
   }
+  if (!db.scalar(0, "SELECT COUNT(*) FROM user_devices WHERE user_id = ?", userId)) {
+    for (std::int64_t did : {kSleepBand, kRunningAppInUse, kRunningAppIdle}) {
+      db.query("INSERT INTO user_devices (user_id, did, time) VALUES (?, ?, ?)", userId, did, now).run();
+    }
+  }
+  seedDemoRecords(db, userId, now);
   if (!db.scalar(0, "SELECT COUNT(*) FROM sign_ins WHERE user_id = ?", userId)) {
     for (std::int64_t run = 1; run <= 6; ++run) {
       std::int64_t at = now - (7 - run) * 86400;
@@ -277,9 +377,10 @@ DemoWorld seedDemo(Context& context) {
     ensureImage(db, "/u/demo/circle.png", 0xF08A24, 0xFFFFFF, now);
 
     DemoWorld w;
+    std::string registered = chinaTimeDigits(now - kDemoRegisteredDaysAgo * 86400);
     w.demoUserId = ensureUser(db,
                               {kDemoPhone, "健康小贝", "1", "19900615", "175", "68", "/u/demo/portrait.png", 260,
-                               "20160301083000", kDemoInviteCode},
+                               registered, kDemoInviteCode},
                               now);
     w.friendUserId = ensureUser(db,
                                 {kFriendPhone, "跑步小王", "0", "1992-03-08", "163", "50", "/u/demo/friend.png", 80,
@@ -315,6 +416,7 @@ DemoWorld seedDemo(Context& context) {
         "activity/" + std::to_string(kActivityId) + "/", now)
         .run();
     seedCatalogue(db, now);
+    seedDevices(db, now);
     seedHabitLabels(db);
     seedDemoTasks(db, w.demoUserId, now);
     return w;

@@ -28,6 +28,16 @@ inline constexpr std::int64_t kNoticeId = 1;          // a health-assistant noti
 inline constexpr std::int64_t kSystemMessageId = 1;   // type 14, to every user
 inline constexpr std::int64_t kCoinMessageId = 2;     // type 11, to the demo user
 
+// The demo user's sign-up lies this many days before the seeding.
+inline constexpr std::int64_t kDemoRegisteredDaysAgo = 100;
+
+// Partner sources of the demo world (the phone is tasks::kPhoneDevice): a sleep band the demo user
+// has bound, two running apps (one running's source, one bound and idle), a step counter not bound.
+inline constexpr std::int64_t kSleepBand = 1203001;
+inline constexpr std::int64_t kRunningAppInUse = 1101001;
+inline constexpr std::int64_t kRunningAppIdle = 1101002;
+inline constexpr std::int64_t kStepPartner = 1102001;
+
 struct DemoWorld {
   std::int64_t demoUserId = 0;
   std::int64_t friendUserId = 0;

@@ -7,8 +7,9 @@
 //   440101 "登录异常，请重新登录"      the token is missing or unknown (the app signs the user out)
 //   450101 "验证码错误或已过期"       wrong, used or expired verification code
 //   450103 "您的帐号在另一台设备登录…" the token was replaced by a later sign-in of the same user
-//   450201..450205, 450301..450306    tasks, sign-in and reminders refused (below)
+//   450201..450210, 450301..450306    tasks, day records, sign-in and reminders refused (below)
 //   450401 "标签不存在"               a habit label list empty, malformed or unknown
+//   450501, 450502, 490201            data sources and partner binding refused (below)
 //   460101..460104                    invite code refused (see InviteResource.cpp)
 //   500001 "服务器内部错误"           the store failed; nothing changed
 //
@@ -18,12 +19,23 @@
 //   450203 "您已领取过该任务"       joining a task already joined
 //   450204 "您还没有领取该任务"     changing the target of, or adding a reminder to, a task not joined
 //   450205 "今天已经签到过了"       a second sign-in on one China-time day
+//   450206 "奖励已经领取过了"       a second coin claim for one day (riding: one week)
+//   450207 "未达标，不能领取奖励"   a coin claim for a day without a record or whose target was not met
+//   450208 "天数错误"               "days" not a whole number of at most five digits
+//   450209 "步数数据格式错误"       "is_full" not "1", or "steps" not a JSON array of one or more
+//                                   {"dt": "yyyyMMdd" date, "steps": digits, "et": fourteen digits}
+//   450210 "该任务不能上传手机步数" a step upload for a task other than walking
 //   450301 "提醒个数超出限制"       a sixth reminder for one task
 //   450302 "提醒不存在"             the key is missing or unknown, or names a reminder of another task
 //   450303 "不能修改他人的提醒"     the key names another user's reminder
 //   450304 "请设置正确的提醒日期"   days not seven "0"/"1" with at least one "1"
 //   450305 "请设置正确的提醒时间"   a time not three or four digits of hour 0-23, minute 00-59
 //   450306 "提醒状态错误"           a switch to a status other than "0" or "1"
+//
+// Data sources and partner binding:
+//   450501 "设备不存在"             the device id is missing, malformed, unknown or not a source of the task
+//   450502 "请先绑定该设备"         switching a task to a partner device the user has not bound
+//   490201 "授权失败，请重新授权"   a bind whose code is missing, unknown, used, expired or another device's
 #pragma once
 
 #include <string_view>
@@ -43,6 +55,11 @@ inline constexpr int kUnknownTarget = 450202;
 inline constexpr int kAlreadyJoined = 450203;
 inline constexpr int kNotJoined = 450204;
 inline constexpr int kSignedInToday = 450205;
+inline constexpr int kCoinTaken = 450206;
+inline constexpr int kTargetNotMet = 450207;
+inline constexpr int kBadDayCount = 450208;
+inline constexpr int kBadSteps = 450209;
+inline constexpr int kNoPhoneSteps = 450210;
 inline constexpr int kReminderLimit = 450301;
 inline constexpr int kUnknownReminder = 450302;
 inline constexpr int kOthersReminder = 450303;
@@ -50,6 +67,9 @@ inline constexpr int kBadDays = 450304;
 inline constexpr int kBadTime = 450305;
 inline constexpr int kBadReminderStatus = 450306;
 inline constexpr int kUnknownLabel = 450401;
+inline constexpr int kUnknownDevice = 450501;
+inline constexpr int kDeviceNotBound = 450502;
+inline constexpr int kBindRefused = 490201;
 inline constexpr int kInviteEmpty = 460101;
 inline constexpr int kInviteUnknown = 460102;
 inline constexpr int kInviteOwn = 460103;
@@ -66,6 +86,7 @@ inline constexpr std::string_view kSignedInElsewhereMsg =
 inline constexpr std::string_view kUnknownTaskMsg = "任务不存在";
 inline constexpr std::string_view kUnknownTargetMsg = "目标不存在";
 inline constexpr std::string_view kNotJoinedMsg = "您还没有领取该任务";
+inline constexpr std::string_view kUnknownDeviceMsg = "设备不存在";
 inline constexpr std::string_view kInternalMsg = "服务器内部错误";
 
 }  // namespace bexo::server::status

@@ -18,6 +18,8 @@ void addReminderResource(Router& router);  // weekly reminders of joined tasks
 void addTaskLibraryResource(Router& router);  // the library, target groups, joining, target change
 void addHabitLabelResource(Router& router);   // habit labels and their suggested tasks
 void addProfileResource(Router& router);      // the wizard's profile, the coin shop page
+void addTaskDataResource(Router& router);     // a task's summary, day records, coins, quitting, steps
+void addDeviceResource(Router& router);       // data sources, partner binding and its pages
 
 // A page with a <title>; `title` is escaped here, `bodyHtml` must already be safe.
 std::string htmlPage(std::string_view title, std::string_view bodyHtml);

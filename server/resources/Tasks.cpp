@@ -5,9 +5,49 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace bexo::server::tasks {
 
+namespace {
+
+constexpr std::int64_t kChinaOffset = 8 * 3600;
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+double cents(double value) { return std::round(value * 100) / 100; }
+
+}  // namespace
+
 std::string chinaDay(std::int64_t epochSeconds) { return chinaTimeDigits(epochSeconds).substr(0, 8); }
+
+std::optional<std::int64_t> chinaNoon(std::string_view day) {
+  if (day.size() != 8 || !isDigits(day)) return std::nullopt;
+  auto number = [&](std::size_t at, std::size_t n) { return std::stoll(std::string(day.substr(at, n))); };
+  std::int64_t y = number(0, 4), m = number(4, 2), d = number(6, 2);
+  if (y < 1970 || m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+  std::int64_t noon = daysFromCivil(y, m, d) * 86400 + 12 * 3600 - kChinaOffset;
+  if (chinaDay(noon) != day) return std::nullopt;  // the 31st of a shorter month, 29 February of another year
+  return noon;
+}
+
+std::string chinaMonday(std::int64_t epochSeconds) {
+  std::int64_t local = epochSeconds + kChinaOffset;
+  std::int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  std::int64_t sinceMonday = ((days + 3) % 7 + 7) % 7;  // 1970-01-01 was a Thursday
+  return chinaDay(epochSeconds - sinceMonday * 86400);
+}
 
 std::int64_t parseId(std::string_view text) {
   if (text.empty() || text.size() > 9 || !isDigits(text)) return 0;
@@ -34,6 +74,69 @@ constexpr std::string_view kTargetInForce =
 std::int64_t currentTarget(Db& db, std::int64_t userId, std::int64_t taskId, std::string_view today) {
   return db.scalar(0, "SELECT " + std::string(kTargetInForce) + " FROM user_tasks WHERE user_id = ? AND task_id = ?",
                    today, userId, taskId);
+}
+
+bool joined(Db& db, std::int64_t userId, std::int64_t taskId) {
+  return db.scalar(0, "SELECT COUNT(*) FROM user_tasks WHERE user_id = ? AND task_id = ?", userId, taskId) != 0;
+}
+
+std::int64_t sourceOf(Db& db, std::int64_t userId, std::int64_t taskId) {
+  return db.scalar(0, "SELECT did FROM task_sources WHERE user_id = ? AND task_id = ?", userId, taskId);
+}
+
+nlohmann::json dayRecords(Db& db, std::int64_t userId, std::int64_t taskId, std::int64_t device,
+                          const std::vector<std::string>& days) {
+  nlohmann::json records = nlohmann::json::object();
+  if (days.empty()) return records;
+  auto [first, last] = std::minmax_element(days.begin(), days.end());
+  const std::unordered_set<std::string> wanted(days.begin(), days.end());
+
+  struct Target {
+    std::int64_t value, coin, type;
+  };
+  std::unordered_map<std::int64_t, Target> targets;
+  auto t = db.query("SELECT id, CAST(value AS INTEGER), coin, type_id FROM targets WHERE task_id = ?", taskId);
+  while (t.step()) targets[t.i64(0)] = {t.i64(1), t.i64(2), t.i64(3)};
+
+  std::unordered_set<std::string> claimed;
+  auto c = db.query("SELECT day FROM coin_claims WHERE user_id = ? AND task_id = ? AND day BETWEEN ? AND ?", userId,
+                    taskId, *first, *last);
+  while (c.step()) claimed.insert(c.text(0));
+
+  auto rows = device == 0 ? db.query("SELECT day, target_id, dv, d, c, f, s, dinner FROM task_days "
+                                     "WHERE user_id = ? AND task_id = ? AND day BETWEEN ? AND ?",
+                                     userId, taskId, *first, *last)
+                          : db.query("SELECT day, target_id, dv, d, c, 0, 0, 0 FROM device_days "
+                                     "WHERE user_id = ? AND task_id = ? AND did = ? AND day BETWEEN ? AND ?",
+                                     userId, taskId, device, *first, *last);
+  while (rows.step()) {
+    std::string day = rows.text(0);
+    if (!wanted.count(day)) continue;
+    std::int64_t targetId = rows.i64(1);
+    auto found = targets.find(targetId);
+    Target target = found == targets.end() ? Target{0, 0, 0} : found->second;
+    std::int64_t dv = rows.i64(2);
+    nlohmann::json record = {
+        {"a", target.value > 0 && dv >= target.value ? "1" : "0"},
+        {"c", cents(rows.f64(4))},
+        {"cg", claimed.count(day) ? 1 : 0},
+        {"cn", target.coin},
+        {"d", cents(rows.f64(3))},
+        {"dv", dv},
+        {"rd", 0},
+        {"t", targetId},
+        {"tid", taskId},
+        {"tv", target.value},
+    };
+    if (target.type == kMealsTargetType) {
+      // The meals panel reads breakfast, lunch and dinner as "f", "s" and "t".
+      record["f"] = rows.i64(5);
+      record["s"] = rows.i64(6);
+      record["t"] = rows.i64(7);
+    }
+    records[day] = std::move(record);
+  }
+  return records;
 }
 
 nlohmann::json joinedTasks(Db& db, std::int64_t userId, std::string_view today) {

@@ -66,7 +66,7 @@ TEST_F(TaskLibrary, LibraryGroupsTypesAndTasks) {
   }
   EXPECT_GE(types, 7u);
   EXPECT_GE(tasks, 15u);
-  EXPECT_EQ(joined, 5u);
+  EXPECT_EQ(joined, 6u);
   EXPECT_GT(fresh, 0u);
 }
 
