@@ -141,10 +141,26 @@ void Layer::render(gfx::Painter& p, double now) const {
   p.restore();
 }
 
+std::optional<Rect> Layer::drawnExtent() const {
+  if (!transform_.isIdentity()) return std::nullopt;
+  Rect local = bounds().unionWith(contentExtent());
+  for (const auto& s : sublayers_) {
+    auto e = s->drawnExtent();
+    if (!e) return std::nullopt;
+    local = local.unionWith(*e);
+  }
+  return local.offsetBy(frame_.x(), frame_.y());
+}
+
 void Layer::renderLocal(gfx::Painter& p, double now) const {
   Rect local = bounds();
   bool faded = opacity_ < 1;
   if (faded) p.pushGroup();
+  const std::optional<Rect> maskArea = mask_ ? mask_->drawnExtent() : std::nullopt;
+  if (maskArea) {
+    p.save();
+    p.clipRect(*maskArea);
+  }
   if (mask_) p.pushGroup();
   if (!background_.isClear()) {
     if (cornerRadius_ > 0)
@@ -178,6 +194,7 @@ void Layer::renderLocal(gfx::Painter& p, double now) const {
     mask_->render(p, now);
     p.popGroupMasked();
   }
+  if (maskArea) p.restore();
   if (faded) p.popGroup(opacity_);
 }
 
@@ -284,6 +301,13 @@ void ShapeLayer::drawContent(gfx::Painter& p, double now) const {
     st.dashPhase = dashPhase_;
     p.strokePath(path_, stroke_, st, strokeStart_, presentationStrokeEnd(now));
   }
+}
+
+Rect ShapeLayer::contentExtent() const {
+  if (path_.empty()) return {};
+  // A miter may reach out to the default limit (10) times half the width.
+  const double reach = (!stroke_.isClear() && lineWidth_ > 0) ? lineWidth_ * 5 + 1 : 1;
+  return path_.bounds().insetBy(-reach, -reach);
 }
 
 // ---- GradientLayer ----

@@ -10,6 +10,7 @@
 // gradient; start and end points are unit coordinates of the box (default top to bottom).
 // A layer used as a mask lets its host show where the mask draws with alpha.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,11 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Marks the screen for redrawing.
   void setNeedsDisplay();
 
+  // Where this layer can leave any alpha, in its parent's coordinates (its own drawing, its
+  // border and its sublayers'); none when that cannot be told (a transform). A host clips its
+  // masking work to it, so a small mask does not cost a screen-sized buffer.
+  std::optional<Rect> drawnExtent() const;
+
   // Draws the layer at its frame in the parent's coordinates (`now`: fnd::Clock time for
   // animated values).
   void render(gfx::Painter& p, double now) const;
@@ -81,6 +87,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
  protected:
   // Own content, in the layer's coordinates, between background and sublayers.
   virtual void drawContent(gfx::Painter&, double /*now*/) const {}
+  // The part of the layer's coordinates drawContent can reach (default: the bounds).
+  virtual Rect contentExtent() const { return bounds(); }
   static void changed();
 
  private:
@@ -137,6 +145,7 @@ class ShapeLayer : public Layer {
 
  protected:
   void drawContent(gfx::Painter& p, double now) const override;
+  Rect contentExtent() const override;
 
  private:
   BezierPath path_;

@@ -639,6 +639,13 @@ void View::renderContent(gfx::Painter& p, double now, const ViewPresentation& pr
   bool faded = pr.alpha < 1;
   bool masked = maskLayer_ || maskView_;
   if (faded) p.pushGroup();
+  // A shape mask bounds the work: the group need not cover the whole screen.
+  const std::optional<Rect> maskArea =
+      maskLayer_ && !maskView_ ? maskLayer_->drawnExtent() : std::optional<Rect>{};
+  if (maskArea) {
+    p.save();
+    p.clipRect(*maskArea);
+  }
   if (masked) p.pushGroup();
 
   if (!pr.backgroundColor.isClear()) {
@@ -673,6 +680,7 @@ void View::renderContent(gfx::Painter& p, double now, const ViewPresentation& pr
     if (maskView_) maskView_->render(p, now);
     p.popGroupMasked();
   }
+  if (maskArea) p.restore();
   if (faded) p.popGroup(pr.alpha);
 }
 

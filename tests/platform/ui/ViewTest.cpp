@@ -376,6 +376,37 @@ TEST_F(ViewTest, MaskLayerCutsTheViewToItsShape) {
   EXPECT_EQ(px(halved, 75, 50).a, 0);
 }
 
+TEST_F(ViewTest, AShapeMaskShowsWhatItStrokesBeyondTheBounds) {
+  // A 40-point view in a larger parent; its child reaches 30 points past its edges and the
+  // mask's thick stroke runs along the view's edge, half outside it.
+  auto parent = make({0, 0, 100, 100});
+  auto v = make({30, 30, 40, 40});
+  parent->addSubview(v);
+  auto child = make({-30, -30, 100, 100});
+  child->setBackgroundColor(Color::red());
+  v->addSubview(child);
+  auto mask = std::make_shared<ShapeLayer>(v->bounds());
+  mask->setPath(BezierPath::rect({0, 0, 40, 40}));
+  mask->setFillColor(Color::clear());
+  mask->setStrokeColor(Color::black());
+  mask->setLineWidth(16);
+  v->setMaskLayer(mask);
+  // The miter-free reach of the stroke (and then some) is where the mask may leave alpha.
+  ASSERT_TRUE(mask->drawnExtent());
+  EXPECT_TRUE(mask->drawnExtent()->contains(Point{-8, -8}));
+
+  auto img = parent->snapshotImage();
+  EXPECT_EQ(px(img, 30 - 6, 50), (gfx::Pixel{255, 0, 0, 255}));  // outside the view, on the stroke
+  EXPECT_EQ(px(img, 30 + 6, 50), (gfx::Pixel{255, 0, 0, 255}));  // inside, on the stroke
+  EXPECT_EQ(px(img, 50, 50).a, 0);                                // inside, off the stroke
+  EXPECT_EQ(px(img, 30 - 12, 50).a, 0);                           // outside, off the stroke
+
+  // A transformed mask cannot be bounded that way and still masks.
+  mask->setTransform(AffineTransform::rotation(0.1));
+  EXPECT_FALSE(mask->drawnExtent());
+  EXPECT_EQ(px(parent->snapshotImage(), 50, 50).a, 0);
+}
+
 TEST_F(ViewTest, GradientLayerAndDrawingOrderOfLayersAndSubviews) {
   auto v = make({0, 0, 100, 100});
   auto grad = std::make_shared<GradientLayer>(Rect{0, 0, 100, 100});
