@@ -10,6 +10,7 @@
 
 #include "foundation/Json.h"
 #include "host/Headless.h"
+#include "services/Pedometer.h"
 #include "services/Photos.h"
 
 namespace host {
@@ -207,6 +208,37 @@ ParsedLine parseScriptLine(std::string_view raw, int lineNumber) {
     c.text = path;
     return ok(c);
   }
+  if (word == "steps") {
+    auto count = [](std::string_view t) -> std::optional<long long> {
+      long long v = 0;
+      auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+      if (ec != std::errc() || end != t.data() + t.size() || v < 0) return std::nullopt;
+      return v;
+    };
+    const char* usage = "steps needs a count, a date yyyyMMdd and a count, off or on";
+    c.kind = Kind::Steps;
+    if (toks.size() == 1 && (toks[0] == "off" || toks[0] == "on")) {
+      c.text = std::string(toks[0]);
+      return ok(c);
+    }
+    if (toks.size() == 1) {
+      auto n = count(toks[0]);
+      if (!n) return bad(usage);
+      // Nobody walks ten million steps: eight digits are a date whose count was left out.
+      if (toks[0].size() >= 8) return bad("steps needs a count after the date");
+      c.steps = *n;
+      return ok(c);
+    }
+    if (toks.size() == 2) {
+      auto n = count(toks[1]);
+      if (!n) return bad(usage);
+      if (toks[0].size() != 8 || !count(toks[0])) return bad("steps: the date must be written yyyyMMdd");
+      c.text = std::string(toks[0]);
+      c.steps = *n;
+      return ok(c);
+    }
+    return bad(usage);
+  }
   return bad("unknown command \"" + word + "\"");
 }
 
@@ -284,6 +316,14 @@ bool ScriptRunner::step(const ScriptCommand& c) {
         result = Outcome::failure(c.text + " is not a PNG, JPEG or GIF picture");
       break;
     }
+    case Kind::Steps:
+      if (c.text == "off" || c.text == "on")
+        svc::Pedometer::setAvailable(c.text == "on");
+      else if (c.text.empty())
+        svc::Pedometer::setStepsSoFar(c.steps);
+      else if (!svc::Pedometer::setDaySteps(c.text, c.steps))
+        result = Outcome::failure("no such date: " + c.text);
+      break;
     case Kind::Dump:
       out_ << host_.dump();
       out_.flush();

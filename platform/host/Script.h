@@ -17,6 +17,9 @@
 //   shot out.png           a PNG of the screen (relative paths from the working directory)
 //   photo meal.jpg         offers the picture to the camera and photo-library pickers, before
 //                          anything offered earlier (relative paths as for shot)
+//   steps 8000             today's phone steps so far (the pedometer's count for today)
+//   steps 20260105 9000    the whole day's phone steps of that date
+//   steps off | steps on   the phone cannot / can count steps again
 //   dump                   the visible view tree on the output
 //   quit                   stop here, successfully
 //
@@ -42,7 +45,7 @@ class Headless;
 struct ScriptCommand {
   enum class Kind {
     TapText, TapIdentifier, TapPoint, Type, Return, Swipe, Wait, WaitFor, WaitForIdentifier, WaitIdle, Push, Shot, Dump, Quit,
-    Photo
+    Photo, Steps
   };
   Kind kind = Kind::Dump;
   int line = 0;
@@ -51,6 +54,8 @@ struct ScriptCommand {
   ui::Point point;        // TapPoint; Swipe: start
   ui::Point to;           // Swipe: end
   double seconds = 0;     // Wait; WaitFor, WaitForIdentifier and WaitIdle: timeout
+  // Steps: the count, and in `text` the date ("yyyyMMdd"), "" for today so far, or "off" / "on".
+  long long steps = 0;
 };
 
 struct ScriptError {

@@ -22,6 +22,7 @@
 #include "host/StatusBar.h"
 #include "host/Script.h"
 #include "render/Bitmap.h"
+#include "services/Pedometer.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Compositor.h"
@@ -198,6 +199,10 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
             showPushMenu([this](const fnd::Json& payload) {
               if (driver) driver->deliverRemoteNotification(payload);
             });
+          break;
+        case SDLK_F3:
+          // A short walk for whoever tries the step pages by hand.
+          svc::Pedometer::addStepsToday(1000);
           break;
         case SDLK_ESCAPE:
           dismissPushMenu();

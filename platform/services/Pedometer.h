@@ -10,6 +10,8 @@
 //    evenly over its day, so a whole-day query gives the total exactly; days not in the table
 //    have 0 steps;
 //  - any function (setSource), which may also fail.
+// Over any of these, people and scripts may set a day's count (setStepsSoFar, setDaySteps,
+// addStepsToday): such a day counts exactly what was set and nothing from the source.
 // Availability is a setting: available unless BEXO_PEDOMETER is "0" or "off", or setAvailable says
 // otherwise. An unavailable pedometer answers every query with an error.
 #include <cstdint>
@@ -51,6 +53,17 @@ class Pedometer {
   static void setSource(Source source);
   static void setDailySteps(std::map<std::string, int64_t> stepsByDay);
   static void useSimulatedWalk();
+
+  // Today (the device's zone) has walked `steps` by now: spread over the day so far, so a
+  // whole-day query of today gives exactly `steps`, however late it is asked.
+  static void setStepsSoFar(int64_t steps);
+  // The whole day's total of a "yyyyMMdd" date, spread over that day. False for a text that is
+  // no date.
+  static bool setDaySteps(const std::string& yyyyMMdd, int64_t steps);
+  // Today's count so far (set or from the source) plus `steps`, set as with setStepsSoFar.
+  static void addStepsToday(int64_t steps);
+  // Forgets every day set above.
+  static void clearSetSteps();
   // True on the pedometer's queue (tests check where handlers run).
   static bool isPedometerQueue();
 

@@ -61,6 +61,27 @@ TEST(ScriptParse, CommandsAndTheirArguments) {
   }
 }
 
+TEST(ScriptParse, StepsTakeACountADateAndACountOrOffAndOn) {
+  struct Case {
+    const char* line;
+    const char* text;
+    long long steps;
+  } cases[] = {
+      {"steps 8000", "", 8000},
+      {"steps 0", "", 0},
+      {"steps 20260105 9000", "20260105", 9000},
+      {"steps off", "off", 0},
+      {"steps on", "on", 0},
+  };
+  for (const auto& c : cases) {
+    auto parsed = host::parseScriptLine(c.line);
+    ASSERT_TRUE(parsed.command) << c.line << ": " << parsed.error.value_or("");
+    EXPECT_EQ(parsed.command->kind, Kind::Steps) << c.line;
+    EXPECT_EQ(parsed.command->text, c.text) << c.line;
+    EXPECT_EQ(parsed.command->steps, c.steps) << c.line;
+  }
+}
+
 TEST(ScriptParse, CommentsAndBlankLinesAreSkipped) {
   for (const char* line : {"", "   ", "# tap 登录", "#", "\t# indented comment", "\r"}) {
     auto parsed = host::parseScriptLine(line);
@@ -96,6 +117,14 @@ TEST(ScriptParse, LinesThatCannotBeReadSayWhy) {
       {"push {\"type\":", "JSON object"},
       {"shot", "shot needs"},
       {"photo", "photo needs"},
+      {"steps", "steps needs"},
+      {"steps -5", "steps needs"},
+      {"steps many", "steps needs"},
+      {"steps 20260105", "steps needs"},
+      {"steps 2026015 900", "yyyyMMdd"},
+      {"steps 2026-1-5 900", "yyyyMMdd"},
+      {"steps 20260105 -1", "steps needs"},
+      {"steps 20260105 900 1", "steps needs"},
       {"photo \"a.jpg\" b.jpg", "unexpected text after the quoted path"},
       {"#tap 登录", "unknown command"},
       {"click 登录", "unknown command \"click\""},

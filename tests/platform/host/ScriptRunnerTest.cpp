@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <fstream>
@@ -13,6 +14,8 @@
 #include "host/Script.h"
 #include "net/HTTPClient.h"
 #include "render/Bitmap.h"
+#include "foundation/Date.h"
+#include "services/Pedometer.h"
 #include "services/Photos.h"
 #include "HostTestSupport.h"
 
@@ -165,4 +168,38 @@ TEST_F(ScriptRunnerTest, ScriptFilesAreReadFromDisk) {
   EXPECT_EQ(loginTaps, 2);
   EXPECT_EQ(runner.runFile(dir / "missing.script"), 2);
   EXPECT_NE(err.str().find("cannot read the script"), std::string::npos);
+}
+
+namespace {
+// The pedometer's answer for [from, to), or -1 for an error.
+int64_t pedometerSteps(double from, double to) {
+  std::promise<int64_t> answer;
+  svc::Pedometer().queryStepCount(from, to, [&](const svc::PedometerData* data, const svc::PedometerError*) {
+    answer.set_value(data ? data->numberOfSteps : -1);
+  });
+  auto future = answer.get_future();
+  return future.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? future.get() : -2;
+}
+}  // namespace
+
+TEST_F(ScriptRunnerTest, StepsSetThePhonesCountsAndWhetherItCounts) {
+  const double today = fnd::startOfDay(fnd::now());
+  const auto day = *fnd::parseDate("20260105", "yyyyMMdd");
+  auto r = runScript("steps 8000\nsteps 20260105 9000\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(pedometerSteps(today, fnd::addDays(today, 1)), 8000);
+  EXPECT_EQ(pedometerSteps(day, fnd::addDays(day, 1)), 9000);
+
+  r = runScript("steps off\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(svc::Pedometer::isStepCountingAvailable());
+  EXPECT_EQ(pedometerSteps(today, fnd::addDays(today, 1)), -1);
+  r = runScript("steps on\n");
+  EXPECT_TRUE(svc::Pedometer::isStepCountingAvailable());
+  EXPECT_EQ(pedometerSteps(today, fnd::addDays(today, 1)), 8000);
+
+  r = runScript("steps 20260230 100\ntap 登录\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("t.script:1: no such date: 20260230"), std::string::npos) << r.err;
+  EXPECT_EQ(loginTaps, 0);
 }

@@ -163,3 +163,61 @@ TEST_F(PedometerTest, SimulatedWalkRisesThroughTheDayAndNeverCountsTheFuture) {
   EXPECT_EQ(query(today - 86400, today),
             Pedometer::simulatedSteps(today - 86400, today, today));
 }
+
+TEST_F(PedometerTest, StepsSetForADayReplaceThatDayOnlyOverAnySource) {
+  clock->set(today + 10 * 3600);  // 10:00
+  Pedometer::setStepsSoFar(8000);
+  ASSERT_TRUE(Pedometer::setDaySteps("20260105", 3000));
+  struct Case {
+    const char* what;
+    double from, to;
+    int64_t steps;
+  } cases[] = {
+      {"today, whole day", today, today + 86400, 8000},
+      {"today, up to now", today, today + 10 * 3600, 8000},
+      {"today, half the morning", today, today + 5 * 3600, 4000},
+      {"a set date", today - 2 * 86400, today - 86400, 3000},
+      {"yesterday keeps its own walk", today - 86400, today,
+       Pedometer::simulatedSteps(today - 86400, today, today + 10 * 3600)},
+      {"three days, mixed", today - 2 * 86400, today + 86400,
+       3000 + Pedometer::simulatedSteps(today - 86400, today, today) + 8000},
+  };
+  for (auto& c : cases) EXPECT_EQ(query(c.from, c.to), c.steps) << c.what;
+
+  // Later in the day the count set stays what today has walked.
+  clock->set(today + 20 * 3600);
+  EXPECT_EQ(query(today, today + 86400), 8000);
+
+  // A source's failure still fails the days it answers for, not the set ones.
+  Pedometer::setSource([](double, double) -> std::variant<int64_t, PedometerError> {
+    return PedometerError{PedometerError::SourceFailed, "sensor busy"};
+  });
+  EXPECT_EQ(query(today, today + 86400), 8000);
+  Pedometer pedometer;
+  Answer answer;
+  pedometer.queryStepCount(today - 86400, today + 86400, answer.handler());
+  ASSERT_TRUE(answer.wait());
+  EXPECT_TRUE(answer.error);
+
+  Pedometer::clearSetSteps();
+  Pedometer::setDailySteps({{"20260107", 500}});
+  EXPECT_EQ(query(today, today + 86400), 500) << "cleared: the source speaks again";
+}
+
+TEST_F(PedometerTest, AddingStepsToTodayStartsFromWhatWasWalkedSoFar) {
+  clock->set(today + 12 * 3600);
+  const int64_t walked = Pedometer::simulatedSteps(today, today + 12 * 3600, today + 12 * 3600);
+  Pedometer::addStepsToday(1000);
+  EXPECT_EQ(query(today, today + 86400), walked + 1000);
+  Pedometer::addStepsToday(1000);
+  EXPECT_EQ(query(today, today + 86400), walked + 2000);
+  Pedometer::setStepsSoFar(0);
+  EXPECT_EQ(query(today, today + 86400), 0) << "a day without steps counts 0";
+}
+
+TEST_F(PedometerTest, OnlyEightDigitDatesCanBeSet) {
+  for (const char* text : {"2026015", "202601055", "2026-1-5", "20261305", "2026O105", ""})
+    EXPECT_FALSE(Pedometer::setDaySteps(text, 100)) << text;
+  EXPECT_EQ(query(today - 2 * 86400, today - 86400),
+            Pedometer::simulatedSteps(today - 2 * 86400, today - 86400, today));
+}
