@@ -18,6 +18,8 @@ using namespace e2e;
 // A Wednesday morning; the demo user signed in on the six days before.
 const char* kToday = "2026-03-04 10:00";
 const std::string kBack = "tap 16 42\nwait 1\n";
+// A task page covers the window with its first-run guide once its data is in; a tap removes it.
+const std::string kPastGuide = "wait-idle 10\ntap 187 600\nwait 1\n";
 
 class TaskHomeE2ETest : public AppE2ETest {
  protected:
@@ -100,9 +102,9 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
   AppRun home = appAt(kToday, kSignInDemoUser +
                                   "wait-for 健走 30\nwait 2\ndump\n"
                                   "swipe 187 550 187 250\nwait 3\ndump\n"
-                                  "tap 吃好三餐\nwait 1\ndump\n" + kBack +
+                                  "tap 吃好三餐\nwait 1\ndump\n" + kPastGuide + kBack +
                                   "swipe 187 250 187 600\nwait 3\n"
-                                  "tap 健走\nwait 1\ndump\n" + kBack +
+                                  "tap 健走\nwait 1\ndump\n" + kPastGuide + kBack +
                                   "tap 签到+20\nwait-for \"连续签到第7天 +20金币\" 10\ndump\n"
                                   "wait 3\nwait-for 明日+20\ndump\ntap 明日+20\n"
                                   "tap 任务库\nwait-for 健康任务库 10\n" + kBack +
@@ -113,9 +115,10 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
   auto dumps = dumpsOf(home.out);
   ASSERT_GE(dumps.size(), 7u) << home.out;
   auto mine = [&](int i) -> const std::string& { return dumps[dumps.size() - 7 + i]; };
-  // Five rows in the server's order, three on the first screen, two more below.
+  // Six rows in the server's order, three on the first screen, the last five once scrolled.
   EXPECT_EQ(textsOf(mine(0), "taskLabel"), (std::vector<std::string>{"健走", "跑步", "骑行"}));
-  EXPECT_EQ(textsOf(mine(1), "taskLabel"), (std::vector<std::string>{"健走", "跑步", "骑行", "吃好三餐", "眼保健操"}));
+  EXPECT_EQ(textsOf(mine(1), "taskLabel"),
+            (std::vector<std::string>{"跑步", "骑行", "吃好三餐", "眼保健操", "按时睡觉"}));
   EXPECT_EQ(textsOf(mine(0), "goldLabel"), (std::vector<std::string>{"累计120", "累计45", "累计30"}));
   EXPECT_EQ(textsOf(mine(0), "todayTaskLabel")[0], "每天走8000步");
   EXPECT_TRUE(contains(textsOf(mine(0), "executeLabel")[0], "已执行"));
@@ -142,14 +145,14 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
       "tap 爬楼梯\nwait-for 少坐电梯，爬几层楼吧。 10\nwait-idle 10\ntap 领取任务\nwait-for 每天爬20层楼 10\nwait 1\n"
       "tap 每天爬20层楼\ntap 确定\nwait-for 不需要 10\nwait 1\n"
       "tap 设置提醒\nwait-for Bexo会在您设定的时间提醒您哦~ 10\nwait 1\ndump\n"
-      "tap 保存\nwait-for 添加提醒 10\nwait 1\ndump\n"
+      "tap 保存\nwait-for 添加提醒 10\nwait-idle 10\nwait 1\ndump\n"
       "# a second reminder like the first, then the first saved again unchanged\n"
-      "tap 添加提醒\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait 1\nwait-for 添加提醒 10\nwait 1\n"
-      "tap 150 140\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait 1\nwait-for 添加提醒 10\nwait 1\n"
+      "tap 添加提醒\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait 1\nwait-for 添加提醒 10\nwait-idle 10\nwait 1\n"
+      "tap 150 140\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait 1\nwait-for 添加提醒 10\nwait-idle 10\nwait 1\n"
       "# the second off, on and off again\n"
       "tap 329 216\nwait 1\ntap 329 216\nwait 1\ntap 329 216\nwait 1\n"
       "# a third, deleted by a swipe\n"
-      "tap 添加提醒\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait 1\nwait-for 添加提醒 10\nwait 1\n"
+      "tap 添加提醒\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait 1\nwait-for 添加提醒 10\nwait-idle 10\nwait 1\n"
       "swipe 300 291 100 291\nwait 1\ntap 删除\nwait 1\ndump\n" +
       kBack + "wait-for 重设目标 10\n" + kBack + kBack +
       "tap 任务库\nwait-for 健康任务库 10\nwait-for 爬楼梯 10\nwait 1\ndump\n";
@@ -164,7 +167,7 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
       "tap 任务库\nwait-for 健康任务库 10\nwait-for 爬楼梯 10\nswipe 187 550 187 250\nwait 3\n"
       "tap 多喝水\nwait-for 喝杯水吧，保持水分充足。 10\nwait-idle 10\ntap 领取任务\nwait-for 喝水时段 10\n"
       "tap 喝水时段\nwait-for 晨起一杯温水 10\ntap 晨起一杯温水\ntap 确定\nwait-for 不需要 10\nwait 1\n"
-      "tap 设置提醒\nwait-for 提醒时间 10\nwait 1\ndump\ntap 保存\nwait-for 添加提醒 10\nwait 1\n"
+      "tap 设置提醒\nwait-for 提醒时间 10\nwait 1\ndump\ntap 保存\nwait-for 添加提醒 10\nwait-idle 10\nwait 1\n"
       "swipe 300 141 100 141\nwait 1\ntap 删除\nwait 1\nwait-for 重设目标 10\ndump\n";
   AppRun library = appAt(kToday, "wait-for 健走 30\nwait 1\n" + stairs + rope + walking + kBack + water);
   ASSERT_EQ(library.code, 0) << library.err;
@@ -172,7 +175,7 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
   ASSERT_EQ(dumps.size(), 8u) << library.out;
   // Sections per type; joined tasks read "已领".
   for (const char* type : {"步行", "跑步与骑行", "一日三餐"}) EXPECT_TRUE(contains(dumps[0], "\"" + std::string(type) + "\"")) << type;
-  const std::set<std::string> joined = {"健走", "跑步", "骑行", "吃好三餐", "眼保健操"};
+  const std::set<std::string> joined = {"健走", "跑步", "骑行", "吃好三餐", "眼保健操", "按时睡觉"};
   const auto rows = shelfRows(dumps[0]);
   EXPECT_GE(rows.size(), 6u) << dumps[0];
   for (const auto& [name, got] : rows) EXPECT_EQ(got, joined.count(name) ? "已领" : "") << name;
@@ -222,7 +225,7 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
                       "wait-for 健走 30\nwait 1\ntap 任务库\nwait-for 健康任务库 10\nwait-for 爬楼梯 10\n"
                       "swipe 187 550 187 250\nwait 3\n"
                       "tap 吃水果\nwait-for 今天吃水果了吗？ 10\nwait-idle 10\ntap 领取任务\nwait-for 不需要 10\nwait 1\n"
-                      "tap 设置提醒\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait-for 添加提醒 10\nwait 30\ndump\n");
+                      "tap 设置提醒\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait-for 添加提醒 10\nwait-idle 10\nwait 30\ndump\n");
   ASSERT_EQ(late.code, 0) << late.err;
   EXPECT_FALSE(contains(late.out, "Bexo提醒您"));
   const auto fruit = fireDatesOf(db.value("SELECT ct FROM reminders WHERE task_id = 3006"));

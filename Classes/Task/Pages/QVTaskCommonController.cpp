@@ -1,12 +1,611 @@
 #include "QVTaskCommonController.h"
 
-#include "ui/View.h"
+#include <nlohmann/json.hpp>
 
-QVTaskCommonController::QVTaskCommonController() = default;
+#include <algorithm>
+
+#include "QVAccount.h"
+#include "QVCheckInPanelFeed.h"
+#include "QVCommonTargetSheet.h"
+#include "QVGetTaskController.h"
+#include "QVHTTPSessionManager.h"
+#include "QVMealsView.h"
+#include "QVNoDataView.h"
+#include "QVRemindController.h"
+#include "QVRemindListController.h"
+#include "QVRemindNotification.h"
+#include "QVRemindRequest.h"
+#include "QVTaskDataSourceController.h"
+#include "QVTaskReplyStatus.h"
+#include "UIBarButtonItemExtension.h"
+#include "UIColorExtension.h"
+#include "foundation/Date.h"
+#include "foundation/Mapper.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
+#include "ui/AlertController.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/CollectionView.h"
+#include "ui/FlowLayout.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+#include "ui/Nib.h"
+#include "ui/Window.h"
+#include "widgets/GifIndicator.h"
+#include "widgets/ProgressHUD.h"
+
+namespace {
+
+using UIColorExtension::getColor;
+constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
+
+std::string token() {
+  auto account = QVAccount::accountFromSandBox();
+  return account ? account->token : "";
+}
+
+void putOnKeyWindow(const std::shared_ptr<ui::View>& view) {
+  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
+}
+
+void takeAway(const std::shared_ptr<ui::View>& view) {
+  if (view) view->removeFromSuperview();
+}
+
+std::shared_ptr<ui::Label> label(const ui::Rect& frame, double size, const char* colour, const char* outlet = nullptr) {
+  auto l = std::make_shared<ui::Label>(frame);
+  if (outlet) ui::Nib::outlet(l, outlet);
+  l->setFont(ui::Font::system(size));
+  l->setTextColor(getColor(colour));
+  return l;
+}
+
+std::shared_ptr<ui::Button> smallButton(const ui::Rect& frame, const char* title, const char* outlet) {
+  auto b = ui::Nib::outlet(std::make_shared<ui::Button>(frame), outlet);
+  b->setTitle(title);
+  b->setTitleColor(ui::Color::white());
+  b->titleLabel()->setFont(ui::Font::system(14));
+  b->setAutoresizingMask(ui::FlexibleLeftMargin);
+  return b;
+}
+
+std::shared_ptr<ui::View> whiteBand(const ui::Rect& frame) {
+  auto band = std::make_shared<ui::View>(frame);
+  band->setBackgroundColor(ui::Color::white());
+  band->setAutoresizingMask(ui::FlexibleWidth);
+  return band;
+}
+
+// Days from the registration day to today, both counted; 1 when the registration time is not
+// fourteen digits that make a date.
+int64_t daysSinceRegistration() {
+  auto account = QVAccount::accountFromSandBox();
+  const std::string text = account ? account->register_time : "";
+  if (text.size() != 14 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return 1;
+  const auto registered = fnd::parseDate(text, "yyyyMMddHHmmss");
+  if (!registered) return 1;
+  return int64_t(fnd::daysBetween(*registered, fnd::now())) + 1;
+}
+
+}  // namespace
+
+// The tip, the target, yesterday's reward and the reminder button above the panel area.
+BEXO_NIB(QVTaskCommonController) {
+  auto* page = dynamic_cast<QVTaskCommonController*>(owner);
+  const double W = 375, H = 667 - 64;
+  auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
+  root->setBackgroundColor(getColor("eeeeee"));
+  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+
+  auto tip = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, 40}), "commonTopTipView");
+  tip->setBackgroundColor(getColor("f3effb"));
+  tip->setAutoresizingMask(ui::FlexibleWidth);
+  auto source = label({15, 10, W - 45, 20}, 14, "7c59c4", "commonSourceLabel");
+  source->setAutoresizingMask(ui::FlexibleWidth);
+  tip->addSubview(source);
+  auto arrow = label({W - 25, 10, 12, 20}, 16, "7c59c4");
+  arrow->setText("›");
+  arrow->setAutoresizingMask(ui::FlexibleLeftMargin);
+  tip->addSubview(arrow);
+  root->addSubview(tip);
+
+  auto targetBand = whiteBand({0, 50, W, 60});
+  auto caption = label({15, 8, 120, 16}, 12, "999999");
+  caption->setText("当前目标");
+  targetBand->addSubview(caption);
+  auto target = label({15, 28, W - 125, 22}, 16, "333333", "commonTargetLabel");
+  target->setAutoresizingMask(ui::FlexibleWidth);
+  targetBand->addSubview(target);
+  auto reset = smallButton({W - 95, 15, 80, 30}, "更改目标", "commonResetBtn");
+  reset->setBackgroundColor(getColor("7c59c4"));
+  targetBand->addSubview(reset);
+  root->addSubview(targetBand);
+
+  auto rewardBand = whiteBand({0, 111, W, 50});
+  auto stamp = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{15, 13, 24, 24}), "standardImgView");
+  stamp->setImage(ui::Image::named("ic_taskdetails_standard"));
+  rewardBand->addSubview(stamp);
+  auto reward = label({47, 15, W - 152, 20}, 16, "333333", "commonRewardLabel");
+  reward->setAutoresizingMask(ui::FlexibleWidth);
+  rewardBand->addSubview(reward);
+  auto claim = smallButton({W - 95, 10, 80, 30}, "领取奖励", "commonRewardBtn");
+  claim->setBackgroundColor(getColor("cccccc"));
+  claim->setEnabled(false);
+  rewardBand->addSubview(claim);
+  root->addSubview(rewardBand);
+
+  auto remind = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{0, 171, W, 44}), "setRemindBtn");
+  remind->setBackgroundColor(ui::Color::white());
+  remind->setTitle("设置提醒");
+  remind->setTitleColor(getColor("7c59c4"));
+  remind->titleLabel()->setFont(ui::Font::system(15));
+  remind->setAutoresizingMask(ui::FlexibleWidth);
+  root->addSubview(remind);
+
+  auto bottom = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 225, W, H - 225}), "bottomView");
+  bottom->setClipsToBounds(true);
+  bottom->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  root->addSubview(bottom);
+
+  auto strip = ui::Nib::outlet(
+      std::make_shared<ui::CollectionView>(ui::Rect{0, H, W, 0}, std::make_shared<ui::FlowLayout>()),
+      "commonCollectionview");
+  strip->setHidden(true);
+  root->addSubview(strip);
+
+  if (page) {
+    page->commonTopTipView = tip;
+    page->commonSourceLabel = source;
+    page->commonTargetLabel = target;
+    page->commonResetBtn = reset;
+    page->standardImgView = stamp;
+    page->commonRewardLabel = reward;
+    page->commonRewardBtn = claim;
+    page->setRemindBtn = remind;
+    page->bottomView = bottom;
+    page->commonCollectionview = strip;
+    reset->addTarget(page, &QVTaskCommonController::commonResetBtnClick, ui::ControlEvents::TouchUpInside);
+    claim->addTarget(page, &QVTaskCommonController::commonRewardBtnClick, ui::ControlEvents::TouchUpInside);
+    remind->addTarget(page, &QVTaskCommonController::settingremindClick, ui::ControlEvents::TouchUpInside);
+  }
+  return {root};
+}
+
+QVTaskCommonController::QVTaskCommonController() {
+  setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it
+}
+
+// The overlays live on the key window, not in this page's view.
+QVTaskCommonController::~QVTaskCommonController() {
+  takeAway(commonCoverView);
+  takeAway(mealsCoverView);
+  takeAway(commonRewardCoverView);
+}
 
 void QVTaskCommonController::setTaskUserModel(const QVTaskUserModel& model) {
   taskUserModel_ = model;
+  taskIDString = model.task_id;
+  targetIDString = model.target_id;
+  targetTypeIDString = model.target_type_id;
+  remindStatus = model.remind_status;
+  targetDescString = model.target_desc;
+  sourceString = model.task_name + "(" + model.taskTopInfoStr() + ")";
   setTitle(model.task_name);
 }
 
-void QVTaskCommonController::viewDidLoad() { view()->setBackgroundColor(ui::Color::white()); }
+bool QVTaskCommonController::isCountedInTimes(int taskID) {
+  return std::find(std::begin(kTaskIdsCountedInTimes), std::end(kTaskIdsCountedInTimes), taskID) !=
+         std::end(kTaskIdsCountedInTimes);
+}
+
+void QVTaskCommonController::loadView() { ui::Nib::loadView(*this, "QVTaskCommonController"); }
+
+void QVTaskCommonController::viewDidLoad() {
+  if (auto stamp = standardImgView.lock()) stamp->setHidden(true);
+  targetSheet = std::make_shared<QVCommonTargetSheet>(taskUserModel_.task_id, taskUserModel_.target_group_id,
+                                                      targetDescString, commonResetBtn);
+  targetSheet->resetTargetRequestOfCommon();
+  view()->setBackgroundColor(ui::Color::white());
+
+  const fnd::Date now = fnd::now();
+  commonCurrentDate = fnd::formatDate(now, "yyyyMMdd");
+  commonYesterdayDate = fnd::formatDate(now - 86400, "yyyyMMdd");
+  sumDays = daysSinceRegistration();
+
+  if (auto tip = commonTopTipView.lock()) {
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->addTarget(this, &QVTaskCommonController::commonGetTaskRequestMethod);
+    tip->addGestureRecognizer(tap);
+  }
+  getTaskSingleRequest();
+}
+
+void QVTaskCommonController::viewWillAppear(bool) {
+  queryRemindRequest();
+  getTaskDataRequest();
+  arrayOfSavingHistoryDate();
+}
+
+void QVTaskCommonController::viewWillDisappear(bool) { ui::GifIndicator::dismiss(); }
+
+// ---- Requests ----
+
+void QVTaskCommonController::getTaskSingleRequest() {
+  std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
+  QVHTTPSessionManager::GETWithPath(
+      "/rest/3.0/task/single/", {{"task_id", taskIDString}, {"token", token()}}, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self || !QVTaskReplyStatus::succeeded(reply)) return;
+        const fnd::Json* result = fnd::member(reply, "result");
+        if (result && result->is_object()) self->commonSingleDict = *result;
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}
+
+void QVTaskCommonController::queryRemindRequest() {
+  std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
+  QVRemindRequest::GETRemindsWithTaskID(
+      taskIDString,
+      [weakSelf](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "查询失败");
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->RemindListArray = std::move(reminds);
+        if (self->RemindListArray.empty()) return;
+        if (auto button = self->setRemindBtn.lock()) button->setTitle("更改提醒设置");
+      },
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("查询失败", kMask); });
+}
+
+void QVTaskCommonController::getTaskDataRequest() {
+  ui::GifIndicator::show();
+  fnd::Json params = {{"task_id", std::to_string(taskIDString)},
+                      {"target_id", std::to_string(targetIDString)},
+                      {"days", std::to_string(sumDays)},
+                      {"token", token()}};
+  std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
+  QVHTTPSessionManager::GETWithPath(
+      "/rest/3.0/task/data/", params, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        ui::GifIndicator::dismiss();
+        if (auto self = weakSelf.lock()) self->applyTaskDataReply(reply);
+      },
+      [](const net::TaskPtr&, const net::Error&) { ui::GifIndicator::dismiss(); });
+}
+
+void QVTaskCommonController::applyTaskDataReply(const fnd::Json& reply) {
+  if (!QVTaskReplyStatus::succeeded(reply)) return;
+  const fnd::Json* result = fnd::member(reply, "result");
+  commonTaskDict = result && result->is_object() ? *result : fnd::Json::object();
+  const fnd::Json* today = fnd::member(commonTaskDict, commonCurrentDate);
+  commonTaskData = today && today->is_object() ? std::optional(fnd::map<QVQueryTaskData>(*today)) : std::nullopt;
+
+  immediatelyReceiveBtnEventOfCommon();
+  customerDictionaryOfHistoryData();
+  if (commonCollectionview) commonCollectionview->reloadData();
+  const fnd::Json* yesterday = yesterdayRecord();
+  if (yesterday && fnd::intValue(*yesterday, "cg") == 1) {
+    if (auto button = commonRewardBtn.lock()) {
+      button->setEnabled(false);
+      button->setTitle("已领取");
+      button->setBackgroundColor(getColor("cccccc"));
+    }
+  }
+  setupCommonUI();
+}
+
+const fnd::Json* QVTaskCommonController::yesterdayRecord() const {
+  const fnd::Json* record = fnd::member(commonTaskDict, commonYesterdayDate);
+  return record && record->is_object() ? record : nullptr;
+}
+
+// ---- Yesterday's reward ----
+
+void QVTaskCommonController::immediatelyReceiveBtnEventOfCommon() {
+  auto text = commonRewardLabel.lock();
+  auto button = commonRewardBtn.lock();
+  auto stamp = standardImgView.lock();
+  if (!text || !button) return;
+  const bool counted = isCountedInTimes(taskIDString);
+  const fnd::Json* record = yesterdayRecord();
+  text->setTextColor(getColor("333333"));
+  if (record && fnd::textValue(*record, "a") == "1") {
+    const std::string coins = fnd::textValue(*record, "cn");
+    text->setText(counted ? "昨日" + fnd::textValue(*record, "dv") + "次 + " + coins + "金币"
+                          : "昨日已达标 + " + coins + "金币");
+    text->setEnabled(true);
+    button->setBackgroundColor(getColor("ffc11b"));
+    button->setEnabled(true);
+    if (stamp) stamp->setHidden(false);
+    return;
+  }
+  if (!record)
+    text->setText(counted ? "昨日0次" : "昨日未达标");
+  else
+    text->setText(counted ? "昨日" + fnd::textValue(*record, "dv") + "次" : "昨日未达标");
+  text->setFont(ui::Font::system(16));
+  button->setEnabled(false);
+  if (counted) button->setTitle("未达标");
+  button->setBackgroundColor(getColor("cccccc"));
+  if (stamp) stamp->setHidden(true);
+}
+
+void QVTaskCommonController::commonRewardBtnClick() {
+  const fnd::Json* record = yesterdayRecord();
+  if (!record) return;  // no target id to claim for
+  auto pass = claimGate_.enter();
+  if (!pass) return;
+  const std::string coins = fnd::textValue(*record, "cn");
+  fnd::Json params = {{"task_id", std::to_string(taskIDString)},
+                      {"target_id", fnd::textValue(*record, "t")},
+                      {"token", token()}};
+  std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
+  QVHTTPSessionManager::GETWithPath(
+      "/rest/3.0/task/coin/", params, true, true, true,
+      [weakSelf, pass, coins](const net::TaskPtr&, const fnd::Json& reply) {
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "网络不给力");
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->showRewardCover(coins);
+        if (auto button = self->commonRewardBtn.lock()) {
+          button->setEnabled(false);
+          button->setBackgroundColor(getColor("cccccc"));
+          button->setTitle("已领取");
+        }
+      },
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", kMask); });
+}
+
+void QVTaskCommonController::showRewardCover(const std::string& coins) {
+  takeAway(commonRewardCoverView);
+  const ui::Size screen = ui::Application::screenSize();
+  const double W = screen.width, H = screen.height;
+  commonRewardCoverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, H}), "commonRewardCoverView");
+  commonRewardCoverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addTarget(this, &QVTaskCommonController::removeRewardCover);
+  commonRewardCoverView->addGestureRecognizer(tap);
+
+  const double width = 260, height = 223;
+  auto picture = std::make_shared<ui::ImageView>(ui::Rect{(W - width) / 2, (H - height) / 2 - 64, width, height});
+  picture->setImage(ui::Image::named("ic_popup "));
+  auto words = label({40, height - 55, width - 70, 40}, 15, "ffffff");
+  words->setTextAlignment(ui::TextAlignment::Center);
+  words->setText("昨日任务已达标+" + coins + "金币");
+  picture->addSubview(words);
+  commonRewardCoverView->addSubview(picture);
+  putOnKeyWindow(commonRewardCoverView);
+
+  // Only this cover goes; neither it nor the page is kept for it.
+  std::weak_ptr<ui::View> cover = commonRewardCoverView;
+  fnd::dispatchAfter(kRewardCoverSeconds, [cover] {
+    if (auto shown = cover.lock()) shown->removeFromSuperview();
+  });
+}
+
+void QVTaskCommonController::removeRewardCover() { takeAway(commonRewardCoverView); }
+
+// ---- Page layout and the panel ----
+
+void QVTaskCommonController::setupCommonUI() {
+  view()->setBackgroundColor(getColor("eeeeee"));
+  for (const auto& weak : {commonResetBtn, commonRewardBtn}) {
+    if (auto button = weak.lock()) {
+      button->setCornerRadius(2);
+      button->setClipsToBounds(true);
+    }
+  }
+  if (auto text = commonSourceLabel.lock()) text->setText(sourceString);
+  if (auto text = commonTargetLabel.lock()) text->setText(targetDescString);
+  navigationItem().setRightBarButtonItem(UIBarButtonItemExtension::itemWithImage(
+      "bg_taskdetails_spot", "bg_taskdetails_spot", this, &QVTaskCommonController::commonSwitchingBtnClick));
+
+  takeAway(commonCoverView);
+  commonCoverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Application::screenBounds()), "commonCoverView");
+  commonCoverView->setBackgroundColor(ui::Color::clear());
+
+  buildPanel();
+}
+
+void QVTaskCommonController::buildPanel() {
+  // A build replaces the last one: only the newest panel and no-data view stay in the area.
+  takeAway(panelView);
+  takeAway(noDataView);
+  panelView.reset();
+  auto area = bottomView.lock();
+  if (!area || !QVCheckInPanelFeed::hasPanel(targetTypeIDString)) return;
+  showGuideOnce();
+  auto built = QVCheckInPanelFeed::build({taskUserModel_, commonTaskDict, commonTaskData, commonDateDataDict,
+                                          commonHistoryDateArray, commonCollectionview, commonDeviceBindingArray_},
+                                         *area);
+  panelView = built.panel;
+  if (built.mealsView) mealsView = built.mealsView;
+  if (built.noDataView) noDataView = built.noDataView;
+  if (built.dataSourceNum) dataSourceNum = *built.dataSourceNum;
+}
+
+void QVTaskCommonController::arrayOfSavingHistoryDate() {
+  commonHistoryDateArray = QVCheckInPanelFeed::historyDates(sumDays, fnd::now());
+}
+
+void QVTaskCommonController::customerDictionaryOfHistoryData() {
+  QVCheckInPanelFeed::fillDayValues(commonDateDataDict, commonHistoryDateArray, commonTaskDict, sumDays);
+}
+
+std::string QVTaskCommonController::calculationCurrentTime() { return QVCheckInPanelFeed::calculationCurrentTime(); }
+
+// ---- First-run guide ----
+
+void QVTaskCommonController::showGuideOnce() {
+  const std::string key = QVCheckInPanelFeed::guideKey(targetTypeIDString);
+  if (key.empty()) return;
+  auto& defaults = fnd::UserDefaults::standard();
+  if (defaults.stringForKey(key).value_or("") == "1") return;
+  defaults.setString(key, "1");
+  addCoverView();
+}
+
+void QVTaskCommonController::addCoverView() {
+  takeAway(mealsCoverView);
+  const ui::Size screen = ui::Application::screenSize();
+  const double W = screen.width, H = screen.height;
+  mealsCoverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, H}), "mealsCoverView");
+  mealsCoverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addTarget(this, &QVTaskCommonController::removeGuideCover);
+  mealsCoverView->addGestureRecognizer(tap);
+
+  struct Picture {
+    const char* name;
+    ui::Rect frame;
+  };
+  std::vector<Picture> pictures;
+  switch (targetTypeIDString) {
+    case kTargetTypeThreeMeals:
+      pictures = {{"ic_threemeals_guide", {W / 2 - 20, 0.47 * H, 40, 66}},
+                  {"ic_threemeals_guide_word", {W / 2 - 89, 0.6 * H, 178, 36}}};
+      break;
+    case kTargetTypeFruitPhoto:
+      pictures = {{"ic_threemeals_guide", {W / 2 - 20, 0.47 * H, 40, 66}},
+                  {"ic_meitianchishuiguo_words", {W / 2 - 89, 0.6 * H, 178, 36}}};
+      break;
+    default:
+      pictures = {{"ic_anshishuijiao_popup", {W - 129, 0.059 * H, 118, 106}},
+                  {"ic_guide_gesture", {0.56 * W, 0.17 * H, 40, 55}},
+                  {"ic_anshishuijiao_words", {0.3 * W, 0.27 * H, 255, 39}}};
+      break;
+  }
+  for (const auto& picture : pictures) {
+    auto image = std::make_shared<ui::ImageView>(picture.frame);
+    image->setImage(ui::Image::named(picture.name));
+    mealsCoverView->addSubview(image);
+  }
+  putOnKeyWindow(mealsCoverView);
+}
+
+void QVTaskCommonController::removeGuideCover() { takeAway(mealsCoverView); }
+
+// ---- Task menu and quitting ----
+
+void QVTaskCommonController::commonSwitchingBtnClick() {
+  if (!commonCoverView) return;
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addTarget(this, &QVTaskCommonController::commonRemoveCoverView);
+  commonCoverView->addGestureRecognizer(tap);
+
+  const double W = ui::Application::screenSize().width;
+  const bool sleep = targetTypeIDString == kTargetTypeSleepOnTime;
+  takeAway(imageView);
+  imageView = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{W - 117, 50, 111, sleep ? 88.0 : 44.0}),
+                              "imageView");
+  imageView->setUserInteractionEnabled(true);
+  imageView->setImage(ui::Image::named(sleep ? "bg_taskdetails" : "bg_taskdetails_1"));
+
+  auto item = [this](double y, const char* image, const char* title, void (QVTaskCommonController::*action)()) {
+    auto button = std::make_shared<ui::Button>(ui::Rect{0, y, 111, 40});
+    button->setImage(ui::Image::named(image));
+    button->setTitle(title);
+    button->setTitleColor(getColor("333333"));
+    button->titleLabel()->setFont(ui::Font::system(16));
+    button->setTitleEdgeInsets({0, 9, 0, 0});
+    button->addTarget(this, action, ui::ControlEvents::TouchUpInside);
+    imageView->addSubview(button);
+  };
+  item(8, "ic_taskdetails_terminatedtask", "终止任务", &QVTaskCommonController::commonEndTask);
+  if (sleep) item(48, "ic_taskdetails_switchingdevice", "数据来源", &QVTaskCommonController::commonChangeDevice);
+
+  commonCoverView->addSubview(imageView);
+  putOnKeyWindow(commonCoverView);
+}
+
+void QVTaskCommonController::commonRemoveCoverView() { takeAway(commonCoverView); }
+
+void QVTaskCommonController::commonEndTask() {
+  commonRemoveCoverView();
+  auto alert = std::make_shared<ui::AlertController>("提示", "您确定要终止任务吗？");
+  alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
+  std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
+  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weakSelf](ui::AlertAction&) {
+    if (auto self = weakSelf.lock()) self->getStopTasksRequest();
+  }));
+  presentViewController(alert, true);
+}
+
+// The server first: the reminders' notifications go, and the page with them, only once the quit
+// was taken.
+void QVTaskCommonController::getStopTasksRequest() {
+  auto pass = quitGate_.enter();
+  if (!pass) return;
+  fnd::Json params = {{"task_id", taskIDString}, {"target_id", targetIDString}, {"token", token()}};
+  std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
+  QVHTTPSessionManager::PUTWithPath(
+      "/rest/3.0/task/user/", params, true, true, true,
+      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "操作失败");
+        auto self = weakSelf.lock();
+        if (!self) return;
+        for (const auto& remind : self->RemindListArray) QVRemindNotification::removeLocalNotification(remind.ct);
+        ui::ProgressHUD::showImage(ui::Image::named("aaaaa"), "任务已终止", kMask);
+        fnd::dispatchAfter(kQuitPopSeconds, [weakSelf, pass] {
+          auto page = weakSelf.lock();
+          if (!page) return;
+          if (auto nav = page->navigationController()) nav->popViewController(true);
+        });
+      },
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("操作失败", kMask); });
+}
+
+void QVTaskCommonController::commonChangeDevice() {
+  commonRemoveCoverView();
+  auto page = std::make_shared<QVTaskDataSourceController>();
+  page->setTaskIDStr(taskIDString);
+  page->setTitle("选择数据来源");
+  if (auto nav = navigationController()) nav->pushViewController(page, true);
+}
+
+// ---- Other pages ----
+
+void QVTaskCommonController::commonGetTaskRequestMethod() {
+  auto page = std::make_shared<QVGetTaskController>();
+  page->setTitle(fnd::textValue(commonSingleDict, "task_name"));
+  page->setUrl(fnd::textValue(commonSingleDict, "html"));
+  page->setIsDoing(std::to_string(fnd::intValue(commonSingleDict, "is_doing")));
+  page->setTask_id(std::to_string(taskIDString));
+  page->setDefaults(targetIDString);
+  if (auto nav = navigationController()) nav->pushViewController(page, true);
+}
+
+void QVTaskCommonController::settingremindClick() {
+  auto nav = navigationController();
+  if (!nav) return;
+  const std::optional<std::string> time =
+      taskUserModel_.time.empty() ? std::nullopt : std::optional<std::string>(taskUserModel_.time);
+  if (!RemindListArray.empty()) {
+    auto list = std::make_shared<QVRemindListController>();
+    list->setTask_id(taskIDString);
+    list->setTarget_id(targetIDString);
+    list->setDays(taskUserModel_.days);
+    list->setDefaultRemindTime(time);
+    list->setRemind_msg(remind_msgString_);
+    return nav->pushViewController(list, true);
+  }
+  auto editor = std::make_shared<QVRemindController>();
+  editor->setTask_id(taskIDString);
+  editor->setTarget_id(targetIDString);
+  editor->setRemind_status(remindStatus);
+  editor->setRemind_msg(remind_msgString_);
+  editor->setDefaultRemindTime(time);
+  editor->setDays(taskUserModel_.days);
+  nav->pushViewController(editor, true);
+}
+
+void QVTaskCommonController::commonResetBtnClick() {
+  if (targetSheet) targetSheet->commonResetBtnClick();
+}

@@ -1,31 +1,828 @@
 #include "QVTaskDetailController.h"
 
-#include "foundation/Date.h"
-#include "foundation/RunLoop.h"
-#include "services/Pedometer.h"
-#include "ui/View.h"
+#include <nlohmann/json.hpp>
 
-#include <memory>
+#include <algorithm>
+#include <cstdio>
+
+#include "QVAccount.h"
+#include "QVCommonTargetSheet.h"
+#include "QVGetTaskController.h"
+#include "QVHTTPSessionManager.h"
+#include "QVNODataController.h"
+#include "QVNoDataView.h"
+#include "QVRemindController.h"
+#include "QVRemindListController.h"
+#include "QVRemindNotification.h"
+#include "QVRemindRequest.h"
+#include "QVSportShareCard.h"
+#include "QVStepCircleView.h"
+#include "QVStepData.h"
+#include "QVStepsHistoryStrip.h"
+#include "QVTaskDataSourceController.h"
+#include "QVTaskReplyStatus.h"
+#include "TextHUDQV.h"
+#include "UIBarButtonItemExtension.h"
+#include "UIColorExtension.h"
+#include "foundation/Date.h"
+#include "foundation/Mapper.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
+#include "services/Pedometer.h"
+#include "ui/AlertController.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+#include "ui/Nib.h"
+#include "ui/TableView.h"
+#include "ui/Window.h"
+#include "widgets/ProgressHUD.h"
+
+namespace {
+
+using UIColorExtension::getColor;
+constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
+
+const char* kSinglePath = "/rest/3.0/task/single/";
+const char* kDayDataPath = "/rest/3.0/task/data/";
+const char* kCoinPath = "/rest/3.0/task/coin/";
+const char* kQuitPath = "/rest/3.0/task/user/";
+
+std::string token() {
+  auto account = QVAccount::accountFromSandBox();
+  return account ? account->token : "";
+}
+
+void putOnKeyWindow(const std::shared_ptr<ui::View>& view) {
+  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
+}
+
+void removeView(const std::shared_ptr<ui::View>& view) {
+  if (view) view->removeFromSuperview();
+}
+
+std::string twoDecimals(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+// A number of a record as the reply wrote it, "0" when it has none.
+std::string numberText(const fnd::Json* record, const char* key) {
+  const std::string text = record ? fnd::textValue(*record, key) : "";
+  return text.empty() ? "0" : text;
+}
+
+std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const char* outlet, double size, const char* colour,
+                                     ui::TextAlignment alignment = ui::TextAlignment::Left) {
+  auto label = ui::Nib::outlet(std::make_shared<ui::Label>(frame), outlet);
+  label->setFont(ui::Font::system(size));
+  label->setTextColor(getColor(colour));
+  label->setTextAlignment(alignment);
+  return label;
+}
+
+std::shared_ptr<ui::Button> makeButton(const ui::Rect& frame, const char* outlet, const char* title,
+                                       const char* background) {
+  auto button = ui::Nib::outlet(std::make_shared<ui::Button>(frame), outlet);
+  button->setTitle(title);
+  button->setTitleColor(ui::Color::white());
+  button->titleLabel()->setFont(ui::Font::system(14));
+  button->setBackgroundColor(getColor(background));
+  return button;
+}
+
+std::shared_ptr<ui::View> whiteRow(const ui::Rect& frame) {
+  auto row = std::make_shared<ui::View>(frame);
+  row->setBackgroundColor(ui::Color::white());
+  return row;
+}
+
+}  // namespace
+
+// The page below the navigation bar: the title line, the ring with today's value, the target,
+// reward and reminder rows, then the lower area with the history strip and the share, circle and
+// PK buttons, which the no-data view covers while the task has no source (the area clips it).
+BEXO_NIB(QVTaskDetailController) {
+  auto* page = dynamic_cast<QVTaskDetailController*>(owner);
+  const double W = 375, H = 667 - 64;
+  auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
+  root->setBackgroundColor(getColor("eeeeee"));
+  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+
+  auto tip = ui::Nib::outlet(whiteRow({0, 0, W, 36}), "topTipView");
+  auto source = makeLabel({15, 8, W - 30, 20}, "targetSourceLabel", 13, "7c59c4");
+  tip->addSubview(source);
+  root->addSubview(tip);
+
+  auto header = whiteRow({0, 37, W, 225});
+  auto ring = ui::Nib::outlet(std::make_shared<QVStepCircleView>(ui::Rect{W / 2 - 80, 8, 160, 160}), "stepCircleView");
+  header->addSubview(ring);
+  auto caption = makeLabel({W / 2 - 70, 52, 140, 18}, "detailTitleString", 13, "999999", ui::TextAlignment::Center);
+  caption->setText("今日步数");
+  header->addSubview(caption);
+  auto value = makeLabel({W / 2 - 80, 72, 160, 36}, "stepsStr", 30, "7c59c4", ui::TextAlignment::Center);
+  value->setFont(ui::Font::boldSystem(30));
+  value->setText("0");
+  header->addSubview(value);
+  auto met = makeLabel({W / 2 - 50, 110, 100, 18}, "bottomComOnLabel", 13, "ffc11b", ui::TextAlignment::Center);
+  header->addSubview(met);
+  auto stamp = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Image::named("ic_taskdetails_standard")),
+                               "standardImgView");
+  stamp->setFrame({W - 76, 10, 64, 64});
+  header->addSubview(stamp);
+  auto km = makeLabel({0, 172, W / 2, 20}, "kmL", 14, "333333", ui::TextAlignment::Center);
+  km->setText("0.00千米");
+  header->addSubview(km);
+  auto cal = makeLabel({W / 2, 172, W / 2, 20}, "calL", 14, "333333", ui::TextAlignment::Center);
+  cal->setText("0.00千卡");
+  header->addSubview(cal);
+  auto sourceLine = makeLabel({15, 198, W - 30, 18}, "dataSourceLabel", 12, "999999", ui::TextAlignment::Center);
+  header->addSubview(sourceLine);
+  root->addSubview(header);
+
+  auto targetRow = whiteRow({0, 263, W, 44});
+  auto target = makeLabel({15, 12, W - 120, 20}, "targetLabel", 15, "333333");
+  targetRow->addSubview(target);
+  auto reset = makeButton({W - 95, 8, 80, 28}, "resetTargetBtn", "重设目标", "7c59c4");
+  targetRow->addSubview(reset);
+  root->addSubview(targetRow);
+
+  auto rewardRow = whiteRow({0, 308, W, 44});
+  auto reward = makeLabel({15, 12, W - 120, 20}, "rewardLabel", 15, "333333");
+  rewardRow->addSubview(reward);
+  // Nothing to collect until a reply shows yesterday met.
+  auto receive = makeButton({W - 95, 8, 80, 28}, "immediatelyReceiveBtn", "立即领取", "cccccc");
+  receive->setEnabled(false);
+  rewardRow->addSubview(receive);
+  root->addSubview(rewardRow);
+
+  auto remindRow = whiteRow({0, 353, W, 44});
+  auto remindTitle = makeLabel({15, 12, 120, 20}, "remindTitle", 15, "333333");
+  remindTitle->setText("任务提醒");
+  remindRow->addSubview(remindTitle);
+  auto remind = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W - 135, 8, 120, 28}), "setRemindBtn");
+  remind->setTitle("设置提醒");
+  remind->setTitleColor(getColor("7c59c4"));
+  remind->titleLabel()->setFont(ui::Font::system(14));
+  remindRow->addSubview(remind);
+  root->addSubview(remindRow);
+
+  // What depends on the task's data: the history and what is done with it.
+  auto bottom = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 398, W, H - 398}), "detailBottomView");
+  bottom->setClipsToBounds(true);
+  bottom->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  auto strip = ui::Nib::outlet(whiteRow({0, 0, W, 120}), "stepsBottomView");
+  bottom->addSubview(strip);
+  auto buttons = whiteRow({0, 125, W, 44});
+  const char* titles[] = {"分享", "圈子", "PK"};
+  const char* outlets[] = {"shareBtn", "circleBtn", "pkBtn"};
+  std::shared_ptr<ui::Button> made[3];
+  for (int i = 0; i < 3; ++i) {
+    made[i] = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W / 3 * i, 0, W / 3, 44}), outlets[i]);
+    made[i]->setTitle(titles[i]);
+    made[i]->setTitleColor(getColor("7c59c4"));
+    made[i]->titleLabel()->setFont(ui::Font::system(15));
+    buttons->addSubview(made[i]);
+  }
+  bottom->addSubview(buttons);
+  root->addSubview(bottom);
+
+  if (page) {
+    page->topTipView = tip;
+    page->targetSourceLabel = source;
+    page->stepCircleView = ring;
+    page->detailTitleString = caption;
+    page->stepsStr = value;
+    page->bottomComOnLabel = met;
+    page->standardImgView = stamp;
+    page->kmL = km;
+    page->calL = cal;
+    page->dataSourceLabel = sourceLine;
+    page->detailBottomView = bottom;
+    page->targetLabel = target;
+    page->resetTargetBtn = reset;
+    page->rewardLabel = reward;
+    page->immediatelyReceiveBtn = receive;
+    page->stepsBottomView = strip;
+    page->setRemindBtn = remind;
+    page->shareBtn = made[0];
+    page->circleBtn = made[1];
+    page->pkBtn = made[2];
+    reset->addTarget(page, &QVTaskDetailController::reinstallTarget, ui::ControlEvents::TouchUpInside);
+    receive->addTarget(page, &QVTaskDetailController::RewardRecordBtn, ui::ControlEvents::TouchUpInside);
+    remind->addTarget(page, &QVTaskDetailController::SetRemindClick, ui::ControlEvents::TouchUpInside);
+    made[0]->addTarget(page, &QVTaskDetailController::ShareBtnClick, ui::ControlEvents::TouchUpInside);
+    made[1]->addTarget(page, &QVTaskDetailController::friendGroup, ui::ControlEvents::TouchUpInside);
+    made[2]->addTarget(page, &QVTaskDetailController::PKPlay, ui::ControlEvents::TouchUpInside);
+  }
+  return {root};
+}
 
 QVTaskDetailController::QVTaskDetailController() = default;
 
+QVTaskDetailController::~QVTaskDetailController() {
+  if (dataSourceTimer) dataSourceTimer->invalidate();
+  // The overlays live on the key window, not in this page's view.
+  removeView(coverView);
+  removeView(receiveCoverView);
+  removeView(stepCoverView);
+  removeView(pkBgView);
+}
+
+int QVTaskDetailController::taskID() const { return int(fnd::intValue(fnd::Json(taskIDStr_))); }
+int QVTaskDetailController::targetID() const { return int(fnd::intValue(fnd::Json(targetIDStr_))); }
+bool QVTaskDetailController::isRiding() const { return taskID() == kTaskIdRiding; }
+bool QVTaskDetailController::hasDeviceSource() const { return !dataSource.empty(); }
+
 void QVTaskDetailController::setDetailTaskUserModel(const QVTaskUserModel& model) {
   detailTaskUserModel_ = model;
+  taskIDStr_ = std::to_string(model.task_id);
+  targetIDStr_ = std::to_string(model.target_id);
+  targetDescStr = model.target_desc;
+  remind_msg = model.remind_msg;
+  remind_status = model.remind_status;
+  targetValue = model.target_value;
+  targetUnit = model.target_unit;
+  sourceStr = model.task_name + "(" + model.taskTopInfoStr() + ")";
   setTitle(model.task_name);
+  limitSnacksCircleID = model.circle_id;
+  limitSnacksTaskName = model.task_name;
+  limitSnacksDictM = {{"tid", model.task_id},
+                      {"tn", model.task_name},
+                      {"tgid", model.target_id},
+                      {"tgd", model.target_desc}};
+  limitSnacksArrayM = fnd::Json::array();
+  limitSnacksArrayM.push_back(limitSnacksDictM);
 }
 
-void QVTaskDetailController::viewDidLoad() { view()->setBackgroundColor(ui::Color::white()); }
+void QVTaskDetailController::loadView() { ui::Nib::loadView(*this, "QVTaskDetailController"); }
 
-void QVTaskDetailController::readYesterdaySportDataOfSensor() {
-  const fnd::Date today = fnd::startOfDay(fnd::now());
-  const fnd::Date yesterday = fnd::startOfDay(fnd::now() - 86400);
-  // Nobody holds a catch-up page but its own query.
-  auto self = std::static_pointer_cast<QVTaskDetailController>(shared());
-  svc::Pedometer().queryStepCount(yesterday, today,
-                                  [self](const svc::PedometerData* data, const svc::PedometerError*) mutable {
-                                    std::optional<int64_t> steps;
-                                    if (data) steps = data->numberOfSteps;
-                                    // The page goes on the main thread, whoever lets go of it last.
-                                    fnd::dispatchMain([self = std::move(self), steps] { self->yesterdaySteps_ = steps; });
-                                  });
+void QVTaskDetailController::viewDidLoad() {
+  const double now = fnd::now();
+  const ui::Size screen = ui::Application::screenSize();
+  stepsCurrentDate = fnd::formatDate(now, "yyyyMMdd");
+  yesterdayDate = fnd::formatDate(now - 86400, "yyyyMMdd");
+
+  noDataView = ui::Nib::outlet(std::make_shared<QVNoDataView>(ui::Rect{0, 0, screen.width, screen.height}),
+                               "noDataView");
+  noDataView->setNoDataViewTaskIDString(taskID());
+  if (auto bottom = detailBottomView.lock()) bottom->addSubview(noDataView);
+
+  // The task's own entry; the last one wins.
+  const QVDataSourceModel* own = nullptr;
+  if (deviceBindingArray_) {
+    for (std::size_t i = 0; i < deviceBindingArray_->size(); ++i) {
+      if ((*deviceBindingArray_)[i].tid != taskID()) continue;
+      noDataView->removeFromSuperview();
+      dataSourceNum = int(i);
+      own = &(*deviceBindingArray_)[i];
+    }
+  }
+
+  addStepCoverView();
+  if (auto did = fnd::UserDefaults::standard().stringForKey("did"); did && did->empty()) {
+    if (auto nav = navigationController()) nav->pushViewController(std::make_shared<QVNODataController>(), true);
+  }
+
+  navigationItem().setRightBarButtonItem(UIBarButtonItemExtension::itemWithImage(
+      "bg_taskdetails_spot", "bg_taskdetails_spot", this, &QVTaskDetailController::switchingBtnClick));
+  setRingFraction(0);
+
+  // Riding counts weeks; running retitles itself on every appearance.
+  if (auto caption = detailTitleString.lock(); caption && isRiding()) caption->setText("本周骑行");
+  if (auto stamp = standardImgView.lock()) stamp->setHidden(true);
+  if (auto label = targetSourceLabel.lock()) label->setText(sourceStr);
+  if (auto label = targetLabel.lock()) label->setText(targetDescStr);
+
+  targetSheet = std::make_shared<QVCommonTargetSheet>(taskID(), detailTaskUserModel_.target_group_id, targetDescStr,
+                                                      resetTargetBtn);
+  targetSheet->resetTargetRequestOfCommon();
+
+  if (own && own->did != kDataSourcePhone) {
+    dataSource = own->name;
+    writeDataSourceLabel(own->name, true);
+  } else if (own) {
+    writeDataSourceLabel(own->name, false);
+  }
+
+  auto account = QVAccount::accountFromSandBox();
+  sumDays = QVStepData::daysSinceRegistration(account ? account->register_time : "", now);
+
+  if (taskID() == kTaskIdWalkSteps)
+    readSportDataOfSensor();
+  else
+    getTaskDataRequest();
+
+  if (auto tip = topTipView.lock()) {
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->addTarget(this, &QVTaskDetailController::getTaskRequestMethod);
+    tip->addGestureRecognizer(tap);
+  }
+  getSingleTaskRequest();
+
+  auto lists = QVStepData::dayLists(now, sumDays, isRiding());
+  historyDateArray = std::move(lists.historyDateArray);
+  mondayArray = std::move(lists.mondayArray);
+
+  if (auto host = stepsBottomView.lock()) {
+    QVStepsHistoryStrip::Dates dates{historyDateArray, mondayArray, stepsCurrentDate, yesterdayDate, sumDays};
+    historyStrip = QVStepsHistoryStrip::addHistoryCollectionView(host, taskID(), std::move(dates), targetValue,
+                                                                 targetUnit);
+    historyStrip->setDisplay({stepCircleView, stepsStr, kmL, calL, detailTitleString});
+  }
 }
+
+void QVTaskDetailController::viewWillAppear(bool) {
+  if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(false);
+  getRemindRequest();
+  if (taskID() == kTaskIdRunning) {
+    if (auto caption = detailTitleString.lock()) caption->setText("今日跑步");
+    timingGetHardwareData();
+  }
+  if (!observing_) {
+    observing_ = true;
+    std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        weakSelf, kDataSourceDeviceNameNotification, [weakSelf](const fnd::Notification& note) {
+          if (auto self = weakSelf.lock()) self->changeDataSourceName(note.userInfo);
+        });
+  }
+  if (hasDeviceSource()) startRefresh();
+}
+
+void QVTaskDetailController::viewWillDisappear(bool) {
+  if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(true);
+  stopRefresh();
+  // The page's overlays sit on the key window: none outstays the page.
+  removeCover();
+  removeView(receiveCoverView);
+  removeView(stepCoverView);
+}
+
+// ---- Device refresh ----
+
+void QVTaskDetailController::startRefresh() {
+  stopRefresh();
+  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
+  dataSourceTimer = fnd::Timer::scheduled(kRefreshSeconds, true, [weakSelf](fnd::Timer& timer) {
+    if (auto self = weakSelf.lock())
+      self->dataSourceTimerFired();
+    else
+      timer.invalidate();
+  });
+}
+
+void QVTaskDetailController::stopRefresh() {
+  if (dataSourceTimer) dataSourceTimer->invalidate();
+  dataSourceTimer.reset();
+}
+
+void QVTaskDetailController::dataSourceTimerFired() {
+  timingGetHardwareData();
+  writeDataSourceLabel(dataSource, true);
+}
+
+void QVTaskDetailController::writeDataSourceLabel(const std::string& name, bool withTime) {
+  auto label = dataSourceLabel.lock();
+  if (!label) return;
+  std::string text = "数据来源：" + name;
+  if (withTime) text += " (更新时间：" + QVStepData::currentTimeText(fnd::now()) + ")";
+  label->setText(text);
+}
+
+void QVTaskDetailController::changeDataSourceName(const fnd::Json& userInfo) {
+  const std::string name = fnd::textValue(userInfo, "deviceName");
+  const std::string deviceId = fnd::textValue(userInfo, "deviceId");
+  if (noDataView) noDataView->removeFromSuperview();
+  if (deviceId == std::to_string(kDataSourcePhone)) {
+    // Only walking counts the phone's steps as its value; the others read theirs from the server.
+    if (taskID() == kTaskIdWalkSteps)
+      readSportDataOfSensor();
+    else
+      getTaskDataRequest();
+  } else {
+    getTaskDataRequest();
+  }
+  const bool phone = name == "手机";
+  // The next appearance refreshes a device source, and only that.
+  dataSource = phone ? "" : name;
+  writeDataSourceLabel(name, !phone);
+}
+
+// ---- Requests ----
+
+void QVTaskDetailController::getSingleTaskRequest() {
+  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
+  QVHTTPSessionManager::GETWithPath(
+      kSinglePath, {{"task_id", taskID()}, {"token", token()}}, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self || !QVTaskReplyStatus::succeeded(reply)) return;
+        const fnd::Json* result = fnd::member(reply, "result");
+        self->sigleTaskDict = result && result->is_object() ? *result : fnd::Json::object();
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}
+
+void QVTaskDetailController::getTaskDataRequest() { getTaskDataRequest(nullptr); }
+
+// A reload that follows an upload keeps the page until it is done (the catch-up has no other
+// owner); other reloads hold it weakly.
+void QVTaskDetailController::getTaskDataRequest(std::shared_ptr<QVTaskDetailController> keep) {
+  fnd::Json params = {{"task_id", std::to_string(taskID())},
+                      {"target_id", std::to_string(targetID())},
+                      {"days", std::to_string(sumDays)},
+                      {"token", token()}};
+  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
+  QVHTTPSessionManager::GETWithPath(
+      kDayDataPath, params, true, true, true,
+      [weakSelf, keep](const net::TaskPtr&, const fnd::Json& reply) {
+        if (auto self = weakSelf.lock()) self->applyDayRecordsReply(reply);
+      },
+      [keep](const net::TaskPtr&, const net::Error&) {});
+}
+
+const fnd::Json* QVTaskDetailController::recordOf(const std::string& date) const {
+  const fnd::Json* record = fnd::member(stepsTaskDict, date);
+  return record && record->is_object() ? record : nullptr;
+}
+
+void QVTaskDetailController::setRingFraction(double value) {
+  if (auto ring = stepCircleView.lock()) ring->setPersentage(QVStepCircleView::fraction(value, targetValue));
+}
+
+void QVTaskDetailController::applyDayRecordsReply(const fnd::Json& reply) {
+  if (!QVTaskReplyStatus::succeeded(reply)) return;
+  const fnd::Json* result = fnd::member(reply, "result");
+  stepsTaskDict = result && result->is_object() ? *result : fnd::Json::object();
+  const fnd::Json* today = recordOf(stepsCurrentDate);
+  const fnd::Json none = fnd::Json::object();
+  const fnd::Json& T = today ? *today : none;
+  const int64_t dv = fnd::intValue(T, "dv");
+
+  const int64_t target = fnd::intValue(fnd::Json(targetValue));
+  if (auto label = bottomComOnLabel.lock()) label->setText(target > 0 && dv >= target ? "已达标" : "");
+  stepsDateDict = today ? std::optional(fnd::map<QVQueryTaskData>(T)) : std::nullopt;
+
+  if (auto label = kmL.lock()) label->setText(twoDecimals(fnd::doubleValue(T, "d")) + "千米");
+  if (auto label = calL.lock()) label->setText(twoDecimals(fnd::doubleValue(T, "c")) + "千卡");
+  if (auto label = stepsStr.lock()) label->setText(std::to_string(dv));
+  setRingFraction(double(dv));
+  immediatelyReceiveBtnEvent();
+  if (historyStrip) historyStrip->setStepsTaskDict(stepsTaskDict);
+
+  const fnd::Json* R = recordOf(yesterdayDate);
+  if (R && fnd::intValue(*R, "cg") == 1) {
+    if (auto button = immediatelyReceiveBtn.lock()) {
+      button->setEnabled(false);
+      button->setTitle("已领取");
+      button->setBackgroundColor(getColor("cccccc"));
+    }
+  }
+}
+
+// Yesterday's row (riding: last week's, keyed by its Monday).
+void QVTaskDetailController::immediatelyReceiveBtnEvent() {
+  if (isRiding() && mondayArray.size() >= 2) yesterdayDate = mondayArray[1];
+  const fnd::Json* R = recordOf(yesterdayDate);
+  const bool walking = taskID() == kTaskIdWalkSteps;
+  const std::string prefix = isRiding() ? "上周" : "昨日";
+  const std::string unit = walking ? "步" : "分钟";
+
+  auto label = rewardLabel.lock();
+  auto button = immediatelyReceiveBtn.lock();
+  auto stamp = standardImgView.lock();
+  if (label) label->setTextColor(getColor("333333"));
+
+  if (R && fnd::textValue(*R, "a") == "1") {
+    if (label) label->setText(prefix + numberText(R, "dv") + unit + " + " + numberText(R, "cn") + "金币");
+    if (button) {
+      button->setBackgroundColor(getColor("ffc11b"));
+      button->setEnabled(fnd::intValue(*R, "cg") != 1);
+    }
+    if (stamp) stamp->setHidden(false);
+    return;
+  }
+
+  std::string text;
+  std::string title = "未达标";
+  if (R) {
+    text = prefix + numberText(R, "dv") + unit;
+  } else if (walking) {
+    text = "昨日0步";
+  } else {
+    const bool ownSource =
+        deviceBindingArray_ && std::any_of(deviceBindingArray_->begin(), deviceBindingArray_->end(),
+                                           [this](const QVDataSourceModel& s) { return s.tid == taskID(); });
+    text = ownSource ? prefix + "0分钟" : "暂无数据";
+    if (!ownSource) title = "立即领取";
+  }
+  if (label) {
+    label->setText(text);
+    label->setFont(ui::Font::system(16));
+  }
+  if (button) {
+    button->setEnabled(false);
+    button->setTitle(title);
+    button->setBackgroundColor(getColor("cccccc"));
+  }
+  if (stamp) stamp->setHidden(true);
+}
+
+// ---- Coins ----
+
+void QVTaskDetailController::RewardRecordBtn() {
+  const fnd::Json* R = recordOf(yesterdayDate);
+  if (!R) return;  // nothing to claim, nothing to send
+  auto pass = claimGate_.enter();
+  if (!pass) return;
+  const std::string coins = numberText(R, "cn");
+  fnd::Json params = {{"task_id", std::to_string(taskID())}, {"target_id", fnd::textValue(*R, "t")}, {"token", token()}};
+  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
+  QVHTTPSessionManager::GETWithPath(
+      kCoinPath, params, true, true, true,
+      [weakSelf, pass, coins](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "网络不给力");
+        self->showRewardCover(coins);
+        if (auto button = self->immediatelyReceiveBtn.lock()) {
+          button->setEnabled(false);
+          button->setBackgroundColor(getColor("cccccc"));
+        }
+      },
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", kMask); });
+}
+
+void QVTaskDetailController::showRewardCover(const std::string& coins) {
+  removeView(receiveCoverView);
+  const ui::Size screen = ui::Application::screenSize();
+  receiveCoverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, screen.width, screen.height}),
+                                     "receiveCoverView");
+  receiveCoverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  auto image = std::make_shared<ui::ImageView>(ui::Image::named("ic_popup "));
+  image->setFrame({(screen.width - 260) / 2, (screen.height - 223) / 2 - 64, 260, 223});
+  auto label = std::make_shared<ui::Label>(ui::Rect{40, 223 - 55, 260 - 70, 40});
+  label->setText("昨日任务已达标+ " + coins + "金币");
+  label->setFont(ui::Font::system(17));
+  label->setTextColor(ui::Color::white());
+  label->setTextAlignment(ui::TextAlignment::Center);
+  image->addSubview(label);
+  receiveCoverView->addSubview(image);
+  std::weak_ptr<ui::View> weakCover = receiveCoverView;
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addAction([weakCover](ui::GestureRecognizer&) {
+    if (auto cover = weakCover.lock()) cover->removeFromSuperview();
+  });
+  receiveCoverView->addGestureRecognizer(tap);
+  putOnKeyWindow(receiveCoverView);
+  fnd::dispatchAfter(kRewardCoverSeconds, [weakCover] {
+    if (auto cover = weakCover.lock()) cover->removeFromSuperview();
+  });
+}
+
+// ---- Target ----
+
+void QVTaskDetailController::reinstallTarget() {
+  if (!targetSheet) return;
+  targetSheet->commonResetBtnClick();
+  // This page's sheet names the change its own way.
+  if (!targetSheet->commonTableView) return;
+  if (const auto& header = targetSheet->commonTableView->tableHeaderView()) {
+    for (const auto& sub : header->subviews())
+      if (auto label = std::dynamic_pointer_cast<ui::Label>(sub)) label->setText("重设目标（重设成功后第二天生效）");
+  }
+}
+
+// ---- Reminders ----
+
+void QVTaskDetailController::getRemindRequest() {
+  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
+  QVRemindRequest::GETRemindsWithTaskID(
+      taskID(),
+      [weakSelf](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "查询失败");
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->RemindListArray = std::move(reminds);
+        if (self->RemindListArray.empty()) return;
+        if (auto button = self->setRemindBtn.lock()) button->setTitle("更改提醒设置");
+      },
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("查询失败", kMask); });
+}
+
+void QVTaskDetailController::SetRemindClick() {
+  auto nav = navigationController();
+  if (!nav) return;
+  std::optional<std::string> time;
+  if (!detailTaskUserModel_.time.empty()) time = detailTaskUserModel_.time;
+  if (!RemindListArray.empty()) {
+    auto list = std::make_shared<QVRemindListController>();
+    list->setTask_id(taskID());
+    list->setTarget_id(targetID());
+    list->setDays(detailTaskUserModel_.days);
+    list->setDefaultRemindTime(time);
+    list->setRemind_msg(remind_msg);
+    return nav->pushViewController(list, true);
+  }
+  auto editor = std::make_shared<QVRemindController>();
+  editor->setTask_id(taskID());
+  editor->setTarget_id(targetID());
+  editor->setRemind_status(remind_status);
+  editor->setRemind_msg(remind_msg);
+  editor->setDefaultRemindTime(time);
+  editor->setDays(detailTaskUserModel_.days);
+  nav->pushViewController(editor, true);
+}
+
+// ---- Menu, quitting and the data source ----
+
+void QVTaskDetailController::removeCover() {
+  removeView(coverView);
+  removeView(pkBgView);
+}
+
+void QVTaskDetailController::switchingBtnClick() {
+  removeCover();
+  const ui::Size screen = ui::Application::screenSize();
+  coverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, screen.width, screen.height}), "coverView");
+  coverView->setBackgroundColor(ui::Color::black().withAlpha(0));
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addTarget(this, &QVTaskDetailController::removeCover);
+  coverView->addGestureRecognizer(tap);
+
+  auto menu = std::make_shared<ui::ImageView>(ui::Image::named("bg_taskdetails"));
+  menu->setFrame({screen.width - 117, 50, 111, 88});
+  menu->setUserInteractionEnabled(true);
+  struct Row {
+    const char* title;
+    const char* image;
+    const char* outlet;
+    void (QVTaskDetailController::*action)();
+  } rows[] = {{"终止任务", "ic_taskdetails_terminatedtask", "endTask", &QVTaskDetailController::endTask},
+              {"数据来源", "ic_taskdetails_switchingdevice", "ChangeDevice", &QVTaskDetailController::ChangeDevice}};
+  double y = 8;
+  for (const auto& row : rows) {
+    auto button = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{0, y, 111, 40}), row.outlet);
+    button->setImage(ui::Image::named(row.image));
+    button->setTitle(row.title);
+    button->setTitleColor(getColor("333333"));
+    button->titleLabel()->setFont(ui::Font::system(16));
+    button->setTitleEdgeInsets({0, 9, 0, 0});
+    button->addTarget(this, row.action, ui::ControlEvents::TouchUpInside);
+    menu->addSubview(button);
+    y += 40;
+  }
+  coverView->addSubview(menu);
+  putOnKeyWindow(coverView);
+}
+
+void QVTaskDetailController::endTask() {
+  removeCover();
+  auto alert = std::make_shared<ui::AlertController>("提示", "您确定要终止任务吗？", ui::AlertControllerStyle::Alert);
+  alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
+  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
+  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weakSelf](auto&) {
+    if (auto self = weakSelf.lock()) self->quitConfirmed();
+  }));
+  presentViewController(alert, true);
+}
+
+void QVTaskDetailController::quitConfirmed() {
+  auto pass = quitGate_.enter();
+  if (!pass) return;
+  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
+  QVHTTPSessionManager::PUTWithPath(
+      kQuitPath, {{"task_id", taskID()}, {"target_id", targetID()}, {"token", token()}}, true, true, true,
+      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "操作失败");
+        auto self = weakSelf.lock();
+        if (!self) return;
+        // The task is over on the server: its reminders go with it.
+        for (const auto& remind : self->RemindListArray) QVRemindNotification::removeLocalNotification(remind.ct);
+        ui::ProgressHUD::showImage(ui::Image::named("aaaaa"), "任务已终止", kMask);
+        fnd::dispatchAfter(kPopDelay, [weakSelf] {
+          auto page = weakSelf.lock();
+          if (!page) return;
+          if (auto nav = page->navigationController()) nav->popViewController(true);
+        });
+      },
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", kMask); });
+}
+
+void QVTaskDetailController::ChangeDevice() {
+  removeCover();
+  auto nav = navigationController();
+  if (!nav) return;
+  auto page = std::make_shared<QVTaskDataSourceController>();
+  page->setTaskIDStr(taskID());
+  nav->pushViewController(page, true);
+}
+
+void QVTaskDetailController::getTaskRequestMethod() {
+  auto nav = navigationController();
+  if (!nav) return;
+  auto intro = std::make_shared<QVGetTaskController>();
+  intro->setTitle(fnd::textValue(sigleTaskDict, "task_name"));
+  intro->setUrl(fnd::textValue(sigleTaskDict, "html"));
+  intro->setIsDoing(std::to_string(fnd::intValue(sigleTaskDict, "is_doing")));
+  intro->setTask_id(std::to_string(taskID()));
+  intro->setDefaults(targetID());
+  nav->pushViewController(intro, true);
+}
+
+// ---- First-run guide ----
+
+void QVTaskDetailController::addStepCoverView() {
+  auto& defaults = fnd::UserDefaults::standard();
+  if (defaults.stringForKey("StepCover") == std::optional<std::string>("1")) return;
+  defaults.setString("StepCover", "1");
+  const ui::Size screen = ui::Application::screenSize();
+  const double W = screen.width, H = screen.height;
+  stepCoverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, H}), "stepCoverView");
+  stepCoverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  struct Piece {
+    const char* image;
+    ui::Rect frame;
+  } pieces[] = {{"ic_anshishuijiao_popup", {W - 129, H * 0.05, 118, 106}},
+                {"ic_guide_gesture", {W * 0.56, H * 0.17, 40, 55}},
+                {"ic_jianhcibuxing_words", {W * 0.32, H * 0.27, 139, 39}}};
+  for (const auto& piece : pieces) {
+    auto image = std::make_shared<ui::ImageView>(ui::Image::named(piece.image));
+    image->setFrame(piece.frame);
+    stepCoverView->addSubview(image);
+  }
+  std::weak_ptr<ui::View> weakCover = stepCoverView;
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addAction([weakCover](ui::GestureRecognizer&) {
+    if (auto cover = weakCover.lock()) cover->removeFromSuperview();
+  });
+  stepCoverView->addGestureRecognizer(tap);
+  putOnKeyWindow(stepCoverView);
+}
+
+// ---- Sharing and the circle ----
+
+void QVTaskDetailController::ShareBtnClick() {
+  QVSportShareCard::TaskInfo info;
+  info.taskID = taskID();
+  info.targetDescStr = targetDescStr;
+  info.circleID = limitSnacksCircleID;
+  info.limitSnacksArrayM = std::make_shared<const fnd::Json>(limitSnacksArrayM);
+  shareCard = std::make_shared<QVSportShareCard>(sharedAs<QVTaskDetailController>(), info);
+  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
+  shareCard->onShared = [weakSelf] {
+    if (auto self = weakSelf.lock()) self->removeCover();
+  };
+  shareCard->ShareBtnClick();
+}
+
+void QVTaskDetailController::friendGroup() { QVSportShareCard::friendGroup(*this, limitSnacksCircleID); }
+
+// ---- PK ----
+
+void QVTaskDetailController::PKPlay() {
+  auto dvOf = [this](const std::string& date) {
+    const fnd::Json* record = recordOf(date);
+    return record ? fnd::intValue(*record, "dv") : 0;
+  };
+  const std::string today = fnd::formatDate(fnd::now(), "yyyyMMdd");
+  switch (taskID()) {
+    case kTaskIdWalkSteps:
+      if (dvOf(today) < 500) return TextHUDQV::showText("至少要500步才可以参加哦～");
+      break;
+    case kTaskIdRiding:
+      if (!mondayArray.empty() && dvOf(mondayArray[0]) < 30) return TextHUDQV::showText("本周骑行至少30分钟才可以参加哦～");
+      break;
+    case kTaskIdRunning:
+      if (dvOf(today) < 5) return TextHUDQV::showText("至少要跑步5分钟才可以参加哦～");
+      break;
+    default:
+      break;
+  }
+  removeCover();
+  const ui::Size screen = ui::Application::screenSize();
+  const double W = screen.width, H = screen.height;
+  coverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, H}), "coverView");
+  coverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addTarget(this, &QVTaskDetailController::removeCover);
+  coverView->addGestureRecognizer(tap);
+  pkBgView = ui::Nib::outlet(std::make_shared<QVPkBgView>(ui::Rect{0.145 * W, 0.185 * H, 0.71 * W, 0.6 * H}), "pkBgView");
+  pkBgView->delegate = std::static_pointer_cast<QvpkBgViewDelegate>(sharedAs<QVTaskDetailController>());
+  if (taskID() == kTaskIdRunning) pkBgView->setTitle("跑步竞技场");
+  if (isRiding()) pkBgView->setTitle("骑行竞技场");
+  putOnKeyWindow(coverView);
+  putOnKeyWindow(pkBgView);
+}
+
+void QVTaskDetailController::qvpkBgView(QVPkBgView&, QVPkEnterBtn, ui::Button*) {}
+void QVTaskDetailController::qvpkBgView(QVPkBgView&, QVPkPickerBtn, ui::Button*) {}

@@ -1,21 +1,56 @@
 #pragma once
-// The sport task page of walking, running and riding. For now the least the tasks home needs:
-// the record and the bound data sources it is handed, titled with the task's name, and the
-// phone steps catch-up, which reads yesterday's steps from the pedometer and keeps them
-// (uploading them is not here yet).
+// The sport task page of walking (3000), running (3001) and riding (3004, counted by weeks): the
+// task's title line and target, today's value on the progress ring with distance and energy,
+// yesterday's reward row (riding: last week's) with its coins, the history strip, the share card,
+// the target sheet, reminders, the task menu (quit, data source) and the PK arena's entry.
+// Walking counts the phone's steps and uploads them at load; a device source's values are
+// refreshed every 120 seconds while the page shows.
+//
+// Only a reply with status 0 stores, navigates or announces success; a refusal shows its "msg".
+// The tasks home also makes a page it never shows, the phone steps catch-up: setTaskIDStr,
+// setTargetIDStr, readYesterdaySportDataOfSensor. That page keeps itself alive until its count,
+// its upload and the reload after it are done.
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "QVDataSourceModel.h"
+#include "QVPkBgView.h"
+#include "QVQueryTaskData.h"
+#include "QVRemindModel.h"
+#include "QVRequestGate.h"
 #include "QVTaskUserModel.h"
+#include "foundation/Json.h"
 #include "ui/ViewController.h"
 
-class QVTaskDetailController : public ui::ViewController {
+namespace fnd {
+class Timer;
+}
+namespace svc {
+class Pedometer;
+}
+namespace ui {
+class Button;
+class ImageView;
+class Label;
+class View;
+}  // namespace ui
+class QVCommonTargetSheet;
+class QVNoDataView;
+class QVSportShareCard;
+class QVStepCircleView;
+class QVStepsHistoryStrip;
+
+class QVTaskDetailController : public ui::ViewController, public QvpkBgViewDelegate {
  public:
   QVTaskDetailController();
+  ~QVTaskDetailController() override;
 
+  // ---- Set by the opener ----
   void setDetailTaskUserModel(const QVTaskUserModel& model);
   const QVTaskUserModel& detailTaskUserModel() const { return detailTaskUserModel_; }
   // None: the opener had no bound-devices reply yet.
@@ -23,24 +58,126 @@ class QVTaskDetailController : public ui::ViewController {
     deviceBindingArray_ = std::move(devices);
   }
   const std::optional<std::vector<QVDataSourceModel>>& deviceBindingArray() const { return deviceBindingArray_; }
-
+  // Decimal texts, as the tasks home gives them.
   void setTaskIDStr(std::string value) { taskIDStr_ = std::move(value); }
   const std::string& taskIDStr() const { return taskIDStr_; }
   void setTargetIDStr(std::string value) { targetIDStr_ = std::move(value); }
   const std::string& targetIDStr() const { return targetIDStr_; }
+  int taskID() const;
+  int targetID() const;
 
-  // Counts the phone's steps from the start of yesterday to the start of today. The page keeps
-  // itself alive until the count is back, so an opener may drop it at once.
-  void readYesterdaySportDataOfSensor();
-  // The last count read (none before the first answer or after a failed read).
-  const std::optional<int64_t>& yesterdaySteps() const { return yesterdaySteps_; }
+  // ---- Copied from the task ----
+  std::string targetDescStr, remind_msg, targetValue, targetUnit, sourceStr;
+  int remind_status = 0;
+  int limitSnacksCircleID = 0;
+  std::string limitSnacksTaskName;
+  fnd::Json limitSnacksDictM;   // {"tid", "tn", "tgid", "tgd"}
+  fnd::Json limitSnacksArrayM;  // [limitSnacksDictM]
 
+  // ---- Day data (fixed when the view loads) ----
+  std::string stepsCurrentDate;
+  std::string yesterdayDate;  // riding with two Mondays or more: last week's Monday
+  int64_t sumDays = 0;
+  std::vector<std::string> historyDateArray;
+  std::vector<std::string> mondayArray;
+  fnd::Json stepsTaskDict = fnd::Json::object();  // the last day-records reply's "result"
+  std::optional<QVQueryTaskData> stepsDateDict;   // today's record
+
+  // ---- Other state ----
+  int dataSourceNum = -1;  // index of the task's own entry in deviceBindingArray (-1: none)
+  std::string dataSource;  // the device source's name; empty for the phone or none
+  std::shared_ptr<fnd::Timer> dataSourceTimer;
+  std::vector<QVRemindModel> RemindListArray;
+  fnd::Json sigleTaskDict = fnd::Json::object();
+  std::shared_ptr<QVCommonTargetSheet> targetSheet;
+  std::shared_ptr<ui::View> coverView;  // the menu's cover, or the PK arena's
+  std::shared_ptr<ui::View> receiveCoverView;
+  std::shared_ptr<ui::View> stepCoverView;
+  std::shared_ptr<QVNoDataView> noDataView;
+  std::shared_ptr<QVStepsHistoryStrip> historyStrip;
+  std::shared_ptr<QVSportShareCard> shareCard;
+
+  // ---- The PK arena's (declared here, driven by the arena) ----
+  std::shared_ptr<QVPkBgView> pkBgView;
+  int lefttimes = 0;
+  fnd::Json pkUserArray = fnd::Json::array();
+
+  // ---- Step data ----
+  std::shared_ptr<svc::Pedometer> pedometer;
+  std::string updateTime;  // "yyyyMMdd" of the catch-up's day
+  std::string overTime;    // "yyyyMMddHHmmss" sent with the catch-up
+
+  // ---- Outlets of the interface file ----
+  std::weak_ptr<ui::Label> detailTitleString, targetSourceLabel, targetLabel, stepsStr, kmL, calL, bottomComOnLabel,
+      rewardLabel, dataSourceLabel;
+  std::weak_ptr<QVStepCircleView> stepCircleView;
+  std::weak_ptr<ui::ImageView> standardImgView;
+  std::weak_ptr<ui::Button> immediatelyReceiveBtn, resetTargetBtn, setRemindBtn, shareBtn, circleBtn, pkBtn;
+  std::weak_ptr<ui::View> topTipView, detailBottomView, stepsBottomView;
+
+  void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  // ---- Actions ----
+  void reinstallTarget();
+  void RewardRecordBtn();
+  void SetRemindClick();
+  void ShareBtnClick();
+  void friendGroup();
+  void PKPlay();
+  void switchingBtnClick();
+  void endTask();
+  void ChangeDevice();
+  void getTaskRequestMethod();
+  void changeDataSourceName(const fnd::Json& userInfo);
+  void dataSourceTimerFired();
+
+  // ---- Requests and their replies ----
+  void getTaskDataRequest();
+  // `keep` (when set) stays alive until the reply has run.
+  void getTaskDataRequest(std::shared_ptr<QVTaskDetailController> keep);
+  void applyDayRecordsReply(const fnd::Json& reply);
+  void immediatelyReceiveBtnEvent();
+  void getRemindRequest();
+  void getSingleTaskRequest();
+
+  // ---- Step data ----
+  void readSportDataOfSensor();
+  // Counts the phone's steps from the start of yesterday to the start of today and uploads them.
+  void readYesterdaySportDataOfSensor();
+  void uploadStepsDateWithSteps(const std::string& steps);
+  void uploadStepsRequestWithDate(const std::string& date, const std::string& endTime, const std::string& steps);
+  void timingGetHardwareData();
+
+  // ---- The PK arena's delegate (its stages come with the arena) ----
+  void qvpkBgView(QVPkBgView& view, QVPkEnterBtn, ui::Button* enterBtn) override;
+  void qvpkBgView(QVPkBgView& view, QVPkPickerBtn, ui::Button* pickerBtn) override;
+
+  static constexpr double kRefreshSeconds = 120;
+  static constexpr double kPopDelay = 1.5;
+  static constexpr double kRewardCoverSeconds = 2;
 
  private:
+  bool isRiding() const;
+  bool hasDeviceSource() const;
+  // The record of a day in the last reply (null without one).
+  const fnd::Json* recordOf(const std::string& date) const;
+  void writeDataSourceLabel(const std::string& name, bool withTime);
+  void setRingFraction(double value);
+  void showRewardCover(const std::string& coins);
+  void startRefresh();
+  void stopRefresh();
+  void removeCover();
+  void addStepCoverView();
+  void quitConfirmed();
+
   QVTaskUserModel detailTaskUserModel_;
   std::optional<std::vector<QVDataSourceModel>> deviceBindingArray_;
   std::string taskIDStr_;
   std::string targetIDStr_;
-  std::optional<int64_t> yesterdaySteps_;
+  bool observing_ = false;
+  QVRequestGate claimGate_;
+  QVRequestGate quitGate_;
 };

@@ -1,79 +1,501 @@
 #include "QVTaskDetailController.h"
 
-#include "UiTestSupport.h"
-#include "foundation/Date.h"
-#include "services/Pedometer.h"
-
-#include <cstdlib>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
+#include "QVCommonTargetSheet.h"
+#include "QVNODataController.h"
+#include "QVNoDataView.h"
+#include "QVRemindController.h"
+#include "QVRemindListController.h"
+#include "QVRemindNotification.h"
+#include "QVStepCircleView.h"
+#include "QVTaskDataSourceController.h"
+#include "SportPageTestSupport.h"
+#include "UIColorExtension.h"
+#include "foundation/NotificationCenter.h"
+#include "services/LocalNotifications.h"
+#include "ui/AlertController.h"
+#include "ui/ImageView.h"
+#include "ui/TableView.h"
+#include "widgets/TextHUD.h"
 
 namespace {
 
-class QVTaskDetailControllerTest : public UiTest {
- protected:
-  QVTaskDetailControllerTest() : UiTest(1767751200) {}  // 2026-01-07 02:00 UTC
-  void SetUp() override {
-    UiTest::SetUp();
-    svc::Pedometer::setAvailable(true);
-    if (const char* tz = std::getenv("TZ")) zone_ = tz;
-  }
-  void TearDown() override {
-    if (zone_) ::setenv("TZ", zone_->c_str(), 1);
-    else ::unsetenv("TZ");
-    fnd::resetDeviceTimeZone();
-    svc::Pedometer::useSimulatedWalk();
-    svc::Pedometer::setAvailable(std::nullopt);
-    UiTest::TearDown();
-  }
+using namespace sportpage;
+using UIColorExtension::getColor;
 
- private:
-  std::optional<std::string> zone_;
+class QVTaskDetailControllerTest : public SportPageTest {
+ protected:
+  double ring() const { return page->stepCircleView.lock()->persentage(); }
+  ui::Button& receive() const { return *page->immediatelyReceiveBtn.lock(); }
+  bool stampShown() const { return !page->standardImgView.lock()->isHidden(); }
+  bool noDataShown() const { return page->noDataView && page->noDataView->superview(); }
+  std::size_t count(std::string_view method, std::string_view path) const { return server.count(method, path); }
+  // The indicator's dark mask takes every touch until it has gone.
+  static void waitHudGone() {
+    runFor(5);
+    drain();
+  }
+  void broadcast(const std::string& name, int deviceId) {
+    fnd::NotificationCenter::defaultCenter().post(kDataSourceDeviceNameNotification, nullptr,
+                                                  {{"deviceName", name}, {"deviceId", deviceId}});
+    settle();
+  }
 };
 
-TEST_F(QVTaskDetailControllerTest, TitledWithTheTaskItIsHanded) {
-  auto page = std::make_shared<QVTaskDetailController>();
-  QVTaskUserModel walking;
-  walking.task_id = 3000;
-  walking.task_name = "每天走路";
-  page->setDetailTaskUserModel(walking);
-  EXPECT_EQ(page->title(), "每天走路");
-  EXPECT_FALSE(page->deviceBindingArray());
+TEST_F(QVTaskDetailControllerTest, SetsUpFromTheTaskItIsHanded) {
+  auto p = std::make_shared<QVTaskDetailController>();
+  QVTaskUserModel walking = task(kTaskIdWalkSteps, "8000");
+  walking.last_days = 6;
+  walking.coin = 30;
+  p->setDetailTaskUserModel(walking);
+  EXPECT_EQ(p->title(), "每天走路");
+  EXPECT_EQ(p->taskIDStr(), "3000");
+  EXPECT_EQ(p->targetIDStr(), "300001");
+  EXPECT_EQ(p->targetValue, "8000");
+  EXPECT_EQ(p->sourceStr, "每天走路(" + walking.taskTopInfoStr() + ")");
+  EXPECT_EQ(p->limitSnacksArrayM,
+            Json::array({{{"tid", 3000}, {"tn", "每天走路"}, {"tgid", 300001}, {"tgd", "目标8000"}}}));
+  EXPECT_FALSE(p->isViewLoaded());
 }
 
-TEST_F(QVTaskDetailControllerTest, CatchUpPageReadsYesterdayAndLivesUntilTheCountIsBack) {
-  // 2026-01-07 10:00 in China: yesterday runs from 2026-01-06 00:00 to 2026-01-07 00:00 there.
-  ::setenv("TZ", "Asia/Shanghai", 1);
-  fnd::resetDeviceTimeZone();
-  std::mutex mutex;
-  std::vector<std::pair<double, double>> asked;
-  svc::Pedometer::setSource([&](double from, double to) -> std::variant<int64_t, svc::PedometerError> {
-    std::lock_guard lock(mutex);
-    asked.emplace_back(from, to);
-    return int64_t{4321};
-  });
-  auto page = std::make_shared<QVTaskDetailController>();
-  std::weak_ptr<QVTaskDetailController> weak = page;
-  page->readYesterdaySportDataOfSensor();
-  page.reset();
-  EXPECT_FALSE(weak.expired()) << "the page's own query keeps it";
-  EXPECT_TRUE(runUntil([&] { return weak.expired(); })) << "and nothing else, once the count is back";
-  std::lock_guard lock(mutex);
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], (std::pair<double, double>{1767628800, 1767715200}));
+TEST_F(QVTaskDetailControllerTest, LoadsWalkingByUploadingTodaysStepsAndTheOthersByAsking) {
+  struct Case {
+    int task;
+    bool uploads;
+  } cases[] = {{kTaskIdWalkSteps, true}, {kTaskIdRunning, false}, {kTaskIdRiding, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.task);
+    server.clearRequests();
+    open(task(c.task));
+    ASSERT_EQ(count("POST", kUpload), c.uploads ? 1u : 0u);
+    if (c.uploads) {
+      EXPECT_EQ(param("POST", kUpload, "steps"), R"([{"dt":"20260107","et":"20260107100000","steps":"8000"}])");
+      EXPECT_EQ(param("POST", kUpload, "is_full"), "1");
+      EXPECT_EQ(param("POST", kUpload, "task_id"), "3000");
+      EXPECT_EQ(param("POST", kUpload, "target_id"), "300001");
+    }
+    // The day records follow the upload (or come at once): 38 days, Dec 1 to Jan 7.
+    EXPECT_EQ(count("GET", kDayData), 1u);
+    EXPECT_EQ(param("GET", kDayData, "days"), "38");
+    EXPECT_EQ(param("GET", kDayData, "target_id"), std::to_string(c.task * 100 + 1));
+    EXPECT_EQ(param("GET", kSingle, "task_id"), std::to_string(c.task));
+    EXPECT_EQ(param("GET", kTarget, "target_group_id"), "3");
+    EXPECT_EQ(page->historyDateArray.size(), 38u);
+    EXPECT_EQ(page->historyDateArray.front(), "20260107");
+    EXPECT_EQ(page->mondayArray,
+              c.task == kTaskIdRiding
+                  ? (std::vector<std::string>{"20260105", "20251229", "20251222", "20251215", "20251208", "20251201"})
+                  : std::vector<std::string>{});
+  }
 }
 
-TEST_F(QVTaskDetailControllerTest, AFailedReadStillLetsThePageGo) {
-  svc::Pedometer::setAvailable(false);
-  auto page = std::make_shared<QVTaskDetailController>();
+TEST_F(QVTaskDetailControllerTest, TodaysRecordFillsTheLabelsRingAndMetMark) {
+  struct Case {
+    const char* target;
+    int dv;
+    double ring;
+    const char* met;
+  } cases[] = {
+      {"10000", 9999, 0.9999, ""},     {"10000", 10000, 1, "已达标"}, {"10000", 12000, 1, "已达标"},
+      {"10000", 0, 0, ""},            {"0", 500, 0, ""},             {"不限", 500, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.dv));
+    dayRecords({{"20260107", day(c.dv)}});
+    open(task(kTaskIdWalkSteps, c.target));
+    EXPECT_EQ(text(page->stepsStr), std::to_string(c.dv));
+    EXPECT_NEAR(ring(), c.ring, 1e-9);
+    EXPECT_EQ(text(page->bottomComOnLabel), c.met);
+    char km[32], kcal[32];
+    std::snprintf(km, sizeof km, "%.2f千米", c.dv / 1300.0);
+    std::snprintf(kcal, sizeof kcal, "%.2f千卡", c.dv / 25.0);
+    EXPECT_EQ(text(page->kmL), km);
+    EXPECT_EQ(text(page->calL), kcal);
+  }
+}
+
+TEST_F(QVTaskDetailControllerTest, AMetMarkGoesWhenALaterReplyIsBelowTheTarget) {
+  dayRecords({{"20260107", day(12000)}});
+  open(task(kTaskIdRunning));
+  ASSERT_EQ(text(page->bottomComOnLabel), "已达标");
+  dayRecords({{"20260107", day(3000)}});
+  reload();
+  EXPECT_EQ(text(page->bottomComOnLabel), "");
+  EXPECT_NEAR(ring(), 0.3, 1e-9);
+  // A refused reload changes nothing.
+  server.on("GET", kDayData, refused("忙"));
+  reload();
+  EXPECT_EQ(text(page->stepsStr), "3000");
+}
+
+TEST_F(QVTaskDetailControllerTest, YesterdaysRewardRow) {
+  const auto runningSource = std::vector<QVDataSourceModel>{source(1000003, "悦跑", kTaskIdRunning)};
+  struct Case {
+    const char* name;
+    int task;
+    Json days;
+    std::optional<std::vector<QVDataSourceModel>> sources;
+    const char* label;
+    const char* title;
+    bool enabled;
+    const char* background;
+    bool stamp;
+  } cases[] = {
+      {"walking met", kTaskIdWalkSteps, {{"20260106", day(9000, "1", 10)}}, {}, "昨日9000步 + 10金币", "立即领取", true,
+       "ffc11b", true},
+      {"walking met and collected", kTaskIdWalkSteps, {{"20260106", day(9000, "1", 10, 1)}}, {}, "昨日9000步 + 10金币",
+       "已领取", false, "cccccc", true},
+      {"walking not met", kTaskIdWalkSteps, {{"20260106", day(4000)}}, {}, "昨日4000步", "未达标", false, "cccccc", false},
+      {"walking no record", kTaskIdWalkSteps, Json::object(), {}, "昨日0步", "未达标", false, "cccccc", false},
+      {"running met", kTaskIdRunning, {{"20260106", day(40, "1", 5)}}, {}, "昨日40分钟 + 5金币", "立即领取", true,
+       "ffc11b", true},
+      {"running not met, no value", kTaskIdRunning, {{"20260106", {{"a", "0"}}}}, {}, "昨日0分钟", "未达标", false,
+       "cccccc", false},
+      {"running no record, no source", kTaskIdRunning, Json::object(), {}, "暂无数据", "立即领取", false, "cccccc", false},
+      {"running no record, own source", kTaskIdRunning, Json::object(), runningSource, "昨日0分钟", "未达标", false,
+       "cccccc", false},
+      // Riding since Dec 1 has six Mondays: the row is last week's.
+      {"riding met last week", kTaskIdRiding, {{"20251229", day(200, "1", 20)}}, {}, "上周200分钟 + 20金币", "立即领取",
+       true, "ffc11b", true},
+      {"riding no record", kTaskIdRiding, {{"20260105", day(90, "1", 20)}}, {}, "暂无数据", "立即领取", false, "cccccc",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dayRecords(c.days);
+    open(task(c.task), c.sources);
+    EXPECT_EQ(text(page->rewardLabel), c.label);
+    EXPECT_EQ(receive().currentTitle(), c.title);
+    EXPECT_EQ(receive().isEnabled(), c.enabled);
+    EXPECT_EQ(receive().backgroundColor(), getColor(c.background));
+    EXPECT_EQ(stampShown(), c.stamp);
+  }
+}
+
+TEST_F(QVTaskDetailControllerTest, RidingWithTwoMondaysRewardsLastWeek) {
+  // Registered on Monday Dec 29: this week's Monday and last week's.
+  saveAccount("20251229080000");
+  dayRecords({{"20251229", day(150, "1", 20)}, {"20260105", day(40)}});
+  open(task(kTaskIdRiding));
+  ASSERT_EQ(page->mondayArray, (std::vector<std::string>{"20260105", "20251229"}));
+  EXPECT_EQ(page->yesterdayDate, "20251229");
+  EXPECT_EQ(text(page->rewardLabel), "上周150分钟 + 20金币");
+  EXPECT_TRUE(receive().isEnabled());
+  ASSERT_TRUE(headless->tapIdentifier("immediatelyReceiveBtn"));
+  settle();
+  EXPECT_EQ(param("GET", kCoin, "target_id"), "300001") << "the claim is for last week's record";
+}
+
+TEST_F(QVTaskDetailControllerTest, ClaimingCoinsActsOnStatusZeroOnly) {
+  dayRecords({{"20260106", day(9000, "1", 10, 0, 300002)}});
+  open(task(kTaskIdWalkSteps));
+
+  server.on("GET", kCoin, refused("今天已经领过了"));
+  ASSERT_TRUE(headless->tapIdentifier("immediatelyReceiveBtn"));
+  settle();
+  EXPECT_EQ(hudText(), "今天已经领过了");
+  EXPECT_FALSE(page->receiveCoverView && page->receiveCoverView->superview());
+  EXPECT_TRUE(receive().isEnabled()) << "a refused claim can be tried again";
+  waitHudGone();
+
+  server.on("GET", kCoin, {{"status", 2}, {"result", Json::object()}});
+  ASSERT_TRUE(headless->tapIdentifier("immediatelyReceiveBtn"));
+  settle();
+  EXPECT_EQ(hudText(), "网络不给力");
+  EXPECT_TRUE(receive().isEnabled());
+  waitHudGone();
+
+  server.setFault("GET", kCoin, FixtureServer::Fault::Drop);
+  ASSERT_TRUE(headless->tapIdentifier("immediatelyReceiveBtn"));
+  settle();
+  EXPECT_EQ(hudText(), "网络不给力");
+  EXPECT_TRUE(receive().isEnabled());
+  waitHudGone();
+
+  server.setFault("GET", kCoin, FixtureServer::Fault::None);
+  server.on("GET", kCoin, ok());
+  ASSERT_TRUE(headless->tapIdentifier("immediatelyReceiveBtn"));
+  settle();
+  EXPECT_EQ(param("GET", kCoin, "task_id"), "3000");
+  EXPECT_EQ(param("GET", kCoin, "target_id"), "300002");
+  ASSERT_TRUE(page->receiveCoverView && page->receiveCoverView->superview() == window.get());
+  EXPECT_TRUE(headless->findText("昨日任务已达标+ 10金币"));
+  EXPECT_FALSE(receive().isEnabled());
+  EXPECT_EQ(receive().backgroundColor(), getColor("cccccc"));
+  runFor(2);
+  EXPECT_FALSE(page->receiveCoverView->superview()) << "the cover goes after 2 seconds";
+}
+
+TEST_F(QVTaskDetailControllerTest, WithoutYesterdaysRecordAClaimSendsNothing) {
+  open(task(kTaskIdWalkSteps));
+  page->RewardRecordBtn();
+  settle();
+  EXPECT_EQ(count("GET", kCoin), 0u);
+  EXPECT_FALSE(receive().isEnabled()) << "nothing to claim before a reply holds yesterday";
+}
+
+TEST_F(QVTaskDetailControllerTest, QuittingEndsOnlyWhatTheServerEnded) {
+  server.on("GET", kRemind, ok(Json::array({{{"task_id", 3000}, {"ct", "c1"}, {"days", "1111111"}, {"time", "800"}}})));
+  QVRemindNotification::scheduleNotificationWithTaskID(3000, 1, "1111111", "c1", "走路", "800");
+  QVRemindNotification::scheduleNotificationWithTaskID(3001, 1, "1111111", "c9", "跑步", "900");
+  const auto scheduled = svc::LocalNotifications::scheduled().size();
+  open(task(kTaskIdWalkSteps));
+
+  auto confirm = [&] {
+    page->endTask();
+    runFor(0.5);
+    ASSERT_TRUE(headless->tapText("确定"));
+    runFor(0.5);
+    settle();
+  };
+
+  struct Failure {
+    const char* name;
+    std::optional<Json> reply;  // none: the connection drops
+    const char* shown;
+  } failures[] = {{"refused", refused("任务不存在"), "任务不存在"},
+                  {"refused without msg", Json{{"status", 7}}, "操作失败"},
+                  {"no answer", std::nullopt, "网络不给力"}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    if (f.reply)
+      server.on("PUT", kQuit, *f.reply);
+    server.setFault("PUT", kQuit, f.reply ? FixtureServer::Fault::None : FixtureServer::Fault::Drop);
+    confirm();
+    EXPECT_EQ(hudText(), f.shown);
+    runFor(2);
+    EXPECT_EQ(nav->topViewController(), page) << "the page stays";
+    EXPECT_EQ(svc::LocalNotifications::scheduled().size(), scheduled) << "and so do the notifications";
+    waitHudGone();
+  }
+
+  server.setFault("PUT", kQuit, FixtureServer::Fault::None);
+  server.on("PUT", kQuit, ok());
+  confirm();
+  EXPECT_EQ(param("PUT", kQuit, "task_id"), "3000");
+  EXPECT_EQ(param("PUT", kQuit, "target_id"), "300001");
+  EXPECT_EQ(hudText(), "任务已终止");
+  const auto left = svc::LocalNotifications::scheduled();
+  ASSERT_FALSE(left.empty());
+  for (const auto& n : left) EXPECT_EQ(fnd::textValue(n.userInfo, kRemindCreateKey), "c9");
+  runFor(1.4);
+  EXPECT_EQ(nav->topViewController(), page);
+  runFor(0.2);
+  EXPECT_EQ(nav->topViewController(), root) << "popped 1.5 seconds later";
+}
+
+TEST_F(QVTaskDetailControllerTest, APoppedPageGoesWithItsOverlays) {
+  fnd::UserDefaults::standard().removeObjectForKey("StepCover");
+  open(task(kTaskIdWalkSteps));
+  ASSERT_TRUE(page->stepCoverView && page->stepCoverView->superview());
   std::weak_ptr<QVTaskDetailController> weak = page;
-  page->readYesterdaySportDataOfSensor();
+  nav->popViewController(false);
+  EXPECT_FALSE(page->stepCoverView->superview()) << "the guide leaves with the page, whatever still holds it";
   page.reset();
-  EXPECT_TRUE(runUntil([&] { return weak.expired(); }));
+  headless->settle();
+  settle();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(QVTaskDetailControllerTest, APoppedPageIsNotKeptByItsDelayedPop) {
+  open(task(kTaskIdRunning));
+  page->endTask();
+  runFor(0.5);
+  ASSERT_TRUE(headless->tapText("确定"));
+  runFor(0.5);
+  settle();
+  std::weak_ptr<QVTaskDetailController> weak = page;
+  nav->popViewController(false);
+  page.reset();
+  headless->settle();
+  settle();
+  EXPECT_TRUE(weak.expired()) << "the 1.5-second pop holds the page weakly";
+  runFor(2);
+  EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST_F(QVTaskDetailControllerTest, APhoneBroadcastUploadsOnWalkingOnlyAndTheOthersReload) {
+  struct Case {
+    int task;
+    std::size_t uploads;
+  } cases[] = {{kTaskIdWalkSteps, 1}, {kTaskIdRunning, 0}, {kTaskIdRiding, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.task);
+    open(task(c.task));
+    ASSERT_TRUE(noDataShown());
+    // Appearing again does not make the page hear the broadcast twice.
+    reappear();
+    server.clearRequests();
+    broadcast("手机", 1000000);
+    EXPECT_EQ(count("POST", kUpload), c.uploads);
+    EXPECT_EQ(count("GET", kDayData), 1u);
+    EXPECT_FALSE(noDataShown());
+    EXPECT_EQ(text(page->dataSourceLabel), "数据来源：手机");
+
+    server.clearRequests();
+    broadcast("悦跑", 1000003);
+    EXPECT_EQ(count("POST", kUpload), 0u);
+    EXPECT_EQ(count("GET", kDayData), 1u);
+    EXPECT_EQ(text(page->dataSourceLabel), "数据来源：悦跑 (更新时间：10:00)");
+  }
+}
+
+TEST_F(QVTaskDetailControllerTest, DeviceValuesShowStepsOnWalkingAndMinutesOtherwise) {
+  server.on("GET", kRemote, ok({{"20260107", day(4200)}}));
+  struct Case {
+    int task;
+    const char* value;
+    double ring;  // after the device values (running follows them)
+  } cases[] = {{kTaskIdWalkSteps, "4200", 0}, {kTaskIdRunning, "4200分钟", 0.42}, {kTaskIdRiding, "4200分钟", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.task);
+    open(task(c.task));
+    page->timingGetHardwareData();
+    settle();
+    EXPECT_EQ(text(page->stepsStr), c.value);
+    EXPECT_EQ(text(page->kmL), "3.23千米");
+    EXPECT_NEAR(ring(), c.ring, 1e-9);
+  }
+}
+
+TEST_F(QVTaskDetailControllerTest, ADeviceSourceRefreshesEvery120SecondsWhileThePageShows) {
+  open(task(kTaskIdRiding), std::vector<QVDataSourceModel>{source(1000003, "骑行宝", kTaskIdRiding)});
+  EXPECT_EQ(text(page->dataSourceLabel), "数据来源：骑行宝 (更新时间：10:00)");
+  server.clearRequests();
+  runFor(120);
+  settle();
+  EXPECT_EQ(count("GET", kRemote), 1u);
+  EXPECT_EQ(text(page->dataSourceLabel), "数据来源：骑行宝 (更新时间：10:02)");
+
+  // Covered by another page: no refresh.
+  nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+  headless->settle();
+  server.clearRequests();
+  runFor(360);
+  settle();
+  EXPECT_EQ(count("GET", kRemote), 0u);
+
+  // Back on top: the refresh goes on.
+  nav->popViewController(false);
+  headless->settle();
+  settle();
+  runFor(120);
+  settle();
+  EXPECT_EQ(count("GET", kRemote), 1u);
+
+  // The timer does not keep a page that has gone.
+  std::weak_ptr<QVTaskDetailController> weak = page;
+  nav->popViewController(false);
+  page.reset();
+  headless->settle();
+  settle();
+  EXPECT_TRUE(weak.expired());
+  server.clearRequests();
+  runFor(240);
+  settle();
+  EXPECT_EQ(count("GET", kRemote), 0u);
+}
+
+TEST_F(QVTaskDetailControllerTest, TheTasksOwnLastSourceCounts) {
+  struct Case {
+    const char* name;
+    std::optional<std::vector<QVDataSourceModel>> sources;
+    bool noData;
+    const char* line;
+    bool refreshes;
+  } cases[] = {
+      {"no list", std::nullopt, true, "", false},
+      {"other tasks' only", std::vector{source(1000000, "手机", 3000), source(1000003, "悦跑", 3001)}, true, "", false},
+      {"phone", std::vector{source(1000000, "手机", 3004)}, false, "数据来源：手机", false},
+      {"two of its own", std::vector{source(1000000, "手机", 3004), source(1000005, "骑行宝", 3004)}, false,
+       "数据来源：骑行宝 (更新时间：10:00)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(task(kTaskIdRiding), c.sources);
+    EXPECT_EQ(noDataShown(), c.noData);
+    EXPECT_EQ(text(page->dataSourceLabel), c.line);
+    EXPECT_EQ(page->dataSourceTimer != nullptr, c.refreshes);
+  }
+}
+
+TEST_F(QVTaskDetailControllerTest, MenuOpensTheDataSourcePageAndTheRemindersTheirScreens) {
+  open(task(kTaskIdRunning));
+  ASSERT_TRUE(headless->tapIdentifier("setRemindBtn"));
+  headless->settle();
+  EXPECT_TRUE(std::dynamic_pointer_cast<QVRemindController>(nav->topViewController())) << "no reminders: the editor";
+  nav->popViewController(false);
+  headless->settle();
+
+  server.on("GET", kRemind, ok(Json::array({{{"task_id", 3001}, {"ct", "c2"}, {"days", "1111111"}, {"time", "800"}}})));
+  reappear();
+  EXPECT_EQ(page->setRemindBtn.lock()->currentTitle(), "更改提醒设置");
+  ASSERT_TRUE(headless->tapIdentifier("setRemindBtn"));
+  headless->settle();
+  EXPECT_TRUE(std::dynamic_pointer_cast<QVRemindListController>(nav->topViewController()));
+  nav->popViewController(false);
+  headless->settle();
+
+  // A refused reminder list is not read.
+  server.on("GET", kRemind, refused("稍后再试"));
+  reappear();
+  EXPECT_EQ(page->RemindListArray.size(), 1u);
+  ui::ProgressHUD::dismiss();
+  runFor(1);
+
+  page->switchingBtnClick();
+  headless->settle();
+  EXPECT_TRUE(headless->findText("终止任务"));
+  ASSERT_TRUE(headless->tapText("数据来源"));
+  headless->settle();
+  auto sources = std::dynamic_pointer_cast<QVTaskDataSourceController>(nav->topViewController());
+  ASSERT_TRUE(sources);
+  EXPECT_EQ(sources->taskIDStr(), kTaskIdRunning);
+  EXPECT_FALSE(page->coverView->superview());
+}
+
+TEST_F(QVTaskDetailControllerTest, ARefusedTargetChangeShowsTheServersWords) {
+  server.on("GET", kTarget,
+            ok({{"groups", Json::array({{{"gid", 3}, {"gname", "默认"}}})},
+                {"targets",
+                 {{"3", Json::array({{{"task_id", 3001}, {"target_id", 300101}, {"target_desc", "目标10000"}, {"coin", 5}},
+                                     {{"task_id", 3001}, {"target_id", 300102}, {"target_desc", "目标20000"}, {"coin", 8}}})}}}}));
+  server.on("PUT", kTarget, refused("目标每天只能改一次"));
+  open(task(kTaskIdRunning));
+  ASSERT_TRUE(headless->tapIdentifier("resetTargetBtn"));
+  headless->settle();
+  EXPECT_TRUE(headless->findText("重设目标（重设成功后第二天生效）"));
+  ASSERT_TRUE(headless->tapText("确定"));
+  settle();
+  EXPECT_EQ(param("PUT", kTarget, "new_target"), "300101");
+  EXPECT_EQ(hudText(), "目标每天只能改一次");
+  EXPECT_EQ(text(page->targetLabel), "目标10000");
+}
+
+TEST_F(QVTaskDetailControllerTest, OnlyAnEmptyDidOpensTheNoDataSourcePage) {
+  struct Case {
+    std::optional<std::string> did;
+    bool opens;
+  } cases[] = {{std::nullopt, false}, {"1000000", false}, {"", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.did.value_or("absent"));
+    if (c.did)
+      fnd::UserDefaults::standard().setString("did", *c.did);
+    else
+      fnd::UserDefaults::standard().removeObjectForKey("did");
+    open(task(kTaskIdRunning));
+    EXPECT_EQ(std::dynamic_pointer_cast<QVNODataController>(nav->topViewController()) != nullptr, c.opens);
+  }
+}
+
+TEST_F(QVTaskDetailControllerTest, TheGuideShowsOncePerInstallation) {
+  fnd::UserDefaults::standard().removeObjectForKey("StepCover");
+  open(task(kTaskIdRunning));
+  ASSERT_TRUE(page->stepCoverView && page->stepCoverView->superview() == window.get());
+  ASSERT_TRUE(headless->tap({20, 600}));
+  headless->settle();
+  EXPECT_FALSE(page->stepCoverView->superview());
+  open(task(kTaskIdRunning));
+  EXPECT_FALSE(page->stepCoverView);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// A partner device or app: its logo, name, one-line title and description, and the bind button
+// that opens the partner's authorisation page (QVBindingWebController). Laid out by its
+// interface file ("QVDeviceInfoController"); the opener sets the title and the record first.
+#include <memory>
+#include <string>
+
+#include "QVDeviceModel.h"
+#include "ui/ViewController.h"
+
+namespace ui {
+class Button;
+class ImageView;
+class Label;
+}  // namespace ui
+
+class QVDeviceInfoController : public ui::ViewController {
+ public:
+  QVDeviceInfoController();
+
+  void setTitleName(std::string name) { titleName_ = std::move(name); }
+  const std::string& titleName() const { return titleName_; }
+  void setDevice(QVDeviceModel device) { device_ = std::move(device); }
+  const QVDeviceModel& device() const { return device_; }
+
+  std::weak_ptr<ui::ImageView> deviceIcon;  // outlets
+  std::weak_ptr<ui::Label> deviceTitle;
+  std::weak_ptr<ui::Label> deviceSubTitle;
+  std::weak_ptr<ui::Label> devicedescLabel;
+  std::weak_ptr<ui::Button> bindingBtn;
+
+  void loadView() override;
+  void viewDidLoad() override;
+
+  void BindingBtn();
+
+ private:
+  std::string titleName_;
+  QVDeviceModel device_;
+};

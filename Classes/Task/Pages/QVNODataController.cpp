@@ -1,0 +1,267 @@
+#include "QVNODataController.h"
+
+#include "QVAccount.h"
+#include "QVHTTPSessionManager.h"
+#include "QVRemindNotification.h"
+#include "QVRemindRequest.h"
+#include "QVTaskDataSourceController.h"
+#include "QVTaskReplyStatus.h"
+#include "UIBarButtonItemExtension.h"
+#include "UIColorExtension.h"
+#include "foundation/RunLoop.h"
+#include "ui/AlertController.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/Nib.h"
+#include "ui/Window.h"
+#include "widgets/ProgressHUD.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using UIColorExtension::getColor;
+constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
+constexpr const char* kQuitPath = "/rest/3.0/task/user/";
+constexpr const char* kQuitFailed = "操作失败";
+
+std::string token() {
+  auto account = QVAccount::accountFromSandBox();
+  return account ? account->token : std::string();
+}
+
+std::shared_ptr<ui::Button> menuButton(double y, const char* image, const char* title) {
+  auto button = std::make_shared<ui::Button>(ui::Rect{0, y, 111, 40});
+  button->setImage(ui::Image::named(image));
+  button->setTitle(title);
+  button->setTitleColor(getColor("333333"));
+  button->titleLabel()->setFont(ui::Font::system(16));
+  button->setTitleEdgeInsets({0, 9, 0, 0});
+  return button;
+}
+
+std::shared_ptr<ui::Button> pageButton(const ui::Rect& frame, const char* outlet, const char* title,
+                                       const char* colour) {
+  auto button = ui::Nib::outlet(std::make_shared<ui::Button>(frame), outlet);
+  button->setTitle(title);
+  button->setTitleColor(ui::Color::white());
+  button->titleLabel()->setFont(ui::Font::system(15));
+  button->setBackgroundColor(getColor(colour));
+  return button;
+}
+
+}  // namespace
+
+// The tip bar and today's target above, the way to a data source in the middle.
+BEXO_NIB(QVNODataController) {
+  auto* page = dynamic_cast<QVNODataController*>(owner);
+  const double W = 375, H = 667 - 64;
+  auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
+  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+
+  auto tipView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, 36}), "topTipView");
+  tipView->setBackgroundColor(getColor("fff3df"));
+  tipView->setAutoresizingMask(ui::FlexibleWidth);
+  root->addSubview(tipView);
+  auto tip = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 0, W - 30, 36}), "topTipLabel");
+  tip->setFont(ui::Font::system(13));
+  tip->setTextColor(getColor("ffc11b"));
+  tip->setAutoresizingMask(ui::FlexibleWidth);
+  tipView->addSubview(tip);
+
+  auto card = std::make_shared<ui::View>(ui::Rect{0, 46, W, 110});
+  card->setBackgroundColor(ui::Color::white());
+  card->setAutoresizingMask(ui::FlexibleWidth);
+  root->addSubview(card);
+  auto caption = std::make_shared<ui::Label>(ui::Rect{15, 14, 120, 18});
+  caption->setText("今日任务");
+  caption->setFont(ui::Font::system(14));
+  caption->setTextColor(getColor("999999"));
+  card->addSubview(caption);
+  auto right = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 165, 14, 150, 18}), "rightLabel");
+  right->setFont(ui::Font::system(14));
+  right->setTextColor(getColor("999999"));
+  right->setTextAlignment(ui::TextAlignment::Right);
+  right->setAutoresizingMask(ui::FlexibleLeftMargin);
+  card->addSubview(right);
+  auto today = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 40, W - 30, 22}), "todayTaskLabel");
+  today->setFont(ui::Font::system(18));
+  today->setTextColor(getColor("333333"));
+  today->setAutoresizingMask(ui::FlexibleWidth);
+  card->addSubview(today);
+  auto reset = pageButton({15, 70, 80, 28}, "resetTaskBtn", "重设目标", "cccccc");
+  card->addSubview(reset);
+  auto reward = pageButton({W - 95, 70, 80, 28}, "immediatelyRewardBtn", "立即领取", "cccccc");
+  reward->setAutoresizingMask(ui::FlexibleLeftMargin);
+  card->addSubview(reward);
+
+  auto none = std::make_shared<ui::Label>(ui::Rect{0, 240, W, 20});
+  none->setText("还没有数据来源，选择后即可记录");
+  none->setFont(ui::Font::system(16));
+  none->setTextColor(getColor("999999"));
+  none->setTextAlignment(ui::TextAlignment::Center);
+  none->setAutoresizingMask(ui::FlexibleWidth);
+  root->addSubview(none);
+  auto choose = pageButton({W / 2 - 70, 280, 140, 40}, "goToSelectionBtn", "选择数据来源", "7c59c4");
+  choose->titleLabel()->setFont(ui::Font::system(17));
+  choose->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
+  root->addSubview(choose);
+
+  if (page) {
+    page->topTipView = tipView;
+    page->topTipLabel = tip;
+    page->rightLabel = right;
+    page->todayTaskLabel = today;
+    page->resetTaskBtn = reset;
+    page->immediatelyRewardBtn = reward;
+    page->goToSelectionBtn = choose;
+    choose->addTarget(page, &QVNODataController::goToSelectionBtnClick, ui::ControlEvents::TouchUpInside);
+  }
+  return {root};
+}
+
+QVNODataController::QVNODataController() {
+  setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it
+}
+
+QVNODataController::~QVNODataController() {
+  // The cover lives on the key window, not in this page's view.
+  if (noDataCoverView_) noDataCoverView_->removeFromSuperview();
+}
+
+void QVNODataController::setNoDataUserModel(const QVTaskUserModel& model) {
+  noDataUserModel_ = model;
+  noDataTaskIDString = model.task_id;
+  noDataTargetIDString = model.target_id;
+  noDataTargetDescString = model.target_desc;
+  noDataRemind_msgString = model.remind_msg;
+  noDataRemindStatus = model.remind_status;
+  noDataTargetTypeIDString = model.target_type_id;
+  setTitle(model.task_name);
+}
+
+void QVNODataController::loadView() { ui::Nib::loadView(*this, "QVNODataController"); }
+
+void QVNODataController::viewDidLoad() { setupTaskDataSourceUI(); }
+
+void QVNODataController::setupTaskDataSourceUI() {
+  for (const auto& weak : {resetTaskBtn, immediatelyRewardBtn, goToSelectionBtn})
+    if (auto button = weak.lock()) {
+      button->setCornerRadius(2);
+      button->setClipsToBounds(true);
+    }
+  view()->setBackgroundColor(getColor("eeeeee"));
+  if (auto label = topTipLabel.lock()) label->setText(noDataSourceString);
+  if (auto label = todayTaskLabel.lock()) label->setText(noDataTargetDescString);
+  if (auto tip = topTipView.lock()) {
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->addTarget(this, &QVNODataController::jumpRewardTask);
+    tip->addGestureRecognizer(tap);
+  }
+  navigationItem().setRightBarButtonItem(UIBarButtonItemExtension::itemWithImage(
+      "bg_taskdetails_spot", "bg_taskdetails_spot", this, &QVNODataController::handOverViewBtnClick));
+  noDataCoverView_ = std::make_shared<ui::View>(ui::Application::screenBounds());
+  noDataCoverView_->setBackgroundColor(ui::Color::clear());
+}
+
+void QVNODataController::handOverViewBtnClick() {
+  if (!noDataCoverView_) return;
+  const double W = ui::Application::screenSize().width;
+  // The menu is built anew at each opening on the one cover.
+  while (!noDataCoverView_->subviews().empty()) noDataCoverView_->subviews().back()->removeFromSuperview();
+  while (!noDataCoverView_->gestureRecognizers().empty())
+    noDataCoverView_->removeGestureRecognizer(noDataCoverView_->gestureRecognizers().back().get());
+
+  auto close = std::make_shared<ui::TapGestureRecognizer>();
+  close->addTarget(this, &QVNODataController::taskDataSourceRemoveCoverView);
+  noDataCoverView_->addGestureRecognizer(close);
+
+  auto menu = std::make_shared<ui::ImageView>(ui::Image::named("bg_taskdetails"));
+  menu->setIdentifier("noDataMenu");
+  menu->setFrame({W - 117, 50, 111, 88});
+  menu->setUserInteractionEnabled(true);
+  auto quit = menuButton(8, "ic_taskdetails_terminatedtask", "终止任务");
+  quit->addTarget(this, &QVNODataController::dataSourceEndTask, ui::ControlEvents::TouchUpInside);
+  auto source = menuButton(48, "ic_taskdetails_switchingdevice", "数据来源");
+  source->addTarget(this, &QVNODataController::exchangeDeviceBtnClick, ui::ControlEvents::TouchUpInside);
+  menu->addSubview(quit);
+  menu->addSubview(source);
+  noDataCoverView_->addSubview(menu);
+  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(noDataCoverView_);
+}
+
+void QVNODataController::taskDataSourceRemoveCoverView() {
+  if (noDataCoverView_) noDataCoverView_->removeFromSuperview();
+}
+
+void QVNODataController::dataSourceEndTask() {
+  taskDataSourceRemoveCoverView();
+  auto alert = std::make_shared<ui::AlertController>("提示", "您确定要终止任务吗？");
+  alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
+  std::weak_ptr<QVNODataController> weakSelf = sharedAs<QVNODataController>();
+  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weakSelf](auto&) {
+    if (auto self = weakSelf.lock()) self->quitConfirmed();
+  }));
+  presentViewController(alert, true);
+}
+
+// The reminders are read before the task ends: the server keeps none for a task no longer joined.
+void QVNODataController::quitConfirmed() {
+  // Opened without a task there is nothing to quit.
+  if (noDataTaskIDString == 0) return ui::ProgressHUD::showError(kQuitFailed, kMask);
+  auto pass = quitGate_.enter();
+  if (!pass) return;
+  std::weak_ptr<QVNODataController> weakSelf = sharedAs<QVNODataController>();
+  QVRemindRequest::GETRemindsWithTaskID(
+      noDataTaskIDString,
+      [weakSelf, pass](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, kQuitFailed);
+        if (auto self = weakSelf.lock()) self->sendQuit(std::move(reminds), pass);
+      },
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kQuitFailed, kMask); });
+}
+
+void QVNODataController::sendQuit(std::vector<QVRemindModel> reminds, QVRequestGate::Pass pass) {
+  fnd::Json params = {{"task_id", noDataTaskIDString}, {"target_id", noDataTargetIDString}, {"token", token()}};
+  std::weak_ptr<QVNODataController> weakSelf = sharedAs<QVNODataController>();
+  QVHTTPSessionManager::PUTWithPath(
+      kQuitPath, params, true, true, true,
+      [weakSelf, reminds = std::move(reminds), pass](const net::TaskPtr&, const fnd::Json& reply) {
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, kQuitFailed);
+        // The task is gone on the server: its reminders must not fire, whatever became of the page.
+        for (const auto& remind : reminds) QVRemindNotification::removeLocalNotification(remind.ct);
+        if (auto self = weakSelf.lock()) self->taskQuit();
+      },
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kQuitFailed, kMask); });
+}
+
+void QVNODataController::taskQuit() {
+  ui::ProgressHUD::showImage(ui::Image::named("aaaaa"), "任务已终止", kMask);
+  std::weak_ptr<QVNODataController> weakSelf = sharedAs<QVNODataController>();
+  fnd::dispatchAfter(kPopDelay, [weakSelf] {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    auto nav = self->navigationController();
+    if (nav && nav->topViewController() == self) nav->popViewController(true);
+  });
+}
+
+void QVNODataController::exchangeDeviceBtnClick() {
+  taskDataSourceRemoveCoverView();
+  pushDataSourcePage();
+}
+
+void QVNODataController::goToSelectionBtnClick() { pushDataSourcePage(); }
+
+void QVNODataController::pushDataSourcePage() {
+  auto nav = navigationController();
+  if (!nav) return;
+  auto page = std::make_shared<QVTaskDataSourceController>();
+  page->setTaskIDStr(noDataTaskIDString);
+  nav->pushViewController(page, true);
+}

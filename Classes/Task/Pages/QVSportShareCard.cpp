@@ -1,0 +1,188 @@
+#include "QVSportShareCard.h"
+
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "QVHealthCircleController.h"
+#include "QVPulishController.h"
+#include "QVPerfectInfoController.h"
+#include "QVAccount.h"
+#include "QVTaskUserModel.h"
+#include "UIColorExtension.h"
+#include "foundation/Log.h"
+#include "render/Painter.h"
+#include "foundation/UserDefaults.h"
+#include "services/Share.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+namespace {
+
+constexpr double kDrawAll = std::numeric_limits<double>::infinity();
+
+const char* const kShareButtonImages[4] = {"ic_task_share_quovia.png", "ic_task_share_weixin.png",
+                                           "ic_task_share_qq.png", "ic_task_share_circle.png"};
+
+// The profile gate: a user with neither a nickname in the account nor one saved since.
+bool needsProfile() {
+  auto account = QVAccount::accountFromSandBox();
+  const bool emptyName = !account || account->user_name.empty();
+  return emptyName && !fnd::UserDefaults::standard().objectForKey("user_name");
+}
+
+}  // namespace
+
+QVSportShareCard::QVSportShareCard(std::weak_ptr<ui::ViewController> page, TaskInfo info)
+    : page_(std::move(page)), info_(std::move(info)) {}
+
+QVSportShareCard::~QVSportShareCard() {
+  if (SharecoverView_) SharecoverView_->removeFromSuperview();
+}
+
+std::string QVSportShareCard::questionText(int taskID) {
+  switch (taskID) {
+    case kTaskIdRiding: return "今天你完成骑行任务了吗？";
+    case kTaskIdRunning: return "今天你完成跑步任务了吗？";
+    default: return "今天你完成步行任务了吗？";
+  }
+}
+
+void QVSportShareCard::ShareBtnClick() {
+  auto page = page_.lock();
+  if (!page) return;
+  if (SharecoverView_) SharecoverView_->removeFromSuperview();
+  const ui::Size screen = ui::Application::screenSize();
+  const double W = screen.width, H = screen.height;
+
+  // Only the square with the ring is kept; the rest of the picture is transparent.
+  const auto& pageView = page->view();
+  pageView->layoutIfNeeded();
+  ui::ImagePtr snapshot =
+      ui::Image::render(pageView->bounds().size, ui::Application::screenScale(), [&](gfx::Painter& p) {
+        p.clipRect({70, 200, 240, 240});
+        pageView->renderLocal(p, kDrawAll);
+      });
+
+  SharecoverView_ = std::make_shared<ui::View>(ui::Application::screenBounds());
+  SharecoverView_->setIdentifier("SharecoverView");
+  SharecoverView_->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addTarget(std::weak_ptr<QVSportShareCard>(weak_from_this()), &QVSportShareCard::removeShareCover);
+  SharecoverView_->addGestureRecognizer(tap);
+
+  const double cardW = W - 50, cardH = H * 0.8;
+  bgimageView_ = std::make_shared<ui::ImageView>(ui::Rect{25, H * 0.1, cardW, cardH});
+  bgimageView_->setIdentifier("bgimageView");
+  bgimageView_->setUserInteractionEnabled(true);
+  bgimageView_->setImage(ui::Image::named("bg_task_share"));
+
+  const double gap = (cardW - 180) / 5;
+  std::weak_ptr<QVSportShareCard> weakSelf = weak_from_this();
+  for (int i = 0; i < 4; ++i) {
+    auto button = std::make_shared<ui::Button>(ui::Rect{gap + (gap + 45) * i, cardH - 70, 45, 45});
+    button->setTag(i);
+    button->setIdentifier(std::string("shareButton") + std::to_string(i));
+    auto image = ui::Image::named(kShareButtonImages[i]);
+    button->setBackgroundImage(image, ui::ControlState::Normal);
+    button->setBackgroundImage(image, ui::ControlState::Highlighted);
+    button->addAction(
+        [weakSelf, i](ui::Control&) {
+          if (auto self = weakSelf.lock()) self->shareBtnClick(i);
+        },
+        ui::ControlEvents::TouchUpInside);
+    bgimageView_->addSubview(button);
+  }
+
+  auto question = std::make_shared<ui::Label>(ui::Rect{0, H * 0.53, cardW, 20});
+  question->setIdentifier("shareQuestionLabel");
+  question->setTextAlignment(ui::TextAlignment::Center);
+  question->setFont(ui::Font::system(16));
+  question->setTextColor(ui::Color::rgb255(255, 174, 1));
+  question->setText(questionText(info_.taskID));
+  bgimageView_->addSubview(question);
+
+  auto shot = std::make_shared<ui::ImageView>(ui::Rect{(cardW - 300) * 0.5, 0, 290, 450});
+  shot->setIdentifier("shareSnapshot");
+  shot->setImage(snapshot);
+  bgimageView_->addSubview(shot);
+
+  auto target = std::make_shared<ui::Label>(ui::Rect{cardW * 0.5 - 60, 80, 120, 30});
+  target->setIdentifier("shareTargetLabel");
+  target->setTextColor(ui::Color::white());
+  target->setText(info_.targetDescStr);
+  target->setTextAlignment(ui::TextAlignment::Center);
+  target->setFont(ui::Font::system(20));
+  target->setCornerRadius(15);
+  bgimageView_->addSubview(target);
+
+  SharecoverView_->addSubview(bgimageView_);
+  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(SharecoverView_);
+}
+
+void QVSportShareCard::removeShareCover() {
+  if (SharecoverView_) SharecoverView_->removeFromSuperview();
+}
+
+ui::ImagePtr QVSportShareCard::addImage(const ui::ImagePtr& background, const ui::ImagePtr& card) {
+  if (!background && !card) return nullptr;
+  const ui::Size size = background ? background->size() : card->size();
+  return ui::Image::render(size, ui::Application::screenScale(), [&](gfx::Painter& p) {
+    if (background) background->draw(p, {0, 0, size.width, size.height});
+    if (card) card->draw(p, {0, 0, card->size().width, card->size().height * 0.9});
+  });
+}
+
+void QVSportShareCard::shareBtnClick(int tag) {
+  removeShareCover();
+  auto page = page_.lock();
+  if (!page || !bgimageView_) return;
+
+  // The button row falls away.
+  const ui::Size cardSize = bgimageView_->bounds().size;
+  auto card = bgimageView_;
+  ui::ImagePtr cardImage = ui::Image::render({cardSize.width, cardSize.height - 100}, ui::Application::screenScale(),
+                                             [&](gfx::Painter& p) { card->renderLocal(p, kDrawAll); });
+  ui::ImagePtr picture = addImage(ui::Image::named("bg_share_thirdparty"), cardImage);
+
+  static const char* const kPlatforms[4] = {"", "wxsession", "qq", "wxtimeline"};
+  static const int kImageMessage[4] = {0, 2, 1, 2};
+  if (tag == 0) {
+    auto nav = page->navigationController();
+    if (needsProfile()) {
+      if (nav) nav->pushViewController(std::make_shared<QVPerfectInfoController>(), true);
+    } else {
+      limitSnacksSelectedPhotos_.clear();
+      limitSnacksSelectedPhotos_.push_back(addImage(ui::Image::named("bg_share_quovia"), cardImage));
+      auto compose = std::make_shared<QVPulishController>();
+      compose->setCircle_id(info_.circleID);
+      compose->setTi(info_.limitSnacksArrayM ? *info_.limitSnacksArrayM : fnd::Json::array());
+      compose->setPublishFrom(1);
+      compose->setSelectedPhotos(limitSnacksSelectedPhotos_);
+      if (nav) nav->pushViewController(compose, true);
+    }
+  } else if (tag >= 1 && tag <= 3) {
+    const std::string platform = kPlatforms[tag];
+    svc::Share::setMessageType(platform, kImageMessage[tag]);
+    svc::ShareContent content;
+    if (picture) {
+      const auto png = picture->pngData();
+      content.image.assign(png.begin(), png.end());
+    }
+    svc::Share::post(platform, content, [](int code) {
+      if (code == svc::ShareCode::Success) fnd::log("分享成功！");
+    });
+  }
+  svc::Share::hideNotInstalledPlatforms({"qq", "qzone", "wxsession", "wxtimeline"});
+  if (onShared) onShared();
+}
+
+void QVSportShareCard::friendGroup(ui::ViewController& page, int64_t circleID) {
+  auto circle = std::make_shared<QVHealthCircleController>();
+  circle->setCircleID(circleID);
+  if (auto nav = page.navigationController()) nav->pushViewController(circle, true);
+}

@@ -1,0 +1,99 @@
+#include "QVStepCircleView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "UIColorExtension.h"
+#include <nlohmann/json.hpp>
+
+#include "foundation/Json.h"
+#include "render/Path.h"
+
+using UIColorExtension::getColor;
+
+namespace {
+
+// The coloured arc is wider than the track so that its round end stays inside the track once
+// the view's own mask cuts it back.
+constexpr double kColorMaskWidth = 20.5;
+
+}  // namespace
+
+QVStepCircleView::QVStepCircleView() : QVStepCircleView(ui::Rect{}) {}
+
+QVStepCircleView::QVStepCircleView(const ui::Rect& frame) : ui::View(frame) { buildLayers(); }
+
+double QVStepCircleView::startAngle() { return -4 * std::numbers::pi / 3; }
+double QVStepCircleView::endAngle() { return std::numbers::pi / 3; }
+
+void QVStepCircleView::awakeFromNib() {
+  // An interface file sets the frame after construction: the layers take the loaded size.
+  if (colorLayer_) colorLayer_->removeFromSuperlayer();
+  built_ = false;
+  buildLayers();
+}
+
+void QVStepCircleView::buildLayers() {
+  if (built_) return;
+  built_ = true;
+  setBackgroundColor(getColor("e8e7e7"));
+  setupColorLayer();
+  setupColorMaskLayer();
+  setupBlueMaskLayer();
+}
+
+void QVStepCircleView::setupColorLayer() {
+  const ui::Rect b = bounds();
+  const double w = b.width(), h = b.height();
+  colorLayer_ = std::make_shared<ui::ShapeLayer>(b);
+  addSublayer(colorLayer_);
+
+  auto half = [&](double x, const char* from, const char* to) {
+    auto g = std::make_shared<ui::GradientLayer>(ui::Rect{x, 0, w / 2, h});
+    g->setLocations({0.3, 0.9, 1});
+    g->setColors({getColor(from), getColor(to)});
+    colorLayer_->addSublayer(g);
+  };
+  half(0, "9d59c4", "6359c4");
+  half(w / 2, "6359c4", "4c75e0");
+}
+
+std::shared_ptr<ui::ShapeLayer> QVStepCircleView::generateMaskLayer() const {
+  const ui::Rect b = bounds();
+  auto mask = std::make_shared<ui::ShapeLayer>(b);
+  const ui::Point centre{b.width() / 2, b.height() / 2};
+  const double radius = b.width() / 2.5;
+  ui::BezierPath path = clockWiseType() != 0 ? ui::BezierPath::arc(centre, radius, startAngle(), endAngle(), true)
+                                             : ui::BezierPath::arc(centre, radius, endAngle(), startAngle(), false);
+  mask->setPath(std::move(path));
+  mask->setLineWidth(lineWidth());
+  mask->setFillColor(ui::Color::clear());
+  mask->setStrokeColor(ui::Color::black());
+  mask->setLineCap(gfx::LineCap::Round);
+  return mask;
+}
+
+void QVStepCircleView::setupColorMaskLayer() {
+  colorMaskLayer_ = generateMaskLayer();
+  colorMaskLayer_->setLineWidth(kColorMaskWidth);
+  colorLayer_->setMask(colorMaskLayer_);
+}
+
+void QVStepCircleView::setupBlueMaskLayer() {
+  blueMaskLayer_ = generateMaskLayer();
+  setMaskLayer(blueMaskLayer_);
+}
+
+void QVStepCircleView::setPersentage(double value) {
+  persentage_ = value;
+  colorMaskLayer_->setStrokeEnd(value);
+}
+
+double QVStepCircleView::fraction(double value, const std::string& targetValue) {
+  const double target = fnd::doubleValue(fnd::Json(targetValue));
+  if (!(target > 0) || !std::isfinite(target)) return 0;
+  const double f = value / target;
+  if (!std::isfinite(f)) return 0;
+  return std::clamp(f, 0.0, 1.0);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The data side of the sport page: the phone's step counts, the step upload's parameters, and the
+// page's day lists (days since registration, the history dates, riding's Mondays).
+//
+// Counts come back on the main loop: the upload that follows a count, like every request, goes
+// out from there. The sport page's own step-data members (reading, uploading, device values) are
+// defined in this file's source, next to what they use.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Json.h"
+
+namespace svc {
+class Pedometer;
+}
+
+namespace QVStepData {
+
+inline constexpr const char* kStepUploadPath = "/rest/3.0/task/step/data/";
+inline constexpr const char* kRemoteDataPath = "/rest/3.0/task/remote/data/";
+
+// Counts the steps from `from` to `to` and hands the count to `done` on the main loop; none after
+// a failed count. A pedometer that cannot count steps counts nothing: `done` is never called and
+// nothing of the caller's is kept.
+void readSteps(svc::Pedometer& pedometer, double from, double to, std::function<void(int64_t steps)> done);
+
+// The text of "steps": a JSON array holding the one entry {"dt", "steps", "et"}.
+std::string stepsEntryText(const std::string& dt, const std::string& steps, const std::string& et);
+// The upload's parameters: the whole day's count ("is_full" "1") of `dt`, read at `et`.
+fnd::Json uploadParameters(int taskID, int targetID, const std::string& dt, const std::string& et,
+                           const std::string& steps, const std::string& token);
+
+// Calendar days from the registration day ("yyyyMMddHHmmss", device zone) to `now`'s day, both
+// counted: 1 on the registration day, 1 for a registration time that cannot be read.
+int64_t daysSinceRegistration(const std::string& registerTime, double now);
+
+struct DayLists {
+  std::vector<std::string> historyDateArray;  // "yyyyMMdd" of now, now − 1 day, …, today first
+  std::vector<std::string> mondayArray;       // the history's Mondays in "Asia/Shanghai", newest first
+};
+// `sumDays` dates, 86,400 seconds apart; Mondays only when asked for (riding).
+DayLists dayLists(double now, int64_t sumDays, bool withMondays);
+
+// "H:MM" of `now` in the device's zone: the hour without a leading zero ("9:05").
+std::string currentTimeText(double now);
+
+}  // namespace QVStepData

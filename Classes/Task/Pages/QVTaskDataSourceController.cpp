@@ -1,0 +1,222 @@
+#include "QVTaskDataSourceController.h"
+
+#include "QVAccount.h"
+#include "QVDeviceInfoController.h"
+#include "QVHTTPSessionManager.h"
+#include "QVTaskCommonController.h"
+#include "QVTaskDataSourceListCell.h"
+#include "QVTaskReplyStatus.h"
+#include "UIColorExtension.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/AlertController.h"
+#include "ui/Application.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "widgets/ProgressHUD.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace {
+
+using UIColorExtension::getColor;
+constexpr auto kMask = ui::ProgressHUDMaskType::Black;
+constexpr const char* kListPath = "/rest/3.0/device/list/";
+constexpr const char* kSwitchPath = "/rest/3.0/task/user/device/";
+constexpr const char* kSwitchFailed = "修改失败";
+
+std::string token() {
+  auto account = QVAccount::accountFromSandBox();
+  return account ? account->token : std::string();
+}
+
+std::string replaceFirst(std::string text, const std::string& what, const std::string& with) {
+  if (auto at = text.find(what); at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
+}  // namespace
+
+QVTaskDataSourceController::QVTaskDataSourceController() { setTitle("选择数据来源"); }
+
+void QVTaskDataSourceController::viewDidLoad() {
+  setTitle("选择数据来源");
+  loadDataSources();
+
+  tableview_ = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
+  tableview_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  tableview_->setBackgroundColor(getColor("eeeeee"));
+  tableview_->setRowHeight(74);
+  tableview_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  tableview_->setTableFooterView(std::make_shared<ui::View>());
+  tableview_->registerNib(kReuseIdentifier, "QVTaskDataSourceListCell");
+  auto self = sharedAs<QVTaskDataSourceController>();
+  tableview_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
+  tableview_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+  view()->addSubview(tableview_);
+
+  std::weak_ptr<QVTaskDataSourceController> weakSelf = self;
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      weakSelf, kTaskSourceDeviceListNotification, [weakSelf](const fnd::Notification& note) {
+        if (auto page = weakSelf.lock()) page->deviceBound(note.userInfo);
+      });
+}
+
+// The first appearance loads once more, after the load of viewDidLoad.
+void QVTaskDataSourceController::viewWillAppear(bool) { loadDataSources(); }
+
+void QVTaskDataSourceController::viewDidAppear(bool) { offerBoundSource(); }
+
+void QVTaskDataSourceController::loadDataSources() {
+  fnd::Json params = {{"token", token()}, {"task_id", taskIDStr_}};
+  std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
+  QVHTTPSessionManager::GETWithPath(
+      kListPath, params, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        // A refusal keeps the rows shown.
+        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "加载失败");
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->datasourceList_ = QVDeviceModel::devicesOfListReply(reply);
+        if (self->tableview_) self->tableview_->reloadData();
+      },
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("加载失败", kMask); });
+}
+
+// Opened from the common task page (the sleep task), the phone stands for recording by hand.
+bool QVTaskDataSourceController::fillsPhoneAsManual() {
+  auto nav = navigationController();
+  if (!nav) return false;
+  const auto& stack = nav->viewControllers();
+  auto at = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
+  if (at == stack.end() || at == stack.begin()) return false;
+  return std::dynamic_pointer_cast<QVTaskCommonController>(*(at - 1)) != nullptr;
+}
+
+int QVTaskDataSourceController::numberOfRowsInSection(ui::TableView*, int) { return int(datasourceList_.size()); }
+
+std::shared_ptr<ui::TableViewCell> QVTaskDataSourceController::cellForRowAtIndexPath(ui::TableView* tableView,
+                                                                                     const ui::IndexPath& ip) {
+  auto cell =
+      std::dynamic_pointer_cast<QVTaskDataSourceListCell>(tableView->dequeueReusableCell(kReuseIdentifier, ip));
+  if (!cell || size_t(ip.row) >= datasourceList_.size()) return cell;
+  const QVDeviceModel& source = datasourceList_[size_t(ip.row)];
+  cell->showSource(source, fillsPhoneAsManual());
+  std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
+  cell->bindingBtnDidSelected = [weakSelf, source] {
+    if (auto self = weakSelf.lock()) self->rowAction(source);
+  };
+  return cell;
+}
+
+std::optional<double> QVTaskDataSourceController::heightForHeaderInSection(ui::TableView*, int) {
+  const double W = ui::Application::screenSize().width;
+  // Measured a size larger than the label draws in, as the page always has.
+  tipHeight = ui::textSize(kTip, ui::Font::system(14), {W - 20, 1e9}).height;
+  return tipHeight + 20;
+}
+
+std::shared_ptr<ui::View> QVTaskDataSourceController::viewForHeaderInSection(ui::TableView* tableView, int section) {
+  const double W = ui::Application::screenSize().width;
+  const double height = heightForHeaderInSection(tableView, section).value_or(0);
+  auto header = std::make_shared<ui::View>(ui::Rect{0, 0, W, height});
+  header->setBackgroundColor(getColor("fff3df"));
+  auto tip = std::make_shared<ui::Label>(ui::Rect{10, 10, W - 20, tipHeight});
+  tip->setIdentifier("tipLabel");
+  tip->setNumberOfLines(0);
+  tip->setFont(ui::Font::system(13));
+  tip->setTextColor(getColor("ffc11b"));
+  tip->setText(kTip);
+  header->addSubview(tip);
+  return header;
+}
+
+void QVTaskDataSourceController::rowAction(const QVDeviceModel& source) {
+  switch (source.status) {
+    case QVDeviceModel::kNotBound: {
+      auto nav = navigationController();
+      if (!nav) return;
+      auto detail = std::make_shared<QVDeviceInfoController>();
+      detail->setTitleName(source.device_name);
+      detail->setDevice(source);
+      nav->pushViewController(detail, true);
+      return;
+    }
+    case QVDeviceModel::kBound: {
+      i = int(std::count_if(datasourceList_.begin(), datasourceList_.end(),
+                            [](const QVDeviceModel& s) { return s.status == QVDeviceModel::kInUse; }));
+      const int deviceId = source.device_id;
+      if (i == 0) return switchSource(deviceId, std::nullopt);
+      auto alert = std::make_shared<ui::AlertController>(
+          "提示", replaceFirst("开启后将从%@获取数据来源", "%@", source.device_name));
+      alert->addAction(ui::AlertAction::make("放弃", ui::AlertActionStyle::Cancel));
+      std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
+      alert->addAction(ui::AlertAction::make("确认开启", ui::AlertActionStyle::Default, [weakSelf, deviceId](auto&) {
+        if (auto self = weakSelf.lock()) self->switchSource(deviceId, std::nullopt);
+      }));
+      presentViewController(alert, true);
+      return;
+    }
+    default: return;  // in use: the button is off
+  }
+}
+
+void QVTaskDataSourceController::deviceBound(const fnd::Json& userInfo) {
+  pendingBound_ = Bound{fnd::textValue(userInfo, "devicename"), int(fnd::intValue(userInfo, "device_id"))};
+  offerBoundSource();
+}
+
+// The binding pages are still above when the binding is announced; the question waits until
+// this page is back on top, so it is seen with the list it is about.
+void QVTaskDataSourceController::offerBoundSource() {
+  if (!pendingBound_ || !isVisible()) return;
+  auto nav = navigationController();
+  if (!nav || nav->topViewController().get() != this || nav->isTransitioning()) return;
+  if (ui::AlertController::current()) return;
+  Bound bound = std::move(*pendingBound_);
+  pendingBound_.reset();
+
+  auto alert = std::make_shared<ui::AlertController>("提示", "绑定成功是否立即开启使用");
+  alert->addAction(ui::AlertAction::make("暂不开启", ui::AlertActionStyle::Cancel));
+  std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
+  alert->addAction(ui::AlertAction::make("立即使用", ui::AlertActionStyle::Default, [weakSelf, bound](auto&) {
+    if (auto self = weakSelf.lock()) self->switchSource(bound.deviceId, bound);
+  }));
+  presentViewController(alert, true);
+}
+
+void QVTaskDataSourceController::switchSource(int deviceId, std::optional<Bound> bound) {
+  auto pass = switchGate_.enter();
+  if (!pass) return;
+  ui::ProgressHUD::showBusy("开启中...", kMask);
+  fnd::Json params = {{"device_id", deviceId}, {"task_id", taskIDStr_}, {"token", token()}};
+  std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
+  QVHTTPSessionManager::PUTWithPath(
+      kSwitchPath, params, true, true, true,
+      [weakSelf, bound, pass](const net::TaskPtr&, const fnd::Json& reply) {
+        ui::ProgressHUD::dismiss();
+        if (auto self = weakSelf.lock()) self->applySwitchReply(reply, bound);
+        else if (!QVTaskReplyStatus::succeeded(reply)) QVTaskReplyStatus::showRefusal(reply, kSwitchFailed);
+      },
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kSwitchFailed, kMask); });
+}
+
+void QVTaskDataSourceController::applySwitchReply(const fnd::Json& reply, const std::optional<Bound>& bound) {
+  if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, kSwitchFailed);
+  if (bound) {
+    fnd::Json info = {{"deviceName", bound->deviceName}, {"deviceId", bound->deviceId}};
+    fnd::NotificationCenter::defaultCenter().post(kDataSourceDeviceNameNotification,
+                                                  sharedAs<QVTaskDataSourceController>(), info);
+  }
+  popBack();
+}
+
+void QVTaskDataSourceController::popBack() {
+  auto nav = navigationController();
+  if (!nav) return;
+  const auto& stack = nav->viewControllers();
+  auto at = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
+  if (at == stack.end() || at == stack.begin()) return;
+  nav->popToViewController((at - 1)->get(), true);
+}

@@ -1,0 +1,210 @@
+// The walking page's step upload, from the pedometer's answer to the reloaded day data applied.
+//   PedometerAnswerToDayDataApplied: the demo user's walking page is open (its view loaded, 100
+//     days of history); each iteration hands it a count as the pedometer's answer would, and is
+//     timed until the upload (POST "/rest/3.0/task/step/data/") and the day-records reload that
+//     follows have gone to the stand-in server (bexo-server --port 0 --seed demo, temporary
+//     database) over loopback and the reply is on the page: labels, ring, reward row and strip.
+//     Budget: median 3 ms.
+// Measure a Release build in a folder of its own:
+//   cmake -S . -B build-sport-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBEXO_BENCH=ON -DBEXO_TESTS=OFF
+//   cmake --build build-sport-bench --target bench_step_upload
+//   build-sport-bench/bench/bench_step_upload
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QVAccount.h"
+#include "QVHTTPSessionManager.h"
+#include "QVNavigationController.h"
+#include "QVTaskDetailController.h"
+#include "UserTasksReply.h"
+#include "foundation/Json.h"
+#include "foundation/Paths.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
+#include "net/Config.h"
+#include "net/HTTPManager.h"
+#include "ui/Application.h"
+#include "ui/Window.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double medianMs(std::vector<double> ms) {
+  if (ms.empty()) return 0;
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+struct TempAppHome {
+  fs::path dir;
+  TempAppHome() {
+    std::string pattern = (fs::temp_directory_path() / "bexo-bench-home-XXXXXX").string();
+    if (mkdtemp(pattern.data())) dir = pattern;
+    fnd::Paths::setHome(dir);
+    fnd::UserDefaults::resetStandard();
+  }
+  ~TempAppHome() {
+    fnd::UserDefaults::resetStandard();
+    fnd::Paths::setHome({});
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+pid_t spawnServer(const fs::path& dir) {
+  std::vector<std::string> argv = {BEXO_SERVER_BINARY, "--port", "0", "--db", (dir / "server.sqlite").string(),
+                                   "--seed", "demo"};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  const std::string out = (dir / "server.out").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int serverPort(const fs::path& out) {
+  const std::regex line(R"(port (\d+))");
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream f(out);
+    std::stringstream text;
+    text << f.rdbuf();
+    std::smatch m;
+    std::string s = text.str();
+    if (std::regex_search(s, m, line)) return std::stoi(m[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+bool signInDemoUser() {
+  bool signedIn = false, done = false;
+  QVHTTPSessionManager::POSTWithPath(
+      "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}, {"verification", "123456"}}, true, true, false,
+      [&](const net::TaskPtr&, const fnd::Json& reply) {
+        done = true;
+        const fnd::Json* result = fnd::member(reply, "result");
+        if (!result) return;
+        fnd::Json user = fnd::member(*result, "user") ? *fnd::member(*result, "user") : fnd::Json::object();
+        for (const char* key : {"user_id", "token"})
+          if (const fnd::Json* v = fnd::member(*result, key)) user[key] = *v;
+        signedIn = QVAccount::accountWithDict(user)->save();
+      },
+      [&](const net::TaskPtr&, const net::Error&) { done = true; });
+  fnd::RunLoop::main().runUntil([&] { return done; }, 10);
+  return signedIn;
+}
+
+std::optional<QVTaskUserModel> demoWalkingTask() {
+  std::optional<QVTaskUserModel> walking;
+  bool done = false;
+  auto account = QVAccount::accountFromSandBox();
+  QVHTTPSessionManager::GETWithPath(
+      "/rest/3.0/task/user/", {{"token", account ? account->token : ""}}, true, true, false,
+      [&](const net::TaskPtr&, const fnd::Json& reply) {
+        done = true;
+        const fnd::Json* result = fnd::member(reply, "result");
+        if (!result) return;
+        for (const auto& task : UserTasksReply::fromResult(*result).tasks)
+          if (task.task_id == kTaskIdWalkSteps) walking = task;
+      },
+      [&](const net::TaskPtr&, const net::Error&) { done = true; });
+  fnd::RunLoop::main().runUntil([&] { return done; }, 10);
+  return walking;
+}
+
+void PedometerAnswerToDayDataApplied(benchmark::State& state) {
+  fnd::RunLoop::main().bindToCurrentThread();
+  TempAppHome appHome;
+  const fs::path serverDir = appHome.dir / "server";
+  fs::create_directories(serverDir);
+  const pid_t server = spawnServer(serverDir);
+  const int port = server > 0 ? serverPort(serverDir / "server.out") : 0;
+  auto stop = [&] {
+    if (server > 0) kill(server, SIGTERM), waitpid(server, nullptr, 0);
+  };
+  if (!port) {
+    state.SkipWithError("bexo-server did not start");
+    for (auto _ : state) {
+    }
+    return stop();
+  }
+  const std::string address = "http://127.0.0.1:" + std::to_string(port);
+  net::setServerAddress(address);
+  net::setImageHost(address);
+  fnd::UserDefaults::standard().setString("StepCover", "1");
+  auto walking = signInDemoUser() ? demoWalkingTask() : std::nullopt;
+  if (!walking) {
+    state.SkipWithError("the demo user's walking task did not arrive");
+    for (auto _ : state) {
+    }
+    return stop();
+  }
+
+  {
+    auto window = std::make_shared<ui::Window>();
+    auto page = std::make_shared<QVTaskDetailController>();
+    page->setDetailTaskUserModel(*walking);
+    auto nav = std::make_shared<QVNavigationController>(std::make_shared<ui::ViewController>());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    nav->pushViewController(page, false);
+    // The page's own first upload and everything it loads at opening, off the clock.
+    fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
+    fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
+
+    auto applied = [&] { return page->stepsTaskDict.is_object(); };
+    std::vector<double> times;
+    int steps = 6000;
+    for (auto _ : state) {
+      state.PauseTiming();
+      page->stepsTaskDict = nullptr;
+      const std::string count = std::to_string(steps++);
+      state.ResumeTiming();
+      const auto start = Steady::now();
+      page->uploadStepsDateWithSteps(count);
+      fnd::RunLoop::main().runUntil(applied, 10);
+      times.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+    }
+    state.counters["median_ms"] = medianMs(times);
+    state.counters["days"] = double(page->stepsTaskDict.is_object() ? page->stepsTaskDict.size() : 0);
+    if (!applied()) state.SkipWithError("the reloaded day data never arrived");
+    fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
+    window->setRootViewController(nullptr);
+    ui::Application::shared().reset();
+  }
+  fnd::RunLoop::main().reset();
+  stop();
+}
+BENCHMARK(PedometerAnswerToDayDataApplied)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
