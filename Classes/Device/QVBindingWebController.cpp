@@ -20,11 +20,6 @@ namespace {
 constexpr auto kMask = ui::ProgressHUDMaskType::Black;
 constexpr double kPopDelay = 1;
 
-std::string token() {
-  auto account = QVAccount::accountFromSandBox();
-  return account ? account->token : std::string();
-}
-
 }  // namespace
 
 BEXO_NIB(QVBindingWebController) {
@@ -83,7 +78,7 @@ bool QVBindingWebController::shouldStartLoad(net::WebView*, const std::string& u
 void QVBindingWebController::bind(const std::string& code) {
   auto pass = bindGate_.enter();
   if (!pass) return;
-  fnd::Json params = {{"token", token()}, {"device_id", device_id_}, {"code", code}};
+  fnd::Json params = {{"token", QVAccount::currentToken()}, {"device_id", device_id_}, {"code", code}};
   std::weak_ptr<QVBindingWebController> weakSelf = sharedAs<QVBindingWebController>();
   QVHTTPSessionManager::POSTWithPath(
       kBindPath, params, false, false, true,

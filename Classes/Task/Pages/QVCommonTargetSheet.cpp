@@ -22,11 +22,6 @@ constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 constexpr const char* kTargetPath = "/rest/3.0/task/target/";
 constexpr const char* kGroupCellIdentifier = "cell";
 
-std::string token() {
-  auto account = QVAccount::accountFromSandBox();
-  return account ? account->token : "";
-}
-
 }  // namespace
 
 QVCommonTargetSheet::QVCommonTargetSheet(int taskID, int targetGroupID, std::string targetDescString,
@@ -46,7 +41,7 @@ bool QVCommonTargetSheet::isShown() const {
 }
 
 void QVCommonTargetSheet::resetTargetRequestOfCommon() {
-  fnd::Json params = {{"task_id", taskID_}, {"target_group_id", targetGroupID_}, {"token", token()}};
+  fnd::Json params = {{"task_id", taskID_}, {"target_group_id", targetGroupID_}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVCommonTargetSheet> weakSelf = weak_from_this();
   QVHTTPSessionManager::GETWithPath(
       kTargetPath, params, false, false, true,
@@ -182,7 +177,7 @@ void QVCommonTargetSheet::removeResetTargetCoverView() {
 void QVCommonTargetSheet::updateTaskTargetWithTaskID(const std::string& taskID, const std::string& targetID) {
   auto pass = changeGate_.enter();
   if (!pass) return;
-  fnd::Json params = {{"task_id", taskID}, {"new_target", targetID}, {"token", token()}};
+  fnd::Json params = {{"task_id", taskID}, {"new_target", targetID}, {"token", QVAccount::currentToken()}};
   QVHTTPSessionManager::PUTWithPath(
       kTargetPath, params, false, false, true,
       [pass](const net::TaskPtr&, const fnd::Json& reply) {

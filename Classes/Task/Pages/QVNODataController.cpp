@@ -30,11 +30,6 @@ constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 constexpr const char* kQuitPath = "/rest/3.0/task/user/";
 constexpr const char* kQuitFailed = "操作失败";
 
-std::string token() {
-  auto account = QVAccount::accountFromSandBox();
-  return account ? account->token : std::string();
-}
-
 std::shared_ptr<ui::Button> menuButton(double y, const char* image, const char* title) {
   auto button = std::make_shared<ui::Button>(ui::Rect{0, y, 111, 40});
   button->setImage(ui::Image::named(image));
@@ -227,7 +222,7 @@ void QVNODataController::quitConfirmed() {
 }
 
 void QVNODataController::sendQuit(std::vector<QVRemindModel> reminds, QVRequestGate::Pass pass) {
-  fnd::Json params = {{"task_id", noDataTaskIDString}, {"target_id", noDataTargetIDString}, {"token", token()}};
+  fnd::Json params = {{"task_id", noDataTaskIDString}, {"target_id", noDataTargetIDString}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVNODataController> weakSelf = sharedAs<QVNODataController>();
   QVHTTPSessionManager::PUTWithPath(
       kQuitPath, params, true, true, true,

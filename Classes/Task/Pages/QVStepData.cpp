@@ -73,11 +73,6 @@ std::string currentTimeText(double now) {
 
 namespace {
 
-std::string token() {
-  auto account = QVAccount::accountFromSandBox();
-  return account ? account->token : "";
-}
-
 std::string twoDecimals(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", value);
@@ -119,7 +114,7 @@ void QVTaskDetailController::uploadStepsRequestWithDate(const std::string& date,
   auto self = sharedAs<QVTaskDetailController>();
   QVHTTPSessionManager::POSTWithPath(
       QVStepData::kStepUploadPath,
-      QVStepData::uploadParameters(taskID(), targetID(), date, endTime, steps, token()), true, true, true,
+      QVStepData::uploadParameters(taskID(), targetID(), date, endTime, steps, QVAccount::currentToken()), true, true, true,
       [self](const net::TaskPtr&, const fnd::Json& reply) {
         if (QVTaskReplyStatus::succeeded(reply)) self->getTaskDataRequest(self);
       },
@@ -129,7 +124,7 @@ void QVTaskDetailController::uploadStepsRequestWithDate(const std::string& date,
 void QVTaskDetailController::timingGetHardwareData() {
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
   QVHTTPSessionManager::GETWithPath(
-      QVStepData::kRemoteDataPath, {{"task_id", taskID()}, {"token", token()}}, true, true, true,
+      QVStepData::kRemoteDataPath, {{"task_id", taskID()}, {"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self || !QVTaskReplyStatus::succeeded(reply)) return;

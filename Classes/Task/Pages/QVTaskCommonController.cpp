@@ -44,11 +44,6 @@ namespace {
 using UIColorExtension::getColor;
 constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 
-std::string token() {
-  auto account = QVAccount::accountFromSandBox();
-  return account ? account->token : "";
-}
-
 void putOnKeyWindow(const std::shared_ptr<ui::View>& view) {
   if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
 }
@@ -239,7 +234,7 @@ void QVTaskCommonController::viewWillDisappear(bool) { ui::GifIndicator::dismiss
 void QVTaskCommonController::getTaskSingleRequest() {
   std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
   QVHTTPSessionManager::GETWithPath(
-      "/rest/3.0/task/single/", {{"task_id", taskIDString}, {"token", token()}}, true, true, true,
+      "/rest/3.0/task/single/", {{"task_id", taskIDString}, {"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self || !QVTaskReplyStatus::succeeded(reply)) return;
@@ -269,7 +264,7 @@ void QVTaskCommonController::getTaskDataRequest() {
   fnd::Json params = {{"task_id", std::to_string(taskIDString)},
                       {"target_id", std::to_string(targetIDString)},
                       {"days", std::to_string(sumDays)},
-                      {"token", token()}};
+                      {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/data/", params, true, true, true,
@@ -345,7 +340,7 @@ void QVTaskCommonController::commonRewardBtnClick() {
   const std::string coins = fnd::textValue(*record, "cn");
   fnd::Json params = {{"task_id", std::to_string(taskIDString)},
                       {"target_id", fnd::textValue(*record, "t")},
-                      {"token", token()}};
+                      {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/coin/", params, true, true, true,
@@ -543,7 +538,7 @@ void QVTaskCommonController::commonEndTask() {
 void QVTaskCommonController::getStopTasksRequest() {
   auto pass = quitGate_.enter();
   if (!pass) return;
-  fnd::Json params = {{"task_id", taskIDString}, {"target_id", targetIDString}, {"token", token()}};
+  fnd::Json params = {{"task_id", taskIDString}, {"target_id", targetIDString}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
   QVHTTPSessionManager::PUTWithPath(
       "/rest/3.0/task/user/", params, true, true, true,

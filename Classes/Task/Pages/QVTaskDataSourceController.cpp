@@ -26,11 +26,6 @@ constexpr const char* kListPath = "/rest/3.0/device/list/";
 constexpr const char* kSwitchPath = "/rest/3.0/task/user/device/";
 constexpr const char* kSwitchFailed = "修改失败";
 
-std::string token() {
-  auto account = QVAccount::accountFromSandBox();
-  return account ? account->token : std::string();
-}
-
 std::string replaceFirst(std::string text, const std::string& what, const std::string& with) {
   if (auto at = text.find(what); at != std::string::npos) text.replace(at, what.size(), with);
   return text;
@@ -69,7 +64,7 @@ void QVTaskDataSourceController::viewWillAppear(bool) { loadDataSources(); }
 void QVTaskDataSourceController::viewDidAppear(bool) { offerBoundSource(); }
 
 void QVTaskDataSourceController::loadDataSources() {
-  fnd::Json params = {{"token", token()}, {"task_id", taskIDStr_}};
+  fnd::Json params = {{"token", QVAccount::currentToken()}, {"task_id", taskIDStr_}};
   std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
   QVHTTPSessionManager::GETWithPath(
       kListPath, params, true, true, true,
@@ -190,7 +185,7 @@ void QVTaskDataSourceController::switchSource(int deviceId, std::optional<Bound>
   auto pass = switchGate_.enter();
   if (!pass) return;
   ui::ProgressHUD::showBusy("开启中...", kMask);
-  fnd::Json params = {{"device_id", deviceId}, {"task_id", taskIDStr_}, {"token", token()}};
+  fnd::Json params = {{"device_id", deviceId}, {"task_id", taskIDStr_}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
   QVHTTPSessionManager::PUTWithPath(
       kSwitchPath, params, true, true, true,

@@ -55,11 +55,6 @@ const char* kDayDataPath = "/rest/3.0/task/data/";
 const char* kCoinPath = "/rest/3.0/task/coin/";
 const char* kQuitPath = "/rest/3.0/task/user/";
 
-std::string token() {
-  auto account = QVAccount::accountFromSandBox();
-  return account ? account->token : "";
-}
-
 void putOnKeyWindow(const std::shared_ptr<ui::View>& view) {
   if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
 }
@@ -422,7 +417,7 @@ void QVTaskDetailController::changeDataSourceName(const fnd::Json& userInfo) {
 void QVTaskDetailController::getSingleTaskRequest() {
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
   QVHTTPSessionManager::GETWithPath(
-      kSinglePath, {{"task_id", taskID()}, {"token", token()}}, true, true, true,
+      kSinglePath, {{"task_id", taskID()}, {"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self || !QVTaskReplyStatus::succeeded(reply)) return;
@@ -440,7 +435,7 @@ void QVTaskDetailController::getTaskDataRequest(std::shared_ptr<QVTaskDetailCont
   fnd::Json params = {{"task_id", std::to_string(taskID())},
                       {"target_id", std::to_string(targetID())},
                       {"days", std::to_string(sumDays)},
-                      {"token", token()}};
+                      {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
   QVHTTPSessionManager::GETWithPath(
       kDayDataPath, params, true, true, true,
@@ -545,7 +540,7 @@ void QVTaskDetailController::RewardRecordBtn() {
   auto pass = claimGate_.enter();
   if (!pass) return;
   const std::string coins = numberText(R, "cn");
-  fnd::Json params = {{"task_id", std::to_string(taskID())}, {"target_id", fnd::textValue(*R, "t")}, {"token", token()}};
+  fnd::Json params = {{"task_id", std::to_string(taskID())}, {"target_id", fnd::textValue(*R, "t")}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
   QVHTTPSessionManager::GETWithPath(
       kCoinPath, params, true, true, true,
@@ -701,7 +696,7 @@ void QVTaskDetailController::quitConfirmed() {
   if (!pass) return;
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
   QVHTTPSessionManager::PUTWithPath(
-      kQuitPath, {{"task_id", taskID()}, {"target_id", targetID()}, {"token", token()}}, true, true, true,
+      kQuitPath, {{"task_id", taskID()}, {"target_id", targetID()}, {"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "操作失败");
         auto self = weakSelf.lock();

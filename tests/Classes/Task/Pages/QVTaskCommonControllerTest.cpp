@@ -327,8 +327,8 @@ TEST_F(QVTaskCommonControllerTest, ReminderButtonOpensTheListOrTheEditor) {
 
   server.on("GET", kRemind, ok(json::array({reminder("ct-a")})));
   nav->popViewController(false);
-  settle();
-  EXPECT_EQ(page->setRemindBtn.lock()->currentTitle(), "更改提醒设置");
+  // The page asks again on its return; the reply comes in real time.
+  EXPECT_TRUE(runUntil([&] { return page->setRemindBtn.lock()->currentTitle() == "更改提醒设置"; }));
   ASSERT_TRUE(headless->tapIdentifier("setRemindBtn"));
   runFor(0.5);
   auto list = std::dynamic_pointer_cast<QVRemindListController>(nav->topViewController());
