@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "QVAccount.h"
 #include "QVNavigationController.h"
 #include "QVStepCircleView.h"
@@ -42,30 +43,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::medianMs;
+using bench::TempAppHome;
+
 using Steady = std::chrono::steady_clock;
 constexpr int kDays = 90;
-
-double medianMs(std::vector<double> ms) {
-  if (ms.empty()) return 0;
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
-}
-
-struct TempAppHome {
-  fs::path dir;
-  TempAppHome() {
-    std::string pattern = (fs::temp_directory_path() / "bexo-bench-home-XXXXXX").string();
-    if (mkdtemp(pattern.data())) dir = pattern;
-    fnd::Paths::setHome(dir);
-    fnd::UserDefaults::resetStandard();
-  }
-  ~TempAppHome() {
-    fnd::UserDefaults::resetStandard();
-    fnd::Paths::setHome({});
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
 
 std::vector<std::string> dates() {
   std::vector<std::string> out;
