@@ -215,6 +215,11 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, bool
   bool live = state == AppearanceState::Appeared;
   bool appearing = state == AppearanceState::Appearing;
   if (to) to->view();  // a pushed screen loads before the appearance calls
+  if (to && stack_.back() != to) {
+    // The screen pushed another while loading: that change went from `from` and is the one shown.
+    detachRemoved();
+    return;
+  }
   if (live || appearing) {
     if (from) from->beginAppearanceTransition(false, live && animated);
     if (to) to->beginAppearanceTransition(true, live && animated);

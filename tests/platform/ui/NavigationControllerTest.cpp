@@ -379,3 +379,42 @@ TEST_F(NavigationControllerTest, PresentedNavigationWithACloseItem) {
   EXPECT_EQ(home->presentedViewController(), nullptr);
   EXPECT_NE(std::find(log.begin(), log.end(), "page.didDisappear+"), log.end());
 }
+
+// A screen that pushes another while its own view loads, as a page may send the user straight on.
+class ForwardingScreen : public LoggingScreen {
+ public:
+  using LoggingScreen::LoggingScreen;
+  std::shared_ptr<ViewController> next;
+  bool animated = false;
+  void viewDidLoad() override {
+    LoggingScreen::viewDidLoad();
+    if (next) navigationController()->pushViewController(next, animated);
+  }
+};
+
+TEST_F(NavigationControllerTest, APushWhileTheNewScreenLoadsEndsOnTheLastScreen) {
+  for (bool animated : {false, true}) {
+    SCOPED_TRACE(animated ? "animated" : "plain");
+    auto a = screen("a");
+    auto nav = showNav(a);
+    auto b = std::make_shared<ForwardingScreen>("b", &log);
+    auto c = screen("c");
+    b->next = c;
+    b->animated = animated;
+    nav->pushViewController(b, animated);
+    runFor(0.5);
+    EXPECT_EQ(nav->topViewController(), c);
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+    ASSERT_TRUE(c->isViewLoaded());
+    EXPECT_EQ(c->view()->superview(), nav->view().get());
+    EXPECT_EQ(b->view()->superview(), nullptr) << "the screen passed through stays off the view tree";
+    EXPECT_EQ(a->view()->superview(), nullptr);
+    // A screen pushed from the last one shows above it.
+    auto d = screen("d");
+    nav->pushViewController(d, false);
+    EXPECT_EQ(d->view()->superview(), nav->view().get());
+    EXPECT_EQ(c->view()->superview(), nullptr);
+    nav->popToRootViewController(false);
+    EXPECT_EQ(a->view()->superview(), nav->view().get());
+  }
+}
