@@ -60,6 +60,8 @@ BexoServer::BexoServer(ServerOptions options)
   addProfileResource(router_);
   addTaskDataResource(router_);
   addDeviceResource(router_);
+  addCheckInResource(router_);
+  addPkResource(router_);
   addWeChatStandIn(router_);
   addImageHost(router_);
 }

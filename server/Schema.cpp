@@ -355,6 +355,37 @@ CREATE TABLE device_codes (
   used INTEGER NOT NULL DEFAULT 0
 );
 )sql",
+      // 6: tap check-ins, posts that check a task in, the PK's offers and results.
+      R"sql(
+CREATE TABLE check_ins (
+  user_id INTEGER NOT NULL,
+  task_id INTEGER NOT NULL,
+  day TEXT NOT NULL,                      -- "yyyyMMdd" in China time
+  time INTEGER NOT NULL
+);
+CREATE INDEX check_ins_day ON check_ins (user_id, task_id, day);
+
+ALTER TABLE messages ADD COLUMN from_check_in INTEGER NOT NULL DEFAULT 0;  -- 1: a panel's photo check-in
+
+CREATE TABLE pk_offers (
+  user_id INTEGER NOT NULL,
+  task_id INTEGER NOT NULL,
+  day TEXT NOT NULL,
+  opponent_id INTEGER NOT NULL,           -- a user the opponent list offered that day
+  PRIMARY KEY (user_id, task_id, day, opponent_id)
+);
+
+CREATE TABLE pk_results (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL,
+  task_id INTEGER NOT NULL,
+  day TEXT NOT NULL,
+  opponent_id INTEGER NOT NULL,
+  is_win INTEGER NOT NULL,
+  time INTEGER NOT NULL
+);
+CREATE INDEX pk_results_day ON pk_results (user_id, task_id, day);
+)sql",
   };
   return steps;
 }

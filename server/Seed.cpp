@@ -55,6 +55,10 @@ void ensureImage(Db& db, std::string_view path, std::uint32_t background, std::u
       .run();
 }
 
+// The demo user's walking target: its row among walking's targets below.
+constexpr int kDemoWalkingTarget = 4;
+// The target type of habits no check-in panel fits: their page shows no panel.
+constexpr std::int64_t kNoPanelType = 1010;
 
 struct TargetSeed {
   int group;  // index into the task's group names
@@ -88,7 +92,10 @@ const std::vector<TaskSeed>& catalogue() {
        {{0, 1001, "每天走6000步", "6000", "步", 5, "21:00", "1111111"},
         {0, 1001, "每天走8000步", "8000", "步", 8, "21:00", "1111111"},
         {1, 1001, "每天走10000步", "10000", "步", 10, "20:00", "1111111"},
-        {1, 1001, "每天走15000步", "15000", "步", 15, "20:00", "1111111"}}},
+        {1, 1001, "每天走15000步", "15000", "步", 15, "20:00", "1111111"},
+        // The demo user's: the phone's simulated day never walks less, so yesterday stays met
+        // whatever the app re-sends for it.
+        {0, 1001, "每天走2000步", "2000", "步", 3, "21:00", "1111111"}}},
       {3002, 101, "爬楼梯", "少坐电梯，爬几层楼吧。", true, 0x3DA87C, {"楼层"},
        {{0, 1002, "每天爬10层楼", "10", "层", 5, "18:00", "1111100"},
         {0, 1002, "每天爬20层楼", "20", "层", 10, "18:00", "1111100"}}},
@@ -106,29 +113,40 @@ const std::vector<TaskSeed>& catalogue() {
       {3006, 202, "吃水果", "今天吃水果了吗？", true, 0x27AE60, {"水果"},
        {{0, 1004, "每天吃一份水果", "1", "次", 3, "15:00", "1111111"}}},
       {3007, 202, "多喝水", "喝杯水吧，保持水分充足。", false, 0x56CCF2, {"喝水杯数", "喝水时段"},
-       {{0, 1005, "每天喝8杯水", "8", "杯", 5, "10:00", "1111111"},
-        {0, 1005, "每天喝6杯水", "6", "杯", 4, "10:00", "1111111"},
-        {1, 1005, "晨起一杯温水", "1", "杯", 2, "07:30", "1111111"}}},
+       {{0, kNoPanelType, "每天喝8杯水", "8", "杯", 5, "10:00", "1111111"},
+        {0, kNoPanelType, "每天喝6杯水", "6", "杯", 4, "10:00", "1111111"},
+        {1, kNoPanelType, "晨起一杯温水", "1", "杯", 2, "07:30", "1111111"}}},
       {3009, 301, "早睡早起", "快到睡觉时间了，放下手机吧。", true, 0x2F80ED, {"早睡", "早起"},
-       {{0, 1006, "23点前入睡", "1", "次", 5, "22:30", "1111111"},
-        {0, 1006, "22点前入睡", "1", "次", 8, "21:30", "1111111"},
-        {1, 1006, "7点前起床", "1", "次", 5, "06:50", "1111100"}}},
-      {3010, 301, "按时睡觉", "该准备睡觉了，今天也要按时入睡哦。", false, 0x5B4A9E, {"入睡时间", "睡眠时长"},
-       {{0, 1005, "23点前上床睡觉", "1", "次", 5, "22:30", "1111111"},
-        {0, 1005, "22点半前上床睡觉", "1", "次", 6, "22:00", "1111111"},
-        {1, 1005, "每晚睡足8小时", "1", "次", 5, "22:30", "1111111"}}},
+       {{0, 1006, "23点前入睡", "2300", "次", 5, "22:30", "1111111"},
+        {0, 1006, "22点前入睡", "2200", "次", 8, "21:30", "1111111"},
+        {1, 1006, "7点前起床", "0700", "次", 5, "06:50", "1111100"}}},
+      {3010, 301, "按时睡觉", "该准备睡觉了，今天也要按时入睡哦。", false, 0x5B4A9E, {"入睡时间", "早睡挑战"},
+       {{0, 1005, "23点前上床睡觉", "2300", "次", 5, "22:30", "1111111"},
+        {0, 1005, "22点半前上床睡觉", "2230", "次", 6, "22:00", "1111111"},
+        {1, 1005, "22点前上床睡觉", "2200", "次", 8, "21:30", "1111111"}}},
       {3008, 302, "眼保健操", "眼睛累了，做一遍眼保健操吧。", false, 0x6FCF97, {"眼保健操"},
        {{0, 1008, "每天做2次眼保健操", "2", "次", 4, "10:30", "1111100"},
         {0, 1008, "每天做3次眼保健操", "3", "次", 6, "10:30", "1111100"}}},
       {3011, 302, "远眺护眼", "看看远处，让眼睛休息一下。", false, 0x219653, {"远眺"},
-       {{0, 1008, "每天远眺3次", "3", "次", 3, "15:30", "1111111"}}},
+       {{0, kNoPanelType, "每天远眺3次", "3", "次", 3, "15:30", "1111111"}}},
       {3012, 303, "冥想", "静下心来，冥想五分钟。", true, 0xBB6BD9, {"冥想时长"},
-       {{0, 1009, "每天冥想5分钟", "5", "分钟", 3, "21:30", "1111111"},
-        {0, 1009, "每天冥想10分钟", "10", "分钟", 5, "21:30", "1111111"}}},
+       {{0, kNoPanelType, "每天冥想5分钟", "5", "分钟", 3, "21:30", "1111111"},
+        {0, kNoPanelType, "每天冥想10分钟", "10", "分钟", 5, "21:30", "1111111"}}},
       {3013, 303, "拉伸放松", "坐久了，起来拉伸一下。", false, 0xF2994A, {"拉伸"},
-       {{0, 1009, "每天拉伸10分钟", "10", "分钟", 4, "16:00", "1111100"}}},
+       {{0, 1009, "每天拉伸3次", "3", "次", 4, "16:00", "1111100"}}},
       {3014, 303, "深呼吸", "做几次深呼吸，放松一下。", false, 0x828282, {"呼吸"},
-       {{0, 1009, "每天深呼吸3组", "3", "组", 2, "14:00", "1111111"}}},
+       {{0, kNoPanelType, "每天深呼吸3组", "3", "组", 2, "14:00", "1111111"}}},
+      // The check-in panels' tasks: sleep and staying up name their hour in the value, the others a count.
+      {3015, 202, "水果早晚餐", "上午下午各吃一份水果吧。", false, 0xEB9F24, {"水果"},
+       {{0, 1004, "上午下午各吃一次水果", "2", "次", 5, "10:00", "1111111"}}},
+      {3016, 301, "23点前睡觉", "快23点了，准备睡觉吧。", false, 0x4A5BD6, {"入睡时间"},
+       {{0, 1005, "每晚23点前入睡", "2300", "点", 5, "22:00", "1111111"}}},
+      {3017, 301, "不熬夜", "别熬夜了，0点前睡觉吧。", false, 0x3B3F8F, {"熬夜"},
+       {{0, 1006, "0点前入睡不熬夜", "0000", "点", 6, "23:00", "1111111"}}},
+      {3018, 202, "少吃零食", "管住嘴，今天不吃零食。", false, 0xF26B6B, {"零食"},
+       {{0, 1007, "今天不吃零食", "1", "次", 4, "15:00", "1111111"}}},
+      {3019, 303, "护脊操", "坐久了，起来做一遍护脊操。", false, 0x2EA3A3, {"护脊操"},
+       {{0, 1009, "每天做3次护脊操", "3", "次", 6, "10:00", "1111100"}}},
   };
   return tasks;
 }
@@ -193,7 +211,7 @@ void seedDevices(Db& db, std::int64_t now) {
       {tasks::kPhoneDevice, "手机", "使用手机自带的计步功能", "无需绑定，手机随身携带即可自动记录每天的步数。", "code",
        0x7C59C4, {}},
       {kSleepBand, "眠眠睡眠带", "智能睡眠监测带，自动记录入睡时间", "戴上睡眠带入睡，第二天醒来即可同步入睡与起床时间。",
-       "code", 0x2F80ED, {3010, 3009}},
+       "code", 0x2F80ED, {3010, 3009, 3016}},
       {kRunningAppInUse, "乐跑圈", "跑步记录应用，记录每次跑步的时长与距离",
        "用乐跑圈记录跑步与骑行，运动时长和距离会同步到Bexo。", "auth_code", 0xF08A24, {3000, 3001, 3004}},
       {kRunningAppIdle, "飞跑", "专业跑步训练应用", "飞跑的训练记录可同步跑步与骑行时长。", "code", 0xEB5757,
@@ -240,7 +258,7 @@ void seedDemoRecords(Db& db, std::int64_t userId, std::int64_t now) {
   for (std::int64_t i = 1; i <= kDemoRegisteredDaysAgo; ++i) {
     std::int64_t steps = i == 1 ? 9826 : spread(i, 3000, 13000);
     record(3000, day(i), 1, steps, steps * 0.0007, steps * 0.04);
-    if (i > 1 && steps >= 8000) claim(3000, day(i), 8);
+    if (i > 1) claim(3000, day(i), 3);
   }
   for (std::int64_t i = 0; i < 30; ++i) {
     std::int64_t minutes = i == 0 ? 26 : spread(i, 8, 45);
@@ -266,6 +284,103 @@ void seedDemoRecords(Db& db, std::int64_t userId, std::int64_t now) {
   for (std::int64_t i = 1; i <= 14; ++i) record(3008, day(i), 0, spread(i, 0, 2), 0, 0);
   for (std::int64_t i = 1; i <= 20; ++i) {
     if (i % 5 != 3) record(3010, day(i), 0, 1, 0, 0);
+  }
+}
+
+// The demo user's check-in panel tasks beside meals (3005) and eye exercises (3008): fruit twice a
+// day, sleep by 23:00 on the sleep band, no staying up past midnight, snacks and spine exercises three
+// a day, each with weeks of varied days before today and today not done. Added while the user has
+// none of them, joined or recorded.
+void seedDemoPanelTasks(Db& db, std::int64_t userId, std::int64_t now) {
+  if (db.scalar(0, "SELECT COUNT(*) FROM user_tasks WHERE user_id = ? AND task_id BETWEEN 3015 AND 3019", userId) ||
+      db.scalar(0, "SELECT COUNT(*) FROM task_days WHERE user_id = ? AND task_id BETWEEN 3015 AND 3019", userId) ||
+      db.scalar(0, "SELECT COUNT(*) FROM device_days WHERE user_id = ? AND task_id = 3016", userId)) {
+    return;
+  }
+  const struct {
+    std::int64_t task, coin, lastDays, targetDays;
+  } joined[] = {{3015, 22, 35, 21}, {3016, 33, 28, 12}, {3017, 14, 21, 15}, {3018, 40, 33, 22}, {3019, 27, 18, 9}};
+  std::int64_t position = db.scalar(0, "SELECT MAX(position) FROM user_tasks WHERE user_id = ?", userId);
+  for (const auto& j : joined) {
+    db.query(
+          "INSERT INTO user_tasks (user_id, task_id, target_id, joined_day, last_days, target_days, coin, position) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+          userId, j.task, targetIdOf(j.task, 0), tasks::chinaDay(now - j.lastDays * 86400), j.lastDays, j.targetDays,
+          j.coin, ++position)
+        .run();
+  }
+  db.query(
+        "INSERT OR IGNORE INTO task_sources (user_id, task_id, did, name) "
+        "VALUES (?, 3016, ?, (SELECT name FROM devices WHERE id = ?))",
+        userId, kSleepBand, kSleepBand)
+      .run();
+  auto day = [&](std::int64_t i) { return tasks::chinaDay(now - i * 86400); };
+  auto record = [&](std::int64_t task, std::int64_t i, std::int64_t dv) {
+    if (dv == 0) return;
+    db.query("INSERT OR IGNORE INTO task_days (user_id, task_id, day, target_id, dv) VALUES (?, ?, ?, ?, ?)", userId,
+             task, day(i), targetIdOf(task, 0), dv)
+        .run();
+  };
+  // The band's bedtimes (HHMM): some before 23:00, some after, some past midnight.
+  const std::int64_t bedtimes[] = {2330, 45, 2245, 2250, 2310, 2215, 130, 2255, 2240};
+  for (std::int64_t i = 1; i <= 35; ++i) {
+    record(3015, i, spread(i, 0, 3));  // three photos on some days: more than the target
+    record(3017, i, i % 4 != 1);
+    record(3018, i, i % 3 != 2);
+    record(3019, i, spread(i + 5, 0, 3));
+    if (i <= 28) {
+      db.query(
+            "INSERT OR IGNORE INTO device_days (user_id, task_id, did, day, target_id, dv) "
+            "VALUES (?, 3016, ?, ?, ?, ?)",
+            userId, kSleepBand, day(i), targetIdOf(3016, 0), bedtimes[i % std::size(bedtimes)])
+          .run();
+    }
+    if (i > 28) record(3016, i, 1);  // phone check-ins before the band was chosen
+  }
+}
+
+// The demo world's other users, the PK's opponents: each has joined every task, with met days on the
+// check-in panels' tasks and today's value on the others (riding: this week's). Joined only while the
+// user has no task.
+void seedOpponents(Db& db, std::int64_t friendId, std::int64_t now) {
+  const struct {
+    std::string_view phone, name, sex, portrait;
+    std::uint32_t colour;
+  } others[] = {
+      {"13800000002", "早睡的阿杰", "1", "/u/demo/user2.png", 0x2F80ED},
+      {"13800000003", "水果控小美", "0", "/u/demo/user3.png", 0xEB5757},
+      {"13800000004", "健身达人老周", "1", "/u/demo/user4.png", 0xF2994A},
+      {"13800000005", "护眼小能手", "0", "/u/demo/user5.png", 0x27AE60},
+      {"13800000006", "骑行的阿伟", "1", "/u/demo/user6.png", 0x56CCF2},
+      {"13800000007", "自律的晴天", "0", "/u/demo/user7.png", 0xBB6BD9},
+  };
+  std::vector<std::int64_t> ids = {friendId};
+  for (std::size_t n = 0; n < std::size(others); ++n) {
+    const auto& o = others[n];
+    ensureImage(db, o.portrait, o.colour, 0xFFFFFF, now);
+    ids.push_back(ensureUser(db,
+                             {o.phone, o.name, o.sex, "19930101", "170", "60", o.portrait, 50,
+                              "20160101080000", "BEXO7" + std::to_string(n)},
+                             now));
+  }
+  for (std::size_t n = 0; n < ids.size(); ++n) {
+    std::int64_t id = ids[n];
+    if (db.scalar(0, "SELECT COUNT(*) FROM user_tasks WHERE user_id = ?", id)) continue;
+    std::int64_t position = 0;
+    for (const TaskSeed& t : catalogue()) {
+      const std::int64_t salt = static_cast<std::int64_t>(n) * 31 + t.id;
+      db.query(
+            "INSERT INTO user_tasks (user_id, task_id, target_id, joined_day, last_days, target_days, coin, position) "
+            "VALUES (?, ?, ?, ?, 60, ?, 0, ?)",
+            id, t.id, targetIdOf(t.id, 0), tasks::chinaDay(now - 60 * 86400), spread(salt, 1, 40), ++position)
+          .run();
+      if (tasks::isPanelType(t.targets[0].typeId)) continue;
+      std::int64_t dv = t.id == 3000 ? spread(salt, 1500, 16000) : spread(salt, 3, 90);
+      std::string key = t.id == tasks::kRidingTask ? tasks::chinaMonday(now) : tasks::chinaDay(now);
+      db.query("INSERT OR IGNORE INTO task_days (user_id, task_id, day, target_id, dv) VALUES (?, ?, ?, ?, ?)", id,
+               t.id, key, targetIdOf(t.id, 0), dv)
+          .run();
+    }
   }
 }
 
@@ -302,7 +417,7 @@ void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
     std::int64_t task;
     int targetRow;
     std::int64_t coin, lastDays, targetDays;
-  } joined[] = {{3000, 1, 120, 15, 12}, {3001, 0, 45, 9, 5}, {3004, 0, 30, 4, 3}, {3005, 0, 60, 12, 10},
+  } joined[] = {{3000, kDemoWalkingTarget, 120, 15, 15}, {3001, 0, 45, 9, 5}, {3004, 0, 30, 4, 3}, {3005, 0, 60, 12, 10},
                 {3008, 0, 18, 6, 4},     {3010, 0, 25, 20, 16}};
   if (!db.scalar(0, "SELECT COUNT(*) FROM user_tasks WHERE user_id = ?", userId)) {
     std::int64_t position = 1;
@@ -329,6 +444,7 @@ void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
     }
   }
   seedDemoRecords(db, userId, now);
+  seedDemoPanelTasks(db, userId, now);
   if (!db.scalar(0, "SELECT COUNT(*) FROM sign_ins WHERE user_id = ?", userId)) {
     for (std::int64_t run = 1; run <= 6; ++run) {
       std::int64_t at = now - (7 - run) * 86400;
@@ -345,7 +461,7 @@ void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
       db.query(
           "INSERT OR IGNORE INTO reminders (ct, user_id, task_id, target_id, voice_id, days, time, status, msg, "
           "created) VALUES (?, ?, 3000, ?, -1, ?, ?, ?, (SELECT remind_msg FROM tasks WHERE id = 3000), ?)",
-          reminders[i].ct, userId, targetIdOf(3000, 1), reminders[i].days, reminders[i].time, reminders[i].status,
+          reminders[i].ct, userId, targetIdOf(3000, kDemoWalkingTarget), reminders[i].days, reminders[i].time, reminders[i].status,
           now - 86400 + static_cast<std::int64_t>(i))
           .run();
     }
@@ -419,6 +535,7 @@ DemoWorld seedDemo(Context& context) {
     seedDevices(db, now);
     seedHabitLabels(db);
     seedDemoTasks(db, w.demoUserId, now);
+    seedOpponents(db, w.friendUserId, now);
     return w;
   });
   context.log.write("seed demo: user " + std::to_string(world.demoUserId) + " (" + std::string(kDemoPhone) +

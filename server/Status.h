@@ -11,6 +11,9 @@
 //   450401 "标签不存在"               a habit label list empty, malformed or unknown
 //   450501, 450502, 490201            data sources and partner binding refused (below)
 //   460101..460104                    invite code refused (see InviteResource.cpp)
+//   500101 "今日PK次数已用完"       a PK result with none of the day's three left
+//   500102 "对手不存在"             a PK result against a user the opponent list did not offer today
+//   500103 "PK结果错误"             a PK result whose is_win is not "0" or "1"
 //   500001 "服务器内部错误"           the store failed; nothing changed
 //
 // Tasks, sign-in and reminders:
@@ -25,7 +28,12 @@
 //   450209 "步数数据格式错误"       "is_full" not "1", or "steps" not a JSON array of one or more
 //                                   {"dt": "yyyyMMdd" date, "steps": digits, "et": fourteen digits}
 //   450210 "该任务不能上传手机步数" a step upload for a task other than walking
+//   450211 "该任务不能点击打卡"     a tap check-in of a photo, sport or unknown kind of task
+//   450212 "今日已完成打卡"         a tap check-in beyond the day's target
+//   450213 "该任务的数据来自设备"   a tap check-in of a task whose source is a partner device
+//   450214 "目标不符"               a tap check-in naming another target than the one in force
 //   450301 "提醒个数超出限制"       a sixth reminder for one task
+//   450301 "本时段已打卡"           a twice-a-day eye task's second check-in in the same half day
 //   450302 "提醒不存在"             the key is missing or unknown, or names a reminder of another task
 //   450303 "不能修改他人的提醒"     the key names another user's reminder
 //   450304 "请设置正确的提醒日期"   days not seven "0"/"1" with at least one "1"
@@ -60,7 +68,12 @@ inline constexpr int kTargetNotMet = 450207;
 inline constexpr int kBadDayCount = 450208;
 inline constexpr int kBadSteps = 450209;
 inline constexpr int kNoPhoneSteps = 450210;
+inline constexpr int kNoTapCheckIn = 450211;
+inline constexpr int kCheckInsDone = 450212;
+inline constexpr int kSourceIsDevice = 450213;
+inline constexpr int kOtherTarget = 450214;
 inline constexpr int kReminderLimit = 450301;
+inline constexpr int kHalfDayDone = 450301;  // the eye panel reads this one
 inline constexpr int kUnknownReminder = 450302;
 inline constexpr int kOthersReminder = 450303;
 inline constexpr int kBadDays = 450304;
@@ -75,6 +88,9 @@ inline constexpr int kInviteUnknown = 460102;
 inline constexpr int kInviteOwn = 460103;
 inline constexpr int kInviteUsed = 460104;
 inline constexpr int kInternal = 500001;
+inline constexpr int kPkNoneLeft = 500101;
+inline constexpr int kPkUnknownOpponent = 500102;
+inline constexpr int kPkBadResult = 500103;
 
 inline constexpr std::string_view kBadSignMsg = "签名错误";
 inline constexpr std::string_view kNotFoundMsg = "接口不存在";

@@ -104,6 +104,7 @@ Reply getTasks(Call& call, Context& ctx) {
             "FROM targets WHERE id = ?",
             call.userId, today, call.userId, id)
           .run();
+      tasks::startWithPhoneSteps(db, call.userId, db.scalar(0, "SELECT task_id FROM targets WHERE id = ?", id));
     }
     return nlohmann::json::object();
   }),

@@ -20,6 +20,8 @@ void addHabitLabelResource(Router& router);   // habit labels and their suggeste
 void addProfileResource(Router& router);      // the wizard's profile, the coin shop page
 void addTaskDataResource(Router& router);     // a task's summary, day records, coins, quitting, steps
 void addDeviceResource(Router& router);       // data sources, partner binding and its pages
+void addCheckInResource(Router& router);      // the panels' tap check-in
+void addPkResource(Router& router);           // the PK arena's quota, opponents and results
 
 // A page with a <title>; `title` is escaped here, `bodyHtml` must already be safe.
 std::string htmlPage(std::string_view title, std::string_view bodyHtml);

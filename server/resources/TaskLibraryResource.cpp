@@ -3,8 +3,8 @@
 //    "tasks": {tid: [{"task_id","task_name","icon","is_doing","is_new","html","remind_msg",
 //    "remind_status","limit","default"}]}};
 //  - GET /rest/3.0/task/target/ {task_id[, target_group_id]}: {"groups": [{"gid","gname"}],
-//    "targets": {gid: [{"task_id","target_id","target_desc","coin","time","days"}]}}, only the
-//    named group when "target_group_id" is given;
+//    "targets": {gid: [{"task_id","target_id","target_desc","coin","time","days"}]}}; a named
+//    "target_group_id" must be the task's and comes first;
 //  - POST /rest/3.0/task/user/ {task_id, target_id}: joins the task with that target, in force today;
 //  - PUT /rest/3.0/task/target/ {task_id, new_target}: the new target is in force from tomorrow;
 //  - GET /rest/3.0/task/intro/<id>/: a task's intro page (HTML, unsigned).
@@ -79,9 +79,10 @@ Reply targetGroups(Call& call, Context& ctx) {
     }
     nlohmann::json groups = nlohmann::json::array();
     nlohmann::json targets = nlohmann::json::object();
-    auto g =
-        db.query("SELECT id, name FROM target_groups WHERE task_id = ? AND (? = 0 OR id = ?) ORDER BY position, id",
-                 taskId, oneGroup ? 1 : 0, groupId);
+    // A page changing its target names its current group: that group leads, the others follow so
+    // the user can move to another.
+    auto g = db.query("SELECT id, name FROM target_groups WHERE task_id = ? ORDER BY id != ?, position, id", taskId,
+                      oneGroup ? groupId : 0);
     while (g.step()) {
       groups.push_back({{"gid", g.i64(0)}, {"gname", g.text(1)}});
       targets[std::to_string(g.i64(0))] = nlohmann::json::array();
@@ -120,6 +121,7 @@ Reply join(Call& call, Context& ctx) {
           "VALUES (?, ?, ?, ?, (SELECT COALESCE(MAX(position), 0) + 1 FROM user_tasks WHERE user_id = ?))",
           call.userId, taskId, targetId, today, call.userId)
         .run();
+    tasks::startWithPhoneSteps(db, call.userId, taskId);
     return nlohmann::json::object();
   }),
                 "领取成功");

@@ -28,6 +28,13 @@ std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
 
 double cents(double value) { return std::round(value * 100) / 100; }
 
+// A sleep device's recorded time (HHMM) at or before the hour, counted round the clock from noon
+// so that 00:45 is later than 23:00.
+bool asleepBy(std::int64_t hhmm, std::int64_t hour) {
+  auto fromNoon = [](std::int64_t minutes) { return ((minutes - 720) % 1440 + 1440) % 1440; };
+  return fromNoon(hhmm / 100 * 60 + hhmm % 100) <= fromNoon(hour * 60);
+}
+
 }  // namespace
 
 std::string chinaDay(std::int64_t epochSeconds) { return chinaTimeDigits(epochSeconds).substr(0, 8); }
@@ -80,8 +87,74 @@ bool joined(Db& db, std::int64_t userId, std::int64_t taskId) {
   return db.scalar(0, "SELECT COUNT(*) FROM user_tasks WHERE user_id = ? AND task_id = ?", userId, taskId) != 0;
 }
 
+std::int64_t chinaSecondOfDay(std::int64_t epochSeconds) {
+  return ((epochSeconds + kChinaOffset) % 86400 + 86400) % 86400;
+}
+
+std::int64_t leadingInt(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::int64_t value = 0;
+  for (std::size_t digits = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 18; ++i, ++digits) {
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+std::int64_t checkInsNeeded(std::int64_t type, std::string_view value) {
+  if (type == kSleepTargetType || type == kStayUpTargetType || type == kSnacksTargetType) return 1;
+  return leadingInt(value);
+}
+
+std::optional<TargetInfo> targetInfo(Db& db, std::int64_t targetId) {
+  auto st = db.query("SELECT type_id, value FROM targets WHERE id = ?", targetId);
+  if (!st.step()) return std::nullopt;
+  return TargetInfo{targetId, st.i64(0), st.text(1)};
+}
+
+void recordCheckIn(Db& db, std::int64_t userId, std::int64_t taskId, std::string_view day, std::int64_t add,
+                   std::string_view mealColumn) {
+  std::int64_t targetId = currentTarget(db, userId, taskId, day);
+  auto target = targetInfo(db, targetId);
+  std::int64_t needed = target ? checkInsNeeded(target->type, target->value) : 0;
+  auto met = [&] {
+    std::int64_t dv = db.scalar(0, "SELECT dv FROM task_days WHERE user_id = ? AND task_id = ? AND day = ?", userId,
+                                taskId, day);
+    return needed > 0 && dv >= needed;
+  };
+  bool before = met();
+  db.query("INSERT OR IGNORE INTO task_days (user_id, task_id, day, target_id) VALUES (?, ?, ?, ?)", userId, taskId,
+           day, targetId)
+      .run();
+  if (mealColumn.empty()) {
+    db.query("UPDATE task_days SET dv = dv + ? WHERE user_id = ? AND task_id = ? AND day = ?", add, userId, taskId,
+             day)
+        .run();
+  } else {
+    // The column name comes from the caller's fixed set, never from a request.
+    db.query("UPDATE task_days SET " + std::string(mealColumn) +
+                 " = 1, dv = f + s + dinner - " + std::string(mealColumn) +
+                 " + 1 WHERE user_id = ? AND task_id = ? AND day = ?",
+             userId, taskId, day)
+        .run();
+  }
+  if (!before && met()) {
+    db.query("UPDATE user_tasks SET target_days = target_days + 1 WHERE user_id = ? AND task_id = ?", userId, taskId)
+        .run();
+  }
+}
+
 std::int64_t sourceOf(Db& db, std::int64_t userId, std::int64_t taskId) {
   return db.scalar(0, "SELECT did FROM task_sources WHERE user_id = ? AND task_id = ?", userId, taskId);
+}
+
+void startWithPhoneSteps(Db& db, std::int64_t userId, std::int64_t taskId) {
+  if (taskId != kWalkingTask) return;
+  db.query("INSERT OR IGNORE INTO task_sources (user_id, task_id, did, name) VALUES (?, ?, ?, '手机')", userId, taskId,
+           kPhoneDevice)
+      .run();
 }
 
 nlohmann::json dayRecords(Db& db, std::int64_t userId, std::int64_t taskId, std::int64_t device,
@@ -92,11 +165,15 @@ nlohmann::json dayRecords(Db& db, std::int64_t userId, std::int64_t taskId, std:
   const std::unordered_set<std::string> wanted(days.begin(), days.end());
 
   struct Target {
-    std::int64_t value, coin, type;
+    std::int64_t value, coin, type, needed, hour;
   };
   std::unordered_map<std::int64_t, Target> targets;
-  auto t = db.query("SELECT id, CAST(value AS INTEGER), coin, type_id FROM targets WHERE task_id = ?", taskId);
-  while (t.step()) targets[t.i64(0)] = {t.i64(1), t.i64(2), t.i64(3)};
+  auto t = db.query("SELECT id, CAST(value AS INTEGER), coin, type_id, value FROM targets WHERE task_id = ?", taskId);
+  while (t.step()) {
+    std::string value = t.text(4);
+    targets[t.i64(0)] = {t.i64(1), t.i64(2), t.i64(3), checkInsNeeded(t.i64(3), value),
+                         leadingInt(value.substr(0, 2))};
+  }
 
   std::unordered_set<std::string> claimed;
   auto c = db.query("SELECT day FROM coin_claims WHERE user_id = ? AND task_id = ? AND day BETWEEN ? AND ?", userId,
@@ -114,10 +191,12 @@ nlohmann::json dayRecords(Db& db, std::int64_t userId, std::int64_t taskId, std:
     if (!wanted.count(day)) continue;
     std::int64_t targetId = rows.i64(1);
     auto found = targets.find(targetId);
-    Target target = found == targets.end() ? Target{0, 0, 0} : found->second;
+    Target target = found == targets.end() ? Target{0, 0, 0, 0, 0} : found->second;
     std::int64_t dv = rows.i64(2);
+    bool met = target.needed > 0 && dv >= target.needed;
+    if (device != 0 && target.type == kSleepTargetType) met = asleepBy(dv, target.hour);
     nlohmann::json record = {
-        {"a", target.value > 0 && dv >= target.value ? "1" : "0"},
+        {"a", met ? "1" : "0"},
         {"c", cents(rows.f64(4))},
         {"cg", claimed.count(day) ? 1 : 0},
         {"cn", target.coin},

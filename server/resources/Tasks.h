@@ -26,6 +26,15 @@ inline constexpr std::int64_t kWalkingTask = 3000;
 inline constexpr std::int64_t kRunningTask = 3001;
 inline constexpr std::int64_t kRidingTask = 3004;
 inline constexpr std::int64_t kMealsTargetType = 1003;
+// Target types of the check-in panels: meals and fruit check in by a photo post, the others by a tap.
+inline constexpr std::int64_t kFruitTargetType = 1004;
+inline constexpr std::int64_t kSleepTargetType = 1005;
+inline constexpr std::int64_t kStayUpTargetType = 1006;
+inline constexpr std::int64_t kSnacksTargetType = 1007;
+inline constexpr std::int64_t kEyeTargetType = 1008;
+inline constexpr std::int64_t kSpineTargetType = 1009;
+inline constexpr bool isPanelType(std::int64_t type) { return type >= kMealsTargetType && type <= kSpineTargetType; }
+inline constexpr bool isTapType(std::int64_t type) { return type >= kSleepTargetType && type <= kSpineTargetType; }
 // The phone itself as a data source: always bound, needs no partner page.
 inline constexpr std::int64_t kPhoneDevice = 1000000;
 
@@ -60,8 +69,34 @@ std::int64_t currentTarget(Db& db, std::int64_t userId, std::int64_t taskId, std
 
 bool joined(Db& db, std::int64_t userId, std::int64_t taskId);
 
+// Seconds since midnight China time.
+std::int64_t chinaSecondOfDay(std::int64_t epochSeconds);
+
+// The number a text starts with, read like intValue: blanks, a sign, digits; 0 when there is none.
+std::int64_t leadingInt(std::string_view text);
+
+// Check-ins that meet a day: one for the types whose value names an hour or a yes (sleep, staying
+// up, snacks), the target's value for the others.
+std::int64_t checkInsNeeded(std::int64_t type, std::string_view value);
+
+struct TargetInfo {
+  std::int64_t id = 0, type = 0;
+  std::string value;
+};
+std::optional<TargetInfo> targetInfo(Db& db, std::int64_t targetId);
+
+// One more check-in on the user's day under the target in force: `dv` raised by `add`, or, with a
+// meal column ("f", "s", "dinner"), that meal set and "dv" the meals counted. A day this makes met
+// adds one to the task's met days.
+void recordCheckIn(Db& db, std::int64_t userId, std::int64_t taskId, std::string_view day, std::int64_t add,
+                   std::string_view mealColumn = {});
+
 // The device a joined task takes its data from (kPhoneDevice for the phone), 0 when it has none.
 std::int64_t sourceOf(Db& db, std::int64_t userId, std::int64_t taskId);
+
+// A newly joined walking task counts the phone's steps from the start; other tasks wait for the
+// user to choose a source.
+void startWithPhoneSteps(Db& db, std::int64_t userId, std::int64_t taskId);
 
 // Day records of a task ({"yyyyMMdd": {"a","c","cg","cn","d","dv","rd","t","tid","tv"}}, meals also "f"
 // and "s" with the dinner flag under "t") for those of `days` that have one. `device` 0 reads the phone's

@@ -65,6 +65,15 @@ TEST_F(HabitLabel, GetJoinsTheChosenTargetsTasks) {
   EXPECT_EQ(joined(), (std::vector<std::pair<int, int>>{{3000, 300002}, {3005, 300501}}));
   auto home = api("GET", "/rest/3.0/task/user/", {{"token", token_}});
   EXPECT_EQ(home["result"]["tasks"].size(), 2u);
+  // Walking counts the phone's steps from the start; meals waits for a source of its own.
+  EXPECT_EQ(server_->store().transact([](Db& db) {
+    return db.scalar(0, "SELECT COUNT(*) FROM task_sources WHERE user_id = (SELECT id FROM users WHERE phone = ?) "
+                        "AND task_id = 3000 AND did = 1000000", std::string("13912345678"));
+  }), 1);
+  EXPECT_EQ(server_->store().transact([](Db& db) {
+    return db.scalar(0, "SELECT COUNT(*) FROM task_sources WHERE user_id = (SELECT id FROM users WHERE phone = ?)",
+                     std::string("13912345678"));
+  }), 1);
 }
 
 TEST_F(HabitLabel, BadListsJoinNothing) {

@@ -54,7 +54,7 @@ TEST_F(Reminder, DemoWalkingRemindersAsTheAppReadsThem) {
   EXPECT_EQ(rows[1]["status"], "0");
   for (const auto& r : rows) {
     EXPECT_EQ(r["task_id"], 3000);
-    EXPECT_EQ(r["target_id"], 300002);
+    EXPECT_EQ(r["target_id"], 300005);
     EXPECT_EQ(r["voice_id"], -1);
     EXPECT_EQ(r["msg"], "该去走走了，今天的步数达标了吗？");
     EXPECT_TRUE(r["ct"].is_string() && !r["ct"].get<std::string>().empty());

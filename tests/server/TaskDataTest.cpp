@@ -162,20 +162,20 @@ TEST_F(TaskData, CoinsOnceForAMetDay) {
 }
 
 TEST_F(TaskData, AFullDayCountReplacesTheDay) {
-  ASSERT_EQ(upload("[" + entry(kToday, "5000") + "]")["status"], 0);
+  ASSERT_EQ(upload("[" + entry(kToday, "1500") + "]")["status"], 0);
   auto today = records("3000", "1")[kToday];
-  EXPECT_EQ(today["dv"], 5000);
-  EXPECT_DOUBLE_EQ(today["d"].get<double>(), 3.5);
-  EXPECT_DOUBLE_EQ(today["c"].get<double>(), 200.0);
+  EXPECT_EQ(today["dv"], 1500);
+  EXPECT_DOUBLE_EQ(today["d"].get<double>(), 1.05);
+  EXPECT_DOUBLE_EQ(today["c"].get<double>(), 60.0);
   EXPECT_EQ(today["a"], "0");
-  EXPECT_EQ(today["t"], 300002);
+  EXPECT_EQ(today["t"], 300005);
 
   // Re-sent days replace, never add; several days at once; a steps number is taken too.
-  ASSERT_EQ(upload("[" + entry(kToday, "9000") + "," + entry(kYesterday, "4000") + "]")["status"], 0);
+  ASSERT_EQ(upload("[" + entry(kToday, "9000") + "," + entry(kYesterday, "1900") + "]")["status"], 0);
   auto two = records("3000", "2");
   EXPECT_EQ(two[kToday]["dv"], 9000);
   EXPECT_EQ(two[kToday]["a"], "1");
-  EXPECT_EQ(two[kYesterday]["dv"], 4000);
+  EXPECT_EQ(two[kYesterday]["dv"], 1900);
   EXPECT_EQ(two[kYesterday]["a"], "0");
   ASSERT_EQ(upload(R"([{"dt":"20160507","steps":0,"et":"20160507235959"}])")["status"], 0);
   EXPECT_EQ(records("3000", "1")[kToday]["dv"], 0);

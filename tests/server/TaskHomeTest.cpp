@@ -34,11 +34,12 @@ class TaskHome : public ServerHarness {
 TEST_F(TaskHome, DemoUsersTasksInTheServersOrderWithEveryField) {
   auto result = home();
   const auto& tasks = result["tasks"];
-  ASSERT_EQ(tasks.size(), 6u) << tasks;
-  const struct { int task, type; } expected[] = {{3000, 1001}, {3001, 1002}, {3004, 1002},
-                                                 {3005, 1003}, {3008, 1008}, {3010, 1005}};
+  const struct { int task, type; } expected[] = {{3000, 1001}, {3001, 1002}, {3004, 1002}, {3005, 1003},
+                                                 {3008, 1008}, {3010, 1005}, {3015, 1004}, {3016, 1005},
+                                                 {3017, 1006}, {3018, 1007}, {3019, 1009}};
+  ASSERT_EQ(tasks.size(), std::size(expected)) << tasks;
   std::set<int> coinsSeen, daysSeen;
-  for (std::size_t i = 0; i < 6; ++i) {
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
     const auto& t = tasks[i];
     EXPECT_EQ(t["task_id"], expected[i].task);
     EXPECT_EQ(t["target_type_id"], expected[i].type);
@@ -59,8 +60,8 @@ TEST_F(TaskHome, DemoUsersTasksInTheServersOrderWithEveryField) {
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->status, 200) << t["task_icon"];
   }
-  EXPECT_EQ(coinsSeen.size(), 6u);
-  EXPECT_EQ(daysSeen.size(), 6u);
+  EXPECT_EQ(coinsSeen.size(), std::size(expected));
+  EXPECT_EQ(daysSeen.size(), std::size(expected));
   // Walking has a reminder switched on, running none.
   EXPECT_EQ(tasks[0]["remind_status"], 1);
   EXPECT_EQ(tasks[1]["remind_status"], 0);
@@ -94,12 +95,14 @@ TEST_F(TaskHome, StatusFlagsAndThePhoneAsTheWalkingSource) {
 
   auto devices = api("GET", "/rest/3.0/task/user/device/", {{"token", token_}});
   ASSERT_EQ(devices["status"], 0);
-  ASSERT_EQ(devices["result"].size(), 2u);
+  ASSERT_EQ(devices["result"].size(), 3u);
   EXPECT_EQ(devices["result"][0]["did"], 1000000);
   EXPECT_EQ(devices["result"][0]["tid"], 3000);
   EXPECT_EQ(devices["result"][0]["name"], "手机");
   EXPECT_EQ(devices["result"][1]["did"], seed::kRunningAppInUse);
   EXPECT_EQ(devices["result"][1]["tid"], 3001);
+  EXPECT_EQ(devices["result"][2]["did"], seed::kSleepBand);
+  EXPECT_EQ(devices["result"][2]["tid"], 3016);
 
   // A new user: no flags, no tasks, the first sign-in still to come.
   std::string other = tokenFor("13912345678");

@@ -65,8 +65,8 @@ TEST_F(TaskLibrary, LibraryGroupsTypesAndTasks) {
     }
   }
   EXPECT_GE(types, 7u);
-  EXPECT_GE(tasks, 15u);
-  EXPECT_EQ(joined, 6u);
+  EXPECT_GE(tasks, 20u);
+  EXPECT_EQ(joined, 11u);
   EXPECT_GT(fresh, 0u);
 }
 
@@ -86,8 +86,10 @@ TEST_F(TaskLibrary, TargetGroupsWholeOrOneGroup) {
   std::string group = std::to_string(homeTask(3000)["target_group_id"].get<int>());
   auto one = api("GET", "/rest/3.0/task/target/", {{"task_id", "3000"}, {"target_group_id", group}, {"token", token_}});
   ASSERT_EQ(one["status"], 0);
-  ASSERT_EQ(one["result"]["groups"].size(), 1u);
-  EXPECT_EQ(one["result"]["targets"].size(), 1u);
+  // Every group, the named one first.
+  ASSERT_EQ(one["result"]["groups"].size(), 2u);
+  EXPECT_EQ(std::to_string(one["result"]["groups"][0]["gid"].get<int>()), group);
+  EXPECT_EQ(one["result"]["targets"].size(), 2u);
 
   EXPECT_EQ(api("GET", "/rest/3.0/task/target/",
                 {{"task_id", "3000"}, {"target_group_id", "30011"}, {"token", token_}})["status"],
@@ -143,7 +145,7 @@ TEST_F(TaskLibrary, TargetChangeCountsFromTomorrow) {
   auto changed =
       api("PUT", "/rest/3.0/task/target/", {{"task_id", "3000"}, {"new_target", "300003"}, {"token", token_}});
   ASSERT_EQ(changed["status"], 0) << changed;
-  EXPECT_EQ(homeTask(3000)["target_id"], 300002);  // today keeps the old one
+  EXPECT_EQ(homeTask(3000)["target_id"], 300005);  // today keeps the old one
   now_ = kMay7 + 86400 + 60;                       // 00:01 the next day
   auto t = homeTask(3000);
   EXPECT_EQ(t["target_id"], 300003);
@@ -152,11 +154,11 @@ TEST_F(TaskLibrary, TargetChangeCountsFromTomorrow) {
 
   // Changing back the same day is again for tomorrow.
   ASSERT_EQ(api("PUT", "/rest/3.0/task/target/",
-                {{"task_id", "3000"}, {"new_target", "300002"}, {"token", token_}})["status"],
+                {{"task_id", "3000"}, {"new_target", "300005"}, {"token", token_}})["status"],
             0);
   EXPECT_EQ(homeTask(3000)["target_id"], 300003);
   now_ = kMay7 + 2 * 86400 + 60;
-  EXPECT_EQ(homeTask(3000)["target_id"], 300002);
+  EXPECT_EQ(homeTask(3000)["target_id"], 300005);
 }
 
 }  // namespace
