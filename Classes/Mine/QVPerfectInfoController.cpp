@@ -1,5 +1,8 @@
 #include "QVPerfectInfoController.h"
 
+#include <nlohmann/json.hpp>
+
+#include "QVAccount.h"
 #include "UIColorExtension.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
@@ -8,6 +11,12 @@
 #include "ui/TextField.h"
 
 QVPerfectInfoController::QVPerfectInfoController() { setTitle("完善信息"); }
+
+bool QVPerfectInfoController::needsProfile() {
+  auto account = QVAccount::accountFromSandBox();
+  const bool emptyName = !account || account->user_name.empty();
+  return emptyName && !fnd::UserDefaults::standard().objectForKey("user_name");
+}
 
 void QVPerfectInfoController::viewDidLoad() {
   using UIColorExtension::getColor;

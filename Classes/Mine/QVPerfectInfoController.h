@@ -15,6 +15,10 @@ class QVPerfectInfoController : public ui::ViewController {
  public:
   QVPerfectInfoController();
 
+  // The profile gate every share and photo check-in passes first: true while the archived
+  // account has no nickname (or nobody is signed in) and none was saved on this device since.
+  static bool needsProfile();
+
   std::shared_ptr<ui::TextField> nickNameTextField;
   std::shared_ptr<ui::Button> saveBtn;
 

@@ -2,33 +2,60 @@
 
 #include <nlohmann/json.hpp>
 
+#include "QVAccount.h"
+#include "QVFruitCollectionViewCell.h"
+#include "QVHTTPSessionManager.h"
+#include "QVHealthCircleController.h"
+#include "QVSleepCollectionViewCell.h"
+#include "QVTaskReplyStatus.h"
 #include "UIColorExtension.h"
-#include "foundation/Json.h"
-#include "ui/CollectionView.h"
+#include "UIViewExtension.h"
+#include "foundation/Date.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+constexpr double kStripHeight = 90;
+
+}  // namespace
 
 QVCheckInPanel::~QVCheckInPanel() = default;
 
-void QVCheckInPanel::setUp(const std::string& kind) {
-  kind_ = kind;
-  setBackgroundColor(ui::Color::white());
-  setAutoresizingMask(ui::FlexibleWidth);
-  auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 20, 345, 24}), "kindLabel");
-  label->setFont(ui::Font::system(16));
-  label->setTextColor(UIColorExtension::getColor("333333"));
-  label->setAutoresizingMask(ui::FlexibleWidth);
-  addSubview(label);
-  kindLabel = label;
-  showSummary();
+int64_t QVCheckInPanel::dayValue(const std::string& date) const {
+  auto it = dayValues_.find(date);
+  return it == dayValues_.end() ? 0 : it->second;
 }
 
-std::string QVCheckInPanel::summaryText() const {
-  return kind_ + " 今日 " + (today_ ? fnd::textValue(fnd::Json(today_->dv)) : std::string("--"));
+int64_t QVCheckInPanel::todayDone() const { return today_ ? fnd::intValue(fnd::Json(today_->a)) : 0; }
+
+std::string QVCheckInPanel::todayKey() { return fnd::formatDate(fnd::now(), "yyyyMMdd"); }
+
+std::string QVCheckInPanel::dayLabelText(const std::string& date, const std::string& today) {
+  if (date == today) return "今日";
+  if (date.size() < 8) return date;
+  const int month = int(fnd::intValue(fnd::Json(date.substr(4, 2))));
+  return std::to_string(month) + "/" + date.substr(6, 2);
 }
 
-void QVCheckInPanel::showSummary() {
-  if (auto label = kindLabel.lock()) label->setText(summaryText());
+int QVCheckInPanel::targetHour(const std::string& targetValue) {
+  // Two characters, which may be the two bytes of one wider character; read as a number either way.
+  return int(fnd::intValue(fnd::Json(targetValue.substr(0, 2))));
 }
+
+std::optional<int> QVCheckInPanel::windowHour(int T) {
+  if (T < 0 || T > 24) return std::nullopt;
+  return (T + 23) % 24;
+}
+
+std::string QVCheckInPanel::windowText(int T) {
+  const int from = ((T + 23) % 24 + 24) % 24;
+  return "打卡时间:" + std::to_string(from) + ":00-" + std::to_string(T) + ":00";
+}
+
+// ---- The host's feed ----
 
 void QVCheckInPanel::storeTask(const QVTaskUserModel& model, std::string call) {
   record(std::move(call));
@@ -38,7 +65,6 @@ void QVCheckInPanel::storeTask(const QVTaskUserModel& model, std::string call) {
 void QVCheckInPanel::storeToday(std::optional<QVQueryTaskData> today, std::string call) {
   record(std::move(call));
   today_ = std::move(today);
-  showSummary();
 }
 
 void QVCheckInPanel::storeDayValues(QVDayValueMap values) {
@@ -53,5 +79,133 @@ void QVCheckInPanel::storeHistoryDates(QVHistoryDates dates, std::string call) {
 
 void QVCheckInPanel::storeCollectionView(std::shared_ptr<ui::CollectionView> view, std::string call) {
   record(std::move(call));
-  collectionView_ = view;
+  stripSlot_ = view;
+}
+
+// ---- The day strip ----
+
+void QVCheckInPanel::setUpDayStrip(std::shared_ptr<ui::CollectionView> strip, QVDayCellKind kind, std::string reuseID,
+                                   std::optional<double> lineSpacing, bool bounces) {
+  ownStrip_ = std::move(strip);
+  stripSlot_ = ownStrip_;
+  cellKind_ = kind;
+  reuseID_ = std::move(reuseID);
+  lineSpacing_ = lineSpacing;
+  if (!ownStrip_) return;
+  ownStrip_->setDataSource(this);
+  ownStrip_->setDelegate(this);
+  ownStrip_->setShowsHorizontalScrollIndicator(false);
+  ownStrip_->setBounces(bounces);
+  ownStrip_->registerNib(reuseID_,
+                         kind == QVDayCellKind::Mark ? "QVSleepCollectionViewCell" : "QVFruitCollectionViewCell");
+}
+
+void QVCheckInPanel::layoutDayStrip() {
+  stripSlot_ = ownStrip_;
+  if (!ownStrip_) return;
+  ownStrip_->reloadData();
+  ownStrip_->layoutIfNeeded();
+  const double width = ownStrip_->width();
+  ownStrip_->scrollRectToVisible({ownStrip_->contentSize().width - width, 0, width, kStripHeight}, false);
+}
+
+int QVCheckInPanel::numberOfItemsInSection(ui::CollectionView*, int) { return int(historyDates_.size()); }
+
+std::shared_ptr<ui::CollectionViewCell> QVCheckInPanel::cellForItemAtIndexPath(ui::CollectionView* collectionView,
+                                                                               const ui::IndexPath& indexPath) {
+  auto cell = collectionView->dequeueReusableCell(reuseID_, indexPath);
+  const auto r = std::size_t(indexPath.item());
+  if (cell && r < historyDates_.size()) configureDayCell(*cell, historyDates_[historyDates_.size() - 1 - r]);
+  return cell;
+}
+
+void QVCheckInPanel::configureDayCell(ui::CollectionViewCell& cell, const std::string& date) {
+  const std::string today = todayKey();
+  const int64_t value = dayValue(date);
+  auto label = [&](const std::weak_ptr<ui::Label>& outlet) {
+    if (auto l = outlet.lock()) {
+      l->setText(dayLabelText(date, today));
+      l->setTextColor(UIColorExtension::getColor(date == today ? "ffc11b" : "999999"));
+    }
+  };
+  if (auto* mark = dynamic_cast<QVSleepCollectionViewCell*>(&cell)) {
+    if (auto image = mark->doneOrUndoneImageview.lock())
+      image->setImage(ui::Image::named(value != 0 ? "ic_snacks_ selected" : "ic_snacks_default"));
+    label(mark->bottomTimeLabel);
+  } else if (auto* card = dynamic_cast<QVFruitCollectionViewCell*>(&cell)) {
+    if (auto image = card->daysBgImageview.lock())
+      image->setImage(ui::Image::named(value != 0 ? "ic_eye_ card_selected" : "ic_eye_ card_default"));
+    if (auto count = card->punchCardTimesLabel.lock()) count->setText(std::to_string(value));
+    label(card->bottomTimeLabel);
+  }
+}
+
+std::optional<ui::Size> QVCheckInPanel::sizeForItemAtIndexPath(ui::CollectionView*, ui::CollectionViewLayout*,
+                                                               const ui::IndexPath&) {
+  return ui::Size{40, kStripHeight};
+}
+
+std::optional<double> QVCheckInPanel::minimumLineSpacingForSectionAtIndex(ui::CollectionView*,
+                                                                         ui::CollectionViewLayout*, int) {
+  return lineSpacing_;
+}
+
+// ---- Check-in ----
+
+void QVCheckInPanel::attachCheckInTap(std::function<void()> action) {
+  if (tap_) return;
+  auto target = unPunchCardView.lock();
+  if (!target) return;
+  target->setUserInteractionEnabled(true);
+  tap_ = std::make_shared<ui::TapGestureRecognizer>();
+  std::weak_ptr<ui::View> weakSelf = shared();
+  tap_->addAction([weakSelf, action = std::move(action)](ui::GestureRecognizer&) {
+    if (weakSelf.lock()) action();
+  });
+  target->addGestureRecognizer(tap_);
+}
+
+void QVCheckInPanel::postBoolCheckIn(std::function<void()> checkedIn, ui::ProgressHUDMaskType mask,
+                                     ReplyTaker takeReply) {
+  const fnd::Json parameters = {{"task_id", taskModel_.task_id},
+                                {"target_id", taskModel_.target_id},
+                                {"token", QVAccount::currentToken()}};
+  std::weak_ptr<ui::View> weakSelf = shared();
+  QVHTTPSessionManager::POSTWithPath(
+      "/rest/3.0/task/bool/data/", parameters, false, false, true,
+      [weakSelf, mask, checkedIn = std::move(checkedIn), takeReply = std::move(takeReply)](const net::TaskPtr&,
+                                                                                        const fnd::Json& reply) {
+        if (takeReply && takeReply(reply)) return;
+        if (QVTaskReplyStatus::succeeded(reply)) {
+          ui::ProgressHUD::showSuccess("成功打卡", mask);
+          if (weakSelf.lock() && checkedIn) checkedIn();
+          return;
+        }
+        if (QVTaskReplyStatus::isForcedLogout(reply)) return;
+        std::string text = fnd::textValue(reply, "msg");
+        ui::ProgressHUD::showError(text.empty() ? "打卡失败" : text, mask);
+      },
+      [mask](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("打卡失败", mask); });
+}
+
+void QVCheckInPanel::showDoneState(ui::ImageView* ring, const std::string& ringImage) {
+  if (auto v = unPunchCardView.lock()) v->setHidden(true);
+  if (auto v = punchCardView.lock()) v->setHidden(false);
+  if (ring) ring->setImage(ui::Image::named(ringImage));
+}
+
+void QVCheckInPanel::openHealthCircle() {
+  auto nav = UIViewExtension::getCurrentNavController(*this);
+  if (!nav) return;
+  auto circle = std::make_shared<QVHealthCircleController>();
+  circle->setCircleID(taskModel_.circle_id);
+  nav->pushViewController(circle, true);
+}
+
+QVPkRules QVCheckInPanel::pkRules() const {
+  return QVPkRules::panel(taskModel_, pkTitle(), QVPkRules::todayValue(historyDates_, dayValues_));
+}
+
+std::string QVCheckInPanel::summaryText() const {
+  return std::string("今日 ") + (today_ ? fnd::textValue(fnd::Json(today_->dv)) : std::string("--"));
 }

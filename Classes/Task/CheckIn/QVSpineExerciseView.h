@@ -1,12 +1,21 @@
 #pragma once
-// The spine-exercise (target type 1009) check-in panel, laid out by its interface file ("QVSpineExerciseView"). For now a plain panel that
-// stores what its host hands it and shows its kind and today's value.
+// The spine-exercise check-in panel (target type 1009), laid out by its interface file
+// ("QVSpineExerciseView"). The target is N check-ins a day, one a tap, at least ten minutes
+// apart: each accepted tap stores the earliest time of the next under "<user id>spinePunchCardTime"
+// (seconds since 1970; a missing or non-numeric value is no lock). The how-to label opens the
+// spine-exercise player.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "QVCheckInPanel.h"
 
-class QVSpineExerciseView : public QVCheckInPanel {
+namespace ui {
+class Button;
+class TapGestureRecognizer;
+}  // namespace ui
+
+class QVSpineExerciseView : public QVCheckInPanel, public ui::NibAwakable {
  public:
   using QVCheckInPanel::QVCheckInPanel;
   // Out of line: anchors the class in the file that registers its interface file.
@@ -18,5 +27,44 @@ class QVSpineExerciseView : public QVCheckInPanel {
   void setQuerytaskmodel(std::optional<QVQueryTaskData> today) { storeToday(std::move(today)); }
   void setTaskDict(QVDayValueMap values) { storeDayValues(std::move(values)); }
   void setTimeArray(QVHistoryDates dates) { storeHistoryDates(std::move(dates)); }
-  void setBottomCollectionview(std::shared_ptr<ui::CollectionView> view) { storeCollectionView(std::move(view), "setBottomCollectionview"); }
+  void setBottomCollectionview(std::shared_ptr<ui::CollectionView> view) {
+    storeCollectionView(std::move(view), "setBottomCollectionview");
+  }
+  std::shared_ptr<ui::CollectionView> bottomCollectionview() const { return stripSlot(); }
+
+  // Today's count n: read on every layout pass, one more after each accepted check-in.
+  int punchCardTimes() const { return punchCardTimes_; }
+
+  // Outlets of the interface file.
+  std::weak_ptr<ui::ImageView> bgimageView;
+  std::weak_ptr<ui::Label> punchcardTimesLabel, havePucnCardTimesLabel, nextTimePunchCardLabel;
+  std::weak_ptr<ui::Label> howToDoSpineExerciseLabel;
+
+  void punchClick();
+  void howToDoSpine();
+  void jumpToHealthCircle(ui::Button*) { openHealthCircle(); }
+  void startPKBtn(ui::Button*) { pkOpen(); }
+
+  void awakeFromNib() override;
+  void layoutSubviews() override;
+
+  // The lock's user-default key for the signed-in user.
+  static std::string lockKey();
+  // The stored lock, seconds since 1970 (none when absent or not a number).
+  static std::optional<double> storedLock();
+
+  static constexpr double kSpacing = 600;
+  static constexpr const char* kRing = "ic_jingzhui_circular";
+  static constexpr const char* kDisabledRing = "ic_jingzhui_circular_disabled";
+
+ protected:
+  std::string pkTitle() const override { return QVPkRules::kTitleOffice; }
+
+ private:
+  std::string progressText() const;
+  void showDone();
+  void showNextTime(double lock);
+
+  int punchCardTimes_ = 0;
+  std::shared_ptr<ui::TapGestureRecognizer> howToTap_;
 };

@@ -1,22 +1,88 @@
 #pragma once
-// The fruit-photo (target type 1004) check-in panel, laid out by its interface file ("QVTakephotosFruitView"). For now a plain panel that
-// stores what its host hands it and shows its kind and today's value.
+// The fruit-photo check-in panel (target type 1004), laid out by its interface file
+// ("QVTakephotosFruitView"). Fruit is photographed once a day (target "1") or once in the
+// morning and once in the afternoon (target "2"; the morning runs from 0:00 up to, not
+// including, 12:00). The state is computed when the dates arrive and again when today's record
+// does, so the order of the host's calls cannot hide a met day; a count above the target shows
+// the day done.
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "QVCheckInPanel.h"
+#include "QVPhotoCheckIn.h"
 
-class QVTakephotosFruitView : public QVCheckInPanel {
+namespace ui {
+class Button;
+class ImageView;
+class Label;
+}  // namespace ui
+
+class QVTakephotosFruitView : public QVCheckInPanel, public ui::NibAwakable {
  public:
   using QVCheckInPanel::QVCheckInPanel;
-  // Out of line: anchors the class in the file that registers its interface file.
   ~QVTakephotosFruitView() override;
 
   static std::shared_ptr<QVTakephotosFruitView> createTakePhotosFruitView();
+  static constexpr double kHeight = 380;
+  // The user default holding the day of the last fruit photo posted after noon.
+  static constexpr const char* kAfternoonPhotoKey = "dateString";
 
-  void setFruitTaskUserModel(const QVTaskUserModel& model) { storeTask(model, "setFruitTaskUserModel"); }
-  void setQuerytaskmodel(std::optional<QVQueryTaskData> today) { storeToday(std::move(today)); }
+  void setFruitTaskUserModel(const QVTaskUserModel& model);
   void setTaskDict(QVDayValueMap values) { storeDayValues(std::move(values)); }
-  void setTimeArray(QVHistoryDates dates) { storeHistoryDates(std::move(dates)); }
-  void setBottomCollectionview(std::shared_ptr<ui::CollectionView> view) { storeCollectionView(std::move(view), "setBottomCollectionview"); }
+  // Builds the strip and sets today's state.
+  void setTimeArray(QVHistoryDates dates);
+  void setBottomCollectionview(std::shared_ptr<ui::CollectionView> view) {
+    storeCollectionView(std::move(view), "setBottomCollectionview");
+  }
+  // Stores today's record and sets today's state again once the dates are there.
+  void setQuerytaskmodel(std::optional<QVQueryTaskData> today);
+
+  const QVTaskUserModel& fruitTaskUserModel() const { return taskModel(); }
+
+  // The photo hand-off.
+  int fruitCircleID() const { return checkIn_->circleID(); }
+  int fruitTaskID() const { return checkIn_->taskID(); }
+  int fruitTargetID() const { return checkIn_->targetID(); }
+  const std::string& fruitTaskName() const { return checkIn_->taskName(); }
+  const std::string& fruitTargetDesc() const { return checkIn_->targetDesc(); }
+  const std::string& fruitTargetValue() const { return checkIn_->targetValue(); }
+  const fnd::Json& fruitDictM() const { return checkIn_->dictM(); }
+  const fnd::Json& fruitArrayM() const { return checkIn_->arrayM(); }
+  const QVPhotoList& fruitSelectedPhotos() const { return checkIn_->selectedPhotos(); }
+
+  // Outlets of the interface file.
+  std::weak_ptr<ui::ImageView> fruitYellowImgView, fruitGreyImgView;
+  std::weak_ptr<ui::Label> takePhotoLable, daysLabel, bottomIdentifyLabel;
+
+  // Actions.
+  void fruitCallCamera();
+  void fruitCircleBtnClick();
+  void fruitPKBtnClick();
+
+  // Whether now lies in [from, to) today.
+  static bool isBetweenFromHour(int fromHour, int fromMin, int toHour, int toMin) {
+    return QVPhotoCheckIn::isBetweenFromHour(fromHour, fromMin, toHour, toMin);
+  }
+  // Today, "yyyyMMdd".
+  static std::string calculationCurrentTime() { return QVPhotoCheckIn::today(); }
+  // A label "今日" over the done picture, for a once-a-day photo just posted.
+  void changeStatusOfTakePhotos();
+
+  // What the compose page runs after the post went out: a once-a-day task shows done at once; a
+  // twice-a-day photo after noon marks the day in kAfternoonPhotoKey.
+  std::function<void()> photoPostedBlock();
+
+  void awakeFromNib() override;
+  void layoutSubviews() override;
+
+ protected:
+  std::string pkTitle() const override { return QVPkRules::kTitleDiet; }
+
+ private:
+  void showDone(bool done);
+  void applyTodayState();
+
+  bool datesArrived_ = false;
+  std::shared_ptr<QVPhotoCheckIn> checkIn_ = std::make_shared<QVPhotoCheckIn>();
 };

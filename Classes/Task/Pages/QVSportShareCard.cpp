@@ -7,12 +7,10 @@
 #include "QVHealthCircleController.h"
 #include "QVPulishController.h"
 #include "QVPerfectInfoController.h"
-#include "QVAccount.h"
 #include "QVTaskUserModel.h"
 #include "UIColorExtension.h"
 #include "foundation/Log.h"
 #include "render/Painter.h"
-#include "foundation/UserDefaults.h"
 #include "services/Share.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -27,13 +25,6 @@ constexpr double kDrawAll = std::numeric_limits<double>::infinity();
 
 const char* const kShareButtonImages[4] = {"ic_task_share_quovia.png", "ic_task_share_weixin.png",
                                            "ic_task_share_qq.png", "ic_task_share_circle.png"};
-
-// The profile gate: a user with neither a nickname in the account nor one saved since.
-bool needsProfile() {
-  auto account = QVAccount::accountFromSandBox();
-  const bool emptyName = !account || account->user_name.empty();
-  return emptyName && !fnd::UserDefaults::standard().objectForKey("user_name");
-}
 
 }  // namespace
 
@@ -153,7 +144,7 @@ void QVSportShareCard::shareBtnClick(int tag) {
   static const int kImageMessage[4] = {0, 2, 1, 2};
   if (tag == 0) {
     auto nav = page->navigationController();
-    if (needsProfile()) {
+    if (QVPerfectInfoController::needsProfile()) {
       if (nav) nav->pushViewController(std::make_shared<QVPerfectInfoController>(), true);
     } else {
       limitSnacksSelectedPhotos_.clear();

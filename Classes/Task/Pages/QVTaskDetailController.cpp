@@ -11,15 +11,12 @@
 #include "QVHTTPSessionManager.h"
 #include "QVNODataController.h"
 #include "QVNoDataView.h"
-#include "QVRemindController.h"
-#include "QVRemindListController.h"
-#include "QVRemindNotification.h"
-#include "QVRemindRequest.h"
 #include "QVSportShareCard.h"
 #include "QVStepCircleView.h"
 #include "QVStepData.h"
 #include "QVStepsHistoryStrip.h"
 #include "QVTaskDataSourceController.h"
+#include "QVTaskPageActions.h"
 #include "QVTaskReplyStatus.h"
 #include "TextHUDQV.h"
 #include "UIBarButtonItemExtension.h"
@@ -30,7 +27,6 @@
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "services/Pedometer.h"
-#include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
@@ -41,19 +37,14 @@
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/Nib.h"
-#include "ui/TableView.h"
 #include "ui/Window.h"
-#include "widgets/ProgressHUD.h"
 
 namespace {
 
 using UIColorExtension::getColor;
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 
 const char* kSinglePath = "/rest/3.0/task/single/";
 const char* kDayDataPath = "/rest/3.0/task/data/";
-const char* kCoinPath = "/rest/3.0/task/coin/";
-const char* kQuitPath = "/rest/3.0/task/user/";
 
 void putOnKeyWindow(const std::shared_ptr<ui::View>& view) {
   if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
@@ -298,7 +289,7 @@ void QVTaskDetailController::viewDidLoad() {
   if (auto label = targetLabel.lock()) label->setText(targetDescStr);
 
   targetSheet = std::make_shared<QVCommonTargetSheet>(taskID(), detailTaskUserModel_.target_group_id, targetDescStr,
-                                                      resetTargetBtn);
+                                                      "重设目标（重设成功后第二天生效）", resetTargetBtn);
   targetSheet->resetTargetRequestOfCommon();
 
   if (own && own->did != kDataSourcePhone) {
@@ -537,51 +528,19 @@ void QVTaskDetailController::immediatelyReceiveBtnEvent() {
 void QVTaskDetailController::RewardRecordBtn() {
   const fnd::Json* R = recordOf(yesterdayDate);
   if (!R) return;  // nothing to claim, nothing to send
-  auto pass = claimGate_.enter();
-  if (!pass) return;
   const std::string coins = numberText(R, "cn");
-  fnd::Json params = {{"task_id", std::to_string(taskID())}, {"target_id", fnd::textValue(*R, "t")}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  QVHTTPSessionManager::GETWithPath(
-      kCoinPath, params, true, true, true,
-      [weakSelf, pass, coins](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "网络不给力");
-        self->showRewardCover(coins);
-        if (auto button = self->immediatelyReceiveBtn.lock()) {
-          button->setEnabled(false);
-          button->setBackgroundColor(getColor("cccccc"));
-        }
-      },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", kMask); });
+  QVTaskPageActions::claimCoins(claimGate_, taskID(), *R, [weakSelf, coins] {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    self->showRewardCover(coins);
+    QVTaskPageActions::disableRewardButton(self->immediatelyReceiveBtn);
+  });
 }
 
 void QVTaskDetailController::showRewardCover(const std::string& coins) {
   removeView(receiveCoverView);
-  const ui::Size screen = ui::Application::screenSize();
-  receiveCoverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, screen.width, screen.height}),
-                                     "receiveCoverView");
-  receiveCoverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
-  auto image = std::make_shared<ui::ImageView>(ui::Image::named("ic_popup "));
-  image->setFrame({(screen.width - 260) / 2, (screen.height - 223) / 2 - 64, 260, 223});
-  auto label = std::make_shared<ui::Label>(ui::Rect{40, 223 - 55, 260 - 70, 40});
-  label->setText("昨日任务已达标+ " + coins + "金币");
-  label->setFont(ui::Font::system(17));
-  label->setTextColor(ui::Color::white());
-  label->setTextAlignment(ui::TextAlignment::Center);
-  image->addSubview(label);
-  receiveCoverView->addSubview(image);
-  std::weak_ptr<ui::View> weakCover = receiveCoverView;
-  auto tap = std::make_shared<ui::TapGestureRecognizer>();
-  tap->addAction([weakCover](ui::GestureRecognizer&) {
-    if (auto cover = weakCover.lock()) cover->removeFromSuperview();
-  });
-  receiveCoverView->addGestureRecognizer(tap);
-  putOnKeyWindow(receiveCoverView);
-  fnd::dispatchAfter(kRewardCoverSeconds, [weakCover] {
-    if (auto cover = weakCover.lock()) cover->removeFromSuperview();
-  });
+  receiveCoverView = QVTaskPageActions::showRewardCover("receiveCoverView", "昨日任务已达标+ " + coins + "金币", 17);
 }
 
 // ---- Target ----
@@ -589,53 +548,20 @@ void QVTaskDetailController::showRewardCover(const std::string& coins) {
 void QVTaskDetailController::reinstallTarget() {
   if (!targetSheet) return;
   targetSheet->commonResetBtnClick();
-  // This page's sheet names the change its own way.
-  if (!targetSheet->commonTableView) return;
-  if (const auto& header = targetSheet->commonTableView->tableHeaderView()) {
-    for (const auto& sub : header->subviews())
-      if (auto label = std::dynamic_pointer_cast<ui::Label>(sub)) label->setText("重设目标（重设成功后第二天生效）");
-  }
 }
 
 // ---- Reminders ----
 
 void QVTaskDetailController::getRemindRequest() {
-  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  QVRemindRequest::GETRemindsWithTaskID(
-      taskID(),
-      [weakSelf](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "查询失败");
-        auto self = weakSelf.lock();
-        if (!self) return;
-        self->RemindListArray = std::move(reminds);
-        if (self->RemindListArray.empty()) return;
-        if (auto button = self->setRemindBtn.lock()) button->setTitle("更改提醒设置");
-      },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("查询失败", kMask); });
+  auto self = sharedAs<QVTaskDetailController>();
+  QVTaskPageActions::queryReminders(taskID(), QVTaskPageActions::member(self, &QVTaskDetailController::RemindListArray),
+                                    setRemindBtn);
 }
 
 void QVTaskDetailController::SetRemindClick() {
-  auto nav = navigationController();
-  if (!nav) return;
-  std::optional<std::string> time;
-  if (!detailTaskUserModel_.time.empty()) time = detailTaskUserModel_.time;
-  if (!RemindListArray.empty()) {
-    auto list = std::make_shared<QVRemindListController>();
-    list->setTask_id(taskID());
-    list->setTarget_id(targetID());
-    list->setDays(detailTaskUserModel_.days);
-    list->setDefaultRemindTime(time);
-    list->setRemind_msg(remind_msg);
-    return nav->pushViewController(list, true);
-  }
-  auto editor = std::make_shared<QVRemindController>();
-  editor->setTask_id(taskID());
-  editor->setTarget_id(targetID());
-  editor->setRemind_status(remind_status);
-  editor->setRemind_msg(remind_msg);
-  editor->setDefaultRemindTime(time);
-  editor->setDays(detailTaskUserModel_.days);
-  nav->pushViewController(editor, true);
+  QVTaskPageActions::openReminders(*this, !RemindListArray.empty(),
+                                   {taskID(), targetID(), remind_status, remind_msg, detailTaskUserModel_.days,
+                                    detailTaskUserModel_.time});
 }
 
 // ---- Menu, quitting and the data source ----
@@ -682,35 +608,16 @@ void QVTaskDetailController::switchingBtnClick() {
 
 void QVTaskDetailController::endTask() {
   removeCover();
-  auto alert = std::make_shared<ui::AlertController>("提示", "您确定要终止任务吗？", ui::AlertControllerStyle::Alert);
-  alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weakSelf](auto&) {
+  QVTaskPageActions::confirmQuit(*this, [weakSelf] {
     if (auto self = weakSelf.lock()) self->quitConfirmed();
-  }));
-  presentViewController(alert, true);
+  });
 }
 
 void QVTaskDetailController::quitConfirmed() {
-  auto pass = quitGate_.enter();
-  if (!pass) return;
-  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  QVHTTPSessionManager::PUTWithPath(
-      kQuitPath, {{"task_id", taskID()}, {"target_id", targetID()}, {"token", QVAccount::currentToken()}}, true, true, true,
-      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "操作失败");
-        auto self = weakSelf.lock();
-        if (!self) return;
-        // The task is over on the server: its reminders go with it.
-        for (const auto& remind : self->RemindListArray) QVRemindNotification::removeLocalNotification(remind.ct);
-        ui::ProgressHUD::showImage(ui::Image::named("aaaaa"), "任务已终止", kMask);
-        fnd::dispatchAfter(kPopDelay, [weakSelf] {
-          auto page = weakSelf.lock();
-          if (!page) return;
-          if (auto nav = page->navigationController()) nav->popViewController(true);
-        });
-      },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", kMask); });
+  auto self = sharedAs<QVTaskDetailController>();
+  QVTaskPageActions::quitTask(quitGate_, self, QVTaskPageActions::member(self, &QVTaskDetailController::RemindListArray),
+                              taskID(), targetID(), "网络不给力");
 }
 
 void QVTaskDetailController::ChangeDevice() {
@@ -784,40 +691,10 @@ void QVTaskDetailController::friendGroup() { QVSportShareCard::friendGroup(*this
 
 // ---- PK ----
 
-void QVTaskDetailController::PKPlay() {
-  auto dvOf = [this](const std::string& date) {
-    const fnd::Json* record = recordOf(date);
-    return record ? fnd::intValue(*record, "dv") : 0;
-  };
-  const std::string today = fnd::formatDate(fnd::now(), "yyyyMMdd");
-  switch (taskID()) {
-    case kTaskIdWalkSteps:
-      if (dvOf(today) < 500) return TextHUDQV::showText("至少要500步才可以参加哦～");
-      break;
-    case kTaskIdRiding:
-      if (!mondayArray.empty() && dvOf(mondayArray[0]) < 30) return TextHUDQV::showText("本周骑行至少30分钟才可以参加哦～");
-      break;
-    case kTaskIdRunning:
-      if (dvOf(today) < 5) return TextHUDQV::showText("至少要跑步5分钟才可以参加哦～");
-      break;
-    default:
-      break;
-  }
-  removeCover();
-  const ui::Size screen = ui::Application::screenSize();
-  const double W = screen.width, H = screen.height;
-  coverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, H}), "coverView");
-  coverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
-  auto tap = std::make_shared<ui::TapGestureRecognizer>();
-  tap->addTarget(this, &QVTaskDetailController::removeCover);
-  coverView->addGestureRecognizer(tap);
-  pkBgView = ui::Nib::outlet(std::make_shared<QVPkBgView>(ui::Rect{0.145 * W, 0.185 * H, 0.71 * W, 0.6 * H}), "pkBgView");
-  pkBgView->delegate = std::static_pointer_cast<QvpkBgViewDelegate>(sharedAs<QVTaskDetailController>());
-  if (taskID() == kTaskIdRunning) pkBgView->setTitle("跑步竞技场");
-  if (isRiding()) pkBgView->setTitle("骑行竞技场");
-  putOnKeyWindow(coverView);
-  putOnKeyWindow(pkBgView);
-}
+void QVTaskDetailController::PKPlay() { pkOpen(); }
 
-void QVTaskDetailController::qvpkBgView(QVPkBgView&, QVPkEnterBtn, ui::Button*) {}
-void QVTaskDetailController::qvpkBgView(QVPkBgView&, QVPkPickerBtn, ui::Button*) {}
+void QVTaskDetailController::getPKUserArray() { pkRequestUsers(); }
+
+QVPkRules QVTaskDetailController::pkRules() const {
+  return QVPkRules::sport(taskID(), stepsTaskDict, mondayArray, fnd::formatDate(fnd::now(), "yyyyMMdd"));
+}

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "QVDataSourceModel.h"
-#include "QVPkBgView.h"
+#include "QVPkHost.h"
 #include "QVQueryTaskData.h"
 #include "QVRemindModel.h"
 #include "QVRequestGate.h"
@@ -45,7 +45,7 @@ class QVSportShareCard;
 class QVStepCircleView;
 class QVStepsHistoryStrip;
 
-class QVTaskDetailController : public ui::ViewController, public QvpkBgViewDelegate {
+class QVTaskDetailController : public ui::ViewController, public QVPkHost {
  public:
   QVTaskDetailController();
   ~QVTaskDetailController() override;
@@ -97,11 +97,6 @@ class QVTaskDetailController : public ui::ViewController, public QvpkBgViewDeleg
   std::shared_ptr<QVStepsHistoryStrip> historyStrip;
   std::shared_ptr<QVSportShareCard> shareCard;
 
-  // ---- The PK arena's (declared here, driven by the arena) ----
-  std::shared_ptr<QVPkBgView> pkBgView;
-  int lefttimes = 0;
-  fnd::Json pkUserArray = fnd::Json::array();
-
   // ---- Step data ----
   std::shared_ptr<svc::Pedometer> pedometer;
   std::string updateTime;  // "yyyyMMdd" of the catch-up's day
@@ -151,13 +146,14 @@ class QVTaskDetailController : public ui::ViewController, public QvpkBgViewDeleg
   void uploadStepsRequestWithDate(const std::string& date, const std::string& endTime, const std::string& steps);
   void timingGetHardwareData();
 
-  // ---- The PK arena's delegate (its stages come with the arena) ----
-  void qvpkBgView(QVPkBgView& view, QVPkEnterBtn, ui::Button* enterBtn) override;
-  void qvpkBgView(QVPkBgView& view, QVPkPickerBtn, ui::Button* pickerBtn) override;
+  // ---- The PK arena (QVPkHost holds the seat: pkBgView, pkUserArray, lefttimes; the cover is coverView) ----
+  void getPKUserArray();
 
   static constexpr double kRefreshSeconds = 120;
-  static constexpr double kPopDelay = 1.5;
-  static constexpr double kRewardCoverSeconds = 2;
+
+ protected:
+  QVPkRules pkRules() const override;
+  std::shared_ptr<ui::View>& pkCover() override { return coverView; }
 
  private:
   bool isRiding() const;

@@ -47,13 +47,13 @@ TEST_F(PanelFeedTest, EachTypeGetsItsPanelFedInItsOrder) {
     int type;
     const std::type_info& panel;
     Calls calls;
-    double width;  // 0: as its interface file has it
+    double width;
   };
   const Case cases[] = {
       {1003, typeid(QVMealsView),
-       {"setMealsModel", "setMealsDict", "setMealsQuerytaskmodel", "setMealsArray", "setBottomCollectionview"}, 0},
+       {"setMealsModel", "setMealsDict", "setMealsQuerytaskmodel", "setMealsArray", "setBottomCollectionview"}, 320},
       {1004, typeid(QVTakephotosFruitView),
-       {"setFruitTaskUserModel", "setTaskDict", "setQuerytaskmodel", "setTimeArray", "setBottomCollectionview"}, 0},
+       {"setFruitTaskUserModel", "setTaskDict", "setQuerytaskmodel", "setTimeArray", "setBottomCollectionview"}, 320},
       {1005, typeid(QVSleepOnTimeView),
        {"setSleepModel", "setQuerytaskmodel", "setTaskDict", "setTimeArray", "setBottomCollectionView"}, 320},
       {1007, typeid(QVLimitSnacksView), after("setSnacksViewModel"), 320},
@@ -77,7 +77,7 @@ TEST_F(PanelFeedTest, EachTypeGetsItsPanelFedInItsOrder) {
     EXPECT_EQ(built->taskModel().task_id, 3100 + c.type);
     EXPECT_EQ(built->historyDates(), (QVHistoryDates{kToday, kYesterday, "20260105"}));
     EXPECT_EQ(built->summaryText().find("今日 2") != std::string::npos, true) << built->summaryText();
-    EXPECT_EQ(built->width(), c.width ? c.width : 375);
+    EXPECT_EQ(built->width(), c.width);
     nav->popViewController(false);
   }
 }

@@ -1,0 +1,244 @@
+#include "QVPkHost.h"
+
+#include <filesystem>
+#include <string>
+
+#include "QVAccount.h"
+#include "QVHTTPSessionManager.h"
+#include "QVTaskReplyStatus.h"
+#include "TextHUDQV.h"
+#include "UIColorExtension.h"
+#include "foundation/Paths.h"
+#include "foundation/UserDefaults.h"
+#include "net/Config.h"
+#include "net/HTTPTask.h"
+#include "net/ImageLoader.h"
+#include "ui/Application.h"
+#include "ui/AttributedString.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/Window.h"
+#include "widgets/GifIndicator.h"
+#include "widgets/ProgressHUD.h"
+
+namespace {
+
+using UIColorExtension::getColor;
+
+constexpr const char* kNetworkFailure = "网络不给力";
+constexpr const char* kPlaceholder = "ic_circle_default avatar";
+
+void showError(const fnd::Json& reply, ui::ProgressHUDMaskType mask) {
+  std::string text = fnd::textValue(reply, "msg");
+  ui::ProgressHUD::showError(text.empty() ? kNetworkFailure : text, mask);
+}
+
+// A refused quota or list reply: the server's word over the mask, nothing changed. After a
+// forced logout the client has already spoken.
+bool refusedWithMask(const fnd::Json& reply) {
+  if (QVTaskReplyStatus::succeeded(reply)) return false;
+  if (!QVTaskReplyStatus::isForcedLogout(reply)) showError(reply, ui::ProgressHUDMaskType::Black);
+  return true;
+}
+
+void failedWithMask() {
+  ui::GifIndicator::dismiss();
+  ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Black);
+}
+
+template <class V>
+void setHidden(const std::weak_ptr<V>& view, bool hidden) {
+  if (auto v = view.lock()) v->setHidden(hidden);
+}
+
+void setText(const std::weak_ptr<ui::Label>& label, const std::string& text) {
+  if (auto l = label.lock()) l->setText(text);
+}
+
+// The label's text with its number characters set apart; the rest keeps the label's own look.
+void setValueText(const std::weak_ptr<ui::Label>& weakLabel, const QVPkValueText& value, const char* numberColor) {
+  auto label = weakLabel.lock();
+  if (!label) return;
+  ui::AttributedString text(value.text, {.font = label->font(), .color = label->textColor()});
+  text.addAttributes({value.start, value.length}, {.font = ui::Font::system(18), .color = getColor(numberColor)});
+  label->setAttributedText(std::move(text));
+}
+
+void loadAvatar(const std::weak_ptr<ui::ImageView>& weakView, const std::string& portrait) {
+  if (auto view = weakView.lock())
+    net::setImageWithURL(view, net::imageHost() + portrait + "!portrait", ui::Image::named(kPlaceholder));
+}
+
+std::string myName() {
+  std::string name = fnd::UserDefaults::standard().stringForKey("user_name").value_or("");
+  if (name.empty()) {
+    if (auto account = QVAccount::accountFromSandBox()) name = account->user_name;
+  }
+  return name.empty() ? "未完善" : name;
+}
+
+void showMyAvatar(const std::weak_ptr<ui::ImageView>& weakView) {
+  const std::filesystem::path file = fnd::Paths::documents() / "usericon.png";
+  std::error_code error;
+  if (std::filesystem::exists(file, error)) {
+    if (auto view = weakView.lock()) {
+      net::cancelImageLoad(view.get());
+      view->setImage(ui::Image::fromFile(file));
+    }
+    return;
+  }
+  auto account = QVAccount::accountFromSandBox();
+  loadAvatar(weakView, account ? account->portrait : "");
+}
+
+}  // namespace
+
+QVPkHost::~QVPkHost() = default;
+
+std::weak_ptr<QVPkHost> QVPkHost::weakHost() {
+  auto* responder = dynamic_cast<ui::Responder*>(this);
+  if (!responder) return {};
+  return std::dynamic_pointer_cast<QVPkHost>(responder->weak_from_this().lock());
+}
+
+// ---- Opening ----
+
+void QVPkHost::pkOpen() {
+  const QVPkRules rules = pkRules();
+  if (!rules.refusal.empty()) return TextHUDQV::showText(rules.refusal);
+
+  const ui::Size screen = ui::Application::screenBounds().size;
+  const double W = screen.width, H = screen.height;
+  auto cover = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
+  cover->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  pkCover() = cover;
+
+  auto card = QVPkBgView::CreatpkBgView();
+  pkBgView = card;
+  card->delegate = weakHost();
+  if (rules.title) setText(card->pkTaskLabel, *rules.title);
+  card->setFrame({0.145 * W, 0.185 * H, 0.71 * W, 0.6 * H});
+  cover->addSubview(card);
+  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(cover);
+
+  ui::GifIndicator::show();
+  auto weak = weakHost();
+  QVHTTPSessionManager::GETWithPath(
+      kQuotaPath, {{"task_id", rules.taskId}, {"token", QVAccount::currentToken()}}, true, true, true,
+      [weak](const net::TaskPtr&, const fnd::Json& reply) {
+        ui::GifIndicator::dismiss();
+        if (auto self = weak.lock()) self->applyQuota(reply);
+      },
+      [](const net::TaskPtr&, const net::Error&) { failedWithMask(); });
+}
+
+void QVPkHost::applyQuota(const fnd::Json& reply) {
+  if (refusedWithMask(reply)) return;
+  const fnd::Json* result = fnd::member(reply, "result");
+  auto number = [result](const char* key) -> std::string {
+    const fnd::Json* value = result ? fnd::member(*result, key) : nullptr;
+    return value ? std::to_string(fnd::intValue(*value)) : "";
+  };
+  lefttimes = result ? int(fnd::intValue(*result, "left")) : 0;
+  if (!pkBgView) return;
+  setText(pkBgView->everydayLabel, number("limit"));
+  setText(pkBgView->remainderLabel, number("left"));
+  if (auto enter = pkBgView->enterbtn.lock()) {
+    enter->setEnabled(lefttimes > 0);
+    enter->setBackgroundColor(getColor(lefttimes > 0 ? "7c59c4" : "cccccc"));
+    enter->layoutIfNeeded();
+  }
+}
+
+// ---- Entering ----
+
+void QVPkHost::qvpkBgView(QVPkBgView& view, QVPkEnterBtn, ui::Button*) {
+  setHidden(view.firestView, true);
+  setHidden(view.secondView, false);
+  pkRequestUsers();
+}
+
+void QVPkHost::pkRequestUsers() {
+  const QVPkRules rules = pkRules();
+  fnd::Json parameters = {{"task_id", rules.taskId}, {"token", QVAccount::currentToken()}};
+  if (rules.taskData) parameters["task_data"] = *rules.taskData;
+  ui::GifIndicator::show();
+  auto weak = weakHost();
+  QVHTTPSessionManager::GETWithPath(
+      kUsersPath, parameters, true, true, true,
+      [weak](const net::TaskPtr&, const fnd::Json& reply) {
+        ui::GifIndicator::dismiss();
+        if (auto self = weak.lock()) self->applyUsers(reply);
+      },
+      [](const net::TaskPtr&, const net::Error&) { failedWithMask(); });
+}
+
+void QVPkHost::applyUsers(const fnd::Json& reply) {
+  if (refusedWithMask(reply)) return;
+  const fnd::Json* result = fnd::member(reply, "result");
+  pkUserArray = result ? *result : fnd::Json();
+}
+
+// ---- Picking ----
+
+void QVPkHost::qvpkBgView(QVPkBgView& view, QVPkPickerBtn, ui::Button* card) {
+  if (!card || lefttimes <= 0) return;
+  std::size_t index = 0;
+  while (index < 4 && QVPkBgView::kCardTags[index] != card->tag()) ++index;
+  if (index == 4 || !pkUserArray.is_array() || pkUserArray.size() <= index || !pkUserArray[index].is_object()) return;
+  const fnd::Json opponent = pkUserArray[index];  // this pick plays the list held now
+  const QVPkRules rules = pkRules();
+  auto keep = view.sharedAs<QVPkBgView>();  // the list request below must not end this card
+
+  pkRequestUsers();
+
+  --lefttimes;
+  if (lefttimes < 1) {
+    setHidden(view.onceBtn, true);
+    setHidden(view.outOfLabel, false);
+    setText(view.remainderLabel, "0");
+  } else {
+    setText(view.remainderLabel, std::to_string(lefttimes));
+  }
+
+  setValueText(view.myStepsLabel, rules.myText, "7c59c4");
+  setText(view.myNameLabel, myName());
+  showMyAvatar(view.myiconView);
+
+  const std::string data = fnd::textValue(opponent, "data");
+  setText(view.otherNameLabel, fnd::textValue(opponent, "name"));
+  if (rules.otherText) setValueText(view.otherStepsLabel, rules.otherText(data), "999999");
+  loadAvatar(view.othericonView, fnd::textValue(opponent, "portrait"));
+
+  const bool win = rules.myValue >= fnd::intValue(fnd::Json(data));
+  setHidden(view.mywinHatView, !win);
+  setHidden(view.wintipView, !win);
+  setHidden(view.otherwinHatView, win);
+  setHidden(view.losetipView, win);
+  sendReport(fnd::member(opponent, "uid") ? opponent["uid"] : fnd::Json(), win);
+
+  setHidden(view.secondView, true);
+  setHidden(view.thirdView, false);
+}
+
+void QVPkHost::sendReport(const fnd::Json& uid, bool win) {
+  auto weak = weakHost();
+  QVHTTPSessionManager::POSTWithPath(
+      kReportPath,
+      {{"task_id", pkRules().taskId}, {"token", QVAccount::currentToken()}, {"pk_user", uid},
+       {"is_win", win ? "1" : "0"}},
+      true, true, true,
+      [weak](const net::TaskPtr&, const fnd::Json& reply) {
+        if (QVTaskReplyStatus::succeeded(reply) || QVTaskReplyStatus::isForcedLogout(reply)) return;
+        // A refused PK gives its attempt back from the next pick on; the result shown stays.
+        if (fnd::intValue(reply, "status") == kStatusRefused) {
+          if (auto self = weak.lock()) ++self->lefttimes;
+        }
+        showError(reply, ui::ProgressHUDMaskType::None);
+      },
+      [](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::None);
+      });
+}

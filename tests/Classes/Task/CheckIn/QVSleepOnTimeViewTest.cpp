@@ -1,0 +1,198 @@
+#include "PanelHostScreen.h"
+
+#include "QVSleepOnTimeView.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+namespace {
+
+using nlohmann::json;
+
+class SleepOnTimeTest : public PanelHostTest {
+ protected:
+  void SetUp() override {
+    PanelHostTest::SetUp();
+    server.on("POST", kCheckIn, ok());
+  }
+  static QVDataSourceModel source(int did, const std::string& name) {
+    QVDataSourceModel m;
+    m.did = did;
+    m.name = name;
+    m.tid = 1005;
+    return m;
+  }
+  // A panel laid out at `hour`:`minute` on 5 March, its source `did` (0: the page has no list).
+  std::shared_ptr<QVSleepOnTimeView> openAt(int hour, int minute, int did = kSleepSourcePhone,
+                                            const std::string& targetValue = "2300", const json& days = json::object(),
+                                            int sumDays = 3) {
+    clock->set(local(2026, 3, 5, hour, minute));
+    std::optional<std::vector<QVDataSourceModel>> bound;
+    if (did) bound = std::vector{source(did, did == kSleepSourcePhone ? "手机" : "睡眠仪")};
+    return openPanel<QVSleepOnTimeView>(task(1005, targetValue, 1005), days, sumDays, bound);
+  }
+  // Taps the tap target (which may have no recogniser) and lets a reply arrive.
+  void tapCheckIn() {
+    ASSERT_TRUE(headless->tapIdentifier("unPunchCardView"));
+    settleNetwork();
+    headless->settle();
+  }
+  static std::string ringOf(const QVSleepOnTimeView& panel) { return panel.bgImageView.lock()->image()->name(); }
+};
+
+TEST_F(SleepOnTimeTest, PhoneSourceWindow) {
+  struct Case {
+    const char* what;
+    int layoutHour, layoutMinute;
+    double tapAfter;  // seconds after the layout
+    const char* ring;
+    const char* hud;  // "" for none
+    std::size_t sent;
+  };
+  const Case cases[] = {
+      {"laid out and tapped in the window", 22, 30, 0, QVSleepOnTimeView::kLiveRing, "成功打卡", 1},
+      {"laid out after it: taps do nothing", 23, 10, 0, QVSleepOnTimeView::kGreyRing, "", 0},
+      {"laid out before it: taps do nothing", 21, 59, 120, QVSleepOnTimeView::kGreyRing, "", 0},
+      {"laid out 22:50, tapped 23:05", 22, 50, 15 * 60, QVSleepOnTimeView::kLiveRing, "不在打卡时间", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.clearRequests();
+    auto panel = openAt(c.layoutHour, c.layoutMinute);
+    EXPECT_EQ(ringOf(*panel), c.ring);
+    runFor(c.tapAfter);
+    tapCheckIn();
+    EXPECT_EQ(requestsTo(kCheckIn).size(), c.sent);
+    EXPECT_EQ(hudText(), c.hud);
+    EXPECT_EQ(panel->unPunchCardView.lock()->isHidden(), c.sent == 1);
+    if (c.sent == 1) {
+      EXPECT_FALSE(panel->punchCardView.lock()->isHidden());
+      EXPECT_EQ(ringOf(*panel), QVSleepOnTimeView::kGreyRing);
+    }
+    clearMessage();
+  }
+}
+
+TEST_F(SleepOnTimeTest, WindowAroundMidnightAndOutOfRangeTargets) {
+  struct Case {
+    const char* targetValue;
+    int hour;
+    const char* window;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"00", 23, "打卡时间:23:00-0:00", true},
+      {"00", 0, "打卡时间:23:00-0:00", false},
+      {"2230", 21, "打卡时间:21:00-22:00", true},
+      {"25", 0, "打卡时间:0:00-25:00", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.targetValue);
+    server.clearRequests();
+    auto panel = openAt(c.hour, 20, kSleepSourcePhone, c.targetValue);
+    EXPECT_EQ(panel->punchCardTimeLabel.lock()->text(), c.window);
+    EXPECT_EQ(ringOf(*panel), c.opens ? QVSleepOnTimeView::kLiveRing : QVSleepOnTimeView::kGreyRing);
+    tapCheckIn();
+    EXPECT_EQ(requestsTo(kCheckIn).size(), c.opens ? 1u : 0u);
+    clearMessage();
+  }
+}
+
+TEST_F(SleepOnTimeTest, TapRecogniserIsAttachedOnce) {
+  auto panel = openAt(22, 10);
+  for (int i = 0; i < 3; ++i) {
+    panel->setNeedsLayout();
+    panel->layoutIfNeeded();
+  }
+  EXPECT_EQ(panel->unPunchCardView.lock()->gestureRecognizers().size(), 1u);
+  tapCheckIn();
+  EXPECT_EQ(requestsTo(kCheckIn).size(), 1u);
+}
+
+TEST_F(SleepOnTimeTest, DoneTodayAndLabels) {
+  auto panel = openAt(10, 0, kSleepSourcePhone, "2300", {{"20260305", day("1", 1)}});
+  EXPECT_TRUE(panel->unPunchCardView.lock()->isHidden());
+  EXPECT_FALSE(panel->punchCardView.lock()->isHidden());
+  EXPECT_EQ(ringOf(*panel), QVSleepOnTimeView::kGreyRing);
+  EXPECT_EQ(panel->targetSleepTimeLabel.lock()->text(), "23:00睡觉");
+  EXPECT_EQ(panel->punchCardTimeLabel.lock()->text(), "打卡时间:22:00-23:00");
+  EXPECT_EQ(panel->puncardTime(), 23);
+}
+
+TEST_F(SleepOnTimeTest, WithoutASourceListTheresNoCheckIn) {
+  auto panel = openAt(22, 30, 0);
+  EXPECT_EQ(panel->sleepDid(), std::nullopt);
+  EXPECT_EQ(panel->targetSleepTimeLabel.lock()->text(), "23:00睡觉");
+  tapCheckIn();
+  EXPECT_TRUE(requestsTo(kCheckIn).empty());
+  EXPECT_EQ(hudText(), "");
+}
+
+TEST_F(SleepOnTimeTest, SleepDeviceShowsRecordedTimes) {
+  // Today and the two days before: 2330, 45 and nothing recorded.
+  const json days = {{"20260305", day("0", 2330)}, {"20260304", day("0", 45)}};
+  auto panel = openAt(22, 30, kSleepSourceDevice, "2300", days, 30);
+  EXPECT_EQ(panel->sleepOnTimeLabel.lock()->text(), "昨日入睡时间");
+  EXPECT_TRUE(panel->punchCardTimeLabel.lock()->isHidden());
+  EXPECT_TRUE(panel->clickPunck.lock()->isHidden());
+  EXPECT_EQ(ringOf(*panel), QVSleepOnTimeView::kGreyRing);
+  tapCheckIn();
+  EXPECT_TRUE(requestsTo(kCheckIn).empty());
+
+  // The day in the middle of the strip names its time, whenever the strip scrolls.
+  auto strip = panel->ownDayStrip();
+  struct Case {
+    int daysBack;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, "23:30"}, Case{1, "00:45"}, Case{2, "无数据"}, Case{1, "00:45"}}) {
+    SCOPED_TRACE(c.daysBack);
+    const int item = 29 - c.daysBack;
+    const auto attrs = strip->layoutAttributesForItemAtIndexPath(ui::IndexPath::forItem(item, 0));
+    ASSERT_TRUE(attrs);
+    strip->setContentOffset({attrs->frame.midX() - 375 / 2.0, 0}, false);
+    EXPECT_EQ(panel->targetSleepTimeLabel.lock()->text(), c.text);
+  }
+}
+
+TEST_F(SleepOnTimeTest, SleepTimeTexts) {
+  const std::pair<int64_t, const char*> cases[] = {{2330, "23:30"}, {45, "00:45"}, {30, "00:30"},
+                                                    {905, "09:05"}, {0, "无数据"}};
+  for (auto [value, text] : cases) EXPECT_EQ(QVSleepOnTimeView::sleepTimeText(value), text) << value;
+}
+
+TEST_F(SleepOnTimeTest, CurrentTimeText) {
+  const std::pair<int, int> times[] = {{9, 5}, {23, 40}, {0, 0}};
+  const char* texts[] = {"9:05", "23:40", "0:00"};
+  for (int i = 0; i < 3; ++i) {
+    clock->set(local(2026, 3, 5, times[i].first, times[i].second));
+    EXPECT_EQ(QVSleepOnTimeView::currentTimeText(), texts[i]);
+  }
+}
+
+TEST_F(SleepOnTimeTest, FollowsTheDataSourceBroadcast) {
+  auto panel = openAt(7, 5, kSleepSourcePhone);
+  auto line = panel->sleepDataSourceLabel();
+  ASSERT_TRUE(line);
+  auto post = [](const char* name, int id) {
+    fnd::NotificationCenter::defaultCenter().post("DataSourceDeviceName", nullptr,
+                                                  {{"deviceName", name}, {"deviceId", id}});
+  };
+  post("睡眠仪", kSleepSourceDevice);
+  EXPECT_FALSE(line->isHidden());
+  EXPECT_EQ(line->text(), "数据来源：睡眠仪 (更新时间：7:05)");
+  // The mode changes only with a new panel.
+  EXPECT_EQ(panel->sleepDid(), kSleepSourcePhone);
+  EXPECT_TRUE(panel->needsLayout());
+  post("手机", kSleepSourcePhone);
+  EXPECT_TRUE(line->isHidden());
+
+  std::weak_ptr<QVSleepOnTimeView> weak = panel;
+  panel.reset();
+  built = {};
+  for (const auto& view : std::vector<std::shared_ptr<ui::View>>(bottomView->subviews())) view->removeFromSuperview();
+  EXPECT_TRUE(weak.expired()) << "the observation does not keep the panel";
+  post("睡眠仪", kSleepSourceDevice);  // nobody left to hear it
+}
+
+}  // namespace
