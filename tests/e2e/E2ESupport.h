@@ -183,7 +183,7 @@ class AppE2ETest : public ::testing::Test {
     const std::string name = "run" + std::to_string(++n);
     std::ofstream(tmp / (name + ".script")) << script;
     std::map<std::string, std::string> env = childEnv;
-    env["BEXO_SERVER"] = serverAddress();
+    env["BEXO_SERVER"] = appServer.empty() ? serverAddress() : appServer;
     env["BEXO_IMAGE_HOST"] = serverAddress();
     // The app is built with the sanitizers: font caches live for the process by design.
     if (!std::getenv("LSAN_OPTIONS"))
@@ -231,6 +231,8 @@ class AppE2ETest : public ::testing::Test {
     return j.is_object() && j.contains("registrationID") ? j["registrationID"].get<std::string>() : "";
   }
 
+  // Where the app sends its calls when not straight to the server (images still come from it).
+  std::string appServer;
   // Set before SetUp runs: more options for the server, and the environment of both programs.
   std::vector<std::string> serverArgs;
   std::map<std::string, std::string> childEnv;
@@ -247,6 +249,33 @@ inline std::size_t count(const std::string& text, const std::string& part) {
 }
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Reading what a script's `dump` wrote.
+namespace screen {
+
+// The dumps of a run, in order: each starts with the app's window, listed first.
+inline std::vector<std::string> dumpsOf(const std::string& out) {
+  std::vector<std::string> dumps;
+  const std::string appWindow = "Window (0,0,375,667)\n";
+  for (auto at = out.find(appWindow); at != std::string::npos;) {
+    auto next = out.find("\n" + appWindow, at);
+    dumps.push_back(out.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at));
+    at = next == std::string::npos ? next : next + 1;
+  }
+  return dumps;
+}
+
+// The text of the first view with that identifier in a dump ("<none>" without one).
+inline std::string textOf(const std::string& dump, const std::string& identifier) {
+  std::smatch m;
+  if (!std::regex_search(dump, m, std::regex("#" + identifier + R"re( \([^)]*\)(?: "([^"]*)")?)re")))
+    return "<none>";
+  return m[1];
+}
+
+inline std::string title(const std::string& text) { return "NavigationTitle (0,20,375,44) \"" + text + "\""; }
+
+}  // namespace screen
 
 // The intro pages, then the login screen (the swipe's paging settles on the app's clock).
 inline const std::string kToTheLoginScreen = R"(# the intro pages

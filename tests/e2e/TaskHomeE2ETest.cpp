@@ -101,7 +101,7 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
   // 1-2. The home, its rows and shortcuts; the daily sign-in.
   AppRun home = appAt(kToday, kSignInDemoUser +
                                   "wait-for 健走 30\nwait 2\ndump\n"
-                                  "swipe 187 550 187 250\nwait 3\ndump\n"
+                                  "swipe 187 550 187 400\nwait 5\ndump\n"
                                   "tap 吃好三餐\nwait 1\ndump\n" + kPastGuide + kBack +
                                   "swipe 187 250 187 600\nwait 3\n"
                                   "tap 健走\nwait 1\ndump\n" + kPastGuide + kBack +
@@ -115,12 +115,12 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
   auto dumps = dumpsOf(home.out);
   ASSERT_GE(dumps.size(), 7u) << home.out;
   auto mine = [&](int i) -> const std::string& { return dumps[dumps.size() - 7 + i]; };
-  // Six rows in the server's order, three on the first screen, the last five once scrolled.
+  // Rows in the server's order, three on the first screen, the next five once scrolled.
   EXPECT_EQ(textsOf(mine(0), "taskLabel"), (std::vector<std::string>{"健走", "跑步", "骑行"}));
   EXPECT_EQ(textsOf(mine(1), "taskLabel"),
             (std::vector<std::string>{"跑步", "骑行", "吃好三餐", "眼保健操", "按时睡觉"}));
   EXPECT_EQ(textsOf(mine(0), "goldLabel"), (std::vector<std::string>{"累计120", "累计45", "累计30"}));
-  EXPECT_EQ(textsOf(mine(0), "todayTaskLabel")[0], "每天走8000步");
+  EXPECT_EQ(textsOf(mine(0), "todayTaskLabel")[0], "每天走2000步");
   EXPECT_TRUE(contains(textsOf(mine(0), "executeLabel")[0], "已执行"));
   EXPECT_EQ(textsOf(mine(0), "signLabel"), (std::vector<std::string>{"签到+20"}));
   // The meals row opens the common page, walking the sport page, each titled with the task.
@@ -164,7 +164,7 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
       "tap 挑战步数\nwait-for 每天走10000步 10\ntap 每天走10000步\ntap 确定\nwait-for 重设成功，明天开始生效 10\n"
       "wait 3\n" + kBack;
   const std::string water =
-      "tap 任务库\nwait-for 健康任务库 10\nwait-for 爬楼梯 10\nswipe 187 550 187 250\nwait 3\n"
+      "tap 任务库\nwait-for 健康任务库 10\nwait-for 爬楼梯 10\nswipe 187 550 187 400\nwait 5\n"
       "tap 多喝水\nwait-for 喝杯水吧，保持水分充足。 10\nwait-idle 10\ntap 领取任务\nwait-for 喝水时段 10\n"
       "tap 喝水时段\nwait-for 晨起一杯温水 10\ntap 晨起一杯温水\ntap 确定\nwait-for 不需要 10\nwait 1\n"
       "tap 设置提醒\nwait-for 提醒时间 10\nwait 1\ndump\ntap 保存\nwait-for 添加提醒 10\nwait-idle 10\nwait 1\n"
@@ -175,7 +175,8 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
   ASSERT_EQ(dumps.size(), 8u) << library.out;
   // Sections per type; joined tasks read "已领".
   for (const char* type : {"步行", "跑步与骑行", "一日三餐"}) EXPECT_TRUE(contains(dumps[0], "\"" + std::string(type) + "\"")) << type;
-  const std::set<std::string> joined = {"健走", "跑步", "骑行", "吃好三餐", "眼保健操", "按时睡觉"};
+  const std::set<std::string> joined = {"健走",   "跑步",       "骑行",   "吃好三餐", "眼保健操", "按时睡觉",
+                                        "水果早晚餐", "23点前睡觉", "不熬夜", "少吃零食", "护脊操"};
   const auto rows = shelfRows(dumps[0]);
   EXPECT_GE(rows.size(), 6u) << dumps[0];
   for (const auto& [name, got] : rows) EXPECT_EQ(got, joined.count(name) ? "已领" : "") << name;
@@ -223,7 +224,7 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
   // on that weekday next week, never at once.
   AppRun late = appAt("2026-03-04 19:45",
                       "wait-for 健走 30\nwait 1\ntap 任务库\nwait-for 健康任务库 10\nwait-for 爬楼梯 10\n"
-                      "swipe 187 550 187 250\nwait 3\n"
+                      "swipe 187 550 187 400\nwait 5\n"
                       "tap 吃水果\nwait-for 今天吃水果了吗？ 10\nwait-idle 10\ntap 领取任务\nwait-for 不需要 10\nwait 1\n"
                       "tap 设置提醒\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait-for 添加提醒 10\nwait-idle 10\nwait 30\ndump\n");
   ASSERT_EQ(late.code, 0) << late.err;

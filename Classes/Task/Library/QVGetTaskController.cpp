@@ -5,7 +5,6 @@
 #include "QVRemindController.h"
 #include "QVRemindListController.h"
 #include "QVTaskReplyStatus.h"
-#include "QVTaskTargetCell.h"
 #include "UIColorExtension.h"
 #include "net/WebView.h"
 #include "ui/Application.h"
@@ -23,7 +22,6 @@ namespace {
 
 using UIColorExtension::getColor;
 constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
-constexpr const char* kGroupCellIdentifier = "cell";
 
 std::string reminderText(const std::string& targetDesc) {
   return "主人，说好的" + targetDesc + "，准备好了就过来打卡吧~";
@@ -144,16 +142,8 @@ void QVGetTaskController::setJoinButtonDisabled() {
 }
 
 void QVGetTaskController::getTaskBtnClick() {
-  taskTargetArray.clear();
-  chosenRow_.reset();
   const std::size_t groupCount = targetGroups.groups.size();
   if (groupCount >= 2) {
-    groupTitleArray.clear();
-    groupgidArray.clear();
-    for (const auto& group : targetGroups.groups) {
-      groupTitleArray.push_back(group.gname);
-      groupgidArray.push_back(group.gid);
-    }
     setupTableview();
     createGroupsView();
     return;
@@ -169,81 +159,32 @@ void QVGetTaskController::getTaskBtnClick() {
     saveUsersTargetRequestWithTaskID(rows.front().task_id, rows.front().target_id, pass);
     return;
   }
-  showTargets(rows);
   setupTableview();
+  showTargets(rows);
 }
 
 void QVGetTaskController::showTargets(std::vector<TargetGroupsReply::Target> rows) {
-  taskTargetArray = std::move(rows);
-  chosenRow_.reset();
   taskCellNum.reset();
-  for (std::size_t i = 0; i < taskTargetArray.size(); ++i) {
-    const auto& row = taskTargetArray[i];
-    if (fnd::intValue(fnd::Json(row.target_id)) != defaults) continue;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (fnd::intValue(fnd::Json(rows[i].target_id)) != defaults) continue;
     taskCellNum = i;
-    chosenRow_ = i;
-    taskIDStr = row.task_id;
-    targetIDStr = row.target_id;
+    taskIDStr = rows[i].task_id;
+    targetIDStr = rows[i].target_id;
     break;
   }
-  if (btn) {
-    btn->setEnabled(chosenRow_.has_value());
-    btn->setBackgroundColor(getColor(chosenRow_ ? "7c59c4" : "cccccc"));
-  }
-  if (tableView) tableView->reloadData();
+  if (coverView) coverView->showTargets(std::move(rows), taskCellNum);
 }
 
 void QVGetTaskController::setupTableview() {
-  if (coverView) coverView->removeFromSuperview();
-  const ui::Size screen = ui::Application::screenSize();
-  const double W = screen.width, H = screen.height;
-
-  coverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, H}), "coverView");
-  coverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
-
-  auto closeButton = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W - 30, 0.6 * H - 30, 20, 20}), "close");
-  closeButton->setBackgroundImage(ui::Image::named("ic_close48x48"));
-  closeButton->addTarget(this, &QVGetTaskController::close, ui::ControlEvents::TouchUpInside);
-  coverView->addSubview(closeButton);
-
-  tableView = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{0, 0.6 * H, W, 0.4 * H - 44}), "tableView");
-  tableView->setBackgroundColor(getColor("eeeeee"));
-  tableView->setTableFooterView(std::make_shared<ui::View>());
-  tableView->registerNib(QVTaskTargetCell::kReuseIdentifier, "QVTaskTargetCell");
-  tableView->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-  auto header = std::make_shared<ui::View>(ui::Rect{0, 0, W, 44});
-  header->setBackgroundColor(ui::Color::white());
-  auto line = std::make_shared<ui::View>(ui::Rect{0, 43, W, 1});
-  line->setBackgroundColor(getColor("e0e0e0"));
-  header->addSubview(line);
-  auto title = std::make_shared<ui::Label>(ui::Rect{10, 13, W - 20, 20});
-  title->setText("设定目标");
-  header->addSubview(title);
-  tableView->setTableHeaderView(header);
-  tableView->setDataSource(this);
-  tableView->setDelegate(this);
-  coverView->addSubview(tableView);
-
-  btn = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{0, H - 44, W, 44}), "btn");
-  btn->setTitle("确定");
-  btn->titleLabel()->setFont(ui::Font::system(16));
-  btn->setBackgroundColor(getColor(chosenRow_ ? "7c59c4" : "cccccc"));
-  btn->setEnabled(chosenRow_.has_value());
-  btn->addTarget(this, &QVGetTaskController::removeCoverView, ui::ControlEvents::TouchUpInside);
-  coverView->addSubview(btn);
-
-  putOnKeyWindow(coverView);
+  if (coverView) coverView->close();
+  coverView = std::make_shared<QVTargetSheetView>(
+      "设定目标", QVTargetSheetView::Names{"coverView", "close", "tableView", "btn", "groupTableView"});
+  coverView->setDelegate(this);
+  coverView->show();
 }
 
 void QVGetTaskController::createGroupsView() {
-  if (!coverView) return;
-  const ui::Size screen = ui::Application::screenSize();
-  groupTableView = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{0, 0.6 * screen.height, screen.width, 300}),
-                                   "groupTableView");
-  groupTableView->registerClass<ui::TableViewCell>(kGroupCellIdentifier);
-  groupTableView->setDataSource(this);
-  groupTableView->setDelegate(this);
-  coverView->addSubview(groupTableView);
+  if (coverView) coverView->showGroups(targetGroups.groups);
 }
 
 // Overlays leave the window but stay held: their own buttons and tables call in here.
@@ -386,64 +327,18 @@ void QVGetTaskController::queryUserRemind() {
       [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("查询失败", kMask); });
 }
 
-int QVGetTaskController::numberOfRowsInSection(ui::TableView* table, int) {
-  if (table == groupTableView.get()) return int(groupTitleArray.size());
-  if (table == tableView.get()) return int(taskTargetArray.size());
-  return 0;
+void QVGetTaskController::targetSheetDidPickGroup(QVTargetSheetView& sheet, const std::string& gid) {
+  sheet.hideGroups();
+  auto it = targetGroups.targets.find(gid);
+  showTargets(it == targetGroups.targets.end() ? std::vector<TargetGroupsReply::Target>{} : it->second);
 }
 
-std::shared_ptr<ui::TableViewCell> QVGetTaskController::cellForRowAtIndexPath(ui::TableView* table,
-                                                                              const ui::IndexPath& indexPath) {
-  const auto row = std::size_t(indexPath.row);
-  if (table == groupTableView.get()) {
-    auto cell = table->dequeueReusableCell(kGroupCellIdentifier, indexPath);
-    if (row < groupTitleArray.size()) cell->textLabel()->setText(groupTitleArray[row]);
-    return cell;
-  }
-  auto cell = table->dequeueReusableCell(QVTaskTargetCell::kReuseIdentifier, indexPath);
-  auto targetCell = std::dynamic_pointer_cast<QVTaskTargetCell>(cell);
-  if (targetCell && row < taskTargetArray.size()) targetCell->showTarget(taskTargetArray[row], chosenRow_ == row);
-  return cell;
-}
-
-std::optional<double> QVGetTaskController::heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath&) {
-  if (table == tableView.get()) return QVTaskTargetCell::kHeight;
-  return std::nullopt;
-}
-
-void QVGetTaskController::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) {
-  const auto row = std::size_t(indexPath.row);
-  if (table == groupTableView.get()) {
-    if (row >= groupgidArray.size()) return;
-    const std::string gid = groupgidArray[row];
-    groupTableView->removeFromSuperview();
-    auto it = targetGroups.targets.find(gid);
-    showTargets(it == targetGroups.targets.end() ? std::vector<TargetGroupsReply::Target>{} : it->second);
-    return;
-  }
-  if (table == tableView.get() && row < taskTargetArray.size()) choose(row);
-}
-
-void QVGetTaskController::choose(std::size_t row) {
-  const auto& target = taskTargetArray[row];
-  chosenRow_ = row;
-  if (btn) {
-    btn->setEnabled(true);
-    btn->setBackgroundColor(getColor("7c59c4"));
-  }
+void QVGetTaskController::targetSheetDidChooseRow(QVTargetSheetView& sheet, std::size_t row) {
+  const auto& target = sheet.targets[row];
   taskIDStr = target.task_id;
   targetIDStr = target.target_id;
   // With several groups the reminder speaks of the chosen target.
   if (targetGroups.groups.size() >= 2) remind_msg = reminderText(target.target_desc);
-  if (!tableView) return;
-  for (const auto& path : tableView->indexPathsForVisibleRows()) {
-    if (auto cell = std::dynamic_pointer_cast<QVTaskTargetCell>(tableView->cellForRowAtIndexPath(path)))
-      cell->setChosen(std::size_t(path.row) == row);
-  }
 }
 
-void QVGetTaskController::didDeselectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) {
-  if (table != tableView.get()) return;
-  if (auto cell = std::dynamic_pointer_cast<QVTaskTargetCell>(tableView->cellForRowAtIndexPath(indexPath)))
-    cell->setChosen(false);
-}
+void QVGetTaskController::targetSheetDidConfirm(QVTargetSheetView&) { removeCoverView(); }

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "QVRequestGate.h"
+#include "QVTargetSheetView.h"
 #include "TargetGroupsReply.h"
-#include "ui/TableView.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -29,7 +29,7 @@ namespace net {
 class WebView;
 }
 
-class QVGetTaskController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class QVGetTaskController : public ui::ViewController, public QVTargetSheetDelegate {
  public:
   QVGetTaskController();
   ~QVGetTaskController() override;
@@ -57,11 +57,6 @@ class QVGetTaskController : public ui::ViewController, public ui::TableViewDataS
 
   // The last target reply ("groups" and "targets").
   TargetGroupsReply targetGroups;
-  // The group list: names and ids, in reply order.
-  std::vector<std::string> groupTitleArray;
-  std::vector<std::string> groupgidArray;
-  // The rows the target table shows.
-  std::vector<TargetGroupsReply::Target> taskTargetArray;
   // The chosen row's ids, sent by the confirm.
   std::string taskIDStr;
   std::string targetIDStr;
@@ -71,11 +66,8 @@ class QVGetTaskController : public ui::ViewController, public ui::TableViewDataS
   std::optional<std::string> defaultRemindTime;
   std::string days;
 
-  std::shared_ptr<ui::View> coverView;   // the target sheet
-  std::shared_ptr<ui::View> coverView2;  // the dimmer, which also carries the reminder prompt
-  std::shared_ptr<ui::TableView> tableView;
-  std::shared_ptr<ui::TableView> groupTableView;
-  std::shared_ptr<ui::Button> btn;       // the sheet's confirm button
+  std::shared_ptr<QVTargetSheetView> coverView;  // the target sheet
+  std::shared_ptr<ui::View> coverView2;          // the dimmer, which also carries the reminder prompt
 
   void loadView() override;
   void viewDidLoad() override;
@@ -100,15 +92,9 @@ class QVGetTaskController : public ui::ViewController, public ui::TableViewDataS
   void SetRemindClick();
   void queryUserRemind();
 
-  int numberOfRowsInSection(ui::TableView* table, int section) override;
-  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* table,
-                                                           const ui::IndexPath& indexPath) override;
-  std::optional<double> heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-  void didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-  void didDeselectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-
-  // The row ticked yellow (none before a choice).
-  std::optional<std::size_t> chosenRow() const { return chosenRow_; }
+  void targetSheetDidPickGroup(QVTargetSheetView& sheet, const std::string& gid) override;
+  void targetSheetDidChooseRow(QVTargetSheetView& sheet, std::size_t row) override;
+  void targetSheetDidConfirm(QVTargetSheetView& sheet) override;
 
   static constexpr double kJoinButtonHeight = 44;
 
@@ -116,11 +102,9 @@ class QVGetTaskController : public ui::ViewController, public ui::TableViewDataS
   bool hasTaskId() const;
   // The rows the target table shows from now on; the row of `defaults` among them is pre-chosen.
   void showTargets(std::vector<TargetGroupsReply::Target> rows);
-  void choose(std::size_t row);
   void setJoinButtonDisabled();
   void removeDimmer();
 
-  std::optional<std::size_t> chosenRow_;
   // One join or target change at a time.
   QVRequestGate targetGate_;
 };

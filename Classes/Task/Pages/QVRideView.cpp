@@ -1,13 +1,11 @@
 #include "QVRideView.h"
 
 #include "QVGetTaskController.h"
-#include "QVTaskTargetCell.h"
 #include "UIColorExtension.h"
 #include "UIViewExtension.h"
 #include "ui/Application.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
 
 using UIColorExtension::getColor;
 
@@ -112,11 +110,6 @@ void QVRideView::jumpToGetTask() {
 
 void QVRideView::resetBtnClick() {
   if (rideViewGroupArray.size() >= 2) {
-    rideGroupTitleArray.clear();
-    for (const auto& g : rideViewGroupArray) {
-      rideGroupgidArray.push_back(g.gid);
-      rideGroupTitleArray.push_back(g.gname);
-    }
     setUpRideTableView();
     createRideGroupsView();
   } else if (rideViewGroupArray.size() == 1) {
@@ -124,86 +117,25 @@ void QVRideView::resetBtnClick() {
     rideTaskTargetArray = it == rideGroupDict.end() ? std::vector<TargetGroupsReply::Target>{} : it->second;
     if (rideTaskTargetArray.size() >= 2) {
       setUpRideTableView();
-      rideTableView->reloadData();
+      resetTargetCoverView->showTargets(rideTaskTargetArray, std::nullopt);
     }
   }
 }
 
 void QVRideView::setUpRideTableView() {
-  if (resetTargetCoverView) resetTargetCoverView->removeFromSuperview();
-  const double W = ui::Application::screenBounds().width(), H = ui::Application::screenBounds().height();
-  resetTargetCoverView = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
-  resetTargetCoverView->setIdentifier("resetTargetCoverView");
-  resetTargetCoverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
-
-  auto closeBtn = std::make_shared<ui::Button>(ui::Rect{W - 30, 0.6 * H - 30, 20, 20});
-  closeBtn->setIdentifier("closeBtn");
-  closeBtn->setBackgroundImage(ui::Image::named("ic_close48x48"));
-  closeBtn->addTarget(this, &QVRideView::close, ui::ControlEvents::TouchUpInside);
-
-  rideTableView = std::make_shared<ui::TableView>(ui::Rect{0, 0.6 * H, W, 0.4 * H - 44});
-  rideTableView->setIdentifier("rideTableView");
-  rideTableView->setDelegate(this);
-  rideTableView->setDataSource(this);
-  rideTableView->setTableFooterView(std::make_shared<ui::View>());
-  rideTableView->setRowHeight(QVTaskTargetCell::kHeight);
-  rideTableView->registerNib(QVTaskTargetCell::kReuseIdentifier, "QVTaskTargetCell");
-  auto header = std::make_shared<ui::View>(ui::Rect{0, 0, W, 44});
-  header->setBackgroundColor(ui::Color::white());
-  auto line = std::make_shared<ui::View>(ui::Rect{0, 43, W, 1});
-  line->setBackgroundColor(getColor("e0e0e0"));
-  header->addSubview(line);
-  auto title = std::make_shared<ui::Label>(ui::Rect{10, 13, W - 20, 20});
-  title->setText("重设目标（重设成功后第二天生效）");
-  header->addSubview(title);
-  rideTableView->setTableHeaderView(header);
-
-  rideOkBtn = std::make_shared<ui::Button>(ui::Rect{0, H - 44, W, 44});
-  rideOkBtn->setIdentifier("rideOkBtn");
-  rideOkBtn->setBackgroundColor(getColor("cccccc"));
-  rideOkBtn->setEnabled(false);
-  rideOkBtn->setTitle("确定");
-  rideOkBtn->titleLabel()->setFont(ui::Font::system(16));
-  rideOkBtn->addTarget(this, &QVRideView::saveResetTargetCoverView, ui::ControlEvents::TouchUpInside);
-
-  resetTargetCoverView->addSubview(closeBtn);
-  resetTargetCoverView->addSubview(rideOkBtn);
-  resetTargetCoverView->addSubview(rideTableView);
-  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(resetTargetCoverView);
+  close();
+  resetTargetCoverView = std::make_shared<QVTargetSheetView>(
+      "重设目标（重设成功后第二天生效）",
+      QVTargetSheetView::Names{"resetTargetCoverView", "closeBtn", "rideTableView", "rideOkBtn", "rideGroupTableView"});
+  resetTargetCoverView->rowsChoosable = false;
+  resetTargetCoverView->setDelegate(this);
+  resetTargetCoverView->show();
 }
 
-void QVRideView::createRideGroupsView() {
-  const double W = ui::Application::screenBounds().width(), H = ui::Application::screenBounds().height();
-  rideGroupTableView = std::make_shared<ui::TableView>(ui::Rect{0, 0.6 * H, W, 300}, ui::TableViewStyle::Plain);
-  rideGroupTableView->setIdentifier("rideGroupTableView");
-  rideGroupTableView->setDelegate(this);
-  rideGroupTableView->setDataSource(this);
-  resetTargetCoverView->addSubview(rideGroupTableView);
-  rideGroupTableView->reloadData();
-}
+void QVRideView::createRideGroupsView() { resetTargetCoverView->showGroups(rideViewGroupArray); }
 
 void QVRideView::close() {
   if (resetTargetCoverView) resetTargetCoverView->removeFromSuperview();
 }
 
 void QVRideView::saveResetTargetCoverView() { close(); }
-
-int QVRideView::numberOfRowsInSection(ui::TableView* tableView, int) {
-  if (tableView == rideGroupTableView.get()) return int(rideGroupTitleArray.size());
-  return int(rideTaskTargetArray.size());
-}
-
-std::shared_ptr<ui::TableViewCell> QVRideView::cellForRowAtIndexPath(ui::TableView* tableView,
-                                                                  const ui::IndexPath& ip) {
-  const auto row = std::size_t(ip.row);
-  if (tableView == rideGroupTableView.get()) {
-    auto cell = tableView->dequeueReusableCell("cell");
-    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "cell");
-    if (row < rideGroupTitleArray.size()) cell->textLabel()->setText(rideGroupTitleArray[row]);
-    return cell;
-  }
-  auto cell = std::dynamic_pointer_cast<QVTaskTargetCell>(
-      tableView->dequeueReusableCell(QVTaskTargetCell::kReuseIdentifier, ip));
-  if (cell && row < rideTaskTargetArray.size()) cell->showTarget(rideTaskTargetArray[row], false);
-  return cell;
-}

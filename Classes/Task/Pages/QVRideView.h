@@ -1,20 +1,20 @@
 #pragma once
 // QVRideView: the upper part of the ride screen: the task line (a tap opens the task intro),
-// the target and reward halves, and a target sheet over the key window that lists the groups.
+// the target and reward halves, and a target sheet (QVTargetSheetView) that lists the groups.
 // Choosing in the sheet is not wired on this screen: rows do not react and "确定" stays grey.
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "QVTargetSheetView.h"
 #include "TargetGroupsReply.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
-#include "ui/TableView.h"
 #include "ui/View.h"
 
-class QVRideView : public ui::View, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class QVRideView : public ui::View, public QVTargetSheetDelegate {
  public:
   explicit QVRideView(const ui::Rect& frame);
   ~QVRideView() override;
@@ -26,8 +26,6 @@ class QVRideView : public ui::View, public ui::TableViewDataSource, public ui::T
   std::string ridSourceString;
   std::string rideTargetString;
   std::vector<TargetGroupsReply::Group> rideViewGroupArray;
-  std::vector<std::string> rideGroupTitleArray;
-  std::vector<std::string> rideGroupgidArray;
   std::vector<TargetGroupsReply::Target> rideTaskTargetArray;
   // Group id text → targets; never given the reply on this screen.
   std::map<std::string, std::vector<TargetGroupsReply::Target>> rideGroupDict;
@@ -36,9 +34,7 @@ class QVRideView : public ui::View, public ui::TableViewDataSource, public ui::T
   std::shared_ptr<ui::Label> tipLabel, resetTargetLabel, rewardLabel;
   std::shared_ptr<ui::ImageView> nextImageView, resetTargetImgView, rewardImgView;
   std::shared_ptr<ui::Button> resetBtn, rewardBtn;
-  std::shared_ptr<ui::View> resetTargetCoverView;
-  std::shared_ptr<ui::TableView> rideTableView, rideGroupTableView;
-  std::shared_ptr<ui::Button> rideOkBtn;
+  std::shared_ptr<QVTargetSheetView> resetTargetCoverView;
 
   void jumpToGetTask();
   void resetBtnClick();
@@ -49,8 +45,7 @@ class QVRideView : public ui::View, public ui::TableViewDataSource, public ui::T
   void layoutSubviews() override;
   std::string className() const override { return "QVRideView"; }
 
-  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
-  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  void targetSheetDidConfirm(QVTargetSheetView&) override { saveResetTargetCoverView(); }
 
  private:
   void setUpRideTableView();

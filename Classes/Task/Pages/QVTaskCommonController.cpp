@@ -11,19 +11,14 @@
 #include "QVHTTPSessionManager.h"
 #include "QVMealsView.h"
 #include "QVNoDataView.h"
-#include "QVRemindController.h"
-#include "QVRemindListController.h"
-#include "QVRemindNotification.h"
-#include "QVRemindRequest.h"
 #include "QVTaskDataSourceController.h"
+#include "QVTaskPageActions.h"
 #include "QVTaskReplyStatus.h"
 #include "UIBarButtonItemExtension.h"
 #include "UIColorExtension.h"
 #include "foundation/Date.h"
 #include "foundation/Mapper.h"
-#include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
-#include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/CollectionView.h"
@@ -37,12 +32,10 @@
 #include "ui/Nib.h"
 #include "ui/Window.h"
 #include "widgets/GifIndicator.h"
-#include "widgets/ProgressHUD.h"
 
 namespace {
 
 using UIColorExtension::getColor;
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 
 void putOnKeyWindow(const std::shared_ptr<ui::View>& view) {
   if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
@@ -204,7 +197,8 @@ void QVTaskCommonController::loadView() { ui::Nib::loadView(*this, "QVTaskCommon
 void QVTaskCommonController::viewDidLoad() {
   if (auto stamp = standardImgView.lock()) stamp->setHidden(true);
   targetSheet = std::make_shared<QVCommonTargetSheet>(taskUserModel_.task_id, taskUserModel_.target_group_id,
-                                                      targetDescString, commonResetBtn);
+                                                      targetDescString, "重设目标 （重设成功后第二天生效)",
+                                                      commonResetBtn);
   targetSheet->resetTargetRequestOfCommon();
   view()->setBackgroundColor(ui::Color::white());
 
@@ -245,18 +239,9 @@ void QVTaskCommonController::getTaskSingleRequest() {
 }
 
 void QVTaskCommonController::queryRemindRequest() {
-  std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
-  QVRemindRequest::GETRemindsWithTaskID(
-      taskIDString,
-      [weakSelf](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "查询失败");
-        auto self = weakSelf.lock();
-        if (!self) return;
-        self->RemindListArray = std::move(reminds);
-        if (self->RemindListArray.empty()) return;
-        if (auto button = self->setRemindBtn.lock()) button->setTitle("更改提醒设置");
-      },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("查询失败", kMask); });
+  auto self = sharedAs<QVTaskCommonController>();
+  QVTaskPageActions::queryReminders(taskIDString, QVTaskPageActions::member(self, &QVTaskCommonController::RemindListArray),
+                                    setRemindBtn);
 }
 
 void QVTaskCommonController::getTaskDataRequest() {
@@ -335,54 +320,21 @@ void QVTaskCommonController::immediatelyReceiveBtnEventOfCommon() {
 void QVTaskCommonController::commonRewardBtnClick() {
   const fnd::Json* record = yesterdayRecord();
   if (!record) return;  // no target id to claim for
-  auto pass = claimGate_.enter();
-  if (!pass) return;
   const std::string coins = fnd::textValue(*record, "cn");
-  fnd::Json params = {{"task_id", std::to_string(taskIDString)},
-                      {"target_id", fnd::textValue(*record, "t")},
-                      {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
-  QVHTTPSessionManager::GETWithPath(
-      "/rest/3.0/task/coin/", params, true, true, true,
-      [weakSelf, pass, coins](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "网络不给力");
-        auto self = weakSelf.lock();
-        if (!self) return;
-        self->showRewardCover(coins);
-        if (auto button = self->commonRewardBtn.lock()) {
-          button->setEnabled(false);
-          button->setBackgroundColor(getColor("cccccc"));
-          button->setTitle("已领取");
-        }
-      },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", kMask); });
+  QVTaskPageActions::claimCoins(claimGate_, taskIDString, *record, [weakSelf, coins] {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    self->showRewardCover(coins);
+    QVTaskPageActions::disableRewardButton(self->commonRewardBtn);
+    if (auto button = self->commonRewardBtn.lock()) button->setTitle("已领取");
+  });
 }
 
 void QVTaskCommonController::showRewardCover(const std::string& coins) {
   takeAway(commonRewardCoverView);
-  const ui::Size screen = ui::Application::screenSize();
-  const double W = screen.width, H = screen.height;
-  commonRewardCoverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, H}), "commonRewardCoverView");
-  commonRewardCoverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
-  auto tap = std::make_shared<ui::TapGestureRecognizer>();
-  tap->addTarget(this, &QVTaskCommonController::removeRewardCover);
-  commonRewardCoverView->addGestureRecognizer(tap);
-
-  const double width = 260, height = 223;
-  auto picture = std::make_shared<ui::ImageView>(ui::Rect{(W - width) / 2, (H - height) / 2 - 64, width, height});
-  picture->setImage(ui::Image::named("ic_popup "));
-  auto words = label({40, height - 55, width - 70, 40}, 15, "ffffff");
-  words->setTextAlignment(ui::TextAlignment::Center);
-  words->setText("昨日任务已达标+" + coins + "金币");
-  picture->addSubview(words);
-  commonRewardCoverView->addSubview(picture);
-  putOnKeyWindow(commonRewardCoverView);
-
-  // Only this cover goes; neither it nor the page is kept for it.
-  std::weak_ptr<ui::View> cover = commonRewardCoverView;
-  fnd::dispatchAfter(kRewardCoverSeconds, [cover] {
-    if (auto shown = cover.lock()) shown->removeFromSuperview();
-  });
+  commonRewardCoverView =
+      QVTaskPageActions::showRewardCover("commonRewardCoverView", "昨日任务已达标+" + coins + "金币", 15);
 }
 
 void QVTaskCommonController::removeRewardCover() { takeAway(commonRewardCoverView); }
@@ -524,37 +476,16 @@ void QVTaskCommonController::commonRemoveCoverView() { takeAway(commonCoverView)
 
 void QVTaskCommonController::commonEndTask() {
   commonRemoveCoverView();
-  auto alert = std::make_shared<ui::AlertController>("提示", "您确定要终止任务吗？");
-  alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
   std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
-  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weakSelf](ui::AlertAction&) {
+  QVTaskPageActions::confirmQuit(*this, [weakSelf] {
     if (auto self = weakSelf.lock()) self->getStopTasksRequest();
-  }));
-  presentViewController(alert, true);
+  });
 }
 
-// The server first: the reminders' notifications go, and the page with them, only once the quit
-// was taken.
 void QVTaskCommonController::getStopTasksRequest() {
-  auto pass = quitGate_.enter();
-  if (!pass) return;
-  fnd::Json params = {{"task_id", taskIDString}, {"target_id", targetIDString}, {"token", QVAccount::currentToken()}};
-  std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
-  QVHTTPSessionManager::PUTWithPath(
-      "/rest/3.0/task/user/", params, true, true, true,
-      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "操作失败");
-        auto self = weakSelf.lock();
-        if (!self) return;
-        for (const auto& remind : self->RemindListArray) QVRemindNotification::removeLocalNotification(remind.ct);
-        ui::ProgressHUD::showImage(ui::Image::named("aaaaa"), "任务已终止", kMask);
-        fnd::dispatchAfter(kQuitPopSeconds, [weakSelf, pass] {
-          auto page = weakSelf.lock();
-          if (!page) return;
-          if (auto nav = page->navigationController()) nav->popViewController(true);
-        });
-      },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("操作失败", kMask); });
+  auto self = sharedAs<QVTaskCommonController>();
+  QVTaskPageActions::quitTask(quitGate_, self, QVTaskPageActions::member(self, &QVTaskCommonController::RemindListArray),
+                              taskIDString, targetIDString, "操作失败");
 }
 
 void QVTaskCommonController::commonChangeDevice() {
@@ -578,27 +509,9 @@ void QVTaskCommonController::commonGetTaskRequestMethod() {
 }
 
 void QVTaskCommonController::settingremindClick() {
-  auto nav = navigationController();
-  if (!nav) return;
-  const std::optional<std::string> time =
-      taskUserModel_.time.empty() ? std::nullopt : std::optional<std::string>(taskUserModel_.time);
-  if (!RemindListArray.empty()) {
-    auto list = std::make_shared<QVRemindListController>();
-    list->setTask_id(taskIDString);
-    list->setTarget_id(targetIDString);
-    list->setDays(taskUserModel_.days);
-    list->setDefaultRemindTime(time);
-    list->setRemind_msg(remind_msgString_);
-    return nav->pushViewController(list, true);
-  }
-  auto editor = std::make_shared<QVRemindController>();
-  editor->setTask_id(taskIDString);
-  editor->setTarget_id(targetIDString);
-  editor->setRemind_status(remindStatus);
-  editor->setRemind_msg(remind_msgString_);
-  editor->setDefaultRemindTime(time);
-  editor->setDays(taskUserModel_.days);
-  nav->pushViewController(editor, true);
+  QVTaskPageActions::openReminders(*this, !RemindListArray.empty(),
+                                   {taskIDString, targetIDString, remindStatus, remind_msgString_, taskUserModel_.days,
+                                    taskUserModel_.time});
 }
 
 void QVTaskCommonController::commonResetBtnClick() {

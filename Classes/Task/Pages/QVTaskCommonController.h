@@ -141,9 +141,6 @@ class QVTaskCommonController : public ui::ViewController {
   const fnd::Json* yesterdayRecord() const;
   static bool isCountedInTimes(int taskID);
 
-  static constexpr double kRewardCoverSeconds = 2;
-  static constexpr double kQuitPopSeconds = 1.5;
-
  private:
   void showGuideOnce();
   void buildPanel();

@@ -90,7 +90,7 @@ TEST_F(QVRideControllerTest, SeveralGroupsOpenTheSheetWithTheirNamesOnly) {
   for (const char* name : {"第1组", "第2组", "第3组", "重设目标（重设成功后第二天生效）"})
     EXPECT_NE(screen.find(name), std::string::npos) << name;
   EXPECT_EQ(page->rideTipView->rideTaskTargetArray.size(), 0u);
-  EXPECT_FALSE(page->rideTipView->rideOkBtn->isEnabled());
+  EXPECT_FALSE(page->rideTipView->resetTargetCoverView->okBtn->isEnabled());
 
   // A group's name leads nowhere and the grey button cannot be pressed.
   ASSERT_TRUE(headless->tapText("第2组"));

@@ -234,6 +234,27 @@ TEST_F(QVTaskCommonControllerTest, QuitTakenCancelsTheRemindersAndLeaves) {
   EXPECT_EQ(nav->topViewController(), root);
 }
 
+TEST_F(QVTaskCommonControllerTest, AQuitTakenAfterThePageWentStillCancelsTheReminders) {
+  server.on("GET", kRemind, ok(json::array({reminder("ct-a")})));
+  server.setDelay("PUT", kQuit, 1.0);
+  open(task(1005, 1005));
+  QVRemindNotification::scheduleNotificationWithTaskID(1005, 0, "1111111", "ct-a", "该睡觉了", "2230");
+  page->commonEndTask();
+  runFor(0.5);
+  headless->settle();
+  ASSERT_TRUE(headless->tapText("确定"));
+  runFor(0.5);
+  ASSERT_TRUE(server.waitForRequests("PUT", kQuit, 1));
+  // Back before the server answers: the task is gone all the same, so are its reminders.
+  nav->popViewController(false);
+  std::weak_ptr<QVTaskCommonController> gone = page;
+  page.reset();
+  settleNetwork();
+  headless->settle();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(remindersScheduled("ct-a"), 0);
+}
+
 TEST_F(QVTaskCommonControllerTest, QuitNotTakenKeepsPageAndReminders) {
   struct Case {
     const char* what;

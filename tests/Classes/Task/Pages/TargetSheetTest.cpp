@@ -54,7 +54,7 @@ class TargetSheetTest : public CommonPageTest {
   ui::Button& resetButton() { return *page->commonResetBtn.lock(); }
   std::vector<std::string> ticks() {
     std::vector<std::string> names;
-    auto& table = *sheet().commonTableView;
+    auto& table = *sheet().commonresetTargetCoverView->tableView;
     table.layoutIfNeeded();
     for (int r = 0; r < table.numberOfRowsInSection(0); ++r) {
       auto cell = std::dynamic_pointer_cast<QVTaskTargetCell>(table.cellForRowAtIndexPath({0, r}));
@@ -89,13 +89,13 @@ TEST_F(TargetSheetTest, OneGroupOpensOnItsTargetsWithTheCurrentOneTicked) {
   EXPECT_TRUE(resetButton().isEnabled());
   ASSERT_TRUE(headless->tapIdentifier("commonResetBtn"));
   ASSERT_TRUE(sheet().isShown());
-  EXPECT_FALSE(sheet().commonGroupTableView);
+  EXPECT_FALSE(sheet().commonresetTargetCoverView->groupTableView);
   EXPECT_TRUE(headless->findText("重设目标 （重设成功后第二天生效)"));
   EXPECT_TRUE(headless->findText("完成目标 +8"));
   EXPECT_EQ(ticks(), (std::vector<std::string>{kGray, kYellow, kGray}));
   EXPECT_EQ(sheet().cellNum, 1);
-  EXPECT_TRUE(sheet().commonOkBtn->isEnabled());
-  EXPECT_EQ(sheet().commonOkBtn->backgroundColor(), getColor("7c59c4"));
+  EXPECT_TRUE(sheet().commonresetTargetCoverView->okBtn->isEnabled());
+  EXPECT_EQ(sheet().commonresetTargetCoverView->okBtn->backgroundColor(), getColor("7c59c4"));
   ASSERT_NO_FATAL_FAILURE(tapOk());
   EXPECT_FALSE(sheet().isShown());
   auto put = server.lastRequest("PUT", kTarget);
@@ -107,9 +107,9 @@ TEST_F(TargetSheetTest, OneGroupOpensOnItsTargetsWithTheCurrentOneTicked) {
 TEST_F(TargetSheetTest, TappingARowMovesTheTick) {
   openWith(kOneGroup);
   ASSERT_TRUE(headless->tapIdentifier("commonResetBtn"));
-  tapRow(*sheet().commonTableView, 1);
+  tapRow(*sheet().commonresetTargetCoverView->tableView, 1);
   EXPECT_EQ(ticks(), (std::vector<std::string>{kGray, kYellow, kGray})) << "the current row stays ticked";
-  tapRow(*sheet().commonTableView, 2);
+  tapRow(*sheet().commonresetTargetCoverView->tableView, 2);
   EXPECT_EQ(ticks(), (std::vector<std::string>{kGray, kGray, kYellow}));
   ASSERT_NO_FATAL_FAILURE(tapOk());
   EXPECT_EQ(server.lastRequest("PUT", kTarget)->param("new_target"), "10062");
@@ -127,15 +127,15 @@ TEST_F(TargetSheetTest, SeveralGroupsOpenOnTheGroupList) {
     SCOPED_TRACE(c.group);
     ASSERT_TRUE(headless->tapIdentifier("commonResetBtn"));
     ASSERT_TRUE(sheet().isShown());
-    ASSERT_TRUE(sheet().commonGroupTableView);
-    EXPECT_TRUE(sheet().commonGroupTableView->superview());
-    EXPECT_EQ(sheet().commonTableView->numberOfRowsInSection(0), 0) << "an empty target table under the groups";
+    ASSERT_TRUE(sheet().commonresetTargetCoverView->groupTableView);
+    EXPECT_TRUE(sheet().commonresetTargetCoverView->groupTableView->superview());
+    EXPECT_EQ(sheet().commonresetTargetCoverView->tableView->numberOfRowsInSection(0), 0) << "an empty target table under the groups";
     EXPECT_TRUE(headless->findText("早睡"));
     EXPECT_TRUE(headless->findText("晚睡"));
-    tapRow(*sheet().commonGroupTableView, c.group);
-    EXPECT_FALSE(sheet().commonGroupTableView->superview());
+    tapRow(*sheet().commonresetTargetCoverView->groupTableView, c.group);
+    EXPECT_FALSE(sheet().commonresetTargetCoverView->groupTableView->superview());
     EXPECT_EQ(ticks(), c.ticks);
-    EXPECT_EQ(sheet().commonOkBtn->isEnabled(), c.okEnabled);
+    EXPECT_EQ(sheet().commonresetTargetCoverView->okBtn->isEnabled(), c.okEnabled);
     ASSERT_TRUE(headless->tapIdentifier("close"));
     EXPECT_FALSE(sheet().isShown());
   }
