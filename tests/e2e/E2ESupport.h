@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <httplib.h>
+#include <cairo.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -12,8 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -225,6 +229,16 @@ class AppE2ETest : public ::testing::Test {
     return row;
   }
 
+  // A change to the server's database made before the app asks for it.
+  void execute(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((tmp / "server.sqlite").c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+
   // The push registration id the app's home keeps.
   std::string registrationId(const std::string& home) {
     auto j = nlohmann::json::parse(readText(tmp / home / "System" / "Push.json"), nullptr, false);
@@ -240,6 +254,40 @@ class AppE2ETest : public ::testing::Test {
   TempFolder tmp;
   int port = 0;
   std::unique_ptr<Child> server_;
+};
+
+// A PNG file's pixels, for looking at what a screenshot shows.
+class Picture {
+ public:
+  explicit Picture(const fs::path& file) : surface_(cairo_image_surface_create_from_png(file.c_str())) {}
+  ~Picture() { cairo_surface_destroy(surface_); }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+  bool ok() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+  int width() const { return cairo_image_surface_get_width(surface_); }
+  int height() const { return cairo_image_surface_get_height(surface_); }
+  // The pixel at (x, y) as 0xRRGGBB.
+  uint32_t at(int x, int y) const {
+    uint32_t p;
+    std::memcpy(&p, cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_) + x * 4, 4);
+    return p & 0xffffff;
+  }
+  // How many pixels of the rectangle (in pixels) the test accepts.
+  int count(int x0, int y0, int x1, int y1, const std::function<bool(int r, int g, int b)>& test) const {
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(height(), y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(width(), x1); ++x) {
+        uint32_t p;
+        std::memcpy(&p, data + y * stride + x * 4, 4);
+        if (test(int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff))) ++n;
+      }
+    return n;
+  }
+
+ private:
+  cairo_surface_t* surface_;
 };
 
 inline std::size_t count(const std::string& text, const std::string& part) {

@@ -4,11 +4,7 @@
 // opens when the stored "did" is empty. China time from a chosen start, as the tasks-home walk runs.
 #include "E2ESupport.h"
 
-#include <cairo.h>
-
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -34,16 +30,6 @@ class SportPagesE2ETest : public AppE2ETest {
     serverArgs = {"--clock", kToday};
   }
   AppRun appAt(const std::string& clock, const std::string& script) { return app("home", script, {"--clock", clock}); }
-
-  // A change to the server's database made before the app asks for it.
-  void execute(const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((tmp / "server.sqlite").c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-  }
 
   // Sets one stored user default of the app's home, as a later launch reads it.
   void storeDefault(const std::string& key, const nlohmann::json& value) {
@@ -78,34 +64,6 @@ std::vector<std::string> sourceRows(const std::string& dump) {
   for (auto& [y, text] : rows) out.push_back(text);
   return out;
 }
-
-// A PNG file's pixels, for looking at what a screenshot shows.
-class Picture {
- public:
-  explicit Picture(const fs::path& file) : surface_(cairo_image_surface_create_from_png(file.c_str())) {}
-  ~Picture() { cairo_surface_destroy(surface_); }
-  Picture(const Picture&) = delete;
-  Picture& operator=(const Picture&) = delete;
-  bool ok() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
-  int width() const { return cairo_image_surface_get_width(surface_); }
-  int height() const { return cairo_image_surface_get_height(surface_); }
-  // How many pixels of the rectangle (in pixels) the test accepts.
-  int count(int x0, int y0, int x1, int y1, const std::function<bool(int r, int g, int b)>& test) const {
-    const unsigned char* data = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(height(), y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(width(), x1); ++x) {
-        uint32_t p;
-        std::memcpy(&p, data + y * stride + x * 4, 4);
-        if (test(int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff))) ++n;
-      }
-    return n;
-  }
-
- private:
-  cairo_surface_t* surface_;
-};
 
 // The ring's violet to blue, and the bars' yellow.
 bool ringColour(int r, int g, int b) { return b > 150 && g < 130 && r > 50 && r < 200; }

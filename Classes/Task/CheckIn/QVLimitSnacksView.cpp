@@ -29,9 +29,9 @@ BEXO_NIB(QVLimitSnacksView) {
   panel->setAutoresizingMask(ui::FlexibleWidth);
   auto ring = parts::ring("bgImageView", "ic_snacks_circle");
   auto tap = parts::tapTarget("点击打卡");
-  tap->addSubview(parts::label({0, 52, parts::kRing.width(), 26}, 18, "7c59c4", "", "今天没吃零食"));
+  tap->addSubview(parts::label({0, 52, parts::kRing.width(), 26}, 16, "7c59c4", "", "今天没吃零食"));
   auto done = parts::doneView();
-  done->addSubview(parts::label({0, 52, parts::kRing.width(), 26}, 18, "999999", "", "今天没吃零食"));
+  done->addSubview(parts::label({0, 52, parts::kRing.width(), 26}, 16, "999999", "", "今天没吃零食"));
   auto strip = parts::dayStrip(250, "bottomCollectionview");
   auto share = std::make_shared<ui::Button>(ui::Rect{137.5, 184, 100, 32});
   share->setIdentifier("shareBtn");
