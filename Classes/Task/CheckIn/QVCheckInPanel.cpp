@@ -167,14 +167,16 @@ void QVCheckInPanel::attachCheckInTap(std::function<void()> action) {
 
 void QVCheckInPanel::postBoolCheckIn(std::function<void()> checkedIn, ui::ProgressHUDMaskType mask,
                                      ReplyTaker takeReply) {
+  auto pass = checkInGate_.enter();
+  if (!pass) return;
   const fnd::Json parameters = {{"task_id", taskModel_.task_id},
                                 {"target_id", taskModel_.target_id},
                                 {"token", QVAccount::currentToken()}};
   std::weak_ptr<ui::View> weakSelf = shared();
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/task/bool/data/", parameters, false, false, true,
-      [weakSelf, mask, checkedIn = std::move(checkedIn), takeReply = std::move(takeReply)](const net::TaskPtr&,
-                                                                                        const fnd::Json& reply) {
+      [weakSelf, pass, mask, checkedIn = std::move(checkedIn), takeReply = std::move(takeReply)](
+          const net::TaskPtr&, const fnd::Json& reply) {
         if (takeReply && takeReply(reply)) return;
         if (QVTaskReplyStatus::succeeded(reply)) {
           ui::ProgressHUD::showSuccess("成功打卡", mask);
@@ -185,7 +187,7 @@ void QVCheckInPanel::postBoolCheckIn(std::function<void()> checkedIn, ui::Progre
         std::string text = fnd::textValue(reply, "msg");
         ui::ProgressHUD::showError(text.empty() ? "打卡失败" : text, mask);
       },
-      [mask](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("打卡失败", mask); });
+      [pass, mask](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("打卡失败", mask); });
 }
 
 void QVCheckInPanel::showDoneState(ui::ImageView* ring, const std::string& ringImage) {

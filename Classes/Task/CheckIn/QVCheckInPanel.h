@@ -18,6 +18,7 @@
 
 #include "QVPkHost.h"
 #include "QVQueryTaskData.h"
+#include "QVRequestGate.h"
 #include "QVTaskUserModel.h"
 #include <nlohmann/json.hpp>
 
@@ -125,6 +126,7 @@ class QVCheckInPanel : public ui::View,
   // "打卡失败", in the error style with `mask`; a transport failure "打卡失败" likewise.
   // `takeReply`, when given, sees every decoded reply first and returns true when it dealt
   // with it itself (nothing else then happens).
+  // While a check-in is in flight another tap sends nothing.
   using ReplyTaker = std::function<bool(const fnd::Json& reply)>;
   void postBoolCheckIn(std::function<void()> checkedIn,
                        ui::ProgressHUDMaskType mask = ui::ProgressHUDMaskType::Black, ReplyTaker takeReply = {});
@@ -154,4 +156,5 @@ class QVCheckInPanel : public ui::View,
   std::string reuseID_;
   std::optional<double> lineSpacing_;
   std::shared_ptr<ui::GestureRecognizer> tap_;
+  QVRequestGate checkInGate_;
 };

@@ -181,6 +181,21 @@ TEST_F(CheckInPanelTest, CheckInSendsTheTaskAndToken) {
   EXPECT_EQ(sent[0].param("token"), "tokP");
 }
 
+TEST_F(CheckInPanelTest, ASecondTapWhileTheCheckInIsInFlightSendsNothing) {
+  server.on("POST", kCheckIn, refusal("服务器繁忙"));
+  server.setDelay("POST", kCheckIn, 0.5);
+  auto panel = openStayUp();
+  ASSERT_TRUE(headless->tapIdentifier("unPunchCardView"));
+  ASSERT_TRUE(headless->tapIdentifier("unPunchCardView"));
+  settleNetwork();
+  headless->settle();
+  EXPECT_EQ(requestsTo(kCheckIn).size(), 1u);
+  // Answered and refused: the tap target takes the next tap.
+  clearMessage();
+  tapCheckIn();
+  EXPECT_EQ(requestsTo(kCheckIn).size(), 2u);
+}
+
 TEST_F(CheckInPanelTest, CheckInReplyRule) {
   struct Case {
     const char* what;
