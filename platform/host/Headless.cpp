@@ -268,8 +268,8 @@ Outcome Headless::waitForIdentifier(std::string_view identifier, double timeoutS
 }
 
 Outcome Headless::waitIdle(double timeoutSeconds) {
-  // A finished transfer leaves the count before its reply is posted to the main loop; the
-  // settle of the next round runs that reply.
+  // A finished transfer leaves the count once its reply is posted to the main loop; the settle of
+  // the next round runs that reply.
   bool idle = false;
   if (runUntilFound([&] {
         bool was = idle;

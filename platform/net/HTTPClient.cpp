@@ -497,9 +497,11 @@ void HTTPClient::Impl::complete(std::unique_ptr<Transfer> t, Response&& response
   auto completion = std::move(t->completion);
   auto task = t->task;
   t.reset();  // the easy handle goes before the caller hears back
+  // The count drops only once the caller has heard back (and queued its reply for the main loop),
+  // so "nothing in flight" never comes before a reply that is still to be applied.
+  if (completion) completion(task, std::move(response), error);
   inFlight--;
   reportActivity();
-  if (completion) completion(task, std::move(response), error);
 }
 
 std::string statusReason(int code) {

@@ -368,6 +368,24 @@ TEST_F(HTTPManagerTest, ActivityCountCoversRequestsInFlight) {
   EXPECT_EQ(net::networkActivityCount(), 0);
 }
 
+TEST_F(HTTPManagerTest, NothingInFlightMeansEveryReplyIsAlreadyQueued) {
+  // Scripts wait for "nothing in flight" and then act on what the replies did. A large reply
+  // takes a while to decode on the worker before it is queued.
+  Json big = Json::array();
+  for (int i = 0; i < 200000; ++i) big.push_back(i);
+  server.on("GET", "/one", Json{{"status", 0}, {"result", big}});
+  for (int i = 0; i < 3; ++i) {
+    Outcome o;
+    net::HTTPManager().GET(server.baseUrl() + "/one", Json::object(), o.success(), o.failure());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (net::networkActivityCount() > 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    fnd::RunLoop::main().drain();
+    EXPECT_EQ(o.successes, 1) << "round " << i;
+    ASSERT_TRUE(o.wait());
+  }
+}
+
 // ---- cancellation, bad addresses, redirects, size limit ----
 
 TEST_F(HTTPManagerTest, CancelEndsWithOneFailure) {
