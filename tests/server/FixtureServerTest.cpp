@@ -12,7 +12,10 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -179,3 +182,33 @@ TEST(FixtureServer, RecordsConcurrentRequestsSafely) {
 }
 
 }  // namespace
+
+// Held requests let a screen test decide which of two overlapping replies arrives first.
+TEST(FixtureServer, HeldRequestsAreAnsweredInTheOrderTheTestReleasesThem) {
+  FixtureServer server;
+  server.on("GET", "/feed", [](const FixtureServer::Request& r) {
+    return FixtureServer::Reply{200, "application/json", nlohmann::json{{"page", r.param("p")}}.dump()};
+  });
+  server.hold("GET", "/feed");
+  std::vector<std::string> order;
+  std::mutex orderMutex;
+  auto fetch = [&](const std::string& p) {
+    auto res = clientOf(server)->Get("/feed?p=" + p);
+    std::lock_guard<std::mutex> lock(orderMutex);
+    order.push_back(res ? nlohmann::json::parse(res->body)["page"].get<std::string>() : "failed");
+  };
+  std::thread first(fetch, "1");
+  ASSERT_TRUE(server.waitForHeld("GET", "/feed", 1));
+  std::thread second(fetch, "2");
+  ASSERT_TRUE(server.waitForHeld("GET", "/feed", 2));
+  EXPECT_EQ(server.heldCount("GET", "/feed"), 2u);
+
+  ASSERT_TRUE(server.releaseHeld("GET", "/feed", 1));  // the later request overtakes
+  second.join();
+  EXPECT_EQ(server.heldCount("GET", "/feed"), 1u);
+  EXPECT_FALSE(server.releaseHeld("GET", "/feed", 1));
+  server.unhold("GET", "/feed");
+  first.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"2", "1"}));
+  EXPECT_EQ(server.heldCount("GET", "/feed"), 0u);
+}

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
@@ -108,6 +109,49 @@ FixtureServer::~FixtureServer() {
 
 std::string FixtureServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
+void FixtureServer::hold(const std::string& method, const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  routeLocked(method, path).held = true;
+}
+
+bool FixtureServer::releaseHeld(const std::string& method, const std::string& path, std::size_t k) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& queue = waiting_[{method, path}];
+    if (k >= queue.size()) return false;
+    released_.insert(queue[k]);
+    queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+  changed_.notify_all();
+  return true;
+}
+
+void FixtureServer::unhold(const std::string& method, const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    routeLocked(method, path).held = false;
+    auto& queue = waiting_[{method, path}];
+    released_.insert(queue.begin(), queue.end());
+    queue.clear();
+  }
+  changed_.notify_all();
+}
+
+std::size_t FixtureServer::heldCount(const std::string& method, const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = waiting_.find({method, path});
+  return it == waiting_.end() ? 0 : it->second.size();
+}
+
+bool FixtureServer::waitForHeld(const std::string& method, const std::string& path, std::size_t n,
+                                double timeoutSeconds) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] {
+    auto it = waiting_.find({method, path});
+    return it != waiting_.end() && it->second.size() >= n;
+  });
+}
+
 FixtureServer::Route& FixtureServer::routeLocked(const std::string& method, const std::string& path) {
   return routes_[{method, path}];
 }
@@ -158,6 +202,20 @@ void FixtureServer::serve(const httplib::Request& req, httplib::Response& res) {
   if (route.delay > 0) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait_for(lock, std::chrono::duration<double>(route.delay), [this] { return stopping_; });
+  }
+  if (route.held) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto key = std::make_pair(req.method, req.path);
+    const std::uint64_t ticket = nextTicket_++;
+    waiting_[key].push_back(ticket);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return stopping_ || released_.count(ticket) != 0; });
+    released_.erase(ticket);
+    auto& queue = waiting_[key];
+    queue.erase(std::remove(queue.begin(), queue.end(), ticket), queue.end());
+    // The answer is the one set at release time.
+    auto it = routes_.find(key);
+    if (it != routes_.end()) route = it->second;
   }
 
   Reply reply;

@@ -10,11 +10,13 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -76,6 +78,17 @@ class FixtureServer {
   void setFault(const std::string& method, const std::string& path, Fault fault);
   // Waits this many real seconds before answering (or misbehaving); 0 removes the delay.
   void setDelay(const std::string& method, const std::string& path, double seconds);
+  // Requests of a held route wait, in arrival order, until the test releases them one by one,
+  // in any order, so replies can overtake each other. The answer is computed at release time.
+  void hold(const std::string& method, const std::string& path);
+  // Answers the k-th waiting request of the route (0-based, in arrival order); false: none.
+  bool releaseHeld(const std::string& method, const std::string& path, std::size_t k = 0);
+  // Stops holding the route and answers everything waiting.
+  void unhold(const std::string& method, const std::string& path);
+  std::size_t heldCount(const std::string& method, const std::string& path) const;
+  // Waits (real time) until at least `n` requests of the route are waiting.
+  bool waitForHeld(const std::string& method, const std::string& path, std::size_t n,
+                   double timeoutSeconds = 5.0) const;
 
   std::vector<Request> requests() const;
   std::vector<Request> requests(std::string_view method, std::string_view path) const;
@@ -91,6 +104,7 @@ class FixtureServer {
     Handler handler;
     Fault fault = Fault::None;
     double delay = 0;
+    bool held = false;
   };
 
   void serve(const httplib::Request& req, httplib::Response& res);
@@ -105,4 +119,7 @@ class FixtureServer {
   bool stopping_ = false;
   std::map<std::pair<std::string, std::string>, Route> routes_;
   std::vector<Request> recorded_;
+  std::map<std::pair<std::string, std::string>, std::vector<std::uint64_t>> waiting_;  // held tickets
+  std::set<std::uint64_t> released_;
+  std::uint64_t nextTicket_ = 0;
 };
