@@ -9,6 +9,8 @@
 #include <functional>
 #include <cmath>
 #include <list>
+#include <set>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -21,7 +23,8 @@ namespace gfx {
 
 struct TextLayoutAccess {
   static std::shared_ptr<const TextLayout> build(const std::string& text, PangoAttrList* attrs,
-                                                 const TextStyle& st, double width, double lineSpacing);
+                                                 const TextStyle& st, double width, double lineSpacing,
+                                                 std::vector<std::shared_ptr<const InlineObject>> objects = {});
 };
 
 namespace {
@@ -113,6 +116,8 @@ BackgroundFonts& backgroundFonts() {
   return b;
 }
 
+void drawShape(cairo_t* cr, PangoAttrShape* attr, gboolean doPath, gpointer);
+
 struct State {
   PangoContext* context = nullptr;
   std::list<CacheEntry> lru;  // most recent first
@@ -130,6 +135,7 @@ struct State {
       prepareFonts();
       context = newContext(pango_cairo_font_map_get_default());
     }
+    pango_cairo_context_set_shape_renderer(context, drawShape, nullptr, nullptr);
   }
   ~State() {
     index.clear();
@@ -217,6 +223,16 @@ std::string attributesKey(const AttributedString& a) {
     if (at.underline) k.push_back(*at.underline ? 'U' : 'u');
     if (at.strikethrough) k.push_back(*at.strikethrough ? 'S' : 's');
     if (at.kern) k.push_back('k'), appendNum(k, *at.kern);
+    if (at.attachment) {
+      // The object's identity and its box: a resized picture is a new layout.
+      Size box = at.attachment->inlineSize();
+      k.push_back('o');
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, reinterpret_cast<std::uintptr_t>(at.attachment.get()), 16);
+      k.append(buf, r.ptr);
+      k.push_back(',');
+      appendNum(k, box.width), appendNum(k, box.height), appendNum(k, at.attachment->baselineOffset());
+    }
   }
   return k;
 }
@@ -244,25 +260,53 @@ void insert(PangoAttrList* list, PangoAttribute* a, std::size_t start, std::size
   pango_attr_list_insert(list, a);
 }
 
-PangoAttrList* buildAttributes(const AttributedString& text) {
+// A U+FFFC carrying an object gets a box of the object's size whose bottom sits baselineOffset
+// above the baseline; the shape attribute points at the object, which the layout keeps alive.
+void insertObject(PangoAttrList* list, const std::shared_ptr<const InlineObject>& object, std::size_t start,
+                  std::size_t end) {
+  Size box = object->inlineSize();
+  int w = int(std::lround(std::max(0.0, box.width) * PANGO_SCALE));
+  int h = int(std::lround(std::max(0.0, box.height) * PANGO_SCALE));
+  int bottom = int(std::lround(object->baselineOffset() * PANGO_SCALE));
+  PangoRectangle rect{0, -bottom - h, w, h};
+  PangoAttribute* a =
+      pango_attr_shape_new_with_data(&rect, &rect, const_cast<InlineObject*>(object.get()), nullptr, nullptr);
+  insert(list, a, start, end);
+}
+
+PangoAttrList* buildAttributes(const AttributedString& text, std::vector<std::shared_ptr<const InlineObject>>& objects) {
   const auto& runs = text.runs();
   if (runs.empty()) return nullptr;
-  auto map = utf16ToByte(text.string());
+  const std::string& str = text.string();
+  auto map = utf16ToByte(str);
   std::size_t len = map.size() - 1;
+  // Runs begin and end at cuts; a sweep keeps the runs over each segment, in the order they
+  // were set, so a later range overrides an earlier one field by field without rescanning them all.
+  std::vector<std::pair<std::size_t, std::size_t>> starts, ends;  // (cut, run index)
   std::vector<std::size_t> cuts{0, len};
-  for (const auto& r : runs) {
-    cuts.push_back(std::min(r.range.location, len));
-    cuts.push_back(std::min(r.range.location + r.range.length, len));
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    std::size_t a = std::min(runs[i].range.location, len);
+    std::size_t b = std::min(runs[i].range.location + std::min(runs[i].range.length, len), len);
+    if (a >= b) continue;
+    starts.emplace_back(a, i);
+    ends.emplace_back(b, i);
+    cuts.push_back(a);
+    cuts.push_back(b);
   }
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  std::sort(starts.begin(), starts.end());
+  std::sort(ends.begin(), ends.end());
   PangoAttrList* list = pango_attr_list_new();
-  // Resolved per segment, so a later range overrides an earlier one field by field.
-  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-    std::size_t a = cuts[i], b = cuts[i + 1];
+  std::set<std::size_t> active;
+  std::size_t si = 0, ei = 0;
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    std::size_t a = cuts[k], b = cuts[k + 1];
+    for (; ei < ends.size() && ends[ei].first <= a; ++ei) active.erase(ends[ei].second);
+    for (; si < starts.size() && starts[si].first <= a; ++si) active.insert(starts[si].second);
+    if (active.empty()) continue;
     TextAttributes eff;
-    for (const auto& r : runs)
-      if (r.range.location <= a && r.range.location + r.range.length >= b) eff = eff.overlaid(r.attributes);
+    for (std::size_t i : active) eff = eff.overlaid(runs[i].attributes);
     std::size_t s = map[a], e = map[b];
     if (eff.font) {
       PangoFontDescription* d = describe(*eff.font);
@@ -282,8 +326,35 @@ PangoAttrList* buildAttributes(const AttributedString& text) {
     if (eff.underline && *eff.underline) insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), s, e);
     if (eff.strikethrough && *eff.strikethrough) insert(list, pango_attr_strikethrough_new(TRUE), s, e);
     if (eff.kern) insert(list, pango_attr_letter_spacing_new(int(*eff.kern * PANGO_SCALE)), s, e);
+    if (eff.attachment) {
+      bool kept = false;
+      std::string_view upTo = std::string_view(str).substr(0, e);
+      for (std::size_t at = upTo.find(kObjectReplacementCharacter, s); at != std::string_view::npos;
+           at = upTo.find(kObjectReplacementCharacter, at + 3)) {
+        insertObject(list, eff.attachment, at, at + 3);
+        kept = true;
+      }
+      if (kept) objects.push_back(eff.attachment);
+    }
   }
   return list;
+}
+
+// Draws the objects of shape attributes where Pango's renderer puts them: the current point is
+// the box's origin on the baseline. Set while a layout draws.
+Painter* drawingPainter = nullptr;
+
+void drawShape(cairo_t* cr, PangoAttrShape* attr, gboolean doPath, gpointer) {
+  if (doPath || !drawingPainter || !attr->data || !cairo_has_current_point(cr)) return;
+  double x = 0, y = 0;
+  cairo_get_current_point(cr, &x, &y);
+  const PangoRectangle& r = attr->logical_rect;
+  Rect box{x + double(r.x) / PANGO_SCALE, y + double(r.y) / PANGO_SCALE, double(r.width) / PANGO_SCALE,
+           double(r.height) / PANGO_SCALE};
+  cairo_save(cr);
+  cairo_new_path(cr);
+  static_cast<const InlineObject*>(attr->data)->drawInline(*drawingPainter, box);
+  cairo_restore(cr);
 }
 
 }  // namespace
@@ -296,9 +367,11 @@ void prepareFonts() {
 void prepareFontsInBackground() { backgroundFonts().start(); }
 
 std::shared_ptr<const TextLayout> TextLayoutAccess::build(const std::string& text, PangoAttrList* attrs,
-                                                          const TextStyle& st, double width, double lineSpacing) {
+                                                          const TextStyle& st, double width, double lineSpacing,
+                                                          std::vector<std::shared_ptr<const InlineObject>> objects) {
   auto out = std::shared_ptr<TextLayout>(new TextLayout());
   TextLayout& tl = *out;
+  tl.objects_ = std::move(objects);
   PangoLayout* l = pango_layout_new(state().context);
   pango_layout_set_text(l, text.data(), int(text.size()));
   PangoFontDescription* d = describe(st.font);
@@ -399,7 +472,9 @@ void TextLayout::draw(Painter& painter, Point origin, const Color& color) const 
   }
   cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
   cairo_move_to(cr, origin.x + alignShift_, origin.y);
+  Painter* outer = std::exchange(drawingPainter, &painter);
   pango_cairo_show_layout(cr, layout_);
+  drawingPainter = outer;
   cairo_restore(cr);
 }
 
@@ -411,7 +486,8 @@ std::shared_ptr<const TextLayout> layoutText(std::string_view text, const TextSt
   key.push_back('\x1f');
   key += styleKey(style, width);
   return lookup(std::move(key), [&] {
-    return TextLayoutAccess::build(std::string(text), nullptr, style, width, style.lineSpacing);
+    std::string shown = needsSanitizing(text) ? sanitizedText(text) : std::string(text);
+    return TextLayoutAccess::build(shown, nullptr, style, width, style.lineSpacing);
   });
 }
 
@@ -427,7 +503,9 @@ std::shared_ptr<const TextLayout> layoutText(const AttributedString& text, const
   key += attributesKey(text);
   return lookup(std::move(key), [&] {
     double spacing = text.lineSpacing() != 0 ? text.lineSpacing() : style.lineSpacing;
-    return TextLayoutAccess::build(text.string(), buildAttributes(text), style, width, spacing);
+    std::vector<std::shared_ptr<const InlineObject>> objects;
+    PangoAttrList* attrs = buildAttributes(text, objects);
+    return TextLayoutAccess::build(text.string(), attrs, style, width, spacing, std::move(objects));
   });
 }
 

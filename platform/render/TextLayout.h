@@ -5,11 +5,16 @@
 // the same arguments give back the cached object, so redrawing an unchanged label costs a
 // lookup and the glyph drawing, no shaping. Sizes are in points and rounded up to whole
 // points, as label measurement is on the phone. Main thread only.
+//
+// Text is laid out as plain text, never markup; ill-formed UTF-8 and NUL show as U+FFFD. An
+// attributed text's inline objects (AttributedString.h) are boxes in their lines, and draw()
+// draws them in their boxes.
 #include <cstddef>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "render/AttributedString.h"
 #include "render/Color.h"
@@ -66,6 +71,7 @@ class TextLayout {
   double width_ = kUnlimited;
   double shownHeight_ = 0;  // exact height of the shown lines, for the clip
   double alignShift_ = 0;   // single-line clip mode: offset of the line inside the width
+  std::vector<std::shared_ptr<const InlineObject>> objects_;  // the shape attributes point at them
 };
 
 // `width` is the box width the text wraps, truncates and aligns in (kUnlimited or <= 0: none).

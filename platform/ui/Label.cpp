@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <pango/pango.h>
+
+#include "foundation/Text.h"
 #include "render/Painter.h"
 #include "render/TextLayout.h"
 
@@ -16,7 +19,7 @@ void Label::changed() { setNeedsDisplay(); }
 
 void Label::setText(std::string_view text) {
   if (!attributed_ && text == text_) return;
-  text_ = std::string(text);
+  text_ = gfx::needsSanitizing(text) ? gfx::sanitizedText(text) : std::string(text);
   attributed_.reset();
   changed();
 }
@@ -88,12 +91,21 @@ void Label::setHighlighted(bool h) {
   changed();
 }
 
-std::shared_ptr<const gfx::TextLayout> Label::layoutFor(double width, const Font& font, int lines) const {
+namespace {
+
+gfx::TextStyle labelStyle(const Font& font, TextAlignment alignment, LineBreakMode lineBreak, int lines) {
   gfx::TextStyle st;
   st.font = font;
-  st.alignment = alignment_ == TextAlignment::Natural ? TextAlignment::Left : alignment_;
-  st.lineBreak = lineBreak_;
+  st.alignment = alignment == TextAlignment::Natural ? TextAlignment::Left : alignment;
+  st.lineBreak = lineBreak;
   st.maxLines = lines;
+  return st;
+}
+
+}  // namespace
+
+std::shared_ptr<const gfx::TextLayout> Label::layoutFor(double width, const Font& font, int lines) const {
+  gfx::TextStyle st = labelStyle(font, alignment_, lineBreak_, lines);
   if (attributed_) return gfx::layoutText(*attributed_, st, width);
   return gfx::layoutText(text_, st, width);
 }
@@ -140,6 +152,20 @@ int Label::lineCount() const {
   return layoutFor(bounds().width() > 0 ? bounds().width() : gfx::kUnlimited, effectiveFont(), lines_)->lineCount();
 }
 
+std::optional<std::size_t> Label::characterIndexAt(Point p) const {
+  Rect rect = bounds();
+  if (text_.empty() || rect.width() <= 0) return std::nullopt;
+  auto layout = layoutFor(rect.width(), effectiveFont(), lines_);
+  Point o{rect.x(), rect.y() + (rect.height() - layout->size().height) / 2};
+  double x = p.x - o.x, y = p.y - o.y;
+  if (y < 0 || y >= layout->size().height || x < 0) return std::nullopt;
+  int index = 0, trailing = 0;
+  PangoLayout* pl = layout->pangoLayout();
+  if (!pango_layout_xy_to_index(pl, int(x * PANGO_SCALE), int(y * PANGO_SCALE), &index, &trailing))
+    return std::nullopt;
+  return fnd::utf16OffsetFromUtf8(pango_layout_get_text(pl), std::size_t(std::max(0, index)));
+}
+
 Size textSize(std::string_view text, const Font& font, Size max, LineBreakMode mode) {
   if (text.empty()) return {0, 0};
   gfx::TextStyle st;
@@ -151,8 +177,8 @@ Size textSize(std::string_view text, const Font& font, Size max, LineBreakMode m
 
 Size textSize(const AttributedString& text, Size max, const Font& baseFont) {
   if (text.empty()) return {0, 0};
-  gfx::TextStyle st;
-  st.font = baseFont;
+  // The style of a default label with numberOfLines 0: the very layout such a label draws.
+  gfx::TextStyle st = labelStyle(baseFont, TextAlignment::Natural, LineBreakMode::TruncateTail, 0);
   double w = max.width > 0 && max.width < 1e8 ? max.width : gfx::kUnlimited;
   return gfx::measureText(text, st, w);
 }

@@ -4,7 +4,8 @@
 // line, truncating the tail, no user interaction.
 //
 // Setting text drops any attributed text; setting attributed text replaces the text with its
-// string. sizeThatFits(size) wraps within size.width for multi-line labels (numberOfLines 0
+// string; U+FFFC characters carrying an attachment show their pictures. Text is set as plain
+// text (never markup), ill-formed UTF-8 and NUL becoming U+FFFD. sizeThatFits(size) wraps within size.width for multi-line labels (numberOfLines 0
 // or > 1) and measures one unwrapped line for single-line ones; sizeToFit() uses the current
 // width, so "set width, numberOfLines 0, sizeToFit" gives the wrapped height.
 // adjustsFontSizeToFitWidth shrinks a single line's font down to minimumScaleFactor × size
@@ -65,6 +66,8 @@ class Label : public View {
   Font effectiveFont() const;
   // Lines the text takes in the current bounds width (after numberOfLines).
   int lineCount() const;
+  // The UTF-16 index of the character drawn at a point of the label (none: no text there).
+  std::optional<std::size_t> characterIndexAt(Point p) const;
 
   std::string visibleText() const override { return text_; }
 
@@ -87,7 +90,9 @@ class Label : public View {
 };
 
 // The size text takes with the font, wrapping within max.width (the phone's bounding-rect
-// measurement: lines are not capped by max.height). Rounded up to whole points.
+// measurement: lines are not capped by max.height). Rounded up to whole points. The attributed
+// form measures the layout a multi-line label with that font draws at max.width, pictures
+// included, so a row measured with it fits the label's drawn text exactly.
 Size textSize(std::string_view text, const Font& font, Size max = {1e9, 1e9},
               LineBreakMode mode = LineBreakMode::WordWrap);
 Size textSize(const AttributedString& text, Size max = {1e9, 1e9}, const Font& baseFont = Font::system(17));

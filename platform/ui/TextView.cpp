@@ -17,7 +17,6 @@ using namespace textedit;
 
 namespace {
 
-constexpr const char* kIdeographicSpace = "\xE3\x80\x80";  // U+3000: as many bytes as U+FFFC
 constexpr double PS = PANGO_SCALE;
 
 gfx::TextStyle viewStyle(const Font& f, TextAlignment a) {
@@ -29,19 +28,7 @@ gfx::TextStyle viewStyle(const Font& f, TextAlignment a) {
   return st;
 }
 
-double spaceWidth(const Font& f) {
-  auto l = gfx::layoutText(kIdeographicSpace, viewStyle(f, TextAlignment::Left));
-  PangoRectangle logical;
-  pango_layout_get_extents(l->pangoLayout(), nullptr, &logical);
-  return logical.width / PS;
-}
-
 }  // namespace
-
-Size TextAttachment::drawnSize() const {
-  if (!bounds_.size.isEmpty()) return bounds_.size;
-  return image_ ? image_->size() : Size{};
-}
 
 // Draws the text, its attachments and the caret; scrolls with the content.
 class TextView::ContentView : public View {
@@ -71,7 +58,8 @@ TextView::~TextView() {
 }
 
 void TextView::setText(std::string_view text) {
-  text_ = std::string(text);
+  // Byte offsets into the text are the layout's: keep it as the layout shows it.
+  text_ = gfx::sanitizedText(text);
   attachments_.clear();
   selection_ = {fnd::utf16Length(text_), 0};
   textChanged();
@@ -142,8 +130,9 @@ void TextView::apply(TextRange range, std::string_view text) {
   range.length = std::min(range.length, n - range.location);
   std::size_t b0 = fnd::utf8OffsetFromUtf16(text_, range.location);
   std::size_t b1 = fnd::utf8OffsetFromUtf16(text_, range.location + range.length);
-  text_.replace(b0, b1 - b0, text);
-  std::size_t added = fnd::utf16Length(text);
+  std::string clean = gfx::sanitizedText(text);
+  text_.replace(b0, b1 - b0, clean);
+  std::size_t added = fnd::utf16Length(clean);
   std::map<std::size_t, std::shared_ptr<TextAttachment>> moved;
   for (auto& [loc, att] : attachments_) {
     if (loc < range.location)
@@ -281,19 +270,22 @@ double TextView::wrapWidth() const {
 Point TextView::textOrigin() const { return {containerInset_.left + kLineFragmentPadding, containerInset_.top}; }
 
 std::shared_ptr<const gfx::TextLayout> TextView::textLayout() const {
-  std::string shown = text_;
-  AttributedString as;
-  double space = attachments_.empty() ? 0 : spaceWidth(font_);
-  // Attachments are laid out as spaces as wide as their pictures.
-  std::vector<std::pair<std::size_t, double>> kerns;
-  for (auto& [loc, att] : attachments_) {
-    std::size_t b = fnd::utf8OffsetFromUtf16(text_, loc);
-    if (text_.compare(b, 3, kAttachmentCharacter) != 0) continue;
-    shown.replace(b, 3, kIdeographicSpace);
-    kerns.emplace_back(loc, att->drawnSize().width - space);
+  AttributedString as(text_, TextAttributes{.font = font_, .color = textColor_});
+  // One walk over the text for all attachments (text_ is well formed: lead bytes give lengths).
+  auto it = attachments_.begin();
+  for (std::size_t b = 0, u = 0; b < text_.size() && it != attachments_.end();) {
+    if (it->first < u) {
+      ++it;
+    } else if (it->first == u) {
+      if (text_.compare(b, 3, kAttachmentCharacter) == 0) as.addAttributes({u, 1}, {.attachment = it->second});
+      ++it;
+    } else {
+      unsigned char c = static_cast<unsigned char>(text_[b]);
+      std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      u += n == 4 ? 2 : 1;
+      b += n;
+    }
   }
-  as = AttributedString(shown, TextAttributes{.font = font_, .color = textColor_});
-  for (auto& [loc, k] : kerns) as.addAttributes({loc, 1}, {.kern = k});
   return gfx::layoutText(as, viewStyle(font_, alignment_), wrapWidth());
 }
 
@@ -340,11 +332,17 @@ Rect TextView::attachmentRect(std::size_t location) const {
   PangoLayout* pl = l->pangoLayout();
   PangoRectangle pos;
   pango_layout_index_to_pos(pl, int(b), &pos);
-  int line = 0, xpos = 0;
-  pango_layout_index_to_line_x(pl, int(b), 0, &line, &xpos);
+  // The baseline of the picture's own run: Pango may shift a run to align the baselines of
+  // different scripts, and the picture is drawn where its run is.
+  double baseline = 0;
   PangoLayoutIter* it = pango_layout_get_iter(pl);
-  for (int i = 0; i < line && pango_layout_iter_next_line(it);) ++i;
-  double baseline = pango_layout_iter_get_baseline(it) / PS;
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+    if (run && std::size_t(run->item->offset) <= b && b < std::size_t(run->item->offset + run->item->length)) {
+      baseline = pango_layout_iter_get_run_baseline(it) / PS;
+      break;
+    }
+  } while (pango_layout_iter_next_run(it));
   pango_layout_iter_free(it);
   Size s = att->drawnSize();
   Point o = textOrigin();
@@ -409,9 +407,7 @@ void TextView::drawRect(gfx::Painter& p, const Rect&) {
 void TextView::drawContent(gfx::Painter& p) {
   if (!text_.empty()) {
     auto l = textLayout();
-    p.drawTextLayout(*l, textOrigin(), textColor_);
-    for (auto& [loc, att] : attachments_)
-      if (att->image()) att->image()->draw(p, attachmentRect(loc));
+    p.drawTextLayout(*l, textOrigin(), textColor_);  // attachments included
   }
   if (editing_) p.fillRect(caretRect(), tintColor());
 }

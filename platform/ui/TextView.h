@@ -11,9 +11,8 @@
 // delegate is also the scroll view's delegate.
 //
 // Attachments: an inline picture (an emoticon) is one character, U+FFFC, in text(), with its
-// TextAttachment kept by position; it is laid out as a space of the attachment's width, drawn
-// with its bottom at the baseline minus bounds().y() (so y −4 sits 4 points lower), and deleted
-// backward as one character. runs() gives the text back as plain pieces and attachments, in
+// TextAttachment kept by position; it is laid out and drawn as labels do (TextAttachment.h),
+// and deleted backward as one character. runs() gives the text back as plain pieces and attachments, in
 // order, for writing the pictures back as codes.
 //
 // Layout as on the phone: the text starts textContainerInset (8 top and bottom) plus a line
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "ui/AttributedString.h"
+#include "ui/TextAttachment.h"
 #include "ui/Image.h"
 #include "ui/KeyInput.h"
 #include "ui/ScrollView.h"
@@ -52,25 +52,6 @@ class TextViewDelegate : public ScrollViewDelegate {
   }
   virtual void textViewDidChange(TextView&) {}
   virtual void textViewDidChangeSelection(TextView&) {}
-};
-
-class TextAttachment {
- public:
-  TextAttachment() = default;
-  explicit TextAttachment(ImagePtr image) : image_(std::move(image)) {}
-  virtual ~TextAttachment() = default;
-
-  const ImagePtr& image() const { return image_; }
-  void setImage(ImagePtr image) { image_ = std::move(image); }
-  // x: extra offset; y: offset of the bottom edge below (negative) or above the baseline;
-  // size: the drawn size (empty: the image's).
-  const Rect& bounds() const { return bounds_; }
-  void setBounds(const Rect& b) { bounds_ = b; }
-  Size drawnSize() const;
-
- private:
-  ImagePtr image_;
-  Rect bounds_;
 };
 
 struct TextViewRun {

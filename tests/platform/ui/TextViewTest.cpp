@@ -196,3 +196,31 @@ TEST_F(TextViewTest, PlaceholderShowsOnlyWithoutText) {
   tv->deleteBackward();
   EXPECT_TRUE(reddish(tv->snapshotImage(1)));
 }
+
+// Broken bytes are replaced as they come in, so the caret and the pictures keep to the characters
+// the layout shows.
+TEST_F(TextViewTest, BrokenBytesBecomeReplacementCharactersAsTheyComeIn) {
+  tv->setText(std::string("\xE4\xBD" "a\x80", 4));
+  EXPECT_EQ(tv->text(), "\uFFFDa\uFFFD");
+  tv->insertAttachment(emoticon("[微笑]", Color::red()), 1);
+  tv->becomeFirstResponder();
+  tv->insertText(std::string("b\0c\xC0", 4));
+  EXPECT_EQ(tv->text(), "\uFFFD\uFFFCb\uFFFDc\uFFFDa\uFFFD");  // typed after the picture
+  EXPECT_EQ(fullText(*tv), "\uFFFD[微笑]b\uFFFDc\uFFFDa\uFFFD");
+  window->layoutIfNeeded();
+  Rect pic = tv->attachmentRect(1);
+  ASSERT_FALSE(pic.isEmpty());
+  double last = -1;
+  for (std::size_t at = 0; at <= 8; ++at) {
+    tv->setSelectedRange({at, 0});
+    double x = tv->caretRect().x();
+    EXPECT_GT(x, last) << at;
+    if (at == 2) {
+      EXPECT_GE(x, pic.maxX() - 1);
+    }
+    last = x;
+  }
+  auto px = tv->snapshotImage(1)->bitmap()->pixel(int(pic.midX()), int(pic.midY()));
+  EXPECT_GT(px.r, 200);
+  EXPECT_LT(px.g, 50);
+}
