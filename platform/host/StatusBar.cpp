@@ -147,6 +147,10 @@ StatusBarStyle requestedStatusBarStyle() {
 }
 
 void updateStatusBar() {
+  if (ui::Application::shared().isStatusBarHidden()) {
+    hideStatusBar();
+    return;
+  }
   auto view = barView();
   StatusBarStyle style = isLaunchImageShowing() ? StatusBarStyle::Default : requestedStatusBarStyle();
   view->update(clockText(), style, ui::Application::shared().isNetworkActivityIndicatorVisible());

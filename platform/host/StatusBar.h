@@ -15,7 +15,8 @@
 namespace host {
 
 // Shows the bar when it is not up and brings it in step with the clock, the screen's style and
-// the network-activity flag. The hosts call it before every frame and step.
+// the network-activity flag; takes it down while ui::Application hides the status bar. The hosts
+// call it before every frame and step.
 void updateStatusBar();
 void hideStatusBar();
 

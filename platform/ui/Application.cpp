@@ -289,6 +289,12 @@ void Application::setNetworkActivityIndicatorVisible(bool v) {
   markDisplayChanged();
 }
 
+void Application::setStatusBarHidden(bool h) {
+  if (h == statusBarHidden_) return;
+  statusBarHidden_ = h;
+  markDisplayChanged();
+}
+
 bool Application::openURL(const std::string& url) {
   lastURL_ = url;
   if (!openURLHandler_) {
@@ -308,6 +314,7 @@ void Application::reset() {
   keyWindow_.reset();
   if (Responder* r = currentFirstResponder()) r->resignFirstResponder();
   networkActivity_ = false;
+  statusBarHidden_ = false;
   badge_ = 0;
   openURLHandler_ = nullptr;
   lastURL_.clear();

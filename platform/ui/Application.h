@@ -2,8 +2,8 @@
 // Application: the process-wide UI state. Visible windows ordered by level (then by the order
 // they became visible), the key window, the first responder, screen size (375 × 667 points)
 // and scale (2), touch delivery (hit-testing through the windows from the top, gesture
-// recognisers, then the responder chain), the network activity indicator flag and the
-// openURL hook. Main thread only.
+// recognisers, then the responder chain), the network-activity and hidden-status-bar flags and
+// the openURL hook. Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +54,9 @@ class Application {
 
   bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
   void setNetworkActivityIndicatorVisible(bool v);
+  // The hosts take the drawn status bar down while this is on.
+  bool isStatusBarHidden() const { return statusBarHidden_; }
+  void setStatusBarHidden(bool h);
   int applicationIconBadgeNumber() const { return badge_; }
   void setApplicationIconBadgeNumber(int n) { badge_ = n; }
 
@@ -85,6 +88,7 @@ class Application {
   std::weak_ptr<Window> keyWindow_;
   std::unique_ptr<TouchState> touch_;
   bool networkActivity_ = false;
+  bool statusBarHidden_ = false;
   int badge_ = 0;
   std::function<bool(const std::string&)> openURLHandler_;
   std::string lastURL_;

@@ -140,12 +140,37 @@ Point ScrollView::rubberBand(Point raw) const {
   return {axis(raw.x, lo.x, hi.x), axis(raw.y, lo.y, hi.y)};
 }
 
+// ---- observers ----
+
+void ScrollView::addObserver(const std::shared_ptr<ScrollViewObserver>& observer) {
+  if (!observer) return;
+  removeObserver(observer.get());
+  observers_.push_back(observer);
+}
+
+void ScrollView::removeObserver(const ScrollViewObserver* observer) {
+  std::erase_if(observers_, [observer](const std::weak_ptr<ScrollViewObserver>& w) {
+    auto o = w.lock();
+    return !o || o.get() == observer;
+  });
+}
+
+template <class F>
+void ScrollView::notifyObservers(F&& f) {
+  if (observers_.empty()) return;
+  // A copy: an observer may add or remove observers while it hears of a change.
+  auto list = observers_;
+  for (auto& w : list)
+    if (auto o = w.lock()) f(*o);
+}
+
 // ---- properties ----
 
 void ScrollView::setContentSize(Size size) {
   if (size == contentSize_) return;
   contentSize_ = size;
   updateIndicators();
+  notifyObservers([this](ScrollViewObserver& o) { o.scrollViewContentSizeDidChange(*this); });
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset) {
@@ -180,6 +205,7 @@ void ScrollView::setBounds(const Rect& b) {
   setNeedsLayout();
   updateIndicators();
   withDelegate([this](ScrollViewDelegate& d) { d.scrollViewDidScroll(this); });
+  notifyObservers([this](ScrollViewObserver& o) { o.scrollViewDidScroll(*this); });
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
@@ -288,6 +314,7 @@ void ScrollView::release(Point velocity) {
   if (!dragging_) return;
   dragging_ = false;
   fnd::RunLoop::main().setMode(modeBeforeDrag_);
+  notifyObservers([this](ScrollViewObserver& o) { o.scrollViewWillEndDragging(*this); });
   if (!canScrollHorizontally()) velocity.x = 0;
   if (!canScrollVertically()) velocity.y = 0;
   Point offset = contentOffset();

@@ -28,10 +28,15 @@
 // end with scrollViewDidEndScrollingAnimation. Every offset change, however made, calls
 // scrollViewDidScroll.
 //
+// Observers: views that follow the scroll view without being its delegate (pull-to-refresh)
+// hear of offset changes, of a drag about to end (before the target offset is taken, so a
+// change of inset there counts) and of content-size changes. They are held weakly.
+//
 // Indicators: thin bars drawn above the content (layers, not subviews) while the content
 // moves, for the axes whose shows*ScrollIndicator is on.
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "foundation/RunLoop.h"
 #include "ui/DelegateRef.h"
@@ -58,6 +63,14 @@ class ScrollViewDelegate {
   virtual void scrollViewWillBeginDecelerating(ScrollView* /*scrollView*/) {}
   virtual void scrollViewDidEndDecelerating(ScrollView* /*scrollView*/) {}
   virtual void scrollViewDidEndScrollingAnimation(ScrollView* /*scrollView*/) {}
+};
+
+class ScrollViewObserver {
+ public:
+  virtual ~ScrollViewObserver() = default;
+  virtual void scrollViewDidScroll(ScrollView& /*scrollView*/) {}
+  virtual void scrollViewWillEndDragging(ScrollView& /*scrollView*/) {}
+  virtual void scrollViewContentSizeDidChange(ScrollView& /*scrollView*/) {}
 };
 
 class ScrollView : public View {
@@ -101,6 +114,9 @@ class ScrollView : public View {
 
   const DelegateRef<ScrollViewDelegate>& delegate() const { return delegate_; }
   void setDelegate(DelegateRef<ScrollViewDelegate> d) { delegate_ = std::move(d); }
+
+  void addObserver(const std::shared_ptr<ScrollViewObserver>& observer);
+  void removeObserver(const ScrollViewObserver* observer);
 
   // A finger is down on the content / has started a drag / the content moves after one.
   bool isTracking() const { return tracking_; }
@@ -161,6 +177,8 @@ class ScrollView : public View {
   void finishMotion();
   void showIndicators(bool show);
   void updateIndicators();
+  template <class F>
+  void notifyObservers(F&& f);
 
   Size contentSize_;
   EdgeInsets contentInset_;
@@ -174,6 +192,7 @@ class ScrollView : public View {
   bool scrollsToTop_ = true;
   double decelerationRate_ = kDecelerationRateNormal;
   DelegateRef<ScrollViewDelegate> delegate_;
+  std::vector<std::weak_ptr<ScrollViewObserver>> observers_;
 
   std::shared_ptr<PanGestureRecognizer> pan_;
   bool tracking_ = false;
