@@ -17,6 +17,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"
 #include "ui/View.h"
+#include "widgets/PhotoPicker.h"
 
 namespace svc {
 
@@ -55,31 +56,7 @@ std::shared_ptr<ui::Button> textButton(std::string_view title, const char* ident
   return b;
 }
 
-class PhotoCell : public ui::CollectionViewCell {
- public:
-  PhotoCell() {
-    setClipsToBounds(true);
-    setBackgroundColor(ui::Color::hex(0xE5E5EA));
-    image_ = std::make_shared<ui::ImageView>(contentView()->bounds());
-    image_->setContentMode(ui::ContentMode::ScaleAspectFill);
-    image_->setClipsToBounds(true);
-    image_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    contentView()->addSubview(image_);
-  }
-  void setPhoto(ui::ImagePtr image) { image_->setImage(std::move(image)); }
-  void setHighlighted(bool h) override {
-    CollectionViewCell::setHighlighted(h);
-    image_->setAlpha(h ? 0.6f : 1.0f);
-  }
-  void prepareForReuse() override {
-    CollectionViewCell::prepareForReuse();
-    image_->setImage(nullptr);
-    image_->setAlpha(1);
-  }
-
- private:
-  std::shared_ptr<ui::ImageView> image_;
-};
+using PhotoCell = ui::PhotoGridCell;
 
 // A white ring around a white disk; the disk dims while pressed or disabled.
 class ShutterButton : public ui::Button {
@@ -114,7 +91,7 @@ class PhotoGridController : public ui::ViewController, public ui::CollectionView
                             public ui::CollectionViewDelegateFlowLayout {
  public:
   static constexpr int kColumns = 4;
-  static constexpr double kSpacing = 2;
+  static constexpr double kSpacing = ui::PhotoGridCell::kSpacing;
 
   PhotoGridController() {
     setTitle("照片");
@@ -167,7 +144,7 @@ class PhotoGridController : public ui::ViewController, public ui::CollectionView
 
   std::optional<ui::Size> sizeForItemAtIndexPath(ui::CollectionView* cv, ui::CollectionViewLayout*,
                                                  const ui::IndexPath&) override {
-    double side = std::floor((cv->width() - kSpacing * (kColumns - 1)) / kColumns);
+    double side = ui::PhotoGridCell::itemSide(cv->width(), kColumns);
     return ui::Size{side, side};
   }
 

@@ -4,6 +4,7 @@
 #include "foundation/Paths.h"
 #include "foundation/ProcessReset.h"
 #include "services/StateFile.h"
+#include "widgets/PhotoPicker.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,7 +49,7 @@ bool isSourceTypeAvailable(Source source) {
   std::lock_guard lock(state().mutex);
   if (state().camera) return *state().camera;
   const char* v = std::getenv("BEXO_CAMERA");
-  return !(v && (std::strcmp(v, "0") == 0 || std::strcmp(v, "off") == 0));
+  return !(v && (std::strcmp(v, "0") == 0 || std::strcmp(v, "off") == 0 || std::strcmp(v, "none") == 0));
 }
 
 void setCameraAvailable(std::optional<bool> available) {
@@ -146,5 +147,7 @@ namespace {
 const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
   Photos::reset();
 });
+// The multi-photo picker sits below this layer and lists what the photo list offers.
+const bool pickerSourceSet = (ui::PhotoPickerController::setPhotoSource(&Photos::pickable), true);
 }  // namespace
 }  // namespace svc

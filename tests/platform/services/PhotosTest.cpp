@@ -66,7 +66,8 @@ TEST_F(PhotosTest, CameraAvailabilityIsASetting) {
     const char* env;
     std::optional<bool> setting;
     bool camera;
-  } cases[] = {{nullptr, std::nullopt, true}, {"off", std::nullopt, false}, {"0", true, true}, {nullptr, false, false}};
+  } cases[] = {{nullptr, std::nullopt, true}, {"off", std::nullopt, false}, {"none", std::nullopt, false},
+               {"1", std::nullopt, true},     {"0", true, true},           {nullptr, false, false}};
   for (auto& c : cases) {
     EnvGuard env("BEXO_CAMERA", c.env);
     Photos::setCameraAvailable(c.setting);
