@@ -52,6 +52,11 @@ BexoServer::BexoServer(ServerOptions options)
   addUserResource(router_);
   addInviteResource(router_);
   addMessageResource(router_);
+  addCircleResource(router_);
+  addCommentResource(router_);
+  addPraiseResource(router_);
+  addNoticeResource(router_);
+  addSharePage(router_);
   addPages(router_);
   addTaskHomeResource(router_);
   addReminderResource(router_);

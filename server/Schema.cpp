@@ -386,6 +386,43 @@ CREATE TABLE pk_results (
 );
 CREATE INDEX pk_results_day ON pk_results (user_id, task_id, day);
 )sql",
+      // 7: the health circle: circle initials, feed order, replies, praises, notices, daily post rewards.
+      R"sql(
+ALTER TABLE circles ADD COLUMN initial TEXT NOT NULL DEFAULT '';
+ALTER TABLE circles ADD COLUMN position INTEGER NOT NULL DEFAULT 0;
+
+-- Feeds run newest first by (time, id); a user's posts in one circle the same way.
+CREATE INDEX messages_feed ON messages (circle_id, time, id);
+CREATE INDEX messages_user ON messages (user_id, circle_id, time, id);
+
+ALTER TABLE comments ADD COLUMN reply_to INTEGER NOT NULL DEFAULT -1;  -- the answered user; -1: none
+
+CREATE TABLE praises (
+  message_id INTEGER NOT NULL,
+  user_id INTEGER NOT NULL,
+  time INTEGER NOT NULL,
+  PRIMARY KEY (message_id, user_id)
+);
+
+CREATE TABLE circle_notices (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL,               -- whose post was acted on (or whose comment was answered)
+  message_id INTEGER NOT NULL,
+  actor_id INTEGER NOT NULL,
+  kind INTEGER NOT NULL,                  -- 1 praise, 2 comment, 3 reply
+  comment_id INTEGER NOT NULL DEFAULT 0,  -- the comment of kinds 2 and 3
+  time INTEGER NOT NULL
+);
+CREATE INDEX circle_notices_user ON circle_notices (user_id, time);
+CREATE INDEX circle_notices_message ON circle_notices (message_id);
+
+CREATE TABLE post_rewards (
+  user_id INTEGER NOT NULL,
+  day TEXT NOT NULL,                      -- "yyyyMMdd" in China time
+  message_id INTEGER NOT NULL,
+  PRIMARY KEY (user_id, day)
+);
+)sql",
   };
   return steps;
 }

@@ -47,13 +47,6 @@ std::int64_t ensureUser(Db& db, const Profile& p, std::int64_t now) {
   return id;
 }
 
-void ensureImage(Db& db, std::string_view path, std::uint32_t background, std::uint32_t foreground,
-                 std::int64_t now) {
-  if (db.scalar(0, "SELECT COUNT(*) FROM images WHERE path = ?", path)) return;
-  std::string png = discPng(240, background, foreground);
-  db.query("INSERT INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, ?)", path, Blob{png}, now)
-      .run();
-}
 
 // The demo user's walking target: its row among walking's targets below.
 constexpr int kDemoWalkingTarget = 4;
@@ -485,6 +478,19 @@ void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
 
 }  // namespace
 
+void ensureImage(Db& db, std::string_view path, std::uint32_t background, std::uint32_t foreground,
+                 std::int64_t now) {
+  if (db.scalar(0, "SELECT COUNT(*) FROM images WHERE path = ?", path)) return;
+  std::string png = discPng(240, background, foreground);
+  db.query("INSERT INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, ?)", path, Blob{png}, now)
+      .run();
+}
+
+std::int64_t ensureNamedUser(Db& db, std::string_view phone, std::string_view name, std::string_view sex,
+                             std::string_view portrait, std::string_view inviteCode, std::int64_t now) {
+  return ensureUser(db, {phone, name, sex, "19930101", "170", "60", portrait, 50, "20160101080000", inviteCode}, now);
+}
+
 DemoWorld seedDemo(Context& context) {
   std::int64_t now = context.now();
   DemoWorld world = context.store.transact([&](Db& db) {
@@ -536,6 +542,7 @@ DemoWorld seedDemo(Context& context) {
     seedHabitLabels(db);
     seedDemoTasks(db, w.demoUserId, now);
     seedOpponents(db, w.friendUserId, now);
+    seedCircles(db, w, now);
     return w;
   });
   context.log.write("seed demo: user " + std::to_string(world.demoUserId) + " (" + std::string(kDemoPhone) +

@@ -45,6 +45,16 @@ struct DemoWorld {
 
 DemoWorld seedDemo(Context& context);
 
+// Shared by the seeding files.
+// A 240 x 240 PNG of a disc, stored under `path` unless something is stored there.
+void ensureImage(Db& db, std::string_view path, std::uint32_t background, std::uint32_t foreground,
+                 std::int64_t now);
+// A user found by phone or created with a plain profile; empty profile fields are filled.
+std::int64_t ensureNamedUser(Db& db, std::string_view phone, std::string_view name, std::string_view sex,
+                             std::string_view portrait, std::string_view inviteCode, std::int64_t now);
+// The health circle: circles with their tasks, users, posts, comments, praises and notices.
+void seedCircles(Db& db, const DemoWorld& world, std::int64_t now);
+
 // One push payload (JSON text) of each type the app routes, all pointing at seeded records.
 std::vector<std::string> demoPushPayloads();
 

@@ -11,6 +11,7 @@
 //   450401 "标签不存在"               a habit label list empty, malformed or unknown
 //   450501, 450502, 490201            data sources and partner binding refused (below)
 //   460101..460104                    invite code refused (see InviteResource.cpp)
+//   470101..470113                    health-circle requests refused (below)
 //   500101 "今日PK次数已用完"       a PK result with none of the day's three left
 //   500102 "对手不存在"             a PK result against a user the opponent list did not offer today
 //   500103 "PK结果错误"             a PK result whose is_win is not "0" or "1"
@@ -44,6 +45,21 @@
 //   450501 "设备不存在"             the device id is missing, malformed, unknown or not a source of the task
 //   450502 "请先绑定该设备"         switching a task to a partner device the user has not bound
 //   490201 "授权失败，请重新授权"   a bind whose code is missing, unknown, used, expired or another device's
+//
+// Health circle:
+//   470101 "圈子不存在"             the circle id is missing, not digits or unknown
+//   470102 "动态不存在"             the post id is missing, not digits, unknown or of another circle
+//   470103 "评论不存在"             the comment id is missing, not digits or unknown on that post
+//   470104 "用户不存在"             the user id is missing, not digits or unknown
+//   470105 "只能删除自己的动态"     deleting another user's post
+//   470106 "只能删除自己的评论"     deleting another user's comment
+//   470107 "评论内容不能为空"       an empty comment
+//   470108 "评论内容不能超过1000字" a comment of more than 1,000 characters
+//   470109 "回复的用户不存在"       "replier_id" neither "-1" nor a user who commented on the post
+//   470110 "动态内容不能超过2000字" a post text of more than 2,000 characters
+//   470111 "最多只能上传9张图片"    more than nine photos
+//   470112 "图片不存在"             a photo path the image host does not hold
+//   470113 "分页参数错误"           a page cursor or page number that is not digits
 #pragma once
 
 #include <string_view>
@@ -87,6 +103,19 @@ inline constexpr int kInviteEmpty = 460101;
 inline constexpr int kInviteUnknown = 460102;
 inline constexpr int kInviteOwn = 460103;
 inline constexpr int kInviteUsed = 460104;
+inline constexpr int kUnknownCircle = 470101;
+inline constexpr int kUnknownPost = 470102;
+inline constexpr int kUnknownComment = 470103;
+inline constexpr int kUnknownUser = 470104;
+inline constexpr int kOthersPost = 470105;
+inline constexpr int kOthersComment = 470106;
+inline constexpr int kEmptyComment = 470107;
+inline constexpr int kCommentTooLong = 470108;
+inline constexpr int kUnknownReplier = 470109;
+inline constexpr int kPostTooLong = 470110;
+inline constexpr int kTooManyPhotos = 470111;
+inline constexpr int kUnknownPhoto = 470112;
+inline constexpr int kBadPage = 470113;
 inline constexpr int kInternal = 500001;
 inline constexpr int kPkNoneLeft = 500101;
 inline constexpr int kPkUnknownOpponent = 500102;

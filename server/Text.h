@@ -35,4 +35,11 @@ std::string randomText(std::size_t length, std::string_view alphabet);
 
 bool isDigits(std::string_view text);
 
+// The text with each invalid UTF-8 sequence (stray or missing continuation bytes, overlong forms,
+// surrogates, code points past U+10FFFF) replaced by U+FFFD, so stored user text is always valid.
+std::string validUtf8(std::string_view text);
+
+// The number of code points of valid UTF-8 text.
+std::size_t utf8Length(std::string_view text);
+
 }  // namespace bexo::server

@@ -1,18 +1,24 @@
 // The image host and the image-storage form upload.
 //
-// Upload: POST /upload/<bucket> as multipart/form-data with the fields "save-key"
-// (the path to store under, e.g. "/u/82/12345/m/201605/20160507080910123.png") and
-// "file" (the picture). Reply (application/json): {"code": 200, "message": "ok",
-// "url": <save key>, "image-width", "image-height", "image-type"}; a refusal is
-// HTTP 400 with {"code": 400, "message": <reason>}.
+// Upload: POST /upload/flhzyi (the one bucket) as multipart/form-data with the fields "policy"
+// (Base64 of the JSON {"bucket", "save-key", "expiration": seconds since the epoch}), "signature"
+// (lower-case hex MD5 of policy + "&" + the bucket's form secret), "save-key" (the path to store
+// under, e.g. "/u/82/12345/m/201605/20160507080910123.png") and "file" (the picture). Reply
+// (application/json): {"code": 200, "message": "ok", "url": <save key>, "image-width",
+// "image-height", "image-type"}; a refusal is {"code": <HTTP status>, "message": <reason>}: 404 another
+// bucket, 401 a signature that does not match or a policy past its expiration, 400 anything else
+// (a policy of another bucket or save key included).
 //
 // Image host: GET <path> serves a stored picture; GET <path>!portrait serves a
 // 120 x 120 PNG of its centre square, made once and kept until the picture changes.
 #include "Images.h"
+#include "Md5.h"
 #include "Resources.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include <optional>
 
 namespace bexo::server {
 
@@ -22,8 +28,55 @@ constexpr std::string_view kThumbSuffix = "!portrait";
 constexpr int kThumbSize = 120;
 constexpr std::size_t kMaxImageBytes = 10 * 1024 * 1024;
 
-Reply uploadRefused(std::string_view reason) {
-  return Reply::text(toJsonText({{"code", 400}, {"message", std::string(reason)}}), "application/json", 400);
+constexpr std::string_view kBucket = "flhzyi";
+constexpr std::string_view kFormSecret = "Qw8rVm2kZt6Hx1Pn/Lc9Ej4sDy0=";
+
+Reply uploadRefused(std::string_view reason, int http = 400) {
+  return Reply::text(toJsonText({{"code", http}, {"message", std::string(reason)}}), "application/json", http);
+}
+
+// Standard Base64 with optional padding; none for any other character.
+std::optional<std::string> base64Decode(std::string_view text) {
+  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  std::string out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 26
+            : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '+'             ? 62
+            : c == '/'             ? 63
+                                   : -1;
+    if (v < 0) return std::nullopt;
+    bits = bits << 6 | static_cast<std::uint32_t>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// Why the signed form does not allow this upload, or nothing when it does.
+std::optional<Reply> formRefusal(const httplib::Request& req, const std::string& key, std::int64_t now) {
+  std::string policy = req.has_file("policy") ? req.get_file_value("policy").content : std::string();
+  std::string signature = req.has_file("signature") ? req.get_file_value("signature").content : std::string();
+  if (policy.empty() || lowercase(signature) != md5Hex(policy + "&" + std::string(kFormSecret))) {
+    return uploadRefused("form signature does not match", 401);
+  }
+  auto decoded = base64Decode(policy);
+  nlohmann::json fields = decoded ? nlohmann::json::parse(*decoded, nullptr, false) : nlohmann::json();
+  if (!fields.is_object()) return uploadRefused("policy is not valid");
+  auto expiration = fields.find("expiration");
+  if (expiration == fields.end() || !expiration->is_number_integer()) return uploadRefused("policy has no expiration");
+  if (expiration->get<std::int64_t>() < now) return uploadRefused("policy has expired", 401);
+  if (fields.value("bucket", std::string()) != kBucket) return uploadRefused("policy is of another bucket");
+  if (fields.contains("save-key") && fields.value("save-key", std::string()) != key) {
+    return uploadRefused("save-key differs from the policy's");
+  }
+  return std::nullopt;
 }
 
 bool isSafeKey(const std::string& key) {
@@ -42,8 +95,10 @@ bool isSafeKey(const std::string& key) {
 
 Reply upload(Call& call, Context& ctx) {
   const httplib::Request& req = *call.raw;
+  if (call.pathArgs["bucket"] != kBucket) return uploadRefused("bucket not found", 404);
   if (!req.is_multipart_form_data()) return uploadRefused("multipart/form-data expected");
   std::string key = req.has_file("save-key") ? req.get_file_value("save-key").content : std::string();
+  if (auto refusal = formRefusal(req, key, ctx.now())) return std::move(*refusal);
   if (!isSafeKey(key)) return uploadRefused("bad save-key");
   if (!req.has_file("file")) return uploadRefused("file missing");
   const std::string& data = req.get_file_value("file").content;

@@ -1,70 +1,65 @@
-// Health-circle posts. This round serves one post with its comments, the page a circle-comment
-// push opens (praise records do not exist yet, so "praisers" is empty), and publishing:
-//  - POST /rest/3.0/message/ {circle_id, message, task_info, images[, from]}: stores the post;
-//    {"mid","coin"} (coin 0: no publishing reward). With "from" "1" the post is the photo check-in
-//    of each joined task in "task_info": fruit one more on today's "dv", meals the meal whose window
-//    holds the server's time ([6:00, 9:00) "f", [11:00, 13:00) "s", [17:00, 20:00) the dinner flag).
-// Refusals, nothing stored: 400002 circle id not digits, "task_info" not a JSON array of objects, or
-// neither text nor images.
+// Health-circle posts:
+//  - GET /rest/3.0/message/detail/ {circle_id, message_id} → {"message": the post, "comments": the first
+//    ten, oldest first, "praisers": every praiser, newest first};
+//  - GET /rest/3.0/message/detail/less/ {circle_id, message_id} → {"comments", "praisers"} as above;
+//  - POST /rest/3.0/message/ {circle_id, message, task_info, images[, from]} → {"mid","coin"}: coin 5 for
+//    the user's first post through this route on a China-time day (added to the user's coins), else 0.
+//    With "from" "1" the post is the photo check-in of each joined task in "task_info": fruit one more
+//    on today's "dv", meals the meal whose window holds the server's time ([6:00, 9:00) "f",
+//    [11:00, 13:00) "s", [17:00, 20:00) the dinner flag);
+//  - DELETE /rest/3.0/message/ {circle_id, publisher_id, message_sequence, message_id}: the author only,
+//    whatever "publisher_id" claims; its comments, praises and notices go with it.
+// Refusals, nothing changed: 470101 unknown circle, 470102 unknown post or one of another circle,
+// 470105 another user's post, 470110 a text over 2,000 characters, 470111 more than nine photos,
+// 470112 a photo the image host does not hold, 400002 "task_info" not a JSON array of objects or
+// neither text nor photos. Invalid UTF-8 in the text is stored as U+FFFD.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
 #include "Accounts.h"
+#include "Posts.h"
 #include "Resources.h"
 #include "Status.h"
 #include "Tasks.h"
 #include "Text.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cstdlib>
-#include <optional>
-#include <set>
-#include <string_view>
-
 namespace bexo::server {
 
 namespace {
 
-Reply detail(Call& call, Context& ctx) {
-  const std::int64_t messageId = std::atoll(call.param("message_id").c_str());
-  const std::int64_t circleId = std::atoll(call.param("circle_id").c_str());
-  auto result = ctx.store.transact([&](Db& db) -> std::optional<nlohmann::json> {
-    auto post = db.query(
-        "SELECT m.id, m.circle_id, m.user_id, m.content, m.images, m.task_info, m.time, u.user_name, u.portrait, "
-        "u.sex, (SELECT COUNT(*) FROM comments c WHERE c.message_id = m.id) "
-        "FROM messages m JOIN users u ON u.id = m.user_id WHERE m.id = ? AND m.circle_id = ?",
-        messageId, circleId);
-    if (!post.step()) return std::nullopt;
-    nlohmann::json taskInfo = nlohmann::json::parse(post.text(5), nullptr, false);
-    nlohmann::json message = {
-        {"mid", post.i64(0)},      {"cid", post.i64(1)},
-        {"pid", post.i64(2)},      {"m", post.text(3)},
-        {"i", post.text(4)},       {"ti", taskInfo.is_array() ? taskInfo : nlohmann::json::array()},
-        {"pt", chinaTimeDigits(post.i64(6))},
-        {"pn", post.text(7)},      {"pp", post.text(8)},
-        {"psex", std::atoi(post.text(9).c_str())},
-        {"cc", post.i64(10)},      {"pc", 0},
-        {"hp", 0},                 {"mseq", post.i64(0)},
-        {"de", 0},
-    };
-    nlohmann::json comments = nlohmann::json::array();
-    auto rows = db.query(
-        "SELECT c.id, c.user_id, c.content, c.time, u.user_name, u.portrait, u.sex FROM comments c "
-        "JOIN users u ON u.id = c.user_id WHERE c.message_id = ? ORDER BY c.id",
-        messageId);
-    while (rows.step()) {
-      comments.push_back({{"cid", rows.i64(0)},
-                          {"cerid", rows.i64(1)},
-                          {"com", rows.text(2)},
-                          {"ct", chinaTimeDigits(rows.i64(3))},
-                          {"cern", rows.text(4)},
-                          {"cerp", rows.text(5)},
-                          {"cersex", std::atoi(rows.text(6).c_str())},
-                          {"rid", -1},
-                          {"rn", ""}});
+using tasks::Outcome;
+using tasks::Refusal;
+
+Reply detail(Call& call, Context& ctx, bool withPost) {
+  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+    auto named = posts::namedPost(db, call);
+    if (const auto* refusal = std::get_if<Refusal>(&named)) return *refusal;
+    std::int64_t id = std::get<std::int64_t>(named);
+    nlohmann::json result = {{"comments", posts::comments(db, id, 0, posts::kPageSize)},
+                             {"praisers", posts::praisers(db, id, 0, -1)}};
+    if (withPost) result["message"] = *posts::postRecord(db, id, call.userId);
+    return result;
+  }));
+}
+
+Reply remove(Call& call, Context& ctx) {
+  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+    auto named = posts::namedPost(db, call);
+    if (const auto* refusal = std::get_if<Refusal>(&named)) return *refusal;
+    std::int64_t id = std::get<std::int64_t>(named);
+    if (db.scalar(0, "SELECT user_id FROM messages WHERE id = ?", id) != call.userId) {
+      return Refusal{status::kOthersPost, "只能删除自己的动态"};
     }
-    return nlohmann::json{{"message", message}, {"comments", comments}, {"praisers", nlohmann::json::array()}};
-  });
-  if (!result) return Reply::envelope(status::kBadParameter, "该动态不存在");
-  return Reply::ok(*result);
+    for (const char* sql : {"DELETE FROM comments WHERE message_id = ?", "DELETE FROM praises WHERE message_id = ?",
+                            "DELETE FROM circle_notices WHERE message_id = ?", "DELETE FROM messages WHERE id = ?"}) {
+      db.query(sql, id).run();
+    }
+    return nlohmann::json::object();
+  }),
+                       "删除成功");
 }
 
 // The meal whose window holds the China-time moment: its column in task_days, or none.
@@ -106,42 +101,73 @@ void countPhotoCheckIns(Db& db, std::int64_t userId, const nlohmann::json& taskI
   }
 }
 
+std::vector<std::string> splitPaths(const std::string& joined) {
+  std::vector<std::string> paths;
+  if (joined.empty()) return paths;
+  std::size_t from = 0;
+  while (true) {
+    std::size_t comma = joined.find(',', from);
+    paths.push_back(joined.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) return paths;
+    from = comma + 1;
+  }
+}
+
 Reply publish(Call& call, Context& ctx) {
-  const std::string& circleText = call.param("circle_id");
-  const std::string& content = call.param("message");
+  const std::string content = validUtf8(call.param("message"));
   const std::string& images = call.param("images");
   const std::string& taskInfoText = call.param("task_info");
+  auto circleId = posts::idParam(call, "circle_id");
   bool checkIn = call.param("from") == "1";
-  if (circleText.empty() || circleText.size() > 9 || !isDigits(circleText)) {
-    return Reply::envelope(status::kBadParameter, "圈子不存在");
-  }
-  nlohmann::json taskInfo = taskInfoText.empty() ? nlohmann::json::array()
-                                                 : nlohmann::json::parse(taskInfoText, nullptr, false);
+  nlohmann::json taskInfo =
+      taskInfoText.empty() ? nlohmann::json::array() : nlohmann::json::parse(taskInfoText, nullptr, false);
   bool recordsOnly = taskInfo.is_array();
   if (recordsOnly) {
     for (const auto& record : taskInfo) recordsOnly = recordsOnly && record.is_object();
   }
-  if (!recordsOnly) return Reply::envelope(status::kBadParameter, "任务信息格式错误");
-  if (content.empty() && images.empty()) return Reply::envelope(status::kBadParameter, "发布内容不能为空");
+  std::vector<std::string> photos = splitPaths(images);
   std::int64_t now = ctx.now();
-  std::int64_t messageId = ctx.store.transact([&](Db& db) {
+  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+    if (!circleId || !posts::circleExists(db, *circleId)) return posts::kUnknownCircle;
+    if (!recordsOnly) return Refusal{status::kBadParameter, "任务信息格式错误"};
+    if (utf8Length(content) > posts::kMaxPostLength) return Refusal{status::kPostTooLong, "动态内容不能超过2000字"};
+    if (photos.size() > posts::kMaxPhotos) return Refusal{status::kTooManyPhotos, "最多只能上传9张图片"};
+    for (const std::string& path : photos) {
+      if (!db.scalar(0, "SELECT COUNT(*) FROM images WHERE path = ?", path)) {
+        return Refusal{status::kUnknownPhoto, "图片不存在"};
+      }
+    }
+    if (content.empty() && photos.empty()) return Refusal{status::kBadParameter, "发布内容不能为空"};
     db.query(
           "INSERT INTO messages (circle_id, user_id, content, images, task_info, time, from_check_in) "
           "VALUES (?, ?, ?, ?, ?, ?, ?)",
-          std::stoll(circleText), call.userId, content, images, taskInfo.dump(), now, checkIn)
+          *circleId, call.userId, content, images,
+          taskInfo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), now, checkIn)
         .run();
     std::int64_t id = db.lastInsertId();
     if (checkIn) countPhotoCheckIns(db, call.userId, taskInfo, now);
-    return id;
-  });
-  return Reply::ok({{"mid", messageId}, {"coin", 0}}, "发布成功");
+    db.query("INSERT OR IGNORE INTO post_rewards (user_id, day, message_id) VALUES (?, ?, ?)", call.userId,
+             tasks::chinaDay(now), id)
+        .run();
+    std::int64_t coin = 0;
+    if (db.changes() == 1) {
+      coin = posts::kDailyPostCoin;
+      addCoins(db, call.userId, coin, "每日首次发布动态", now);
+    }
+    return nlohmann::json{{"mid", id}, {"coin", coin}};
+  }),
+                       "发布成功");
 }
 
 }  // namespace
 
 void addMessageResource(Router& router) {
-  router.api("GET", "/rest/3.0/message/detail/", Auth::User, detail);
+  router.api("GET", "/rest/3.0/message/detail/", Auth::User,
+             [](Call& call, Context& ctx) { return detail(call, ctx, true); });
+  router.api("GET", "/rest/3.0/message/detail/less/", Auth::User,
+             [](Call& call, Context& ctx) { return detail(call, ctx, false); });
   router.api("POST", "/rest/3.0/message/", Auth::User, publish);
+  router.api("DELETE", "/rest/3.0/message/", Auth::User, remove);
 }
 
 }  // namespace bexo::server

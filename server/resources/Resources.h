@@ -11,7 +11,12 @@ void addUserResource(Router& router);     // verification codes, sign-in, push r
 void addInviteResource(Router& router);   // invite codes
 void addImageHost(Router& router);        // image host, "!portrait" thumbnails, form upload
 void addWeChatStandIn(Router& router);    // the WeChat open platform's two calls
-void addMessageResource(Router& router);  // circle posts
+void addMessageResource(Router& router);  // circle posts: detail, publishing, deleting
+void addCircleResource(Router& router);   // circles, feeds, a user's posts and circles
+void addCommentResource(Router& router);  // comments on posts
+void addPraiseResource(Router& router);   // praises of posts
+void addNoticeResource(Router& router);   // circle notices
+void addSharePage(Router& router);        // the page a shared post links to
 void addPages(Router& router);            // the server's web pages
 void addTaskHomeResource(Router& router);  // joined tasks, banners, status flags, daily sign-in
 void addReminderResource(Router& router);  // weekly reminders of joined tasks

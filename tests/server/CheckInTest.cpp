@@ -31,7 +31,7 @@ class CheckIn : public ServerHarness {
     return api("POST", "/rest/3.0/task/bool/data/", {{"task_id", task}, {"target_id", target}, {"token", token_}});
   }
   nlohmann::json post(const std::string& taskInfo, const std::string& from = "1",
-                      const std::string& images = "/u/p.png", const std::string& circle = "0",
+                      const std::string& images = "/u/demo/photo/1.png", const std::string& circle = "2",
                       const std::string& text = "") {
     Params params = {
         {"circle_id", circle}, {"message", text}, {"task_info", taskInfo}, {"images", images}, {"token", token_}};
@@ -177,7 +177,7 @@ TEST_F(CheckIn, PhotoPostsCountMealsByTheirWindowsAndEveryFruitPhoto) {
     at(++day, c.hour, c.minute, c.second);
     auto reply = post(tagged);
     ASSERT_EQ(reply["status"], 0) << reply;
-    EXPECT_EQ(reply["result"]["coin"], 0);
+    EXPECT_EQ(reply["result"]["coin"], 5) << "the day's first post";
     auto meals = todays("3005");
     for (const char* flag : {"f", "s", "t"}) {
       int expected = c.meal && std::string(c.meal) == flag ? 1 : 0;
@@ -214,7 +214,7 @@ TEST_F(CheckIn, APostCountsOnlyAsACheckInOfJoinedTasksWhenMarked) {
   at(0, 7);
   const std::string fruitOfAnother = R"([{"tid":3006,"tn":"吃水果","tgid":300601,"tgd":"每天吃一份水果"}])";
   const std::string meals = R"([{"tid":3005,"tn":"吃好三餐","tgid":300501,"tgd":"按时吃三餐"}])";
-  auto plain = post(meals, "", "/u/a.png,/u/b.png", "1", "早餐");
+  auto plain = post(meals, "", "/u/demo/photo/1.png,/u/demo/photo/2.png", "1", "早餐");
   ASSERT_EQ(plain["status"], 0) << plain;
   EXPECT_TRUE(todays("3005").is_null()) << "a post without \"from\" is no check-in";
   ASSERT_EQ(post(fruitOfAnother)["status"], 0);
@@ -223,24 +223,26 @@ TEST_F(CheckIn, APostCountsOnlyAsACheckInOfJoinedTasksWhenMarked) {
   // The posts are stored with their pictures, tags and mark.
   std::int64_t id = plain["result"]["mid"];
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM messages WHERE id = " + std::to_string(id) +
-                   " AND images = '/u/a.png,/u/b.png' AND content = '早餐' AND circle_id = 1 AND from_check_in = 0"),
+                   " AND images = '/u/demo/photo/1.png,/u/demo/photo/2.png' AND content = '早餐'"
+                   " AND circle_id = 1 AND from_check_in = 0"),
             1);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM messages WHERE from_check_in = 1 AND task_info LIKE '%3006%'"), 1);
 
   std::string before = snapshot();
   const struct {
     const char *taskInfo, *images, *circle, *text;
+    int status;
   } refused[] = {
-      {R"([{"tid":3005}])", "", "0", ""},        // neither text nor pictures
-      {R"({"tid":3005})", "/u/p.png", "0", ""},  // not an array
-      {R"([3005])", "/u/p.png", "0", ""},        // not records
-      {"[", "/u/p.png", "0", ""},
-      {"[]", "/u/p.png", "", ""},
-      {"[]", "/u/p.png", "-1", ""},
+      {R"([{"tid":3005}])", "", "2", "", 400002},                   // neither text nor pictures
+      {R"({"tid":3005})", "/u/demo/photo/1.png", "2", "", 400002},  // not an array
+      {R"([3005])", "/u/demo/photo/1.png", "2", "", 400002},        // not records
+      {"[", "/u/demo/photo/1.png", "2", "", 400002},
+      {"[]", "/u/demo/photo/1.png", "", "", 470101},
+      {"[]", "/u/demo/photo/1.png", "-1", "", 470101},
   };
   for (const auto& r : refused) {
     auto reply = post(r.taskInfo, "1", r.images, r.circle, r.text);
-    EXPECT_EQ(reply["status"], 400002) << r.taskInfo << " circle " << r.circle;
+    EXPECT_EQ(reply["status"], r.status) << r.taskInfo << " circle " << r.circle;
     EXPECT_FALSE(reply["msg"].get<std::string>().empty());
   }
   EXPECT_EQ(snapshot(), before);

@@ -1,8 +1,11 @@
 // The form upload, the image host with its "!portrait" thumbnails, and the WeChat
 // stand-in calls.
+#include "Md5.h"
 #include "ServerHarness.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <functional>
 
 namespace bexo::server::testing {
 namespace {
@@ -68,14 +71,50 @@ std::optional<Decoded> decodePicture(const std::string& bytes) {
   return out;
 }
 
+std::string base64(std::string_view bytes) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[n >> 18 & 63];
+    out += kAlphabet[n >> 12 & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[n >> 6 & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
+  }
+  return out;
+}
+
+constexpr const char* kFormSecret = "Qw8rVm2kZt6Hx1Pn/Lc9Ej4sDy0=";
+
+// How the signed form of one upload is made; the defaults are the app's.
+struct Form {
+  std::string bucket = "flhzyi";          // in the address
+  std::string policyBucket = "flhzyi";
+  std::string secret = kFormSecret;
+  std::int64_t lifetime = 1800;            // expiration minus the server's time
+  std::string policyKey;                   // "" = the form's save key
+  bool withPolicy = true;
+  bool withExpiration = true;
+};
+
 class ImageHost : public ServerHarness {
  protected:
   httplib::Result upload(const std::string& key, const std::string& data, bool withKey = true,
-                         bool withFile = true) {
+                         bool withFile = true, const Form& form = {}) {
+    nlohmann::json policy = {{"bucket", form.policyBucket},
+                             {"save-key", form.policyKey.empty() ? key : form.policyKey}};
+    if (form.withExpiration) policy["expiration"] = now_.load() + form.lifetime;
+    std::string policyText = base64(policy.dump());
     httplib::MultipartFormDataItems items;
+    if (form.withPolicy) {
+      items.push_back({"policy", policyText, "", ""});
+      items.push_back({"signature", md5Hex(policyText + "&" + form.secret), "", ""});
+    }
     if (withKey) items.push_back({"save-key", key, "", ""});
     if (withFile) items.push_back({"file", data, "photo.png", "image/png"});
-    return client()->Post("/upload/flhzyi", items);
+    return client()->Post(("/upload/" + form.bucket).c_str(), items);
   }
 };
 
@@ -164,6 +203,40 @@ TEST_F(ImageHost, BadUploadsAreRefused) {
   auto notForm = client()->Post("/upload/flhzyi", "x", "text/plain");
   ASSERT_TRUE(notForm);
   EXPECT_EQ(notForm->status, 400);
+}
+
+// The form is the image-storage service's: its bucket, its signature with the bucket's secret and
+// its expiration decide, before anything is stored.
+TEST_F(ImageHost, OnlyAFormSignedForTheBucketAndStillValidIsStored) {
+  const std::string png = picture(60, 60, "png");
+  const struct {
+    const char* what;
+    std::function<void(Form&)> change;
+    int http;
+  } cases[] = {
+      {"the app's form", [](Form&) {}, 200},
+      {"valid to this very second", [](Form& f) { f.lifetime = 0; }, 200},
+      {"another bucket", [](Form& f) { f.bucket = f.policyBucket = "other"; }, 404},
+      {"another secret", [](Form& f) { f.secret.pop_back(); }, 401},
+      {"expired a second ago", [](Form& f) { f.lifetime = -1; }, 401},
+      {"no policy or signature", [](Form& f) { f.withPolicy = false; }, 401},
+      {"a policy without expiration", [](Form& f) { f.withExpiration = false; }, 400},
+      {"a policy of another bucket", [](Form& f) { f.policyBucket = "other"; }, 400},
+      {"a policy of another save key", [](Form& f) { f.policyKey = "/u/elsewhere.png"; }, 400},
+  };
+  int stored = 0;
+  for (const auto& c : cases) {
+    std::string key = "/u/form/" + std::to_string(stored + 100) + ".png";
+    Form form;
+    c.change(form);
+    auto res = upload(key, png, true, true, form);
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.http) << c.what << ": " << res->body;
+    auto body = nlohmann::json::parse(res->body, nullptr, false);
+    EXPECT_EQ(body.value("message", "") == "ok", c.http == 200) << c.what;
+    if (c.http == 200) ++stored;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), stored) << c.what;
+  }
 }
 
 TEST_F(ImageHost, UnknownPicturesAre404) {

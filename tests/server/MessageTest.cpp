@@ -21,7 +21,7 @@ TEST_F(Message, DetailOfTheSeededPostCarriesItsCommentAndPoster) {
   EXPECT_EQ(post["mid"], seed::kMessageId);
   EXPECT_EQ(post["cid"], seed::kCircleId);
   EXPECT_EQ(post["cc"], 1);
-  EXPECT_EQ(post["pt"].get<std::string>().size(), 14u);
+  EXPECT_EQ(post["pt"].get<std::string>().size(), 12u);
   EXPECT_FALSE(post["pn"].get<std::string>().empty());
   ASSERT_EQ(reply["result"]["comments"].size(), 1u);
   EXPECT_EQ(reply["result"]["comments"][0]["cid"], seed::kCommentId);
@@ -31,8 +31,9 @@ TEST_F(Message, DetailOfTheSeededPostCarriesItsCommentAndPoster) {
 
 TEST_F(Message, UnknownPostOrWrongCircleIsRefusedAndAStrangerIsLoggedOut) {
   std::string token = tokenFor(std::string(seed::kFriendPhone));
-  EXPECT_EQ(detail(token, seed::kCircleId, 999)["status"], 400002);
-  EXPECT_EQ(detail(token, seed::kCircleId + 1, seed::kMessageId)["status"], 400002);
+  EXPECT_EQ(detail(token, seed::kCircleId, 999)["status"], 470102);
+  EXPECT_EQ(detail(token, seed::kCircleId + 1, seed::kMessageId)["status"], 470102);
+  EXPECT_EQ(detail(token, 999, seed::kMessageId)["status"], 470101);
   EXPECT_EQ(detail("nobody", seed::kCircleId, seed::kMessageId)["status"], 440101);
 }
 

@@ -37,7 +37,7 @@ TEST_F(Seeded, SeedingAgainAddsAndResetsNothing) {
   std::string token = tokenFor(std::string(seed::kDemoPhone));
   ASSERT_EQ(api("POST", "/rest/3.0/invite/code/", {{"code", "JIANKANG"}, {"token", token}})["status"], 0);
   const char* tables[] = {"users", "images", "circles", "messages", "comments", "activities", "notices",
-                          "system_messages", "promo_codes", "coin_records"};
+                          "system_messages", "promo_codes", "coin_records", "praises", "circle_notices"};
   std::map<std::string, std::int64_t> before;
   for (const char* t : tables) before[t] = scalar(std::string("SELECT COUNT(*) FROM ") + t);
   std::int64_t coins = scalar("SELECT coin FROM users WHERE phone = ?", std::string(seed::kDemoPhone));
