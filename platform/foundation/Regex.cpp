@@ -4,6 +4,8 @@
 
 #include <unicode/regex.h>
 
+#include <chrono>
+
 namespace fnd {
 
 struct Regex::Impl {
@@ -144,6 +146,46 @@ std::vector<RegexPiece> Regex::pieces(std::string_view text) const {
       last = end;
     }
   }
+  if (last < length) out.push_back(subject.gap(last, length));
+  return out;
+}
+
+}  // namespace fnd
+
+namespace fnd {
+
+namespace {
+
+// ICU calls this every few thousand steps of a match; false stops the match.
+UBool withinDeadline(const void* context, int32_t /*steps*/) {
+  const auto* deadline = static_cast<const std::chrono::steady_clock::time_point*>(context);
+  return std::chrono::steady_clock::now() < *deadline;
+}
+
+}  // namespace
+
+std::optional<std::vector<RegexPiece>> Regex::pieces(std::string_view text, std::chrono::nanoseconds budget) const {
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  std::vector<RegexPiece> out;
+  const Subject subject(text);
+  const int32_t length = subject.utf16.length();
+  int32_t last = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(impl_->compiled->matcher(subject.utf16, status));
+  if (U_FAILURE(status) || !matcher) return std::nullopt;
+  matcher->setMatchCallback(withinDeadline, &deadline, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  while (matcher->find(status)) {
+    if (U_FAILURE(status) || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    const int32_t start = matcher->start(status);
+    const int32_t end = matcher->end(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    if (end <= start) continue;
+    if (start > last) out.push_back(subject.gap(last, start));
+    out.push_back(matchPiece(subject, *matcher, impl_->groupCount));
+    last = end;
+  }
+  if (U_FAILURE(status)) return std::nullopt;
   if (last < length) out.push_back(subject.gap(last, length));
   return out;
 }

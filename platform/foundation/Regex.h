@@ -5,6 +5,7 @@
 // and ranges and piece texts then refer to that repaired text (fnd::sanitizeUtf8).
 //
 // A compiled Regex is immutable and may be shared between threads.
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -62,6 +63,9 @@ class Regex {
   // The text cut into matches and the text between them, in order. Empty pieces are left out, so
   // the pieces' texts put together give the text back.
   std::vector<RegexPiece> pieces(std::string_view text) const;
+  // pieces() within a time budget for the whole search: none, rather than what was found so far,
+  // when the budget runs out (a pattern that backtracks badly on this text) or the matcher fails.
+  std::optional<std::vector<RegexPiece>> pieces(std::string_view text, std::chrono::nanoseconds budget) const;
 
  private:
   struct Impl;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,29 @@ std::string joined(const std::vector<RegexPiece>& pieces) {
   std::string out;
   for (const auto& p : pieces) out += p.text;
   return out;
+}
+
+TEST(Regex, PiecesWithinABudgetGiveUpOnBacktrackingText) {
+  // "[\w-]+" runs to the end of "a-a-a-…" and backs off from every word start: quadratic.
+  const auto re = Regex::compile("\\b[\\w-]+://");
+  ASSERT_TRUE(re);
+  std::string hostile;
+  for (int k = 0; k < 50000; ++k) hostile += "a-";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(re->pieces(hostile, std::chrono::milliseconds(20)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+  // Within the budget: the same pieces as without one.
+  const std::string text = "see http://a.cn and ftp://b";
+  const auto within = re->pieces(text, std::chrono::seconds(5));
+  ASSERT_TRUE(within);
+  const auto plain = re->pieces(text);
+  ASSERT_EQ(within->size(), plain.size());
+  for (std::size_t k = 0; k < plain.size(); ++k) {
+    EXPECT_EQ((*within)[k].text, plain[k].text);
+    EXPECT_EQ((*within)[k].isMatch, plain[k].isMatch);
+    EXPECT_EQ((*within)[k].utf16, plain[k].utf16);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#include "QVPraiseModel.h"
+
+#include "QVCircleRecord.h"
+#include "QVCircleTime.h"
+
+std::shared_ptr<QVPraiseModel> QVPraiseModel::fromJson(const fnd::Json& dict) {
+  return circleRecordFromJson<QVPraiseModel>(dict);
+}
+
+std::vector<std::shared_ptr<QVPraiseModel>> QVPraiseModel::arrayFromJson(const fnd::Json& array) {
+  return circleRecordsFromJson<QVPraiseModel>(array);
+}
+
+std::string QVPraiseModel::pt() const { return QVCircleTime::relativeText(pt_); }
+
+void QVPraiseModel::setPt(std::string digits) { pt_ = std::move(digits); }
+
+const fnd::Fields<QVPraiseModel>& QVPraiseModel::mapping() {
+  using M = QVPraiseModel;
+  static const fnd::Fields<M> fields{
+      {"pern", &M::pern}, {"perp", &M::perp}, {"perid", &M::perid}, {"persex", &M::persex}, {"pt", &M::setPt},
+  };
+  return fields;
+}
