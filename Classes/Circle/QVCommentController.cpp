@@ -1,54 +1,643 @@
 #include "QVCommentController.h"
 
+#include <algorithm>
+
 #include "QVAccount.h"
+#include "QVCommentCell.h"
+#include "QVDetailReply.h"
+#include "QVEmotionKeyboard.h"
+#include "QVEmotionTextView.h"
 #include "QVHTTPSessionManager.h"
+#include "QVHealthCircleCell.h"
+#include "QVMyTrendsController.h"
+#include "QVPerfectInfoController.h"
+#include "QVPraiseController.h"
+#include "QVPraiseListCell.h"
+#include "QVTabBarController.h"
+#include "UIColorExtension.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Text.h"
 #include "foundation/UserDefaults.h"
+#include "net/Config.h"
+#include "net/ImageLoader.h"
+#include "ui/AlertController.h"
+#include "ui/Animation.h"
 #include "ui/Application.h"
+#include "ui/Button.h"
 #include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Keyboard.h"
+#include "ui/Label.h"
+#include "ui/LayoutConstraint.h"
+#include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+#include "ui/Nib.h"
 #include "ui/TabBar.h"
-#include "ui/TabBarController.h"
-#include "ui/View.h"
 #include "ui/Window.h"
+#include "widgets/ProgressHUD.h"
+#include "widgets/PullToRefresh.h"
 
 #include <nlohmann/json.hpp>
 
-QVCommentController::QVCommentController() : pushMessage_(std::make_shared<fnd::Json>()) { setTitle("详情"); }
+namespace {
 
-void QVCommentController::viewDidLoad() { view()->setBackgroundColor(ui::Color::white()); }
+using UIColorExtension::getColor;
+constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
+constexpr const char* kListCell = "ListCell";
+constexpr const char* kCommentCell = "CommentCell";
+constexpr const char* kPageFailure = "网络不给力...";
+constexpr const char* kSendFailure = "网络不给力";
+constexpr double kBarHeight = 50;
 
-void QVCommentController::viewWillAppear(bool /*animated*/) {
-  if (fnd::UserDefaults::standard().stringForKey("push").value_or("") != "push") return;
-  auto close = ui::BarButtonItem::withImage(ui::Image::named("ic_zhaopianyulan_top_return"));
-  close->setTarget(this, &QVCommentController::closeBtnClick);
-  navigationItem().setLeftBarButtonItem(close);
-  loadPushMessage();
+// The page's view: the table above the input bar, which sits bottomConstraint's constant above
+// the bottom edge (the keyboard's height while one is up).
+class CommentPageView : public ui::View {
+ public:
+  using ui::View::View;
+  std::weak_ptr<ui::View> table, bar;
+  std::weak_ptr<ui::LayoutConstraint> constraint;
+
+  void layoutSubviews() override {
+    ui::View::layoutSubviews();
+    const ui::Rect b = bounds();
+    auto c = constraint.lock();
+    const double lift = c ? c->constant() : 0;
+    const double barTop = b.height() - lift - kBarHeight;
+    if (auto v = bar.lock()) v->setFrame({0, barTop, b.width(), kBarHeight});
+    if (auto v = table.lock()) v->setFrame({0, 0, b.width(), std::max(0.0, barTop)});
+  }
+};
+
+// The input bar: the keyboard switch, the input and the send button across the bar.
+class CommentBarView : public ui::View {
+ public:
+  using ui::View::View;
+  std::weak_ptr<ui::View> switchButton, input, send;
+
+  void layoutSubviews() override {
+    ui::View::layoutSubviews();
+    const double w = bounds().width();
+    if (auto v = switchButton.lock()) v->setFrame({10, 10, 30, 30});
+    if (auto v = input.lock()) v->setFrame({48, 7, std::max(0.0, w - 48 - 78), 36});
+    if (auto v = send.lock()) v->setFrame({w - 70, 7, 60, 36});
+  }
+};
+
+}  // namespace
+
+// The input's delegate: the page, reached weakly (the table's delegate is the page itself).
+class QVCommentController::InputDelegate : public ui::TextViewDelegate {
+ public:
+  explicit InputDelegate(std::weak_ptr<QVCommentController> page) : page_(std::move(page)) {}
+  bool textViewShouldChangeText(ui::TextView& textView, ui::TextRange range, const std::string& replacement) override {
+    auto page = page_.lock();
+    return !page || page->textViewShouldChangeText(textView, range, replacement);
+  }
+
+ private:
+  std::weak_ptr<QVCommentController> page_;
+};
+
+BEXO_NIB(QVCommentController) {
+  auto* page = dynamic_cast<QVCommentController*>(owner);
+  const double W = 375, H = 667 - 64;
+  auto root = std::make_shared<CommentPageView>(ui::Rect{0, 0, W, H});
+  root->setBackgroundColor(getColor("eeeeee"));
+  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+
+  auto table = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{0, 0, W, H - kBarHeight}), "tableview");
+  root->addSubview(table);
+
+  auto bar = std::make_shared<CommentBarView>(ui::Rect{0, H - kBarHeight, W, kBarHeight});
+  bar->setBackgroundColor(getColor("f7f7f7"));
+  root->addSubview(bar);
+  auto topLine = std::make_shared<ui::View>(ui::Rect{0, 0, W, 0.5});
+  topLine->setBackgroundColor(getColor("d1d1d1"));
+  topLine->setAutoresizingMask(ui::FlexibleWidth);
+  bar->addSubview(topLine);
+
+  auto switchButton = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{10, 10, 30, 30}), "emoticonBtn");
+  switchButton->setBackgroundImage(ui::Image::named("ic_details_expression"));
+  bar->addSubview(switchButton);
+
+  auto input = ui::Nib::outlet(std::make_shared<QVEmotionTextView>(ui::Rect{48, 7, W - 126, 36}), "bottomTextView");
+  input->setFont(ui::Font::system(15));
+  input->setBackgroundColor(ui::Color::white());
+  bar->addSubview(input);
+
+  auto send = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W - 70, 7, 60, 36}), "bottomSendBtn");
+  send->setTitle("发送");
+  send->setTitleColor(ui::Color::white());
+  send->titleLabel()->setFont(ui::Font::system(15));
+  send->setBackgroundColor(getColor("cccccc"));
+  send->setCornerRadius(4);
+  bar->addSubview(send);
+
+  bar->switchButton = switchButton;
+  bar->input = input;
+  bar->send = send;
+  root->table = table;
+  root->bar = bar;
+  auto constraint = std::make_shared<ui::LayoutConstraint>(0);
+  constraint->setView(root);
+  root->constraint = constraint;
+
+  if (page) {
+    page->setView(root);
+    page->tableview = table;
+    page->bottomTextView = input;
+    page->bottomSendBtn = send;
+    page->emoticonBtnOutlet = switchButton;
+    page->bottomConstraint = constraint;
+    switchButton->addTarget(page, &QVCommentController::emoticonBtn, ui::ControlEvents::TouchUpInside);
+    send->addTarget(page, &QVCommentController::commentBtnClick, ui::ControlEvents::TouchUpInside);
+  }
+  return {root};
 }
 
-void QVCommentController::loadPushMessage() {
-  auto account = QVAccount::accountFromSandBox();
-  fnd::Json params = {
-      {"token", account ? account->token : std::string()}, {"circle_id", pushCid_}, {"message_id", pushMid_}};
-  std::weak_ptr<fnd::Json> slot = pushMessage_;
+QVCommentController::QVCommentController() { setTitle("详情"); }
+
+QVCommentController::~QVCommentController() = default;
+
+void QVCommentController::loadView() { ui::Nib::loadView(*this, "QVCommentController"); }
+
+void QVCommentController::viewDidLoad() {
+  std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
+  auto& center = fnd::NotificationCenter::defaultCenter();
+  auto table = tableview.lock();
+  if (table) {
+    table->setDataSource(this);
+    table->setDelegate(this);
+  }
+
+  setupHeaderView();
+
+  if (auto input = bottomTextView.lock()) {
+    input->setPlaceholder(kPlaceholder);
+    input->setReturnKeyType(ui::ReturnKeyType::Send);
+    inputDelegate_ = std::make_shared<InputDelegate>(weakSelf);
+    input->setDelegate(inputDelegate_);
+    input->setBorderWidth(1);
+    input->setBorderColor(getColor("d1d1d1"));
+    input->setCornerRadius(2);
+  }
+  observers_.push_back(center.addObserver(ui::Keyboard::WillChangeFrameNotification,
+                                          [weakSelf](const fnd::Notification& n) {
+                                            if (auto self = weakSelf.lock()) self->keboardWillChangFrame(n.userInfo);
+                                          }));
+  observers_.push_back(center.addObserver(QVEmotionKeyboard::kDidSelectNotification,
+                                          [weakSelf](const fnd::Notification& n) {
+                                            if (auto self = weakSelf.lock()) self->emotionDidSelected(n.userInfo);
+                                          }));
+  observers_.push_back(
+      center.addObserver(QVEmotionKeyboard::kDidDeleteNotification, [weakSelf](const fnd::Notification&) {
+        if (auto self = weakSelf.lock()) self->EmotiondidDele();
+      }));
+
+  // A push-opened page has no post yet: its first comments come with the detail reply.
+  if (circleMessage) getNewCommentData();
+  if (table) {
+    footer_ = ui::RefreshFooter::install(*table, [weakSelf] {
+      if (auto self = weakSelf.lock()) self->getMoreCommentData();
+    });
+    footer_->setHidden(true);
+    table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    table->registerNib(kListCell, "QVPraiseListCell");
+    table->registerNib(kCommentCell, "QVCommentCell");
+  }
+  observers_.push_back(
+      center.addObserver(QVHealthCircleCell::kCommentNotification, [weakSelf](const fnd::Notification&) {
+        if (auto self = weakSelf.lock()) self->CommentVCClick();
+      }));
+}
+
+void QVCommentController::viewWillAppear(bool) {
+  if (!isPushOpened()) return;
+  auto close = ui::BarButtonItem::withImage(ui::Image::named("ic_zhaopianyulan_top_return"));
+  close->setTarget(this, &QVCommentController::rebackToRootViewAction);
+  navigationItem().setLeftBarButtonItem(close);
+  messageDetailOfCommment();
+}
+
+// MARK: header and lists
+
+void QVCommentController::setupHeaderView() {
+  setTitle("详情");
+  auto table = tableview.lock();
+  if (!table) return;
+  table->setBackgroundColor(getColor("eeeeee"));
+  if (!circleMessage) return;
+  const double width = ui::Application::screenSize().width;
+  auto cell = QVHealthCircleCell::healthCircleCell();
+  if (!cell) return;
+  const ui::Size grid = circleMessage->CollectionSize();
+  if (cell->colltionviewHConstraint) cell->colltionviewHConstraint->setConstant(grid.height);
+  if (cell->collectionViewWConstraint) cell->collectionViewWConstraint->setConstant(grid.width);
+  cell->setCircleMessage(circleMessage);
+  const double height = circleMessage->cellHeight();
+  cell->setFrame({0, 0, width, height});
+  auto container = std::make_shared<ui::View>(ui::Rect{0, 0, width, height});
+  container->addSubview(cell);
+  std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
+  cell->setJumpDidClick([weakSelf](const std::shared_ptr<QVCircleMessage>&) {
+    auto self = weakSelf.lock();
+    if (!self || !self->circleMessage) return;
+    const auto& post = *self->circleMessage;
+    self->pushTrends(post.pp, post.pn, post.psex, post.pid);
+  });
+  headerCell_ = cell;
+  table->setTableHeaderView(container);
+}
+
+void QVCommentController::getNewCommentData() {
+  if (!circleMessage) return;
+  fnd::Json query = {
+      {"token", QVAccount::currentToken()}, {"circle_id", circleMessage->cid}, {"message_id", circleMessage->mid}};
+  std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
   QVHTTPSessionManager::GETWithPath(
-      "/rest/3.0/message/detail/", params, true, true, true,
-      [slot](const net::TaskPtr&, const fnd::Json& reply) {
-        auto s = slot.lock();
-        if (!s || fnd::intValue(reply, "status") != 0) return;
-        if (const fnd::Json* result = fnd::member(reply, "result")) *s = *result;
+      kFirstPagePath, query, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self || !QVDetailReply::accepted(reply, kPageFailure)) return;
+        const fnd::Json* result = fnd::member(reply, "result");
+        self->replaceLists(result ? *result : fnd::Json());
+      },
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kPageFailure, kMask); });
+}
+
+void QVCommentController::replaceLists(const fnd::Json& result) {
+  const fnd::Json* comments = fnd::member(result, "comments");
+  const fnd::Json* praisers = fnd::member(result, "praisers");
+  comtArray = QVCommentModel::arrayFromJson(comments ? *comments : fnd::Json());
+  praiseArray = QVPraiseModel::arrayFromJson(praisers ? *praisers : fnd::Json());
+  restartPaging();
+  if (auto table = tableview.lock()) table->reloadData();
+}
+
+// The lists hold the first page again: the footer asks for "pn" 1 next, and a later page still
+// on its way is dropped by the guard.
+void QVCommentController::restartPaging() {
+  page = 0;
+  params.reset();
+  if (footer_) {
+    footer_->endRefreshing();
+    footer_->resetNoMoreData();
+  }
+}
+
+void QVCommentController::getMoreCommentData() {
+  if (!circleMessage) {
+    if (footer_) footer_->endRefreshing();
+    return;
+  }
+  ++page;
+  auto mine = std::make_shared<const fnd::Json>(fnd::Json{{"token", QVAccount::currentToken()},
+                                                          {"circle_id", circleMessage->cid},
+                                                          {"message_id", circleMessage->mid},
+                                                          {"pn", page}});
+  params = mine;
+  std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
+  std::weak_ptr<const fnd::Json> sent = mine;
+  auto current = [weakSelf, sent]() -> std::shared_ptr<QVCommentController> {
+    auto self = weakSelf.lock();
+    auto mineNow = sent.lock();
+    return self && mineNow && self->params == mineNow ? self : nullptr;
+  };
+  QVHTTPSessionManager::GETWithPath(
+      kCommentPath, *mine, true, true, true,
+      [current](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = current();
+        if (!self) return;
+        if (!QVDetailReply::accepted(reply, kPageFailure)) {
+          // Refused: nothing changes, the same page is asked again next time.
+          --self->page;
+          if (self->footer_) self->footer_->endRefreshing();
+          return;
+        }
+        const fnd::Json* result = fnd::member(reply, "result");
+        auto more = QVCommentModel::arrayFromJson(result ? *result : fnd::Json());
+        if (more.empty()) {
+          if (self->footer_) self->footer_->endRefreshingWithNoMoreData();
+          return;
+        }
+        self->comtArray.insert(self->comtArray.end(), more.begin(), more.end());
+        if (auto table = self->tableview.lock()) table->reloadData();
+        if (self->footer_) self->footer_->endRefreshing();
+      },
+      [current](const net::TaskPtr&, const net::Error&) {
+        auto self = current();
+        if (!self) return;
+        if (self->footer_) self->footer_->endRefreshing();
+        --self->page;
+        ui::ProgressHUD::showError(kPageFailure, kMask);
+      });
+}
+
+void QVCommentController::messageDetailOfCommment() {
+  fnd::Json query = {{"token", QVAccount::currentToken()}, {"circle_id", pushCid_}, {"message_id", pushMid_}};
+  std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
+  QVHTTPSessionManager::GETWithPath(
+      kDetailPath, query, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self || fnd::intValue(reply, "status") != 0) return;
+        const fnd::Json* result = fnd::member(reply, "result");
+        if (!result || !result->is_object()) return;
+        const fnd::Json* message = fnd::member(*result, "message");
+        if (!message || !message->is_object()) return;
+        self->circleMessage = QVCircleMessage::fromJson(*message);
+        self->setupHeaderView();
+        self->replaceLists(*result);
       },
       [](const net::TaskPtr&, const net::Error&) {});
 }
 
-void QVCommentController::closeBtnClick() {
+void QVCommentController::rebackToRootViewAction() {
   auto& defaults = fnd::UserDefaults::standard();
-  defaults.setInteger("messageSumCountString", 0);
   defaults.setString("push", "");
   defaults.synchronize();
   if (ui::Window* window = ui::Application::shared().keyWindow()) {
-    if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(window->rootViewController())) {
+    if (auto tabs = std::dynamic_pointer_cast<QVTabBarController>(window->rootViewController())) {
       if (auto item = tabs->tabBar()->selectedItemShared()) item->setBadgeValue(std::nullopt);
     }
   }
   dismissViewController(true);
+}
+
+void QVCommentController::pushTrends(const std::string& pp, const std::string& pn, int psex, int64_t userid) {
+  auto nav = navigationController();
+  if (!nav) return;
+  auto trends = std::make_shared<QVMyTrendsController>();
+  trends->setPp(pp);
+  trends->setPn(pn);
+  trends->setPsex(psex);
+  trends->setUserid(userid);
+  nav->pushViewController(trends, true);
+}
+
+void QVCommentController::praiseBtnClick(ui::Button* sender) {
+  if (!sender || sender->tag() < 0 || std::size_t(sender->tag()) >= praiseArray.size()) return;
+  const auto& praiser = *praiseArray[std::size_t(sender->tag())];
+  pushTrends(praiser.perp, praiser.pern, praiser.persex, praiser.perid);
+}
+
+// MARK: table
+
+int QVCommentController::numberOfSectionsInTableView(ui::TableView*) { return 2; }
+
+int QVCommentController::numberOfRowsInSection(ui::TableView*, int section) {
+  if (footer_) footer_->setHidden(comtArray.empty());
+  if (section == 0) return praiseArray.empty() ? 0 : 1;
+  return int(comtArray.size());
+}
+
+std::shared_ptr<ui::TableViewCell> QVCommentController::cellForRowAtIndexPath(ui::TableView* tableView,
+                                                                             const ui::IndexPath& ip) {
+  if (ip.section == 0) {
+    auto cell = tableView->dequeueReusableCell(kListCell, ip);
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    auto strip = std::dynamic_pointer_cast<QVPraiseListCell>(cell);
+    if (!strip) return cell;
+    if (auto label = strip->praiseLabel.lock()) label->setText(std::to_string(praiseArray.size()) + "人赞了");
+    // Only the current praisers: an earlier fill's buttons go first.
+    auto content = strip->contentView();
+    for (const auto& view : std::vector<std::shared_ptr<ui::View>>(content->subviews()))
+      if (std::dynamic_pointer_cast<ui::Button>(view)) view->removeFromSuperview();
+    for (std::size_t i = 0; i < praiseArray.size(); ++i) {
+      auto avatar = std::make_shared<ui::Button>(ui::Rect{15 + 38.0 * double(i), 35, 30, 30});
+      avatar->setCornerRadius(15);
+      avatar->setClipsToBounds(true);
+      avatar->setTag(int(i));
+      net::setBackgroundImageWithURL(avatar, net::imageHost() + praiseArray[i]->perp + "!portrait",
+                                     ui::ControlState::Normal, ui::Image::named("ic_circle_default avatar"));
+      avatar->addTarget(this, &QVCommentController::praiseBtnClick, ui::ControlEvents::TouchUpInside);
+      content->addSubview(avatar);
+    }
+    return cell;
+  }
+  auto cell = tableView->dequeueReusableCell(kCommentCell, ip);
+  auto row = std::dynamic_pointer_cast<QVCommentCell>(cell);
+  if (!row || std::size_t(ip.row) >= comtArray.size()) return cell;
+  row->setComment(comtArray[std::size_t(ip.row)]);
+  row->commentdelete = this;
+  row->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  if (!row->cmtJumpDidClick) {
+    std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
+    row->cmtJumpDidClick = [weakSelf](const std::shared_ptr<QVCommentModel>& comment) {
+      if (auto self = weakSelf.lock()) self->pushTrends(comment->cerp, comment->cern, comment->cersex, comment->cerid);
+    };
+  }
+  return cell;
+}
+
+std::optional<double> QVCommentController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
+  if (ip.section == 0) return QVPraiseListCell::kHeight;
+  if (std::size_t(ip.row) >= comtArray.size()) return 0.0;
+  return comtArray[std::size_t(ip.row)]->cellHeight();
+}
+
+std::optional<double> QVCommentController::heightForHeaderInSection(ui::TableView*, int section) {
+  if (section == 0) return praiseArray.empty() ? 0.0 : kPraiseBandHeight;
+  return comtArray.empty() ? 0.0 : kCountHeaderHeight;
+}
+
+std::shared_ptr<ui::View> QVCommentController::viewForHeaderInSection(ui::TableView*, int section) {
+  const double width = ui::Application::screenSize().width;
+  if (section == 0) {
+    if (praiseArray.empty()) return nullptr;
+    auto band = std::make_shared<ui::View>(ui::Rect{0, 0, width, kPraiseBandHeight});
+    band->setBackgroundColor(getColor("eeeeee"));
+    return band;
+  }
+  if (comtArray.empty()) return nullptr;
+  auto header = std::make_shared<ui::View>(ui::Rect{0, 0, width, kCountHeaderHeight});
+  header->setBackgroundColor(ui::Color::white());
+  auto icon = std::make_shared<ui::ImageView>(ui::Rect{10, 8, 18, 15});
+  icon->setImage(ui::Image::named("ic_circle_comment"));
+  header->addSubview(icon);
+  auto count = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{35, 8, 60, 15}), "commentCountLabel");
+  count->setTextColor(getColor("999999"));
+  count->setFont(ui::Font::system(12));
+  count->setText(std::to_string(circleMessage ? circleMessage->cc : 0) + "条评论");
+  header->addSubview(count);
+  return header;
+}
+
+void QVCommentController::didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) {
+  if (ip.section == 0) {
+    tableView->deselectRowAtIndexPath(ip, false);
+    auto nav = navigationController();
+    if (!nav || !circleMessage) return;
+    auto praisers = std::make_shared<QVPraiseController>();
+    praisers->setMid(circleMessage->mid);
+    nav->pushViewController(praisers, true);
+    return;
+  }
+  if (std::size_t(ip.row) >= comtArray.size()) return;
+  cmt = comtArray[std::size_t(ip.row)];
+  if (auto input = bottomTextView.lock()) {
+    input->becomeFirstResponder();
+    input->setPlaceholder("回复 " + cmt->cern + "的评论");
+  }
+}
+
+void QVCommentController::scrollViewWillBeginDragging(ui::ScrollView* scrollView) {
+  // Only the table's drags: the input is a scroll view too.
+  if (scrollView && scrollView == tableview.lock().get()) view()->endEditing(true);
+}
+
+// MARK: input bar
+
+bool QVCommentController::stoppedByProfileGate() {
+  if (!QVPerfectInfoController::needsProfile()) return false;
+  if (auto nav = navigationController()) {
+    auto profile = std::make_shared<QVPerfectInfoController>();
+    profile->setTitle("完善信息");
+    nav->pushViewController(profile, true);
+  }
+  return true;
+}
+
+void QVCommentController::commentBtnClick(ui::Button*) {
+  if (stoppedByProfileGate()) return;
+  sendComment();
+}
+
+bool QVCommentController::textViewShouldChangeText(ui::TextView& textView, ui::TextRange range,
+                                                    const std::string& replacement) {
+  if (replacement == "\n") {
+    if (!stoppedByProfileGate()) sendComment();
+    return false;
+  }
+  const std::size_t length = fnd::utf16Length(textView.text());
+  const std::size_t kept = length - std::min(length, range.length);
+  const bool empty = kept == 0 && replacement.empty();
+  if (auto send = bottomSendBtn.lock()) send->setBackgroundColor(getColor(empty ? "cccccc" : "7c59c4"));
+  return true;
+}
+
+void QVCommentController::sendComment() {
+  auto input = bottomTextView.lock();
+  if (!input || !circleMessage) return;
+  const std::string text = input->fullTextView();
+  if (text.empty()) return;
+  auto pass = commentGate_.enter();
+  if (!pass) return;
+  fnd::Json body = {{"token", QVAccount::currentToken()},
+                    {"circle_id", circleMessage->cid},
+                    {"message_id", circleMessage->mid},
+                    {"comment", text},
+                    {"replier_id", cmt ? fnd::Json(cmt->cerid) : fnd::Json("-1")}};
+  input->resignFirstResponder();
+  std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
+  QVHTTPSessionManager::POSTWithPath(
+      kCommentPath, body, true, true, true,
+      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self || !QVDetailReply::accepted(reply, kSendFailure)) return;
+        // The draft goes only once the server has the comment.
+        if (auto field = self->bottomTextView.lock()) field->setText("");
+        self->getNewCommentData();
+      },
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kSendFailure, kMask); });
+}
+
+void QVCommentController::emoticonBtn(ui::Button* sender) {
+  auto input = bottomTextView.lock();
+  if (!input) return;
+  if (emoticonKeyboard && input->inputView() == emoticonKeyboard) {
+    input->setInputView(nullptr);
+    if (sender) sender->setBackgroundImage(ui::Image::named("ic_details_expression"));
+  } else {
+    if (!emoticonKeyboard)
+      emoticonKeyboard = std::make_shared<QVEmotionKeyboard>(
+          ui::Rect{0, 0, ui::Application::screenSize().width, QVEmotionKeyboard::kHeight});
+    input->setInputView(emoticonKeyboard);
+    if (sender) sender->setBackgroundImage(ui::Image::named("ic_details_keyboard"));
+  }
+  input->resignFirstResponder();
+  // The chosen keyboard slides in when the input takes the focus again.
+  std::weak_ptr<QVEmotionTextView> weakInput = input;
+  fnd::dispatchAfter(0.1, [weakInput] {
+    if (auto field = weakInput.lock()) field->becomeFirstResponder();
+  });
+}
+
+void QVCommentController::CommentVCClick() {
+  // Only the page on screen: a page lower on the stack keeps its input as it is.
+  if (!isVisible()) return;
+  if (auto input = bottomTextView.lock()) input->becomeFirstResponder();
+}
+
+void QVCommentController::emotionDidSelected(const fnd::Json& userInfo) {
+  auto input = bottomTextView.lock();
+  if (!input || !input->isFirstResponder()) return;
+  const fnd::Json* emotion = fnd::member(userInfo, QVEmotionKeyboard::kSelectEmotionKey);
+  if (!emotion || !emotion->is_object()) return;
+  input->insertEmotion(QVEmotions::fromJson(*emotion));
+}
+
+void QVCommentController::EmotiondidDele() {
+  auto input = bottomTextView.lock();
+  if (input && input->isFirstResponder()) input->deleteBackward();
+}
+
+void QVCommentController::keboardWillChangFrame(const fnd::Json& userInfo) {
+  if (!bottomConstraint) return;
+  const ui::Rect end = ui::Keyboard::frameFromUserInfo(userInfo);
+  const double lift = std::max(0.0, ui::Application::screenSize().height - end.y());
+  bottomConstraint->setConstant(lift);
+  const double duration = fnd::doubleValue(userInfo, ui::Keyboard::kDurationKey);
+  std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
+  ui::animate(duration, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->view()->layoutIfNeeded();
+  });
+}
+
+// MARK: deleting own comments
+
+void QVCommentController::commentCell(QVCommentCell& cell, ui::Button*) {
+  // The comment itself, not its row: the list may be reloaded before "确定".
+  std::shared_ptr<QVCommentModel> comment = cell.comment;
+  if (!comment) return;
+  auto alert = std::make_shared<ui::AlertController>("", "确定要删除吗？");
+  alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
+  std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
+  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weakSelf, comment](auto&) {
+    if (auto self = weakSelf.lock()) self->deleteComment(comment);
+  }));
+  presentViewController(alert, true);
+}
+
+void QVCommentController::deleteComment(const std::shared_ptr<QVCommentModel>& comment) {
+  if (!circleMessage) return;
+  const int64_t id = comment->cid;
+  // One deletion of a comment at a time.
+  if (!deleting_.insert(id).second) return;
+  fnd::Json query = {{"token", QVAccount::currentToken()},
+                     {"message_id", circleMessage->mid},
+                     {"commenter_id", comment->cerid},
+                     {"comment_id", id}};
+  std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
+  QVHTTPSessionManager::DELETEWithPath(
+      kCommentPath, query, true, true, true,
+      [weakSelf, id](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->deleting_.erase(id);
+        if (!QVDetailReply::accepted(reply)) return;
+        auto& list = self->comtArray;
+        auto it = std::find_if(list.begin(), list.end(), [id](const auto& c) { return c && c->cid == id; });
+        auto table = self->tableview.lock();
+        if (it != list.end()) {
+          const int row = int(it - list.begin());
+          list.erase(it);
+          if (table) table->deleteRowsAtIndexPaths({ui::IndexPath{1, row}});
+        }
+        if (self->deleted_.insert(id).second && self->circleMessage) self->circleMessage->cc -= 1;
+        if (table) table->reloadData();
+      },
+      [weakSelf, id](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->deleting_.erase(id);
+      });
 }

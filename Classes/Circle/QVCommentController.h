@@ -1,32 +1,146 @@
 #pragma once
-// The post detail page ("详情"). For now it only does what push routing needs: it takes the
-// pushed circle and message ids, and while the user default "push" is "push" it shows a close
-// button and asks the server for the post (GET "/rest/3.0/message/detail/").
+// The post detail page ("详情"): the post in a post cell at the top, the strip of users who
+// praised it, its comments page by page, and an input bar for comments and replies (system or
+// emoticon keyboard). Own comments are deleted from their rows.
+//
+// Opened by a row tap in a feed or a user's posts (setCircleMessage, setCircleMsgArray), by a
+// post cell's comment button (setCircleMessage), or by push routing (setPushCid, setPushMid):
+// only that page, the one given pushed ids, carries the close item and asks for the post itself
+// (GET detail, status 0), at every appearance; it asks for no comment page before it has the
+// post, so the detail reply's lists are the ones shown.
+//
+// Replies change the page only with status 0; a refusal shows its "msg" in the error style. A
+// sent comment clears the input only when the server took it, then the first page is loaded
+// again and paging starts over. A deleted comment is found by its id when the server answers,
+// and the post's `cc` drops once for it. Emoticon keys reach the input only while it is first
+// responder, "CommentVCClickNoti" only the page on screen.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
-#include "foundation/Json.h"
+#include "QVCircleMessage.h"
+#include "QVCommentCellDelegate.h"
+#include "QVCommentModel.h"
+#include "QVPraiseModel.h"
+#include "QVRequestGate.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/TableView.h"
+#include "ui/TextView.h"
 #include "ui/ViewController.h"
 
-class QVCommentController : public ui::ViewController {
+namespace ui {
+class Button;
+class LayoutConstraint;
+class RefreshFooter;
+}  // namespace ui
+class QVEmotionKeyboard;
+class QVEmotionTextView;
+class QVHealthCircleCell;
+
+class QVCommentController : public ui::ViewController,
+                            public ui::TableViewDataSource,
+                            public ui::TableViewDelegate,
+                            public QVCommentCellDelegate {
  public:
   QVCommentController();
-  void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
+  ~QVCommentController() override;
 
+  // Set by the opener before the push.
+  std::shared_ptr<QVCircleMessage> circleMessage;
+  std::vector<std::shared_ptr<QVCircleMessage>> circleMsgArray;  // held, never changed here
+  void setCircleMessage(std::shared_ptr<QVCircleMessage> message) { circleMessage = std::move(message); }
+  void setCircleMsgArray(std::vector<std::shared_ptr<QVCircleMessage>> list) { circleMsgArray = std::move(list); }
+
+  // Push routing's ids; a page given either is the push-opened page.
   void setPushCid(std::string cid) { pushCid_ = std::move(cid); }
   void setPushMid(std::string mid) { pushMid_ = std::move(mid); }
   const std::string& pushCid() const { return pushCid_; }
   const std::string& pushMid() const { return pushMid_; }
+  bool isPushOpened() const { return !pushCid_.empty() || !pushMid_.empty(); }
 
-  // The close button's action.
-  void closeBtnClick();
+  std::vector<std::shared_ptr<QVCommentModel>> comtArray;
+  std::vector<std::shared_ptr<QVPraiseModel>> praiseArray;
+  // The last comment page asked for with "pn".
+  int page = 0;
+  // The latest comment-page request's parameters: the stale-reply guard compares identity.
+  std::shared_ptr<const fnd::Json> params;
 
-  // The "result" of the last detail reply with status 0 (null before one).
-  const fnd::Json& pushMessage() const { return *pushMessage_; }
+  // Outlets of the interface file.
+  std::weak_ptr<ui::TableView> tableview;
+  std::weak_ptr<QVEmotionTextView> bottomTextView;
+  std::weak_ptr<ui::Button> bottomSendBtn;
+  std::weak_ptr<ui::Button> emoticonBtnOutlet;  // the keyboard switch ("emoticonBtn")
+  std::shared_ptr<ui::LayoutConstraint> bottomConstraint;
+
+  // The reply target: the comment whose row was tapped last.
+  std::shared_ptr<QVCommentModel> cmt;
+  std::shared_ptr<QVEmotionKeyboard> emoticonKeyboard;
+  // The post cell in the table's header.
+  std::shared_ptr<QVHealthCircleCell> headerCell() const { return headerCell_; }
+  ui::RefreshFooter* footer() const { return footer_.get(); }
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  void setupHeaderView();
+  void getNewCommentData();
+  void getMoreCommentData();
+  void messageDetailOfCommment();
+  void rebackToRootViewAction();
+  void praiseBtnClick(ui::Button* sender);
+
+  // The input bar.
+  void commentBtnClick(ui::Button* sender);
+  void emoticonBtn(ui::Button* sender);
+  void CommentVCClick();
+  void emotionDidSelected(const fnd::Json& userInfo);
+  void EmotiondidDele();
+  void keboardWillChangFrame(const fnd::Json& userInfo);
+
+  // Table.
+  int numberOfSectionsInTableView(ui::TableView* tableView) override;
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  std::optional<double> heightForHeaderInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView* tableView, int section) override;
+  void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  void scrollViewWillBeginDragging(ui::ScrollView* scrollView) override;
+
+  // What the input's delegate is asked at each change: the return key sends.
+  bool textViewShouldChangeText(ui::TextView& textView, ui::TextRange range, const std::string& replacement);
+
+  // A row's delete button.
+  void commentCell(QVCommentCell& cell, ui::Button* deleteBtn) override;
+
+  static constexpr const char* kDetailPath = "/rest/3.0/message/detail/";
+  static constexpr const char* kFirstPagePath = "/rest/3.0/message/detail/less/";
+  static constexpr const char* kCommentPath = "/rest/3.0/message/comment/";
+  static constexpr const char* kPlaceholder = "评论";
+  static constexpr double kPraiseBandHeight = 10;
+  static constexpr double kCountHeaderHeight = 30;
 
  private:
-  void loadPushMessage();
+  // Both lists from a reply's "result" object; paging starts over.
+  void replaceLists(const fnd::Json& result);
+  void restartPaging();
+  void sendComment();
+  void deleteComment(const std::shared_ptr<QVCommentModel>& comment);
+  // The profile gate: true (and the profile page pushed) while the user has no nickname.
+  bool stoppedByProfileGate();
+  void pushTrends(const std::string& pp, const std::string& pn, int psex, int64_t userid);
 
+  class InputDelegate;
   std::string pushCid_, pushMid_;
-  std::shared_ptr<fnd::Json> pushMessage_;
+  std::shared_ptr<InputDelegate> inputDelegate_;
+  std::shared_ptr<QVHealthCircleCell> headerCell_;
+  std::shared_ptr<ui::RefreshFooter> footer_;
+  std::vector<fnd::NotificationCenter::Token> observers_;
+  QVRequestGate commentGate_;
+  // Comments whose deletion is on its way, and those the server has deleted (`cc` drops once).
+  std::set<int64_t> deleting_, deleted_;
 };

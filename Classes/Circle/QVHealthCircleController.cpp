@@ -1,16 +1,395 @@
 #include "QVHealthCircleController.h"
 
-#include "ui/View.h"
+#include "QVAccount.h"
+#include "QVCircleModel.h"
+#include "QVCircleReply.h"
+#include "QVHTTPSessionManager.h"
+#include "QVHealthBasicController.h"
+#include "QVNotiListController.h"
+#include "QVNotiView.h"
+#include "QVPerfectInfoController.h"
+#include "QVPulishController.h"
+#include "UIColorExtension.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
+#include "net/Config.h"
+#include "net/ImageLoader.h"
+#include "ui/Animation.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Image.h"
+#include "ui/Label.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+#include "ui/TabBar.h"
+#include "ui/TabBarController.h"
+#include "ui/Window.h"
+#include "widgets/GifIndicator.h"
+#include "widgets/ProgressHUD.h"
 
 #include <nlohmann/json.hpp>
 
-QVHealthCircleController::QVHealthCircleController() {
-  setTitle("圈子");
-  // Posted on the main thread; the token ends the observation with the screen.
-  pushObservation_ =
-      fnd::NotificationCenter::defaultCenter().addObserver("pushNotification", [this](const fnd::Notification& n) {
-        if (fnd::textValue(n.userInfo, "type") == "10") ++unreadNotices_;
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using UIColorExtension::getColor;
+constexpr const char* kCounterKey = "discoverySumCount";
+constexpr int kCircleTab = 1;
+
+}  // namespace
+
+QVHealthCircleController::QVHealthCircleController() { setTitle("圈子"); }
+
+QVHealthCircleController::~QVHealthCircleController() {
+  if (auto publish = publishBtnView.lock()) publish->removeFromSuperview();
+  if (notiView_) notiView_->removeFromSuperview();
+}
+
+// ---- Loading ----
+
+void QVHealthCircleController::viewDidLoad() {
+  getCircleData();
+  setupdefault();
+  std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
+  pushObservation_ = fnd::NotificationCenter::defaultCenter().addObserver("pushNotification", [weakSelf](const fnd::Notification&) {
+    if (auto self = weakSelf.lock()) self->Circlenotification();
+  });
+}
+
+void QVHealthCircleController::setupdefault() {
+  navigationItem().setTitle("健康圈");
+  view()->setBackgroundColor(getColor("f3f3f3"));
+  const ui::Size screen = ui::Application::screenSize();
+  bgview = std::make_shared<ui::View>(ui::Rect{0, 0, screen.width, screen.height});
+  bgview->setIdentifier("bgview");
+  view()->addSubview(bgview);
+}
+
+void QVHealthCircleController::getCircleData() {
+  loadingCircles_ = true;
+  ui::GifIndicator::show();
+  std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
+  auto failed = [weakSelf] {
+    if (auto self = weakSelf.lock()) {
+      self->circlesFailed_ = true;
+      self->loadingCircles_ = false;
+    }
+  };
+  QVHTTPSessionManager::GETWithPath(
+      kCirclePath, {{"token", QVAccount::currentToken()}}, true, true, true,
+      [weakSelf, failed](const net::TaskPtr&, const fnd::Json& reply) {
+        ui::GifIndicator::dismiss();
+        if (!QVCircleReply::succeeded(reply)) {
+          QVCircleReply::showRefusal(reply, "您的网络不给力");
+          return failed();
+        }
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->loadingCircles_ = false;
+        self->circlesFailed_ = false;
+        self->titilesArray = QVCircleModel::arrayFromJson(QVCircleReply::resultArray(reply));
+        self->ChildCount = int64_t(self->titilesArray.size());
+        if (self->titilesArray.empty()) return;
+        self->reloadData();
+        std::shared_ptr<QVCircleModel> first = self->titilesArray.front();
+        for (const auto& circle : self->titilesArray)
+          if (circle->cid == self->circleID_) {
+            first = circle;
+            break;
+          }
+        self->circle_id = first->cid;
+        self->ti = first->ti;
+      },
+      [failed](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showError("您的网络不给力", ui::ProgressHUDMaskType::Dark);
+        ui::GifIndicator::dismiss();
+        failed();
       });
 }
 
-void QVHealthCircleController::viewDidLoad() { view()->setBackgroundColor(ui::Color::white()); }
+// ---- Building ----
+
+void QVHealthCircleController::reloadData() {
+  setupContentsScrollView();
+  setupAllChildVces();
+  setupTitlesSccrollView();
+  titleButtons_.clear();
+  std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
+  for (std::size_t i = 0; i < titilesArray.size(); ++i) {
+    const auto& circle = *titilesArray[i];
+    auto b = std::make_shared<ui::Button>(ui::Rect{8 + 108.0 * double(i), 7, 100, 60});
+    b->setTag(int(i));
+    b->setIdentifier("titleButton" + std::to_string(i));
+    b->setTitle(circle.cn);
+    b->titleLabel()->setFont(ui::Font::system(15));
+    b->setTitleColor(getColor("ffffff"), ui::ControlState::Normal);
+    b->setTitleColor(getColor("ffba00"), ui::ControlState::Disabled);
+    const auto placeholder = ui::Image::named("jiankanquan");
+    net::setBackgroundImageWithURL(b, net::imageHost() + circle.image, ui::ControlState::Normal, placeholder);
+    net::setBackgroundImageWithURL(b, net::imageHost() + circle.image, ui::ControlState::Disabled, placeholder);
+    b->addTarget(weakSelf, &QVHealthCircleController::buttonClick, ui::ControlEvents::TouchUpInside);
+    titlesScrollView->addSubview(b);
+    titleButtons_.push_back(b);
+  }
+  if (!titleButtons_.empty()) {
+    titleButtons_[0]->setEnabled(false);
+    titleButtons_[0]->titleLabel()->setTextColor(getColor("ffba00"));
+    selectedButton = titleButtons_[0];
+  }
+  const double n = double(titilesArray.size());
+  titlesScrollView->setContentSize({100 * n + 8 * n + 8, 0});
+  setupDefaultSetting();
+}
+
+void QVHealthCircleController::setupContentsScrollView() {
+  const ui::Size screen = ui::Application::screenSize();
+  contentsScrollView = std::make_shared<ui::ScrollView>(
+      ui::Rect{0, kTitleBarHeight, screen.width, screen.height - kTitleBarHeight - 64});
+  contentsScrollView->setIdentifier("contentsScrollView");
+  contentsScrollView->setPagingEnabled(true);
+  contentsScrollView->setShowsHorizontalScrollIndicator(false);
+  contentsScrollView->setDelegate(this);
+  bgview->addSubview(contentsScrollView);
+}
+
+void QVHealthCircleController::setupAllChildVces() {
+  for (const auto& circle : titilesArray) {
+    auto feed = std::make_shared<QVHealthBasicController>();
+    feed->setCid(circle->cid);
+    addChildViewController(feed);
+    feed->didMoveToParentViewController(this);
+  }
+  contentsScrollView->setContentSize({double(titilesArray.size()) * ui::Application::screenSize().width, 0});
+}
+
+void QVHealthCircleController::setupTitlesSccrollView() {
+  titlesScrollView = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, ui::Application::screenSize().width, kTitleBarHeight});
+  titlesScrollView->setIdentifier("titlesScrollView");
+  titlesScrollView->setBackgroundColor(ui::Color::white());
+  titlesScrollView->setShowsHorizontalScrollIndicator(false);
+  titlesScrollView->setShowsVerticalScrollIndicator(false);
+  titlesScrollView->setDelegate(this);
+  bgview->addSubview(titlesScrollView);
+}
+
+void QVHealthCircleController::showPage(int index) {
+  const auto& kids = childViewControllers();
+  if (index < 0 || std::size_t(index) >= kids.size()) return;
+  const auto& feed = kids[std::size_t(index)];
+  const auto& page = feed->view();
+  if (page->superview()) return;
+  const ui::Rect area = contentsScrollView->bounds();
+  page->setFrame({double(index) * area.width(), 0, area.width(), area.height()});
+  contentsScrollView->addSubview(page);
+  // A page entering a screen on show appears with it.
+  const auto state = appearanceState();
+  if (state == ui::AppearanceState::Appeared || state == ui::AppearanceState::Appearing) {
+    feed->beginAppearanceTransition(true, false);
+    if (state == ui::AppearanceState::Appeared) feed->endAppearanceTransition();
+  }
+}
+
+void QVHealthCircleController::setupDefaultSetting() {
+  showPage(0);
+  auto match = std::find_if(titilesArray.begin(), titilesArray.end(),
+                            [this](const auto& c) { return c->cid == circleID_; });
+  if (match == titilesArray.end()) return;
+  const int i = int(match - titilesArray.begin());
+  const double W = contentsScrollView->width();
+  titlesScrollView->setContentOffset({100.0 * i, 0}, false);
+  contentsScrollView->setContentOffset({i * W, 0}, false);
+  select(i);
+  showPage(i);
+}
+
+double QVHealthCircleController::centringOffset(int index) const {
+  if (!titlesScrollView || index < 0 || std::size_t(index) >= titleButtons_.size()) return 0;
+  const double barW = titlesScrollView->width();
+  const double x = titleButtons_[std::size_t(index)]->centerX() - barW / 2;
+  const double last = titlesScrollView->contentSize().width - barW;
+  return std::max(0.0, std::min(x, last));
+}
+
+void QVHealthCircleController::select(int index) {
+  if (index < 0 || std::size_t(index) >= titleButtons_.size()) return;
+  if (auto old = selectedButton.lock()) old->setEnabled(true);
+  const auto& b = titleButtons_[std::size_t(index)];
+  b->setEnabled(false);
+  selectedButton = b;
+  const ui::Point target{centringOffset(index), titlesScrollView->contentOffset().y};
+  if (target.x != titlesScrollView->contentOffset().x) titlesScrollView->setContentOffset(target, true);
+}
+
+// ---- Page changes ----
+
+void QVHealthCircleController::buttonClick(ui::Button* sender) {
+  if (!sender || !contentsScrollView) return;
+  const int k = sender->tag();
+  contentsScrollView->setContentOffset({k * contentsScrollView->width(), contentsScrollView->contentOffset().y}, true);
+  if (auto old = selectedButton.lock()) old->setEnabled(true);
+  sender->setEnabled(false);
+  selectedButton = std::static_pointer_cast<ui::Button>(sender->shared());
+}
+
+void QVHealthCircleController::scrollViewDidEndScrollingAnimation(ui::ScrollView*) {
+  scrollViewDidEndDecelerating(contentsScrollView.get());
+}
+
+void QVHealthCircleController::scrollViewDidEndDecelerating(ui::ScrollView* scrollView) {
+  if (!scrollView || scrollView != contentsScrollView.get() || titilesArray.empty()) return;
+  const double width = scrollView->width();
+  if (width <= 0) return;
+  const int i = std::clamp(int(scrollView->contentOffset().x / width), 0, int(titilesArray.size()) - 1);
+  circle_id = titilesArray[std::size_t(i)]->cid;
+  select(i);
+  ti = titilesArray[std::size_t(i)]->ti;
+  showPage(i);
+}
+
+// ---- Notice banner ----
+
+const std::shared_ptr<QVNotiView>& QVHealthCircleController::notiView() {
+  if (notiView_) return notiView_;
+  notiView_ = QVNotiView::CreatNotiView();
+  if (!notiView_) notiView_ = std::make_shared<QVNotiView>();
+  notiView_->setIdentifier("notiView");
+  notiView_->setFrame({0, -33, ui::Application::screenSize().width, kBannerHeight});
+  notiView_->setUserInteractionEnabled(true);
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addTarget(sharedAs<QVHealthCircleController>(), &QVHealthCircleController::notiViewClick);
+  notiView_->addGestureRecognizer(tap);
+  if (auto nav = navigationController()) nav->view()->insertSubviewBelow(notiView_, nav->navigationBar().get());
+  return notiView_;
+}
+
+void QVHealthCircleController::showBanner(bool animated) {
+  healthCount = int(fnd::UserDefaults::standard().integerForKey(kCounterKey));
+  auto banner = notiView();
+  char text[64];
+  std::snprintf(text, sizeof text, "您有%d条动态通知", healthCount);
+  auto change = [this, banner, text = std::string(text)] {
+    if (auto label = banner->notiLabel.lock()) label->setText(text);
+    if (bgview) bgview->setTransform(ui::AffineTransform::translation(0, kBannerHeight));
+    banner->setTransform(ui::AffineTransform::translation(0, 98));
+  };
+  banner->setHidden(false);
+  if (animated)
+    ui::animate(0.5, change);
+  else
+    change();
+}
+
+void QVHealthCircleController::hideBanner() {
+  if (notiView_) {
+    notiView_->setTransform(ui::AffineTransform::identity());
+    notiView_->setHidden(true);
+  }
+  if (bgview) bgview->setTransform(ui::AffineTransform::identity());
+}
+
+void QVHealthCircleController::Circlenotification() { showBanner(true); }
+
+void QVHealthCircleController::clearCircleBadge() {
+  auto tabs = tabBarController();
+  if (!tabs) return;
+  const auto& items = tabs->viewControllers();
+  if (items.size() > std::size_t(kCircleTab)) items[kCircleTab]->tabBarItem().setBadgeValue(std::nullopt);
+}
+
+void QVHealthCircleController::notiViewClick() {
+  healthCount = 0;
+  fnd::UserDefaults::standard().setInteger(kCounterKey, 0);
+  clearCircleBadge();
+  fnd::NotificationCenter::defaultCenter().post("hiddenDiscoveryIdentifiry");
+  ui::performWithoutAnimation([this] {
+    if (notiView_) notiView_->setTransform(ui::AffineTransform::identity());
+    if (bgview) bgview->setTransform(ui::AffineTransform::identity());
+  });
+  if (auto nav = navigationController()) nav->pushViewController(std::make_shared<QVNotiListController>(), true);
+}
+
+// ---- Publish button ----
+
+void QVHealthCircleController::SetupPublishBtn() {
+  // Left again before this turn came: no button over the next screen.
+  const auto state = appearanceState();
+  if (state != ui::AppearanceState::Appeared && state != ui::AppearanceState::Appearing) return;
+  removeCustomWindow();
+  ui::Window* window = ui::Application::shared().keyWindow();
+  if (!window) return;
+  const ui::Size screen = ui::Application::screenSize();
+  auto publish = std::make_shared<ui::View>(ui::Rect{screen.width - 70, screen.height - 169, 55, 55});
+  publish->setIdentifier("publishBtnView");
+  publish->setBackgroundColor(getColor("7c59c4"));
+  publish->setCornerRadius(27.5);
+  publish->setClipsToBounds(true);
+  publish->setBorderWidth(3);
+  publish->setBorderColor(ui::Color::rgb255(174, 147, 236));
+  button = std::make_shared<ui::Button>(ui::Rect{0, 0, 55, 55});
+  button->setIdentifier("publishBtn");
+  button->setTitle("发动态");
+  button->titleLabel()->setFont(ui::Font::system(13));
+  button->setTitleColor(getColor("ffffff"));
+  button->addTarget(sharedAs<QVHealthCircleController>(), &QVHealthCircleController::publishBtnClick,
+                    ui::ControlEvents::TouchUpInside);
+  publish->addSubview(button);
+  window->addSubview(publish);
+  publishBtnView = publish;
+}
+
+void QVHealthCircleController::removeCustomWindow() {
+  if (auto publish = publishBtnView.lock()) {
+    publish->setHidden(true);
+    publish->removeFromSuperview();
+  }
+  publishBtnView.reset();
+}
+
+void QVHealthCircleController::publishBtnClick() {
+  auto nav = navigationController();
+  if (QVPerfectInfoController::needsProfile()) {
+    auto page = std::make_shared<QVPerfectInfoController>();
+    page->setTitle("完善信息");
+    if (nav) nav->pushViewController(page, true);
+    return;
+  }
+  removeCustomWindow();
+  auto compose = std::make_shared<QVPulishController>();
+  compose->setPublishFrom(1);
+  compose->setCircle_id(circle_id);
+  compose->setTi(ti);
+  if (nav) nav->pushViewController(compose, true);
+}
+
+// ---- Appearance ----
+
+void QVHealthCircleController::viewWillAppear(bool) {
+  notiView()->setHidden(false);
+  std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
+  fnd::dispatchMain([weakSelf] {
+    if (auto self = weakSelf.lock()) self->SetupPublishBtn();
+  });
+  if (auto nav = navigationController()) {
+    nav->setNavigationBarHidden(false, false);
+    nav->navigationBar()->setTranslucent(false);
+  }
+  if (circlesFailed_ && !loadingCircles_ && titilesArray.empty()) getCircleData();
+}
+
+void QVHealthCircleController::viewDidAppear(bool) {
+  healthCount = int(fnd::UserDefaults::standard().integerForKey(kCounterKey));
+  if (healthCount > 0) showBanner(true);
+}
+
+void QVHealthCircleController::viewWillDisappear(bool) {
+  hideBanner();
+  removeCustomWindow();
+  healthCount = int(fnd::UserDefaults::standard().integerForKey(kCounterKey));
+  if (healthCount == 0) clearCircleBadge();
+  if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(true);
+  ui::GifIndicator::dismiss();
+}

@@ -1,24 +1,94 @@
 #pragma once
-// The circle tab ("圈子"). For now an empty screen with its title that counts circle-comment
-// pushes itself; setCircleID takes the circle a page wants shown first.
+// The health circle ("健康圈"): a title bar with one image button per circle over a paged area
+// with one feed per circle, the circle named by setCircleID shown first. While it shows, a round
+// "发动态" button floats over the window for the visible circle, and the banner "您有%d条动态通知"
+// slides in under the navigation bar while unread circle notices are counted; tapping it clears
+// the count and opens the notices.
+//
+// The circle list is asked for when the view loads; after a failed or refused list the screen asks
+// again each time it comes into view until it has circles.
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
+#include "ui/ScrollView.h"
 #include "ui/ViewController.h"
 
-class QVHealthCircleController : public ui::ViewController {
+namespace ui {
+class Button;
+}
+class QVCircleModel;
+class QVNotiView;
+
+class QVHealthCircleController : public ui::ViewController, public ui::ScrollViewDelegate {
  public:
   QVHealthCircleController();
-  void viewDidLoad() override;
+  ~QVHealthCircleController() override;
 
-  void setCircleID(int64_t circleID) { circleID_ = circleID; }
+  int64_t ChildCount = 0;
+  std::shared_ptr<ui::ScrollView> titlesScrollView;
+  std::shared_ptr<ui::ScrollView> contentsScrollView;
+  std::vector<std::shared_ptr<QVCircleModel>> titilesArray;
+  std::weak_ptr<ui::Button> selectedButton;
+  std::shared_ptr<ui::Button> button;  // inside the publish button
+  int circle_id = 0;
+  fnd::Json ti = fnd::Json::array();
+  std::shared_ptr<ui::View> bgview;
+  int healthCount = 0;
+  std::weak_ptr<ui::View> publishBtnView;
+
+  void setCircleID(int64_t id) { circleID_ = id; }
   int64_t circleID() const { return circleID_; }
 
-  // Circle-comment pushes ("pushNotification" of type "10") seen by this screen.
-  int unreadNoticeCount() const { return unreadNotices_; }
+  // The banner, made on first use.
+  const std::shared_ptr<QVNotiView>& notiView();
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  void getCircleData();
+  void reloadData();
+  void buttonClick(ui::Button* sender);
+  void Circlenotification();
+  void notiViewClick();
+  void SetupPublishBtn();
+  void removeCustomWindow();
+  void publishBtnClick();
+
+  void scrollViewDidEndScrollingAnimation(ui::ScrollView* scrollView) override;
+  void scrollViewDidEndDecelerating(ui::ScrollView* scrollView) override;
+
+  // Where the title bar comes to rest to centre button `index`: as near the centre as the row
+  // allows, never left of the row's start.
+  double centringOffset(int index) const;
+
+  static constexpr const char* kCirclePath = "/rest/3.0/message/circle/";
+  static constexpr double kTitleBarHeight = 75;
+  static constexpr double kBannerHeight = 34;
 
  private:
+  void setupdefault();
+  void setupContentsScrollView();
+  void setupAllChildVces();
+  void setupTitlesSccrollView();
+  void setupDefaultSetting();
+  void select(int index);
+  void showPage(int index);
+  void showBanner(bool animated);
+  void hideBanner();
+  void clearCircleBadge();
+
   int64_t circleID_ = 0;
-  int unreadNotices_ = 0;
+  bool circlesFailed_ = false;
+  bool loadingCircles_ = false;
+  std::vector<std::shared_ptr<ui::Button>> titleButtons_;
+  std::shared_ptr<QVNotiView> notiView_;
   fnd::NotificationCenter::Token pushObservation_;
 };

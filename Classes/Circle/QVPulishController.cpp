@@ -1,20 +1,41 @@
 #include "QVPulishController.h"
 
+#include <cmath>
+#include <map>
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "QVAccount.h"
 #include "QVCategory.h"
+#include "QVDelePickerPhotoController.h"
+#include "QVEmotionKeyboard.h"
+#include "QVEmotionTextView.h"
 #include "QVHTTPSessionManager.h"
+#include "QVPhotoPickerCell.h"
 #include "UIColorExtension.h"
 #include "UIImageTLCategory.h"
 #include "foundation/Date.h"
 #include "foundation/Log.h"
+#include "foundation/ProcessReset.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Text.h"
+#include "services/Photos.h"
 #include "services/Upload.h"
+#include "ui/AlertController.h"
+#include "ui/Animation.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/FlowLayout.h"
 #include "ui/ImageView.h"
+#include "ui/Keyboard.h"
 #include "ui/Label.h"
+#include "ui/LayoutConstraint.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
-#include "ui/TextField.h"
+#include "ui/Nib.h"
+#include "ui/Window.h"
 #include "widgets/GifIndicator.h"
 #include "widgets/ProgressHUD.h"
 
@@ -22,8 +43,93 @@ namespace {
 
 constexpr const char* kBucket = "flhzyi";
 constexpr const char* kFormSecret = "Qw8rVm2kZt6Hx1Pn/Lc9Ej4sDy0=";
+constexpr double kTextHeight = 150;
+constexpr double kBarHeight = 44;
+
+// Milliseconds already used in save keys, per user.
+std::map<int64_t, std::set<int64_t>>& usedKeyMillis() {
+  static std::map<int64_t, std::set<int64_t>> used;
+  return used;
+}
+const bool kKeysReset = fnd::registerProcessReset(fnd::ResetLayer::App, [] { usedKeyMillis().clear(); });
+
+// The page's view: the text on top, the photo grid below it, and a bar with the emoticon button
+// and the task tags that rides on the keyboard (bottomConstraint).
+class QVPulishView : public ui::View {
+ public:
+  using ui::View::View;
+  std::shared_ptr<ui::LayoutConstraint> gridHeight, bottom;
+  std::weak_ptr<ui::View> text, grid, bar;
+
+  void layoutSubviews() override {
+    ui::View::layoutSubviews();
+    const ui::Rect b = bounds();
+    if (auto t = text.lock()) t->setFrame({0, 0, b.width(), kTextHeight});
+    if (auto g = grid.lock()) g->setFrame({0, kTextHeight, b.width(), gridHeight ? gridHeight->constant() : 0});
+    if (auto r = bar.lock()) r->setFrame({0, b.height() - (bottom ? bottom->constant() : 0) - kBarHeight, b.width(), kBarHeight});
+  }
+};
 
 }  // namespace
+
+class QVPulishController::TextDelegate : public ui::TextViewDelegate {
+ public:
+  explicit TextDelegate(QVPulishController* page) : page_(page) {}
+  void textViewDidChange(ui::TextView& textView) override { page_->textViewDidChange(textView); }
+  void scrollViewWillBeginDragging(ui::ScrollView* scrollView) override { page_->scrollViewWillBeginDragging(scrollView); }
+
+ private:
+  QVPulishController* page_;  // owns this delegate
+};
+
+BEXO_NIB(QVPulishController) {
+  auto* page = dynamic_cast<QVPulishController*>(owner);
+  const double W = 375, H = 667;
+  auto root = std::make_shared<QVPulishView>(ui::Rect{0, 0, W, H});
+  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+
+  auto text = ui::Nib::outlet(std::make_shared<QVEmotionTextView>(ui::Rect{0, 0, W, kTextHeight}), "textView");
+  text->setBackgroundColor(ui::Color::white());
+  text->setFont(ui::Font::system(15));
+  text->setTextContainerInset({12, 10, 24, 10});
+  root->addSubview(text);
+
+  auto layout = std::make_shared<ui::FlowLayout>();
+  auto grid = ui::Nib::outlet(std::make_shared<ui::CollectionView>(ui::Rect{0, kTextHeight, W, 0}, layout),
+                              "photosCollectionView");
+  grid->setBackgroundColor(ui::Color::white());
+  root->addSubview(grid);
+
+  auto bar = std::make_shared<ui::View>(ui::Rect{0, H - kBarHeight, W, kBarHeight});
+  bar->setBackgroundColor(UIColorExtension::getColor("f7f7f7"));
+  bar->setAutoresizingMask(ui::FlexibleWidth);
+  auto emoticon = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{12, 9, 26, 26}), "emoticonBtn");
+  emoticon->setBackgroundImage(ui::Image::named("ic_details_expression"));
+  bar->addSubview(emoticon);
+  auto tags = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{50, 12, W - 62, 20}), "userTaskInfolabel");
+  tags->setFont(ui::Font::system(13));
+  tags->setTextColor(UIColorExtension::getColor("7c59c4"));
+  bar->addSubview(tags);
+  root->addSubview(bar);
+
+  root->text = text;
+  root->grid = grid;
+  root->bar = bar;
+  root->gridHeight = std::make_shared<ui::LayoutConstraint>(0);
+  root->bottom = std::make_shared<ui::LayoutConstraint>(0);
+  root->gridHeight->setView(root);
+  root->bottom->setView(root);
+  if (page) {
+    page->textView = text;
+    page->photosCollectionView = grid;
+    page->userTaskInfolabel = tags;
+    page->emoticonButton = emoticon;
+    page->collectionViewHeight = root->gridHeight;
+    page->bottomConstraint = root->bottom;
+    emoticon->addTarget(page, &QVPulishController::emoticonBtn, ui::ControlEvents::TouchUpInside);
+  }
+  return {root};
+}
 
 QVPulishController::QVPulishController()
     : ti_(std::make_unique<fnd::Json>(fnd::Json::array())),
@@ -51,110 +157,413 @@ std::string QVPulishController::tagText(const fnd::Json& ti) {
 }
 
 std::string QVPulishController::getSaveKeyWith(int64_t userID, double date) {
+  auto millis = static_cast<int64_t>(std::floor(date * 1000));
+  auto& used = usedKeyMillis()[userID];
+  while (used.contains(millis)) ++millis;
+  used.insert(millis);
+  // Half a millisecond in, so the formatter's truncation lands on `millis` itself.
+  const double stamp = (double(millis) + 0.5) / 1000;
   const std::string uid = std::to_string(userID);
-  return "/u/" + QVCategory::md5WithType(uid, 0).substr(0, 2) + "/" + uid + "/m/" + fnd::formatDate(date, "yyyyMM") +
-         "/" + fnd::formatDate(date, "yyyyMMddHHmmssSSS") + ".png";
+  return "/u/" + QVCategory::md5WithType(uid, 0).substr(0, 2) + "/" + uid + "/m/" + fnd::formatDate(stamp, "yyyyMM") +
+         "/" + fnd::formatDate(stamp, "yyyyMMddHHmmssSSS") + ".png";
 }
 
+std::optional<double> QVPulishController::gridHeight(std::size_t photos, double screenWidth) {
+  if (photos > std::size_t(kMaxPhotos)) return std::nullopt;
+  const int rows = photos <= 3 ? 1 : photos <= 7 ? 2 : 3;
+  return (screenWidth - 30) / 4 * rows + 13;
+}
+
+void QVPulishController::loadView() { ui::Nib::loadView(*this, "QVPulishController"); }
+
 void QVPulishController::viewDidLoad() {
-  const auto& root = view();
-  root->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
-  const double W = root->bounds().width();
+  ui::ViewController::viewDidLoad();
+  setupdefault();
+  setuptextView();
+  setupPhotoPickerCollectionView();
+}
+
+void QVPulishController::setupdefault() {
+  auto backButton = std::make_shared<ui::Button>(ui::Rect{0, 0, 9, 18});
+  backButton->setIdentifier("backBtn");
+  backButton->setImage(ui::Image::named("ic_top_return"), ui::ControlState::Normal);
+  backButton->setImage(ui::Image::named("ic_top_return"), ui::ControlState::Highlighted);
+  backButton->addTarget(this, &QVPulishController::back, ui::ControlEvents::TouchUpInside);
+  navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(backButton));
+  std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
+  navigationItem().setRightBarButtonItem(
+      ui::BarButtonItem::withTitle("发布", ui::BarButtonItemStyle::Plain, [weakSelf](ui::BarButtonItem&) {
+        if (auto self = weakSelf.lock()) self->publishDynamic();
+      }));
+  view()->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
+  if (auto label = userTaskInfolabel.lock()) label->setText(tagText(*ti_));
+  applyGridHeight();
+}
+
+void QVPulishController::setuptextView() {
+  const double W = ui::Application::screenSize().width;
+  auto text = textView.lock();
+  if (text) {
+    textDelegate_ = std::make_shared<TextDelegate>(this);
+    text->setDelegate(textDelegate_);
+    text->setAlwaysBounceVertical(true);
+    text->setPlaceholder("记录改变的点滴、感悟，Bexo陪你一起努力 ~");
+  }
+  const double textBottom = text ? text->frame().maxY() : kTextHeight;
+  lenthLabel = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 70, textBottom - 20, 65, 20}), "lenthLabel");
+  lenthLabel->setFont(ui::Font::system(13));
+  lenthLabel->setTextColor(ui::Color::gray());
+  lenthLabel->setText("500/500");
+  view()->addSubview(lenthLabel);
 
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
-  navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle("发布", ui::BarButtonItemStyle::Plain, [weakSelf](auto&) {
-    if (auto self = weakSelf.lock()) self->publishDynamic();
+  auto& centre = fnd::NotificationCenter::defaultCenter();
+  observers_.push_back(centre.addObserver(ui::Keyboard::WillChangeFrameNotification, [weakSelf](const fnd::Notification& n) {
+    if (auto self = weakSelf.lock()) self->keyboardWillChangeFrame(n.userInfo);
   }));
+  // Keys act only while our text view is the input (another page's input keeps its draft).
+  observers_.push_back(centre.addObserver(QVEmotionKeyboard::kDidSelectNotification, [weakSelf](const fnd::Notification& n) {
+    auto self = weakSelf.lock();
+    auto text = self ? self->textView.lock() : nullptr;
+    if (!text || !text->isFirstResponder()) return;
+    if (const fnd::Json* emotion = fnd::member(n.userInfo, QVEmotionKeyboard::kSelectEmotionKey))
+      text->insertEmotion(QVEmotions::fromJson(*emotion));
+    self->textViewDidChange(*text);
+  }));
+  observers_.push_back(centre.addObserver(QVEmotionKeyboard::kDidDeleteNotification, [weakSelf](const fnd::Notification&) {
+    auto self = weakSelf.lock();
+    auto text = self ? self->textView.lock() : nullptr;
+    if (!text || !text->isFirstResponder()) return;
+    text->deleteBackward();
+    self->textViewDidChange(*text);
+  }));
+}
 
-  auto box = std::make_shared<ui::View>(ui::Rect{0, 74, W, 110});
-  box->setBackgroundColor(ui::Color::white());
-  root->addSubview(box);
-  textView = std::make_shared<ui::TextField>(ui::Rect{12, 8, W - 24, 60});
-  textView->setIdentifier("textView");
-  textView->setPlaceholder("记录改变的点滴、感悟，Bexo陪你一起努力 ~");
-  textView->setFont(ui::Font::system(15));
-  box->addSubview(textView);
+void QVPulishController::setupPhotoPickerCollectionView() {
+  leftCount_ = kMaxPhotos;
+  auto grid = photosCollectionView.lock();
+  if (!grid) return;
+  const double W = ui::Application::screenSize().width;
+  if (auto flow = std::dynamic_pointer_cast<ui::FlowLayout>(grid->collectionViewLayout())) {
+    const double side = (W - 30) / 4 - 10;
+    flow->setItemSize({side, side});
+    flow->setMinimumInteritemSpacing(10);
+    flow->setMinimumLineSpacing(10);
+  }
+  grid->setContentInset({13, 17, 13, 17});
+  grid->setDataSource(this);
+  grid->setDelegate(this);
+  grid->registerClass<QVPhotoPickerCell>(kCellID);
+}
 
-  // The task tag line, as the post will carry it.
-  auto tagLabel = std::make_shared<ui::Label>(ui::Rect{12, 78, W - 24, 20});
-  tagLabel->setIdentifier("userTaskInfolabel");
-  tagLabel->setFont(ui::Font::system(14));
-  tagLabel->setTextColor(UIColorExtension::getColor("7c59c4"));
-  tagLabel->setText(tagText(*ti_));
-  box->addSubview(tagLabel);
+void QVPulishController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(false);
+  applyGridHeight();
+  if (auto grid = photosCollectionView.lock()) grid->reloadData();
+}
 
-  // The pictures, four to a row.
-  const double side = (W - 30) / 4 - 10;
+void QVPulishController::viewWillDisappear(bool animated) {
+  ui::ViewController::viewWillDisappear(animated);
+  if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(true);
+}
+
+void QVPulishController::applyGridHeight() {
+  const auto height = gridHeight(selectedPhotos_->size(), ui::Application::screenSize().width);
+  if (height && collectionViewHeight) collectionViewHeight->setConstant(*height);
+}
+
+// ---- grid
+
+int QVPulishController::numberOfItemsInSection(ui::CollectionView*, int) {
+  const int photos = int(selectedPhotos_->size());
+  return photos == kMaxPhotos ? photos : photos + 1;
+}
+
+std::shared_ptr<ui::CollectionViewCell> QVPulishController::cellForItemAtIndexPath(ui::CollectionView* cv,
+                                                                                 const ui::IndexPath& ip) {
+  auto cell = std::dynamic_pointer_cast<QVPhotoPickerCell>(cv->dequeueReusableCell(kCellID, ip));
+  if (!cell) return nullptr;
   const auto& photos = *selectedPhotos_;
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    auto photo = std::make_shared<ui::ImageView>(
-        ui::Rect{17 + double(i % 4) * (side + 10), 197 + double(i / 4) * (side + 10), side, side});
-    photo->setImage(photos[i]);
-    photo->setContentMode(ui::ContentMode::ScaleAspectFill);
-    photo->setClipsToBounds(true);
-    photo->setIdentifier("selectedPhoto");
-    root->addSubview(photo);
+  if (std::size_t(ip.row) < photos.size()) {
+    cell->imageView()->setImage(photos[std::size_t(ip.row)]);
+    cell->setIdentifier("photoCell" + std::to_string(ip.row));
+  } else {
+    cell->imageView()->setImage(ui::Image::named("ic_fadongtai_album"));
+    cell->setIdentifier("addPhotoCell");
+  }
+  return cell;
+}
+
+std::optional<ui::Size> QVPulishController::sizeForItemAtIndexPath(ui::CollectionView*, ui::CollectionViewLayout*,
+                                                                   const ui::IndexPath&) {
+  const double side = (ui::Application::screenSize().width - 30) / 4 - 10;
+  return ui::Size{side, side};
+}
+
+void QVPulishController::didSelectItemAtIndexPath(ui::CollectionView* cv, const ui::IndexPath& ip) {
+  cv->deselectItemAtIndexPath(ip, false);
+  if (auto text = textView.lock()) text->resignFirstResponder();
+  const auto picked = selectedPhotos_->size();
+  leftCount_ = kMaxPhotos - int(picked);
+  if (picked > std::size_t(kMaxPhotos)) return;
+  if (std::size_t(ip.row) >= picked) {
+    addCoverViewOfPublishController();
+    return;
+  }
+  auto preview = std::make_shared<QVDelePickerPhotoController>();
+  preview->photoArr = selectedPhotos_;
+  preview->currentIndex = ip.row;
+  std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
+  preview->returnNewSelectedPhotoArrBlock = [weakSelf](QVPhotoList photos, bool) {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    self->setSelectedPhotos(std::move(photos));
+    if (auto grid = self->photosCollectionView.lock()) grid->reloadData();
+  };
+  if (auto nav = navigationController()) nav->pushViewController(preview, true);
+}
+
+void QVPulishController::scrollViewWillBeginDragging(ui::ScrollView* scrollView) {
+  auto text = textView.lock();
+  if (text && (scrollView == text.get() || scrollView == photosCollectionView.lock().get())) text->resignFirstResponder();
+}
+
+// ---- photo sources
+
+void QVPulishController::addCoverViewOfPublishController() {
+  auto* window = ui::Application::shared().keyWindow();
+  if (!window) return;
+  const ui::Size screen = ui::Application::screenSize();
+  customCoverView = std::make_shared<ui::View>(ui::Rect{0, 0, screen.width, screen.height});
+  customCoverView->setIdentifier("customCoverView");
+  customCoverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  struct Choice {
+    int tag;
+    const char* title;
+  };
+  std::vector<Choice> choices = {{0, "取消"}, {1, "手机相册选择"}};
+  // Without a camera there is nothing to take a photo with.
+  if (svc::Photos::isSourceTypeAvailable(svc::Photos::Source::Camera)) choices.push_back({2, "拍照"});
+  for (const Choice& c : choices) {
+    auto button = std::make_shared<ui::Button>(ui::Rect{0, screen.height - 50.0 * (c.tag + 1), screen.width, 50});
+    button->setTag(c.tag);
+    button->setTitle(c.title);
+    button->setTitleColor(c.tag == 0 ? ui::Color::white() : UIColorExtension::getColor("333333"));
+    button->setBackgroundColor(c.tag == 0 ? UIColorExtension::getColor("7c59c4") : ui::Color::white());
+    button->setBorderWidth(0.5);
+    button->setBorderColor(UIColorExtension::getColor("e0e0e0"));
+    button->addTarget(this, &QVPulishController::portraitBtnClick, ui::ControlEvents::TouchUpInside);
+    customCoverView->addSubview(button);
+  }
+  window->addSubview(customCoverView);
+}
+
+void QVPulishController::portraitBtnClick(ui::Button* sender) {
+  if (customCoverView) customCoverView->removeFromSuperview();
+  customCoverView.reset();
+  if (!sender) return;
+  const int tag = sender->tag();
+  std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
+  fnd::dispatchMain([weakSelf, tag] {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    if (tag == 2) {
+      if (!svc::ImagePickerController::isSourceTypeAvailable(svc::Photos::Source::Camera)) return;
+      auto picker = std::make_shared<svc::ImagePickerController>();
+      picker->setSourceType(svc::Photos::Source::Camera);
+      picker->setAllowsEditing(true);
+      picker->setDelegate(self);
+      self->presentViewController(picker, true);
+    } else if (tag == 1) {
+      self->pickPhotoButtonClick();
+    }
+  });
+}
+
+void QVPulishController::pickPhotoButtonClick() {
+  auto picker = std::make_shared<ui::PhotoPickerController>(leftCount_, this);
+  picker->setAllowPickingOriginalPhoto(false);
+  std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
+  picker->setDidFinishPickingPhotosHandle([weakSelf](const std::vector<ui::ImagePtr>&, bool) {
+    if (auto self = weakSelf.lock()) self->applyGridHeight();
+  });
+  presentViewController(picker, true);
+}
+
+void QVPulishController::imagePickerControllerDidFinishPickingPhotos(ui::PhotoPickerController&,
+                                                                     const std::vector<ui::ImagePtr>& photos) {
+  selectedPhotos_->insert(selectedPhotos_->end(), photos.begin(), photos.end());
+  if (auto grid = photosCollectionView.lock()) grid->reloadData();
+}
+
+void QVPulishController::didFinishPickingMedia(svc::ImagePickerController* picker, const svc::ImagePickerInfo& info) {
+  if (!picker) return;
+  const bool fromCamera = picker->sourceType() == svc::Photos::Source::Camera;
+  const ui::ImagePtr photo = info.editedImage ? info.editedImage : info.originalImage;
+  std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
+  picker->dismissViewController(true, [weakSelf, fromCamera, photo] {
+    auto self = weakSelf.lock();
+    if (!self || !fromCamera || !photo) return;
+    svc::saveImageToPhotosAlbum(photo);
+    self->selectedPhotos_->push_back(photo);
+    if (auto grid = self->photosCollectionView.lock()) grid->reloadData();
+    self->applyGridHeight();
+  });
+}
+
+void QVPulishController::didCancel(svc::ImagePickerController* picker) {
+  if (picker) picker->dismissViewController(true);
+}
+
+// ---- text, emoticons, keyboard
+
+std::string QVPulishController::plainText() const {
+  auto text = textView.lock();
+  return text ? text->text() : std::string();
+}
+
+std::size_t QVPulishController::textLength() const { return fnd::utf16Length(plainText()); }
+
+void QVPulishController::textViewDidChange(ui::TextView&) {
+  const std::size_t length = textLength();
+  if (!lenthLabel) return;
+  if (length <= kMaxLength) {
+    lenthLabel->setTextColor(ui::Color::gray());
+    lenthLabel->setText(std::to_string(kMaxLength - length) + "/500");
+  } else {
+    lenthLabel->setTextColor(ui::Color::red());
   }
 }
 
+void QVPulishController::emoticonBtn(ui::Button* sender) {
+  auto text = textView.lock();
+  if (!text) return;
+  if (text->inputView()) {
+    text->setInputView(nullptr);
+    if (sender) sender->setBackgroundImage(ui::Image::named("ic_details_expression"));
+  } else {
+    if (!emoticonKeyboard_)
+      emoticonKeyboard_ = std::make_shared<QVEmotionKeyboard>(
+          ui::Rect{0, 0, ui::Application::screenSize().width, QVEmotionKeyboard::kHeight});
+    text->setInputView(emoticonKeyboard_);
+    if (sender) sender->setBackgroundImage(ui::Image::named("ic_details_keyboard"));
+  }
+  swapping_ = true;
+  text->resignFirstResponder();
+  swapping_ = false;
+  std::weak_ptr<QVEmotionTextView> weakText = text;
+  fnd::dispatchAfter(0.1, [weakText] {
+    if (auto t = weakText.lock()) t->becomeFirstResponder();
+  });
+}
+
+void QVPulishController::keyboardWillChangeFrame(const fnd::Json& userInfo) {
+  if (swapping_ || !bottomConstraint) return;
+  const double H = ui::Application::screenSize().height;
+  const ui::Rect end = ui::Keyboard::frameFromUserInfo(userInfo, ui::Keyboard::kFrameEndKey);
+  bottomConstraint->setConstant(std::max(0.0, H - end.y()));
+  double duration = 0;
+  if (const fnd::Json* d = fnd::member(userInfo, ui::Keyboard::kDurationKey); d && d->is_number())
+    duration = d->get<double>();
+  std::weak_ptr<ui::View> weakView = view();
+  ui::animate(duration, [weakView] {
+    if (auto v = weakView.lock()) v->layoutIfNeeded();
+  });
+}
+
+// ---- leaving
+
+void QVPulishController::back() {
+  auto alert = std::make_shared<ui::AlertController>("", "确定要退出编辑吗？");
+  alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
+  std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
+  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weakSelf](ui::AlertAction&) {
+    auto self = weakSelf.lock();
+    if (auto nav = self ? self->navigationController() : nullptr) nav->popViewController(true);
+  }));
+  presentViewController(alert, true);
+}
+
+// ---- publishing
+
 void QVPulishController::publishDynamic() {
-  if (textView) textView->resignFirstResponder();
+  if (publishing_) return;
+  if (auto text = textView.lock()) text->resignFirstResponder();
   const auto& photos = *selectedPhotos_;
+  // Both checks come before any upload: a refused text costs no traffic.
+  if (plainText().empty() && photos.empty()) {
+    ui::ProgressHUD::showInfo("发布内容不能为空！", ui::ProgressHUDMaskType::Black);
+    return;
+  }
+  if (textLength() > kMaxLength) {
+    ui::ProgressHUD::showInfo("最多可输入500字", ui::ProgressHUDMaskType::Black);
+    return;
+  }
+  publishing_ = true;
+  const std::size_t attempt = ++attempt_;
+  compressArray_.clear();
+  urlStrMArr_.clear();
+  uploaded_ = 0;
+  uploaders_.clear();
   if (photos.empty()) {
-    publishImage();
+    publishImage(attempt);
     return;
   }
   ui::GifIndicator::show();
-  std::vector<std::string> compressArray;
   for (const auto& photo : photos) {
     auto scaled = UIImageTLCategory::scaleImageToMaxWidthOrHeight(photo, 1080);
     if (!scaled) continue;
     const auto jpeg = scaled->jpegData(0.5);
-    compressArray.emplace_back(jpeg.begin(), jpeg.end());
+    if (!jpeg.empty()) compressArray_.emplace_back(jpeg.begin(), jpeg.end());
   }
-  urlStrMArr_.clear();
-  expectedUploads_ = compressArray.size();
-  if (expectedUploads_ == 0) {
-    ui::GifIndicator::dismiss();
-    publishImage();
+  if (compressArray_.empty()) {
+    publishFailed(attempt, "发布失败");
     return;
   }
-
-  svc::UploadConfig::setBucket(kBucket);
-  svc::UploadConfig::setFormSecret(kFormSecret);
-  uploader_ = svc::Uploader::create();
-  std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
-  uploader_->setSuccessBlock([weakSelf](const svc::UploadResponse&, const fnd::Json& reply) {
-    if (auto self = weakSelf.lock()) self->photoUploaded(reply);
-  });
-  // A failed upload leaves the page waiting, its indicator up; the post is not sent.
-  uploader_->setFailureBlock([](const svc::UploadError& error) { fnd::log("error -- 上传失败回调 " + error.message); });
+  urlStrMArr_.resize(compressArray_.size());
   auto account = QVAccount::accountFromSandBox();
   const int64_t userID = account ? account->user_id : 0;
-  for (std::size_t i = 0; i < compressArray.size(); ++i) {
-    // Keys of one post must differ even when built within one millisecond.
-    uploader_->upload(std::move(compressArray[i]), getSaveKeyWith(userID, fnd::now() + double(i) / 1000));
+  std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
+  for (std::size_t i = 0; i < compressArray_.size(); ++i) {
+    svc::UploadConfig::setBucket(kBucket);
+    svc::UploadConfig::setFormSecret(kFormSecret);
+    // One uploader a photo: its callbacks then know which grid place the path belongs to.
+    auto uploader = svc::Uploader::create();
+    uploader->setSuccessBlock([weakSelf, attempt, i](const svc::UploadResponse&, const fnd::Json& reply) {
+      if (auto self = weakSelf.lock()) self->photoUploaded(attempt, i, reply);
+    });
+    uploader->setFailureBlock([weakSelf, attempt](const svc::UploadError& error) {
+      fnd::log("error -- 上传失败回调 " + error.message);
+      if (auto self = weakSelf.lock()) self->uploadFailed(attempt);
+    });
+    uploaders_.push_back(uploader);
+    uploader->upload(compressArray_[i], getSaveKeyWith(userID, fnd::now()));
   }
 }
 
-void QVPulishController::photoUploaded(const fnd::Json& reply) {
-  urlStrMArr_.push_back(fnd::textValue(reply, "url"));
-  if (urlStrMArr_.size() == expectedUploads_) publishImage();
+void QVPulishController::photoUploaded(std::size_t attempt, std::size_t index, const fnd::Json& reply) {
+  if (attempt != attempt_ || index >= urlStrMArr_.size() || urlStrMArr_[index]) return;
+  urlStrMArr_[index] = fnd::textValue(reply, "url");
+  if (++uploaded_ == urlStrMArr_.size()) publishImage(attempt);
 }
 
-void QVPulishController::publishImage() {
-  const std::string message = textView ? textView->text() : std::string();
-  if (message.empty() && urlStrMArr_.empty()) {
-    ui::ProgressHUD::showInfo("发布内容不能为空！", ui::ProgressHUDMaskType::Black);
-    return;
-  }
+void QVPulishController::uploadFailed(std::size_t attempt) {
+  if (attempt != attempt_) return;
+  publishFailed(attempt, "发布失败");
+}
+
+void QVPulishController::publishImage(std::size_t attempt) {
+  if (attempt != attempt_) return;
+  auto text = textView.lock();
+  if (text) text->resignFirstResponder();
   std::string images;
-  for (const auto& url : urlStrMArr_) images += (images.empty() ? "" : ",") + url;
+  for (const auto& url : urlStrMArr_) images += (images.empty() ? "" : ",") + url.value_or("");
+  const fnd::Json taskInfo = ti_->is_array() ? *ti_ : fnd::Json::array();
   fnd::Json params = {{"token", QVAccount::currentToken()},
                       {"circle_id", circle_id_},
-                      {"task_info", QVCategory::objectTojsonString(ti_->is_array() ? *ti_ : fnd::Json::array())
-                                        .value_or("[]")},
-                      {"message", message},
+                      {"task_info", QVCategory::objectTojsonString(taskInfo).value_or("[]")},
+                      {"message", text ? text->fullTextView() : std::string()},
                       {"images", images}};
   if (publishFrom_ == 0) params["from"] = "1";
   ui::GifIndicator::dismiss();
@@ -162,22 +571,66 @@ void QVPulishController::publishImage() {
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
   QVHTTPSessionManager::POSTWithPath(
       kMessagePath, params, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        const fnd::Json* status = fnd::member(reply, "status");
-        if (auto self = weakSelf.lock()) self->finish(status && fnd::intValue(*status) == 0);
+      [weakSelf, attempt](const net::TaskPtr&, const fnd::Json& reply) {
+        if (auto self = weakSelf.lock()) self->postPublished(attempt, reply);
       },
-      [weakSelf](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->finish(false);
+      [weakSelf, attempt](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->publishFailed(attempt, "发布失败");
       });
 }
 
-void QVPulishController::finish(bool published) {
-  ui::GifIndicator::dismiss();
-  if (published) {
-    if (detailVCBlock_) detailVCBlock_();
-    ui::ProgressHUD::showSuccess("发布成功", ui::ProgressHUDMaskType::Black);
-  } else {
-    ui::ProgressHUD::showError("发布失败", ui::ProgressHUDMaskType::Black);
+void QVPulishController::postPublished(std::size_t attempt, const fnd::Json& reply) {
+  if (attempt != attempt_) return;
+  const fnd::Json* status = fnd::member(reply, "status");
+  if (!status || fnd::intValue(*status) != 0) {
+    const std::string msg = fnd::textValue(reply, "msg");
+    publishFailed(attempt, msg.empty() ? "发布失败" : msg);
+    return;
   }
+  ui::GifIndicator::dismiss();
+  if (detailVCBlock_) detailVCBlock_();
+  const fnd::Json* result = fnd::member(reply, "result");
+  const fnd::Json* coin = result && result->is_object() ? fnd::member(*result, "coin") : nullptr;
+  if (coin && fnd::intValue(*coin) != 0) {
+    showCoinPopup(fnd::textValue(*coin));
+    return;
+  }
+  ui::ProgressHUD::showSuccess("发布成功", ui::ProgressHUDMaskType::Black);
   if (auto nav = navigationController()) nav->popViewController(true);
+}
+
+void QVPulishController::showCoinPopup(const std::string& coin) {
+  auto* window = ui::Application::shared().keyWindow();
+  const ui::Size screen = ui::Application::screenSize();
+  const double W = screen.width, H = screen.height;
+  auto cover = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
+  cover->setIdentifier("coinCoverView");
+  cover->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  auto image = std::make_shared<ui::ImageView>(ui::Rect{0.15 * W, 0.24 * H, 0.7 * W, 0.35 * H});
+  image->setImage(ui::Image::named("ic_popup "));
+  auto label = std::make_shared<ui::Label>(ui::Rect{0, 0.27 * H, 0.7 * W, 40});
+  label->setText("每日首次发布动态 +" + coin + " 金币");
+  label->setFont(ui::Font::system(16));
+  label->setTextAlignment(ui::TextAlignment::Center);
+  label->setTextColor(UIColorExtension::getColor("ffffff"));
+  image->addSubview(label);
+  cover->addSubview(image);
+  if (window) window->addSubview(cover);
+  std::weak_ptr<ui::NavigationController> weakNav = navigationController();
+  fnd::dispatchAfter(1.5, [cover, weakNav] {
+    cover->removeFromSuperview();
+    fnd::dispatchAfter(0.25, [weakNav] {
+      if (auto nav = weakNav.lock()) nav->popViewController(true);
+    });
+  });
+}
+
+void QVPulishController::publishFailed(std::size_t attempt, const std::string& message) {
+  if (attempt != attempt_) return;
+  // Later callbacks of this attempt (other uploads) are dropped.
+  ++attempt_;
+  uploaders_.clear();
+  publishing_ = false;
+  ui::GifIndicator::dismiss();
+  ui::ProgressHUD::showError(message, ui::ProgressHUDMaskType::Black);
 }

@@ -1,31 +1,46 @@
 #pragma once
-// The circle's compose page ("发动态"). For now the least its openers need: it takes the circle,
-// the task-info records (shown as the tag line), where it was opened from, the pictures and a
-// completion block, and "发布" uploads the pictures to the image storage and posts the message.
-// The emoticons, the photo grid's editing and the coin pop-up come with the circle.
+// The compose page ("发动态"): a text of at most 500 characters with inline emoticons, up to 9
+// photos and the tags of the user's tasks, posted to a circle. "发布" checks the text first,
+// then uploads the photos to the image storage (all at once, one uploader each, so their paths
+// keep the grid's order) and posts the message; only a status-0 reply counts as published.
+// A failed upload or post stays on the page with the text and photos. Laid out by its
+// interface file ("QVPulishController").
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "QVPhotoList.h"
 #include "foundation/Json.h"
-#include "ui/Image.h"
+#include "foundation/NotificationCenter.h"
+#include "services/ImagePicker.h"
+#include "ui/CollectionView.h"
 #include "ui/ViewController.h"
+#include "widgets/PhotoPicker.h"
 
 namespace svc {
 class Uploader;
 }
 namespace ui {
-class TextField;
-}
+class Button;
+class Label;
+class LayoutConstraint;
+class TextView;
+}  // namespace ui
+class QVEmotionKeyboard;
+class QVEmotionTextView;
 
-// A list of pictures shared between an opener and the page: what one adds the other sees.
-using QVPhotoList = std::shared_ptr<std::vector<ui::ImagePtr>>;
-
-class QVPulishController : public ui::ViewController {
+class QVPulishController : public ui::ViewController,
+                           public ui::CollectionViewDataSource,
+                           public ui::CollectionViewDelegateFlowLayout,
+                           public svc::ImagePickerDelegate,
+                           public ui::PhotoPickerDelegate {
  public:
   static constexpr const char* kMessagePath = "/rest/3.0/message/";
+  static constexpr std::size_t kMaxLength = 500;
+  static constexpr int kMaxPhotos = 9;
+  static constexpr const char* kCellID = "PhotoPickerCell";
 
   QVPulishController();
   ~QVPulishController() override;
@@ -44,31 +59,92 @@ class QVPulishController : public ui::ViewController {
   void setSelectedPhotos(std::vector<ui::ImagePtr> photos);
   const std::vector<ui::ImagePtr>& selectedPhotos() const { return *selectedPhotos_; }
   const QVPhotoList& selectedPhotoList() const { return selectedPhotos_; }
-  // Run once after a post the server took, before "发布成功".
+  // Run once after a post the server took, before the coin popup or "发布成功".
   void detailVCMethod(std::function<void()> block) { detailVCBlock_ = std::move(block); }
 
   // "#tn - tgd" of every record, in order.
   static std::string tagText(const fnd::Json& ti);
-  // Where a picture is stored: "/u/<md5 prefix>/<user id>/m/<yyyyMM>/<yyyyMMddHHmmssSSS>.png".
+  // Where a picture is stored: "/u/<md5 prefix>/<user id>/m/<yyyyMM>/<yyyyMMddHHmmssSSS>.png"
+  // in the device's zone. A millisecond already handed out in this process moves on to the next
+  // free one, so two pictures never share a path.
   static std::string getSaveKeyWith(int64_t userID, double date);
+  // The grid's height for `photos` picked photos (nullopt above 9: left as it is).
+  static std::optional<double> gridHeight(std::size_t photos, double screenWidth);
 
-  std::shared_ptr<ui::TextField> textView;
+  // Outlets of the interface file.
+  std::weak_ptr<QVEmotionTextView> textView;
+  std::weak_ptr<ui::Label> userTaskInfolabel;
+  std::weak_ptr<ui::CollectionView> photosCollectionView;
+  std::weak_ptr<ui::Button> emoticonButton;
+  std::shared_ptr<ui::LayoutConstraint> collectionViewHeight;
+  std::shared_ptr<ui::LayoutConstraint> bottomConstraint;
+  std::shared_ptr<ui::Label> lenthLabel;
+  std::shared_ptr<ui::View> customCoverView;
 
+  int leftCount() const { return leftCount_; }
+  bool isPublishing() const { return publishing_; }
+
+  void loadView() override;
   void viewDidLoad() override;
-  // "发布": the pictures first, then the post.
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  // "发布".
   void publishDynamic();
+  void back();
+  void emoticonBtn(ui::Button* sender);
+  void portraitBtnClick(ui::Button* sender);
+
+  // Grid.
+  int numberOfItemsInSection(ui::CollectionView*, int section) override;
+  std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView*, const ui::IndexPath&) override;
+  void didSelectItemAtIndexPath(ui::CollectionView*, const ui::IndexPath&) override;
+  std::optional<ui::Size> sizeForItemAtIndexPath(ui::CollectionView*, ui::CollectionViewLayout*,
+                                                 const ui::IndexPath&) override;
+  void scrollViewWillBeginDragging(ui::ScrollView* scrollView) override;
+  // Text.
+  void textViewDidChange(ui::TextView& textView);
+  // Camera and album.
+  void didFinishPickingMedia(svc::ImagePickerController* picker, const svc::ImagePickerInfo& info) override;
+  void didCancel(svc::ImagePickerController* picker) override;
+  void imagePickerControllerDidFinishPickingPhotos(ui::PhotoPickerController& picker,
+                                                   const std::vector<ui::ImagePtr>& photos) override;
 
  private:
-  void photoUploaded(const fnd::Json& reply);
-  void publishImage();
-  void finish(bool published);
+  void setupdefault();
+  void setuptextView();
+  void setupPhotoPickerCollectionView();
+  void applyGridHeight();
+  void addCoverViewOfPublishController();
+  void pickPhotoButtonClick();
+  void keyboardWillChangeFrame(const fnd::Json& userInfo);
+  std::size_t textLength() const;
+  std::string plainText() const;
+  void photoUploaded(std::size_t attempt, std::size_t index, const fnd::Json& reply);
+  void uploadFailed(std::size_t attempt);
+  void publishImage(std::size_t attempt);
+  void postPublished(std::size_t attempt, const fnd::Json& reply);
+  void publishFailed(std::size_t attempt, const std::string& message);
+  void showCoinPopup(const std::string& coin);
 
   int64_t circle_id_ = 0;
   std::unique_ptr<fnd::Json> ti_;
   int publishFrom_ = 1;
   QVPhotoList selectedPhotos_;
   std::function<void()> detailVCBlock_;
-  std::vector<std::string> urlStrMArr_;
-  std::size_t expectedUploads_ = 0;
-  std::shared_ptr<svc::Uploader> uploader_;
+  int leftCount_ = kMaxPhotos;
+  bool swapping_ = false;
+  std::shared_ptr<QVEmotionKeyboard> emoticonKeyboard_;
+  std::vector<fnd::NotificationCenter::Token> observers_;
+  // The text view's delegate, passing its calls on (the page already is a scroll delegate).
+  class TextDelegate;
+  std::shared_ptr<TextDelegate> textDelegate_;
+
+  // One publish attempt at a time; a new attempt's number drops the callbacks of earlier ones.
+  bool publishing_ = false;
+  std::size_t attempt_ = 0;
+  std::vector<std::string> compressArray_;
+  std::vector<std::optional<std::string>> urlStrMArr_;
+  std::size_t uploaded_ = 0;
+  std::vector<std::shared_ptr<svc::Uploader>> uploaders_;
 };

@@ -61,7 +61,7 @@ TEST_F(PhotoAndPkE2ETest, BreakfastPhotoIsPostedAndTheRebuiltPanelMovesOnToLunch
   AppRun run = appAt("2026-03-04 07:30",
                      kSignInDemoUser + kToMeals + "dump\nshot " + before + "\nphoto " + samplePhoto("breakfast.jpg") +
                          "\ntap #threeMealsImg\nwait 1\ndump\ntap #shutterButton\nwait 1\ndump\n"
-                         "tap #usePhotoButton\n" + kSettle + "dump\ntap 发布\nwait-for 发布成功 10\n"
+                         "tap #usePhotoButton\n" + kSettle + "dump\ntap 发布\nwait-for 每日首次发布动态 +5 金币 10\n"
                          "wait 2\n" + kSettle + "dump\nshot " + after + "\n");
   ASSERT_EQ(run.code, 0) << run.err;
   auto dumps = dumpsOf(run.out);
@@ -78,7 +78,7 @@ TEST_F(PhotoAndPkE2ETest, BreakfastPhotoIsPostedAndTheRebuiltPanelMovesOnToLunch
   EXPECT_TRUE(contains(mine(2), "#usePhotoButton")) << mine(2);
   EXPECT_TRUE(contains(mine(3), title("发动态"))) << mine(3);
   EXPECT_EQ(textOf(mine(3), "userTaskInfolabel"), "#吃好三餐 - 按时吃三餐");
-  EXPECT_EQ(count(mine(3), "#selectedPhoto "), 1u);
+  EXPECT_EQ(count(mine(3), "#photoCell"), 1u) << mine(3);
 
   // Back on the task page, rebuilt from the server's count: breakfast done, lunch next.
   const std::string& done = mine(4);
@@ -257,7 +257,7 @@ TEST_F(PhotoAndPkE2ETest, SnackShareCardGoesToTheCircleWeChatAndQq) {
   const std::string card = (tmp / "card.png").string();
   AppRun run = appAt("2026-03-04 09:00",
                      kSignInDemoUser + kToSnacks + "tap #shareBtn\nwait 1\ndump\nshot " + card + "\n"
-                         "tap #shareBtnClick0\n" + kSettle + "dump\ntap 16 42\n" + kSettle +
+                         "tap #shareBtnClick0\n" + kSettle + "dump\ntap 16 42\nwait 1\ntap 确定\n" + kSettle +
                          "tap #shareBtn\nwait 1\ntap #shareBtnClick1\n" + kSettle +
                          "tap #shareBtn\nwait 1\ntap #shareBtnClick2\n" + kSettle + "dump\n");
   ASSERT_EQ(run.code, 0) << run.err;
@@ -277,7 +277,7 @@ TEST_F(PhotoAndPkE2ETest, SnackShareCardGoesToTheCircleWeChatAndQq) {
 
   // The circle: a plain post with the one card and the task's one tag.
   EXPECT_TRUE(contains(compose, title("发动态"))) << compose;
-  EXPECT_EQ(count(compose, "#selectedPhoto "), 1u);
+  EXPECT_EQ(count(compose, "#photoCell"), 1u) << compose;
   EXPECT_EQ(textOf(compose, "userTaskInfolabel"), "#少吃零食 - 今天不吃零食");
   // WeChat and QQ each take the card to the share layer, and the card goes each time.
   EXPECT_EQ(count(run.err, "分享成功！"), 2u) << run.err;

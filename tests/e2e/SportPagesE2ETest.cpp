@@ -145,7 +145,7 @@ TEST_F(SportPagesE2ETest, WalkingShowsThePhonesStepsItsHistoryAndSharesThem) {
   EXPECT_TRUE(contains(mine(3), title("健走")));
   EXPECT_EQ(count(run.err, "分享成功！"), 1u);
   EXPECT_TRUE(contains(mine(4), "\"发布\"")) << mine(4);
-  EXPECT_EQ(count(mine(4), "#selectedPhoto "), 1u);
+  EXPECT_EQ(count(mine(4), "#photoCell"), 1u) << mine(4);
   EXPECT_FALSE(contains(mine(4), "#SharecoverView"));
 
   // Without WeChat on the phone its button shares nothing, while QQ's still does.

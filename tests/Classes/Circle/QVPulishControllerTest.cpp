@@ -2,161 +2,524 @@
 
 #include "PanelHostScreen.h"
 
+#include "QVEmotionKeyboard.h"
+#include "QVEmotionTextView.h"
+#include "QVEmotionTools.h"
 #include "foundation/Date.h"
+#include "foundation/NotificationCenter.h"
+#include "services/Photos.h"
+#include "ui/AlertController.h"
+#include "ui/Keyboard.h"
 #include "ui/Label.h"
-#include "ui/TextField.h"
+#include "ui/LayoutConstraint.h"
 #include "widgets/GifIndicator.h"
+#include "widgets/PhotoPicker.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <set>
 
 namespace {
 
 using nlohmann::json;
 
+// Where the fixture stores an upload: named after its size, which tells the test's photos apart
+// (each is larger than the one before it).
+std::string storedPath(const FixtureServer::Request& r) { return "/u/" + r.header("content-length") + ".png"; }
+
 class QVPulishControllerTest : public PanelHostTest {
  protected:
   static constexpr const char* kUpload = "/upload/flhzyi";
+  static constexpr double W = 375;
 
   void SetUp() override {
     PanelHostTest::SetUp();
-    server.on("POST", kUpload, [this](const FixtureServer::Request&) {
-      const int n = ++uploads;
-      return FixtureServer::Reply{200, "application/json",
-                                  json{{"message", "ok"}, {"url", "/u/photo" + std::to_string(n) + ".png"}}.dump()};
-    });
+    uploadsOk();
     server.on("POST", QVPulishController::kMessagePath, ok({{"coin", 0}}));
   }
+  void TearDown() override {
+    ui::Keyboard::shared().reset();
+    compose.reset();
+    PanelHostTest::TearDown();
+  }
 
-  // Opens the page the way a photo check-in does and returns it.
+  void uploadsOk() {
+    server.on("POST", kUpload, [](const FixtureServer::Request& r) {
+      return FixtureServer::Reply{200, "application/json", json{{"message", "ok"}, {"url", storedPath(r)}}.dump()};
+    });
+  }
+
   std::shared_ptr<QVPulishController> open(int from, std::size_t photos, const std::string& text = "") {
     compose = std::make_shared<QVPulishController>();
     compose->setPublishFrom(from);
     compose->setCircle_id(42);
     compose->setTi(ti);
-    for (std::size_t i = 0; i < photos; ++i)
-      list->push_back(ui::Image::render({40, 30}, 1, [](gfx::Painter&) {}));
+    for (std::size_t i = 0; i < photos; ++i) list->push_back(photo(i));
     compose->setSelectedPhotos(list);
-    compose->detailVCMethod([this] { ++blockRuns; });
+    compose->detailVCMethod([this] {
+      ++blockRuns;
+      popupShownBeforeBlock = headless->dump().find("每日首次发布动态") != std::string::npos;
+    });
     nav->pushViewController(compose, false);
     headless->settle();
-    if (!text.empty()) compose->textView->setText(text);
+    if (!text.empty()) type(text);
     return compose;
   }
+  // Photo i is larger than photo i − 1, so its upload is too.
+  static ui::ImagePtr photo(std::size_t i = 0) {
+    return ui::Image::render({40.0 + 120 * double(i), 30.0 + 90 * double(i)}, 1, [](gfx::Painter&) {});
+  }
+
+  std::shared_ptr<QVEmotionTextView> text() const { return compose->textView.lock(); }
+  void type(const std::string& s) {
+    text()->becomeFirstResponder();
+    ui::Keyboard::shared().type(s);
+  }
+  void tapPublish() { ASSERT_TRUE(headless->tapText("发布")); }
   void publish() {
-    ASSERT_TRUE(headless->tapText("发布"));
+    tapPublish();
     settleNetwork();
     settleNetwork();
     headless->settle();
+  }
+  bool onTop() const { return nav->viewControllers().back() == compose; }
+  std::vector<std::string> postedImages() {
+    auto post = server.lastRequest("POST", QVPulishController::kMessagePath);
+    if (!post || post->param("images").empty()) return {};
+    std::vector<std::string> out;
+    std::string images = post->param("images");
+    for (std::size_t at = 0;;) {
+      auto comma = images.find(',', at);
+      out.push_back(images.substr(at, comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    return out;
   }
 
   const json ti = json::array({{{"tid", 1004}, {"tn", "吃水果"}, {"tgid", 10041}, {"tgd", "每天拍一次"}},
                                {{"tid", 1003}, {"tn", "三餐"}, {"tgid", 10031}, {"tgd", "按时吃饭"}}});
   QVPhotoList list = std::make_shared<std::vector<ui::ImagePtr>>();
   std::shared_ptr<QVPulishController> compose;
-  std::atomic<int> uploads{0};
   int blockRuns = 0;
+  bool popupShownBeforeBlock = false;
 };
 
-TEST_F(QVPulishControllerTest, ShowsTheTitleTheTagsAndThePhotos) {
+TEST_F(QVPulishControllerTest, ShowsTheTitleTheTagsAndTheOpenersList) {
   open(0, 2);
   EXPECT_EQ(compose->title(), "发动态");
-  auto* tags = dynamic_cast<ui::Label*>(compose->view()->viewWithIdentifier("userTaskInfolabel"));
+  auto tags = compose->userTaskInfolabel.lock();
   ASSERT_TRUE(tags);
   EXPECT_EQ(tags->text(), "#吃水果 - 每天拍一次#三餐 - 按时吃饭");
   EXPECT_EQ(compose->selectedPhotoList(), list) << "the opener's list itself";
-  const std::string screen = headless->dump();
-  std::size_t shown = 0;
-  for (auto at = screen.find("#selectedPhoto"); at != std::string::npos; at = screen.find("#selectedPhoto", at + 1))
-    ++shown;
-  EXPECT_EQ(shown, 2u);
+  EXPECT_EQ(compose->lenthLabel->text(), "500/500");
+  EXPECT_EQ(compose->leftCount(), 9);
 }
 
-TEST_F(QVPulishControllerTest, PhotoCheckInUploadsThePhotosThenPostsWithFrom) {
-  open(0, 2, "今天的水果");
-  publish();
-  EXPECT_EQ(server.count("POST", kUpload), 2u);
-  auto post = server.lastRequest("POST", QVPulishController::kMessagePath);
-  ASSERT_TRUE(post);
-  EXPECT_EQ(post->param("token"), "tokP");
-  EXPECT_EQ(post->param("circle_id"), "42");
-  EXPECT_EQ(post->param("message"), "今天的水果");
-  EXPECT_EQ(post->param("task_info"), ti.dump());
-  EXPECT_EQ(post->param("from"), "1");
-  // The photos' paths in the order their uploads finished.
-  const std::string images = post->param("images");
-  EXPECT_TRUE(images == "/u/photo1.png,/u/photo2.png" || images == "/u/photo2.png,/u/photo1.png") << images;
-
-  EXPECT_EQ(blockRuns, 1);
-  EXPECT_EQ(hudText(), "发布成功");
-  EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Black);
-  EXPECT_FALSE(ui::GifIndicator::isShowing());
-  runFor(1);
-  EXPECT_EQ(nav->viewControllers().back(), root) << "the page closes";
-}
-
-TEST_F(QVPulishControllerTest, OtherOpenersPostWithoutFrom) {
-  open(1, 0, "一句话");
-  publish();
-  auto post = server.lastRequest("POST", QVPulishController::kMessagePath);
-  ASSERT_TRUE(post);
-  EXPECT_FALSE(post->hasParam("from"));
-  EXPECT_EQ(post->param("images"), "");
-  EXPECT_EQ(server.count("POST", kUpload), 0u);
-  EXPECT_EQ(blockRuns, 1);
-}
-
-TEST_F(QVPulishControllerTest, ARefusedOrFailedPostClosesThePageWithoutTheBlock) {
+TEST_F(QVPulishControllerTest, GridHasAnAddCellUntilNinePhotosAndGrowsByRows) {
+  const double row = (W - 30) / 4;
   struct Case {
-    const char* name;
-    std::function<void(FixtureServer&)> arrange;
+    std::size_t photos;
+    int items;
+    double height;
   };
-  const Case cases[] = {
-      {"refused", [](FixtureServer& s) { s.on("POST", QVPulishController::kMessagePath, refusal("不行")); }},
-      {"no status", [](FixtureServer& s) { s.on("POST", QVPulishController::kMessagePath, json{{"msg", ""}}); }},
-      {"dropped",
-       [](FixtureServer& s) { s.setFault("POST", QVPulishController::kMessagePath, FixtureServer::Fault::Drop); }},
-  };
+  const Case cases[] = {{0, 1, row + 13}, {3, 4, row + 13}, {4, 5, 2 * row + 13}, {8, 9, 3 * row + 13}, {9, 9, 3 * row + 13}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.arrange(server);
-    blockRuns = 0;
-    open(0, 1);
+    SCOPED_TRACE(c.photos);
+    list = std::make_shared<std::vector<ui::ImagePtr>>();
+    open(1, c.photos);
+    auto grid = compose->photosCollectionView.lock();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->numberOfItemsInSection(0), c.items);
+    EXPECT_EQ(grid->viewWithIdentifier("addPhotoCell") != nullptr, c.photos < 9);
+    EXPECT_DOUBLE_EQ(compose->collectionViewHeight->constant(), c.height);
+    nav->popViewController(false);
+    headless->settle();
+  }
+  // Ten photos leave the height as it was.
+  EXPECT_FALSE(QVPulishController::gridHeight(10, W));
+}
+
+TEST_F(QVPulishControllerTest, LengthLabelCountsDownAndTurnsRedPastFiveHundred) {
+  open(1, 0);
+  type("abc");
+  EXPECT_EQ(compose->lenthLabel->text(), "497/500");
+  // An emoticon counts as one character.
+  text()->insertEmotion(QVEmotionTools::defaultEmotions().at(0));
+  fnd::NotificationCenter::defaultCenter().post(QVEmotionKeyboard::kDidSelectNotification, nullptr,
+                                                {{"selectEmotion", QVEmotionTools::defaultEmotions().at(1).toJson()}});
+  EXPECT_EQ(compose->lenthLabel->text(), "495/500");
+  type(std::string(495, 'x'));
+  EXPECT_EQ(compose->lenthLabel->text(), "0/500");
+  EXPECT_EQ(compose->lenthLabel->textColor(), ui::Color::gray());
+  type("y");
+  EXPECT_EQ(compose->lenthLabel->text(), "0/500") << "keeps its last count";
+  EXPECT_EQ(compose->lenthLabel->textColor(), ui::Color::red());
+}
+
+TEST_F(QVPulishControllerTest, FormFieldsCarryTheCodesTheTasksAndFromOnlyForACheckIn) {
+  struct Case {
+    int from;
+    bool hasFrom;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.from);
+    open(c.from, 0, "早餐");
+    fnd::NotificationCenter::defaultCenter().post(QVEmotionKeyboard::kDidSelectNotification, nullptr,
+                                                  {{"selectEmotion", QVEmotions{"[微笑]", "face_01"}.toJson()}});
     publish();
-    EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath) > 0, true);
-    EXPECT_EQ(hudText(), "发布失败");
-    EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Error);
-    EXPECT_EQ(blockRuns, 0);
-    runFor(1);
-    EXPECT_EQ(nav->viewControllers().back(), root);
+    auto post = server.lastRequest("POST", QVPulishController::kMessagePath);
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->param("token"), "tokP");
+    EXPECT_EQ(post->param("circle_id"), "42");
+    EXPECT_EQ(post->param("message"), "早餐[微笑]");
+    EXPECT_EQ(post->param("task_info"), ti.dump());
+    EXPECT_EQ(post->param("images"), "");
+    EXPECT_EQ(post->hasParam("from"), c.hasFrom);
+    if (c.hasFrom) {
+      EXPECT_EQ(post->param("from"), "1");
+    }
+    EXPECT_EQ(server.count("POST", kUpload), 0u);
+    EXPECT_FALSE(onTop());
     clearMessage();
     server.clearRequests();
   }
 }
 
-TEST_F(QVPulishControllerTest, NothingToPostIsRefusedOnThePage) {
-  open(0, 0);
+TEST_F(QVPulishControllerTest, AMissingTaskInfoArrayIsSentAsEmpty) {
+  compose = std::make_shared<QVPulishController>();
+  compose->setTi(json::object());
+  nav->pushViewController(compose, false);
+  headless->settle();
+  type("x");
   publish();
-  EXPECT_EQ(hudText(), "发布内容不能为空！");
-  EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 0u);
-  EXPECT_EQ(nav->viewControllers().back(), compose);
+  auto post = server.lastRequest("POST", QVPulishController::kMessagePath);
+  ASSERT_TRUE(post);
+  EXPECT_EQ(post->param("task_info"), "[]");
 }
 
-TEST_F(QVPulishControllerTest, AFailedUploadSendsNoPost) {
+TEST_F(QVPulishControllerTest, TextChecksComeBeforeAnyUpload) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t photos;
+    const char* refusal;  // null: posted
+  };
+  const Case cases[] = {
+      {"nothing", "", 0, "发布内容不能为空！"},
+      {"501 with photos", std::string(501, 'a'), 2, "最多可输入500字"},
+      {"500", std::string(500, 'a'), 0, nullptr},
+      {"blanks", "   ", 0, nullptr},
+      {"photos only", "", 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list = std::make_shared<std::vector<ui::ImagePtr>>();
+    open(1, c.photos, c.text);
+    publish();
+    if (c.refusal) {
+      EXPECT_EQ(hudText(), c.refusal);
+      EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Info);
+      EXPECT_EQ(server.count("POST", kUpload), 0u) << "no upload for a refused text";
+      EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 0u);
+      EXPECT_TRUE(onTop());
+      nav->popViewController(false);
+    } else {
+      EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 1u);
+      EXPECT_EQ(server.count("POST", kUpload), c.photos);
+      EXPECT_FALSE(onTop());
+    }
+    clearMessage();
+    server.clearRequests();
+  }
+}
+
+TEST_F(QVPulishControllerTest, ASingleEmoticonIsAPost) {
+  open(1, 0);
+  text()->becomeFirstResponder();
+  fnd::NotificationCenter::defaultCenter().post(QVEmotionKeyboard::kDidSelectNotification, nullptr,
+                                                {{"selectEmotion", QVEmotions{"[大笑]", "face_02"}.toJson()}});
+  publish();
+  auto post = server.lastRequest("POST", QVPulishController::kMessagePath);
+  ASSERT_TRUE(post);
+  EXPECT_EQ(post->param("message"), "[大笑]");
+}
+
+TEST_F(QVPulishControllerTest, ImagesGoInGridOrderWhateverOrderTheUploadsFinish) {
+  server.hold("POST", kUpload);
+  open(1, 3, "三张");
+  tapPublish();
+  ASSERT_TRUE(server.waitForHeld("POST", kUpload, 3));
+  EXPECT_TRUE(ui::GifIndicator::isShowing());
+  // Grid order is size order; finish the uploads backwards.
+  std::vector<std::pair<long, std::string>> sized;
+  for (const auto& r : server.requests("POST", kUpload))
+    sized.emplace_back(std::stol(r.header("content-length")), storedPath(r));
+  std::sort(sized.begin(), sized.end());
+  std::vector<std::string> keys;
+  for (const auto& [size, path] : sized) keys.push_back(path);
+  ASSERT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), 3u);
+  for (std::size_t k = 3; k-- > 0;) {
+    ASSERT_TRUE(server.releaseHeld("POST", kUpload, k));
+    runUntil([&] { return server.heldCount("POST", kUpload) == k; }, 5);
+    runFor(0.05);
+  }
+  settleNetwork();
+  settleNetwork();
+  EXPECT_EQ(postedImages(), keys);
+  EXPECT_FALSE(ui::GifIndicator::isShowing());
+}
+
+TEST_F(QVPulishControllerTest, CoinPopupFollowsTheBlockThenThePageClosesAfterOnePointSevenFiveSeconds) {
+  server.on("POST", QVPulishController::kMessagePath, ok({{"coin", 10}}));
+  open(0, 0, "第一次");
+  publish();
+  EXPECT_EQ(blockRuns, 1);
+  EXPECT_FALSE(popupShownBeforeBlock) << "the block runs before the popup";
+  EXPECT_NE(headless->dump().find("每日首次发布动态 +10 金币"), std::string::npos);
+  runFor(1.4);
+  EXPECT_NE(headless->dump().find("每日首次发布动态 +10 金币"), std::string::npos);
+  runFor(0.15);
+  headless->settle();
+  EXPECT_EQ(headless->dump().find("每日首次发布动态"), std::string::npos) << "gone after 1.5 s";
+  EXPECT_TRUE(onTop());
+  runFor(0.3);
+  headless->settle();
+  EXPECT_FALSE(onTop()) << "closed 0.25 s later";
+}
+
+TEST_F(QVPulishControllerTest, NoCoinShowsSuccessAndClosesAtOnce) {
+  const json results[] = {json{{"coin", 0}}, json{{"coin", "0"}}, json::array({1}), json("5"), json()};
+  for (const json& result : results) {
+    SCOPED_TRACE(result.dump());
+    blockRuns = 0;
+    server.on("POST", QVPulishController::kMessagePath,
+              result.is_null() ? json{{"status", 0}, {"msg", ""}} : ok(result));
+    open(0, 0, "一句话");
+    publish();
+    EXPECT_EQ(blockRuns, 1);
+    EXPECT_EQ(hudText(), "发布成功");
+    EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Black);
+    EXPECT_FALSE(onTop());
+    clearMessage();
+  }
+}
+
+TEST_F(QVPulishControllerTest, AFailedUploadOrPostStaysOnThePageWithoutTheBlock) {
+  struct Case {
+    const char* name;
+    std::function<void(FixtureServer&)> arrange;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"upload refused", [](FixtureServer& s) { s.on("POST", kUpload, json{{"message", "refused"}}); }, "发布失败"},
+      {"post refused",
+       [](FixtureServer& s) { s.on("POST", QVPulishController::kMessagePath, refusal("今天发得太多了")); },
+       "今天发得太多了"},
+      {"refused without msg",
+       [](FixtureServer& s) {
+         s.on("POST", QVPulishController::kMessagePath, json{{"status", 3}, {"msg", ""}});
+       },
+       "发布失败"},
+      {"no status", [](FixtureServer& s) { s.on("POST", QVPulishController::kMessagePath, json{{"msg", ""}}); },
+       "发布失败"},
+      {"dropped",
+       [](FixtureServer& s) { s.setFault("POST", QVPulishController::kMessagePath, FixtureServer::Fault::Drop); },
+       "发布失败"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange(server);
+    blockRuns = 0;
+    list = std::make_shared<std::vector<ui::ImagePtr>>();
+    open(0, 2, "文字");
+    publish();
+    EXPECT_EQ(hudText(), c.shown);
+    EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Error);
+    EXPECT_FALSE(ui::GifIndicator::isShowing());
+    EXPECT_EQ(blockRuns, 0);
+    clearMessage();
+    EXPECT_TRUE(onTop()) << "the page stays";
+    EXPECT_EQ(text()->text(), "文字");
+    EXPECT_EQ(compose->selectedPhotos().size(), 2u);
+    EXPECT_FALSE(compose->isPublishing()) << "a new attempt may start";
+    nav->popViewController(false);
+    headless->settle();
+    server.setFault("POST", QVPulishController::kMessagePath, FixtureServer::Fault::None);
+    server.on("POST", QVPulishController::kMessagePath, ok({{"coin", 0}}));
+    uploadsOk();
+    server.clearRequests();
+  }
+}
+
+TEST_F(QVPulishControllerTest, PublishIsIgnoredWhileAnAttemptRuns) {
+  server.hold("POST", kUpload);
+  open(1, 2, "两张");
+  tapPublish();
+  ASSERT_TRUE(server.waitForHeld("POST", kUpload, 2));
+  ui::GifIndicator::dismiss();  // the indicator's mask would swallow the tap
+  headless->settle();
+  tapPublish();
+  runFor(0.3);
+  EXPECT_EQ(server.heldCount("POST", kUpload), 2u);
+  server.unhold("POST", kUpload);
+  settleNetwork();
+  settleNetwork();
+  EXPECT_EQ(server.count("POST", kUpload), 2u);
+  EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 1u);
+  EXPECT_EQ(postedImages().size(), 2u);
+}
+
+TEST_F(QVPulishControllerTest, ARetryStartsEmptyAndDropsTheFailedAttemptsUploads) {
+  server.hold("POST", kUpload);
+  open(1, 2, "再来");
+  tapPublish();
+  ASSERT_TRUE(server.waitForHeld("POST", kUpload, 2));
   server.on("POST", kUpload, json{{"message", "refused"}});
-  open(0, 1, "文字");
-  publish();
-  EXPECT_EQ(server.count("POST", kUpload), 1u);
+  ASSERT_TRUE(server.releaseHeld("POST", kUpload, 0));
+  ASSERT_TRUE(runUntil([] { return hudText() == "发布失败"; }, 5));
+  clearMessage();
+  // Every answer gets a path of its own, in the order of answering.
+  std::mutex mutex;
+  std::vector<std::string> answered;
+  server.on("POST", kUpload, [&](const FixtureServer::Request&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    answered.push_back("/u/answer" + std::to_string(answered.size()) + ".png");
+    return FixtureServer::Reply{200, "application/json", json{{"message", "ok"}, {"url", answered.back()}}.dump()};
+  });
+  tapPublish();
+  ASSERT_TRUE(server.waitForHeld("POST", kUpload, 3));
+  // The first attempt's last upload now succeeds: it must not count for the second.
+  ASSERT_TRUE(server.releaseHeld("POST", kUpload, 0));
+  runFor(0.3);
   EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 0u);
-  EXPECT_EQ(blockRuns, 0);
-  EXPECT_EQ(nav->viewControllers().back(), compose);
+  server.unhold("POST", kUpload);
+  settleNetwork();
+  settleNetwork();
+  const auto images = postedImages();
+  ASSERT_EQ(images.size(), 2u);
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(answered.size(), 3u);
+  EXPECT_EQ(std::count(images.begin(), images.end(), answered[0]), 0) << "the stale upload's path";
 }
 
-TEST_F(QVPulishControllerTest, SaveKeyNamesTheUserAndTheMillisecond) {
+TEST_F(QVPulishControllerTest, SaveKeysNameTheUserAndTheMillisecondAndNeverRepeat) {
   const double at = local(2016, 5, 7, 8, 9, 10) + 0.123;
   EXPECT_EQ(QVPulishController::getSaveKeyWith(12345, at), "/u/82/12345/m/201605/20160507080910123.png");
-  // A digest starting with "0" keeps it.
+  // The same millisecond again moves on to the next free one.
+  EXPECT_EQ(QVPulishController::getSaveKeyWith(12345, at), "/u/82/12345/m/201605/20160507080910124.png");
+  EXPECT_EQ(QVPulishController::getSaveKeyWith(12345, at + 0.001), "/u/82/12345/m/201605/20160507080910125.png");
+  // A digest starting with "0" keeps it; the first of a month carries the new month.
   EXPECT_EQ(QVPulishController::getSaveKeyWith(27, local(2026, 3, 1, 0, 0)), "/u/02/27/m/202603/20260301000000000.png");
+}
+
+TEST_F(QVPulishControllerTest, LeavingAsksFirst) {
+  open(1, 0, "草稿");
+  ASSERT_TRUE(headless->tapIdentifier("backBtn"));
+  headless->settle();
+  auto* alert = ui::AlertController::current();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), "确定要退出编辑吗？");
+  ASSERT_TRUE(headless->tapText("取消"));
+  runFor(1);
+  headless->settle();
+  EXPECT_TRUE(onTop());
+  ASSERT_TRUE(headless->tapIdentifier("backBtn"));
+  headless->settle();
+  ASSERT_TRUE(headless->tapText("确定"));
+  runFor(1);
+  headless->settle();
+  EXPECT_FALSE(onTop());
+}
+
+TEST_F(QVPulishControllerTest, PhotoSheetOffersTheCameraOnlyWhenThereIsOne) {
+  for (bool camera : {true, false}) {
+    SCOPED_TRACE(camera);
+    svc::Photos::setCameraAvailable(camera);
+    open(1, 0);
+    ASSERT_TRUE(headless->tapIdentifier("addPhotoCell"));
+    headless->settle();
+    const std::string screen = headless->dump();
+    EXPECT_NE(screen.find("手机相册选择"), std::string::npos);
+    EXPECT_NE(screen.find("取消"), std::string::npos);
+    EXPECT_EQ(screen.find("拍照") != std::string::npos, camera);
+    ASSERT_TRUE(headless->tapText("取消"));
+    runFor(0.5);
+    headless->settle();
+    EXPECT_EQ(headless->dump().find("手机相册选择"), std::string::npos);
+    EXPECT_TRUE(onTop());
+    nav->popViewController(false);
+    headless->settle();
+  }
+  svc::Photos::setCameraAvailable(std::nullopt);
+}
+
+TEST_F(QVPulishControllerTest, AlbumOffersWhatIsLeftAndFillsTheGrid) {
+  open(1, 8);
+  ASSERT_TRUE(headless->tapIdentifier("addPhotoCell"));
+  headless->settle();
+  ASSERT_TRUE(headless->tapText("手机相册选择"));
+  runFor(1);
+  headless->settle();
+  auto presented = compose->presentedViewController() ? compose->presentedViewController() : nav->presentedViewController();
+  auto picker = std::dynamic_pointer_cast<ui::PhotoPickerController>(presented);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->maxCount(), 1);
+  EXPECT_FALSE(picker->allowPickingOriginalPhoto());
+  ASSERT_TRUE(headless->tapIdentifier("photoPickerCell0"));
+  ASSERT_TRUE(headless->tapIdentifier("photoPickerDone"));
+  runFor(1);
+  headless->settle();
+  EXPECT_EQ(list->size(), 9u) << "added to the opener's list";
+  auto grid = compose->photosCollectionView.lock();
+  EXPECT_EQ(grid->numberOfItemsInSection(0), 9) << "no add cell at nine";
+  EXPECT_DOUBLE_EQ(compose->collectionViewHeight->constant(), (W - 30) / 4 * 3 + 13);
+}
+
+TEST_F(QVPulishControllerTest, ACameraPhotoIsSavedAndAdded) {
+  svc::Photos::setCameraAvailable(true);
+  open(1, 3);
+  ASSERT_TRUE(headless->tapIdentifier("addPhotoCell"));
+  headless->settle();
+  ASSERT_TRUE(headless->tapText("拍照"));
+  runFor(1);
+  headless->settle();
+  ASSERT_TRUE(headless->tapIdentifier("shutterButton"));
+  headless->settle();
+  ASSERT_TRUE(headless->tapIdentifier("usePhotoButton"));
+  runFor(1);
+  headless->settle();
+  EXPECT_EQ(list->size(), 4u);
+  EXPECT_EQ(svc::Photos::albumPhotos().size(), 1u);
+  EXPECT_DOUBLE_EQ(compose->collectionViewHeight->constant(), (W - 30) / 4 * 2 + 13);
+  svc::Photos::setCameraAvailable(std::nullopt);
+}
+
+TEST_F(QVPulishControllerTest, EmoticonButtonSwapsTheKeyboards) {
+  open(1, 0);
+  text()->becomeFirstResponder();
+  auto button = compose->emoticonButton.lock();
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(headless->tapIdentifier("emoticonBtn"));
+  runFor(0.2);
+  EXPECT_TRUE(std::dynamic_pointer_cast<QVEmotionKeyboard>(text()->inputView()));
+  EXPECT_EQ(button->currentBackgroundImage(), ui::Image::named("ic_details_keyboard"));
+  EXPECT_TRUE(text()->isFirstResponder()) << "back 0.1 s later";
+  ASSERT_TRUE(headless->tapIdentifier("emoticonBtn"));
+  runFor(0.2);
+  EXPECT_FALSE(text()->inputView());
+  EXPECT_EQ(button->currentBackgroundImage(), ui::Image::named("ic_details_expression"));
+}
+
+TEST_F(QVPulishControllerTest, EmoticonKeysLeaveAnInputThatIsNotFirstResponderAlone) {
+  open(1, 0);
+  type("草稿");
+  text()->resignFirstResponder();
+  fnd::NotificationCenter::defaultCenter().post(QVEmotionKeyboard::kDidSelectNotification, nullptr,
+                                                {{"selectEmotion", QVEmotions{"[微笑]", "face_01"}.toJson()}});
+  fnd::NotificationCenter::defaultCenter().post(QVEmotionKeyboard::kDidDeleteNotification);
+  EXPECT_EQ(text()->fullTextView(), "草稿");
 }
 
 }  // namespace

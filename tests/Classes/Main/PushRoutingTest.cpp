@@ -1,9 +1,11 @@
 #include "AppFrameTestSupport.h"
 #include "QVCommentController.h"
+#include "QVHealthCircleCell.h"
 #include "QVHealthListDetailController.h"
 #include "QVMesInformationController.h"
 #include "QVNotificationJumpController.h"
 #include "QVTabBarController.h"
+#include "ui/Label.h"
 #include "ui/NavigationItem.h"
 #include "ui/TabBar.h"
 #include "services/Push.h"
@@ -223,8 +225,14 @@ TEST_F(PushRoutingTest, ASecondRouteGoesOverTheFirstInsteadOfBeingLost) {
 }
 
 TEST_F(PushRoutingTest, LaunchCommentPageShowsItsCloseButtonLoadsThePostAndClosesCleanly) {
+  net::setImageHost(server.baseUrl());
   server.on("GET", "/rest/3.0/message/detail/",
-            fnd::Json{{"status", 0}, {"msg", ""}, {"result", {{"message_id", 9}, {"content", "早睡"}}}});
+            fnd::Json{{"status", 0},
+                      {"msg", ""},
+                      {"result",
+                       {{"message", {{"mid", 9}, {"cid", 3}, {"pn", "小红"}, {"m", "早睡"}, {"pt", "202601011200"}}},
+                        {"comments", fnd::Json::array()},
+                        {"praisers", fnd::Json::array()}}}});
   signIn("T0K");
   launch(launchedBy({{"type", "10"}, {"cid", "3"}, {"mid", "9"}}));
   runFor(0.5);
@@ -240,8 +248,14 @@ TEST_F(PushRoutingTest, LaunchCommentPageShowsItsCloseButtonLoadsThePostAndClose
   EXPECT_EQ(request.param("token"), "T0K");
   EXPECT_EQ(request.param("circle_id"), "3");
   EXPECT_EQ(request.param("message_id"), "9");
-  ASSERT_TRUE(runUntil([&] { return comment->pushMessage().is_object(); }));
-  EXPECT_EQ(fnd::textValue(comment->pushMessage(), "content"), "早睡");
+  // The post arrives and its text shows in the post cell at the head of the page.
+  auto shownText = [&]() -> std::string {
+    auto cell = comment->headerCell();
+    auto label = cell ? cell->contentLabel.lock() : nullptr;
+    return label && label->attributedText() ? label->attributedText()->string() : "";
+  };
+  ASSERT_TRUE(runUntil([&] { return shownText() == "早睡"; }));
+  EXPECT_EQ(comment->headerCell()->nameLabel.lock()->text(), "小红");
 
   // The circle tab carries a badge; closing the page clears the selected tab's badge.
   auto frame = std::dynamic_pointer_cast<QVTabBarController>(root());
@@ -251,7 +265,7 @@ TEST_F(PushRoutingTest, LaunchCommentPageShowsItsCloseButtonLoadsThePostAndClose
   fnd::UserDefaults::standard().setInteger("messageSumCountString", 7);
   close->performAction();
   EXPECT_EQ(flag("push"), "");
-  EXPECT_EQ(fnd::UserDefaults::standard().integerForKey("messageSumCountString"), 0);
+  EXPECT_EQ(fnd::UserDefaults::standard().integerForKey("messageSumCountString"), 7) << "not this page's count";
   EXPECT_FALSE(frame->tabBar()->selectedItem()->badgeValue());
   runFor(0.5);
   EXPECT_FALSE(presentedNav());

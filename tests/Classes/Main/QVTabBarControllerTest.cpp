@@ -90,9 +90,11 @@ TEST_F(TabFrameTest, CircleCommentPushesCountUpOnTheCircleTab) {
   EXPECT_EQ(fnd::UserDefaults::standard().integerForKey("discoverySumCount"), 3);
   EXPECT_FALSE(badge(0));
   EXPECT_FALSE(badge(3));
-  // The circle tab sees the same pushes itself.
-  auto circle = std::dynamic_pointer_cast<QVHealthCircleController>(tab(1)->viewControllers()[0]);
-  EXPECT_EQ(circle->unreadNoticeCount(), 3);
+  // The circle tab shows the count when it comes into view.
+  frame->setSelectedIndex(1);
+  runFor(1);
+  host::Headless screen;
+  EXPECT_TRUE(screen.findText("您有3条动态通知"));
 }
 
 TEST_F(TabFrameTest, CircleBadgeContinuesFromTheStoredCount) {

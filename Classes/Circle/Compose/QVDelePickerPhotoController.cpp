@@ -1,0 +1,166 @@
+#include "QVDelePickerPhotoController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "UIColorExtension.h"
+#include "foundation/Text.h"
+#include "ui/AlertController.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/FlowLayout.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "widgets/PhotoPreviewCell.h"
+
+namespace {
+constexpr const char* kCellID = "PhotoPreviewCell";
+}
+
+QVDelePickerPhotoController::QVDelePickerPhotoController() : photoArr(std::make_shared<std::vector<ui::ImagePtr>>()) {}
+
+void QVDelePickerPhotoController::viewDidLoad() {
+  ui::ViewController::viewDidLoad();
+  if (!photoArr) photoArr = std::make_shared<std::vector<ui::ImagePtr>>();
+  configCollectionView();
+  configCustomNaviBar();
+}
+
+void QVDelePickerPhotoController::configCollectionView() {
+  const ui::Rect v = view()->bounds();
+  auto layout = std::make_shared<ui::FlowLayout>();
+  layout->setScrollDirection(ui::CollectionViewScrollDirection::Horizontal);
+  layout->setItemSize({v.width(), v.height() - 64});
+  layout->setMinimumInteritemSpacing(0);
+  layout->setMinimumLineSpacing(0);
+  collectionView_ = std::make_shared<ui::CollectionView>(ui::Rect{0, 0, v.width(), v.height()}, layout);
+  collectionView_->setIdentifier("collectionView");
+  collectionView_->setBackgroundColor(ui::Color::black());
+  collectionView_->setDataSource(this);
+  collectionView_->setDelegate(this);
+  collectionView_->setPagingEnabled(true);
+  collectionView_->setScrollsToTop(false);
+  collectionView_->setShowsHorizontalScrollIndicator(false);
+  collectionView_->setContentOffset({0, 0});
+  collectionView_->setContentSize({v.width() * double(count()), v.height()});
+  collectionView_->registerClass<ui::PhotoPreviewCell>(kCellID);
+  view()->addSubview(collectionView_);
+}
+
+void QVDelePickerPhotoController::configCustomNaviBar() {
+  const double width = view()->bounds().width();
+  const double W = ui::Application::screenSize().width;
+  naviBar_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, 64});
+  naviBar_->setIdentifier("naviBar");
+  naviBar_->setBackgroundColor(ui::Color::rgb255(34, 34, 34));
+
+  auto deleteButton = std::make_shared<ui::Button>(ui::Rect{width - 54, 10, 42, 42});
+  deleteButton->setIdentifier("deleteBtn");
+  deleteButton->setImage(ui::Image::named("ic_zhaopianyulan_delete"), ui::ControlState::Normal);
+  deleteButton->setImage(ui::Image::named("ic_zhaopianyulan_delete"), ui::ControlState::Selected);
+  deleteButton->addTarget(this, &QVDelePickerPhotoController::deleteBtn, ui::ControlEvents::TouchUpInside);
+  naviBar_->addSubview(deleteButton);
+
+  auto backButton = std::make_shared<ui::Button>(ui::Rect{10, 10, 44, 44});
+  backButton->setIdentifier("backBtn");
+  backButton->setImage(ui::Image::named("navi_back"), ui::ControlState::Normal);
+  backButton->setTitleColor(ui::Color::white());
+  backButton->addTarget(this, &QVDelePickerPhotoController::back, ui::ControlEvents::TouchUpInside);
+  naviBar_->addSubview(backButton);
+
+  counterLabel_ = std::make_shared<ui::Label>(ui::Rect{W / 2 - 15, 10, 30, 40});
+  counterLabel_->setIdentifier("counterLabel");
+  counterLabel_->setFont(ui::Font::system(16));
+  counterLabel_->setTextColor(ui::Color::white());
+  counterLabel_->setTextAlignment(ui::TextAlignment::Center);
+  naviBar_->addSubview(counterLabel_);
+  refreshNaviBarAndBottomBarState();
+  view()->addSubview(naviBar_);
+}
+
+void QVDelePickerPhotoController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) nav->setNavigationBarHidden(true, false);
+  ui::Application::shared().setStatusBarHidden(true);
+  if (currentIndex != 0 && collectionView_)
+    collectionView_->setContentOffset({double(currentIndex) * view()->bounds().width(), 0}, false);
+  refreshNaviBarAndBottomBarState();
+}
+
+void QVDelePickerPhotoController::viewWillDisappear(bool animated) {
+  ui::ViewController::viewWillDisappear(animated);
+  if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
+  ui::Application::shared().setStatusBarHidden(false);
+}
+
+void QVDelePickerPhotoController::refreshNaviBarAndBottomBarState() {
+  if (counterLabel_) counterLabel_->setText(std::to_string(currentIndex + 1) + "/" + std::to_string(count()));
+}
+
+void QVDelePickerPhotoController::back() {
+  if (leaving_) return;
+  leaving_ = true;
+  // Keep ourselves alive past the pop: the block runs after it.
+  auto self = std::static_pointer_cast<QVDelePickerPhotoController>(shared_from_this());
+  if (auto nav = navigationController()) nav->popViewController(true);
+  if (returnNewSelectedPhotoArrBlock) returnNewSelectedPhotoArrBlock(photoArr, isSelectOriginalPhoto);
+}
+
+void QVDelePickerPhotoController::deleteBtn(ui::Button*) {
+  auto alert = std::make_shared<ui::AlertController>("", "要删除这张照片吗？");
+  alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
+  std::weak_ptr<QVDelePickerPhotoController> weakSelf =
+      std::static_pointer_cast<QVDelePickerPhotoController>(shared_from_this());
+  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weakSelf](ui::AlertAction&) {
+    if (auto self = weakSelf.lock()) self->deleteCurrentPhoto();
+  }));
+  presentViewController(alert, true);
+}
+
+void QVDelePickerPhotoController::deleteCurrentPhoto() {
+  if (currentIndex < 0 || std::size_t(currentIndex) >= count()) return;
+  const ui::ImagePtr doomed = (*photoArr)[std::size_t(currentIndex)];
+  std::erase(*photoArr, doomed);
+  if (photoArr->empty()) {
+    back();
+    return;
+  }
+  // Deleting the last photo shows the new last one, never an index past the end.
+  if (std::size_t(currentIndex) >= photoArr->size()) currentIndex = std::ptrdiff_t(photoArr->size()) - 1;
+  const double width = view()->bounds().width();
+  collectionView_->setContentSize({width * double(count()), view()->bounds().height()});
+  collectionView_->reloadData();
+  collectionView_->setContentOffset({double(currentIndex) * width, 0}, false);
+  refreshNaviBarAndBottomBarState();
+}
+
+int QVDelePickerPhotoController::numberOfItemsInSection(ui::CollectionView*, int) { return int(count()); }
+
+std::shared_ptr<ui::CollectionViewCell> QVDelePickerPhotoController::cellForItemAtIndexPath(ui::CollectionView* cv,
+                                                                                          const ui::IndexPath& ip) {
+  auto cell = std::dynamic_pointer_cast<ui::PhotoPreviewCell>(cv->dequeueReusableCell(kCellID, ip));
+  if (!cell) return nullptr;
+  cell->imageView()->setBackgroundColor(ui::Color::black());
+  if (std::size_t(ip.row) < count()) cell->setPhoto((*photoArr)[std::size_t(ip.row)]);
+  cell->imageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
+  if (!cell->singleTapGestureBlock) {
+    std::weak_ptr<QVDelePickerPhotoController> weakSelf =
+        std::static_pointer_cast<QVDelePickerPhotoController>(shared_from_this());
+    cell->singleTapGestureBlock = [weakSelf] {
+      auto self = weakSelf.lock();
+      if (!self) return;
+      self->naviBarHidden_ = !self->naviBarHidden_;
+      self->naviBar_->setHidden(self->naviBarHidden_);
+    };
+  }
+  return cell;
+}
+
+void QVDelePickerPhotoController::scrollViewDidScroll(ui::ScrollView* scrollView) {
+  const double width = view()->bounds().width();
+  if (scrollView != collectionView_.get() || width <= 0) return;
+  currentIndex = std::ptrdiff_t(std::floor(scrollView->contentOffset().x / width));
+}
+
+void QVDelePickerPhotoController::scrollViewDidEndDecelerating(ui::ScrollView*) { refreshNaviBarAndBottomBarState(); }

@@ -1,0 +1,127 @@
+#include "QVPraiseController.h"
+
+#include <string>
+
+#include "QVAccount.h"
+#include "QVDetailReply.h"
+#include "QVHTTPSessionManager.h"
+#include "QVMyTrendsController.h"
+#include "QVPraiseCell.h"
+#include "UIColorExtension.h"
+#include "ui/NavigationController.h"
+#include "widgets/GifIndicator.h"
+#include "widgets/PullToRefresh.h"
+
+#include <nlohmann/json.hpp>
+
+QVPraiseController::QVPraiseController() {
+  setTitle("赞");
+  // The list starts below the bar, 9 points down: the bar's inset would replace that gap.
+  setExtendsUnderTopBar(false);
+  setAutomaticallyAdjustsScrollViewInsets(false);
+}
+
+void QVPraiseController::viewDidLoad() {
+  setTitle("赞");
+  view()->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
+  auto table = tableView();
+  table->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
+  table->registerNib(kReuseIdentifier, "QVPraiseCell");
+  ui::EdgeInsets inset = table->contentInset();
+  inset.top = 9;
+  table->setContentInset(inset);
+  // No separators below the last row.
+  table->setTableFooterView(std::make_shared<ui::View>());
+
+  requestPraiseData();
+  std::weak_ptr<QVPraiseController> weakSelf = sharedAs<QVPraiseController>();
+  footer_ = ui::RefreshFooter::install(*table, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->requestMorePraiseData();
+  });
+  footer_->setHidden(true);
+}
+
+void QVPraiseController::requestPraiseData() {
+  ui::GifIndicator::show();
+  fnd::Json params = {{"token", QVAccount::currentToken()}, {"message_id", mid}, {"pn", "0"}};
+  std::weak_ptr<QVPraiseController> weakSelf = sharedAs<QVPraiseController>();
+  QVHTTPSessionManager::GETWithPath(
+      kPraisePath, params, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        ui::GifIndicator::dismiss();
+        auto self = weakSelf.lock();
+        if (!self || !QVDetailReply::accepted(reply)) return;
+        const fnd::Json* result = fnd::member(reply, "result");
+        self->praiseArray = QVPraiseModel::arrayFromJson(result ? *result : fnd::Json());
+        self->tableView()->reloadData();
+      },
+      [](const net::TaskPtr&, const net::Error&) { ui::GifIndicator::dismiss(); });
+}
+
+void QVPraiseController::requestMorePraiseData() {
+  ++page;
+  fnd::Json params = {{"token", QVAccount::currentToken()}, {"message_id", mid}, {"pn", page}};
+  std::weak_ptr<QVPraiseController> weakSelf = sharedAs<QVPraiseController>();
+  QVHTTPSessionManager::GETWithPath(
+      kPraisePath, params, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (!QVDetailReply::accepted(reply)) {
+          // Refused: the same page is asked again next time.
+          --self->page;
+          if (self->footer_) self->footer_->endRefreshing();
+          return;
+        }
+        const fnd::Json* result = fnd::member(reply, "result");
+        auto more = QVPraiseModel::arrayFromJson(result ? *result : fnd::Json());
+        if (more.empty()) {
+          if (self->footer_) self->footer_->endRefreshingWithNoMoreData();
+          return;
+        }
+        self->praiseArray.insert(self->praiseArray.end(), more.begin(), more.end());
+        self->tableView()->reloadData();
+        if (self->footer_) self->footer_->endRefreshing();
+      },
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        --self->page;
+        if (self->footer_) self->footer_->endRefreshing();
+      });
+}
+
+int QVPraiseController::numberOfRowsInSection(ui::TableView*, int) {
+  if (footer_) footer_->setHidden(praiseArray.empty());
+  return int(praiseArray.size());
+}
+
+std::shared_ptr<ui::TableViewCell> QVPraiseController::cellForRowAtIndexPath(ui::TableView* tableView,
+                                                                            const ui::IndexPath& ip) {
+  auto cell = tableView->dequeueReusableCell(kReuseIdentifier, ip);
+  if (auto row = std::dynamic_pointer_cast<QVPraiseCell>(cell)) row->setPraise(praiseArray[std::size_t(ip.row)]);
+  return cell;
+}
+
+std::optional<double> QVPraiseController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) {
+  return QVPraiseCell::kHeight;
+}
+
+void QVPraiseController::willDisplayCell(ui::TableView*, ui::TableViewCell* cell, const ui::IndexPath&) {
+  // Separators run the table's full width.
+  if (cell) cell->setSeparatorInset({});
+}
+
+void QVPraiseController::didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) {
+  tableView->deselectRowAtIndexPath(ip, true);
+  if (ip.row < 0 || std::size_t(ip.row) >= praiseArray.size()) return;
+  const auto& praiser = praiseArray[std::size_t(ip.row)];
+  auto nav = navigationController();
+  if (!nav) return;
+  auto trends = std::make_shared<QVMyTrendsController>();
+  trends->setPp(praiser->perp);
+  trends->setPn(praiser->pern);
+  trends->setPsex(praiser->persex);
+  trends->setUserid(praiser->perid);
+  nav->pushViewController(trends, true);
+}

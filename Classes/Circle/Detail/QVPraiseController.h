@@ -1,0 +1,42 @@
+#pragma once
+// The praisers list ("赞") of one post: every user who praised it, page by page ("pn" "0" first,
+// then 1, 2, … from the list-end footer). A row opens that user's trends page.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "QVPraiseModel.h"
+#include "ui/TableViewController.h"
+
+namespace ui {
+class RefreshFooter;
+}
+
+class QVPraiseController : public ui::TableViewController {
+ public:
+  QVPraiseController();
+
+  int64_t mid = 0;
+  void setMid(int64_t v) { mid = v; }
+
+  std::vector<std::shared_ptr<QVPraiseModel>> praiseArray;
+  // The last page asked for with a number after the first.
+  int page = 0;
+
+  void viewDidLoad() override;
+
+  void requestPraiseData();
+  void requestMorePraiseData();
+
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  void willDisplayCell(ui::TableView* tableView, ui::TableViewCell* cell, const ui::IndexPath& ip) override;
+  void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+
+  static constexpr const char* kPraisePath = "/rest/3.0/message/praise/";
+  static constexpr const char* kReuseIdentifier = "praiseCell";
+
+ private:
+  std::shared_ptr<ui::RefreshFooter> footer_;
+};

@@ -1,0 +1,67 @@
+#include "QVNotiListController.h"
+
+#include "QVAccount.h"
+#include "QVCircleReply.h"
+#include "QVHTTPSessionManager.h"
+#include "QVMyTrendsController.h"
+#include "QVNotiListModel.h"
+#include "QVNotiViewCell.h"
+#include "ui/NavigationController.h"
+
+#include <nlohmann/json.hpp>
+
+QVNotiListController::QVNotiListController() { setTitle("动态通知"); }
+
+void QVNotiListController::viewDidLoad() {
+  setTitle("动态通知");
+  auto table = tableView();
+  table->setRowHeight(87);
+  table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  table->setTableFooterView(std::make_shared<ui::View>());
+  table->registerNib(QVNotiViewCell::kReuseIdentifier, "QVNotiViewCell");
+  getNotiList();
+}
+
+void QVNotiListController::viewWillAppear(bool animated) {
+  ui::TableViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
+}
+
+void QVNotiListController::getNotiList() {
+  std::weak_ptr<QVNotiListController> weakSelf = sharedAs<QVNotiListController>();
+  QVHTTPSessionManager::GETWithPath(
+      kRemindPath, {{"token", QVAccount::currentToken()}}, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        if (!QVCircleReply::succeeded(reply)) return QVCircleReply::showRefusal(reply);
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->notiListArray = QVNotiListModel::arrayFromJson(QVCircleReply::resultArray(reply));
+        self->tableView()->reloadData();
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}
+
+int QVNotiListController::numberOfRowsInSection(ui::TableView*, int) { return int(notiListArray.size()); }
+
+std::shared_ptr<ui::TableViewCell> QVNotiListController::cellForRowAtIndexPath(ui::TableView* tableView,
+                                                                               const ui::IndexPath& ip) {
+  auto dequeued = tableView->dequeueReusableCell(QVNotiViewCell::kReuseIdentifier, ip);
+  auto cell = std::dynamic_pointer_cast<QVNotiViewCell>(dequeued);
+  if (!cell || std::size_t(ip.row) >= notiListArray.size()) return dequeued;
+  cell->setNotilist(notiListArray[std::size_t(ip.row)]);
+  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  if (!cell->notiJumpDidClick) {
+    std::weak_ptr<QVNotiListController> weakSelf = sharedAs<QVNotiListController>();
+    cell->notiJumpDidClick = [weakSelf](const std::shared_ptr<QVNotiListModel>& notice) {
+      auto self = weakSelf.lock();
+      if (!self || !notice) return;
+      auto trends = std::make_shared<QVMyTrendsController>();
+      trends->setPp(notice->rerp);
+      trends->setPn(notice->rern);
+      trends->setPsex(notice->rersex);
+      trends->setUserid(notice->rerid);
+      if (auto nav = self->navigationController()) nav->pushViewController(trends, true);
+    };
+  }
+  return cell;
+}

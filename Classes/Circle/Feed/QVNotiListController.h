@@ -1,0 +1,26 @@
+#pragma once
+// "动态通知": the signed-in user's circle notices, asked for once when the list loads, without
+// paging or refreshing. Tapping a notice's avatar opens that user's trends page; a row tap does
+// nothing.
+#include <memory>
+#include <vector>
+
+#include "ui/TableViewController.h"
+
+class QVNotiListModel;
+
+class QVNotiListController : public ui::TableViewController {
+ public:
+  QVNotiListController();
+
+  std::vector<std::shared_ptr<QVNotiListModel>> notiListArray;
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void getNotiList();
+
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+
+  static constexpr const char* kRemindPath = "/rest/3.0/message/remind/";
+};

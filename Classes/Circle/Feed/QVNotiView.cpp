@@ -1,0 +1,23 @@
+#include "QVNotiView.h"
+
+#include "UIColorExtension.h"
+#include "ui/Label.h"
+#include "ui/Nib.h"
+
+BEXO_NIB(QVNotiView) {
+  using UIColorExtension::getColor;
+  const double W = 375;
+  auto banner = std::make_shared<QVNotiView>();
+  banner->setFrame({0, 0, W, 34});
+  banner->setBackgroundColor(getColor("fff3df"));
+  auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 0, W, 34}), "notiLabel");
+  label->setFont(ui::Font::system(14));
+  label->setTextColor(getColor("ffba00"));
+  label->setTextAlignment(ui::TextAlignment::Center);
+  label->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  banner->addSubview(label);
+  banner->notiLabel = label;
+  return {banner};
+}
+
+std::shared_ptr<QVNotiView> QVNotiView::CreatNotiView() { return ui::Nib::loadAs<QVNotiView>("QVNotiView"); }

@@ -1,0 +1,426 @@
+#include "QVCommentController.h"
+
+#include "DetailTestSupport.h"
+
+#include "QVCommentCell.h"
+#include "QVEmotionKeyboard.h"
+#include "QVHealthCircleCell.h"
+#include "QVEmotionTextView.h"
+#include "QVEmotionTools.h"
+#include "QVPerfectInfoController.h"
+#include "UIColorExtension.h"
+#include "ui/AlertController.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/Label.h"
+#include "ui/LayoutConstraint.h"
+
+namespace {
+
+using nlohmann::json;
+using UIColorExtension::getColor;
+
+class CommentInputTest : public DetailTest {
+ protected:
+  static std::shared_ptr<QVEmotionTextView> input(const QVCommentController& page) { return page.bottomTextView.lock(); }
+  void focus(const QVCommentController& page) {
+    input(page)->becomeFirstResponder();
+    headless->settle();
+  }
+  void typeText(const QVCommentController& page, const std::string& text) {
+    focus(page);
+    if (text.empty()) return;
+    ASSERT_TRUE(headless->type(text));
+  }
+  void tapSend(int held = 0) {
+    ASSERT_TRUE(headless->tapIdentifier("bottomSendBtn"));
+    settleNetwork(held);
+  }
+  std::vector<FixtureServer::Request> sent() const { return server.requests("POST", cw::kCommentPath); }
+  // The comment row `row`, scrolled into view.
+  static std::shared_ptr<QVCommentCell> rowCell(const QVCommentController& page, int row) {
+    auto table = page.tableview.lock();
+    table->scrollToRowAtIndexPath({1, row}, ui::TableViewScrollPosition::None, false);
+    table->layoutIfNeeded();
+    return std::dynamic_pointer_cast<QVCommentCell>(table->cellForRowAtIndexPath({1, row}));
+  }
+  static std::string shownName(const QVCommentController& page, int row) {
+    auto cell = rowCell(page, row);
+    return cell ? cell->cmtUserNameLabel.lock()->text() : "";
+  }
+  static void emoticon(const std::string& code) {
+    const QVEmotions* face = QVEmotionTools::emotionWithChs(code);
+    ASSERT_TRUE(face) << code;
+    fnd::NotificationCenter::defaultCenter().post(QVEmotionKeyboard::kDidSelectNotification, nullptr,
+                                                  {{QVEmotionKeyboard::kSelectEmotionKey, face->toJson()}});
+  }
+};
+
+TEST_F(CommentInputTest, SendsTheTextWithEmoticonCodesAndReloadsTheFirstPage) {
+  auto page = open();
+  typeText(*page, "好");
+  emoticon("[微笑]");
+  emoticon("[微笑]");
+  ASSERT_TRUE(headless->type("&=#+ a"));
+  EXPECT_EQ(input(*page)->placeholder(), "评论");
+  server.clearRequests();
+  tapSend();
+  const auto all = sent();
+  ASSERT_EQ(all.size(), 1u);
+  const auto& post = all.front();
+  EXPECT_EQ(post.param("token"), "tokD");
+  EXPECT_EQ(post.param("circle_id"), "1");
+  EXPECT_EQ(post.param("message_id"), "101");
+  EXPECT_EQ(post.param("comment"), "好[微笑][微笑]&=#+ a");
+  EXPECT_EQ(post.param("replier_id"), "-1");
+  EXPECT_EQ(input(*page)->text(), "") << "cleared once the server has it";
+  EXPECT_FALSE(input(*page)->isFirstResponder());
+  EXPECT_EQ(server.count("GET", cw::kDetailLessPath), 1u) << "the first page again";
+}
+
+TEST_F(CommentInputTest, ARowTapMakesItTheReplyTargetUntilAnotherRowIsTapped) {
+  auto page = open();
+  auto table = page->tableview.lock();
+  table->selectRowAtIndexPath({1, 1}, false);
+  page->didSelectRowAtIndexPath(table.get(), {1, 1});
+  headless->settle();
+  EXPECT_EQ(input(*page)->placeholder(), "回复 用户22的评论");
+  EXPECT_TRUE(input(*page)->isFirstResponder());
+  for (const char* text : {"一", "二"}) {
+    typeText(*page, text);
+    tapSend();
+    EXPECT_EQ(sent().back().param("replier_id"), "22") << text << ": still a reply";
+  }
+  // The own comment is a reply target like any other.
+  page->didSelectRowAtIndexPath(table.get(), {1, 2});
+  typeText(*page, "三");
+  tapSend();
+  EXPECT_EQ(sent().back().param("replier_id"), std::to_string(cw::kMyUserId));
+  EXPECT_EQ(input(*page)->placeholder(), "回复 小明的评论");
+}
+
+struct RefusalCase {
+  const char* name;
+  json reply;
+  FixtureServer::Fault fault;
+  const char* shown;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class CommentRefusalTest : public CommentInputTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CommentRefusalTest, KeepsTheTextAndSaysWhy) {
+  const RefusalCase& c = GetParam();
+  auto page = open();
+  server.on("POST", cw::kCommentPath, c.reply);
+  server.setFault("POST", cw::kCommentPath, c.fault);
+  typeText(*page, "留着[微笑]");
+  server.clearRequests();
+  tapSend();
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_EQ(input(*page)->text(), "留着[微笑]");
+  EXPECT_EQ(hudText(), c.shown);
+  EXPECT_TRUE(hudIsError());
+  EXPECT_EQ(server.count("GET", cw::kDetailLessPath), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CommentRefusalTest,
+    ::testing::Values(RefusalCase{"Refused", cw::refused("评论太长了"), FixtureServer::Fault::None, "评论太长了"},
+                      RefusalCase{"RefusedWithoutMsg", json{{"status", 3}}, FixtureServer::Fault::None, "网络不给力"},
+                      RefusalCase{"Dropped", cw::ok(json::object()), FixtureServer::Fault::Drop, "网络不给力"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommentInputTest, ASecondSendWhileTheFirstRunsSendsNothing) {
+  auto page = open();
+  server.hold("POST", cw::kCommentPath);
+  typeText(*page, "一次");
+  ASSERT_TRUE(headless->tapIdentifier("bottomSendBtn"));
+  ASSERT_TRUE(server.waitForHeld("POST", cw::kCommentPath, 1));
+  focus(*page);
+  ASSERT_TRUE(headless->tapIdentifier("bottomSendBtn"));
+  ASSERT_TRUE(headless->pressReturn());
+  runUntil([] { return false; }, 0.3);
+  EXPECT_EQ(sent().size(), 1u);
+  server.unhold("POST", cw::kCommentPath);
+  settleNetwork();
+  typeText(*page, "再来");
+  tapSend();
+  EXPECT_EQ(sent().size(), 2u) << "open again once the reply came";
+}
+
+// The send button and the return key: both pass the profile gate, neither sends an empty input.
+struct SendWayCase {
+  const char* name;
+  bool byReturn;
+  bool hasProfile;
+  const char* text;
+  bool sends;
+  bool profilePage;
+};
+
+void PrintTo(const SendWayCase& c, std::ostream* os) { *os << c.name; }
+
+class SendWayTest : public CommentInputTest, public ::testing::WithParamInterface<SendWayCase> {};
+
+TEST_P(SendWayTest, SendsOnlyWhatItMay) {
+  const SendWayCase& c = GetParam();
+  if (!c.hasProfile) signIn("");
+  auto page = open();
+  typeText(*page, c.text);
+  if (c.byReturn)
+    ASSERT_TRUE(headless->pressReturn());
+  else
+    ASSERT_TRUE(headless->tapIdentifier("bottomSendBtn"));
+  settleNetwork();
+  runFor(0.5);
+  EXPECT_EQ(sent().size(), c.sends ? 1u : 0u);
+  auto profile = std::dynamic_pointer_cast<QVPerfectInfoController>(nav->viewControllers().back());
+  EXPECT_EQ(profile != nullptr, c.profilePage);
+  if (profile) {
+    EXPECT_EQ(profile->title(), "完善信息");
+  }
+  if (!c.sends) {
+    EXPECT_EQ(input(*page)->text(), c.text);
+  }
+  EXPECT_EQ(input(*page)->text().find('\n'), std::string::npos) << "the return key types no line break";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SendWayTest,
+                         ::testing::Values(SendWayCase{"Button", false, true, "好", true, false},
+                                           SendWayCase{"Return", true, true, "好", true, false},
+                                           SendWayCase{"ButtonWithoutProfile", false, false, "好", false, true},
+                                           SendWayCase{"ReturnWithoutProfile", true, false, "好", false, true},
+                                           SendWayCase{"ButtonEmpty", false, true, "", false, false},
+                                           SendWayCase{"ReturnEmpty", true, true, "", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommentInputTest, TheSendButtonIsGreyWhileTheInputIsEmpty) {
+  auto page = open();
+  auto send = page->bottomSendBtn.lock();
+  EXPECT_EQ(send->backgroundColor(), getColor("cccccc"));
+  typeText(*page, "a");
+  EXPECT_EQ(send->backgroundColor(), getColor("7c59c4"));
+  ASSERT_TRUE(headless->deleteBackward());
+  EXPECT_EQ(send->backgroundColor(), getColor("cccccc"));
+}
+
+TEST_F(CommentInputTest, TheReloadAfterASentCommentStartsPagingOver) {
+  auto page = open();
+  server.on("GET", cw::kCommentPath, cw::commentPage(1, 15));
+  reachEnd(page->footer());
+  settleNetwork();
+  server.on("GET", cw::kCommentPath, cw::commentPage(2, 15));
+  reachEnd(page->footer());
+  settleNetwork();
+  ASSERT_EQ(page->footer()->state(), ui::RefreshState::NoMoreData);
+  ASSERT_EQ(page->page, 2);
+
+  // A next page is on its way when the comment goes out.
+  server.hold("GET", cw::kCommentPath);
+  server.on("GET", cw::kCommentPath, cw::commentPage(1, 15));
+  page->getMoreCommentData();
+  ASSERT_TRUE(server.waitForHeld("GET", cw::kCommentPath, 1));
+  server.on("GET", cw::kDetailLessPath, cw::detailLess(4, 3));
+  typeText(*page, "新评论");
+  tapSend(1);
+  EXPECT_EQ(page->comtArray.size(), 4u);
+  EXPECT_EQ(page->page, 0);
+  EXPECT_EQ(page->footer()->state(), ui::RefreshState::Idle);
+  server.unhold("GET", cw::kCommentPath);
+  settleNetwork();
+  EXPECT_EQ(page->comtArray.size(), 4u) << "the older page's reply is dropped";
+
+  server.on("GET", cw::kCommentPath, cw::commentPage(1, 15));
+  server.clearRequests();
+  reachEnd(page->footer());
+  settleNetwork();
+  ASSERT_EQ(server.requests("GET", cw::kCommentPath).size(), 1u);
+  EXPECT_EQ(server.requests("GET", cw::kCommentPath).front().param("pn"), "1");
+}
+
+// MARK: deleting
+
+class CommentDeleteTest : public CommentInputTest {
+ protected:
+  std::shared_ptr<QVCommentController> openWithOwn() {
+    json post = cw::messageRecord();
+    post["cc"] = 3;
+    return open(post);
+  }
+  // Taps the delete button of the row showing comment `id`, then "确定".
+  void deleteRowOf(QVCommentController& page, int64_t id) {
+    auto table = page.tableview.lock();
+    for (int r = 0; r < table->numberOfRowsInSection(1); ++r) {
+      auto cell = rowCell(page, r);
+      if (!cell || cell->comment->cid != id) continue;
+      cell->deletBtn.lock()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+      headless->settle();
+      auto* alert = ui::AlertController::current();
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->title(), "");
+      EXPECT_EQ(alert->message(), "确定要删除吗？");
+      ASSERT_TRUE(headless->tapText("确定"));
+      runFor(0.5);  // the alert goes before its action runs
+      return;
+    }
+    FAIL() << "no row for comment " << id;
+  }
+  static std::vector<int64_t> ids(const QVCommentController& page) {
+    std::vector<int64_t> out;
+    for (const auto& c : page.comtArray) out.push_back(c->cid);
+    return out;
+  }
+};
+
+TEST_F(CommentDeleteTest, DeletesTheOwnCommentAndLowersTheCountOnce) {
+  auto page = openWithOwn();
+  ASSERT_EQ(ids(*page), (std::vector<int64_t>{500, 501, 502}));
+  deleteRowOf(*page, 502);
+  settleNetwork();
+  auto asked = server.lastRequest("DELETE", cw::kCommentPath);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->param("token"), "tokD");
+  EXPECT_EQ(asked->param("message_id"), "101");
+  EXPECT_EQ(asked->param("commenter_id"), std::to_string(cw::kMyUserId));
+  EXPECT_EQ(asked->param("comment_id"), "502");
+  EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501}));
+  EXPECT_EQ(page->circleMessage->cc, 2);
+  auto table = page->tableview.lock();
+  table->scrollToRowAtIndexPath({1, 0}, ui::TableViewScrollPosition::Top, false);
+  EXPECT_TRUE(headless->findText("2条评论"));
+}
+
+TEST_F(CommentDeleteTest, ASecondDeleteOfTheSameCommentWhileTheFirstRunsSendsNothing) {
+  auto page = openWithOwn();
+  server.hold("DELETE", cw::kCommentPath);
+  deleteRowOf(*page, 502);
+  ASSERT_TRUE(server.waitForHeld("DELETE", cw::kCommentPath, 1));
+  deleteRowOf(*page, 502);
+  runUntil([] { return false; }, 0.3);
+  EXPECT_EQ(server.count("DELETE", cw::kCommentPath), 1u);
+  server.unhold("DELETE", cw::kCommentPath);
+  settleNetwork();
+  EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501}));
+  EXPECT_EQ(page->circleMessage->cc, 2) << "the count drops once";
+}
+
+TEST_F(CommentDeleteTest, TheDeletedCommentIsFoundByItsIdAfterTheListChanged) {
+  auto page = openWithOwn();
+  server.hold("DELETE", cw::kCommentPath);
+  deleteRowOf(*page, 502);
+  ASSERT_TRUE(server.waitForHeld("DELETE", cw::kCommentPath, 1));
+  // The list is loaded again meanwhile, with a new comment at the top.
+  json comments = cw::commentList(0, 3);
+  comments.insert(comments.begin(), cw::comment(499, 23, "用户23", "新来的"));
+  server.on("GET", cw::kDetailLessPath, cw::ok({{"comments", comments}, {"praisers", json::array()}}));
+  page->getNewCommentData();
+  settleNetwork(1);
+  ASSERT_EQ(ids(*page), (std::vector<int64_t>{499, 500, 501, 502}));
+  server.unhold("DELETE", cw::kCommentPath);
+  settleNetwork();
+  EXPECT_EQ(ids(*page), (std::vector<int64_t>{499, 500, 501}));
+  EXPECT_EQ(page->circleMessage->cc, 2);
+  EXPECT_EQ(shownName(*page, 2), "用户22 回复 用户21");
+}
+
+TEST_F(CommentDeleteTest, ARefusedOrFailedDeletionKeepsTheRow) {
+  auto page = openWithOwn();
+  server.on("DELETE", cw::kCommentPath, cw::refused("不能删除"));
+  deleteRowOf(*page, 502);
+  settleNetwork();
+  EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501, 502}));
+  EXPECT_EQ(page->circleMessage->cc, 3);
+  EXPECT_EQ(hudText(), "不能删除");
+  EXPECT_TRUE(hudIsError());
+  clearMessage();
+
+  server.setFault("DELETE", cw::kCommentPath, FixtureServer::Fault::Drop);
+  deleteRowOf(*page, 502);
+  settleNetwork();
+  EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501, 502}));
+  EXPECT_EQ(page->circleMessage->cc, 3);
+
+  // Cancel sends nothing.
+  server.clearRequests();
+  auto cell = rowCell(*page, 2);
+  ASSERT_TRUE(cell);
+  cell->deletBtn.lock()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+  headless->settle();
+  ASSERT_TRUE(headless->tapText("取消"));
+  runFor(0.5);
+  settleNetwork();
+  EXPECT_EQ(server.count("DELETE", cw::kCommentPath), 0u);
+}
+
+// MARK: keyboards and broadcasts
+
+TEST_F(CommentInputTest, TheSwitchSwapsKeyboardsAndRefocusesAfterATenthOfASecond) {
+  auto page = open();
+  focus(*page);
+  auto field = input(*page);
+  auto switchButton = page->emoticonBtnOutlet.lock();
+  ASSERT_TRUE(headless->tapIdentifier("emoticonBtn"));
+  EXPECT_TRUE(std::dynamic_pointer_cast<QVEmotionKeyboard>(field->inputView()));
+  EXPECT_EQ(field->inputView()->frame().size, (ui::Size{375, 216}));
+  EXPECT_EQ(switchButton->currentBackgroundImage()->name(), "ic_details_keyboard");
+  EXPECT_FALSE(field->isFirstResponder());
+  runFor(0.05);
+  EXPECT_FALSE(field->isFirstResponder());
+  runFor(0.06);
+  EXPECT_TRUE(field->isFirstResponder());
+
+  // A key of the emoticon keyboard goes into the input.
+  headless->settle();
+  ASSERT_TRUE(headless->tapIdentifier("emotion_[大笑]"));
+  EXPECT_EQ(field->fullTextView(), "[大笑]");
+
+  ASSERT_TRUE(headless->tapIdentifier("emoticonBtn"));
+  EXPECT_FALSE(field->inputView());
+  EXPECT_EQ(switchButton->currentBackgroundImage()->name(), "ic_details_expression");
+  runFor(0.11);
+  EXPECT_TRUE(field->isFirstResponder());
+}
+
+TEST_F(CommentInputTest, TheInputBarRisesWithTheKeyboard) {
+  auto page = open();
+  EXPECT_DOUBLE_EQ(page->bottomConstraint->constant(), 0);
+  focus(*page);
+  EXPECT_DOUBLE_EQ(page->bottomConstraint->constant(), ui::Keyboard::kHeight);
+  runFor(0.3);
+  auto bar = page->bottomSendBtn.lock()->superview();
+  EXPECT_DOUBLE_EQ(bar->frame().maxY(), page->view()->bounds().height() - ui::Keyboard::kHeight);
+  // Dragging the table puts the keyboard away.
+  auto table = page->tableview.lock();
+  page->scrollViewWillBeginDragging(table.get());
+  runFor(0.3);
+  EXPECT_FALSE(input(*page)->isFirstResponder());
+  EXPECT_DOUBLE_EQ(page->bottomConstraint->constant(), 0);
+}
+
+TEST_F(CommentInputTest, BroadcastsReachOnlyTheInputInUseAndThePageOnScreen) {
+  auto lower = open();
+  typeText(*lower, "草稿");
+  // A trends page and another detail page above it.
+  nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+  auto upper = open(cw::messageRecord(102, 1));
+  ASSERT_FALSE(input(*lower)->isFirstResponder());
+
+  emoticon("[微笑]");
+  EXPECT_EQ(input(*upper)->fullTextView(), "") << "the upper input is not in use yet";
+  EXPECT_EQ(input(*lower)->fullTextView(), "草稿");
+
+  fnd::NotificationCenter::defaultCenter().post(QVHealthCircleCell::kCommentNotification);
+  headless->settle();
+  EXPECT_TRUE(input(*upper)->isFirstResponder());
+  EXPECT_FALSE(input(*lower)->isFirstResponder());
+
+  emoticon("[微笑]");
+  emoticon("[大笑]");
+  fnd::NotificationCenter::defaultCenter().post(QVEmotionKeyboard::kDidDeleteNotification);
+  EXPECT_EQ(input(*upper)->fullTextView(), "[微笑]");
+  EXPECT_EQ(input(*lower)->fullTextView(), "草稿") << "a lower page keeps its draft";
+}
+
+}  // namespace
