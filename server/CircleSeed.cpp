@@ -318,6 +318,11 @@ void seedPosts(Db& db, const std::vector<std::int64_t>& users, std::int64_t now)
   }
 }
 
+std::uint32_t darker(std::uint32_t rgb) {
+  auto channel = [&](int shift) { return ((rgb >> shift & 0xFF) * 3 / 4) << shift; };
+  return channel(16) | channel(8) | channel(0);
+}
+
 }  // namespace
 
 void seedCircles(Db& db, const DemoWorld& world, std::int64_t now) {
@@ -325,7 +330,8 @@ void seedCircles(Db& db, const DemoWorld& world, std::int64_t now) {
   for (std::size_t i = 0; i < circleSeeds().size(); ++i) {
     const CircleSeed& c = circleSeeds()[i];
     std::string image = c.id == kCircleId ? "/u/demo/circle.png" : "/u/circle/" + std::to_string(c.id) + ".png";
-    ensureImage(db, image, c.colour, 0xFFFFFF, now);
+    // The tab writes the circle's name in white over its picture: the middle is a darker shade.
+    ensureImage(db, image, c.colour, darker(c.colour), now);
     db.query("INSERT OR IGNORE INTO circles (id, name, icon) VALUES (?, ?, ?)", c.id, c.name, image).run();
     db.query("UPDATE circles SET initial = ?, position = ? WHERE id = ? AND initial = ''", c.initial,
              static_cast<std::int64_t>(i), c.id)

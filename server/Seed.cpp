@@ -496,7 +496,7 @@ DemoWorld seedDemo(Context& context) {
   DemoWorld world = context.store.transact([&](Db& db) {
     ensureImage(db, "/u/demo/portrait.png", 0x7C59C4, 0xFCFF00, now);
     ensureImage(db, "/u/demo/friend.png", 0x3DA87C, 0xFFFFFF, now);
-    ensureImage(db, "/u/demo/circle.png", 0xF08A24, 0xFFFFFF, now);
+    ensureImage(db, "/u/demo/circle.png", 0xF08A24, 0xB4671B, now);
 
     DemoWorld w;
     std::string registered = chinaTimeDigits(now - kDemoRegisteredDaysAgo * 86400);

@@ -9,6 +9,8 @@
 #include "QVMyTrendsController.h"
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
+#include "ui/TabBar.h"
+#include "ui/TabBarController.h"
 #include "widgets/PullToRefresh.h"
 
 #include <nlohmann/json.hpp>
@@ -51,6 +53,27 @@ void QVHealthBasicController::setupRefresh() {
 void QVHealthBasicController::viewWillAppear(bool animated) {
   ui::TableViewController::viewWillAppear(animated);
   getNewMessageData();
+}
+
+void QVHealthBasicController::viewDidAppear(bool animated) {
+  ui::TableViewController::viewDidAppear(animated);
+  keepClearOfTabBar();
+}
+
+void QVHealthBasicController::keepClearOfTabBar() {
+  auto table = tableView();
+  double covered = 0;
+  auto tabs = tabBarController();
+  if (tabs && table->window() && tabs->tabBar()->window() && !tabs->tabBar()->isHidden()) {
+    const ui::Rect bar = tabs->tabBar()->convertRectTo(tabs->tabBar()->bounds(), nullptr);
+    const ui::Rect list = table->convertRectTo(table->bounds(), nullptr);
+    covered = std::max(0.0, list.maxY() - bar.minY());
+  }
+  // Relative: the refresh footer keeps its own share of the bottom inset.
+  auto inset = table->contentInset();
+  inset.bottom += covered - tabBarInset_;
+  tabBarInset_ = covered;
+  table->setContentInset(inset);
 }
 
 void QVHealthBasicController::takeCursor(const fnd::Json& posts) {

@@ -29,6 +29,7 @@ class QVHealthBasicController : public ui::TableViewController {
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
 
   void getNewMessageData();
   void loadMoreMessageData();
@@ -42,7 +43,10 @@ class QVHealthBasicController : public ui::TableViewController {
   static constexpr const char* kMessagePath = "/rest/3.0/message/";
 
  private:
+  // Keeps the last rows and the footer scrollable above a tab bar that floats over the list.
+  void keepClearOfTabBar();
   void setupRefresh();
   void takeCursor(const fnd::Json& posts);
   fnd::NotificationCenter::Token deleteObservation_;
+  double tabBarInset_ = 0;
 };

@@ -295,3 +295,22 @@ TEST_F(CircleBannerTest, ACountWaitingWhenTheTabShowsIsShownAndLeavingHidesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tab bar floats over the bottom of the circle tab's pages: the list's end must still
+// scroll into view above it.
+TEST_F(CircleBannerTest, TheFeedsEndScrollsAboveTheTabBar) {
+  auto feed = std::dynamic_pointer_cast<QVHealthBasicController>(circle->childViewControllers()[0]);
+  ASSERT_TRUE(feed);
+  auto table = feed->tableView();
+  auto bar = frame->tabBar();
+  const ui::Rect barRect = bar->convertRectTo(bar->bounds(), nullptr);
+  ASSERT_GT(barRect.height(), 0);
+  table->setContentOffset({0, table->contentSize().height + table->contentInset().bottom - table->bounds().height()});
+  const ui::Rect lastVisible = table->convertRectTo(
+      ui::Rect{0, table->contentSize().height - 1, table->bounds().width(), 1}, nullptr);
+  EXPECT_LE(lastVisible.maxY(), barRect.minY());
+}
+
+}  // namespace
