@@ -199,6 +199,19 @@ TEST_F(PullToRefreshTest, EndingWhileTheHeaderStillSlidesInLeavesTheListAtTheTop
   }
 }
 
+// A list starts its header before it is on screen, as a page does when its view loads.
+TEST_F(PullToRefreshTest, AHeaderStartedOffScreenEndsAtTheTop) {
+  scroll->removeFromSuperview();
+  installHeader();
+  header->beginRefreshing();
+  window->addSubview(scroll);
+  runFor(0.1);
+  header->endRefreshing();
+  runFor(1);
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+  EXPECT_DOUBLE_EQ(scroll->contentInset().top, 0);
+}
+
 TEST_F(PullToRefreshTest, AlphaFollowsThePulledFractionWhenAsked) {
   installHeader();
   EXPECT_FLOAT_EQ(header->alpha(), 1) << "off by default";

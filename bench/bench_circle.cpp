@@ -1,0 +1,454 @@
+// The health circle's costs on the main thread.
+//   CircleTabFrame: the circle tab (its navigation controller on a key window) with circle 1's
+//     first page from the stand-in server (bexo-server --port 0 --seed demo, temporary database):
+//     ten posts with photos, emoticons, mentions and task tags, the pictures decoded and in the
+//     memory cache. One whole frame drawn at 750 × 1334 pixels. Budget: 4 ms.
+//   FeedReplyToRowHeights: a 100-post feed reply from its JSON text: decoded, mapped into posts
+//     with their rich texts, every row's height measured. Each iteration takes another of a
+//     thousand replies whose texts differ, so nothing comes from the text-layout cache.
+//     decode_ms, map_ms and measure_ms split the time. Budget: 2 ms.
+//   ScrollFeedToEnd: the tab's feed holding 500 posts scrolled to its end like a fling (steps
+//     shrinking from 120 to 30 points), each frame drawn; after one untimed pass so that every
+//     picture is cached. Budget: no frame over 8 ms (max_ms, max_frame its index,
+//     frames_over_8ms), median_ms beside it.
+//   HostileText/<case>: texts built to hurt (unclosed marks, runs of codes, broken UTF-8, NUL,
+//     1 MB, a web-address backtracker) through the rich-text parser, the emoticon text view, a
+//     label's layout (attributed and plain), and posted to the server signed as the app signs.
+//     Each stage within 100 ms, median and longest (*_max, the first call: later ones come from
+//     the text-layout cache); the server must still be running afterwards.
+// Measure a Release build in a folder of its own:
+//   cmake -S . -B build-home-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBEXO_BENCH=ON -DBEXO_TESTS=OFF
+//   cmake --build build-home-bench --target bench_circle
+//   build-home-bench/bench/bench_circle
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "QVAccount.h"
+#include "QVCircleMessage.h"
+#include "QVCircleReply.h"
+#include "QVEmotionTextView.h"
+#include "QVHTTPSessionManager.h"
+#include "QVHealthBasicController.h"
+#include "QVHealthCircleController.h"
+#include "QVNavigationController.h"
+#include "QVPulishController.h"
+#include "QVRichText.h"
+#include "foundation/Json.h"
+#include "foundation/RunLoop.h"
+#include "host/Headless.h"
+#include "net/Config.h"
+#include "net/HTTPManager.h"
+#include "ui/Application.h"
+#include "ui/Compositor.h"
+#include "ui/Label.h"
+#include "ui/TableView.h"
+#include "ui/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bench::medianMs;
+using bench::TempAppHome;
+using Steady = std::chrono::steady_clock;
+
+double msSince(Steady::time_point start) {
+  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+void waitForNetwork() {
+  fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
+  fnd::RunLoop::main().runUntil([] { return false; }, 0.2);
+}
+
+// The stand-in server with the demo world, the app pointed at it and signed in as the demo user.
+struct DemoServer {
+  TempAppHome appHome;
+  pid_t pid = -1;
+  bool signedIn = false;
+
+  DemoServer() {
+    const fs::path dir = appHome.dir / "server";
+    fs::create_directories(dir);
+    pid = bench::spawnServer(dir);
+    const int port = pid > 0 ? bench::serverPort(dir / "server.out") : 0;
+    if (!port) return;
+    const std::string address = "http://127.0.0.1:" + std::to_string(port);
+    net::setServerAddress(address);
+    net::setImageHost(address);
+    QVHTTPSessionManager::POSTWithPath(
+        "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}, {"verification", "123456"}}, true, true, false,
+        [this](const net::TaskPtr&, const fnd::Json& reply) {
+          const fnd::Json* result = fnd::member(reply, "result");
+          if (!result) return;
+          fnd::Json user = fnd::member(*result, "user") ? *fnd::member(*result, "user") : fnd::Json::object();
+          for (const char* key : {"user_id", "token"})
+            if (const fnd::Json* v = fnd::member(*result, key)) user[key] = *v;
+          signedIn = QVAccount::accountWithDict(user)->save();
+        },
+        [](const net::TaskPtr&, const net::Error&) {});
+    fnd::RunLoop::main().runUntil([this] { return signedIn; }, 10);
+  }
+  ~DemoServer() {
+    waitForNetwork();
+    fnd::RunLoop::main().reset();
+    if (pid > 0) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
+  }
+  bool ready() const { return pid > 0 && signedIn; }
+  bool alive() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+};
+
+// The circle tab in its navigation controller on a key window, circle 1's first page shown.
+struct CircleTab {
+  std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+  std::shared_ptr<QVHealthCircleController> circle = std::make_shared<QVHealthCircleController>();
+  std::shared_ptr<QVNavigationController> nav = std::make_shared<QVNavigationController>(circle);
+  ui::Compositor comp{{375, 667}, 2};
+  host::Headless headless;
+
+  CircleTab() {
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    fnd::RunLoop::main().runUntil([this] { return feed() && !feed()->circleMsgArray.empty(); }, 10);
+    settle();
+  }
+  // Frames until the refresh animations have ended and the pictures that cells and their photo
+  // grids ask for as they are laid out are in.
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      headless.wait(0.3);
+      headless.settle();
+      comp.render();
+      waitForNetwork();
+    }
+    comp.render();
+  }
+  ~CircleTab() {
+    circle->removeCustomWindow();
+    window->setRootViewController(nullptr);
+    ui::Application::shared().reset();
+  }
+  QVHealthBasicController* feed() const {
+    const auto& pages = circle->childViewControllers();
+    return pages.empty() ? nullptr : dynamic_cast<QVHealthBasicController*>(pages[0].get());
+  }
+};
+
+const char* const kTexts[] = {
+    "今天和@健康小贝 一起走了两万步，晚霞太美了[太阳][爱心] #健走打卡#",
+    "晨走五公里，空气真好[微笑][跑步]",
+    "有人知道怎么选健走鞋吗？求推荐[疑问] 我看了这篇 https://health.example.com/tips/shoes 还是拿不定主意",
+    "#早起健走# 六点出门，路上只有我和清洁工阿姨[月亮][太阳]",
+    "周末骑行六十公里，打卡！@骑行的阿伟 下次一起[胜利]",
+    "跳绳五百下完成[鼓掌][鼓掌][鼓掌]",
+    "坚持第30天，步数终于稳定在一万以上了[点赞]，明天继续，后天也继续，一直走下去，直到走遍这座城市的每一条街道。",
+    "",
+};
+
+// A feed post as the server sends it; `variant` makes its text differ from other replies'.
+nlohmann::json post(int variant, int k, int64_t mid, const std::vector<std::shared_ptr<QVCircleMessage>>& like) {
+  const QVCircleMessage* model = like.empty() ? nullptr : like[std::size_t(k) % like.size()].get();
+  std::string text = kTexts[k % 8];
+  if (!text.empty() || variant % 2) text += " 第" + std::to_string(variant) + "天[加油]" + std::to_string(k);
+  std::string photos;
+  if (model) {
+    photos = model->i;
+  } else {
+    for (int p = 0; p < k % 10; ++p)
+      photos += std::string(p ? "," : "") + "/u/demo/photo/" + std::to_string(p % 12 + 1) + ".png";
+  }
+  return {{"pp", model ? model->pp : "/u/demo/avatar/" + std::to_string(k % 12) + ".png"},
+          {"pn", "用户" + std::to_string(k)},
+          {"pid", 100 + k % 13},
+          {"cid", 1},
+          {"psex", k % 2},
+          {"cc", k % 7},
+          {"mseq", 1000000 - mid},
+          {"hp", k % 3 == 0},
+          {"de", 0},
+          {"pc", k % 11},
+          {"pt", std::to_string(1700000000 - k * 3600)},
+          {"m", text},
+          {"i", photos},
+          {"mid", mid},
+          {"ti", model ? model->ti
+                       : nlohmann::json::array({{{"tid", 3000}, {"tn", "健走"}, {"tgid", 1}, {"tgd", "每天一万步"}}})}};
+}
+
+std::string feedReply(int variant, int posts, const std::vector<std::shared_ptr<QVCircleMessage>>& like = {}) {
+  nlohmann::json result = nlohmann::json::array();
+  for (int k = 0; k < posts; ++k) result.push_back(post(variant, k, 900000 - k, like));
+  return nlohmann::json{{"status", 0}, {"msg", "成功"}, {"result", result}}.dump();
+}
+
+void CircleTabFrame(benchmark::State& state) {
+  fnd::RunLoop::main().bindToCurrentThread();
+  DemoServer server;
+  if (!server.ready()) {
+    state.SkipWithError("bexo-server did not start or the demo user did not sign in");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  {
+    CircleTab tab;
+    const std::size_t posts = tab.feed() ? tab.feed()->circleMsgArray.size() : 0;
+    if (posts < 10) state.SkipWithError("circle 1's first page did not arrive");
+    std::vector<double> times;
+    for (auto _ : state) {
+      const auto start = Steady::now();
+      tab.comp.renderNow();
+      times.push_back(msSince(start));
+    }
+    state.counters["median_ms"] = medianMs(times);
+    state.counters["posts"] = double(posts);
+  }
+}
+BENCHMARK(CircleTabFrame)->Unit(benchmark::kMillisecond);
+
+void FeedReplyToRowHeights(benchmark::State& state) {
+  std::vector<std::string> replies;
+  for (int v = 0; v < 1000; ++v) replies.push_back(feedReply(v, 100));
+  std::size_t n = 0;
+  std::vector<double> times, decode, map, measure;
+  double rows = 0;
+  for (auto _ : state) {
+    const auto start = Steady::now();
+    auto reply = fnd::parseJson(replies[n++ % replies.size()]);
+    const auto decoded = Steady::now();
+    auto posts = QVCircleMessage::arrayFromJson(QVCircleReply::resultArray(*reply));
+    const auto mapped = Steady::now();
+    double total = 0;
+    for (auto& p : posts) total += p->cellHeight();
+    benchmark::DoNotOptimize(total);
+    times.push_back(msSince(start));
+    decode.push_back(std::chrono::duration<double, std::milli>(decoded - start).count());
+    map.push_back(std::chrono::duration<double, std::milli>(mapped - decoded).count());
+    measure.push_back(msSince(mapped));
+    rows = double(posts.size());
+  }
+  state.counters["median_ms"] = medianMs(times);
+  // Where the time goes: JSON decoding, mapping with rich texts, row heights.
+  state.counters["decode_ms"] = medianMs(decode);
+  state.counters["map_ms"] = medianMs(map);
+  state.counters["measure_ms"] = medianMs(measure);
+  state.counters["rows"] = rows;
+  if (rows != 100) state.SkipWithError("the reply did not map to 100 posts");
+}
+BENCHMARK(FeedReplyToRowHeights)->Unit(benchmark::kMillisecond);
+
+void ScrollFeedToEnd(benchmark::State& state) {
+  fnd::RunLoop::main().bindToCurrentThread();
+  DemoServer server;
+  if (!server.ready()) {
+    state.SkipWithError("bexo-server did not start or the demo user did not sign in");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  {
+    CircleTab tab;
+    QVHealthBasicController* feed = tab.feed();
+    if (!feed || feed->circleMsgArray.empty()) {
+      state.SkipWithError("circle 1's first page did not arrive");
+      for (auto _ : state) {
+      }
+      return;
+    }
+    // 500 posts like the demo's, with its pictures and portraits.
+    const auto demo = feed->circleMsgArray;
+    auto reply = fnd::parseJson(feedReply(7, 500, demo));
+    feed->circleMsgArray = QVCircleMessage::arrayFromJson(QVCircleReply::resultArray(*reply));
+    ui::TableView& table = *feed->tableView();
+    table.reloadData();
+    tab.comp.render();
+
+    // One pass down the list, frame by frame as a fling would go; returns each frame's time.
+    auto pass = [&] {
+      std::vector<double> frames;
+      table.setContentOffset({0, -table.contentInset().top});
+      tab.comp.render();
+      double y = -table.contentInset().top;
+      for (int i = 0;; ++i) {
+        const double end = table.contentSize().height + table.contentInset().bottom - table.bounds().size.height;
+        if (y >= end) break;
+        const double step = std::max(30.0, 120.0 - i * 0.1);
+        y = std::min(end, y + step);
+        const auto start = Steady::now();
+        table.setContentOffset({0, y});
+        tab.comp.render();
+        frames.push_back(msSince(start));
+        // Replies (pictures, a next page) come in between frames, off the clock.
+        fnd::RunLoop::main().drain();
+      }
+      return frames;
+    };
+    pass();
+    waitForNetwork();
+    std::vector<double> all;
+    double longest = 0, longestAt = -1, over8 = 0;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+      auto times = pass();
+      frames = times.size();
+      for (std::size_t f = 0; f < times.size(); ++f)
+        if (times[f] > longest) longest = times[f], longestAt = double(f);
+      over8 += double(std::count_if(times.begin(), times.end(), [](double t) { return t > 8; }));
+      all.insert(all.end(), times.begin(), times.end());
+      state.SetIterationTime(std::accumulate(times.begin(), times.end(), 0.0) / 1000);
+      state.PauseTiming();
+      waitForNetwork();
+      state.ResumeTiming();
+    }
+    state.counters["median_ms"] = medianMs(all);
+    state.counters["max_ms"] = longest;
+    state.counters["max_frame"] = longestAt;
+    state.counters["frames_over_8ms"] = over8;
+    state.counters["frames"] = double(frames);
+    state.counters["posts"] = double(feed->circleMsgArray.size());
+  }
+}
+BENCHMARK(ScrollFeedToEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string oneMegabyte() {
+  const std::string piece = "今天走了一万步[微笑] @小明 #健走# https://a.example.com/x?y=1 ";
+  std::string out;
+  while (out.size() < (1u << 20)) out += piece;
+  return out;
+}
+
+// The server, shared by every hostile case; killed when the program ends.
+DemoServer* hostileServer = nullptr;
+
+void HostileText(benchmark::State& state, std::string text) {
+  fnd::RunLoop::main().bindToCurrentThread();
+  if (!hostileServer) hostileServer = new DemoServer;
+  DemoServer& server = *hostileServer;
+  std::vector<double> parse, attributed, view, label, plainLabel, post;
+  bool posted = false, refused = false, roundTripped = false;
+  std::size_t partsSeen = 0;
+  for (auto _ : state) {
+    auto start = Steady::now();
+    const auto parts = QVRichText::parts(text);
+    parse.push_back(msSince(start));
+    partsSeen = parts.size();
+
+    start = Steady::now();
+    const auto rich = QVRichText::attributedTextWithText(text, QVRichTextStyle::post());
+    attributed.push_back(msSince(start));
+
+    start = Steady::now();
+    {
+      auto input = std::make_shared<QVEmotionTextView>(ui::Rect{0, 0, 355, 100});
+      input->setText(text);
+      roundTripped = !input->fullTextView().empty() || text.empty();
+    }
+    view.push_back(msSince(start));
+
+    start = Steady::now();
+    benchmark::DoNotOptimize(ui::textSize(rich, {355, 1e9}));
+    label.push_back(msSince(start));
+    start = Steady::now();
+    benchmark::DoNotOptimize(ui::textSize(text, ui::Font::system(13), {355, 1e9}));
+    plainLabel.push_back(msSince(start));
+
+    if (server.ready()) {
+      bool done = false;
+      start = Steady::now();
+      fnd::Json params = {{"token", QVAccount::currentToken()},
+                          {"circle_id", 1},
+                          {"task_info", "[]"},
+                          {"message", text},
+                          {"images", ""}};
+      QVHTTPSessionManager::POSTWithPath(
+          QVPulishController::kMessagePath, params, true, true, false,
+          [&](const net::TaskPtr&, const fnd::Json& reply) {
+            done = true;
+            (QVCircleReply::succeeded(reply) ? posted : refused) = true;
+          },
+          [&](const net::TaskPtr&, const net::Error&) {
+            done = true;
+            refused = true;
+          });
+      fnd::RunLoop::main().runUntil([&] { return done; }, 10);
+      post.push_back(msSince(start));
+    }
+  }
+  auto longest = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
+  state.counters["parse_ms"] = medianMs(parse);
+  state.counters["attributed_ms"] = medianMs(attributed);
+  state.counters["textview_ms"] = medianMs(view);
+  state.counters["label_ms"] = medianMs(label);
+  state.counters["post_ms"] = medianMs(post);
+  state.counters["parse_max"] = longest(parse);
+  state.counters["attributed_max"] = longest(attributed);
+  state.counters["textview_max"] = longest(view);
+  state.counters["label_max"] = longest(label);
+  state.counters["plain_label_ms"] = medianMs(plainLabel);
+  state.counters["plain_label_max"] = longest(plainLabel);
+  state.counters["post_max"] = longest(post);
+  state.counters["parts"] = double(partsSeen);
+  state.counters["posted"] = posted ? 1 : refused ? 0 : -1;
+  if (!server.ready()) state.SkipWithError("bexo-server did not start or the demo user did not sign in");
+  else if (!server.alive()) state.SkipWithError("the server died");
+  else if (!roundTripped) state.SkipWithError("the text view lost the text");
+}
+
+constexpr char kWithNul[] = "a\0b[微笑]\0@小明";
+
+const std::pair<const char*, std::string> kHostile[] = {
+    {"unclosed_bracket", "今天走了[微笑 一万步[哈哈"},
+    {"unclosed_hash", "#健走打卡 没有结尾 #"},
+    {"unclosed_at", "@@@ 你好@"},
+    {"unclosed_paren", "看这里 http://a.example.com/(abc 还有 ((("},
+    {"codes_10000", repeat("[微笑]", 10000)},
+    {"brackets_100000", std::string(100000, '[')},
+    {"stray_continuation", "\x80\x81健康\xBF[微笑]\xBF"},
+    {"cut_sequence", "健康[微笑]\xE5\x81"},
+    {"overlong", "\xC0\xAF \xE0\x80\xAF \xF0\x80\x80\xAF [微笑]"},
+    {"surrogate_alone", "a\xED\xA0\x80 b"},
+    {"surrogates_paired", "a\xED\xA0\xBD\xED\xB8\x80 b"},
+    {"nul", std::string(kWithNul, sizeof kWithNul - 1)},
+    {"one_megabyte", oneMegabyte()},
+    {"address_backtrack", repeat("a-", 20000)},
+};
+
+void registerHostile() {
+  for (const auto& [name, text] : kHostile)
+    benchmark::RegisterBenchmark(("HostileText/" + std::string(name)).c_str(), HostileText, text)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  registerHostile();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete hostileServer;
+  return 0;
+}
