@@ -252,6 +252,28 @@ std::vector<std::size_t> utf16ToByte(const std::string& s) {
   return map;
 }
 
+// Pango wraps a word longer than a line by retrying the whole word on every line, which grows
+// with the square of its length (100,000 "[" took seconds). Real words are short; a run of more
+// than this many characters without a space or an ideograph is wrapped by character instead.
+constexpr std::size_t kLongestWordWrappedByWord = 256;
+
+bool hasRunTooLongToWrapByWord(const std::string& text) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t cp = b;
+    if (len == 3 && i + 2 < text.size())
+      cp = char32_t(b & 0x0F) << 12 | char32_t(text[i + 1] & 0x3F) << 6 | char32_t(text[i + 2] & 0x3F);
+    bool breaks = b == ' ' || b == '\n' || b == '\t' || (len == 3 && cp >= 0x2E80 && cp <= 0xD7AF) ||
+                  (len == 3 && cp >= 0xF900 && cp <= 0xFFEF);
+    run = breaks ? 0 : run + 1;
+    if (run > kLongestWordWrappedByWord) return true;
+    i += len;
+  }
+  return false;
+}
+
 guint16 channel(float v) { return guint16(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f); }
 
 void insert(PangoAttrList* list, PangoAttribute* a, std::size_t start, std::size_t end) {
@@ -384,7 +406,8 @@ std::shared_ptr<const TextLayout> TextLayoutAccess::build(const std::string& tex
   bool unlimited = isUnlimited(width);
   bool singleClip = st.maxLines == 1 && st.lineBreak == LineBreakMode::Clip;
   if (!unlimited && !singleClip) pango_layout_set_width(l, int(std::floor(width * PANGO_SCALE)));
-  pango_layout_set_wrap(l, st.lineBreak == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+  bool byChar = st.lineBreak == LineBreakMode::CharWrap || (!unlimited && hasRunTooLongToWrapByWord(text));
+  pango_layout_set_wrap(l, byChar ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
   PangoEllipsizeMode ell = PANGO_ELLIPSIZE_NONE;
   if (!unlimited && st.maxLines > 0) {
     if (st.lineBreak == LineBreakMode::TruncateHead) ell = PANGO_ELLIPSIZE_START;
