@@ -67,6 +67,11 @@ BexoServer::BexoServer(ServerOptions options)
   addDeviceResource(router_);
   addCheckInResource(router_);
   addPkResource(router_);
+  addDiscoveryResource(router_);
+  addQuestionnaireResource(router_);
+  addSystemNoticeResource(router_);
+  addDiscoveryPages(router_);
+  addPartnerScene(router_);
   addWeChatStandIn(router_);
   addImageHost(router_);
 }

@@ -423,6 +423,41 @@ CREATE TABLE post_rewards (
   PRIMARY KEY (user_id, day)
 );
 )sql",
+      // 8: discovery: notice links, pictures, coins and owners; service groups and entries; constitution answers.
+      R"sql(
+ALTER TABLE notices ADD COLUMN user_id INTEGER NOT NULL DEFAULT 0;  -- 0: every user
+ALTER TABLE notices ADD COLUMN image TEXT NOT NULL DEFAULT '';
+ALTER TABLE notices ADD COLUMN url TEXT NOT NULL DEFAULT '';       -- "{origin}..." absolute, else relative; '': none
+ALTER TABLE notices ADD COLUMN coin INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX notices_list ON notices (type, time, id);
+
+CREATE TABLE discovery_groups (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  open INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE discovery_entries (
+  id INTEGER PRIMARY KEY,
+  group_id INTEGER NOT NULL,              -- 0: a questionnaire of the discovery header
+  position INTEGER NOT NULL,
+  ot INTEGER NOT NULL DEFAULT 0,
+  icon TEXT NOT NULL DEFAULT '',
+  name TEXT NOT NULL,
+  url TEXT NOT NULL DEFAULT '',           -- as notices.url; other texts are passed on as they are
+  mp TEXT NOT NULL DEFAULT '',
+  description TEXT NOT NULL DEFAULT '',
+  body TEXT NOT NULL DEFAULT ''           -- the entry's page
+);
+
+CREATE TABLE constitution_answers (
+  user_id INTEGER PRIMARY KEY,
+  answer TEXT NOT NULL,                   -- {"1": n, ..., "7": n}
+  physical TEXT NOT NULL,                 -- the letters, e.g. "B,E"
+  time INTEGER NOT NULL
+);
+)sql",
   };
   return steps;
 }

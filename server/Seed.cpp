@@ -543,6 +543,7 @@ DemoWorld seedDemo(Context& context) {
     seedDemoTasks(db, w.demoUserId, now);
     seedOpponents(db, w.friendUserId, now);
     seedCircles(db, w, now);
+    seedDiscovery(db, w, now);
     return w;
   });
   context.log.write("seed demo: user " + std::to_string(world.demoUserId) + " (" + std::string(kDemoPhone) +

@@ -54,6 +54,9 @@ std::int64_t ensureNamedUser(Db& db, std::string_view phone, std::string_view na
                              std::string_view portrait, std::string_view inviteCode, std::int64_t now);
 // The health circle: circles with their tasks, users, posts, comments, praises and notices.
 void seedCircles(Db& db, const DemoWorld& world, std::int64_t now);
+// The discovery tab: service groups, questionnaires, notices of every type, the friend's
+// constitution, the partner's pictures.
+void seedDiscovery(Db& db, const DemoWorld& world, std::int64_t now);
 
 // One push payload (JSON text) of each type the app routes, all pointing at seeded records.
 std::vector<std::string> demoPushPayloads();

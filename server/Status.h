@@ -12,6 +12,10 @@
 //   450501, 450502, 490201            data sources and partner binding refused (below)
 //   460101..460104                    invite code refused (see InviteResource.cpp)
 //   470101..470113                    health-circle requests refused (below)
+//   480101 "测评答案格式错误"        a questionnaire answer that is not seven integers "1".."7" within
+//                                   their questions' option counts
+//   480201 "通知类型错误"            a notice list "type" other than "11".."14"
+//   480202 "分页参数错误"            a notice list "pn" missing or not digits
 //   500101 "今日PK次数已用完"       a PK result with none of the day's three left
 //   500102 "对手不存在"             a PK result against a user the opponent list did not offer today
 //   500103 "PK结果错误"             a PK result whose is_win is not "0" or "1"
@@ -116,6 +120,9 @@ inline constexpr int kPostTooLong = 470110;
 inline constexpr int kTooManyPhotos = 470111;
 inline constexpr int kUnknownPhoto = 470112;
 inline constexpr int kBadPage = 470113;
+inline constexpr int kBadAnswer = 480101;
+inline constexpr int kBadNoticeType = 480201;
+inline constexpr int kBadNoticePage = 480202;
 inline constexpr int kInternal = 500001;
 inline constexpr int kPkNoneLeft = 500101;
 inline constexpr int kPkUnknownOpponent = 500102;

@@ -27,6 +27,11 @@ void addTaskDataResource(Router& router);     // a task's summary, day records, 
 void addDeviceResource(Router& router);       // data sources, partner binding and its pages
 void addCheckInResource(Router& router);      // the panels' tap check-in
 void addPkResource(Router& router);           // the PK arena's quota, opponents and results
+void addDiscoveryResource(Router& router);      // the discovery reply
+void addQuestionnaireResource(Router& router);  // the constitution questionnaire and its letters
+void addSystemNoticeResource(Router& router);   // notice lists by type
+void addDiscoveryPages(Router& router);         // pages of the discovery services and questionnaires
+void addPartnerScene(Router& router);           // the diet partner's scene documents (unsigned)
 
 // A page with a <title>; `title` is escaped here, `bodyHtml` must already be safe.
 std::string htmlPage(std::string_view title, std::string_view bodyHtml);
