@@ -108,6 +108,24 @@ TEST_F(QVUserInfoControllerTest, AnOlderFirstPageArrivingLastIsIgnored) {
   EXPECT_FALSE(ui::RefreshHeader::of(*list->tableView())->isRefreshing());
 }
 
+TEST_F(QVUserInfoControllerTest, AFirstPageOvertakingANextPageLetsPagingGoOn) {
+  open();
+  server.hold("GET", cw::kMinePath);
+  footer().beginRefreshing();
+  ASSERT_TRUE(server.waitForHeld("GET", cw::kMinePath, 1));
+  list->loadNewUSerTrends();
+  ASSERT_TRUE(server.waitForHeld("GET", cw::kMinePath, 2));
+  ASSERT_TRUE(server.releaseHeld("GET", cw::kMinePath, 1));
+  ASSERT_TRUE(runUntil([&] { return footer().state() != ui::RefreshState::Refreshing; }, 5))
+      << "the overtaken next page will not end it";
+  server.unhold("GET", cw::kMinePath);
+  settle();
+  EXPECT_EQ(mids().back(), 114);
+  EXPECT_EQ(footer().state(), ui::RefreshState::Idle);
+  more();
+  EXPECT_EQ(rows(), 20);
+}
+
 TEST_F(QVUserInfoControllerTest, ARefusedPageChangesNothingAndShowsWhy) {
   open();
   server.on("GET", cw::kMinePath, cw::refused("没有权限"));

@@ -1,0 +1,170 @@
+#include "QVCirclePager.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "QVAccount.h"
+#include "QVCircleMessage.h"
+#include "QVCircleReply.h"
+#include "QVCommentController.h"
+#include "QVHTTPSessionManager.h"
+#include "QVHealthCircleCell.h"
+#include "ui/LayoutConstraint.h"
+#include "ui/NavigationController.h"
+#include "widgets/PullToRefresh.h"
+
+QVCirclePager::QVCirclePager(std::string path) : path_(std::move(path)) {}
+
+void QVCirclePager::viewDidLoad() {
+  ui::TableViewController::viewDidLoad();
+  installHeader();
+  std::weak_ptr<QVCirclePager> weakSelf = sharedAs<QVCirclePager>();
+  auto table = tableView();
+  auto footer = ui::RefreshFooter::install(*table, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->loadMoreMessageData();
+  });
+  footer->setHidden(true);
+  table->registerNib(QVHealthCircleCell::kReuseIdentifier, "QVHealthCircleCell");
+  table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  table->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  deleteObservation_ = fnd::NotificationCenter::defaultCenter().addObserver(
+      QVHealthCircleCell::kDeleteNotification, [weakSelf](const fnd::Notification& n) {
+        if (auto self = weakSelf.lock()) self->remoVewRow(n);
+      });
+}
+
+void QVCirclePager::installHeader() {
+  std::weak_ptr<QVCirclePager> weakSelf = sharedAs<QVCirclePager>();
+  auto header = ui::RefreshHeader::install(*tableView(), [weakSelf] {
+    if (auto self = weakSelf.lock()) self->loadFirstPage();
+  });
+  header->setAutomaticallyChangeAlpha(true);
+  header->beginRefreshing();
+}
+
+fnd::Json QVCirclePager::pageParameters() const { return fnd::Json::object(); }
+
+void QVCirclePager::loadFirstPage() { requestPage(false); }
+
+void QVCirclePager::loadMoreMessageData() {
+  if (auto header = ui::RefreshHeader::of(*tableView())) header->endRefreshing();
+  requestPage(true);
+}
+
+void QVCirclePager::requestPage(bool next) {
+  fnd::Json query = pageParameters();
+  query["token"] = QVAccount::currentToken();
+  query["circle_id"] = cid;
+  if (next) {
+    query["message_sequence"] = message_sequence;
+    query["message_id"] = message_id;
+  }
+  auto sent = std::make_shared<const fnd::Json>(std::move(query));
+  params = sent;
+  std::weak_ptr<QVCirclePager> weakSelf = sharedAs<QVCirclePager>();
+  QVHTTPSessionManager::GETWithPath(
+      path_, *sent, true, true, true,
+      [weakSelf, sent, next](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (self && self->params == sent) self->takePage(reply, next);
+      },
+      [weakSelf, sent, next](const net::TaskPtr&, const net::Error&) {
+        auto self = weakSelf.lock();
+        if (self && self->params == sent) self->endRefreshing(next);
+      });
+}
+
+void QVCirclePager::endRefreshing(bool next) {
+  if (next) {
+    if (auto footer = ui::RefreshFooter::of(*tableView())) footer->endRefreshing();
+  } else if (auto header = ui::RefreshHeader::of(*tableView())) {
+    header->endRefreshing();
+  }
+}
+
+void QVCirclePager::takePage(const fnd::Json& reply, bool next) {
+  if (!next) endRefreshing(false);
+  if (!QVCircleReply::succeeded(reply)) {
+    if (next) endRefreshing(true);
+    return QVCircleReply::showRefusal(reply);
+  }
+  const fnd::Json posts = QVCircleReply::resultArray(reply);
+  if (next && posts.empty()) {
+    if (auto footer = ui::RefreshFooter::of(*tableView())) footer->endRefreshingWithNoMoreData();
+    return;
+  }
+  takeCursor(posts);
+  auto received = QVCircleMessage::arrayFromJson(posts);
+  if (next) {
+    for (auto& post : received) circleMsgArray.push_back(std::move(post));
+    tableView()->reloadData();
+    endRefreshing(true);
+    return;
+  }
+  circleMsgArray = std::move(received);
+  // A new first page may have more after it, whatever an older list reached, and a next page it
+  // overtook will not be used.
+  if (auto footer = ui::RefreshFooter::of(*tableView())) {
+    footer->resetNoMoreData();
+    footer->endRefreshing();
+  }
+  tableView()->reloadData();
+}
+
+void QVCirclePager::takeCursor(const fnd::Json& posts) {
+  if (posts.empty()) return;
+  const auto& last = posts.back();
+  message_id = fnd::textValue(last, "mid");
+  message_sequence = fnd::textValue(last, "mseq");
+}
+
+void QVCirclePager::remoVewRow(const fnd::Notification& notification) {
+  const fnd::Json& info = notification.userInfo;
+  // "Row" names a row of the list the post was deleted from, not necessarily this one: the id decides.
+  if (fnd::member(info, "Mid")) {
+    const int64_t mid = fnd::intValue(info, "Mid");
+    auto it = std::find_if(circleMsgArray.begin(), circleMsgArray.end(),
+                           [mid](const auto& m) { return m && m->mid == mid; });
+    if (it != circleMsgArray.end()) {
+      const int row = int(it - circleMsgArray.begin());
+      circleMsgArray.erase(it);
+      tableView()->deleteRowsAtIndexPaths({ui::IndexPath::forRow(row, 0)});
+    }
+  }
+  tableView()->reloadData();
+}
+
+int QVCirclePager::numberOfRowsInSection(ui::TableView* tableView, int) {
+  if (auto footer = ui::RefreshFooter::of(*tableView)) footer->setHidden(circleMsgArray.empty());
+  return int(circleMsgArray.size());
+}
+
+std::optional<double> QVCirclePager::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
+  if (std::size_t(ip.row) >= circleMsgArray.size()) return std::nullopt;
+  return circleMsgArray[std::size_t(ip.row)]->cellHeight();
+}
+
+std::shared_ptr<ui::TableViewCell> QVCirclePager::cellForRowAtIndexPath(ui::TableView* tableView,
+                                                                        const ui::IndexPath& ip) {
+  auto dequeued = tableView->dequeueReusableCell(QVHealthCircleCell::kReuseIdentifier, ip);
+  auto cell = std::dynamic_pointer_cast<QVHealthCircleCell>(dequeued);
+  if (!cell || std::size_t(ip.row) >= circleMsgArray.size()) return dequeued;
+  const auto& message = circleMsgArray[std::size_t(ip.row)];
+  cell->setCircleMessage(message);
+  cell->setClickRow(ip.row);
+  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  const ui::Size grid = message->CollectionSize();
+  if (cell->colltionviewHConstraint) cell->colltionviewHConstraint->setConstant(grid.height);
+  if (cell->collectionViewWConstraint) cell->collectionViewWConstraint->setConstant(grid.width);
+  return cell;
+}
+
+void QVCirclePager::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
+  if (std::size_t(ip.row) >= circleMsgArray.size()) return;
+  auto detail = std::make_shared<QVCommentController>();
+  detail->setCircleMessage(circleMsgArray[std::size_t(ip.row)]);
+  detail->setCircleMsgArray(circleMsgArray);
+  if (auto nav = navigationController()) nav->pushViewController(detail, true);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// A list of circle posts paged by cursor, one post cell a row: the circle feed and the trends
+// page's lists are this with their own address and parameters. The first page replaces the list
+// and lets paging go on again; a next page asks for the posts after the cursor and an empty one
+// ends paging. Only the reply of the request sent last is used (the stale-reply guard compares the
+// parameters object by identity), and only with status 0: a refusal shows its "msg" and changes
+// nothing. A deleted post leaves every list that shows it, found by its id.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Json.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/TableViewController.h"
+
+class QVCircleMessage;
+
+class QVCirclePager : public ui::TableViewController {
+ public:
+  int cid = 0;
+  void setCid(int v) { cid = v; }
+
+  std::vector<std::shared_ptr<QVCircleMessage>> circleMsgArray;
+  // The cursor: "mseq" and "mid" of the last post received, as sent ("" before any).
+  std::string message_sequence;
+  std::string message_id;
+  // The parameters of the request sent last.
+  std::shared_ptr<const fnd::Json> params;
+
+  void viewDidLoad() override;
+
+  void loadFirstPage();
+  void loadMoreMessageData();
+  void remoVewRow(const fnd::Notification& notification);
+
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+
+ protected:
+  explicit QVCirclePager(std::string path);
+  // What every page request carries besides the token, the circle and the cursor.
+  virtual fnd::Json pageParameters() const;
+  // A refresh header that starts refreshing at once, replacing an earlier one.
+  void installHeader();
+
+ private:
+  void requestPage(bool next);
+  void takePage(const fnd::Json& reply, bool next);
+  void endRefreshing(bool next);
+  void takeCursor(const fnd::Json& posts);
+
+  std::string path_;
+  fnd::NotificationCenter::Token deleteObservation_;
+};
