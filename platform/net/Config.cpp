@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kDefaultServer = "http://127.0.0.1:8360";
 constexpr const char* kDefaultImageHost = "http://127.0.0.1:8360";
+constexpr const char* kDefaultPartner = "http://127.0.0.1:8360";
 
 std::string fromEnvironment(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
@@ -22,6 +23,7 @@ struct Addresses {
   std::mutex mutex;
   std::string server = fromEnvironment("BEXO_SERVER", kDefaultServer);
   std::string images = fromEnvironment("BEXO_IMAGE_HOST", kDefaultImageHost);
+  std::string partner = fromEnvironment("BEXO_PARTNER", kDefaultPartner);
 };
 
 Addresses& addresses() {
@@ -53,6 +55,18 @@ void setImageHost(std::string address) {
   auto& a = addresses();
   std::lock_guard lock(a.mutex);
   a.images = std::move(address);
+}
+
+std::string partnerAddress() {
+  auto& a = addresses();
+  std::lock_guard lock(a.mutex);
+  return a.partner;
+}
+
+void setPartnerAddress(std::string address) {
+  auto& a = addresses();
+  std::lock_guard lock(a.mutex);
+  a.partner = std::move(address);
 }
 
 bool hostAndPort(const std::string& address, std::string& host, int& port) {

@@ -13,6 +13,11 @@ std::string imageHost();
 void setServerAddress(std::string address);
 void setImageHost(std::string address);
 
+// The diet-content partner's endpoint (unsigned, plain HTTP). Defaults to the stand-in server,
+// which serves the partner's documents too; BEXO_PARTNER overrides it.
+std::string partnerAddress();
+void setPartnerAddress(std::string address);
+
 // Host and port of an address text ("http://h:p/x" -> "h", p); the scheme's port when none is
 // written (80 for http, 443 for https). False when no host can be read.
 bool hostAndPort(const std::string& address, std::string& host, int& port);

@@ -16,6 +16,11 @@ TEST(Config, DefaultsPointAtTheLocalStandInUnlessTheEnvironmentSaysOtherwise) {
   if (!images || !*images) {
     EXPECT_EQ(net::imageHost(), "http://127.0.0.1:8360");
   }
+  // The stand-in serves the diet-content partner's documents too.
+  const char* partner = std::getenv("BEXO_PARTNER");
+  if (!partner || !*partner) {
+    EXPECT_EQ(net::partnerAddress(), "http://127.0.0.1:8360");
+  }
 }
 
 TEST(Config, SettersOverride) {
