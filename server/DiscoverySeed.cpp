@@ -49,11 +49,12 @@ std::vector<EntrySeed> entries() {
       s + "206/", s + "207/",
       s + "208/", s + "210/"};
   return {
-      {1000, 0, "/u/discovery/q1000.png", "体质测评", "page/discovery/questionnaire/1000/", "", "七道题测出您的体质",
-       "回答七个问题，了解自己属于哪种体质。"},
+      // The left tile opens its link; the right one always runs the constitution test.
       {1001, 0, "/u/discovery/q1001.png", "控糖食谱",
        "page/discovery/questionnaire/1001/?title=控糖食谱&desc=糖友一日三餐这样吃，稳住血糖&from=found", "",
        "糖友一日三餐这样吃", "主食粗细搭配，先吃菜再吃饭，每餐七分饱。"},
+      {1000, 0, "/u/discovery/q1000.png", "体质测评", "page/discovery/questionnaire/1000/", "", "七道题测出您的体质",
+       "回答七个问题，了解自己属于哪种体质。"},
       {1002, 0, "/u/discovery/q1002.png", "睡眠质量自测", "page/discovery/questionnaire/1002/", "", "你睡得好吗？",
        "十道题看看你的睡眠质量。"},
       {201, 1, "/u/discovery/s201.png", "血压管理", "37_blood_pressure", "", "蓝牙血压计，随时掌握血压", ""},

@@ -93,7 +93,7 @@ TEST_F(Discovery, ReplyHoldsTheDemoWorld) {
 
   // Three questionnaires with links relative to the API root, one with share fields.
   ASSERT_EQ(r["questionnaires"].size(), 3u);
-  EXPECT_EQ(r["questionnaires"][0]["n"], "体质测评");
+  EXPECT_EQ(r["questionnaires"][1]["n"], "体质测评");  // the right tile, which runs the test
   int shared = 0;
   for (const auto& q : r["questionnaires"]) {
     for (const char* key : {"ot", "sid", "i", "n", "u", "mp", "d"}) EXPECT_TRUE(q.contains(key)) << key << q;
