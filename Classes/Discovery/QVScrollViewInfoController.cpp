@@ -1,82 +1,227 @@
 #include "QVScrollViewInfoController.h"
 
+#include "AppDelegate.h"
+#include "UIColorExtension.h"
+#include "UIImageTLCategory.h"
+#include "QVLinkEscaping.h"
+#include "foundation/BundleInfo.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "services/Share.h"
-#include "ui/AlertController.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+#include "ui/Window.h"
+#include "widgets/SpringAnimation.h"
 #include "widgets/WebProgressView.h"
 
-// The progress bar lies along the bar's lower edge.
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr int kPlatformCount = 4;
+constexpr int kFirstPlatformTag = 10;
+constexpr const char* kPlatforms[kPlatformCount] = {"wxsession", "qq", "wxtimeline", "qzone"};
+constexpr const char* kPlatformImages[kPlatformCount] = {"ic_share_weixin", "ic_share_QQ", "ic_share_circle",
+                                                         "ic_share_space"};
+constexpr int kWechatWebPage = 4;
+
+// The text after the first `key` up to the next "&" (or the end); none when `key` is absent.
+std::optional<std::string> field(const std::string& text, const std::string& key) {
+  const auto at = text.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  const auto from = at + key.size();
+  const auto to = text.find('&', from);
+  return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// The app's icon, the last one the bundle information lists, as a 120-point rounded square.
+std::string shareImage() {
+  auto files = fnd::bundleInfoValue("CFBundleIcons.CFBundlePrimaryIcon.CFBundleIconFiles");
+  if (!files || !files->is_array() || files->empty() || !files->back().is_string()) return {};
+  auto icon = UIImageTLCategory::createRoundedRectImage(ui::Image::named(files->back().get<std::string>()), {120, 120});
+  if (!icon) return {};
+  const auto png = icon->pngData();
+  return std::string(png.begin(), png.end());
+}
+
+}  // namespace
+
 QVScrollViewInfoController::QVScrollViewInfoController() { setExtendsUnderTopBar(false); }
-QVScrollViewInfoController::~QVScrollViewInfoController() = default;
+
+QVScrollViewInfoController::~QVScrollViewInfoController() {
+  if (window) window->setHidden(true);
+}
 
 void QVScrollViewInfoController::viewDidLoad() {
   view()->setBackgroundColor(ui::Color::white());
-  const double W = view()->bounds().width();
 
   webView = std::make_shared<net::WebView>(view()->bounds());
   webView->setIdentifier("webView");
   webView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  progress_->setWebViewProxyDelegate(ui::DelegateRef<net::WebViewDelegate>(this));
-  std::weak_ptr<QVScrollViewInfoController> weakSelf = std::static_pointer_cast<QVScrollViewInfoController>(shared());
-  progress_->setProgressBlock([weakSelf](double p) {
-    if (auto self = weakSelf.lock()) {
-      if (self->progressView) self->progressView->setProgress(p, true);
-      self->takeTitle();
-    }
-  });
-  webView->setDelegate(ui::DelegateRef<net::WebViewDelegate>(progress_));
   view()->addSubview(webView);
 
-  progressView = std::make_shared<ui::WebProgressView>(ui::Rect{0, 0, W, 2});
+  progressProxy = std::make_shared<net::WebViewProgress>();
+  webView->setDelegate(ui::DelegateRef<net::WebViewDelegate>(progressProxy));
+  progressProxy->setWebViewProxyDelegate(ui::DelegateRef<net::WebViewDelegate>(this));
+  progressProxy->setProgressDelegate(ui::DelegateRef<net::WebViewProgressDelegate>(this));
+
+  double barW = view()->bounds().width(), barH = 44;
+  if (auto nav = navigationController()) {
+    barW = nav->navigationBar()->bounds().width();
+    barH = nav->navigationBar()->bounds().height();
+  }
+  progressView = std::make_shared<ui::WebProgressView>(ui::Rect{0, barH - 2, barW, 2});
   progressView->setIdentifier("progressView");
-  progressView->setAutoresizingMask(ui::FlexibleWidth);
-  view()->addSubview(progressView);
+  progressView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
 
-  auto share = ui::BarButtonItem::withTitle("分享", ui::BarButtonItemStyle::Plain);
-  share->setTarget(this, &QVScrollViewInfoController::shareBtnClick);
-  navigationItem().setRightBarButtonItem(share);
+  // The web view asks about a load at once; the page's appearance, which hides the share
+  // button, has to come first, so the first load starts on the loop's next turn.
+  std::weak_ptr<QVScrollViewInfoController> weakSelf = sharedAs<QVScrollViewInfoController>();
+  fnd::dispatchMain([weakSelf] {
+    if (auto self = weakSelf.lock()) self->loadUrl();
+  });
 
-  webView->loadRequest(fnd::percentEncode(urlstr_, fnd::UrlAllowed::Url));
+  shareButton_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 60, 40});
+  shareButton_->setIdentifier("shareButton");
+  shareButton_->setTitle("分享");
+  shareButton_->setTitleColor(UIColorExtension::getColor("3d8aff"));
+  shareButton_->setContentEdgeInsets({0, 0, 0, -35});
+  shareButton_->addTarget(weakSelf, &QVScrollViewInfoController::shareActivityClick, ui::ControlEvents::TouchUpInside);
+  navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(shareButton_));
+
+  backButton_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 9, 18});
+  backButton_->setIdentifier("backBtn");
+  const auto back = ui::Image::named("ic_top_return");
+  backButton_->setImage(back, ui::ControlState::Normal);
+  backButton_->setImage(back, ui::ControlState::Highlighted);
+  backButton_->setContentVerticalAlignment(ui::ContentVerticalAlignment::Top);
+  backButton_->addTarget(weakSelf, &QVScrollViewInfoController::Back, ui::ControlEvents::TouchUpInside);
+  navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(backButton_));
 }
 
-void QVScrollViewInfoController::viewWillAppear(bool) {
-  // After the navigation controller's own back button, which only pops.
-  auto back = std::make_shared<ui::Button>(ui::Rect{0, 0, 9, 18});
-  back->setImage(ui::Image::named("ic_top_return"), ui::ControlState::Normal);
-  back->setIdentifier("backBtn");
-  back->addTarget(this, &QVScrollViewInfoController::backBtnClick, ui::ControlEvents::TouchUpInside);
-  navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(back));
+void QVScrollViewInfoController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  // The navigation controller puts its own back button, which only pops, on a page it pushes
+  // after the page's view has loaded.
+  auto left = navigationItem().leftBarButtonItem();
+  if (!left || left->customView() != backButton_)
+    navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(backButton_));
+  if (auto nav = navigationController()) {
+    const auto& bar = nav->navigationBar();
+    progressView->setFrame({0, bar->bounds().height() - 2, bar->bounds().width(), 2});
+    bar->addSubview(progressView);
+  }
+  shareButton_->setHidden(true);
 }
 
-void QVScrollViewInfoController::backBtnClick() {
+void QVScrollViewInfoController::viewWillDisappear(bool animated) {
+  ui::ViewController::viewWillDisappear(animated);
+  progressView->removeFromSuperview();
+}
+
+void QVScrollViewInfoController::loadUrl() {
+  if (webView) webView->loadRequest(QVEscapeLink(urlstr_));
+}
+
+void QVScrollViewInfoController::Back() {
   if (webView && webView->canGoBack()) return webView->goBack();
   if (auto nav = navigationController()) nav->popViewController(true);
 }
 
-void QVScrollViewInfoController::shareBtnClick() {
-  const std::string title = this->title();
-  const std::string url = webView && !webView->url().empty() ? webView->url() : urlstr_;
-  auto sheet = std::make_shared<ui::AlertController>("", "", ui::AlertControllerStyle::ActionSheet);
-  for (const auto& [name, platform] : {std::pair{"微信好友", "wxsession"}, std::pair{"微信朋友圈", "wxtimeline"}}) {
-    std::string p = platform;
-    sheet->addAction(ui::AlertAction::make(name, ui::AlertActionStyle::Default, [p, title, url](auto&) {
-      svc::Share::post(p, svc::ShareContent{title, title, "", url}, [](int) {});
-    }));
-  }
-  sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
-  presentViewController(sheet, true);
+bool QVScrollViewInfoController::shouldStartLoad(net::WebView*, const std::string& url, net::WebNavigationType) {
+  shareButton_->setHidden(true);
+  const auto decoded = fnd::percentDecode(url);
+  if (!decoded) return true;
+  const auto query = decoded->find('?');
+  const auto title = field(*decoded, "title="), desc = field(*decoded, "desc=");
+  if (query == std::string::npos || !title || !desc) return true;
+  shareButton_->setHidden(false);
+  activity_urlStr_ = decoded->substr(0, query);
+  activity_title_ = *title;
+  activity_desc_ = *desc;
+  return true;
 }
 
-void QVScrollViewInfoController::didStartLoad(net::WebView*) { takeTitle(); }
+void QVScrollViewInfoController::webViewProgress(net::WebViewProgress*, double progress) {
+  if (progressView) progressView->setProgress(progress, true);
+  if (webView) setTitle(webView->stringByEvaluatingJavaScript("document.title"));
+}
 
-void QVScrollViewInfoController::didFinishLoad(net::WebView*) { takeTitle(); }
+void QVScrollViewInfoController::shareActivityClick() {
+  const ui::Size screen = ui::Application::screenSize();
+  const double W = screen.width, H = screen.height;
+  removeCustomWindow();
+  window = std::make_shared<ui::Window>(ui::Rect{W - 70, H - 100, 55, 55});
+  window->setWindowLevel(ui::WindowLevelAlert + 2);
+  window->setFrame({0, 0, W, H});
+  window->makeKeyAndVisible();
 
-void QVScrollViewInfoController::takeTitle() {
-  if (!webView) return;
-  std::string title = webView->stringByEvaluatingJavaScript("document.title");
-  if (!title.empty()) setTitle(std::move(title));
+  auto backdrop = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
+  backdrop->setIdentifier("shareBackdrop");
+  backdrop->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  window->addSubview(backdrop);
+
+  std::weak_ptr<QVScrollViewInfoController> weakSelf = sharedAs<QVScrollViewInfoController>();
+  const int n = kPlatformCount;
+  const double gap = (W - 60 * n - 20) / (n + 1);
+  for (int i = 0; i < n; ++i) {
+    const double x = gap + 10 + (gap + 60) * i;
+    auto button = std::make_shared<ui::Button>(ui::Rect{x, H + 60, 60, 60});
+    button->setTag(kFirstPlatformTag + i);
+    button->setIdentifier(std::string("share_") + kPlatforms[i]);
+    const auto image = ui::Image::named(kPlatformImages[i]);
+    button->setImage(image, ui::ControlState::Normal);
+    button->setImage(image, ui::ControlState::Highlighted);
+    button->addTarget(weakSelf, &QVScrollViewInfoController::buttonClick, ui::ControlEvents::TouchUpInside);
+    backdrop->addSubview(button);
+    ui::SpringAnimation spring;
+    spring.bounciness = 10;
+    spring.speed = 10;
+    spring.delay = 0.1 * i;
+    spring.animateFrame(*button, {x, H - 210, 60, 60}, ui::Rect{x, H + 60, 60, 60});
+  }
+
+  auto cancel = std::make_shared<ui::Button>(ui::Rect{0, -30, 25, 25});
+  cancel->setIdentifier("shareCancel");
+  const auto cancelImage = ui::Image::named("ic_share_cancel");
+  cancel->setImage(cancelImage, ui::ControlState::Normal);
+  cancel->setImage(cancelImage, ui::ControlState::Highlighted);
+  cancel->addTarget(weakSelf, &QVScrollViewInfoController::removeCustomWindow, ui::ControlEvents::TouchUpInside);
+  backdrop->addSubview(cancel);
+  ui::SpringAnimation spring;
+  spring.bounciness = 5;
+  spring.speed = 5;
+  spring.delay = 0.1 * n;
+  spring.animateCenter(*cancel, {W / 2, H - 80}, ui::Point{W / 2, 2 * H - 80});
+}
+
+void QVScrollViewInfoController::buttonClick(ui::Button* sender) {
+  const int i = sender ? sender->tag() - kFirstPlatformTag : -1;
+  if (i >= 0 && i < kPlatformCount) {
+    const std::string platform = kPlatforms[i];
+    const std::string link = activity_urlStr_ + "?token=share";
+    svc::Share::setMessageType("wxsession", kWechatWebPage);
+    svc::Share::setMessageType("wxtimeline", kWechatWebPage);
+    if (platform == "wxsession" || platform == "wxtimeline")
+      svc::Share::setWechat(AppDelegate::kWechatAppId, AppDelegate::kWechatAppSecret, link);
+    else
+      svc::Share::setQQ(AppDelegate::kQQAppId, AppDelegate::kQQAppKey, link);
+    svc::ShareContent content;
+    content.title = std::string(kShareTitlePrefix) + activity_title_;
+    content.text = activity_desc_;
+    content.image = shareImage();
+    svc::Share::post(platform, content, [](int) {});
+  }
+  svc::Share::hideNotInstalledPlatforms({"qq", "qzone", "wxsession", "wxtimeline"});
+  removeCustomWindow();
+}
+
+void QVScrollViewInfoController::removeCustomWindow() {
+  if (!window) return;
+  window->setHidden(true);
+  window.reset();
 }

@@ -1,0 +1,72 @@
+#pragma once
+// The diet plan ("测试结果"): the user's constitution as the server computed it, a retest, and
+// four tiles opening the diet-content partner's scene documents (recipes and soups by
+// constitution, fruit, meat). Every appearance asks for the constitution and then for the four
+// documents. Laid out by its interface file ("DietPlanVC").
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/Json.h"
+#include "ui/CollectionView.h"
+#include "ui/ViewController.h"
+
+namespace ui {
+class Button;
+class Label;
+class LayoutConstraint;
+class View;
+}  // namespace ui
+
+class DietPlanVC : public ui::ViewController, public ui::CollectionViewDataSource, public ui::CollectionViewDelegateFlowLayout {
+ public:
+  static constexpr const char* kConstitutionPath = "/rest/3.0/user/info/index/";
+  static constexpr const char* kNotTestedText = "测完体质才可以查看哦~";
+
+  DietPlanVC();
+  ~DietPlanVC() override;
+
+  // Outlets of the interface file.
+  std::weak_ptr<ui::Label> physiqueLabel;
+  std::weak_ptr<ui::CollectionView> dietCollectionView;
+  std::weak_ptr<ui::LayoutConstraint> DietCollectionviewHeight;
+  std::weak_ptr<ui::View> topCoverView;
+
+  // The constitution code of the last usable reply ("" not tested); none before one arrived.
+  std::optional<std::string> physiqueString;
+  // The partner documents of scenes 0 to 3 (null until that scene's first good reply).
+  fnd::Json oneJsonDict, twoJsonDict, threeJsonDict, fourJsonDict;
+
+  const std::shared_ptr<ui::Button>& retestButton() const { return retestButton_; }
+  const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
+
+  // The scene's path and the partner's full address for scene 0..3.
+  static std::string scenePath(int index);
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  void requestDietPlanData();
+  void requestSeasonalDishesData(int index);
+  // Opens the questionnaire.
+  void DietPlan();
+  // Pops to the root of the stack.
+  void testBack();
+
+  int numberOfItemsInSection(ui::CollectionView* collectionView, int section) override;
+  std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView* collectionView,
+                                                                 const ui::IndexPath& indexPath) override;
+  void didSelectItemAtIndexPath(ui::CollectionView* collectionView, const ui::IndexPath& indexPath) override;
+  std::optional<ui::Size> sizeForItemAtIndexPath(ui::CollectionView* collectionView, ui::CollectionViewLayout* layout,
+                                                 const ui::IndexPath& indexPath) override;
+
+ private:
+  void applyConstitution(const fnd::Json& reply);
+  fnd::Json& sceneDocument(int index);
+
+  std::shared_ptr<ui::Button> retestButton_;
+  std::shared_ptr<ui::Button> backButton_;
+};

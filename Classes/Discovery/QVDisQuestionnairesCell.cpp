@@ -1,0 +1,69 @@
+#include "QVDisQuestionnairesCell.h"
+
+#include "QVDiscoveryModels.h"
+#include "UIColorExtension.h"
+#include "net/Config.h"
+#include "net/ImageLoader.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/Nib.h"
+
+BEXO_NIB(QVDisQuestionnairesCell) {
+  using UIColorExtension::getColor;
+  const double W = 375, half = W / 2, tileH = 92.6, H = tileH + 40;
+  auto cell = std::make_shared<QVDisQuestionnairesCell>();
+  cell->setFrame({0, 0, W, H});
+  cell->setBackgroundColor(ui::Color::white());
+  auto content = cell->contentView();
+  auto label = [&](ui::Rect r, double size, const char* colour, const char* name) {
+    auto l = ui::Nib::outlet(std::make_shared<ui::Label>(r), name);
+    l->setFont(ui::Font::system(size));
+    l->setTextColor(getColor(colour));
+    content->addSubview(l);
+    return l;
+  };
+  auto image = [&](ui::Rect r, const char* name) {
+    auto v = ui::Nib::outlet(std::make_shared<ui::ImageView>(r), name);
+    v->setContentMode(ui::ContentMode::ScaleAspectFit);
+    content->addSubview(v);
+    return v;
+  };
+  for (int side = 0; side < 2; ++side) {
+    const double x0 = side * half;
+    auto icon = image({x0 + 28.6, 23.3, 22, 22}, side ? "rightImgView" : "leftImgView");
+    const double tx = icon->frame().maxX() + 7.3;
+    auto title = label({tx, 25.6, x0 + half - tx, 16}, 16, "333333", side ? "rightTitleLabel" : "leftTitleLabel");
+    auto desc = label({x0 + 29, title->frame().maxY() + 10, half - 29, 15}, 13.3, "999999",
+                      side ? "rightDescLabel" : "leftDescLabel");
+    (side ? cell->rightImgView : cell->leftImgView) = icon;
+    (side ? cell->rightTitleLabel : cell->leftTitleLabel) = title;
+    (side ? cell->rightDescLabel : cell->leftDescLabel) = desc;
+  }
+  auto bottomIcon = image({28.6, tileH + 12.2, 62.6, 15.6}, "bottomImgView");
+  const double bx = bottomIcon->frame().maxX() + 12.6;
+  cell->bottomImgView = bottomIcon;
+  cell->bottomLabel = label({bx, tileH + 12.5, W - bx, 15}, 14.6, "333333", "bottomLabel");
+  return {cell};
+}
+
+void QVDisQuestionnairesCell::setCellModelArray(std::vector<std::shared_ptr<QVDisType>> entries) {
+  cellModelArray = std::move(entries);
+  const auto placeholder = ui::Image::named("ic_circle_default avatar");
+  auto entry = [&](std::size_t k) { return k < cellModelArray.size() ? cellModelArray[k] : nullptr; };
+  auto fill = [&](const std::shared_ptr<QVDisType>& e, const std::weak_ptr<ui::ImageView>& icon,
+                  const std::weak_ptr<ui::Label>& title, const std::weak_ptr<ui::Label>* desc) {
+    if (auto v = icon.lock()) {
+      if (e)
+        net::setImageWithURL(v, net::imageHost() + e->i, placeholder);
+      else
+        v->setImage(nullptr);
+    }
+    if (auto l = title.lock()) l->setText(e ? e->n : "");
+    if (desc)
+      if (auto l = desc->lock()) l->setText(e ? e->d : "");
+  };
+  fill(entry(0), leftImgView, leftTitleLabel, &leftDescLabel);
+  fill(entry(1), rightImgView, rightTitleLabel, &rightDescLabel);
+  fill(entry(2), bottomImgView, bottomLabel, nullptr);
+}

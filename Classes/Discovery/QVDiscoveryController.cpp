@@ -1,0 +1,202 @@
+#include "QVDiscoveryController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "BloodPressureController.h"
+#include "DietPlanVC.h"
+#include "QVAccount.h"
+#include "QVCircleReply.h"
+#include "QVDisHeaderview.h"
+#include "QVDisTreatmentServerCell.h"
+#include "QVDiscoveryModels.h"
+#include "QVHTTPSessionManager.h"
+#include "QVHealthCircleController.h"
+#include "QVLinkEscaping.h"
+#include "QVScrollViewInfoController.h"
+#include "QVTopScrollView.h"
+#include "QVTypeViewCell.h"
+#include "UIColorExtension.h"
+#include "net/Config.h"
+#include "net/ImageLoader.h"
+#include "ui/Application.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Image.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "widgets/ProgressHUD.h"
+
+QVDiscoveryController::QVDiscoveryController() { setupDefult(); }
+
+QVDiscoveryController::~QVDiscoveryController() = default;
+
+void QVDiscoveryController::setupDefult() {
+  using UIColorExtension::getColor;
+  setTitle("发现");
+  const auto page = view();
+  page->setBackgroundColor(getColor("eeeeee"));
+  setAutomaticallyAdjustsScrollViewInsets(false);
+  const auto screen = ui::Application::screenSize();
+
+  tableview = std::make_shared<ui::TableView>(ui::Rect{0, 0, screen.width, screen.height - 64 - 49});
+  tableview->setIdentifier("tableview");
+  tableview->setBackgroundColor(getColor("eeeeee"));
+  tableview->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  tableview->setDelegate(ui::DelegateRef<ui::TableViewDelegate>(this));
+  tableview->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));
+  tableview->registerNib("type", "QVTypeViewCell");
+  page->addSubview(tableview);
+
+  auto header = std::make_shared<ui::View>(ui::Rect{0, 0, screen.width, 238});
+  topScrollview = std::make_shared<ui::BannerCarousel>(ui::Rect{0, 0, screen.width, 139},
+                                                       ui::Image::named("ic_circle_default avatar"));
+  topScrollview->setIdentifier("topScrollview");
+  topScrollview->setImageLoader([](const std::shared_ptr<ui::ImageView>& v, const std::string& url,
+                                   const ui::ImagePtr& placeholder) { net::setImageWithURL(v, url, placeholder); });
+  topScrollview->setDelegate(ui::DelegateRef<ui::BannerCarouselDelegate>(this));
+  header->addSubview(topScrollview);
+  disHeaderView = QVDisHeaderview::creatDisHeaderView();
+  if (disHeaderView) {
+    disHeaderView->setFrame({0, 149, screen.width, 90});
+    header->addSubview(disHeaderView);
+    auto tapOn = [this](const std::weak_ptr<ui::View>& target, void (QVDiscoveryController::*action)()) {
+      auto v = target.lock();
+      if (!v) return;
+      auto tap = std::make_shared<ui::TapGestureRecognizer>();
+      tap->addTarget(this, action);
+      v->setUserInteractionEnabled(true);
+      v->addGestureRecognizer(tap);
+    };
+    tapOn(disHeaderView->ActivityView, &QVDiscoveryController::activityClick);
+    tapOn(disHeaderView->healthCircleView, &QVDiscoveryController::setHealthCircleViewClick);
+  }
+  tableview->setTableHeaderView(header);
+  tableview->setTableFooterView(std::make_shared<ui::View>());
+}
+
+void QVDiscoveryController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(false);
+  isfirst = 1;
+  getdisData();
+}
+
+void QVDiscoveryController::getdisData() {
+  std::weak_ptr<QVDiscoveryController> weakSelf = sharedAs<QVDiscoveryController>();
+  QVHTTPSessionManager::GETWithPath(
+      kFoundPath, {{"token", QVAccount::currentToken()}}, false, false, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        // A refusal keeps the banners and groups of the last reply.
+        if (!self || !QVCircleReply::succeeded(reply)) return;
+        static const fnd::Json none;
+        const auto r = reply.find("result");
+        const fnd::Json& result = r != reply.end() && r->is_object() ? *r : none;
+        auto field = [&](const char* key) -> const fnd::Json& {
+          if (!result.is_object()) return none;
+          const auto it = result.find(key);
+          return it != result.end() ? *it : none;
+        };
+        self->scrollArray.clear();
+        const fnd::Json& banners = field("banners");
+        if (banners.is_array()) {
+          for (const auto& b : banners) {
+            QVTopScrollView banner;
+            if (b.is_object()) fnd::mapInto(banner, b);
+            self->scrollArray.push_back(std::move(banner));
+          }
+        }
+        std::vector<std::string> urls;
+        for (const auto& banner : self->scrollArray) urls.push_back(net::imageHost() + banner.i);
+        self->topScrollview->setImageURLs(std::move(urls));
+        self->typeGroupArray = QVDisTypeGroup::arrayFromJson(field("healths"));
+        self->tableview->reloadData();
+        if (!self->typeGroupArray.empty() && self->typeGroupArray[0]) self->typeGroupArray[0]->open = true;
+      },
+      [](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Black);
+      });
+}
+
+std::shared_ptr<QVDisTypeGroup> QVDiscoveryController::group(int section) const {
+  if (section < 0 || std::size_t(section) >= typeGroupArray.size()) return nullptr;
+  return typeGroupArray[std::size_t(section)];
+}
+
+void QVDiscoveryController::push(std::shared_ptr<ui::ViewController> page) {
+  if (auto nav = navigationController()) nav->pushViewController(std::move(page), true);
+}
+
+int QVDiscoveryController::numberOfSectionsInTableView(ui::TableView*) { return int(typeGroupArray.size()); }
+
+int QVDiscoveryController::numberOfRowsInSection(ui::TableView*, int section) {
+  auto g = group(section);
+  if (!g) return 0;
+  bool open = g->isOpen();
+  if (section == 0 && isfirst == 1) {
+    open = true;
+    isfirst = 0;
+  }
+  return open ? int(g->ss.size()) : 0;
+}
+
+std::shared_ptr<ui::TableViewCell> QVDiscoveryController::cellForRowAtIndexPath(ui::TableView* table,
+                                                                              const ui::IndexPath& ip) {
+  auto cell = QVTypeViewCell::friendCellWithTableView(*table);
+  if (!cell) return table->dequeueReusableCell("type", ip);
+  auto g = group(ip.section);
+  if (g && ip.row >= 0 && std::size_t(ip.row) < g->ss.size()) cell->setDistype(g->ss[std::size_t(ip.row)]);
+  return cell;
+}
+
+std::optional<double> QVDiscoveryController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) {
+  return QVTypeViewCell::kHeight;
+}
+
+std::optional<double> QVDiscoveryController::heightForHeaderInSection(ui::TableView*, int) {
+  return kSectionHeaderHeight;
+}
+
+std::shared_ptr<ui::View> QVDiscoveryController::viewForHeaderInSection(ui::TableView* table, int section) {
+  auto header = QVHeaderView::headerViewWithTableView(*table);
+  if (!header) return nullptr;
+  header->delegate = std::static_pointer_cast<QVDiscoveryController>(shared_from_this());
+  header->setDistypeGroup(group(section));
+  return header;
+}
+
+void QVDiscoveryController::headViewTouched(QVHeaderView*) { tableview->reloadData(); }
+
+void QVDiscoveryController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
+  auto g = group(ip.section);
+  if (!g || ip.row < 0 || std::size_t(ip.row) >= g->ss.size() || !g->ss[std::size_t(ip.row)]) return;
+  const QVDisType& s = *g->ss[std::size_t(ip.row)];
+  if (s.hasU && s.mp == "phone") {
+    QVDisTreatmentServerCell::showPhoneBindingPrompt(navigationController());
+    return;
+  }
+  if (s.u == "37_blood_pressure") return push(std::make_shared<BloodPressureController>());
+  if (s.u == "tamsor_diet_plan") return push(std::make_shared<DietPlanVC>());
+  if (s.u.empty()) {
+    ui::ProgressHUD::showInfo("该服务暂未开放，尽请期待……", ui::ProgressHUDMaskType::Black);
+    return;
+  }
+  auto page = std::make_shared<QVScrollViewInfoController>();
+  page->setTitle(s.n);
+  page->setUrlstr(QVEscapeLink(s.u));
+  push(page);
+}
+
+void QVDiscoveryController::bannerCarouselDidSelectItem(ui::BannerCarousel&, int index) {
+  if (index < 0 || std::size_t(index) >= scrollArray.size()) return;
+  auto page = std::make_shared<QVScrollViewInfoController>();
+  page->setUrlstr(scrollArray[std::size_t(index)].u);
+  push(page);
+}
+
+void QVDiscoveryController::activityClick() {
+  auto page = std::make_shared<QVScrollViewInfoController>();
+  page->setUrlstr(net::serverAddress() + "/rest/3.0/activity/list/?token=" + QVAccount::currentToken());
+  push(page);
+}
+
+void QVDiscoveryController::setHealthCircleViewClick() { push(std::make_shared<QVHealthCircleController>()); }

@@ -1,0 +1,59 @@
+#pragma once
+// The older discovery page, opened by no screen: a banner carousel, the activity and
+// health-circle entries, and the services of the discovery reply under group headers that fold
+// open and shut. Three service links mean pages of the app: "37_blood_pressure", "tamsor_diet_plan"
+// and the empty one (a service not open yet; a service without a link counts as that one too).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "QVHeaderView.h"
+#include "ui/TableView.h"
+#include "ui/ViewController.h"
+#include "widgets/BannerCarousel.h"
+
+class QVDisHeaderview;
+class QVDisTypeGroup;
+class QVTopScrollView;
+
+class QVDiscoveryController : public ui::ViewController,
+                              public ui::TableViewDataSource,
+                              public ui::TableViewDelegate,
+                              public ui::BannerCarouselDelegate,
+                              public QVHeaderViewDelegate {
+ public:
+  static constexpr const char* kFoundPath = "/rest/3.0/found/";
+  static constexpr double kSectionHeaderHeight = 54;
+
+  QVDiscoveryController();
+  ~QVDiscoveryController() override;
+
+  std::shared_ptr<ui::BannerCarousel> topScrollview;
+  std::shared_ptr<ui::TableView> tableview;
+  std::vector<QVTopScrollView> scrollArray;
+  std::vector<std::shared_ptr<QVDisTypeGroup>> typeGroupArray;
+  int32_t isfirst = 0;
+  std::shared_ptr<QVDisHeaderview> disHeaderView;
+
+  void setupDefult();
+  void viewWillAppear(bool animated) override;
+  void getdisData();
+  void activityClick();
+  void setHealthCircleViewClick();
+
+  int numberOfSectionsInTableView(ui::TableView* tableView) override;
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  std::optional<double> heightForHeaderInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView* tableView, int section) override;
+  void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+
+  void bannerCarouselDidSelectItem(ui::BannerCarousel& carousel, int index) override;
+  void headViewTouched(QVHeaderView* header) override;
+
+ private:
+  std::shared_ptr<QVDisTypeGroup> group(int section) const;
+  void push(std::shared_ptr<ui::ViewController> page);
+};

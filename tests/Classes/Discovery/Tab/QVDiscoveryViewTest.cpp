@@ -1,0 +1,133 @@
+#include "DietPlanVC.h"
+#include "DiscoveryTabTestSupport.h"
+#include "QVDiscoveryView.h"
+#include "QVHealthAssistantController.h"
+#include "QVNewDiscoveryController.h"
+#include "QuestionVC.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/TableView.h"
+
+namespace dw = discovery_world;
+using json = nlohmann::json;
+
+namespace {
+
+class QVDiscoveryViewTest : public DiscoveryTabTest {
+ protected:
+  void open(const json& reply) {
+    server.on("GET", dw::kFoundPath, reply);
+    tab = std::make_shared<QVNewDiscoveryController>();
+    show(tab);
+  }
+  std::shared_ptr<QVDiscoveryView> header() const {
+    auto t = tab->discoveryTableView.lock();
+    return t ? std::dynamic_pointer_cast<QVDiscoveryView>(t->tableHeaderView()) : nullptr;
+  }
+  std::shared_ptr<QVNewDiscoveryController> tab;
+};
+
+TEST_F(QVDiscoveryViewTest, PlacesItsAreasAsLaidOutForTheScreenWidth) {
+  open(dw::standardWorld(server.baseUrl()));
+  auto h = header();
+  ASSERT_TRUE(h);
+  h->layoutIfNeeded();
+  struct Case {
+    std::weak_ptr<ui::View> view;
+    ui::Rect frame;
+  };
+  const std::vector<Case> cases = {
+      {h->healthTopView, {0, 0, 375, 40}},         {h->moreView, {275, 0, 100, 40}},
+      {h->firstView, {0, 40, 375, 85.3}},          {h->twoView, {0, 125.3, 375, 85.3}},
+      {h->seperateView, {0, 210.6, 375, 12}},      {h->testTopView, {0, 222.6, 375, 40}},
+      {h->leftView, {0, 262.6, 187.5, 92.6}},      {h->rightView, {187.5, 262.6, 187.5, 92.6}},
+      {h->testBottomView, {0, 355.2, 375, 40}},    {h->testBottomLineView, {0, 395.2, 375, 12}},
+      {h->firstImgView, {10, 13, 66.6, 59.3}},     {h->bottomIconImgView, {28.6, 12.2, 62.6, 15.6}},
+  };
+  for (const auto& c : cases) {
+    auto v = c.view.lock();
+    ASSERT_TRUE(v);
+    const auto f = v->frame();
+    EXPECT_NEAR(f.x(), c.frame.x(), 1e-9) << v->identifier();
+    EXPECT_NEAR(f.y(), c.frame.y(), 1e-9) << v->identifier();
+    EXPECT_NEAR(f.width(), c.frame.width(), 1e-9) << v->identifier();
+    EXPECT_NEAR(f.height(), c.frame.height(), 1e-9) << v->identifier();
+  }
+}
+
+TEST_F(QVDiscoveryViewTest, TheConstitutionCheckOpensAPageOnlyOnStatusZero) {
+  struct Case {
+    json reply;
+    FixtureServer::Fault fault;
+    std::string opens;  // "question", "plan" or ""
+    std::string hud;
+  };
+  const std::vector<Case> cases = {
+      {dw::ok({{"physical", ""}}), FixtureServer::Fault::None, "question", ""},
+      {dw::ok({{"physical", "B,E"}}), FixtureServer::Fault::None, "plan", ""},
+      {dw::ok(json::object()), FixtureServer::Fault::None, "plan", ""},
+      {{{"status", 40001}, {"msg", "请先登录"}, {"result", {{"physical", ""}}}}, FixtureServer::Fault::None, "", "请先登录"},
+      {{{"status", 40001}, {"msg", "请先登录"}}, FixtureServer::Fault::None, "", "请先登录"},
+      {json::object(), FixtureServer::Fault::Drop, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.dump());
+    server.on("GET", dw::kUserIndexPath, c.reply);
+    server.setFault("GET", dw::kUserIndexPath, c.fault);
+    open(dw::standardWorld(server.baseUrl()));
+    server.clearRequests();
+    tap("rightView");
+    auto request = server.lastRequest("GET", dw::kUserIndexPath);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->param("token"), dw::kToken);
+    EXPECT_EQ(hudText(), c.hud);
+    if (c.opens == "question") {
+      auto q = top<QuestionVC>();
+      ASSERT_TRUE(q);
+      EXPECT_EQ(q->typeString, "diet");
+      EXPECT_EQ(q->titleString, "体质测评");
+    } else if (c.opens == "plan") {
+      EXPECT_TRUE(top<DietPlanVC>());
+    } else {
+      EXPECT_EQ(nav->viewControllers().size(), 1u);
+    }
+    // The right entry's own link is never opened.
+    EXPECT_EQ(server.count("GET", "/rest/3.0/page/ignored"), 0u);
+    ui::ProgressHUD::dismiss();
+    runFor(1);
+  }
+}
+
+TEST_F(QVDiscoveryViewTest, MoreOpensTheHealthAssistantListFromAnyOfItsParts) {
+  for (const char* part : {"moreBtton", "arrowImgView", "moreView"}) {
+    open(dw::standardWorld(server.baseUrl()));
+    tap(part);
+    auto list = top<QVHealthAssistantController>();
+    ASSERT_TRUE(list) << part;
+  }
+}
+
+TEST_F(QVDiscoveryViewTest, AreasWithoutAnItemOrEntryStayBlankAndDoNothing) {
+  open(dw::found(json::array({dw::item("唯一", "notice/1/", 20160520)}), json::array({dw::service("左", "page/assess")}),
+                 json::array()));
+  auto h = header();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->firstTitleLabel.lock()->text(), "唯一");
+  EXPECT_EQ(h->twoTitleLabel.lock()->text(), "");
+  EXPECT_EQ(h->twoTimeLabel.lock()->text(), "");
+  EXPECT_FALSE(h->twoImgView.lock()->image());
+  EXPECT_EQ(h->rightTitleLabel.lock()->text(), "");
+  EXPECT_FALSE(h->rightIconImgView.lock()->image());
+  EXPECT_EQ(h->bottomTitleLabel.lock()->text(), "");
+  server.clearRequests();
+  for (const char* blank : {"twoView", "rightView", "testBottomView"}) {
+    tap(blank);
+    EXPECT_EQ(nav->viewControllers().size(), 1u) << blank;
+  }
+  EXPECT_EQ(server.count("GET", dw::kUserIndexPath), 0u);
+  // The areas that were given work.
+  tap("leftView");
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+}  // namespace
