@@ -295,7 +295,9 @@ void NavigationBar::resetOverlay() {
 void NavigationBar::refreshBackground() {
   auto* bg = static_cast<Background*>(background_.get());
   Color fill = barTint_.value_or(Color::white(0.97f));
-  if (translucent_ && !barTint_) fill = fill.withAlpha(0.94f);
+  // No blur is drawn behind the bar, so a translucent bar lets content through only as a faint
+  // shade; at the usual 0.94 scrolled text read clearly behind the title.
+  if (translucent_ && !barTint_) fill = fill.withAlpha(0.985f);
   bg->fill = overlay_ ? Color::clear() : fill;
   bg->image = overlay_ ? nullptr : backgroundImage_;
   bg->shadow = !shadowHidden_ && !overlay_;
