@@ -4,29 +4,24 @@
 #include "UIColorExtension.h"
 #include "UIImageTLCategory.h"
 #include "QVLinkEscaping.h"
+#include "QVSharePanel.h"
 #include "foundation/BundleInfo.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "services/Share.h"
-#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/Window.h"
-#include "widgets/SpringAnimation.h"
 #include "widgets/WebProgressView.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
 
-constexpr int kPlatformCount = 4;
 constexpr int kFirstPlatformTag = 10;
-constexpr const char* kPlatforms[kPlatformCount] = {"wxsession", "qq", "wxtimeline", "qzone"};
-constexpr const char* kPlatformImages[kPlatformCount] = {"ic_share_weixin", "ic_share_QQ", "ic_share_circle",
-                                                         "ic_share_space"};
 constexpr int kWechatWebPage = 4;
 
 // The text after the first `key` up to the next "&" (or the end); none when `key` is absent.
@@ -152,57 +147,22 @@ void QVScrollViewInfoController::webViewProgress(net::WebViewProgress*, double p
 }
 
 void QVScrollViewInfoController::shareActivityClick() {
-  const ui::Size screen = ui::Application::screenSize();
-  const double W = screen.width, H = screen.height;
   removeCustomWindow();
-  window = std::make_shared<ui::Window>(ui::Rect{W - 70, H - 100, 55, 55});
-  window->setWindowLevel(ui::WindowLevelAlert + 2);
-  window->setFrame({0, 0, W, H});
-  window->makeKeyAndVisible();
-
-  auto backdrop = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
-  backdrop->setIdentifier("shareBackdrop");
-  backdrop->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
-  window->addSubview(backdrop);
-
   std::weak_ptr<QVScrollViewInfoController> weakSelf = sharedAs<QVScrollViewInfoController>();
-  const int n = kPlatformCount;
-  const double gap = (W - 60 * n - 20) / (n + 1);
-  for (int i = 0; i < n; ++i) {
-    const double x = gap + 10 + (gap + 60) * i;
-    auto button = std::make_shared<ui::Button>(ui::Rect{x, H + 60, 60, 60});
-    button->setTag(kFirstPlatformTag + i);
-    button->setIdentifier(std::string("share_") + kPlatforms[i]);
-    const auto image = ui::Image::named(kPlatformImages[i]);
-    button->setImage(image, ui::ControlState::Normal);
-    button->setImage(image, ui::ControlState::Highlighted);
-    button->addTarget(weakSelf, &QVScrollViewInfoController::buttonClick, ui::ControlEvents::TouchUpInside);
-    backdrop->addSubview(button);
-    ui::SpringAnimation spring;
-    spring.bounciness = 10;
-    spring.speed = 10;
-    spring.delay = 0.1 * i;
-    spring.animateFrame(*button, {x, H - 210, 60, 60}, ui::Rect{x, H + 60, 60, 60});
-  }
-
-  auto cancel = std::make_shared<ui::Button>(ui::Rect{0, -30, 25, 25});
-  cancel->setIdentifier("shareCancel");
-  const auto cancelImage = ui::Image::named("ic_share_cancel");
-  cancel->setImage(cancelImage, ui::ControlState::Normal);
-  cancel->setImage(cancelImage, ui::ControlState::Highlighted);
-  cancel->addTarget(weakSelf, &QVScrollViewInfoController::removeCustomWindow, ui::ControlEvents::TouchUpInside);
-  backdrop->addSubview(cancel);
-  ui::SpringAnimation spring;
-  spring.bounciness = 5;
-  spring.speed = 5;
-  spring.delay = 0.1 * n;
-  spring.animateCenter(*cancel, {W / 2, H - 80}, ui::Point{W / 2, 2 * H - 80});
+  window = QVSharePanel::show(
+      kFirstPlatformTag,
+      [weakSelf](ui::Button& tapped) {
+        if (auto self = weakSelf.lock()) self->buttonClick(&tapped);
+      },
+      [weakSelf] {
+        if (auto self = weakSelf.lock()) self->removeCustomWindow();
+      });
 }
 
 void QVScrollViewInfoController::buttonClick(ui::Button* sender) {
   const int i = sender ? sender->tag() - kFirstPlatformTag : -1;
-  if (i >= 0 && i < kPlatformCount) {
-    const std::string platform = kPlatforms[i];
+  if (i >= 0 && i < QVSharePanel::kPlatformCount) {
+    const std::string platform = QVSharePanel::kPlatforms[i];
     const std::string link = activity_urlStr_ + "?token=share";
     svc::Share::setMessageType("wxsession", kWechatWebPage);
     svc::Share::setMessageType("wxtimeline", kWechatWebPage);
@@ -220,8 +180,4 @@ void QVScrollViewInfoController::buttonClick(ui::Button* sender) {
   removeCustomWindow();
 }
 
-void QVScrollViewInfoController::removeCustomWindow() {
-  if (!window) return;
-  window->setHidden(true);
-  window.reset();
-}
+void QVScrollViewInfoController::removeCustomWindow() { QVSharePanel::dismiss(window); }

@@ -8,6 +8,7 @@
 #include "QVCommentController.h"
 #include "QVHTTPSessionManager.h"
 #include "QVPerfectInfoController.h"
+#include "QVSharePanel.h"
 #include "QVTextAttachment.h"
 #include "RBAttributeLabel.h"
 #include "UIColorExtension.h"
@@ -29,7 +30,6 @@
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
-#include "widgets/SpringAnimation.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,8 +42,6 @@ using UIColorExtension::getColor;
 constexpr const char* kPraisePath = "/rest/3.0/message/praise/";
 constexpr const char* kMessagePath = "/rest/3.0/message/";
 constexpr const char* kShareTitle = "Quovia健康-健康圈";
-constexpr const char* kPlatforms[4] = {"wxsession", "qq", "wxtimeline", "qzone"};
-constexpr const char* kPlatformImages[4] = {"ic_share_weixin", "ic_share_QQ", "ic_share_circle", "ic_share_space"};
 constexpr int kWechatWebPage = 4;
 constexpr double kHeaderHeight = 53, kToolbarHeight = 45, kTagsHeight = 25, kSide = 11;
 
@@ -353,48 +351,16 @@ void QVHealthCircleCell::toolBarBtnClick(ui::Button* sender) {
   }
   if (sender->tag() != kShareTag) return;
 
-  const ui::Size screen = ui::Application::screenSize();
-  const double W = screen.width, H = screen.height;
   removeCustomWindow();
-  window_ = std::make_shared<ui::Window>(ui::Rect{0, 0, W, H});
-  window_->setWindowLevel(ui::WindowLevelAlert + 2);
-  window_->makeKeyAndVisible();
-
-  auto backdrop = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
-  backdrop->setIdentifier("shareBackdrop");
-  backdrop->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
-  window_->addSubview(backdrop);
-
   std::weak_ptr<QVHealthCircleCell> weakSelf = std::static_pointer_cast<QVHealthCircleCell>(shared());
-  const double g = (W - 4 * 60 - 20) / 5;
-  for (int i = 0; i < 4; ++i) {
-    const double x = g + 10 + i * (g + 60);
-    auto button = std::make_shared<ui::Button>(ui::Rect{x, H - 210, 60, 60});
-    button->setTag(i);
-    button->setIdentifier(std::string("share_") + kPlatforms[i]);
-    auto image = ui::Image::named(kPlatformImages[i]);
-    button->setImage(image, ui::ControlState::Normal);
-    button->setImage(image, ui::ControlState::Highlighted);
-    button->addTarget(weakSelf, &QVHealthCircleCell::buttonClick, ui::ControlEvents::TouchUpInside);
-    backdrop->addSubview(button);
-    ui::SpringAnimation spring;
-    spring.bounciness = 10;
-    spring.speed = 10;
-    spring.delay = i * 0.1;
-    spring.animateFrame(*button, {x, H - 210, 60, 60}, ui::Rect{x, H + 60, 60, 60});
-  }
-  auto cancel = std::make_shared<ui::Button>(ui::Rect{0, -30, 25, 25});
-  cancel->setIdentifier("shareCancel");
-  auto cancelImage = ui::Image::named("ic_share_cancel");
-  cancel->setImage(cancelImage, ui::ControlState::Normal);
-  cancel->setImage(cancelImage, ui::ControlState::Highlighted);
-  cancel->addTarget(weakSelf, &QVHealthCircleCell::removeCustomWindow, ui::ControlEvents::TouchUpInside);
-  backdrop->addSubview(cancel);
-  ui::SpringAnimation spring;
-  spring.bounciness = 5;
-  spring.speed = 5;
-  spring.delay = 4 * 0.1;
-  spring.animateCenter(*cancel, {W / 2, H - 80}, ui::Point{W / 2, 2 * H - 80});
+  window_ = QVSharePanel::show(
+      0,
+      [weakSelf](ui::Button& tapped) {
+        if (auto self = weakSelf.lock()) self->buttonClick(&tapped);
+      },
+      [weakSelf] {
+        if (auto self = weakSelf.lock()) self->removeCustomWindow();
+      });
 }
 
 void QVHealthCircleCell::deleteMessage(bool fromDetailPage) {
@@ -420,15 +386,11 @@ void QVHealthCircleCell::deleteMessage(bool fromDetailPage) {
       [](const net::TaskPtr&, const net::Error&) {});
 }
 
-void QVHealthCircleCell::removeCustomWindow() {
-  if (!window_) return;
-  window_->setHidden(true);
-  window_.reset();
-}
+void QVHealthCircleCell::removeCustomWindow() { QVSharePanel::dismiss(window_); }
 
 void QVHealthCircleCell::buttonClick(ui::Button* sender) {
   const int tag = sender ? sender->tag() : -1;
-  if (tag >= 0 && tag < 4) share(tag);
+  if (tag >= 0 && tag < QVSharePanel::kPlatformCount) share(tag);
   svc::Share::hideNotInstalledPlatforms({"qq", "qzone", "wxsession", "wxtimeline"});
   removeCustomWindow();
 }
@@ -457,7 +419,7 @@ std::string QVHealthCircleCell::shareText(const QVCircleMessage& message) {
 void QVHealthCircleCell::share(int tag) {
   if (!circleMessage) return;
   const auto& message = *circleMessage;
-  const std::string platform = kPlatforms[tag];
+  const std::string platform = QVSharePanel::kPlatforms[tag];
   svc::Share::setMessageType("wxsession", kWechatWebPage);
   svc::Share::setMessageType("wxtimeline", kWechatWebPage);
   const std::string link = net::serverAddress() + "/rest/3.0/message/detail/share/?circle_id=" +
