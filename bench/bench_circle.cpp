@@ -62,55 +62,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::DemoServer;
 using bench::medianMs;
-using bench::TempAppHome;
+using bench::msSince;
+using bench::skipAll;
+using bench::waitForNetwork;
 using Steady = std::chrono::steady_clock;
-
-double msSince(Steady::time_point start) {
-  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
-
-void waitForNetwork() {
-  fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
-  fnd::RunLoop::main().runUntil([] { return false; }, 0.2);
-}
-
-// The stand-in server with the demo world, the app pointed at it and signed in as the demo user.
-struct DemoServer {
-  TempAppHome appHome;
-  pid_t pid = -1;
-  bool signedIn = false;
-
-  DemoServer() {
-    const fs::path dir = appHome.dir / "server";
-    fs::create_directories(dir);
-    pid = bench::spawnServer(dir);
-    const int port = pid > 0 ? bench::serverPort(dir / "server.out") : 0;
-    if (!port) return;
-    const std::string address = "http://127.0.0.1:" + std::to_string(port);
-    net::setServerAddress(address);
-    net::setImageHost(address);
-    QVHTTPSessionManager::POSTWithPath(
-        "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}, {"verification", "123456"}}, true, true, false,
-        [this](const net::TaskPtr&, const fnd::Json& reply) {
-          const fnd::Json* result = fnd::member(reply, "result");
-          if (!result) return;
-          fnd::Json user = fnd::member(*result, "user") ? *fnd::member(*result, "user") : fnd::Json::object();
-          for (const char* key : {"user_id", "token"})
-            if (const fnd::Json* v = fnd::member(*result, key)) user[key] = *v;
-          signedIn = QVAccount::accountWithDict(user)->save();
-        },
-        [](const net::TaskPtr&, const net::Error&) {});
-    fnd::RunLoop::main().runUntil([this] { return signedIn; }, 10);
-  }
-  ~DemoServer() {
-    waitForNetwork();
-    fnd::RunLoop::main().reset();
-    if (pid > 0) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
-  }
-  bool ready() const { return pid > 0 && signedIn; }
-  bool alive() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
-};
 
 // The circle tab in its navigation controller on a key window, circle 1's first page shown.
 struct CircleTab {
@@ -128,15 +85,7 @@ struct CircleTab {
   }
   // Frames until the refresh animations have ended and the pictures that cells and their photo
   // grids ask for as they are laid out are in.
-  void settle() {
-    for (int i = 0; i < 4; ++i) {
-      headless.wait(0.3);
-      headless.settle();
-      comp.render();
-      waitForNetwork();
-    }
-    comp.render();
-  }
+  void settle() { bench::settleFrames(headless, comp, 4); }
   ~CircleTab() {
     circle->removeCustomWindow();
     window->setRootViewController(nullptr);
@@ -199,10 +148,7 @@ void CircleTabFrame(benchmark::State& state) {
   fnd::RunLoop::main().bindToCurrentThread();
   DemoServer server;
   if (!server.ready()) {
-    state.SkipWithError("bexo-server did not start or the demo user did not sign in");
-    for (auto _ : state) {
-    }
-    return;
+    return skipAll(state, "bexo-server did not start or the demo user did not sign in");
   }
   {
     CircleTab tab;
@@ -255,19 +201,13 @@ void ScrollFeedToEnd(benchmark::State& state) {
   fnd::RunLoop::main().bindToCurrentThread();
   DemoServer server;
   if (!server.ready()) {
-    state.SkipWithError("bexo-server did not start or the demo user did not sign in");
-    for (auto _ : state) {
-    }
-    return;
+    return skipAll(state, "bexo-server did not start or the demo user did not sign in");
   }
   {
     CircleTab tab;
     QVHealthBasicController* feed = tab.feed();
     if (!feed || feed->circleMsgArray.empty()) {
-      state.SkipWithError("circle 1's first page did not arrive");
-      for (auto _ : state) {
-      }
-      return;
+      return skipAll(state, "circle 1's first page did not arrive");
     }
     // 500 posts like the demo's, with its pictures and portraits.
     const auto demo = feed->circleMsgArray;

@@ -58,82 +58,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::DemoServer;
 using bench::medianMs;
-using bench::TempAppHome;
+using bench::msSince;
+using bench::skipAll;
+using bench::waitForNetwork;
 using Steady = std::chrono::steady_clock;
-
-double msSince(Steady::time_point start) {
-  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
 
 double msBetween(Steady::time_point a, Steady::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
-
-void waitForNetwork() {
-  fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
-  fnd::RunLoop::main().runUntil([] { return false; }, 0.2);
-}
-
-void skipAll(benchmark::State& state, const char* why) {
-  state.SkipWithError(why);
-  for (auto _ : state) {
-  }
-}
-
-// The stand-in server with the demo world, the app pointed at it and signed in as the demo user.
-struct DemoServer {
-  TempAppHome appHome;
-  pid_t pid = -1;
-  bool signedIn = false;
-  std::string address;
-
-  DemoServer() {
-    const fs::path dir = appHome.dir / "server";
-    fs::create_directories(dir);
-    pid = bench::spawnServer(dir);
-    const int port = pid > 0 ? bench::serverPort(dir / "server.out") : 0;
-    if (!port) return;
-    address = "http://127.0.0.1:" + std::to_string(port);
-    net::setServerAddress(address);
-    net::setImageHost(address);
-    net::setPartnerAddress(address);
-    QVHTTPSessionManager::POSTWithPath(
-        "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}, {"verification", "123456"}}, true, true, false,
-        [this](const net::TaskPtr&, const fnd::Json& reply) {
-          const fnd::Json* result = fnd::member(reply, "result");
-          if (!result) return;
-          fnd::Json user = fnd::member(*result, "user") ? *fnd::member(*result, "user") : fnd::Json::object();
-          for (const char* key : {"user_id", "token"})
-            if (const fnd::Json* v = fnd::member(*result, key)) user[key] = *v;
-          signedIn = QVAccount::accountWithDict(user)->save();
-        },
-        [](const net::TaskPtr&, const net::Error&) {});
-    fnd::RunLoop::main().runUntil([this] { return signedIn; }, 10);
-  }
-  ~DemoServer() {
-    waitForNetwork();
-    fnd::RunLoop::main().reset();
-    if (pid > 0) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
-  }
-  bool ready() const { return pid > 0 && signedIn; }
-
-  // A signed GET's decoded reply (null when none came).
-  fnd::Json get(const std::string& path, fnd::Json params) {
-    fnd::Json out;
-    bool done = false;
-    params["token"] = QVAccount::currentToken();
-    QVHTTPSessionManager::GETWithPath(
-        path, params, false, true, false,
-        [&](const net::TaskPtr&, const fnd::Json& reply) {
-          out = reply;
-          done = true;
-        },
-        [&](const net::TaskPtr&, const net::Error&) { done = true; });
-    fnd::RunLoop::main().runUntil([&] { return done; }, 10);
-    return out;
-  }
-};
 
 // A screen in its navigation controller on a key window, drawn at scale 2.
 template <class Screen>
@@ -150,15 +84,7 @@ struct OnWindow {
     settle();
   }
   // Until the replies and the pictures the screen asked for are in and drawn.
-  void settle() {
-    for (int i = 0; i < 3; ++i) {
-      headless.wait(0.3);
-      headless.settle();
-      comp.render();
-      waitForNetwork();
-    }
-    comp.render();
-  }
+  void settle() { bench::settleFrames(headless, comp, 3); }
   ~OnWindow() {
     window->setRootViewController(nullptr);
     ui::Application::shared().reset();

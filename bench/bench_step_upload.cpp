@@ -51,27 +51,10 @@ namespace {
 using bench::medianMs;
 using bench::TempAppHome;
 using bench::serverPort;
+using bench::signInDemoUser;
 using bench::spawnServer;
 
 using Steady = std::chrono::steady_clock;
-
-bool signInDemoUser() {
-  bool signedIn = false, done = false;
-  QVHTTPSessionManager::POSTWithPath(
-      "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}, {"verification", "123456"}}, true, true, false,
-      [&](const net::TaskPtr&, const fnd::Json& reply) {
-        done = true;
-        const fnd::Json* result = fnd::member(reply, "result");
-        if (!result) return;
-        fnd::Json user = fnd::member(*result, "user") ? *fnd::member(*result, "user") : fnd::Json::object();
-        for (const char* key : {"user_id", "token"})
-          if (const fnd::Json* v = fnd::member(*result, key)) user[key] = *v;
-        signedIn = QVAccount::accountWithDict(user)->save();
-      },
-      [&](const net::TaskPtr&, const net::Error&) { done = true; });
-  fnd::RunLoop::main().runUntil([&] { return done; }, 10);
-  return signedIn;
-}
 
 std::optional<QVTaskUserModel> demoWalkingTask() {
   std::optional<QVTaskUserModel> walking;

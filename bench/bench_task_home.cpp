@@ -160,20 +160,7 @@ void AppearanceToRowsDrawn(benchmark::State& state) {
   net::setServerAddress(address);
   net::setImageHost(address);
 
-  // Signed in as the demo user, the way the login screen does it.
-  bool signedIn = false;
-  QVHTTPSessionManager::POSTWithPath(
-      "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}, {"verification", "123456"}}, true, true, false,
-      [&](const net::TaskPtr&, const fnd::Json& reply) {
-        const fnd::Json* result = fnd::member(reply, "result");
-        if (!result) return;
-        fnd::Json user = fnd::member(*result, "user") ? *fnd::member(*result, "user") : fnd::Json::object();
-        for (const char* key : {"user_id", "token"})
-          if (const fnd::Json* v = fnd::member(*result, key)) user[key] = *v;
-        signedIn = QVAccount::accountWithDict(user)->save();
-      },
-      [](const net::TaskPtr&, const net::Error&) {});
-  fnd::RunLoop::main().runUntil([&] { return signedIn; }, 10);
+  const bool signedIn = bench::signInDemoUser();
 
   {
     HomeScreen screen;

@@ -9,15 +9,31 @@
 
 DietListPage::~DietListPage() = default;
 
-std::vector<ui::NibObject> DietListPage::buildView(ui::Responder* owner) {
-  auto* page = dynamic_cast<DietListPage*>(owner);
+std::pair<std::shared_ptr<ui::View>, std::shared_ptr<ui::TableView>> DietListPage::tablePage(std::string outlet) {
   auto root = std::make_shared<ui::View>(ui::Application::screenBounds());
   root->setBackgroundColor(ui::Color::white());
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  auto table = ui::Nib::outlet(std::make_shared<ui::TableView>(root->bounds(), ui::TableViewStyle::Plain), "conTable");
+  auto table = ui::Nib::outlet(std::make_shared<ui::TableView>(root->bounds(), ui::TableViewStyle::Plain), std::move(outlet));
   table->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
   root->addSubview(table);
-  if (page) {
+  return {root, table};
+}
+
+std::shared_ptr<ui::ImageView> DietListPage::setPictureHeader(ui::TableView& table, double height,
+                                                              const std::string& url) {
+  auto header = std::make_shared<ui::View>(ui::Rect{0, 0, ui::Application::screenBounds().width(), height});
+  auto image = std::make_shared<ui::ImageView>(header->bounds());
+  image->setContentMode(ui::ContentMode::ScaleAspectFill);
+  image->setClipsToBounds(true);
+  header->addSubview(image);
+  if (!url.empty()) net::setImageWithURL(image, url);
+  table.setTableHeaderView(header);
+  return image;
+}
+
+std::vector<ui::NibObject> DietListPage::buildView(ui::Responder* owner) {
+  auto [root, table] = tablePage("conTable");
+  if (auto* page = dynamic_cast<DietListPage*>(owner)) {
     page->conTable = table;
     table->setDataSource(page);
     table->setDelegate(page);
@@ -47,15 +63,7 @@ void DietListPage::viewDidLoad() {
   setTitle(DietScene::text(condic_, "sceneTitle"));
   auto table = conTable.lock();
   if (!table) return;
-  double w = ui::Application::screenBounds().width();
-  auto header = std::make_shared<ui::View>(ui::Rect{0, 0, w, kHeaderHeight});
-  headerImage_ = std::make_shared<ui::ImageView>(header->bounds());
-  headerImage_->setContentMode(ui::ContentMode::ScaleAspectFill);
-  headerImage_->setClipsToBounds(true);
-  header->addSubview(headerImage_);
-  std::string picture = DietScene::text(condic_, "sceneImageUrl");
-  if (!picture.empty()) net::setImageWithURL(headerImage_, picture);
-  table->setTableHeaderView(header);
+  headerImage_ = setPictureHeader(*table, kHeaderHeight, DietScene::text(condic_, "sceneImageUrl"));
   table->setSeparatorInset({});
   table->setTableFooterView(std::make_shared<ui::View>());
   registerCell(*table);

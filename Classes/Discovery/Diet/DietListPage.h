@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DietScene.h"
@@ -42,6 +43,12 @@ class DietListPage : public ui::ViewController, public ui::TableViewDataSource, 
 
   // The table and its outlet, as the pages' interface files lay them out.
   static std::vector<ui::NibObject> buildView(ui::Responder* owner);
+  // A white page of the screen's size filled by one plain table, the outlet `outlet`: the layout
+  // of the partner's table pages.
+  static std::pair<std::shared_ptr<ui::View>, std::shared_ptr<ui::TableView>> tablePage(std::string outlet);
+  // A `height`-point header over `table` showing the picture at `url` (when there is one), filled
+  // and clipped.
+  static std::shared_ptr<ui::ImageView> setPictureHeader(ui::TableView& table, double height, const std::string& url);
 
   static constexpr const char* kCellIdentifier = "DietListCell";
   static constexpr double kHeaderHeight = 150;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DietListPage.h"
 #include "DietScene.h"
 #include "DishCell.h"
 #include "DishCenterCell.h"
@@ -35,14 +36,8 @@ DishPracticesVC::DishPracticesVC() = default;
 DishPracticesVC::~DishPracticesVC() = default;
 
 std::vector<ui::NibObject> DishPracticesVC::buildView(ui::Responder* owner) {
-  auto* page = dynamic_cast<DishPracticesVC*>(owner);
-  auto root = std::make_shared<ui::View>(ui::Application::screenBounds());
-  root->setBackgroundColor(ui::Color::white());
-  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  auto table = ui::Nib::outlet(std::make_shared<ui::TableView>(root->bounds(), ui::TableViewStyle::Plain), "dishTable");
-  table->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  root->addSubview(table);
-  if (page) {
+  auto [root, table] = DietListPage::tablePage("dishTable");
+  if (auto* page = dynamic_cast<DishPracticesVC*>(owner)) {
     page->dishTable = table;
     table->setDataSource(page);
     table->setDelegate(page);
@@ -67,15 +62,7 @@ void DishPracticesVC::viewDidLoad() {
   fnd::log(DietScene::stepsText(sections_.steps, false));
 
   if (!dishTable) return;
-  double w = ui::Application::screenBounds().width();
-  auto header = std::make_shared<ui::View>(ui::Rect{0, 0, w, kHeaderHeight});
-  headerImage_ = std::make_shared<ui::ImageView>(header->bounds());
-  headerImage_->setContentMode(ui::ContentMode::ScaleAspectFill);
-  headerImage_->setClipsToBounds(true);
-  header->addSubview(headerImage_);
-  std::string picture = DietScene::text(dishDict_, "imageUrl");
-  if (!picture.empty()) net::setImageWithURL(headerImage_, picture);
-  dishTable->setTableHeaderView(header);
+  headerImage_ = DietListPage::setPictureHeader(*dishTable, kHeaderHeight, DietScene::text(dishDict_, "imageUrl"));
   dishTable->setSeparatorInset({});
   UITableViewTLCategory::registerCellsWithClasses(
       *dishTable, {UITableViewTLCategory::cellClass<DishCell>(), UITableViewTLCategory::cellClass<DishCenterCell>(),

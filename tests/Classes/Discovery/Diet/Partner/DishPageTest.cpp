@@ -37,7 +37,7 @@ TEST_F(DishPageTest, ShowsIntroductionIngredientsAndSteps) {
   auto& table = *page->dishTable;
   EXPECT_EQ(page->title(), "山药小米粥");
   EXPECT_EQ(table.tableHeaderView()->frame(), (ui::Rect{0, 0, 375, 150}));
-  EXPECT_TRUE(page->headerImage()->image());
+  EXPECT_TRUE(runUntil([&] { return page->headerImage()->image() != nullptr; }, 10));
 
   ASSERT_EQ(table.numberOfSections(), 3);
   struct Section {
@@ -59,7 +59,7 @@ TEST_F(DishPageTest, ShowsIntroductionIngredientsAndSteps) {
   ASSERT_TRUE(third);
   EXPECT_EQ(third->dishTitle->text(), "红枣");
   settle();
-  EXPECT_TRUE(cell<DishCenterCell>(*page, {1, 2})->dishImage->image());
+  EXPECT_TRUE(runUntil([&] { return cell<DishCenterCell>(*page, {1, 2})->dishImage->image() != nullptr; }, 10));
 
   // The steps show on lines of their own, without numbers.
   auto steps = cell<DishDetailCell>(*page, {2, 0});

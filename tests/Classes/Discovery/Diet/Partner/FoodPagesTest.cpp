@@ -107,8 +107,8 @@ TEST_F(FoodPagesTest, RowsArePictureTagsThenPropertiesWithTheirIcons) {
       ASSERT_TRUE(pictureRow);
       settle();
       pictureRow = cell<FoodImageCell>(*page, 0);
-      EXPECT_TRUE(pictureRow->foodeBigImage->image());
-      EXPECT_TRUE(pictureRow->smallImage->image());
+      EXPECT_TRUE(runUntil([&] { return pictureRow->foodeBigImage->image() != nullptr; }, 10));
+      EXPECT_TRUE(runUntil([&] { return pictureRow->smallImage->image() != nullptr; }, 10));
       nav->popToRootViewController(false);
       settle();
     }

@@ -70,7 +70,7 @@ TEST_F(ListPagesTest, ShowsTheDocumentAsSectionsOfRows) {
     EXPECT_EQ(page->title(), "应季食单");
     ASSERT_TRUE(table->tableHeaderView());
     EXPECT_EQ(table->tableHeaderView()->frame(), (ui::Rect{0, 0, 375, 150}));
-    EXPECT_TRUE(page->headerImage()->image()) << "the scene's picture, loaded from its own address";
+    EXPECT_TRUE(runUntil([&] { return page->headerImage()->image() != nullptr; }, 10)) << "the scene's picture, loaded from its own address";
 
     ASSERT_EQ(table->numberOfSections(), 3);
     EXPECT_EQ(table->numberOfRowsInSection(0), 2);
@@ -98,7 +98,7 @@ TEST_F(ListPagesTest, ShowsTheDocumentAsSectionsOfRows) {
       EXPECT_EQ(cell->selectionStyle(), ui::TableViewCellSelectionStyle::None);
     }
     settle();
-    EXPECT_TRUE(row(*page, {0, 0})->deitImage->image());
+    EXPECT_TRUE(runUntil([&] { return row(*page, {0, 0})->deitImage->image() != nullptr; }, 10));
     EXPECT_GE(server.count("GET", "/img/picture.png"), 1u);
     nav->popToRootViewController(false);
     settle();
@@ -127,7 +127,7 @@ TEST_F(ListPagesTest, WithoutListsOnlyThePictureShows) {
       auto page = open(kind, doc);
       auto table = page->conTable.lock();
       EXPECT_EQ(table->numberOfSections(), 0);
-      EXPECT_TRUE(page->headerImage()->image());
+      EXPECT_TRUE(runUntil([&] { return page->headerImage()->image() != nullptr; }, 10));
       nav->popToRootViewController(false);
       settle();
     }

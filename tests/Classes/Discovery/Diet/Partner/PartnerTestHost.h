@@ -1,7 +1,6 @@
 #pragma once
-// A host for the partner's list, dish and food pages: a fixture server that serves the
-// documents' pictures (the pages make no requests of their own), a 375 × 667 key window whose
-// navigation stack starts at a plain root page, and small canned documents.
+// A host for the partner's list, dish and food pages: the fixture server serves the documents'
+// pictures (the pages make no requests of their own), and small canned documents.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -9,39 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "FixtureServer.h"
-#include "QVNavigationController.h"
-#include "TempHome.h"
-#include "UiTestSupport.h"
+#include "ScreenTestHost.h"
 #include "host/Headless.h"
-#include "net/HTTPManager.h"
 #include "ui/TableView.h"
 
-class PartnerTest : public UiTest {
+class PartnerTest : public ScreenTestHost {
  protected:
   using json = nlohmann::json;
 
-  void SetUp() override {
-    UiTest::SetUp();
-    ui::Application::setScreenSize({375, 667});
+  void prepare() override {
     auto png = TempBundle::png(8, 8, gfx::Pixel{200, 120, 40, 255});
     server.on("GET", "/img/picture.png", [png](const FixtureServer::Request&) {
       return FixtureServer::Reply{200, "image/png", std::string(png.begin(), png.end())};
     });
-    showKeyWindow()->setBackgroundColor(ui::Color::white());
-    root = std::make_shared<ui::ViewController>();
-    nav = std::make_shared<QVNavigationController>(root);
-    window->setRootViewController(nav);
-    headless = std::make_unique<host::Headless>();
-    headless->settle();
-  }
-
-  void TearDown() override {
-    nav.reset();
-    root.reset();
-    settleNetwork();
-    headless.reset();
-    UiTest::TearDown();
   }
 
   // Pushes the page as its opener does and lets the push and its pictures finish.
@@ -52,17 +31,7 @@ class PartnerTest : public UiTest {
     settle();
     return page;
   }
-  std::shared_ptr<ui::ViewController> top() { return nav->topViewController(); }
 
-  static void settleNetwork() {
-    runUntil([] { return net::networkActivityCount() == 0; }, 10);
-    runUntil([] { return false; }, 0.1);
-  }
-  void settle() {
-    headless->settle();
-    settleNetwork();
-    headless->settle();
-  }
   // Taps the row through the screen, as a finger would, scrolling it into view first.
   void tapRow(ui::TableView& table, const ui::IndexPath& ip) {
     table.scrollToRowAtIndexPath(ip, ui::TableViewScrollPosition::Middle, false);
@@ -111,9 +80,4 @@ class PartnerTest : public UiTest {
     return {{"sceneTitle", "应季食单"}, {"sceneImageUrl", picture()}, {"lists", std::move(lists)}};
   }
 
-  TempHome home;
-  FixtureServer server;
-  std::unique_ptr<host::Headless> headless;
-  std::shared_ptr<ui::ViewController> root;
-  std::shared_ptr<QVNavigationController> nav;
 };

@@ -1,0 +1,63 @@
+#pragma once
+// What the hosts of screen tests share: a temporary home, a fixture server, and a 375 × 667 white
+// key window whose navigation stack starts at a plain root page, driven through a headless host.
+// A host points the app at the server and signs its user in from `prepare`, which runs before the
+// window is shown, and adds the routes and helpers of its screens.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FixtureServer.h"
+#include "QVNavigationController.h"
+#include "TempHome.h"
+#include "UiTestSupport.h"
+#include "host/Headless.h"
+#include "net/HTTPManager.h"
+#include "ui/Application.h"
+
+class ScreenTestHost : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ui::Application::setScreenSize({375, 667});
+    prepare();
+    showKeyWindow()->setBackgroundColor(ui::Color::white());
+    root = std::make_shared<ui::ViewController>();
+    nav = std::make_shared<QVNavigationController>(root);
+    window->setRootViewController(nav);
+    headless = std::make_unique<host::Headless>();
+    headless->settle();
+  }
+
+  void TearDown() override {
+    nav.reset();
+    root.reset();
+    settleNetwork();
+    headless.reset();
+    UiTest::TearDown();
+  }
+
+  // Runs before the window exists: the place to point the app at `server` and to sign in.
+  virtual void prepare() {}
+
+  // Runs until nothing but `held` requests is in flight and the blocks of the last replies have run.
+  // Pictures read from disk or decoded on the loader's thread count as no request, so the wait
+  // goes on a little after the count drops.
+  void settleNetwork(int held = 0) {
+    runUntil([held] { return net::networkActivityCount() <= held; }, 10);
+    runUntil([] { return false; }, 0.2);
+    if (headless) headless->settle();
+  }
+  void settle() {
+    headless->settle();
+    settleNetwork();
+    headless->settle();
+  }
+  std::shared_ptr<ui::ViewController> top() { return nav->topViewController(); }
+
+  TempHome home;
+  FixtureServer server;
+  std::unique_ptr<host::Headless> headless;
+  std::shared_ptr<ui::ViewController> root;
+  std::shared_ptr<QVNavigationController> nav;
+};
