@@ -301,6 +301,7 @@ namespace {
 // The tab bar floats over the bottom of the circle tab's pages: the list's end must still
 // scroll into view above it.
 TEST_F(CircleBannerTest, TheFeedsEndScrollsAboveTheTabBar) {
+  settle();  // the footer's share of the inset changes when the first page's reply is taken
   auto feed = std::dynamic_pointer_cast<QVHealthBasicController>(circle->childViewControllers()[0]);
   ASSERT_TRUE(feed);
   auto table = feed->tableView();
