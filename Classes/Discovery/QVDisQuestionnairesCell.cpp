@@ -1,9 +1,8 @@
 #include "QVDisQuestionnairesCell.h"
 
 #include "QVDiscoveryModels.h"
+#include "QVDiscoveryView.h"
 #include "UIColorExtension.h"
-#include "net/Config.h"
-#include "net/ImageLoader.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -49,21 +48,9 @@ BEXO_NIB(QVDisQuestionnairesCell) {
 
 void QVDisQuestionnairesCell::setCellModelArray(std::vector<std::shared_ptr<QVDisType>> entries) {
   cellModelArray = std::move(entries);
-  const auto placeholder = ui::Image::named("ic_circle_default avatar");
+  // The same three entries the discovery header shows, filled the same way.
   auto entry = [&](std::size_t k) { return k < cellModelArray.size() ? cellModelArray[k] : nullptr; };
-  auto fill = [&](const std::shared_ptr<QVDisType>& e, const std::weak_ptr<ui::ImageView>& icon,
-                  const std::weak_ptr<ui::Label>& title, const std::weak_ptr<ui::Label>* desc) {
-    if (auto v = icon.lock()) {
-      if (e)
-        net::setImageWithURL(v, net::imageHost() + e->i, placeholder);
-      else
-        v->setImage(nullptr);
-    }
-    if (auto l = title.lock()) l->setText(e ? e->n : "");
-    if (desc)
-      if (auto l = desc->lock()) l->setText(e ? e->d : "");
-  };
-  fill(entry(0), leftImgView, leftTitleLabel, &leftDescLabel);
-  fill(entry(1), rightImgView, rightTitleLabel, &rightDescLabel);
-  fill(entry(2), bottomImgView, bottomLabel, nullptr);
+  QVDiscoveryView::showEntry(entry(0), leftImgView, leftTitleLabel, &leftDescLabel);
+  QVDiscoveryView::showEntry(entry(1), rightImgView, rightTitleLabel, &rightDescLabel);
+  QVDiscoveryView::showEntry(entry(2), bottomImgView, bottomLabel, nullptr);
 }

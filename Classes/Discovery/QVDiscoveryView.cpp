@@ -217,24 +217,24 @@ void QVDiscoveryView::setCellArray(std::vector<std::shared_ptr<QVDisInfosModel>>
   fill(at(cellArray, 1), twoImgView, twoTitleLabel, twoTimeLabel);
 }
 
+void QVDiscoveryView::showEntry(const std::shared_ptr<QVDisType>& e, const std::weak_ptr<ui::ImageView>& icon,
+                                const std::weak_ptr<ui::Label>& title, const std::weak_ptr<ui::Label>* desc) {
+  if (auto v = icon.lock()) {
+    if (e)
+      net::setImageWithURL(v, net::imageHost() + e->i, ui::Image::named("ic_circle_default avatar"));
+    else
+      v->setImage(nullptr);
+  }
+  if (auto l = title.lock()) l->setText(e ? e->n : "");
+  if (desc)
+    if (auto l = desc->lock()) l->setText(e ? e->d : "");
+}
+
 void QVDiscoveryView::setTestArray(std::vector<std::shared_ptr<QVDisType>> entries) {
   testArray = std::move(entries);
-  const auto placeholder = ui::Image::named("ic_circle_default avatar");
-  auto fill = [&](const std::shared_ptr<QVDisType>& e, const std::weak_ptr<ui::ImageView>& icon,
-                  const std::weak_ptr<ui::Label>& title, const std::weak_ptr<ui::Label>* desc) {
-    if (auto v = icon.lock()) {
-      if (e)
-        net::setImageWithURL(v, net::imageHost() + e->i, placeholder);
-      else
-        v->setImage(nullptr);
-    }
-    if (auto l = title.lock()) l->setText(e ? e->n : "");
-    if (desc)
-      if (auto l = desc->lock()) l->setText(e ? e->d : "");
-  };
-  fill(at(testArray, 0), leftIconImgView, leftTitleLabel, &leftDescLabel);
-  fill(at(testArray, 1), rightIconImgView, rightTitleLabel, &rightDescLabel);
-  fill(at(testArray, 2), bottomIconImgView, bottomTitleLabel, nullptr);
+  showEntry(at(testArray, 0), leftIconImgView, leftTitleLabel, &leftDescLabel);
+  showEntry(at(testArray, 1), rightIconImgView, rightTitleLabel, &rightDescLabel);
+  showEntry(at(testArray, 2), bottomIconImgView, bottomTitleLabel, nullptr);
 }
 
 void QVDiscoveryView::push(std::shared_ptr<ui::ViewController> page) {

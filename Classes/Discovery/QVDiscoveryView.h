@@ -31,6 +31,9 @@ class QVDiscoveryView : public ui::View {
   std::vector<std::shared_ptr<QVDisType>> testArray;
   void setCellArray(std::vector<std::shared_ptr<QVDisInfosModel>> items);
   void setTestArray(std::vector<std::shared_ptr<QVDisType>> entries);
+  // One questionnaire entry in an icon, a title and (when given) a description; none blanks them.
+  static void showEntry(const std::shared_ptr<QVDisType>& entry, const std::weak_ptr<ui::ImageView>& icon,
+                        const std::weak_ptr<ui::Label>& title, const std::weak_ptr<ui::Label>* desc);
 
   void layoutSubviews() override;
 
