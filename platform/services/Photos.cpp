@@ -3,13 +3,13 @@
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/ProcessReset.h"
+#include "services/Camera.h"
 #include "services/StateFile.h"
 #include "widgets/PhotoPicker.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <system_error>
 
@@ -48,8 +48,7 @@ bool isSourceTypeAvailable(Source source) {
   if (source != Source::Camera) return true;
   std::lock_guard lock(state().mutex);
   if (state().camera) return *state().camera;
-  const char* v = std::getenv("BEXO_CAMERA");
-  return !(v && (std::strcmp(v, "0") == 0 || std::strcmp(v, "off") == 0 || std::strcmp(v, "none") == 0));
+  return camera::hasCamera();
 }
 
 void setCameraAvailable(std::optional<bool> available) {

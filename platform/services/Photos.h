@@ -5,8 +5,8 @@
 // the album writes the bytes under <home>/Pictures, never replacing a picture already there.
 // Only PNG, JPEG and GIF data count as pictures.
 //
-// The camera is available unless BEXO_CAMERA is "0", "off" or "none", or setCameraAvailable says
-// otherwise; the photo library and the album always are.
+// The camera is available when svc::camera::hasCamera() (BEXO_CAMERA), unless setCameraAvailable
+// says otherwise; the photo library and the album always are.
 #include <filesystem>
 #include <optional>
 #include <string>
