@@ -72,8 +72,10 @@ BexoServer::BexoServer(ServerOptions options)
   addSystemNoticeResource(router_);
   addDiscoveryPages(router_);
   addPartnerScene(router_);
+  addBloodPressureResource(router_);
   addWeChatStandIn(router_);
   addImageHost(router_);
+  addScanPages(router_);  // after every other route: its pattern takes any two segments
 }
 
 BexoServer::~BexoServer() { stop(); }
@@ -109,6 +111,7 @@ int BexoServer::start() {
       reply = Reply::text("Internal Server Error\n", "text/plain", 500);
     }
     res.status = reply.http;
+    if (!reply.location.empty()) res.set_header("Location", reply.location);
     res.set_content(std::move(reply.body), reply.contentType.c_str());
   };
   // HTTP/1.1 gives a request with neither Content-Length nor Transfer-Encoding an empty

@@ -54,6 +54,12 @@ Reply Reply::text(std::string body, std::string contentType, int http) {
 
 Reply Reply::notFound() { return text("Not Found\n", "text/plain", 404); }
 
+Reply Reply::redirect(std::string location) {
+  Reply reply = text("Found\n", "text/plain", 302);
+  reply.location = std::move(location);
+  return reply;
+}
+
 const std::string& Call::param(const std::string& key) const {
   static const std::string kEmpty;
   auto it = params.find(key);

@@ -29,6 +29,7 @@ struct Reply {
   int http = 200;
   std::string contentType = "application/json";
   std::string body;
+  std::string location;  // sent as the "Location" header when not empty
 
   static Reply envelope(int status, std::string_view msg, const nlohmann::json& result);
   static Reply envelope(int status, std::string_view msg);  // empty object as result
@@ -36,6 +37,8 @@ struct Reply {
   static Reply html(std::string body, int http = 200);
   static Reply text(std::string body, std::string contentType, int http = 200);
   static Reply notFound();
+  // 302 to `location` (an absolute address).
+  static Reply redirect(std::string location);
 };
 
 // Compact UTF-8 JSON; invalid UTF-8 in strings is replaced, never thrown on.

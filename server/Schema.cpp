@@ -458,6 +458,40 @@ CREATE TABLE constitution_answers (
   time INTEGER NOT NULL
 );
 )sql",
+      // 9: blood-pressure readings; partner groups, store identifiers and return-link layouts.
+      R"sql(
+CREATE TABLE bp_readings (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL,
+  time INTEGER NOT NULL,                  -- the server's clock when it was uploaded
+  hv INTEGER NOT NULL,                    -- systolic, mmHg
+  lv INTEGER NOT NULL,                    -- diastolic, mmHg
+  hr INTEGER NOT NULL                     -- pulse, beats a minute
+);
+CREATE INDEX bp_readings_user ON bp_readings (user_id, time, id);
+
+ALTER TABLE devices ADD COLUMN app_name TEXT NOT NULL DEFAULT '';
+ALTER TABLE devices ADD COLUMN app_addr TEXT NOT NULL DEFAULT '';       -- the store's digits
+ALTER TABLE devices ADD COLUMN bind_type INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE devices ADD COLUMN function TEXT NOT NULL DEFAULT '';
+-- The query of the partner's return link: "{param}" is param_name, "{code}" the fresh code.
+ALTER TABLE devices ADD COLUMN callback TEXT NOT NULL DEFAULT '{param}={code}';
+
+CREATE TABLE device_groups (
+  id INTEGER PRIMARY KEY,                 -- sent as task_type_id
+  name TEXT NOT NULL,
+  task_id INTEGER NOT NULL DEFAULT 0,     -- the task whose sources the group lists; 0: none
+  open INTEGER NOT NULL DEFAULT 0,
+  position INTEGER NOT NULL
+);
+
+CREATE TABLE device_group_members (
+  group_id INTEGER NOT NULL,
+  did INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  PRIMARY KEY (group_id, did)
+);
+)sql",
   };
   return steps;
 }

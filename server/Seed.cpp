@@ -193,40 +193,6 @@ void seedCatalogue(Db& db, std::int64_t now) {
   }
 }
 
-// The phone and the partner devices and applications a task can take its data from.
-void seedDevices(Db& db, std::int64_t now) {
-  const struct {
-    std::int64_t id;
-    std::string_view name, title, desc, param;
-    std::uint32_t colour;
-    std::vector<std::int64_t> tasks;  // the phone serves every task
-  } devices[] = {
-      {tasks::kPhoneDevice, "手机", "使用手机自带的计步功能", "无需绑定，手机随身携带即可自动记录每天的步数。", "code",
-       0x7C59C4, {}},
-      {kSleepBand, "眠眠睡眠带", "智能睡眠监测带，自动记录入睡时间", "戴上睡眠带入睡，第二天醒来即可同步入睡与起床时间。",
-       "code", 0x2F80ED, {3010, 3009, 3016}},
-      {kRunningAppInUse, "乐跑圈", "跑步记录应用，记录每次跑步的时长与距离",
-       "用乐跑圈记录跑步与骑行，运动时长和距离会同步到Bexo。", "auth_code", 0xF08A24, {3000, 3001, 3004}},
-      {kRunningAppIdle, "飞跑", "专业跑步训练应用", "飞跑的训练记录可同步跑步与骑行时长。", "code", 0xEB5757,
-       {3000, 3001, 3004}},
-      {kStepPartner, "走走计步", "计步达人，全天记录你的每一步", "绑定走走计步，步数和运动时长会自动同步。", "ticket",
-       0x27AE60, {3000, 3001}},
-  };
-  for (std::size_t i = 0; i < std::size(devices); ++i) {
-    const auto& d = devices[i];
-    std::string logo = "/u/device/" + std::to_string(d.id) + ".png";
-    ensureImage(db, logo, d.colour, 0xFFFFFF, now);
-    db.query(
-          "INSERT OR IGNORE INTO devices (id, name, title, description, logo, param_name, position) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?)",
-          d.id, d.name, d.title, d.desc, logo, d.param, static_cast<std::int64_t>(i))
-        .run();
-    for (std::int64_t task : d.tasks) {
-      db.query("INSERT OR IGNORE INTO device_tasks (did, task_id) VALUES (?, ?)", d.id, task).run();
-    }
-  }
-}
-
 // A spread of values for day `i` back from today: the same on every seeding.
 std::int64_t spread(std::int64_t i, std::int64_t low, std::int64_t high) {
   return low + (i * 7919 + 104729) % (high - low + 1);
@@ -541,6 +507,7 @@ DemoWorld seedDemo(Context& context) {
     seedDevices(db, now);
     seedHabitLabels(db);
     seedDemoTasks(db, w.demoUserId, now);
+    seedBloodPressure(db, w.demoUserId, now);
     seedOpponents(db, w.friendUserId, now);
     seedCircles(db, w, now);
     seedDiscovery(db, w, now);

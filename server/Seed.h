@@ -37,6 +37,20 @@ inline constexpr std::int64_t kSleepBand = 1203001;
 inline constexpr std::int64_t kRunningAppInUse = 1101001;
 inline constexpr std::int64_t kRunningAppIdle = 1101002;
 inline constexpr std::int64_t kStepPartner = 1102001;
+// The partners of the device list beyond the task sources above: a band whose page the app never
+// catches ("乐心运动"), a sleep app whose return link carries "xcode" before "code", the
+// blood-pressure meter and a blood-pressure diary. None of them is bound.
+inline constexpr std::int64_t kBandPartner = 1102002;
+inline constexpr std::int64_t kSleepApp = 1203002;
+inline constexpr std::int64_t kMeterPartner = 1301001;
+inline constexpr std::int64_t kDiaryApp = 1301002;
+// The device list's groups (task_type_id): steps, running, sleep, blood pressure.
+inline constexpr std::int64_t kStepsGroup = 1;
+inline constexpr std::int64_t kRunningGroup = 2;
+inline constexpr std::int64_t kSleepGroup = 3;
+inline constexpr std::int64_t kBloodPressureGroup = 4;
+// The demo user's meter readings: two a day on each of the days before the seeding day.
+inline constexpr std::int64_t kDemoReadingDays = 60;
 
 struct DemoWorld {
   std::int64_t demoUserId = 0;
@@ -52,6 +66,10 @@ void ensureImage(Db& db, std::string_view path, std::uint32_t background, std::u
 // A user found by phone or created with a plain profile; empty profile fields are filled.
 std::int64_t ensureNamedUser(Db& db, std::string_view phone, std::string_view name, std::string_view sex,
                              std::string_view portrait, std::string_view inviteCode, std::int64_t now);
+// The phone, the partner devices and applications, the tasks they serve and the device list's groups.
+void seedDevices(Db& db, std::int64_t now);
+// The user's blood-pressure readings, unless the user has some.
+void seedBloodPressure(Db& db, std::int64_t userId, std::int64_t now);
 // The health circle: circles with their tasks, users, posts, comments, praises and notices.
 void seedCircles(Db& db, const DemoWorld& world, std::int64_t now);
 // The discovery tab: service groups, questionnaires, notices of every type, the friend's

@@ -9,7 +9,8 @@
 //   450103 "您的帐号在另一台设备登录…" the token was replaced by a later sign-in of the same user
 //   450201..450210, 450301..450306    tasks, day records, sign-in and reminders refused (below)
 //   450401 "标签不存在"               a habit label list empty, malformed or unknown
-//   450501, 450502, 490201            data sources and partner binding refused (below)
+//   450501, 450502, 490201, 490202    data sources and partner binding refused (below)
+//   450601 (the reason)               a blood-pressure reading that is no plausible one (below)
 //   460101..460104                    invite code refused (see InviteResource.cpp)
 //   470101..470113                    health-circle requests refused (below)
 //   480101 "测评答案格式错误"        a questionnaire answer that is not seven integers "1".."7" within
@@ -48,7 +49,13 @@
 // Data sources and partner binding:
 //   450501 "设备不存在"             the device id is missing, malformed, unknown or not a source of the task
 //   450502 "请先绑定该设备"         switching a task to a partner device the user has not bound
-//   490201 "授权失败，请重新授权"   a bind whose code is missing, unknown, used, expired or another device's
+//   490201 "您已绑定过该设备"       binding a partner the user has bound already (the code is kept)
+//   490202 "授权失败，请重新授权"   a bind whose code is missing, unknown, used, expired or another device's
+//
+// Blood pressure:
+//   450601 (the reason)             "hv", "lv" or "hr" not one to three digits, outside systolic 40-300,
+//                                   diastolic 20-200 or pulse 20-250 mmHg/min, or systolic not above
+//                                   diastolic; the msg names the value to measure again
 //
 // Health circle:
 //   470101 "圈子不存在"             the circle id is missing, not digits or unknown
@@ -102,7 +109,9 @@ inline constexpr int kBadReminderStatus = 450306;
 inline constexpr int kUnknownLabel = 450401;
 inline constexpr int kUnknownDevice = 450501;
 inline constexpr int kDeviceNotBound = 450502;
-inline constexpr int kBindRefused = 490201;
+inline constexpr int kAlreadyBound = 490201;
+inline constexpr int kBindRefused = 490202;
+inline constexpr int kBadReading = 450601;
 inline constexpr int kInviteEmpty = 460101;
 inline constexpr int kInviteUnknown = 460102;
 inline constexpr int kInviteOwn = 460103;

@@ -32,6 +32,8 @@ void addQuestionnaireResource(Router& router);  // the constitution questionnair
 void addSystemNoticeResource(Router& router);   // notice lists by type
 void addDiscoveryPages(Router& router);         // pages of the discovery services and questionnaires
 void addPartnerScene(Router& router);           // the diet partner's scene documents (unsigned)
+void addBloodPressureResource(Router& router);  // meter readings, their history and the hand-record page
+void addScanPages(Router& router);              // the pages scanned device codes open
 
 // A page with a <title>; `title` is escaped here, `bodyHtml` must already be safe.
 std::string htmlPage(std::string_view title, std::string_view bodyHtml);

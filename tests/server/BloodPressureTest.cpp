@@ -1,0 +1,127 @@
+// Blood-pressure readings: the upload with its plausibility refusals, the history reply the meter
+// page charts, the hand-record page, and the demo user's sixty days of readings.
+#include "Seed.h"
+#include "ServerHarness.h"
+
+#include <set>
+
+namespace bexo::server::testing {
+namespace {
+
+constexpr const char* kHistory = "/rest/3.0/device/indicator/37/";
+constexpr const char* kUpload = "/rest/3.0/device/indicator/bp/";
+
+class BloodPressure : public ServerHarness {
+ protected:
+  nlohmann::json upload(const std::string& token, const std::string& hv, const std::string& lv, const std::string& hr) {
+    return api("POST", kUpload, {{"hv", hv}, {"lv", lv}, {"hr", hr}, {"token", token}});
+  }
+  nlohmann::json history(const std::string& token) { return api("GET", kHistory, {{"token", token}}); }
+  std::string page(const std::string& token) {
+    auto res = raw("GET", "/page/device/hand.html?token=" + percentEncode(token));
+    EXPECT_TRUE(res && res->status == 200);
+    return res ? res->body : "";
+  }
+  std::int64_t stored() { return scalar("SELECT COUNT(*) FROM bp_readings"); }
+};
+
+TEST_F(BloodPressure, ImplausibleReadingsAreRefusedWithAReason) {
+  std::string token = tokenFor("13912345678");
+  const struct {
+    const char *hv, *lv, *hr, *names;
+  } cases[] = {
+      {"", "80", "70", "收缩压"},      {"abc", "80", "70", "收缩压"},   {"39", "20", "70", "收缩压"},
+      {"301", "80", "70", "收缩压"},   {"120.5", "80", "70", "收缩压"}, {"-120", "80", "70", "收缩压"},
+      {" 120", "80", "70", "收缩压"},  {"+120", "80", "70", "收缩压"},  {"0120", "80", "70", "收缩压"},
+      {"120", "19", "70", "舒张压"},   {"120", "201", "70", "舒张压"},  {"120", "", "70", "舒张压"},
+      {"120", "80", "19", "心率"},     {"120", "80", "251", "心率"},    {"120", "80", "7x", "心率"},
+      {"100", "100", "70", "高于"},    {"90", "100", "70", "高于"},
+  };
+  for (const auto& c : cases) {
+    auto reply = upload(token, c.hv, c.lv, c.hr);
+    EXPECT_EQ(reply["status"], 450601) << c.hv << "/" << c.lv << "/" << c.hr;
+    EXPECT_NE(reply["msg"].get<std::string>().find(c.names), std::string::npos) << reply["msg"];
+  }
+  EXPECT_EQ(stored(), 0);
+  EXPECT_TRUE(history(token)["result"]["bps"].empty());
+
+  // The ends of each range are readings.
+  EXPECT_EQ(upload(token, "40", "20", "20")["status"], 0);
+  EXPECT_EQ(upload(token, "300", "200", "250")["status"], 0);
+  EXPECT_EQ(stored(), 2);
+}
+
+TEST_F(BloodPressure, HistoryIsTheNewestTenOldestFirstAtTheServersTime) {
+  std::string token = tokenFor("13912345678");
+  auto empty = history(token);
+  EXPECT_EQ(empty["status"], 0);
+  EXPECT_EQ(empty["type"], false);
+  EXPECT_FALSE(empty["result"].contains("hv"));
+  EXPECT_TRUE(empty["result"]["hrs"].empty());
+
+  // now_ is 2016-05-07 08:00 China time; one reading a minute.
+  for (int i = 0; i < 12; ++i) {
+    auto reply = upload(token, std::to_string(110 + i), std::to_string(70 + i), std::to_string(60 + i));
+    ASSERT_EQ(reply["status"], 0) << reply;
+    EXPECT_EQ(reply["result"]["dt"], 20160507080000 + i * 100) << i;
+    now_ += 60;
+  }
+  auto r = history(token);
+  EXPECT_EQ(r["type"], false);
+  const auto& result = r["result"];
+  EXPECT_EQ(result["hv"], 121);
+  EXPECT_EQ(result["lv"], 81);
+  EXPECT_EQ(result["hr"], 71);
+  ASSERT_EQ(result["bps"].size(), 10u);
+  ASSERT_EQ(result["hrs"].size(), 10u);
+  for (int i = 0; i < 10; ++i) {
+    std::int64_t dt = 20160507080200 + i * 100;  // the first two fell out
+    EXPECT_EQ(result["bps"][i], (nlohmann::json{{"dt", dt}, {"hv", 112 + i}, {"lv", 72 + i}})) << i;
+    EXPECT_EQ(result["hrs"][i], (nlohmann::json{{"dt", dt}, {"hr", 62 + i}})) << i;
+  }
+  // Another user sees none of them.
+  EXPECT_TRUE(history(tokenFor("13912345679"))["result"]["bps"].empty());
+}
+
+TEST_F(BloodPressure, HandPageListsTheLatestReadingsAsText) {
+  std::string token = tokenFor("13912345678");
+  EXPECT_NE(page(token).find("还没有血压记录"), std::string::npos);
+  ASSERT_EQ(upload(token, "137", "86", "73")["status"], 0);
+  std::string html = page(token);
+  EXPECT_NE(html.find("<title>手动录入</title>"), std::string::npos) << html;
+  EXPECT_NE(html.find("05-07 08:00 收缩压 137 舒张压 86 mmHg 心率 73"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<form"), std::string::npos);
+  for (const std::string& stranger : {std::string(""), std::string("nobody")}) {
+    std::string hint = page(stranger);
+    EXPECT_NE(hint.find("请先登录"), std::string::npos) << hint;
+    EXPECT_EQ(hint.find("137"), std::string::npos);
+  }
+}
+
+TEST_F(BloodPressure, DemoUserHasTwoPlausibleReadingsADayForSixtyDays) {
+  startServer(true);
+  std::int64_t readings = scalar("SELECT COUNT(*) FROM bp_readings");
+  EXPECT_EQ(readings, 2 * seed::kDemoReadingDays);
+  // Two on each China-time day before the seeding day, one morning and one evening.
+  EXPECT_EQ(scalar("SELECT COUNT(DISTINCT (time + 28800) / 86400) FROM bp_readings"), seed::kDemoReadingDays);
+  EXPECT_EQ(scalar("SELECT MAX(time) < 1462550400 FROM bp_readings"), 1);  // before 2016-05-07 China time
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM bp_readings WHERE (time + 28800) % 86400 / 3600 IN (7, 8)"), readings / 2);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM bp_readings WHERE (time + 28800) % 86400 / 3600 IN (20, 21)"), readings / 2);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM bp_readings WHERE hv BETWEEN 90 AND 160 AND lv BETWEEN 60 AND 100 AND "
+                   "hr BETWEEN 50 AND 100 AND hv > lv + 20"),
+            readings);
+  EXPECT_GE(scalar("SELECT COUNT(DISTINCT hv) FROM bp_readings"), 15);
+
+  auto r = history(tokenFor(std::string(seed::kDemoPhone)));
+  ASSERT_EQ(r["result"]["bps"].size(), 10u);
+  std::set<std::int64_t> days;
+  for (const auto& b : r["result"]["bps"]) days.insert(b["dt"].get<std::int64_t>() / 1000000);
+  EXPECT_EQ(days, (std::set<std::int64_t>{20160502, 20160503, 20160504, 20160505, 20160506}));
+
+  // A second seeding adds none.
+  startServer(true);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM bp_readings"), readings);
+}
+
+}  // namespace
+}  // namespace bexo::server::testing
