@@ -2,12 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "host/LaunchImage.h"
 #include "host/StatusBar.h"
+#include "services/Bluetooth.h"
+#include "services/Camera.h"
 #include "services/Share.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -32,6 +35,7 @@ struct State {
   std::weak_ptr<ui::Window> sheet;
   std::function<void(int)> sheetFinish;
   std::weak_ptr<ui::Window> menu;
+  std::weak_ptr<ui::Window> deviceMenu;
   std::vector<DemoPush> pushes;
   bool pushesSet = false;
 };
@@ -230,10 +234,121 @@ void dismissPushMenu() { closeWindow(state().menu); }
 
 bool isPushMenuShowing() { return !state().menu.expired(); }
 
+// ---- the device menu ----
+
+namespace {
+constexpr const char* kSectionSwitches = "设备";
+constexpr const char* kSectionReadings = "下次测量结果";
+constexpr const char* kSectionPictures = "举到摄像头前";
+constexpr double kDeviceBannerSeconds = 2;
+
+struct MenuReading {
+  int sys, dia, pulse;
+};
+constexpr MenuReading kMenuReadings[] = {{118, 76, 72}, {137, 86, 73}, {165, 102, 88}};
+}  // namespace
+
+std::vector<DeviceMenuEntry> deviceMenuEntries() {
+  namespace sim = svc::ble::sim;
+  std::vector<DeviceMenuEntry> out;
+  bool meter = sim::meterOn();
+  out.push_back({kSectionSwitches, meter ? "关闭血压计" : "打开血压计", [meter] {
+                   sim::setMeterOn(!meter);
+                   showBanner(meter ? "血压计已关闭" : "血压计已打开", kDeviceBannerSeconds);
+                 }});
+  bool radio = sim::poweredOn();
+  out.push_back({kSectionSwitches, radio ? "关闭蓝牙" : "打开蓝牙", [radio] {
+                   sim::setPoweredOn(!radio);
+                   showBanner(radio ? "蓝牙已关闭" : "蓝牙已打开", kDeviceBannerSeconds);
+                 }});
+  for (const auto& r : kMenuReadings) {
+    std::string title = std::to_string(r.sys) + "/" + std::to_string(r.dia) + "/" + std::to_string(r.pulse);
+    out.push_back({kSectionReadings, title, [r, title] {
+                     sim::setNextReading(r.sys, r.dia, r.pulse);
+                     showBanner("下次测量结果 " + title, kDeviceBannerSeconds);
+                   }});
+  }
+  for (const auto& file : svc::camera::samplePictures()) {
+    std::string name = file.stem().string();
+    out.push_back({kSectionPictures, name, [file, name] {
+                     bool held = svc::camera::hold(file);
+                     showBanner(held ? "已举到摄像头前: " + name : name + " 不是图片", kDeviceBannerSeconds);
+                   }});
+  }
+  return out;
+}
+
+void showDeviceMenu() {
+  dismissDeviceMenu();
+  ui::Size screen = ui::Application::screenSize();
+  auto win = overlayWindow(ui::Application::screenBounds(), kLevelSheet + 1);
+  auto dim = std::make_shared<ui::View>(ui::Application::screenBounds());
+  dim->setBackgroundColor(Color::black().withAlpha(0.4f));
+  win->addSubview(dim);
+  auto entries = deviceMenuEntries();
+
+  // Sections in the order of their first entry, the readings three a row, the rest two.
+  std::vector<std::string> sections;
+  for (auto& e : entries)
+    if (std::find(sections.begin(), sections.end(), e.section) == sections.end()) sections.push_back(e.section);
+  const double w = 335, pad = 12, rowH = 36, gap = 8;
+  auto columnsOf = [](const std::string& section) { return section == kSectionReadings ? 3 : 2; };
+  double h = 48;
+  for (auto& section : sections) {
+    size_t n = std::count_if(entries.begin(), entries.end(), [&](auto& e) { return e.section == section; });
+    size_t cols = size_t(columnsOf(section));
+    h += 22 + double((n + cols - 1) / cols) * (rowH + gap);
+  }
+  h += rowH + 2 * pad;
+  auto panel = std::make_shared<ui::View>(Rect{(screen.width - w) / 2, std::max(24.0, (screen.height - h) / 2), w, h});
+  panel->setBackgroundColor(Color::white());
+  panel->setCornerRadius(12);
+  panel->setIdentifier("hostDeviceMenu");
+  win->addSubview(panel);
+  auto title = label({0, 12, w, 28}, "模拟设备", ui::Font::boldSystem(17), Color::hex(0x333333));
+  title->setTextAlignment(ui::TextAlignment::Center);
+  panel->addSubview(title);
+
+  double y = 48;
+  for (auto& section : sections) {
+    panel->addSubview(label({pad, y, w - 2 * pad, 18}, section, ui::Font::system(13), Color::hex(0x999999)));
+    y += 22;
+    int cols = columnsOf(section);
+    double bw = (w - 2 * pad - gap * (cols - 1)) / cols;
+    int i = 0;
+    for (auto& e : entries) {
+      if (e.section != section) continue;
+      auto b = button({pad + (i % cols) * (bw + gap), y + (i / cols) * (rowH + gap), bw, rowH}, e.title, kAccent,
+                      Color::white());
+      b->titleLabel()->setFont(ui::Font::system(14));
+      auto run = e.run;
+      b->addAction(
+          [run](ui::Control&) {
+            dismissDeviceMenu();
+            run();
+          },
+          ui::ControlEvents::TouchUpInside);
+      panel->addSubview(b);
+      ++i;
+    }
+    y += ((i + cols - 1) / cols) * (rowH + gap);
+  }
+  auto close = button({pad, y + pad, w - 2 * pad, rowH}, "关闭", Color::hex(0xeeeeee), Color::hex(0x333333));
+  close->addAction([](ui::Control&) { dismissDeviceMenu(); }, ui::ControlEvents::TouchUpInside);
+  panel->addSubview(close);
+  win->setHidden(false);
+  state().deviceMenu = win;
+}
+
+void dismissDeviceMenu() { closeWindow(state().deviceMenu); }
+
+bool isDeviceMenuShowing() { return !state().deviceMenu.expired(); }
+
 void resetOverlays() {
   dismissBanner();
   if (isShareSheetShowing()) finishSheet(svc::ShareCode::Cancelled);
   dismissPushMenu();
+  dismissDeviceMenu();
   hideStatusBar();
   resetLaunchImage();
   state().pushes.clear();

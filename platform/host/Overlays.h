@@ -4,7 +4,9 @@
 //   the screen for a few seconds; a tap or a newer banner takes it away;
 // - the share sheet: the other application's part of a share or a WeChat sign-in, answering
 //   svc::ShareCode::Success or Cancelled;
-// - the demo-push menu (the window host's F2): a few remote-notification payloads to deliver.
+// - the demo-push menu (the window host's F2): a few remote-notification payloads to deliver;
+// - the device menu (the window host's F4): the simulated meter and Bluetooth on or off, the
+//   reading the meter's next measurement ends with, and the sample pictures to hold to the camera.
 // (The status bar and the launch image have headers of their own.)
 // They are ordinary views, so taps, dumps and screenshots see them. Main thread only.
 #include <functional>
@@ -39,6 +41,17 @@ void setDemoPushes(std::vector<DemoPush> pushes);
 void showPushMenu(std::function<void(const fnd::Json& payload)> deliver);
 void dismissPushMenu();
 bool isPushMenuShowing();
+
+struct DeviceMenuEntry {
+  std::string section;  // the group it is shown in
+  std::string title;
+  std::function<void()> run;
+};
+// The device menu's entries as things stand (the switches are titled by what they would do).
+std::vector<DeviceMenuEntry> deviceMenuEntries();
+void showDeviceMenu();
+void dismissDeviceMenu();
+bool isDeviceMenuShowing();
 
 // Takes every overlay down, the status bar and the launch image included (tests).
 void resetOverlays();

@@ -10,6 +10,8 @@
 
 #include "foundation/Json.h"
 #include "host/Headless.h"
+#include "services/Bluetooth.h"
+#include "services/Camera.h"
 #include "services/Pedometer.h"
 #include "services/Photos.h"
 
@@ -194,7 +196,44 @@ ParsedLine parseScriptLine(std::string_view raw, int lineNumber) {
     c.text = std::string(arg);
     return ok(c);
   }
-  if (word == "shot" || word == "photo") {
+  if (word == "meter") {
+    const char* usage = "meter needs on, off, reading SYS DIA PULSE or frame HEX";
+    if (toks.size() == 1 && (toks[0] == "on" || toks[0] == "off")) {
+      c.kind = toks[0] == "on" ? Kind::MeterOn : Kind::MeterOff;
+      return ok(c);
+    }
+    if (!toks.empty() && toks[0] == "reading") {
+      // Each value goes into the frame as an unsigned 16-bit number.
+      const char* readingUsage = "meter reading needs three whole numbers from 0 to 65535: SYS DIA PULSE";
+      if (toks.size() != 4) return bad(readingUsage);
+      for (int i = 0; i < 3; ++i) {
+        auto t = toks[std::size_t(i) + 1];
+        int v = -1;
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (ec != std::errc() || end != t.data() + t.size() || v < 0 || v > 65535) return bad(readingUsage);
+        c.reading[i] = v;
+      }
+      c.kind = Kind::MeterReading;
+      return ok(c);
+    }
+    if (!toks.empty() && toks[0] == "frame") {
+      std::string digits;
+      for (auto t : std::vector(toks.begin() + 1, toks.end())) digits += t;
+      if (digits.empty() || digits.size() % 2 ||
+          digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return bad("meter frame needs whole bytes in hex, e.g. meter frame AAAA0208");
+      c.kind = Kind::MeterFrame;
+      c.text = digits;
+      return ok(c);
+    }
+    return bad(usage);
+  }
+  if (word == "bluetooth") {
+    if (toks.size() != 1 || (toks[0] != "on" && toks[0] != "off")) return bad("bluetooth needs on or off");
+    c.kind = toks[0] == "on" ? Kind::BluetoothOn : Kind::BluetoothOff;
+    return ok(c);
+  }
+  if (word == "shot" || word == "photo" || word == "camera") {
     std::string_view rest;
     std::string path;
     if (auto q = unquote(arg, &rest)) {
@@ -204,7 +243,7 @@ ParsedLine parseScriptLine(std::string_view raw, int lineNumber) {
       path = std::string(arg);
     }
     if (path.empty()) return bad(word + " needs a file name");
-    c.kind = word == "shot" ? Kind::Shot : Kind::Photo;
+    c.kind = word == "shot" ? Kind::Shot : word == "photo" ? Kind::Photo : Kind::Camera;
     c.text = path;
     return ok(c);
   }
@@ -314,6 +353,29 @@ bool ScriptRunner::step(const ScriptCommand& c) {
         result = Outcome::failure("no such picture file: " + c.text);
       else if (!svc::Photos::offer(file))
         result = Outcome::failure(c.text + " is not a PNG, JPEG or GIF picture");
+      break;
+    }
+    case Kind::MeterOn:
+    case Kind::MeterOff:
+      svc::ble::sim::setMeterOn(c.kind == Kind::MeterOn);
+      break;
+    case Kind::MeterReading:
+      svc::ble::sim::setNextReading(c.reading[0], c.reading[1], c.reading[2]);
+      break;
+    case Kind::MeterFrame:
+      if (!svc::ble::sim::sendFrame(c.text)) result = Outcome::failure("no meter is connected");
+      break;
+    case Kind::BluetoothOn:
+    case Kind::BluetoothOff:
+      svc::ble::sim::setPoweredOn(c.kind == Kind::BluetoothOn);
+      break;
+    case Kind::Camera: {
+      std::error_code ec;
+      std::filesystem::path file = std::filesystem::absolute(c.text, ec);
+      if (ec || !std::filesystem::is_regular_file(file, ec))
+        result = Outcome::failure("no such picture file: " + c.text);
+      else if (!svc::camera::hold(file))
+        result = Outcome::failure(c.text + " is not a picture");
       break;
     }
     case Kind::Steps:

@@ -20,6 +20,12 @@
 //   steps 8000             today's phone steps so far (the pedometer's count for today)
 //   steps 20260105 9000    the whole day's phone steps of that date
 //   steps off | steps on   the phone cannot / can count steps again
+//   meter on | meter off   the Bluetooth blood-pressure meter in range and switched on / off
+//   meter reading 137 86 73  what the meter's next measurement ends with: systolic, diastolic, pulse
+//   meter frame AAAA02...  a raw notification (hex bytes) from the connected meter, sent at once
+//   bluetooth on | bluetooth off  the phone's Bluetooth
+//   camera code.png        holds the picture to the camera: every running capture session reads
+//                          its codes (relative paths as for shot)
 //   dump                   the visible view tree on the output
 //   quit                   stop here, successfully
 //
@@ -45,17 +51,18 @@ class Headless;
 struct ScriptCommand {
   enum class Kind {
     TapText, TapIdentifier, TapPoint, Type, Return, Swipe, Wait, WaitFor, WaitForIdentifier, WaitIdle, Push, Shot, Dump, Quit,
-    Photo, Steps
+    Photo, Steps, MeterOn, MeterOff, MeterReading, MeterFrame, BluetoothOn, BluetoothOff, Camera
   };
   Kind kind = Kind::Dump;
   int line = 0;
   std::string text;       // TapText, TapIdentifier and WaitForIdentifier (without "#"), Type, WaitFor,
-                          // Push (JSON text), Shot and Photo (path)
+                          // Push (JSON text), Shot, Photo and Camera (path), MeterFrame (hex digits)
   ui::Point point;        // TapPoint; Swipe: start
   ui::Point to;           // Swipe: end
   double seconds = 0;     // Wait; WaitFor, WaitForIdentifier and WaitIdle: timeout
   // Steps: the count, and in `text` the date ("yyyyMMdd"), "" for today so far, or "off" / "on".
   long long steps = 0;
+  int reading[3] = {0, 0, 0};  // MeterReading: systolic, diastolic, pulse
 };
 
 struct ScriptError {

@@ -204,8 +204,15 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
           // A short walk for whoever tries the step pages by hand.
           svc::Pedometer::addStepsToday(1000);
           break;
+        case SDLK_F4:
+          if (isDeviceMenuShowing())
+            dismissDeviceMenu();
+          else
+            showDeviceMenu();
+          break;
         case SDLK_ESCAPE:
           dismissPushMenu();
+          dismissDeviceMenu();
           break;
         default:
           break;

@@ -2,8 +2,8 @@
 // WindowHost: the app in an SDL2 window, for people. The 375 × 667 point screen is drawn at
 // scale 2 (750 × 1334 pixels), shown smaller when the display is not tall enough; the logical
 // size never changes. The mouse is the finger (down, drag, up), typed text goes to the first
-// responder (Backspace deletes, Return is the return key), F2 opens a menu of demo pushes and
-// Escape closes it.
+// responder (Backspace deletes, Return is the return key), F2 opens a menu of demo pushes, F4 a
+// menu of the simulated devices (meter, Bluetooth, pictures for the camera); Escape closes them.
 //
 // The window is redrawn only when ui::displayGeneration() moved or an animation is showing;
 // otherwise the host sleeps on the main run loop until its next timer, a posted block or input

@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/Bluetooth.h"
+#include "services/Camera.h"
+#include "services/Photos.h"
 #include "services/Share.h"
+#include "services/SimulatedMeter.h"
 #include "HostTestSupport.h"
 
 TEST_F(HostTest, BannerShowsItsTextAtTheTopForAFewSeconds) {
@@ -74,4 +78,70 @@ TEST_F(HostTest, PushMenuDeliversTheChosenPayload) {
   host::showPushMenu([&](const fnd::Json& p) { delivered = p; });
   ASSERT_TRUE(headless->tapText("关闭"));
   EXPECT_FALSE(host::isPushMenuShowing());
+}
+
+namespace {
+struct CodeCatcher : svc::camera::MetadataOutputDelegate {
+  std::vector<std::vector<svc::camera::MetadataObject>> reports;
+  void didOutputMetadataObjects(svc::camera::MetadataOutput&,
+                                const std::vector<svc::camera::MetadataObject>& o) override {
+    reports.push_back(o);
+  }
+};
+}  // namespace
+
+TEST_F(HostTest, DeviceMenuSwitchesTheMeterAndBluetoothSetsTheReadingAndHoldsPictures) {
+  auto pictures = svc::camera::samplePictures();
+  ASSERT_FALSE(pictures.empty());
+  auto entries = host::deviceMenuEntries();
+  std::vector<std::string> titles;
+  for (auto& e : entries) titles.push_back(e.title);
+  std::vector<std::string> want{"打开血压计", "关闭蓝牙", "118/76/72", "137/86/73", "165/102/88"};
+  for (auto& p : pictures) want.push_back(p.stem().string());
+  EXPECT_EQ(titles, want);
+
+  // Every entry fits on the screen.
+  host::showDeviceMenu();
+  for (auto& t : want) {
+    auto* v = headless->findText(t);
+    ASSERT_TRUE(v) << t;
+    EXPECT_TRUE(host::Headless::visibleRect(*v)) << t;
+  }
+  ASSERT_TRUE(headless->tapText("打开血压计"));
+  EXPECT_TRUE(svc::ble::sim::meterOn());
+  EXPECT_FALSE(host::isDeviceMenuShowing());
+  EXPECT_TRUE(headless->findText("血压计已打开"));
+
+  host::showDeviceMenu();
+  ASSERT_TRUE(headless->tapText("137/86/73"));
+  auto r = svc::ble::sim::nextReading();
+  EXPECT_EQ((std::vector{r.sys, r.dia, r.pulse}), (std::vector{137, 86, 73}));
+  host::showDeviceMenu();
+  ASSERT_TRUE(headless->tapText("关闭血压计"));
+  EXPECT_FALSE(svc::ble::sim::meterOn());
+  host::showDeviceMenu();
+  ASSERT_TRUE(headless->tapText("关闭蓝牙"));
+  EXPECT_FALSE(svc::ble::sim::poweredOn());
+  host::showDeviceMenu();
+  ASSERT_TRUE(headless->tapText("打开蓝牙"));
+  EXPECT_TRUE(svc::ble::sim::poweredOn());
+
+  auto catcher = std::make_shared<CodeCatcher>();
+  auto session = std::make_shared<svc::camera::CaptureSession>();
+  session->addInput(svc::camera::CaptureDeviceInput::make(svc::camera::CaptureDevice::defaultVideoDevice()));
+  auto output = std::make_shared<svc::camera::MetadataOutput>();
+  session->addOutput(output);
+  output->setDelegate(catcher);
+  output->setMetadataObjectTypes({svc::camera::CodeType::QR, svc::camera::CodeType::EAN13});
+  session->startRunning();
+  host::showDeviceMenu();
+  ASSERT_TRUE(headless->tapText(pictures.front().stem().string()));
+  headless->wait(0.1);
+  ASSERT_EQ(catcher->reports.size(), 1u);
+  EXPECT_EQ(catcher->reports[0], svc::camera::decode(*svc::Photos::pick(pictures.front()), output->metadataObjectTypes()));
+  session->stopRunning();
+
+  host::showDeviceMenu();
+  ASSERT_TRUE(headless->tapText("关闭"));
+  EXPECT_FALSE(host::isDeviceMenuShowing());
 }

@@ -44,6 +44,13 @@ TEST(ScriptParse, CommandsAndTheirArguments) {
       {"shot out/login.png", Kind::Shot, "out/login.png", {}, {}, 0},
       {"photo shots/meal.jpg", Kind::Photo, "shots/meal.jpg", {}, {}, 0},
       {"photo \"my meal.jpg\"", Kind::Photo, "my meal.jpg", {}, {}, 0},
+      {"camera Resources/Scan/qr.png", Kind::Camera, "Resources/Scan/qr.png", {}, {}, 0},
+      {"meter on", Kind::MeterOn, "", {}, {}, 0},
+      {"meter off", Kind::MeterOff, "", {}, {}, 0},
+      {"meter frame aaaa02080105", Kind::MeterFrame, "aaaa02080105", {}, {}, 0},
+      {"meter frame AA AA 02", Kind::MeterFrame, "AAAA02", {}, {}, 0},
+      {"bluetooth on", Kind::BluetoothOn, "", {}, {}, 0},
+      {"bluetooth off", Kind::BluetoothOff, "", {}, {}, 0},
       {"dump", Kind::Dump, "", {}, {}, 0},
       {"quit\r", Kind::Quit, "", {}, {}, 0},
   };
@@ -80,6 +87,15 @@ TEST(ScriptParse, StepsTakeACountADateAndACountOrOffAndOn) {
     EXPECT_EQ(parsed.command->text, c.text) << c.line;
     EXPECT_EQ(parsed.command->steps, c.steps) << c.line;
   }
+}
+
+TEST(ScriptParse, MeterReadingTakesThreeValues) {
+  auto parsed = host::parseScriptLine("meter reading 137 86 73");
+  ASSERT_TRUE(parsed.command) << parsed.error.value_or("");
+  EXPECT_EQ(parsed.command->kind, Kind::MeterReading);
+  EXPECT_EQ(parsed.command->reading[0], 137);
+  EXPECT_EQ(parsed.command->reading[1], 86);
+  EXPECT_EQ(parsed.command->reading[2], 73);
 }
 
 TEST(ScriptParse, CommentsAndBlankLinesAreSkipped) {
@@ -126,6 +142,20 @@ TEST(ScriptParse, LinesThatCannotBeReadSayWhy) {
       {"steps 20260105 -1", "steps needs"},
       {"steps 20260105 900 1", "steps needs"},
       {"photo \"a.jpg\" b.jpg", "unexpected text after the quoted path"},
+      {"camera", "camera needs"},
+      {"meter", "meter needs"},
+      {"meter up", "meter needs"},
+      {"meter on now", "meter needs"},
+      {"meter reading 137 86", "three whole numbers"},
+      {"meter reading 137 86 73 1", "three whole numbers"},
+      {"meter reading 137 86 -1", "three whole numbers"},
+      {"meter reading 137 86 65536", "three whole numbers"},
+      {"meter reading 137.5 86 73", "three whole numbers"},
+      {"meter frame", "whole bytes in hex"},
+      {"meter frame aaa", "whole bytes in hex"},
+      {"meter frame 0xaa", "whole bytes in hex"},
+      {"bluetooth", "bluetooth needs"},
+      {"bluetooth maybe", "bluetooth needs"},
       {"#tap 登录", "unknown command"},
       {"click 登录", "unknown command \"click\""},
   };

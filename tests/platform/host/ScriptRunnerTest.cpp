@@ -15,6 +15,9 @@
 #include "net/HTTPClient.h"
 #include "render/Bitmap.h"
 #include "foundation/Date.h"
+#include "services/Bluetooth.h"
+#include "services/Camera.h"
+#include "services/CodeImages.h"
 #include "services/Pedometer.h"
 #include "services/Photos.h"
 #include "HostTestSupport.h"
@@ -202,4 +205,117 @@ TEST_F(ScriptRunnerTest, StepsSetThePhonesCountsAndWhetherItCounts) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("t.script:1: no such date: 20260230"), std::string::npos) << r.err;
   EXPECT_EQ(loginTaps, 0);
+}
+
+namespace {
+// Connects to the meter and subscribes to everything, recording what it notifies.
+struct MeterListener : svc::ble::CentralManagerDelegate, svc::ble::PeripheralDelegate {
+  std::unique_ptr<svc::ble::CentralManager> manager;
+  std::shared_ptr<svc::ble::Peripheral> meter;
+  std::vector<std::string> values;
+  std::vector<svc::ble::ManagerState> states;
+  void didUpdateState(svc::ble::CentralManager& m) override {
+    states.push_back(m.state());
+    if (m.state() == svc::ble::ManagerState::PoweredOn) m.scanForPeripherals({}, false);
+  }
+  void didDiscover(svc::ble::CentralManager& m, std::shared_ptr<svc::ble::Peripheral> p, const std::string&,
+                   int) override {
+    meter = p;
+    m.stopScan();
+    m.connect(p);
+  }
+  void didConnect(svc::ble::CentralManager&, svc::ble::Peripheral& p) override {
+    p.setDelegate(ui::DelegateRef<PeripheralDelegate>(keep.lock()));
+    p.discoverServices();
+  }
+  void didDiscoverServices(svc::ble::Peripheral& p, const svc::ble::Error*) override {
+    for (auto& s : p.services()) p.discoverCharacteristics(*s);
+  }
+  void didDiscoverCharacteristics(svc::ble::Peripheral& p, svc::ble::Service& s, const svc::ble::Error*) override {
+    for (auto& c : s.characteristics()) p.setNotifyValue(true, *c);
+  }
+  void didUpdateValue(svc::ble::Peripheral&, svc::ble::Characteristic& c, const svc::ble::Error* e) override {
+    if (!e) values.push_back(c.value());
+  }
+  std::weak_ptr<MeterListener> keep;
+};
+}  // namespace
+
+TEST_F(ScriptRunnerTest, MeterAndBluetoothCommandsDriveTheSimulatedMeter) {
+  auto listener = std::make_shared<MeterListener>();
+  listener->keep = listener;
+  listener->manager = std::make_unique<svc::ble::CentralManager>(listener);
+  auto r = runScript("meter frame aaaa02\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "t.script:1: no meter is connected\n");
+
+  r = runScript("meter on\nwait 1\nmeter frame AA AA 02 08\nwait 0.1\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_TRUE(listener->meter);
+  EXPECT_EQ(listener->values, std::vector<std::string>{std::string("\xAA\xAA\x02\x08", 4)});
+
+  // The reading the next measurement ends with: 137 = 0x89, 86 = 0x56, 73 = 0x49.
+  r = runScript("meter reading 137 86 73\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (auto& s : listener->meter->services())
+    for (auto& c : s->characteristics()) {
+      listener->meter->writeValueWithoutResponse(std::string("\xCC\xCC\x02\x03\x01\x01\x00\x01", 8), *c);
+      listener->meter->writeValueWithoutResponse(std::string("\xCC\xCC\x02\x03\x01\x02\x00\x02", 8), *c);
+    }
+  runScript("wait 6\n");
+  ASSERT_FALSE(listener->values.empty());
+  EXPECT_EQ(listener->values.back().substr(13, 6), std::string("\x00\x89\x00\x56\x00\x49", 6));
+
+  r = runScript("bluetooth off\nwait 0.1\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(listener->states.back(), svc::ble::ManagerState::PoweredOff);
+  EXPECT_FALSE(svc::ble::sim::poweredOn());
+  r = runScript("bluetooth on\nmeter off\nwait 0.1\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(listener->states.back(), svc::ble::ManagerState::PoweredOn);
+  EXPECT_FALSE(svc::ble::sim::meterOn());
+}
+
+namespace {
+struct CodeCatcher : svc::camera::MetadataOutputDelegate {
+  std::vector<std::vector<svc::camera::MetadataObject>> reports;
+  void didOutputMetadataObjects(svc::camera::MetadataOutput&,
+                                const std::vector<svc::camera::MetadataObject>& o) override {
+    reports.push_back(o);
+  }
+};
+}  // namespace
+
+TEST_F(ScriptRunnerTest, CameraHoldsAPictureToRunningSessions) {
+  TempDir dir;
+  {
+    std::string png = svc::camera::qrCodePng("https://example.com/a");
+    std::ofstream(dir / "code.png", std::ios::binary) << png;
+    std::ofstream(dir / "notes.png") << "not a picture";
+  }
+  auto catcher = std::make_shared<CodeCatcher>();
+  auto session = std::make_shared<svc::camera::CaptureSession>();
+  session->addInput(svc::camera::CaptureDeviceInput::make(svc::camera::CaptureDevice::defaultVideoDevice()));
+  auto output = std::make_shared<svc::camera::MetadataOutput>();
+  session->addOutput(output);
+  output->setDelegate(catcher);
+  output->setMetadataObjectTypes({svc::camera::CodeType::QR});
+  session->startRunning();
+
+  // Relative to the working directory, as for shot and photo.
+  auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  auto r = runScript("camera code.png\nwait 0.1\n");
+  auto missing = runScript("camera gone.png\n");
+  auto notPicture = runScript("camera notes.png\n");
+  std::filesystem::current_path(cwd);
+
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(catcher->reports.size(), 1u);
+  EXPECT_EQ(catcher->reports[0], (std::vector<svc::camera::MetadataObject>{{svc::camera::CodeType::QR, "https://example.com/a"}}));
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.err, "t.script:1: no such picture file: gone.png\n");
+  EXPECT_EQ(notPicture.code, 1);
+  EXPECT_EQ(notPicture.err, "t.script:1: notes.png is not a picture\n");
+  session->stopRunning();
 }
