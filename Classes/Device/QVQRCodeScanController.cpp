@@ -1,16 +1,176 @@
 #include "QVQRCodeScanController.h"
 
-#include "UIBarButtonItemExtension.h"
+#include "foundation/Log.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/View.h"
 
-QVQRCodeScanController::QVQRCodeScanController() { setTitle("扫一扫"); }
+namespace camera = svc::camera;
 
-void QVQRCodeScanController::viewDidLoad() {
-  view()->setBackgroundColor(ui::Color::white());
-  auto item = UIBarButtonItemExtension::itemWithImage("ic_top_return", "ic_top_return", this,
-                                                      &QVQRCodeScanController::back);
-  if (auto button = item->customView()) button->setFrame({0, 0, 9, 18});
-  navigationItem().setLeftBarButtonItem(item);
+namespace {
+
+constexpr double kBarHeight = 64;
+constexpr double kBorderCap = 25;
+constexpr double kLineInset = 3;
+constexpr double kHalfLine = 121;
+
+bool cameraUsable() {
+  if (!camera::hasCamera()) return false;
+  const auto status = camera::authorizationStatus();
+  return status != camera::AuthorizationStatus::Restricted && status != camera::AuthorizationStatus::Denied;
 }
 
-void QVQRCodeScanController::back() { dismissViewController(true); }
+}  // namespace
+
+QVQRCodeScanController::QVQRCodeScanController() = default;
+
+QVQRCodeScanController::~QVQRCodeScanController() {
+  // The run loop keeps a repeating timer until it is invalidated.
+  if (timer) timer->invalidate();
+  if (session_) session_->stopRunning();
+}
+
+void QVQRCodeScanController::viewDidLoad() {
+  setTitle("扫一扫");
+  view()->setBackgroundColor(ui::Color::orange());
+
+  std::weak_ptr<QVQRCodeScanController> weakSelf = sharedAs<QVQRCodeScanController>();
+  backButton_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 9, 18});
+  backButton_->setIdentifier("backBtn");
+  const auto back = ui::Image::named("ic_top_return");
+  backButton_->setImage(back, ui::ControlState::Normal);
+  backButton_->setImage(back, ui::ControlState::Highlighted);
+  backButton_->setContentVerticalAlignment(ui::ContentVerticalAlignment::Top);
+  backButton_->addTarget(weakSelf, &QVQRCodeScanController::back, ui::ControlEvents::TouchUpInside);
+  navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(backButton_));
+
+  if (!cameraUsable()) {
+    fnd::log("相机被限制");
+    const auto centre = view()->bounds().center();
+    noCameraLabel_ = std::make_shared<ui::Label>(ui::Rect{centre.x - 80, centre.y - 60, 200, 40});
+    noCameraLabel_->setIdentifier("noCameraLabel");
+    noCameraLabel_->setText(kNoCamera);
+    noCameraLabel_->setTextColor(ui::Color::gray());
+    view()->addSubview(noCameraLabel_);
+    return;
+  }
+
+  const auto screen = ui::Application::screenSize();
+  scanWindow_ = std::make_shared<ui::ImageView>(ui::Rect{(screen.width - kWindowSide) / 2,
+                                                         (screen.height - kBarHeight - kWindowSide) / 2, kWindowSide,
+                                                         kWindowSide});
+  scanWindow_->setIdentifier("scanWindow");
+  if (auto border = ui::Image::named("qrcode_border"))
+    scanWindow_->setImage(border->resizable({kBorderCap, kBorderCap, kBorderCap, kBorderCap}));
+  scanWindow_->setClipsToBounds(true);
+  view()->addSubview(scanWindow_);
+
+  upOrdown = false;
+  num = 0;
+  line = std::make_shared<ui::ImageView>(ui::Rect{kLineInset, -kLineSide, kLineSide, kLineSide});
+  line->setIdentifier("line");
+  line->setImage(ui::Image::named("qrcode_scanline_barcode"));
+  scanWindow_->addSubview(line);
+
+  const auto w = scanWindow_->frame();
+  hintLabel_ = std::make_shared<ui::Label>(ui::Rect{w.x(), w.maxY() + 5, kWindowSide, 40});
+  hintLabel_->setIdentifier("hintLabel");
+  hintLabel_->setNumberOfLines(2);
+  hintLabel_->setBackgroundColor(ui::Color::clear());
+  hintLabel_->setTextColor(ui::Color::white());
+  hintLabel_->setFont(ui::Font::system(13));
+  hintLabel_->setCornerRadius(3);
+  hintLabel_->setText(kHint);
+  view()->addSubview(hintLabel_);
+
+  rescanQRCode();
+}
+
+void QVQRCodeScanController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) nav->setNavigationBarHidden(false, animated);
+}
+
+std::shared_ptr<camera::CaptureSession> QVQRCodeScanController::session() {
+  if (session_) return session_;
+  device = camera::CaptureDevice::defaultVideoDevice();
+  input = camera::CaptureDeviceInput::make(device);
+  output = std::make_shared<camera::MetadataOutput>();
+  output->setDelegate(ui::DelegateRef<camera::MetadataOutputDelegate>(this));
+  session_ = std::make_shared<camera::CaptureSession>();
+  session_->setPresetHigh();
+  if (input && session_->canAddInput(input)) session_->addInput(input);
+  if (session_->canAddOutput(output)) session_->addOutput(output);
+  output->setMetadataObjectTypes(
+      {camera::CodeType::EAN13, camera::CodeType::EAN8, camera::CodeType::Code128, camera::CodeType::QR});
+  if (previewLayer) previewLayer->removeFromSuperview();
+  previewLayer = std::make_shared<camera::VideoPreviewLayer>(session_);
+  previewLayer->setIdentifier("previewLayer");
+  previewLayer->setFrame(view()->bounds());
+  previewLayer->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  view()->insertSubview(previewLayer, 0);
+  return session_;
+}
+
+void QVQRCodeScanController::rescanQRCode() {
+  session()->startRunning();
+  setupScanAnimation();
+}
+
+void QVQRCodeScanController::setupScanAnimation() {
+  invalidTimer();
+  std::weak_ptr<QVQRCodeScanController> weakSelf = sharedAs<QVQRCodeScanController>();
+  timer = fnd::Timer::make(kLineStep, true, [weakSelf](fnd::Timer&) {
+    if (auto self = weakSelf.lock()) self->animation1();
+  });
+  timer->add(fnd::RunLoopMode::Common);
+}
+
+void QVQRCodeScanController::invalidTimer() {
+  if (!timer) return;
+  if (timer->isValid()) timer->invalidate();
+  timer.reset();
+}
+
+// The line's top moves down two points a step, from −119 to 121, then starts again at the top.
+void QVQRCodeScanController::animation1() {
+  if (!line) return;
+  if (!upOrdown) {
+    num += 1;
+    line->setFrame({kLineInset, 2.0 * num - kHalfLine, kLineSide, kHalfLine});
+    if (2 * num >= kLineSide) upOrdown = true;
+  } else {
+    num -= 1;
+    line->setFrame({kLineInset, kHalfLine - 2.0 * num, kLineSide, kHalfLine});
+    if (num <= 0) upOrdown = false;
+  }
+}
+
+void QVQRCodeScanController::didOutputMetadataObjects(camera::MetadataOutput& from,
+                                                      const std::vector<camera::MetadataObject>& objects) {
+  // A report of an earlier session, or one after the scan has ended, reads nothing.
+  if (&from != output.get() || !session_ || !session_->isRunning()) return;
+  // A picture without a code: the camera and the line go on.
+  if (objects.empty()) return;
+  scanResult = objects.front().stringValue;
+  fnd::log("ReadableCode = " + scanResult);
+  auto keep = sharedAs<QVQRCodeScanController>();
+  if (scanSuccessHandler) scanSuccessHandler(*this, scanResult);
+  stopScanning();
+  session_.reset();
+}
+
+void QVQRCodeScanController::stopScanning() {
+  if (session_) session_->stopRunning();
+  invalidTimer();
+}
+
+void QVQRCodeScanController::back() {
+  stopScanning();
+  dismissViewController(true);
+}

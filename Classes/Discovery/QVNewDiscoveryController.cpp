@@ -13,8 +13,11 @@
 #include "QVLinkEscaping.h"
 #include "QVNewDiscoveryHeaderView.h"
 #include "QVQRCodeScanController.h"
+#include "QVScanRouting.h"
+#include "QVScanWebController.h"
 #include "QVScrollViewInfoController.h"
 #include "UIColorExtension.h"
+#include "net/Config.h"
 #include "ui/Application.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
@@ -107,8 +110,19 @@ void QVNewDiscoveryController::getDiscoveryDataRequest() {
       });
 }
 
+// The scan page is pushed beneath the still presented scanner, which then goes and uncovers it.
 void QVNewDiscoveryController::scanQRClick() {
   auto scanner = std::make_shared<QVQRCodeScanController>();
+  auto page = std::make_shared<QVScanWebController>();
+  std::weak_ptr<QVNewDiscoveryController> weakSelf = sharedAs<QVNewDiscoveryController>();
+  scanner->setScanSuccessHandler([page, weakSelf](QVQRCodeScanController& s, const std::string& code) {
+    const auto target = QVScanRoute(code, QVApiRoot(), net::serverAddress(), QVAccount::currentToken());
+    page->setUrlString(target.urlString);
+    page->setScanString(code);
+    if (auto self = weakSelf.lock())
+      if (auto nav = self->navigationController()) nav->pushViewController(page, true);
+    s.dismissViewController(true);
+  });
   presentViewController(std::make_shared<ui::NavigationController>(scanner), true);
 }
 
