@@ -1,7 +1,318 @@
 #include "BloodPressureController.h"
 
-#include "ui/View.h"
+#include "BloodPressureCell.h"
+#include "HeartChangeCell.h"
+#include "MeasuringProcessCell.h"
+#include "Mhealth37.h"
+#include "QVAccount.h"
+#include "QVHTTPSessionManager.h"
+#include "TopView.h"
+#include "UIColorExtension.h"
+#include "foundation/NotificationCenter.h"
+#include "net/Config.h"
+#include "ui/Application.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+#include "ui/TableViewCell.h"
+#include "ui/Window.h"
+#include "widgets/ProgressHUD.h"
 
-BloodPressureController::BloodPressureController() { setTitle("血压管理"); }
+#include <nlohmann/json.hpp>
 
-void BloodPressureController::viewDidLoad() { view()->setBackgroundColor(ui::Color::white()); }
+namespace {
+
+constexpr double kRowHeights[] = {MeasuringProcessCell::kHeight, BloodPressureCell::kHeight, HeartChangeCell::kHeight};
+constexpr double kFooterHeights[] = {5, 5, 115};
+// A section without a header still needs a positive height, or the table's default applies.
+constexpr double kNoHeader = 0.01;
+
+const ui::Color kFirstColour = ui::Color::rgb255(104, 63, 183);
+const ui::Color kReadyColour = ui::Color::rgb255(254, 190, 24);
+
+ui::AttributedString promptText(const ui::Font& rest) {
+  const std::string text = BloodPressureController::kPromptText;
+  ui::AttributedString s(text, {.font = rest, .color = ui::Color::white()});
+  s.addAttributes({0, 9}, {.font = ui::Font::system(18), .color = ui::Color::white()});
+  return s;
+}
+
+// The integer a reply gives for `key`, as the measuring cell writes it.
+std::string integerText(const std::optional<fnd::Json>& dict, const char* key) {
+  if (!dict) return "0";
+  return std::to_string(fnd::intValue(*dict, key));
+}
+
+void setTextIfChanged(const std::weak_ptr<ui::Label>& weakLabel, const std::string& text) {
+  auto l = weakLabel.lock();
+  if (l && l->text() != text) l->setText(text);
+}
+
+}  // namespace
+
+BloodPressureController::BloodPressureController() : dict(fnd::Json::object()) { setTitle("血压管理"); }
+
+BloodPressureController::~BloodPressureController() {
+  if (timer) timer->invalidate();
+  if (auto bar = tipView.lock()) bar->removeFromSuperview();
+}
+
+void BloodPressureController::viewDidLoad() {
+  creatTableview();
+  setTitle("血压管理");
+  dict = fnd::Json::object();
+  auto record = ui::BarButtonItem::withTitle("手动记录");
+  record->setTarget(this, &BloodPressureController::manuallyRecord);
+  navigationItem().setRightBarButtonItem(record);
+}
+
+void BloodPressureController::creatTableview() {
+  tableview = ui::Nib::outlet(std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped), "tableview");
+  tableview->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  tableview->setBackgroundColor(ui::Color::rgb255(241, 241, 241));
+  tableview->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  tableview->setDataSource(this);
+  tableview->setDelegate(this);
+  view()->addSubview(tableview);
+}
+
+void BloodPressureController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
+  requestIndicatorData();
+  init37SDK();
+  buildTipBar();
+}
+
+void BloodPressureController::init37SDK() {
+  sdk = std::make_shared<Mhealth37>();
+  std::weak_ptr<BloodPressureController> weakSelf = sharedAs<BloodPressureController>();
+  sdk->press = [weakSelf](const fnd::Json& reading) {
+    if (auto self = weakSelf.lock()) self->press(reading);
+  };
+  view()->addSubview(sdk);
+  if (timer) timer->invalidate();
+  timer = fnd::Timer::scheduled(kPollInterval, true, [weakSelf](fnd::Timer& t) {
+    if (auto self = weakSelf.lock())
+      self->bloothState();
+    else
+      t.invalidate();
+  });
+}
+
+void BloodPressureController::buildTipBar() {
+  if (auto old = tipView.lock()) old->removeFromSuperview();
+  auto window = ui::Application::shared().keyWindowShared();
+  if (!window) return;
+  const ui::Size screen = ui::Application::screenSize();
+  auto bar = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, screen.height - kTipBarHeight, screen.width, kTipBarHeight}),
+                             "tipView");
+  bar->setBackgroundColor(kFirstColour);
+  bar->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+  auto text = ui::Nib::outlet(std::make_shared<ui::Label>(bar->bounds()), "label");
+  text->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  text->setTextAlignment(ui::TextAlignment::Center);
+  text->setLineBreakMode(ui::LineBreakMode::TruncateTail);
+  text->setTextColor(ui::Color::white());
+  text->setFont(ui::Font::system(12));
+  text->setAttributedText(promptText(ui::Font::system(12)));
+  text->setUserInteractionEnabled(false);
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addTarget(sharedAs<BloodPressureController>(), &BloodPressureController::bottomViewClick);
+  text->addGestureRecognizer(tap);
+  bar->setUserInteractionEnabled(false);
+  bar->addSubview(text);
+  window->addSubview(bar);
+  tipView = bar;
+  label = text;
+  tipLook_ = TipLook::First;
+}
+
+void BloodPressureController::bloothState() {
+  if (!sdk) return;
+  if (auto cell = processcell.lock()) {
+    const fnd::Json* progress = fnd::member(sdk->dataPro(), "Progress");
+    setTextIfChanged(cell->processLabel, progress ? fnd::textValue(*progress) : "0");
+  }
+  const auto& state = sdk->connectState();
+  if (!state) return;
+  // A lost or failed connection needs the meter again, as a switched-off radio does.
+  if (*state == "蓝牙已打开，请扫描外设" || *state == "蓝牙已关闭" || *state == "已断开连接" || *state == "连接失败")
+    applyTipLook(TipLook::Prompt);
+  else if (*state == "已连接到设备")
+    applyTipLook(TipLook::Ready);
+}
+
+void BloodPressureController::applyTipLook(TipLook look) {
+  if (auto header = topview.lock())
+    setTextIfChanged(header->currentStatues, look == TipLook::Ready ? "链接成功,准备测量" : "请您链接设备");
+  if (look == tipLook_) return;
+  tipLook_ = look;
+  auto bar = tipView.lock();
+  auto text = label.lock();
+  if (!bar || !text) return;
+  if (look == TipLook::Ready) {
+    bar->setBackgroundColor(kReadyColour);
+    text->setFont(ui::Font::system(18));
+    text->setText("开始测量");
+  } else {
+    bar->setBackgroundColor(UIColorExtension::getColor("7c59c4"));
+    // Back to the small font, so the whole prompt fits again after "开始测量".
+    text->setFont(ui::Font::system(12));
+    text->setAttributedText(promptText(text->font()));
+  }
+  bar->setUserInteractionEnabled(true);
+  text->setUserInteractionEnabled(true);
+}
+
+void BloodPressureController::bottomViewClick() {
+  if (!sdk) return;
+  sdk->setDataPro(fnd::Json::object());
+  sdk->setArrrrrrrr(fnd::Json::object());
+  sdk->startMessure();
+  fnd::NotificationCenter::defaultCenter().post("loadCoverView");
+}
+
+void BloodPressureController::startMessure() {
+  if (!sdk) return;
+  sdk->setDataPro(fnd::Json::object());
+  sdk->setArrrrrrrr(fnd::Json::object());
+  sdk->startMessure();
+}
+
+void BloodPressureController::press(const fnd::Json& reading) {
+  // A report without the three values (device info with no result) is no reading.
+  for (const char* key : {"high", "low", "herad"}) {
+    const fnd::Json* v = fnd::member(reading, key);
+    if (!v || v->is_null()) return;
+  }
+  dict = {{"hv", fnd::textValue(reading, "high")}, {"lv", fnd::textValue(reading, "low")},
+          {"hr", fnd::textValue(reading, "herad")}};
+  fnd::NotificationCenter::defaultCenter().post("RemoveCoverView");
+  upLoadIndicatorWithDict(dict);
+  if (!tableview) return;
+  tableview->reloadData();
+  // The new chart cells must be listening before the history's broadcast can come.
+  tableview->layoutIfNeeded();
+}
+
+void BloodPressureController::upLoadIndicatorWithDict(const fnd::Json& record) {
+  if (!record.is_object() || record.empty()) return;
+  fnd::Json params = {{"hv", fnd::textValue(record, "hv")}, {"lv", fnd::textValue(record, "lv")},
+                      {"hr", fnd::textValue(record, "hr")}, {"token", QVAccount::currentToken()}};
+  std::weak_ptr<BloodPressureController> weakSelf = sharedAs<BloodPressureController>();
+  // The history is asked for once the upload has ended, whatever its outcome, so the charts
+  // show the reading just taken when the server kept it.
+  QVHTTPSessionManager::POSTWithPath(
+      kUploadPath, params, false, false, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        if (fnd::intValue(reply, "status") != 0) {
+          const std::string msg = fnd::textValue(reply, "msg");
+          ui::ProgressHUD::showError(msg.empty() ? "网络不给力" : msg);
+        }
+        if (auto self = weakSelf.lock()) self->requestIndicatorData();
+      },
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showError("网络不给力");
+        if (auto self = weakSelf.lock()) self->requestIndicatorData();
+      });
+}
+
+void BloodPressureController::requestIndicatorData() {
+  std::weak_ptr<BloodPressureController> weakSelf = sharedAs<BloodPressureController>();
+  QVHTTPSessionManager::GETWithPath(
+      kHistoryPath, {{"token", QVAccount::currentToken()}}, false, false, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        if (auto self = weakSelf.lock()) self->historyReply(reply);
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}
+
+void BloodPressureController::historyReply(const fnd::Json& reply) {
+  if (fnd::boolValue(reply, "type")) return;
+  if (fnd::intValue(reply, "status") != 0) return;
+  const fnd::Json* result = fnd::member(reply, "result");
+  if (!result || !result->is_object()) return;
+  bloodDict = *result;
+  fnd::NotificationCenter::defaultCenter().post("bloodPressHeartRate", nullptr, *bloodDict);
+  if (tableview) tableview->reloadRowsAtIndexPaths({ui::IndexPath{0, 0}});
+}
+
+void BloodPressureController::manuallyRecord() {
+  auto page = std::make_shared<ui::ViewController>();
+  page->setTitle("手动录入");
+  manualWebView = ui::Nib::outlet(std::make_shared<net::WebView>(page->view()->bounds()), "manualWebView");
+  manualWebView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  manualWebView->setDelegate(ui::DelegateRef<net::WebViewDelegate>(this));
+  page->view()->setBackgroundColor(ui::Color::white());
+  page->view()->addSubview(manualWebView);
+  manualWebView->loadRequest(net::serverAddress() + "/page/device/hand.html?token=" + QVAccount::currentToken());
+  page->setHidesBottomBarWhenPushed(true);
+  if (auto nav = navigationController()) nav->pushViewController(page, true);
+}
+
+void BloodPressureController::viewWillDisappear(bool animated) {
+  ui::ViewController::viewWillDisappear(animated);
+  if (auto bar = tipView.lock()) bar->removeFromSuperview();
+}
+
+void BloodPressureController::viewDidDisappear(bool animated) {
+  ui::ViewController::viewDidDisappear(animated);
+  if (timer) timer->invalidate();
+  timer.reset();
+  if (sdk) sdk->removeFromSuperview();
+  sdk.reset();
+}
+
+int BloodPressureController::numberOfSectionsInTableView(ui::TableView*) { return 3; }
+
+int BloodPressureController::numberOfRowsInSection(ui::TableView*, int) { return 1; }
+
+std::shared_ptr<ui::TableViewCell> BloodPressureController::cellForRowAtIndexPath(ui::TableView*,
+                                                                                 const ui::IndexPath& ip) {
+  std::shared_ptr<ui::TableViewCell> cell;
+  if (ip.section == 0) {
+    auto measuring = MeasuringProcessCell::creatMeasuringProcessCell();
+    if (measuring) {
+      setTextIfChanged(measuring->highLabel, integerText(bloodDict, "hv"));
+      setTextIfChanged(measuring->lowLabel, integerText(bloodDict, "lv"));
+      setTextIfChanged(measuring->heartRateLabel, integerText(bloodDict, "hr"));
+      processcell = measuring;
+    }
+    cell = measuring;
+  } else if (ip.section == 1) {
+    cell = BloodPressureCell::CreatBloodPressureCell();
+  } else {
+    cell = HeartChangeCell::CreatHeartChangeCell();
+  }
+  if (!cell) cell = std::make_shared<ui::TableViewCell>();
+  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  return cell;
+}
+
+std::optional<double> BloodPressureController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
+  if (ip.section < 0 || ip.section > 2) return std::nullopt;
+  return kRowHeights[ip.section];
+}
+
+std::optional<double> BloodPressureController::heightForHeaderInSection(ui::TableView*, int section) {
+  return section == 0 ? TopView::kHeight : kNoHeader;
+}
+
+std::optional<double> BloodPressureController::heightForFooterInSection(ui::TableView*, int section) {
+  if (section < 0 || section > 2) return std::nullopt;
+  return kFooterHeights[section];
+}
+
+std::shared_ptr<ui::View> BloodPressureController::viewForHeaderInSection(ui::TableView*, int section) {
+  if (section != 0) return nullptr;
+  auto header = TopView::CreatedTopView();
+  if (header && tipLook_ == TipLook::Ready)
+    setTextIfChanged(header->currentStatues, "链接成功,准备测量");
+  topview = header;
+  return header;
+}
+
+void BloodPressureController::willDisplayCell(ui::TableView*, ui::TableViewCell* cell, const ui::IndexPath&) {
+  if (cell) cell->setSeparatorInset({0, 0, 0, 0});
+}

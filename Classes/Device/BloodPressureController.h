@@ -1,9 +1,93 @@
 #pragma once
-// The blood-pressure page ("血压管理"). A plain screen with its title until the meter and its charts land.
+// "血压管理": drives the Bluetooth meter through Mhealth37 while on screen. A tip bar along the
+// bottom of the key window prompts for the meter and, once it is connected, becomes "开始测量";
+// a tap starts a measurement. The live pressure shows in the measuring cell, the reading is
+// uploaded and the history asked for again when the upload has ended, and two charts show the
+// history. "手动记录" opens the server's manual-record page.
+//
+// The driver, the 0.05-second state poll and the tip bar live while the page is on screen; each
+// appearance starts them anew. The poll touches views only when what they show changes.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "BottomView.h"
+#include <nlohmann/json.hpp>
+
+#include "foundation/Json.h"
+#include "foundation/RunLoop.h"
+#include "net/WebView.h"
+#include "ui/Label.h"
+#include "ui/TableView.h"
 #include "ui/ViewController.h"
 
-class BloodPressureController : public ui::ViewController {
+class Mhealth37;
+class MeasuringProcessCell;
+class TopView;
+
+class BloodPressureController : public ui::ViewController,
+                                public ui::TableViewDataSource,
+                                public ui::TableViewDelegate,
+                                public net::WebViewDelegate,
+                                public BottomViewDelegate {
  public:
+  static constexpr const char* kHistoryPath = "/rest/3.0/device/indicator/37/";
+  static constexpr const char* kUploadPath = "/rest/3.0/device/indicator/bp/";
+  static constexpr double kTipBarHeight = 43;
+  static constexpr double kPollInterval = 0.05;
+  // The tip bar's first text; its first nine characters are the headline.
+  static constexpr const char* kPromptText = "支持绑定37血压计(请将设备靠近手机并且开启设备)";
+
+  enum class TipLook { First, Prompt, Ready };
+
   BloodPressureController();
+  ~BloodPressureController() override;
+
+  std::shared_ptr<ui::TableView> tableview;
+  std::shared_ptr<Mhealth37> sdk;
+  std::shared_ptr<fnd::Timer> timer;
+  // The last reading taken here: "hv", "lv", "hr" as decimal texts.
+  fnd::Json dict;
+  // The "result" of the last accepted history reply.
+  std::optional<fnd::Json> bloodDict;
+  std::weak_ptr<MeasuringProcessCell> processcell;
+  std::weak_ptr<TopView> topview;
+  std::weak_ptr<ui::View> tipView;
+  std::weak_ptr<ui::Label> label;
+  std::shared_ptr<net::WebView> manualWebView;
+
+  TipLook tipLook() const { return tipLook_; }
+
   void viewDidLoad() override;
+  void creatTableview();
+  void viewWillAppear(bool animated) override;
+  void init37SDK();
+  void requestIndicatorData();
+  void bloothState();
+  void bottomViewClick();
+  // Reading from the driver: {"high","low","herad",...}; one without all three is ignored.
+  void press(const fnd::Json& reading);
+  void upLoadIndicatorWithDict(const fnd::Json& record);
+  void manuallyRecord();
+  void startMessure();
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+  int numberOfSectionsInTableView(ui::TableView* tableView) override;
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  std::optional<double> heightForHeaderInSection(ui::TableView* tableView, int section) override;
+  std::optional<double> heightForFooterInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView* tableView, int section) override;
+  void willDisplayCell(ui::TableView* tableView, ui::TableViewCell* cell, const ui::IndexPath& ip) override;
+
+  std::string className() const override { return "BloodPressureController"; }
+
+ private:
+  void buildTipBar();
+  void applyTipLook(TipLook look);
+  void historyReply(const fnd::Json& reply);
+
+  TipLook tipLook_ = TipLook::First;
 };

@@ -1,0 +1,113 @@
+#include "HeartChangeCell.h"
+
+#include "BloodPressureCell.h"
+#include "UIColorExtension.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Application.h"
+#include "ui/Label.h"
+
+#include <nlohmann/json.hpp>
+
+namespace chart = ui::chart;
+
+namespace {
+
+const ui::Color kLine = ui::Color::rgb255(124, 89, 196);
+
+fnd::Json field(const fnd::Json& record, const char* key) {
+  const fnd::Json* v = fnd::member(record, key);
+  return v ? *v : fnd::Json();
+}
+
+}  // namespace
+
+BEXO_NIB(HeartChangeCell) {
+  const double W = ui::Application::screenSize().width;
+  auto cell = std::make_shared<HeartChangeCell>(ui::Rect{0, 0, W, HeartChangeCell::kHeight});
+  cell->setBackgroundColor(ui::Color::white());
+  auto title = std::make_shared<ui::Label>(ui::Rect{15, 10, 200, 22});
+  title->setFont(ui::Font::system(15));
+  title->setTextColor(UIColorExtension::getColor("333333"));
+  title->setText("心率趋势 (次/分)");
+  cell->contentView()->addSubview(title);
+  return {cell};
+}
+
+HeartChangeCell::HeartChangeCell() = default;
+HeartChangeCell::HeartChangeCell(const ui::Rect& frame) : ui::TableViewCell(frame) {}
+HeartChangeCell::~HeartChangeCell() = default;
+
+std::shared_ptr<HeartChangeCell> HeartChangeCell::CreatHeartChangeCell() {
+  return ui::Nib::loadAs<HeartChangeCell>("HeartChangeCell");
+}
+
+void HeartChangeCell::awakeFromNib() {
+  std::weak_ptr<HeartChangeCell> weakSelf = sharedAs<HeartChangeCell>();
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      weakSelf, "bloodPressHeartRate", [weakSelf](const fnd::Notification& n) {
+        if (auto self = weakSelf.lock()) self->bloodHeartRateb(n.userInfo);
+      });
+  setUp();
+}
+
+void HeartChangeCell::setUp() {
+  const double W = ui::Application::screenSize().width;
+  std::shared_ptr<chart::GraphHostingView> host;
+  graph = BloodPressureCell::makeGraph(*contentView(), {10, 40, W - 20, 180}, host);
+  hostingView = host;
+  // No time axis until data comes.
+  graph->defaultPlotSpace().setXRange({0, 0});
+
+  auto plot = std::make_shared<chart::ScatterPlot>();
+  plot->setIdentifier("heartRate");
+  chart::LineStyle line{2, kLine, gfx::LineJoin::Round};
+  plot->setDataLineStyle(line);
+  plot->setInterpolation(chart::ScatterInterpolation::Linear);
+  plot->setAreaFill(chart::Gradient{ui::Color::rgb255(241, 234, 254), ui::Color::white(), -90});
+  plot->setAreaBaseValue(1);
+  chart::PlotSymbol symbol;
+  symbol.type = chart::PlotSymbol::Type::Ellipse;
+  symbol.size = {4, 4};
+  symbol.fill = ui::Color::rgb255(255, 255, 0);
+  symbol.lineStyle = line;
+  plot->setPlotSymbol(symbol);
+  plot->setPlotSymbolMarginForHitDetection(5);
+  plot->setDataSource(this);
+  graph->addPlot(plot);
+}
+
+void HeartChangeCell::bloodHeartRateb(const fnd::Json& userInfo) {
+  heartRateDict = userInfo;
+  heartRateArray = BloodPressureCell::recordsOf(userInfo, "hrs");
+  setXAxies();
+  if (graph) graph->reloadData();
+}
+
+void HeartChangeCell::setXAxies() {
+  if (!graph) return;
+  graph->defaultPlotSpace().setXRange({0, double(heartRateArray.size())});
+  graph->xAxis().setMajorIntervalLength(1);
+  BloodPressureCell::buildLabelTitle(*graph, heartRateArray);
+}
+
+void HeartChangeCell::setHeartRateArr(std::vector<fnd::Json> records) { heartRateArr = std::move(records); }
+
+void HeartChangeCell::setHeartRateDic(const fnd::Json& record) {
+  auto copy = heartRateArr;
+  copy.push_back({{"hv", field(record, "hv")}, {"lv", field(record, "lv")}, {"dt", field(record, "dt")}});
+  heartRateArr = std::move(copy);
+  setXAxies();
+  if (graph) graph->reloadData();
+}
+
+int HeartChangeCell::numberOfRecords(chart::Plot& plot) {
+  return plot.identifier() == "heartRate" ? int(heartRateArray.size()) : 0;
+}
+
+std::optional<double> HeartChangeCell::number(chart::Plot& plot, chart::PlotField f, int index) {
+  if (plot.identifier() != "heartRate" || index < 0 || std::size_t(index) >= heartRateArray.size())
+    return std::nullopt;
+  if (f == chart::PlotField::ScatterX) return double(index);
+  if (f == chart::PlotField::ScatterY) return BloodPressureCell::recordValue(heartRateArray[std::size_t(index)], "hr");
+  return std::nullopt;
+}

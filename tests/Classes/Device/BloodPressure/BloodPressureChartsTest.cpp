@@ -1,0 +1,114 @@
+#include "BloodPressureTestSupport.h"
+#include "foundation/RunLoop.h"
+
+using json = nlohmann::json;
+using bp_world::record;
+
+namespace {
+
+// The time labels the cell gave its axis.
+std::vector<std::string> labelTexts(const ui::chart::XYGraph& graph) {
+  std::vector<std::string> out;
+  for (const auto& l : graph.xAxis().axisLabels()) out.push_back(l.text);
+  return out;
+}
+
+}  // namespace
+
+// The chart cells as the page's table makes them, fed by the page's own broadcast.
+class BloodPressureChartsTest : public BloodPressureTest {
+ protected:
+  void answer(const json& result) {
+    server.on("GET", BloodPressureController::kHistoryPath, json{{"status", 0}, {"type", false}, {"result", result}});
+    open();
+    drain();  // the bar chart redraws on the next turn of the loop
+  }
+};
+
+TEST_F(BloodPressureChartsTest, BarsStartAtZeroAndLabelsShowTheTime) {
+  answer({{"hv", 140},
+          {"lv", 90},
+          {"hr", 75},
+          {"bps", json::array({record(201612011230LL, 120, 80, nullptr), record(201612010805LL, "135", "88", nullptr),
+                               record(201612011859LL, nullptr, 90, nullptr), record(2016120112LL, 200, 95, nullptr)})},
+          {"hrs", json::array()}});
+  auto cell = barCell();
+  ASSERT_TRUE(cell);
+  auto& graph = *cell->graph;
+  EXPECT_EQ(graph.defaultPlotSpace().xRange(), (ui::chart::PlotRange{0, 4}));
+
+  auto systolic = std::dynamic_pointer_cast<ui::chart::BarPlot>(graph.plotWithIdentifier("Bar Plot 1"));
+  auto diastolic = std::dynamic_pointer_cast<ui::chart::BarPlot>(graph.plotWithIdentifier("Bar Plot 2"));
+  ASSERT_TRUE(systolic && diastolic);
+  const double zero = *graph.viewY(0);
+  for (int i : {0, 1, 3}) {
+    SCOPED_TRACE(i);
+    auto bar = graph.barRect(*systolic, i);
+    ASSERT_TRUE(bar);
+    EXPECT_NEAR(bar->maxY(), zero, 1e-6) << "every bar stands on 0";
+    EXPECT_NEAR(bar->midX(), *graph.viewX(i + 0.5), 1e-6);
+  }
+  EXPECT_NEAR(graph.barRect(*systolic, 1)->minY(), *graph.viewY(135), 1e-6) << "decimal texts are values";
+  EXPECT_FALSE(graph.barRect(*systolic, 2)) << "a record without hv has no systolic bar";
+  auto low = graph.barRect(*diastolic, 2);
+  ASSERT_TRUE(low);
+  EXPECT_NEAR(low->maxY(), zero, 1e-6);
+  EXPECT_NEAR(low->midX(), *graph.viewX(2.6), 1e-6);
+
+  // Labels at i + 0.5; a dt of fewer than twelve digits gives an empty one.
+  EXPECT_EQ(labelTexts(graph), (std::vector<std::string>{"12:30", "08:05", "18:59", ""}));
+  const auto& labels = graph.xAxis().axisLabels();
+  for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_DOUBLE_EQ(labels[i].location, double(i) + 0.5);
+  EXPECT_EQ(graph.xAxis().labelingPolicy(), ui::chart::LabelingPolicy::None);
+
+  // No "hrs": the pulse chart stays empty while the bars show.
+  auto pulse = pulseCell();
+  ASSERT_TRUE(pulse);
+  auto line = std::dynamic_pointer_cast<ui::chart::ScatterPlot>(pulse->graph->plotWithIdentifier("heartRate"));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->numberOfRecords(), 0);
+  EXPECT_EQ(pulse->graph->defaultPlotSpace().xRange().length, 0);
+  EXPECT_TRUE(labelTexts(*pulse->graph).empty());
+}
+
+TEST_F(BloodPressureChartsTest, PulseChartPlotsTheHeartRates) {
+  json hrs = json::array();
+  for (int i = 0; i < 10; ++i) hrs.push_back(record(201612010800LL + i, nullptr, nullptr, 60 + i));
+  answer({{"bps", json::array()}, {"hrs", hrs}});
+
+  auto bars = barCell();
+  ASSERT_TRUE(bars);
+  EXPECT_EQ(bars->graph->defaultPlotSpace().xRange().length, 0) << "an empty bps";
+  EXPECT_TRUE(labelTexts(*bars->graph).empty());
+
+  auto pulse = pulseCell();
+  ASSERT_TRUE(pulse);
+  auto& graph = *pulse->graph;
+  EXPECT_EQ(graph.defaultPlotSpace().xRange(), (ui::chart::PlotRange{0, 10}));
+  auto line = std::dynamic_pointer_cast<ui::chart::ScatterPlot>(graph.plotWithIdentifier("heartRate"));
+  ASSERT_TRUE(line);
+  ASSERT_EQ(line->numberOfRecords(), 10);
+  auto p3 = graph.pointFor(*line, 3);
+  ASSERT_TRUE(p3);
+  EXPECT_NEAR(p3->x, *graph.viewX(3), 1e-6);
+  EXPECT_NEAR(p3->y, *graph.viewY(63), 1e-6);
+  const auto placed = graph.placedLabels(graph.xAxis());
+  ASSERT_EQ(placed.size(), 10u) << "every label shows";
+  EXPECT_EQ(placed[0].text, "08:00");
+  EXPECT_EQ(placed[9].text, "08:09");
+  EXPECT_DOUBLE_EQ(placed[9].location, 9.5);
+}
+
+// Before any broadcast only the value axis shows: no bars, no points, no time labels.
+TEST_F(BloodPressureChartsTest, CellsStartEmpty) {
+  auto bars = BloodPressureCell::CreatBloodPressureCell();
+  auto pulse = HeartChangeCell::CreatHeartChangeCell();
+  ASSERT_TRUE(bars && pulse);
+  for (auto* graph : {bars->graph.get(), pulse->graph.get()}) {
+    ASSERT_TRUE(graph);
+    EXPECT_TRUE(labelTexts(*graph).empty());
+    EXPECT_EQ(graph->placedLabels(graph->yAxis()).size(), 7u) << "0, 30, ... 180";
+  }
+  EXPECT_EQ(bars->graph->allPlots().size(), 2u);
+  EXPECT_EQ(bars->graph->allPlots()[0]->numberOfRecords(), 0);
+}

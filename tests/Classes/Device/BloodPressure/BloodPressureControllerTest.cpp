@@ -1,0 +1,303 @@
+#include <functional>
+
+#include "BloodPressureTestSupport.h"
+#include "UIColorExtension.h"
+#include "ui/NavigationController.h"
+#include "ui/View.h"
+
+using json = nlohmann::json;
+namespace sim = svc::ble::sim;
+
+namespace {
+
+const ui::Color kFirst = ui::Color::rgb255(104, 63, 183);
+const ui::Color kPrompt = UIColorExtension::getColor("7c59c4");
+const ui::Color kReady = ui::Color::rgb255(254, 190, 24);
+
+}  // namespace
+
+TEST_F(BloodPressureTest, OpensWithTitleHistoryAndFirstTipBar) {
+  page = std::make_shared<BloodPressureController>();
+  nav->pushViewController(page, false);
+  headless->settle();
+  EXPECT_EQ(page->title(), "血压管理");
+  ASSERT_TRUE(tipBarInWindow());
+  auto bar = page->tipView.lock();
+  auto label = page->label.lock();
+  EXPECT_EQ(bar->frame(), (ui::Rect{0, 667 - 43, 375, 43}));
+  EXPECT_EQ(bar->backgroundColor(), kFirst);
+  EXPECT_EQ(label->text(), BloodPressureController::kPromptText);
+  EXPECT_FALSE(label->isUserInteractionEnabled()) << "the first look takes no touches";
+
+  // Before the history: "0" three times, the live value "0", the cover hidden.
+  EXPECT_EQ(shownReading(), (std::vector<std::string>{"0", "0", "0"}));
+  auto cell = measuringCell();
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->processLabel.lock()->text(), "0");
+  EXPECT_EQ(cell->processLabel.lock()->font().familyName, "DINCondensed-Bold");
+  EXPECT_EQ(cell->processLabel.lock()->font().pointSize, 57);
+  EXPECT_TRUE(cell->coverView.lock()->isHidden());
+
+  settle();
+  ASSERT_EQ(historyCount(), 1u);
+  auto asked = server.lastRequest("GET", BloodPressureController::kHistoryPath);
+  EXPECT_EQ(asked->param("token"), bp_world::kToken);
+  EXPECT_EQ(shownReading(), (std::vector<std::string>{"120", "80", "70"}));
+}
+
+// The tip bar and the header follow the driver's state on the manual clock.
+TEST_F(BloodPressureTest, TipBarLooksFollowTheMeter) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    ui::Color colour;
+    std::string text;
+    std::string status;
+  };
+  auto meterConnected = [this] {
+    sim::setMeterOn(true);
+    runFor(3);
+  };
+  const std::vector<Case> cases = {
+      {"bluetooth on, no meter", [this] { runFor(1); }, kPrompt,
+       BloodPressureController::kPromptText, "请您链接设备"},
+      {"bluetooth off",
+       [this] {
+         sim::setPoweredOn(false);
+         runFor(1);
+       },
+       kPrompt, BloodPressureController::kPromptText, "请您链接设备"},
+      {"meter connected", meterConnected, kReady, "开始测量", "链接成功,准备测量"},
+      {"meter lost after connecting",
+       [this, meterConnected] {
+         meterConnected();
+         sim::setMeterOn(false);
+         runFor(1);
+       },
+       kPrompt, BloodPressureController::kPromptText, "请您链接设备"},
+      {"connection failed after connecting",
+       [this, meterConnected] {
+         meterConnected();
+         auto& sdk = *page->sdk;
+         ASSERT_TRUE(sdk.periperal());
+         sdk.didFailToConnect(*sdk.manger(), *sdk.periperal(), nullptr);
+         runFor(1);
+       },
+       kPrompt, BloodPressureController::kPromptText, "请您链接设备"},
+      {"bluetooth off after connecting",
+       [this, meterConnected] {
+         meterConnected();
+         sim::setPoweredOn(false);
+         runFor(1);
+       },
+       kPrompt, BloodPressureController::kPromptText, "请您链接设备"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::reset();
+    open();
+    c.act();
+    auto bar = page->tipView.lock();
+    auto label = page->label.lock();
+    ASSERT_TRUE(bar && label);
+    EXPECT_EQ(bar->backgroundColor(), c.colour);
+    EXPECT_EQ(label->text(), c.text);
+    EXPECT_TRUE(label->isUserInteractionEnabled());
+    auto header = std::dynamic_pointer_cast<TopView>(page->tableview->headerViewForSection(0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->currentStatues.lock()->text(), c.status);
+    nav->popToRootViewController(false);
+    settle();
+  }
+}
+
+// With nothing changed, the poll leaves every view as it is, so nothing is redrawn.
+TEST_F(BloodPressureTest, PollWithNothingChangedRedrawsNothing) {
+  sim::setMeterOn(true);
+  open();
+  runFor(3);
+  ASSERT_EQ(page->label.lock()->text(), "开始测量");
+  const auto before = ui::displayGeneration();
+  for (int i = 0; i < 20; ++i) page->bloothState();
+  EXPECT_EQ(ui::displayGeneration(), before);
+}
+
+TEST_F(BloodPressureTest, MeasurementAgainstTheSimulatedMeter) {
+  sim::setMeterOn(true);
+  sim::setNextReading(137, 86, 73);
+  open();
+  runFor(3);
+  ASSERT_EQ(page->label.lock()->text(), "开始测量");
+
+  tap("label");
+  runFor(1);
+  auto cell = measuringCell();
+  ASSERT_TRUE(cell);
+  EXPECT_FALSE(cell->coverView.lock()->isHidden()) << "the cover shows while the cuff works";
+  const std::string live = cell->processLabel.lock()->text();
+  EXPECT_NE(live, "0");
+  EXPECT_GT(std::stoi(live), 0);
+  EXPECT_EQ(uploadCount(), 0u);
+
+  runFor(8);
+  settleNetwork();
+  ASSERT_EQ(uploadCount(), 1u);
+  auto upload = server.lastRequest("POST", BloodPressureController::kUploadPath);
+  EXPECT_EQ(upload->param("hv"), "137");
+  EXPECT_EQ(upload->param("lv"), "86");
+  EXPECT_EQ(upload->param("hr"), "73");
+  EXPECT_EQ(upload->param("token"), bp_world::kToken);
+  EXPECT_EQ(upload->query.size(), 4u) << "no time and no device number go up";
+  EXPECT_EQ(page->dict, (json{{"hv", "137"}, {"lv", "86"}, {"hr", "73"}}));
+
+  // The history was asked for after the upload, so the cell and the charts show the new reading.
+  const auto all = server.requests();
+  std::size_t uploadAt = all.size(), historyAfter = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].path == BloodPressureController::kUploadPath) uploadAt = i;
+    if (all[i].path == BloodPressureController::kHistoryPath && i > uploadAt) ++historyAfter;
+  }
+  EXPECT_EQ(historyAfter, 1u);
+  runFor(0.2);
+  EXPECT_EQ(shownReading(), (std::vector<std::string>{"137", "86", "73"}));
+  EXPECT_TRUE(measuringCell()->coverView.lock()->isHidden());
+  auto bars = barCell();
+  ASSERT_TRUE(bars);
+  ASSERT_EQ(bars->bloodArray.size(), 2u);
+  EXPECT_EQ(fnd::intValue(bars->bloodArray[1], "hv"), 137);
+
+  // Stored once: nothing more goes up while the page stays.
+  runFor(10);
+  settleNetwork();
+  EXPECT_EQ(uploadCount(), 1u);
+}
+
+// A report without all three values is no reading: nothing goes up, the page stays as it was.
+TEST_F(BloodPressureTest, IncompleteReportIsIgnored) {
+  open();
+  const std::vector<json> reports = {
+      {{"device_no", "00370001008002000100010080161201" "0007"}},
+      {{"high", "120"}, {"low", "80"}},
+      {{"high", "120"}, {"herad", "70"}},
+      {{"low", "80"}, {"herad", "70"}},
+      json::object(),
+      json::array(),
+  };
+  for (const auto& report : reports) {
+    SCOPED_TRACE(report.dump());
+    page->sdk->press(report);
+    settleNetwork();
+    EXPECT_EQ(uploadCount(), 0u);
+    EXPECT_EQ(page->dict, json::object());
+  }
+}
+
+// However the upload ends, the history is asked for afterwards (never before), and a refusal or a
+// failure is shown in the error style.
+TEST_F(BloodPressureTest, HistoryIsAskedAgainOnceTheUploadHasEnded) {
+  struct Case {
+    const char* name;
+    std::function<void(FixtureServer&)> arrange;
+    std::string hud;
+  };
+  const std::string path = BloodPressureController::kUploadPath;
+  const std::vector<Case> cases = {
+      {"accepted", [](FixtureServer&) {}, ""},
+      {"refused with a message",
+       [path](FixtureServer& s) { s.on("POST", path, json{{"status", 400001}, {"msg", "血压值不合理"}}); },
+       "血压值不合理"},
+      {"refused without a message", [path](FixtureServer& s) { s.on("POST", path, json{{"status", 1}}); },
+       "网络不给力"},
+      {"connection dropped", [path](FixtureServer& s) { s.setFault("POST", path, FixtureServer::Fault::Drop); },
+       "网络不给力"},
+      {"reply is no JSON", [path](FixtureServer& s) { s.setFault("POST", path, FixtureServer::Fault::InvalidJson); },
+       "网络不给力"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::ProgressHUD::dismiss();
+    runFor(1);
+    c.arrange(server);
+    open();
+    const std::size_t before = historyCount();
+    server.hold("POST", path);
+    page->sdk->press({{"high", "131"}, {"low", "85"}, {"herad", "66"}, {"device_no", "x"}});
+    ASSERT_TRUE(server.waitForHeld("POST", path, 1));
+    settleNetwork(1);
+    EXPECT_EQ(historyCount(), before) << "not before the upload has ended";
+    server.unhold("POST", path);
+    settleNetwork();
+    EXPECT_EQ(historyCount(), before + 1);
+    EXPECT_EQ(hudError(), c.hud);
+    nav->popToRootViewController(false);
+    settle();
+  }
+}
+
+// A history reply that is refused, flagged or carries no object changes nothing.
+TEST_F(BloodPressureTest, UnusableHistoryRepliesAreIgnored) {
+  const json good = {{"hv", 150}, {"lv", 95}, {"hr", 80}, {"bps", json::array()}, {"hrs", json::array()}};
+  const std::vector<json> replies = {
+      {{"status", 0}, {"type", true}, {"result", good}},
+      {{"status", 410001}, {"msg", "未登录"}, {"result", good}},
+      {{"status", 0}, {"result", json::array({good})}},
+      {{"status", 0}, {"result", "150"}},
+      {{"status", 0}},
+  };
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply.dump());
+    server.on("GET", BloodPressureController::kHistoryPath, reply);
+    int broadcasts = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        "bloodPressHeartRate", [&broadcasts](const fnd::Notification&) { ++broadcasts; });
+    open();
+    EXPECT_EQ(broadcasts, 0);
+    EXPECT_FALSE(page->bloodDict.has_value());
+    EXPECT_EQ(shownReading(), (std::vector<std::string>{"0", "0", "0"}));
+    nav->popToRootViewController(false);
+    settle();
+  }
+}
+
+// Leaving the screen takes the tip bar off the window and drops the driver; the manual-record
+// page is one such departure, and coming back starts over.
+TEST_F(BloodPressureTest, ManualRecordPageAndLeavingTheScreen) {
+  server.on("GET", "/page/device/hand.html", [](const FixtureServer::Request&) {
+    return FixtureServer::Reply{200, "text/html; charset=utf-8", "<html><head><title>手动录入</title></head></html>"};
+  });
+  sim::setMeterOn(true);
+  open();
+  runFor(3);
+  std::weak_ptr<Mhealth37> firstDriver = page->sdk;
+  ASSERT_FALSE(firstDriver.expired());
+  const std::size_t historyBefore = historyCount();
+
+  auto outcome = headless->tapText("手动记录");
+  ASSERT_TRUE(outcome) << outcome.why;
+  runFor(0.5);  // the push slides in
+  settle();
+  auto top = nav->topViewController();
+  ASSERT_NE(top, page);
+  EXPECT_EQ(top->title(), "手动录入");
+  EXPECT_TRUE(top->hidesBottomBarWhenPushed());
+  ASSERT_TRUE(server.waitForRequests("GET", "/page/device/hand.html", 1));
+  auto asked = server.lastRequest("GET", "/page/device/hand.html");
+  EXPECT_EQ(asked->target, "/page/device/hand.html?token=" + std::string(bp_world::kToken));
+  EXPECT_FALSE(tipBarInWindow());
+  EXPECT_TRUE(firstDriver.expired()) << "the driver goes with the screen";
+  EXPECT_FALSE(page->timer);
+
+  // The meter was let go, so the new driver finds it again.
+  nav->popViewController(false);
+  settle();
+  runFor(3);
+  EXPECT_TRUE(tipBarInWindow());
+  EXPECT_EQ(historyCount(), historyBefore + 1);
+  ASSERT_TRUE(page->sdk);
+  EXPECT_EQ(page->label.lock()->text(), "开始测量");
+
+  nav->popViewController(false);
+  settle();
+  EXPECT_FALSE(tipBarInWindow());
+  EXPECT_FALSE(page->sdk);
+}
