@@ -1,6 +1,7 @@
 #include "QVBindingWebController.h"
 
 #include "QVAccount.h"
+#include "QVDeviceListController.h"
 #include "QVHTTPSessionManager.h"
 #include "QVTaskDataSourceController.h"
 #include "QVTaskReplyStatus.h"
@@ -9,16 +10,39 @@
 #include "net/Config.h"
 #include "net/CookieStorage.h"
 #include "net/URLCache.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Nib.h"
 #include "widgets/ProgressHUD.h"
+#include "widgets/WebProgressView.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace {
 
 constexpr auto kMask = ui::ProgressHUDMaskType::Black;
-constexpr double kPopDelay = 1;
+constexpr const char* kBindFailed = "绑定设备失败";
+
+// The reply's status; none when it has no "status" at all, which is no binding either.
+std::optional<int64_t> statusOf(const fnd::Json& reply) {
+  if (!fnd::member(reply, "status")) return std::nullopt;
+  return fnd::intValue(reply, "status");
+}
+
+// The reply's word for the user: a binding made, or the partner already bound, in the
+// information style; any other status is a failure.
+void showBindReply(const fnd::Json& reply) {
+  if (QVTaskReplyStatus::isForcedLogout(reply)) return;  // the sign-out has spoken
+  const auto status = statusOf(reply);
+  std::string msg = fnd::textValue(reply, "msg");
+  if (status == 0 || status == QVBindingWebController::kAlreadyBound) {
+    if (!msg.empty()) ui::ProgressHUD::showInfo(msg, kMask);
+    return;
+  }
+  ui::ProgressHUD::showError(msg.empty() ? kBindFailed : msg, kMask);
+}
 
 }  // namespace
 
@@ -36,11 +60,49 @@ QVBindingWebController::QVBindingWebController() {
   setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it
 }
 
+QVBindingWebController::~QVBindingWebController() {
+  if (progressView) progressView->removeFromSuperview();
+}
+
 void QVBindingWebController::loadView() { ui::Nib::loadView(*this, "QVBindingWebController"); }
 
 void QVBindingWebController::viewDidLoad() {
-  if (auto web = webView.lock()) web->setDelegate(this);
+  progressProxy = std::make_shared<net::WebViewProgress>();
+  if (auto web = webView.lock()) web->setDelegate(ui::DelegateRef<net::WebViewDelegate>(progressProxy));
+  progressProxy->setWebViewProxyDelegate(ui::DelegateRef<net::WebViewDelegate>(this));
+  progressProxy->setProgressDelegate(ui::DelegateRef<net::WebViewProgressDelegate>(this));
+
+  double barW = view()->bounds().width(), barH = 44;
+  if (auto nav = navigationController()) {
+    barW = nav->navigationBar()->bounds().width();
+    barH = nav->navigationBar()->bounds().height();
+  }
+  progressView = std::make_shared<ui::WebProgressView>(ui::Rect{0, barH - 2, barW, 2});
+  progressView->setIdentifier("progressView");
+  progressView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+
   loadUrl();
+}
+
+void QVBindingWebController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  auto nav = navigationController();
+  if (!nav || !progressView) return;
+  const auto& bar = nav->navigationBar();
+  progressView->setFrame({0, bar->bounds().height() - 2, bar->bounds().width(), 2});
+  bar->addSubview(progressView);
+}
+
+// Whichever way the page is left, nothing of the partner's session stays behind.
+void QVBindingWebController::viewWillDisappear(bool animated) {
+  ui::ViewController::viewWillDisappear(animated);
+  if (progressView) progressView->removeFromSuperview();
+  auto& cache = net::URLCache::shared();
+  cache.removeAllCachedResponses();
+  cache.setDiskCapacity(0);
+  cache.setMemoryCapacity(0);
+  net::CookieStorage::shared().deleteAllCookies();
+  ui::ProgressHUD::dismiss();
 }
 
 void QVBindingWebController::loadUrl() {
@@ -66,55 +128,63 @@ std::optional<std::string> QVBindingWebController::queryValue(const std::string&
   return std::nullopt;
 }
 
-// The partner hands the code back by sending the browser to an address of its choosing with
-// the code in the query; that address is never loaded.
+// The partner hands the code back by sending the browser, by a link or a redirect, to an
+// address of its choosing with the code in the query; that address is never loaded.
 bool QVBindingWebController::shouldStartLoad(net::WebView*, const std::string& url, net::WebNavigationType) {
+  if (devicename_ == kUncaughtPartner || param_name_.empty()) return true;
   auto code = queryValue(url, param_name_);
-  if (!code) return true;
-  if (!code->empty()) bind(*code);
+  if (!code || code->empty()) return true;
+  bind(*code);
   return false;
 }
 
+void QVBindingWebController::didStartLoad(net::WebView*) { ui::ProgressHUD::showBusy("正在加载中...", kMask); }
+
+void QVBindingWebController::didFinishLoad(net::WebView*) { ui::ProgressHUD::dismiss(); }
+
+void QVBindingWebController::didFailLoad(net::WebView*, const net::Error&) { ui::ProgressHUD::dismiss(); }
+
+void QVBindingWebController::webViewProgress(net::WebViewProgress*, double progress) {
+  if (progressView) progressView->setProgress(progress, true);
+  if (auto web = webView.lock()) setTitle(web->stringByEvaluatingJavaScript("document.title"));
+}
+
+// Every caught code is sent: the server tells a used one from a good one.
 void QVBindingWebController::bind(const std::string& code) {
-  auto pass = bindGate_.enter();
-  if (!pass) return;
   fnd::Json params = {{"token", QVAccount::currentToken()}, {"device_id", device_id_}, {"code", code}};
   std::weak_ptr<QVBindingWebController> weakSelf = sharedAs<QVBindingWebController>();
   QVHTTPSessionManager::POSTWithPath(
       kBindPath, params, false, false, true,
-      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
-        if (auto self = weakSelf.lock()) self->applyBindReply(reply);
-        else if (!QVTaskReplyStatus::succeeded(reply)) QVTaskReplyStatus::showRefusal(reply, "绑定设备失败");
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        showBindReply(reply);
+        if (auto self = weakSelf.lock()) self->returnAfterBindReply(reply);
       },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("绑定设备失败", kMask); });
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kBindFailed, kMask); });
 }
 
-void QVBindingWebController::applyBindReply(const fnd::Json& reply) {
-  // A refused binding leaves the user on the partner's page to try again.
-  if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "绑定设备失败");
-  if (auto text = fnd::textValue(reply, "msg"); !text.empty()) ui::ProgressHUD::showInfo(text, kMask);
-
+// Back to where the user came from, two screens below (the detail page lies between); from
+// anywhere else, or from a stack too shallow to have such a screen, the page stays.
+void QVBindingWebController::returnAfterBindReply(const fnd::Json& reply) {
+  if (QVTaskReplyStatus::isForcedLogout(reply)) return;
   auto nav = navigationController();
   if (!nav) return;
   const auto& stack = nav->viewControllers();
-  if (stack.size() < 3 || stack.back().get() != this) return;
-  auto sourcePage = std::dynamic_pointer_cast<QVTaskDataSourceController>(stack[stack.size() - 3]);
-  if (!sourcePage) return;
-  fnd::Json info = {{"devicename", devicename_}, {"device_id", device_id_}};
-  fnd::NotificationCenter::defaultCenter().post(kTaskSourceDeviceListNotification, nullptr, info);
+  auto at = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
+  if (at == stack.end() || at - stack.begin() < 2) return;
+  std::shared_ptr<ui::ViewController> below = *(at - 2);
+  if (std::dynamic_pointer_cast<QVTaskDataSourceController>(below)) {
+    if (statusOf(reply) == 0) {
+      fnd::Json info = {{"devicename", devicename_}, {"device_id", device_id_}};
+      fnd::NotificationCenter::defaultCenter().post(kTaskSourceDeviceListNotification, nullptr, info);
+    }
+  } else if (!std::dynamic_pointer_cast<QVDeviceListController>(below)) {
+    return;
+  }
   std::weak_ptr<ui::NavigationController> weakNav = nav;
-  std::weak_ptr<QVTaskDataSourceController> weakSource = sourcePage;
-  fnd::dispatchAfter(kPopDelay, [weakNav, weakSource] {
+  std::weak_ptr<ui::ViewController> weakBelow = below;
+  fnd::dispatchAfter(kPopDelay, [weakNav, weakBelow] {
     auto nav = weakNav.lock();
-    auto source = weakSource.lock();
-    if (nav && source) nav->popToViewController(source.get(), true);
+    auto below = weakBelow.lock();
+    if (nav && below) nav->popToViewController(below.get(), true);
   });
-}
-
-void QVBindingWebController::viewWillDisappear(bool) {
-  auto& cache = net::URLCache::shared();
-  cache.removeAllCachedResponses();
-  cache.setDiskCapacity(0);
-  cache.setMemoryCapacity(0);
-  net::CookieStorage::shared().deleteAllCookies();
 }

@@ -1,25 +1,40 @@
 #pragma once
-// The partner's authorisation page in a web view. Every load the page asks for is looked at
-// first: one whose query carries the parameter named `param_name` is not loaded, and its value
-// (the authorisation code) is sent with POST "/rest/3.0/device/bind/". Once the server has
-// bound the partner, a data-source page two screens below is told with the broadcast
-// "TaskSourceDeviceListNotification" {"devicename", "device_id"} and shown again a second
-// later. Leaving the page empties the shared URL cache (both capacities 0 until the next
-// launch) and deletes every cookie, so no partner session outlives it.
+// The partner's authorisation page in a web view, with a load-progress bar over the bottom edge
+// of the navigation bar, a busy indicator while a page loads and the document's title as the
+// page's. Every load the page asks for, link or redirect, is looked at first: one whose query
+// carries a non-empty parameter named exactly `param_name` is not loaded, and that value (the
+// authorisation code) is sent with POST "/rest/3.0/device/bind/". The reply's "msg" shows;
+// when the partner list or a data-source page lies two screens below, the page goes back to it
+// a second later, and a data-source page is first told of a binding the server made with the
+// broadcast "TaskSourceDeviceListNotification" {"devicename", "device_id"}. Without
+// `param_name` (the coins page) it is a plain web page. Leaving the page empties the shared URL
+// cache (both capacities 0 until the next launch) and deletes every cookie, so no partner
+// session outlives it.
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "QVRequestGate.h"
 #include "foundation/Json.h"
 #include "net/WebView.h"
 #include "ui/ViewController.h"
 
-class QVBindingWebController : public ui::ViewController, public net::WebViewDelegate {
+namespace ui {
+class WebProgressView;
+}
+
+class QVBindingWebController : public ui::ViewController,
+                               public net::WebViewDelegate,
+                               public net::WebViewProgressDelegate {
  public:
   static constexpr const char* kBindPath = "/rest/3.0/device/bind/";
+  // The partner already bound: its message shows, but the data-source page hears nothing.
+  static constexpr int kAlreadyBound = 490201;
+  // This partner hands its code back by a way of its own; nothing of its pages is caught.
+  static constexpr const char* kUncaughtPartner = "乐心运动";
+  static constexpr double kPopDelay = 1;
 
   QVBindingWebController();
+  ~QVBindingWebController() override;
 
   // Read once, when the view loads; a server-relative address is joined to the server's.
   void setUrlstr(std::string url) { urlstr_ = std::move(url); }
@@ -32,25 +47,31 @@ class QVBindingWebController : public ui::ViewController, public net::WebViewDel
   const std::string& devicename() const { return devicename_; }
 
   std::weak_ptr<net::WebView> webView;  // outlet
+  std::shared_ptr<ui::WebProgressView> progressView;
+  std::shared_ptr<net::WebViewProgress> progressProxy;
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
   void loadUrl();
   bool shouldStartLoad(net::WebView* webView, const std::string& url, net::WebNavigationType type) override;
+  void didStartLoad(net::WebView* webView) override;
+  void didFinishLoad(net::WebView* webView) override;
+  void didFailLoad(net::WebView* webView, const net::Error& error) override;
+  void webViewProgress(net::WebViewProgress* tracker, double progress) override;
 
-  // The value of the query parameter `name` of `url` (none when the address has no such
-  // parameter).
+  // The value of the query parameter named exactly `name` in `url` (the query ends at "#");
+  // none when the address has no such parameter.
   static std::optional<std::string> queryValue(const std::string& url, const std::string& name);
 
  private:
   void bind(const std::string& code);
-  void applyBindReply(const fnd::Json& reply);
+  void returnAfterBindReply(const fnd::Json& reply);
 
   std::string urlstr_;
   int device_id_ = 0;
   std::string param_name_;
   std::string devicename_;
-  QVRequestGate bindGate_;
 };

@@ -4,10 +4,12 @@
 #include "UIColorExtension.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Nib.h"
 
@@ -53,6 +55,17 @@ BEXO_NIB(QVDeviceInfoController) {
   desc->setAutoresizingMask(ui::FlexibleWidth);
   root->addSubview(desc);
 
+  auto download = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{30, H - 140, W - 60, 44}), "downloadBtn");
+  download->setTitle("下载应用");
+  download->setTitleColor(getColor("7c59c4"));
+  download->titleLabel()->setFont(ui::Font::system(16));
+  download->setBackgroundColor(ui::Color::white());
+  download->setBorderWidth(1);
+  download->setBorderColor(getColor("7c59c4"));
+  download->setCornerRadius(2);
+  download->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+  root->addSubview(download);
+
   auto bind = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{30, H - 84, W - 60, 44}), "bindingBtn");
   bind->setTitle("立即绑定");
   bind->setTitleColor(ui::Color::white());
@@ -67,7 +80,9 @@ BEXO_NIB(QVDeviceInfoController) {
     page->deviceTitle = title;
     page->deviceSubTitle = subTitle;
     page->devicedescLabel = desc;
+    page->downloadBtn = download;
     page->bindingBtn = bind;
+    download->addTarget(page, &QVDeviceInfoController::DownloadBtn, ui::ControlEvents::TouchUpInside);
     bind->addTarget(page, &QVDeviceInfoController::BindingBtn, ui::ControlEvents::TouchUpInside);
   }
   return {root};
@@ -91,6 +106,14 @@ void QVDeviceInfoController::viewDidLoad() {
     label->sizeToFit();
   }
 }
+
+void QVDeviceInfoController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(false);
+}
+
+// The store takes over; the page stays as it is.
+void QVDeviceInfoController::DownloadBtn() { ui::Application::shared().openURL(kStoreAppAddress + device_.app_addr); }
 
 // Offered whatever the record's state: binding again renews the partner's authorisation.
 void QVDeviceInfoController::BindingBtn() {

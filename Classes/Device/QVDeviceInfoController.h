@@ -1,7 +1,8 @@
 #pragma once
-// A partner device or app: its logo, name, one-line title and description, and the bind button
-// that opens the partner's authorisation page (QVBindingWebController). Laid out by its
-// interface file ("QVDeviceInfoController"); the opener sets the title and the record first.
+// A partner device or app: its logo, name, one-line title and description, the download button
+// that hands the partner app's store page to the system, and the bind button that opens the
+// partner's authorisation page (QVBindingWebController). Laid out by its interface file
+// ("QVDeviceInfoController"); the opener sets the title and the record first.
 #include <memory>
 #include <string>
 
@@ -16,6 +17,9 @@ class Label;
 
 class QVDeviceInfoController : public ui::ViewController {
  public:
+  // The store's page of an app; the record's `app_addr` follows "id" directly.
+  static constexpr const char* kStoreAppAddress = "https://apps.apple.com/us/app/id";
+
   QVDeviceInfoController();
 
   void setTitleName(std::string name) { titleName_ = std::move(name); }
@@ -27,11 +31,14 @@ class QVDeviceInfoController : public ui::ViewController {
   std::weak_ptr<ui::Label> deviceTitle;
   std::weak_ptr<ui::Label> deviceSubTitle;
   std::weak_ptr<ui::Label> devicedescLabel;
+  std::weak_ptr<ui::Button> downloadBtn;
   std::weak_ptr<ui::Button> bindingBtn;
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
 
+  void DownloadBtn();
   void BindingBtn();
 
  private:

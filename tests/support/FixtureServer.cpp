@@ -163,7 +163,14 @@ void FixtureServer::on(const std::string& method, const std::string& path, const
 
 void FixtureServer::on(const std::string& method, const std::string& path, Handler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
-  routeLocked(method, path).handler = std::move(handler);
+  Route& route = routeLocked(method, path);
+  route.handler = std::move(handler);
+  route.location.clear();
+}
+
+void FixtureServer::redirect(const std::string& method, const std::string& path, const std::string& location) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  routeLocked(method, path).location = location;
 }
 
 void FixtureServer::setFault(const std::string& method, const std::string& path, Fault fault) {
@@ -219,6 +226,11 @@ void FixtureServer::serve(const httplib::Request& req, httplib::Response& res) {
   }
 
   Reply reply;
+  if (!route.location.empty()) {
+    res.status = 302;
+    res.set_header("Location", route.location);
+    return;
+  }
   if (route.handler) {
     reply = route.handler(recorded);
   } else {

@@ -75,6 +75,8 @@ class FixtureServer {
   // Answers `method` `path` with `body` as JSON (status 200). Replaces an earlier answer.
   void on(const std::string& method, const std::string& path, const nlohmann::json& body);
   void on(const std::string& method, const std::string& path, Handler handler);
+  // Answers `method` `path` with a redirect (status 302, the Location header `location`).
+  void redirect(const std::string& method, const std::string& path, const std::string& location);
   void setFault(const std::string& method, const std::string& path, Fault fault);
   // Waits this many real seconds before answering (or misbehaving); 0 removes the delay.
   void setDelay(const std::string& method, const std::string& path, double seconds);
@@ -102,6 +104,7 @@ class FixtureServer {
  private:
   struct Route {
     Handler handler;
+    std::string location;  // a redirect's target
     Fault fault = Fault::None;
     double delay = 0;
     bool held = false;

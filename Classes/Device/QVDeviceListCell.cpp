@@ -1,0 +1,91 @@
+#include "QVDeviceListCell.h"
+
+#include "UIColorExtension.h"
+#include "net/Config.h"
+#include "net/ImageLoader.h"
+#include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+using UIColorExtension::getColor;
+
+BEXO_NIB(QVDeviceListCell) {
+  const double W = 375, H = QVDeviceListCell::kHeight;
+  auto cell = std::make_shared<QVDeviceListCell>();
+  cell->setFrame({0, 0, W, H});
+  cell->setReuseIdentifier(QVDeviceListCell::kReuseIdentifier);
+  cell->setBackgroundColor(ui::Color::white());
+  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  auto content = cell->contentView();
+
+  auto icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{15, 14, 46, 46}), "deviceIcon");
+  icon->setCornerRadius(8);
+  icon->setClipsToBounds(true);
+  content->addSubview(icon);
+
+  auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{73, 15, W - 73 - 100, 20}), "deviceName");
+  name->setFont(ui::Font::system(16));
+  name->setTextColor(getColor("333333"));
+  name->setAutoresizingMask(ui::FlexibleWidth);
+  content->addSubview(name);
+
+  auto desc = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{73, 41, W - 73 - 100, 17}), "deviceDesc");
+  desc->setFont(ui::Font::system(13));
+  desc->setTextColor(getColor("999999"));
+  desc->setAutoresizingMask(ui::FlexibleWidth);
+  content->addSubview(desc);
+
+  auto button = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W - 90, 22, 75, 30}), "bindingBtn");
+  button->titleLabel()->setFont(ui::Font::system(14));
+  button->setCornerRadius(2);
+  button->setClipsToBounds(true);
+  button->setAutoresizingMask(ui::FlexibleLeftMargin);
+  content->addSubview(button);
+
+  // Rows sit apart on the page's grey without the table's separators.
+  auto gap = std::make_shared<ui::View>(ui::Rect{0, H - 1, W, 1});
+  gap->setBackgroundColor(getColor("eeeeee"));
+  gap->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+  content->addSubview(gap);
+
+  cell->deviceIcon = icon;
+  cell->deviceName = name;
+  cell->deviceDesc = desc;
+  cell->bindingBtn = button;
+  return {cell};
+}
+
+void QVDeviceListCell::awakeFromNib() {
+  for (const std::shared_ptr<ui::View>& view :
+       {std::shared_ptr<ui::View>(deviceIcon.lock()), std::shared_ptr<ui::View>(deviceName.lock()),
+        std::shared_ptr<ui::View>(deviceDesc.lock())}) {
+    if (!view) continue;
+    view->setUserInteractionEnabled(true);
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->addTarget(this, &QVDeviceListCell::bindingBtnClick);
+    view->addGestureRecognizer(tap);
+  }
+  if (auto button = bindingBtn.lock())
+    button->addTarget(this, &QVDeviceListCell::bindingBtnClick, ui::ControlEvents::TouchUpInside);
+}
+
+void QVDeviceListCell::setDevice(QVDeviceModel device) {
+  device_ = std::move(device);
+  const QVDeviceModel& d = *device_;
+  if (auto label = deviceName.lock()) label->setText(d.device_name);
+  if (auto label = deviceDesc.lock()) label->setText(d.device_title);
+  if (auto icon = deviceIcon.lock())
+    net::setImageWithURL(icon, net::imageHost() + d.device_logo, ui::Image::named("ic_circle_default avatar"));
+  if (auto button = bindingBtn.lock()) {
+    const bool unbound = d.status == QVDeviceModel::kNotBound;
+    button->setTitle(unbound ? "去绑定" : "已绑定", ui::ControlState::Normal);
+    button->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
+    button->setBackgroundColor(getColor(unbound ? "ffc11b" : "7c59c4"));
+  }
+}
+
+void QVDeviceListCell::bindingBtnClick() {
+  if (bindingBtnDidSelected) bindingBtnDidSelected();
+}
