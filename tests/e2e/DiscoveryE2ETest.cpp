@@ -11,6 +11,7 @@ namespace {
 using namespace e2e;
 using screen::dumpsOf;
 using screen::textOf;
+using screen::shownOf;
 using screen::title;
 
 // A reply that shows nothing of its own, then what it changed.
@@ -19,27 +20,6 @@ const std::string kSettle = "wait 0.3\nwait-idle 15\nwait 0.3\n";
 // stopped only stops it.
 const std::string kAfterSwipe = "wait 3.8\nwait-idle 15\n";
 const int kDemoUser = 10001;
-
-struct Frame {
-  double x = 0, y = 0, w = 0, h = 0;
-};
-
-struct Shown {
-  Frame frame;
-  std::string text;
-};
-
-// The views with that identifier, top first (text "" for those without).
-std::vector<Shown> shownOf(const std::string& dump, const std::string& identifier) {
-  std::vector<Shown> out;
-  const std::regex line("#" + identifier + R"re( \(([-0-9.]+),([-0-9.]+),([-0-9.]+),([-0-9.]+)\)(?: "((?:[^"\\]|\\.)*)")?)re");
-  for (std::sregex_iterator it(dump.begin(), dump.end(), line), end; it != end; ++it)
-    out.push_back({{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])}, (*it)[5]});
-  std::sort(out.begin(), out.end(), [](const Shown& a, const Shown& b) {
-    return std::pair(a.frame.y, a.frame.x) < std::pair(b.frame.y, b.frame.x);
-  });
-  return out;
-}
 
 // The lines of the view with that identifier and of the views inside it.
 std::string subtree(const std::string& dump, const std::string& identifier) {

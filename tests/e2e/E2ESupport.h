@@ -321,6 +321,28 @@ inline std::string textOf(const std::string& dump, const std::string& identifier
   return m[1];
 }
 
+struct Frame {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+struct Shown {
+  Frame frame;
+  std::string text;
+};
+
+// The views with that identifier, top first (text "" for those without).
+inline std::vector<Shown> shownOf(const std::string& dump, const std::string& identifier) {
+  std::vector<Shown> out;
+  const std::regex line("#" + identifier +
+                        R"re( \(([-0-9.]+),([-0-9.]+),([-0-9.]+),([-0-9.]+)\)(?: "((?:[^"\\]|\\.)*)")?)re");
+  for (std::sregex_iterator it(dump.begin(), dump.end(), line), end; it != end; ++it)
+    out.push_back({{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])}, (*it)[5]});
+  std::sort(out.begin(), out.end(), [](const Shown& a, const Shown& b) {
+    return std::pair(a.frame.y, a.frame.x) < std::pair(b.frame.y, b.frame.x);
+  });
+  return out;
+}
+
 inline std::string title(const std::string& text) { return "NavigationTitle (0,20,375,44) \"" + text + "\""; }
 
 }  // namespace screen
