@@ -72,14 +72,7 @@ void QVBindingWebController::viewDidLoad() {
   progressProxy->setWebViewProxyDelegate(ui::DelegateRef<net::WebViewDelegate>(this));
   progressProxy->setProgressDelegate(ui::DelegateRef<net::WebViewProgressDelegate>(this));
 
-  double barW = view()->bounds().width(), barH = 44;
-  if (auto nav = navigationController()) {
-    barW = nav->navigationBar()->bounds().width();
-    barH = nav->navigationBar()->bounds().height();
-  }
-  progressView = std::make_shared<ui::WebProgressView>(ui::Rect{0, barH - 2, barW, 2});
-  progressView->setIdentifier("progressView");
-  progressView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+  progressView = ui::WebProgressView::underNavigationBar(navigationController().get(), view()->bounds().width());
 
   loadUrl();
 }

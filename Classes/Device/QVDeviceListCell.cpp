@@ -1,5 +1,6 @@
 #include "QVDeviceListCell.h"
 
+#include "QVDeviceRowViews.h"
 #include "UIColorExtension.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -20,22 +21,7 @@ BEXO_NIB(QVDeviceListCell) {
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   auto content = cell->contentView();
 
-  auto icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{15, 14, 46, 46}), "deviceIcon");
-  icon->setCornerRadius(8);
-  icon->setClipsToBounds(true);
-  content->addSubview(icon);
-
-  auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{73, 15, W - 73 - 100, 20}), "deviceName");
-  name->setFont(ui::Font::system(16));
-  name->setTextColor(getColor("333333"));
-  name->setAutoresizingMask(ui::FlexibleWidth);
-  content->addSubview(name);
-
-  auto desc = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{73, 41, W - 73 - 100, 17}), "deviceDesc");
-  desc->setFont(ui::Font::system(13));
-  desc->setTextColor(getColor("999999"));
-  desc->setAutoresizingMask(ui::FlexibleWidth);
-  content->addSubview(desc);
+  auto [icon, name, desc] = QVAddDeviceRowViews(*content, W, H);
 
   auto button = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W - 90, 22, 75, 30}), "bindingBtn");
   button->titleLabel()->setFont(ui::Font::system(14));
@@ -43,12 +29,6 @@ BEXO_NIB(QVDeviceListCell) {
   button->setClipsToBounds(true);
   button->setAutoresizingMask(ui::FlexibleLeftMargin);
   content->addSubview(button);
-
-  // Rows sit apart on the page's grey without the table's separators.
-  auto gap = std::make_shared<ui::View>(ui::Rect{0, H - 1, W, 1});
-  gap->setBackgroundColor(getColor("eeeeee"));
-  gap->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
-  content->addSubview(gap);
 
   cell->deviceIcon = icon;
   cell->deviceName = name;

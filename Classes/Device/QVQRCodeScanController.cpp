@@ -1,5 +1,6 @@
 #include "QVQRCodeScanController.h"
 
+#include "QVNavigationController.h"
 #include "foundation/Log.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -40,12 +41,8 @@ void QVQRCodeScanController::viewDidLoad() {
   view()->setBackgroundColor(ui::Color::orange());
 
   std::weak_ptr<QVQRCodeScanController> weakSelf = sharedAs<QVQRCodeScanController>();
-  backButton_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 9, 18});
+  backButton_ = QVNavigationController::makeBackButton();
   backButton_->setIdentifier("backBtn");
-  const auto back = ui::Image::named("ic_top_return");
-  backButton_->setImage(back, ui::ControlState::Normal);
-  backButton_->setImage(back, ui::ControlState::Highlighted);
-  backButton_->setContentVerticalAlignment(ui::ContentVerticalAlignment::Top);
   backButton_->addTarget(weakSelf, &QVQRCodeScanController::back, ui::ControlEvents::TouchUpInside);
   navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(backButton_));
 

@@ -1,6 +1,7 @@
 #include "QVScrollViewInfoController.h"
 
 #include "AppDelegate.h"
+#include "QVNavigationController.h"
 #include "UIColorExtension.h"
 #include "UIImageTLCategory.h"
 #include "QVLinkEscaping.h"
@@ -64,14 +65,7 @@ void QVScrollViewInfoController::viewDidLoad() {
   progressProxy->setWebViewProxyDelegate(ui::DelegateRef<net::WebViewDelegate>(this));
   progressProxy->setProgressDelegate(ui::DelegateRef<net::WebViewProgressDelegate>(this));
 
-  double barW = view()->bounds().width(), barH = 44;
-  if (auto nav = navigationController()) {
-    barW = nav->navigationBar()->bounds().width();
-    barH = nav->navigationBar()->bounds().height();
-  }
-  progressView = std::make_shared<ui::WebProgressView>(ui::Rect{0, barH - 2, barW, 2});
-  progressView->setIdentifier("progressView");
-  progressView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
+  progressView = ui::WebProgressView::underNavigationBar(navigationController().get(), view()->bounds().width());
 
   // The web view asks about a load at once; the page's appearance, which hides the share
   // button, has to come first, so the first load starts on the loop's next turn.
@@ -88,12 +82,8 @@ void QVScrollViewInfoController::viewDidLoad() {
   shareButton_->addTarget(weakSelf, &QVScrollViewInfoController::shareActivityClick, ui::ControlEvents::TouchUpInside);
   navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(shareButton_));
 
-  backButton_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 9, 18});
+  backButton_ = QVNavigationController::makeBackButton();
   backButton_->setIdentifier("backBtn");
-  const auto back = ui::Image::named("ic_top_return");
-  backButton_->setImage(back, ui::ControlState::Normal);
-  backButton_->setImage(back, ui::ControlState::Highlighted);
-  backButton_->setContentVerticalAlignment(ui::ContentVerticalAlignment::Top);
   backButton_->addTarget(weakSelf, &QVScrollViewInfoController::Back, ui::ControlEvents::TouchUpInside);
   navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(backButton_));
 }

@@ -6,11 +6,7 @@
 void QVNavigationController::pushViewController(std::shared_ptr<ui::ViewController> vc, bool /*animated*/) {
   if (!vc) return;
   if (!viewControllers().empty()) {
-    auto b = std::make_shared<ui::Button>();
-    b->setSize({kBackButtonWidth, kBackButtonHeight});
-    b->setImage(ui::Image::named("ic_top_return"), ui::ControlState::Normal);
-    b->setImage(ui::Image::named("ic_top_return"), ui::ControlState::Highlighted);
-    b->setContentVerticalAlignment(ui::ContentVerticalAlignment::Top);
+    auto b = makeBackButton();
     b->setIdentifier("button");
     b->addTarget(this, &QVNavigationController::back, ui::ControlEvents::TouchUpInside);
     button = b;
@@ -18,6 +14,15 @@ void QVNavigationController::pushViewController(std::shared_ptr<ui::ViewControll
     vc->setHidesBottomBarWhenPushed(true);
   }
   ui::NavigationController::pushViewController(std::move(vc), true);
+}
+
+std::shared_ptr<ui::Button> QVNavigationController::makeBackButton() {
+  auto b = std::make_shared<ui::Button>(ui::Rect{0, 0, kBackButtonWidth, kBackButtonHeight});
+  const auto image = ui::Image::named("ic_top_return");
+  b->setImage(image, ui::ControlState::Normal);
+  b->setImage(image, ui::ControlState::Highlighted);
+  b->setContentVerticalAlignment(ui::ContentVerticalAlignment::Top);
+  return b;
 }
 
 void QVNavigationController::back() { popViewController(true); }

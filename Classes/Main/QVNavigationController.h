@@ -16,6 +16,9 @@ class QVNavigationController : public ui::NavigationController {
   // The back button's action: pops the top screen, animated.
   void back();
 
+  // The app's back button (the image, its size, aligned to the top), without an action.
+  static std::shared_ptr<ui::Button> makeBackButton();
+
   // The back button most recently made.
   std::shared_ptr<ui::Button> button;
 

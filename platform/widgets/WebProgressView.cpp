@@ -1,10 +1,26 @@
 #include "widgets/WebProgressView.h"
 
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+
 #include <algorithm>
 
 #include "ui/Animation.h"
 
 namespace ui {
+
+std::shared_ptr<WebProgressView> WebProgressView::underNavigationBar(NavigationController* nav,
+                                                                    double fallbackWidth) {
+  double barW = fallbackWidth, barH = 44;
+  if (nav) {
+    barW = nav->navigationBar()->bounds().width();
+    barH = nav->navigationBar()->bounds().height();
+  }
+  auto bar = std::make_shared<WebProgressView>(Rect{0, barH - 2, barW, 2});
+  bar->setIdentifier("progressView");
+  bar->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
+  return bar;
+}
 
 WebProgressView::WebProgressView() { init(); }
 

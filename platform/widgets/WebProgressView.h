@@ -9,8 +9,14 @@
 
 namespace ui {
 
+class NavigationController;
+
 class WebProgressView : public View {
  public:
+  // A bar along the bottom edge of `nav`'s navigation bar (of a 44-point bar `fallbackWidth`
+  // wide without one), stretching with it; the caller adds it to the bar while its page shows.
+  static std::shared_ptr<WebProgressView> underNavigationBar(NavigationController* nav, double fallbackWidth);
+
   static constexpr Color kBarColor = Color::hex(0x7c59c4);
   static constexpr double kBarAnimationDuration = 0.27;
   static constexpr double kFadeAnimationDuration = 0.27;

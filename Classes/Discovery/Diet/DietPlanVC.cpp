@@ -5,6 +5,7 @@
 #include "MealListVC.h"
 #include "QVAccount.h"
 #include "QVHTTPSessionManager.h"
+#include "QVNavigationController.h"
 #include "QuestionVC.h"
 #include "TextHUDQV.h"
 #include "UIColorExtension.h"
@@ -150,10 +151,7 @@ void DietPlanVC::viewDidLoad() {
     cover->addGestureRecognizer(tap);
   }
 
-  backButton_ = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{0, 0, 9, 18}), "backButton");
-  backButton_->setImage(ui::Image::named("ic_top_return"), ui::ControlState::Normal);
-  backButton_->setImage(ui::Image::named("ic_top_return"), ui::ControlState::Highlighted);
-  backButton_->setContentVerticalAlignment(ui::ContentVerticalAlignment::Top);
+  backButton_ = ui::Nib::outlet(QVNavigationController::makeBackButton(), "backButton");
   backButton_->addTarget(this, &DietPlanVC::testBack, ui::ControlEvents::TouchUpInside);
   navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(backButton_));
 }

@@ -1,5 +1,6 @@
 #include "QVTaskDataSourceListCell.h"
 
+#include "QVDeviceRowViews.h"
 #include "UIColorExtension.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -31,22 +32,7 @@ BEXO_NIB(QVTaskDataSourceListCell) {
   cell->setBackgroundColor(ui::Color::white());
   auto content = cell->contentView();
 
-  auto icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{15, 14, 46, 46}), "deviceIcon");
-  icon->setCornerRadius(8);
-  icon->setClipsToBounds(true);
-  content->addSubview(icon);
-
-  auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{73, 15, W - 73 - 100, 20}), "deviceName");
-  name->setFont(ui::Font::system(16));
-  name->setTextColor(getColor("333333"));
-  name->setAutoresizingMask(ui::FlexibleWidth);
-  content->addSubview(name);
-
-  auto desc = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{73, 41, W - 73 - 100, 17}), "deviceDesc");
-  desc->setFont(ui::Font::system(13));
-  desc->setTextColor(getColor("999999"));
-  desc->setAutoresizingMask(ui::FlexibleWidth);
-  content->addSubview(desc);
+  auto [icon, name, desc] = QVAddDeviceRowViews(*content, W, H);
 
   auto state = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 90, 10, 75, 16}), "bindinglabel");
   state->setFont(ui::Font::system(11));
@@ -63,12 +49,6 @@ BEXO_NIB(QVTaskDataSourceListCell) {
   button->setAutoresizingMask(ui::FlexibleLeftMargin);
   button->addTarget(cell, &QVTaskDataSourceListCell::bidingBtnClick, ui::ControlEvents::TouchUpInside);
   content->addSubview(button);
-
-  // Rows sit apart on the page's grey without the table's separators.
-  auto gap = std::make_shared<ui::View>(ui::Rect{0, H - 1, W, 1});
-  gap->setBackgroundColor(getColor("eeeeee"));
-  gap->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
-  content->addSubview(gap);
 
   makeTouchable(icon, cell.get());
   makeTouchable(name, cell.get());
