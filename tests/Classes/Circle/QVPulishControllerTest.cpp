@@ -392,6 +392,11 @@ TEST_F(QVPulishControllerTest, ARetryStartsEmptyAndDropsTheFailedAttemptsUploads
   ASSERT_TRUE(server.waitForHeld("POST", kUpload, 3));
   // The first attempt's last upload now succeeds: it must not count for the second.
   ASSERT_TRUE(server.releaseHeld("POST", kUpload, 0));
+  // Answered before the others are let go, so that the first path is the stale one's.
+  ASSERT_TRUE(runUntil([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return answered.size() == 1;
+  }, 5));
   runFor(0.3);
   EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 0u);
   server.unhold("POST", kUpload);

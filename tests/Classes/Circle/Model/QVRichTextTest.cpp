@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ constexpr int kSlowdown = 6;
 #else
 constexpr int kSlowdown = 1;
 #endif
+
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // The attributes in force at a UTF-16 location (later runs win).
 ui::TextAttributes at(const ui::AttributedString& text, std::size_t location) {
@@ -143,13 +150,14 @@ TEST_F(QVRichTextTest, HostileTextsStayQuickAndInsideTheText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
+    // The thread's own processor time: a loaded machine stretches the wall clock, not this.
+    const double start = threadSeconds();
     const std::vector<QVTextPart> parts = QVRichText::parts(c.text);
     const ui::AttributedString shown = QVRichText::attributedTextWithText(c.text, QVRichTextStyle::post());
-    const auto took = std::chrono::steady_clock::now() - start;
+    const double took = threadSeconds() - start;
     // 100 ms each for the parse and the attributed text; the sanitizer build runs several times
     // slower, so it gets that much more.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2 * 100 * kSlowdown);
+    EXPECT_LT(took * 1000, 2 * 100 * kSlowdown);
 
     const std::string repaired = fnd::sanitizeUtf8(c.text);
     std::string joined;
