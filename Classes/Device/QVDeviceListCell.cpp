@@ -21,7 +21,7 @@ BEXO_NIB(QVDeviceListCell) {
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   auto content = cell->contentView();
 
-  auto [icon, name, desc] = QVAddDeviceRowViews(*content, W, H);
+  auto [icon, name, desc] = QVAddDeviceRowViews(*content, W);
 
   auto button = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W - 90, 22, 75, 30}), "bindingBtn");
   button->titleLabel()->setFont(ui::Font::system(14));
@@ -29,6 +29,7 @@ BEXO_NIB(QVDeviceListCell) {
   button->setClipsToBounds(true);
   button->setAutoresizingMask(ui::FlexibleLeftMargin);
   content->addSubview(button);
+  QVAddDeviceRowLine(*content, W, H);
 
   cell->deviceIcon = icon;
   cell->deviceName = name;

@@ -5,7 +5,7 @@
 
 using UIColorExtension::getColor;
 
-QVDeviceRowViews QVAddDeviceRowViews(ui::View& content, double W, double H) {
+QVDeviceRowViews QVAddDeviceRowViews(ui::View& content, double W) {
   auto icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{15, 14, 46, 46}), "deviceIcon");
   icon->setCornerRadius(8);
   icon->setClipsToBounds(true);
@@ -22,10 +22,12 @@ QVDeviceRowViews QVAddDeviceRowViews(ui::View& content, double W, double H) {
   desc->setTextColor(getColor("999999"));
   desc->setAutoresizingMask(ui::FlexibleWidth);
   content.addSubview(desc);
+  return {icon, name, desc};
+}
 
+void QVAddDeviceRowLine(ui::View& content, double W, double H) {
   auto gap = std::make_shared<ui::View>(ui::Rect{0, H - 1, W, 1});
   gap->setBackgroundColor(getColor("eeeeee"));
   gap->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   content.addSubview(gap);
-  return {icon, name, desc};
 }

@@ -13,5 +13,7 @@ struct QVDeviceRowViews {
   std::shared_ptr<ui::Label> desc;      // outlet "deviceDesc"
 };
 
-// Adds the row's views to `content`, a cell's content view `width` × `height` points.
-QVDeviceRowViews QVAddDeviceRowViews(ui::View& content, double width, double height);
+// Adds the logo, name and title to `content`, a cell's content view `width` points wide.
+QVDeviceRowViews QVAddDeviceRowViews(ui::View& content, double width);
+// Adds the bottom line, last, above whatever the page put on the right.
+void QVAddDeviceRowLine(ui::View& content, double width, double height);

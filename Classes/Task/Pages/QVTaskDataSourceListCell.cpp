@@ -32,7 +32,7 @@ BEXO_NIB(QVTaskDataSourceListCell) {
   cell->setBackgroundColor(ui::Color::white());
   auto content = cell->contentView();
 
-  auto [icon, name, desc] = QVAddDeviceRowViews(*content, W, H);
+  auto [icon, name, desc] = QVAddDeviceRowViews(*content, W);
 
   auto state = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 90, 10, 75, 16}), "bindinglabel");
   state->setFont(ui::Font::system(11));
@@ -49,6 +49,7 @@ BEXO_NIB(QVTaskDataSourceListCell) {
   button->setAutoresizingMask(ui::FlexibleLeftMargin);
   button->addTarget(cell, &QVTaskDataSourceListCell::bidingBtnClick, ui::ControlEvents::TouchUpInside);
   content->addSubview(button);
+  QVAddDeviceRowLine(*content, W, H);
 
   makeTouchable(icon, cell.get());
   makeTouchable(name, cell.get());
