@@ -17,10 +17,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "host/Headless.h"
 #include "host/Overlays.h"
+#include "services/Camera.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Label.h"
@@ -120,4 +122,13 @@ class HostTest : public UiTest {
   int returns = 0;
   int panEnds = 0;
   ui::Point panEnd;
+};
+
+// Collects what a camera session reports.
+struct CodeCatcher : svc::camera::MetadataOutputDelegate {
+  std::vector<std::vector<svc::camera::MetadataObject>> reports;
+  void didOutputMetadataObjects(svc::camera::MetadataOutput&,
+                                const std::vector<svc::camera::MetadataObject>& o) override {
+    reports.push_back(o);
+  }
 };

@@ -80,16 +80,6 @@ TEST_F(HostTest, PushMenuDeliversTheChosenPayload) {
   EXPECT_FALSE(host::isPushMenuShowing());
 }
 
-namespace {
-struct CodeCatcher : svc::camera::MetadataOutputDelegate {
-  std::vector<std::vector<svc::camera::MetadataObject>> reports;
-  void didOutputMetadataObjects(svc::camera::MetadataOutput&,
-                                const std::vector<svc::camera::MetadataObject>& o) override {
-    reports.push_back(o);
-  }
-};
-}  // namespace
-
 TEST_F(HostTest, DeviceMenuSwitchesTheMeterAndBluetoothSetsTheReadingAndHoldsPictures) {
   auto pictures = svc::camera::samplePictures();
   ASSERT_FALSE(pictures.empty());

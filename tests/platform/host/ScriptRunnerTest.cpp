@@ -276,16 +276,6 @@ TEST_F(ScriptRunnerTest, MeterAndBluetoothCommandsDriveTheSimulatedMeter) {
   EXPECT_FALSE(svc::ble::sim::meterOn());
 }
 
-namespace {
-struct CodeCatcher : svc::camera::MetadataOutputDelegate {
-  std::vector<std::vector<svc::camera::MetadataObject>> reports;
-  void didOutputMetadataObjects(svc::camera::MetadataOutput&,
-                                const std::vector<svc::camera::MetadataObject>& o) override {
-    reports.push_back(o);
-  }
-};
-}  // namespace
-
 TEST_F(ScriptRunnerTest, CameraHoldsAPictureToRunningSessions) {
   TempDir dir;
   {
