@@ -104,6 +104,10 @@ class Child {
   void terminate() {
     if (pid_ > 0 && !exited_) kill(pid_, SIGTERM);
   }
+  // A process that hangs is made to crash, so that the sanitizer reports where it stood.
+  void crash() {
+    if (pid_ > 0 && !exited_) kill(pid_, SIGSEGV);
+  }
 
  private:
   pid_t pid_ = -1;
@@ -198,9 +202,17 @@ class AppE2ETest : public ::testing::Test {
     Child child(args, env, tmp / (name + ".out"), tmp / (name + ".err"));
     AppRun r;
     auto code = child.wait(120s);
+    if (!code) {
+      child.crash();
+      child.wait(30s);
+    }
     r.code = code.value_or(-1);
     r.out = readText(tmp / (name + ".out"));
     r.err = readText(tmp / (name + ".err"));
+    if (!code) {
+      const std::size_t tail = std::min<std::size_t>(r.out.size(), 3000);
+      r.err += "\n[the run did not end within 120 s; its output ended with]\n" + r.out.substr(r.out.size() - tail);
+    }
     return r;
   }
 

@@ -321,8 +321,12 @@ TEST_F(QuestionVCTest, OnlyAnAcceptedSubmissionOpensTheDietPlan) {
     open();
     answerAll({1, 1, 1, 1, 1, 1, 1});
     const std::size_t before = server.count("POST", kQuestionnaire);
+    // Held, so that a quick reply cannot take the indicator away before it is looked at.
+    server.hold("POST", kQuestionnaire);
     tapNext();
+    ASSERT_TRUE(server.waitForHeld("POST", kQuestionnaire, 1));
     EXPECT_TRUE(ui::GifIndicator::isShowing());
+    server.unhold("POST", kQuestionnaire);
     ASSERT_TRUE(server.waitForRequests("POST", kQuestionnaire, before + 1));
     settle();
     EXPECT_FALSE(ui::GifIndicator::isShowing());
