@@ -1,49 +1,51 @@
 #pragma once
-// The birthday page ("年龄") of the first-run profile wizard: three wheels (year, month, day)
-// from 1916-01-01 to 2011-01-01, opening on 1986-06-06. Next stores the birthday under the user
-// default "age" as "yyyyMMdd" text (the profile post sends it as "birthday") and goes on
-// to the height page. Laid out by its interface file ("QVAgeController").
+// The birthday page ("年龄"): a date picker from 1916-01-01 to 2011-01-01. Mode `ageFrom` 0: a
+// step of the first-run profile wizard, opening on 1986-06-06; next stores the birthday under the
+// user default "age" as "yyyyMMdd" text (the profile post sends it as "birthday") and goes on to
+// the height page. Mode 1: a single-field editor opening on `myAgeString`; leaving after a change
+// hands the new text to the return block and saves it (PUT "/rest/3.0/user/info/" "birthday"); a
+// refused or lost save shows why and hands the stored birthday back. Laid out by its interface
+// file ("QVAgeController").
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "ui/PickerView.h"
 #include "ui/ViewController.h"
 
 namespace ui {
 class Button;
-}
+class DatePicker;
+}  // namespace ui
 
-class QVAgeController : public ui::ViewController, public ui::PickerViewDataSource, public ui::PickerViewDelegate {
+class QVAgeController : public ui::ViewController {
  public:
   QVAgeController();
   ~QVAgeController() override;
 
-  // 0: a step of the wizard.
   int ageFrom = 0;
   void setAgeFrom(int value) { ageFrom = value; }
 
-  // The picked date as "yyyyMMdd"; empty until the wheels are turned.
+  // Editor mode: the birthday ("yyyyMMdd") to start from.
+  std::string myAgeString;
+  void setMyAgeString(std::string value) { myAgeString = std::move(value); }
+  // The picked date as "yyyyMMdd"; empty until the picker changes.
   std::string ageValue;
+  std::function<void(const std::string&)> returnAgeBlock;
+  void returnAgeSting(std::function<void(const std::string&)> block) { returnAgeBlock = std::move(block); }
 
-  std::shared_ptr<ui::PickerView> datePicker;
+  std::shared_ptr<ui::DatePicker> datePicker;
   // Outlet of the interface file.
   std::weak_ptr<ui::Button> ageNextBtn;
 
   static constexpr const char* kDefaultBirthday = "19860606";
-  static constexpr int kFirstYear = 1916;
-  static constexpr int kLastYear = 2011;  // only its 1 January
+  static constexpr const char* kMinimumBirthday = "19160101";
+  static constexpr const char* kMaximumBirthday = "20110101";
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
 
+  void datePickerValueChanged();
   // Stores the birthday and pushes the height page.
   void nextBtnClick();
-
-  int pickerViewNumberOfComponents(ui::PickerView&) override { return 3; }
-  int pickerViewNumberOfRows(ui::PickerView&, int component) override;
-  std::optional<std::string> pickerViewTitleForRow(ui::PickerView&, int row, int component) override;
-  void pickerViewDidSelectRow(ui::PickerView&, int row, int component) override;
-
- private:
-  int year_ = 1986, month_ = 6, day_ = 6;
 };

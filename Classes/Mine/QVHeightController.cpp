@@ -2,24 +2,40 @@
 
 #include "QVWeightController.h"
 #include "QVWizardPageLayout.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/Nib.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
+#include <numbers>
 #include <string>
+
+namespace {
+
+// A stored height the ruler can show, else the wizard's 160.
+int openingHeight(const std::string& stored) {
+  char* end = nullptr;
+  const double v = std::strtod(stored.c_str(), &end);
+  if (end == stored.c_str() || !std::isfinite(v)) return int(QVHeightController::kDefaultHeight);
+  const int h = int(std::ceil(v));
+  return h >= QVHeightController::kLeast && h <= QVHeightController::kMost ? h
+                                                                          : int(QVHeightController::kDefaultHeight);
+}
+
+}  // namespace
 
 BEXO_NIB(QVHeightController) {
   auto* page = dynamic_cast<QVHeightController*>(owner);
-  auto picker = ui::Nib::outlet(std::make_shared<ui::PickerView>(ui::Rect{(375 - 160) / 2, 226, 160, 216}),
-                                "heightPicker");
-  picker->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
-  auto layout = QVWizardPageLayout::make("你的身高是多少？", true, picker, "heightNextBtn");
+  const double W = 375, H = 667;
+  // The ruler stands along the left edge; the prompt sits above its value, right of it.
+  const double top = page ? page->topConstraint : H * 0.4;
+  auto layout = QVWizardPageLayout::make("你的身高是多少？", {110, top - 50, W - 120, 30}, nullptr, "heightNextBtn");
+  layout.prompt->setTextAlignment(ui::TextAlignment::Left);
   if (page) {
-    page->showLabel = layout.valueLabel;
-    page->heightPicker = picker;
     page->heightNextBtn = layout.next;
     layout.next->addTarget(page, &QVHeightController::nextBtn, ui::ControlEvents::TouchUpInside);
   }
@@ -29,28 +45,39 @@ BEXO_NIB(QVHeightController) {
 QVHeightController::QVHeightController() { setTitle("身高"); }
 QVHeightController::~QVHeightController() = default;
 
-void QVHeightController::loadView() { ui::Nib::loadView(*this, "QVHeightController"); }
+void QVHeightController::loadView() {
+  topConstraint = ui::Application::screenBounds().height() * 0.4;
+  ui::Nib::loadView(*this, "QVHeightController");
+}
 
 void QVHeightController::viewDidLoad() {
-  if (heightPicker) {
-    heightPicker->setDataSource(this);
-    heightPicker->setDelegate(this);
-    heightPicker->reloadAllComponents();
-    heightPicker->selectRow(int(height) - kLeast, 0);
-  }
-  showHeight();
+  const ui::Size screen = ui::Application::screenBounds().size;
+  const double W = screen.width, H = screen.height;
+  opening_ = heightFrom == 1 ? openingHeight(QVStoredProfileValue("height")) : int(kDefaultHeight);
+
+  showLabel = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{100, H / 2 - 20, 80, 40}), "showLabel");
+  showLabel->setFont(ui::Font::system(20));
+  showLabel->setTextColor(ui::Color::rgb255(255, 51, 51));
+  showLabel->setText(std::to_string(opening_) + "cm");
+  view()->addSubview(showLabel);
+
+  auto stand = std::make_shared<ui::View>(ui::Rect{50 - W / 2, H / 2 - 50, W, 100});
+  stand->setUserInteractionEnabled(true);
+  stand->setTransform(ui::AffineTransform::rotation(std::numbers::pi / 2));
+  ruler = ui::Nib::outlet(std::make_shared<::QVRuler>(ui::Rect{0, 0, W, 100}), "ruler");
+  ruler->setUserInteractionEnabled(true);
+  ruler->setRulerDeletate(this);
+  stand->addSubview(ruler);
+  view()->addSubview(stand);
+  // Ascending: the current value is a tick position, which shows count + minimum − it.
+  ruler->showRulerScrollViewWithCount(kMost, 1, double(kMost + kLeast - opening_), false, true, kLeast);
+
+  if (auto next = heightNextBtn.lock()) next->setHidden(heightFrom != 0);
+  if (heightFrom == 1) ruler->setFirstAppear(false);
 }
 
-std::optional<std::string> QVHeightController::pickerViewTitleForRow(ui::PickerView&, int row, int) {
-  return std::to_string(kLeast + row);
-}
-
-void QVHeightController::pickerViewDidSelectRow(ui::PickerView&, int row, int) {
-  height = kLeast + row;
-  showHeight();
-}
-
-void QVHeightController::showHeight() {
+void QVHeightController::QVRuler(QVRulerScrollView& rulerScrollView) {
+  height = rulerScrollView.rulerValue;
   if (!showLabel) return;
   char text[48];
   std::snprintf(text, sizeof text, "%.fcm", height);
@@ -63,4 +90,14 @@ void QVHeightController::nextBtn() {
   weight->setWeightFrom(0);
   weight->view()->setBackgroundColor(ui::Color::white());
   if (auto nav = navigationController()) nav->pushViewController(weight, true);
+}
+
+void QVHeightController::viewWillDisappear(bool) {
+  if (heightFrom != 1) return;
+  const int picked = int(std::ceil(height));
+  // Untouched, the editor saves nothing and leaves the row as it is.
+  if (picked == opening_) return;
+  const std::string text = std::to_string(picked);
+  if (returnHeightBlcok) returnHeightBlcok(text);
+  QVSaveProfileField("height", text, "height", returnHeightBlcok, QVStoredProfileValue("height"));
 }

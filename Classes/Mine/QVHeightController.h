@@ -1,10 +1,16 @@
 #pragma once
-// The height page ("身高") of the first-run profile wizard: a wheel of centimetres from 80 to 300,
-// opening on 160, and the value shown large above it. Next hands the height, rounded up, to the
-// weight page. Laid out by its interface file ("QVHeightController").
+// The height page ("身高"): centimetres from 80 to 300 on an upright ruler, the value shown large
+// beside it. Mode `heightFrom` 0: a step of the first-run profile wizard, opening on 160; next
+// hands the height, rounded up, to the weight page. Mode 1: a single-field editor opening on the
+// stored height (the user default "height", else the account's); leaving after the ruler moved
+// hands "%d" of the height to the return block and saves it (PUT "/rest/3.0/user/info/"
+// "height"); a refused or lost save shows why and hands the stored height back. Laid out by its
+// interface file ("QVHeightController").
+#include <functional>
 #include <memory>
+#include <string>
 
-#include "ui/PickerView.h"
+#include "QVRuler.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -12,21 +18,23 @@ class Button;
 class Label;
 }  // namespace ui
 
-class QVHeightController : public ui::ViewController, public ui::PickerViewDataSource, public ui::PickerViewDelegate {
+class QVHeightController : public ui::ViewController, public QVRulerDelegate {
  public:
   QVHeightController();
   ~QVHeightController() override;
 
-  // 0: a step of the wizard.
   int heightFrom = 0;
   void setHeightFrom(int value) { heightFrom = value; }
 
-  // Centimetres picked.
+  // The ruler's last value, in centimetres.
   double height = kDefaultHeight;
+  std::function<void(const std::string&)> returnHeightBlcok;
+  void returnHeightString(std::function<void(const std::string&)> block) { returnHeightBlcok = std::move(block); }
 
   std::shared_ptr<ui::Label> showLabel;
-  std::shared_ptr<ui::PickerView> heightPicker;
-  // Outlet of the interface file.
+  std::shared_ptr<::QVRuler> ruler;
+  // Outlets of the interface file: the top constraint is the prompt's distance from the top.
+  double topConstraint = 0;
   std::weak_ptr<ui::Button> heightNextBtn;
 
   static constexpr int kLeast = 80;
@@ -35,15 +43,12 @@ class QVHeightController : public ui::ViewController, public ui::PickerViewDataS
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
 
+  void QVRuler(QVRulerScrollView& rulerScrollView) override;
   // Pushes the weight page with the height.
   void nextBtn();
 
-  int pickerViewNumberOfComponents(ui::PickerView&) override { return 1; }
-  int pickerViewNumberOfRows(ui::PickerView&, int) override { return kMost - kLeast + 1; }
-  std::optional<std::string> pickerViewTitleForRow(ui::PickerView&, int row, int) override;
-  void pickerViewDidSelectRow(ui::PickerView&, int row, int) override;
-
  private:
-  void showHeight();
+  int opening_ = int(kDefaultHeight);
 };

@@ -1,6 +1,7 @@
 #include "QVSexController.h"
 
 #include "QVAgeController.h"
+#include "QVWizardPageLayout.h"
 #include "UIColorExtension.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
@@ -12,16 +13,26 @@
 
 namespace {
 
-std::shared_ptr<ui::Button> sexButton(double x, const char* title, int tag, const char* name) {
-  auto b = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{x, 0, 120, 120}), name);
-  b->setTitle(title);
-  b->setTitleColor(UIColorExtension::getColor("333333"));
-  b->titleLabel()->setFont(ui::Font::system(20));
-  b->setTag(tag);
-  b->setBorderColor(ui::Color::rgb255(253, 193, 27));
-  b->setBorderWidth(1);
-  b->setCornerRadius(5);
-  return b;
+const ui::Color kPicked = ui::Color::rgb255(253, 193, 27);
+
+// The row text of a sex code.
+std::string sexText(const std::string& code) {
+  if (code == "1") return "男";
+  if (code == "0") return "女";
+  return "请填写";
+}
+
+std::shared_ptr<ui::View> option(double x, const char* title, int tag, const char* viewName, const char* name,
+                                 std::shared_ptr<ui::Button>& button) {
+  auto frame = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{x, 0, 120, 120}), viewName);
+  frame->setBackgroundColor(ui::Color::white());
+  button = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{0, 0, 120, 120}), name);
+  button->setTitle(title);
+  button->setTitleColor(UIColorExtension::getColor("333333"));
+  button->titleLabel()->setFont(ui::Font::system(20));
+  button->setTag(tag);
+  frame->addSubview(button);
+  return frame;
 }
 
 }  // namespace
@@ -29,37 +40,40 @@ std::shared_ptr<ui::Button> sexButton(double x, const char* title, int tag, cons
 BEXO_NIB(QVSexController) {
   auto* page = dynamic_cast<QVSexController*>(owner);
   const double W = 375;
-  auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, 667});
-  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-
-  auto prompt = std::make_shared<ui::Label>(ui::Rect{0, 170, W, 30});
-  prompt->setText("请选择你的性别");
-  prompt->setFont(ui::Font::system(18));
-  prompt->setTextColor(UIColorExtension::getColor("333333"));
-  prompt->setTextAlignment(ui::TextAlignment::Center);
-  prompt->setAutoresizingMask(ui::FlexibleWidth);
-  root->addSubview(prompt);
-
   auto options = std::make_shared<ui::View>(ui::Rect{0, 240, W, 120});
   options->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
-  auto male = sexButton(W / 2 - 140, "男", 1, "maleBtn");
-  auto female = sexButton(W / 2 + 20, "女", 0, "femaleBtn");
-  options->addSubview(male);
-  options->addSubview(female);
-  root->addSubview(options);
+  std::shared_ptr<ui::Button> male, female;
+  auto maleView = option(W / 2 - 140, "男", 1, "maleView", "maleBtn", male);
+  auto femaleView = option(W / 2 + 20, "女", 0, "femaleView", "femaleBtn", female);
+  options->addSubview(maleView);
+  options->addSubview(femaleView);
 
+  // The sex page goes on at the tap: no next button.
+  auto layout = QVWizardPageLayout::make("请选择你的性别", {0, 170, W, 30}, options, "");
   if (page) {
     page->maleBtn = male;
     page->femaleBtn = female;
+    page->maleView = maleView;
+    page->femaleView = femaleView;
     male->addTarget(page, &QVSexController::sexClick, ui::ControlEvents::TouchUpInside);
     female->addTarget(page, &QVSexController::sexClick, ui::ControlEvents::TouchUpInside);
   }
-  return {root};
+  return {layout.root};
 }
 
 QVSexController::QVSexController() { setTitle("性别"); }
 
 void QVSexController::loadView() { ui::Nib::loadView(*this, "QVSexController"); }
+
+void QVSexController::viewDidLoad() {
+  for (const auto& weak : {maleView, femaleView}) {
+    if (auto v = weak.lock()) {
+      v->setBorderColor(kPicked);
+      v->setBorderWidth(1);
+      v->setCornerRadius(5);
+    }
+  }
+}
 
 void QVSexController::viewWillAppear(bool) {
   if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
@@ -67,12 +81,32 @@ void QVSexController::viewWillAppear(bool) {
 
 void QVSexController::sexClick(ui::Button* sender) {
   if (!sender) return;
-  auto& defaults = fnd::UserDefaults::standard();
-  defaults.setString("sex", std::to_string(sender->tag()));
-  defaults.synchronize();
-  if (from != 0) return;
-  auto age = std::make_shared<QVAgeController>();
-  age->setAgeFrom(0);
-  age->view()->setBackgroundColor(ui::Color::white());
-  if (auto nav = navigationController()) nav->pushViewController(age, true);
+  const bool male = sender == maleBtn.lock().get();
+  sender->setAdjustsImageWhenDisabled(false);
+  if (auto previous = selectedButton.lock()) previous->setEnabled(true);
+  sender->setEnabled(false);
+  selectedButton = std::static_pointer_cast<ui::Button>(sender->shared());
+  auto picked = male ? maleView.lock() : femaleView.lock();
+  auto other = male ? femaleView.lock() : maleView.lock();
+  if (picked) picked->setBackgroundColor(kPicked);
+  if (other) other->setBackgroundColor(ui::Color::white());
+  sender->setEnabled(true);
+
+  if (from == 0) {
+    auto& defaults = fnd::UserDefaults::standard();
+    defaults.setString("sex", male ? "1" : "0");
+    defaults.synchronize();
+    auto age = std::make_shared<QVAgeController>();
+    age->setAgeFrom(0);
+    age->view()->setBackgroundColor(ui::Color::white());
+    if (auto nav = navigationController()) nav->pushViewController(age, true);
+    return;
+  }
+  sexString = std::to_string(sender->tag());
+  if (returnSexBlock) returnSexBlock(male ? "男" : "女");
+}
+
+void QVSexController::viewWillDisappear(bool) {
+  if (from != 1 || sexString.empty()) return;
+  QVSaveProfileField("sex", sexString, "sex", returnSexBlock, sexText(QVStoredProfileValue("sex")));
 }

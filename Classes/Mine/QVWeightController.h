@@ -1,11 +1,16 @@
 #pragma once
-// The weight page ("体重"), the last step of the first-run profile wizard before the habit
-// picker: a wheel of kilograms from 20 to 300, opening on 50. Next pushes the habit picker and
-// sends the whole profile (POST "/rest/3.0/user/info/health/"). Laid out by its interface file
-// ("QVWeightController").
+// The weight page ("体重"): kilograms from 20 to 300 on a level ruler. Mode `weightFrom` 0: the
+// last step of the first-run profile wizard, opening on 50; next pushes the habit picker and sends
+// the whole profile (POST "/rest/3.0/user/info/health/"). Mode 1: a single-field editor opening on
+// the stored weight (the user default "weight", else the account's); leaving after the ruler moved
+// hands "%d" of the weight to the return block and saves it (PUT "/rest/3.0/user/info/"
+// "weight"); a refused or lost save shows why and hands the stored weight back. Laid out by its
+// interface file ("QVWeightController").
+#include <functional>
 #include <memory>
+#include <string>
 
-#include "ui/PickerView.h"
+#include "QVRuler.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -13,23 +18,25 @@ class Button;
 class Label;
 }  // namespace ui
 
-class QVWeightController : public ui::ViewController, public ui::PickerViewDataSource, public ui::PickerViewDelegate {
+class QVWeightController : public ui::ViewController, public QVRulerDelegate {
  public:
   QVWeightController();
   ~QVWeightController() override;
 
-  // 0: a step of the wizard.
   int weightFrom = 0;
   void setWeightFrom(int value) { weightFrom = value; }
-  // Centimetres, handed over by the height page.
+  // Centimetres, handed over by the height step.
   int height = 0;
   void setHeight(int value) { height = value; }
   // Kilograms picked.
   int weight = kDefaultWeight;
+  std::function<void(const std::string&)> returnWeightBlock;
+  void returnWeightString(std::function<void(const std::string&)> block) { returnWeightBlock = std::move(block); }
 
   std::shared_ptr<ui::Label> showLabel;
-  std::shared_ptr<ui::PickerView> weightPicker;
-  // Outlet of the interface file.
+  std::shared_ptr<::QVRuler> ruler;
+  // Outlets of the interface file: the top constraint is the prompt's distance from the top.
+  double topConstraint = 0;
   std::weak_ptr<ui::Button> weightNextBtn;
 
   static constexpr int kLeast = 20;
@@ -38,16 +45,13 @@ class QVWeightController : public ui::ViewController, public ui::PickerViewDataS
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
 
-  // Pushes the habit picker, then posts the profile. Any reply stores "height" and "weight" as
-  // decimal text; a failed post shows "上传用户信息失败". The picker does not wait for it.
+  void QVRuler(QVRulerScrollView& rulerScrollView) override;
+  // Pushes the habit picker, then posts the profile; on status 0 the height and weight are
+  // stored as decimal text, else "上传用户信息失败" shows. The picker does not wait for it.
   void nextBtnClick();
 
-  int pickerViewNumberOfComponents(ui::PickerView&) override { return 1; }
-  int pickerViewNumberOfRows(ui::PickerView&, int) override { return kMost - kLeast + 1; }
-  std::optional<std::string> pickerViewTitleForRow(ui::PickerView&, int row, int) override;
-  void pickerViewDidSelectRow(ui::PickerView&, int row, int) override;
-
  private:
-  void showWeight();
+  int opening_ = kDefaultWeight;
 };

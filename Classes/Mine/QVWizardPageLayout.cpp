@@ -1,11 +1,17 @@
 #include "QVWizardPageLayout.h"
 
+#include "QVAccount.h"
+#include "QVHTTPSessionManager.h"
 #include "UIColorExtension.h"
+#include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
+#include "widgets/ProgressHUD.h"
 
-QVWizardPageLayout QVWizardPageLayout::make(const std::string& promptText, bool withValueLine,
+#include <nlohmann/json.hpp>
+
+QVWizardPageLayout QVWizardPageLayout::make(const std::string& promptText, const ui::Rect& promptFrame,
                                             std::shared_ptr<ui::View> input, const std::string& nextName) {
   using UIColorExtension::getColor;
   const double W = 375, H = 667;
@@ -13,25 +19,17 @@ QVWizardPageLayout QVWizardPageLayout::make(const std::string& promptText, bool 
   page.root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
   page.root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
-  auto prompt = std::make_shared<ui::Label>(ui::Rect{0, 130, W, 30});
-  prompt->setText(promptText);
-  prompt->setFont(ui::Font::system(18));
-  prompt->setTextColor(getColor("333333"));
-  prompt->setTextAlignment(ui::TextAlignment::Center);
-  prompt->setAutoresizingMask(ui::FlexibleWidth);
-  page.root->addSubview(prompt);
+  page.prompt = std::make_shared<ui::Label>(promptFrame);
+  page.prompt->setText(promptText);
+  page.prompt->setFont(ui::Font::system(18));
+  page.prompt->setTextColor(getColor("333333"));
+  page.prompt->setTextAlignment(ui::TextAlignment::Center);
+  page.prompt->setAutoresizingMask(ui::FlexibleWidth);
+  page.root->addSubview(page.prompt);
+  if (input) page.root->addSubview(input);
+  if (nextName.empty()) return page;
 
-  if (withValueLine) {
-    page.valueLabel = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 176, W, 40}), "showLabel");
-    page.valueLabel->setFont(ui::Font::system(20));
-    page.valueLabel->setTextColor(getColor("7c59c4"));
-    page.valueLabel->setTextAlignment(ui::TextAlignment::Center);
-    page.valueLabel->setAutoresizingMask(ui::FlexibleWidth);
-    page.root->addSubview(page.valueLabel);
-  }
-  page.root->addSubview(input);
-
-  page.next = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{40, H - 150, W - 80, 44}), nextName);
+  page.next = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{40, H - kNextBottom, W - 80, 44}), nextName);
   page.next->setTitle("下一步");
   page.next->setTitleColor(ui::Color::white());
   page.next->titleLabel()->setFont(ui::Font::system(17));
@@ -40,4 +38,37 @@ QVWizardPageLayout QVWizardPageLayout::make(const std::string& promptText, bool 
   page.next->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   page.root->addSubview(page.next);
   return page;
+}
+
+void QVSaveProfileField(const std::string& field, const std::string& value, const std::string& defaultKey,
+                        std::function<void(const std::string&)> block, const std::string& stored) {
+  auto putBack = [block, stored](std::string_view why) {
+    ui::ProgressHUD::showError(why, ui::ProgressHUDMaskType::Dark);
+    if (block) block(stored);
+  };
+  QVHTTPSessionManager::PUTWithPath(
+      "/rest/3.0/user/info/", {{"token", QVAccount::currentToken()}, {field, value}}, true, true, true,
+      [value, defaultKey, putBack](const net::TaskPtr&, const fnd::Json& reply) {
+        const fnd::Json* status = fnd::member(reply, "status");
+        if (status && fnd::intValue(*status) == 0) {
+          auto& defaults = fnd::UserDefaults::standard();
+          defaults.setString(defaultKey, value);
+          defaults.synchronize();
+          return;
+        }
+        const std::string msg = fnd::textValue(reply, "msg");
+        putBack(msg.empty() ? "服务器繁忙" : msg);
+      },
+      [putBack](const net::TaskPtr&, const net::Error&) { putBack("服务器繁忙"); });
+}
+
+std::string QVStoredProfileValue(const std::string& key) {
+  if (auto stored = fnd::UserDefaults::standard().stringForKey(key); stored && !stored->empty()) return *stored;
+  auto account = QVAccount::accountFromSandBox();
+  if (!account) return {};
+  if (key == "sex") return account->sex;
+  if (key == "age") return account->birthday;
+  if (key == "height") return account->height;
+  if (key == "weight") return account->weight;
+  return {};
 }

@@ -1,4 +1,6 @@
-#include "../Main/LoginScreenTestSupport.h"
+#include "../../Main/LoginScreenTestSupport.h"
+#include <cmath>
+
 #include "QVAccount.h"
 #include "QVAgeController.h"
 #include "QVGuideController.h"
@@ -8,8 +10,8 @@
 #include "QVSexController.h"
 #include "QVWeightController.h"
 #include "foundation/UserDefaults.h"
+#include "ui/DatePicker.h"
 #include "ui/Label.h"
-#include "ui/PickerView.h"
 
 namespace {
 
@@ -49,13 +51,13 @@ class ProfileWizardTest : public LoginScreenTest {
     headless->settle();
     return std::dynamic_pointer_cast<Page>(nav->topViewController());
   }
-  // A tap on the row just below (+1) or above (−1) a wheel's band turns it one row, as a finger does.
-  void turn(ui::PickerView& picker, int component, int by) {
-    const int row = picker.selectedRowInComponent(component) + by;
-    ui::Rect r = picker.rowRect(row, component);
-    ui::Point p = picker.convertPointTo(r.center(), nullptr);
-    ASSERT_TRUE(headless->tap(p));
-    ASSERT_EQ(picker.selectedRowInComponent(component), row);
+  // A slow finger drag across a ruler, `by` points from its middle; the content comes to rest
+  // with a tick under the marker.
+  void drag(ui::View& ruler, ui::Point by) {
+    const ui::Point from = ruler.convertToScreen(ruler.bounds().center());
+    ASSERT_TRUE(headless->swipe(from, {from.x + by.x, from.y + by.y}, 2, 40));
+    runFor(3);
+    headless->settle();
   }
   static std::string stored(const char* key) {
     return fnd::UserDefaults::standard().stringForKey(key).value_or("(none)");
@@ -67,9 +69,13 @@ class ProfileWizardTest : public LoginScreenTest {
 TEST_F(ProfileWizardTest, GuideLeadsThroughSexBirthdayHeightAndWeightToTheHabitPicker) {
   startAtTheGuide();
   ASSERT_TRUE(headless->tapIdentifier("nextBtn"));
-  ASSERT_TRUE(top<QVSexController>());
+  auto sex = top<QVSexController>();
+  ASSERT_TRUE(sex);
   ASSERT_TRUE(headless->tapIdentifier("maleBtn"));
   EXPECT_EQ(stored("sex"), "1");
+  EXPECT_EQ(sex->selectedButton.lock(), sex->maleBtn.lock());
+  EXPECT_EQ(sex->maleView.lock()->backgroundColor(), ui::Color::rgb255(253, 193, 27));
+  EXPECT_EQ(sex->femaleView.lock()->backgroundColor(), ui::Color::white());
 
   auto age = top<QVAgeController>();
   ASSERT_TRUE(age);
@@ -84,18 +90,23 @@ TEST_F(ProfileWizardTest, GuideLeadsThroughSexBirthdayHeightAndWeightToTheHabitP
   EXPECT_EQ(height->title(), "身高");
   EXPECT_EQ(height->view()->backgroundColor(), ui::Color::white());
   EXPECT_EQ(height->showLabel->text(), "160cm");
-  turn(*height->heightPicker, 0, +1);
-  turn(*height->heightPicker, 0, +1);
-  EXPECT_EQ(height->showLabel->text(), "162cm");
+  // The ruler stands upright: a finger moving down brings the higher values to the marker.
+  drag(*height->ruler, {0, 40});
+  const double picked = height->height;
+  EXPECT_GT(picked, 160);
+  EXPECT_EQ(picked, std::floor(picked)) << "a tick under the marker";
+  EXPECT_EQ(height->showLabel->text(), std::to_string(int(picked)) + "cm");
   ASSERT_TRUE(headless->tapIdentifier("heightNextBtn"));
 
   auto weight = top<QVWeightController>();
   ASSERT_TRUE(weight);
   EXPECT_EQ(weight->title(), "体重");
-  EXPECT_EQ(weight->height, 162);
+  EXPECT_EQ(weight->height, int(picked));
   EXPECT_EQ(weight->showLabel->text(), "50kg");
-  turn(*weight->weightPicker, 0, -1);
-  EXPECT_EQ(weight->showLabel->text(), "49kg");
+  drag(*weight->ruler, {-40, 0});
+  EXPECT_GT(weight->weight, 50);
+  EXPECT_EQ(weight->showLabel->text(), std::to_string(weight->weight) + "kg");
+  EXPECT_EQ(stored("weight"), "(none)") << "the wizard stores nothing before the upload";
   ASSERT_TRUE(headless->tapIdentifier("weightNextBtn"));
 
   auto picker = top<QVSelectController>();
@@ -105,50 +116,51 @@ TEST_F(ProfileWizardTest, GuideLeadsThroughSexBirthdayHeightAndWeightToTheHabitP
   ASSERT_TRUE(server.waitForRequests("GET", kLabels, 1)) << "the picker asks for its chips at once";
   ASSERT_TRUE(server.waitForRequests("POST", kHealth, 1));
   settleNetwork();
+  const std::string h = std::to_string(int(picked)), w = std::to_string(weight->weight);
   EXPECT_EQ(server.lastRequest("POST", kHealth)->query,
             (std::map<std::string, std::string>{
-                {"token", "tokW"}, {"sex", "1"}, {"birthday", "19860606"}, {"height", "162"}, {"weight", "49"}}));
-  EXPECT_EQ(stored("height"), "162");
-  EXPECT_EQ(stored("weight"), "49");
+                {"token", "tokW"}, {"sex", "1"}, {"birthday", "19860606"}, {"height", h}, {"weight", w}}));
+  EXPECT_EQ(stored("height"), h);
+  EXPECT_EQ(stored("weight"), w);
   EXPECT_FALSE(ui::ProgressHUD::isVisible());
 }
 
-// Year, month and day depend on each other: the wheels keep to real dates from 1916-01-01 to
-// 2011-01-01, and the stored text is the date shown.
-TEST_F(ProfileWizardTest, BirthdayWheelsKeepToRealDatesInRange) {
-  struct Case {
-    std::string name;
-    std::vector<std::pair<int, int>> turns;  // (component, row) in order
-    std::string shown;
-    std::string stored;
-  };
-  const std::vector<Case> cases = {
-      {"picked", {{0, 1990 - 1916}, {1, 11}, {2, 30}}, "1990年 12月 31日", "19901231"},
-      {"leap day to a common year",
-       {{0, 1988 - 1916}, {1, 1}, {2, 28}, {0, 1987 - 1916}},
-       "1987年 2月 28日",
-       "19870228"},
-      {"the 31st into a short month", {{1, 0}, {2, 30}, {1, 3}}, "1986年 4月 30日", "19860430"},
-      {"last year holds one day", {{1, 8}, {2, 20}, {0, 2011 - 1916}}, "2011年 1月 1日", "20110101"},
-      {"earliest", {{0, 0}, {1, 0}, {2, 0}}, "1916年 1月 1日", "19160101"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto age = std::make_shared<QVAgeController>();
-    startAt(age);
-    for (auto [component, row] : c.turns) {
-      age->datePicker->selectRow(row, component);
-      age->pickerViewDidSelectRow(*age->datePicker, row, component);
-    }
-    EXPECT_EQ(age->datePicker->visibleText(), c.shown);
-    EXPECT_EQ(age->datePicker->numberOfRowsInComponent(1), c.stored == "20110101" ? 1 : 12);
-    ASSERT_TRUE(headless->tapIdentifier("ageNextBtn"));
-    EXPECT_EQ(stored("age"), c.stored);
-  }
+// Heights go on rounded up, weights truncated.
+TEST_F(ProfileWizardTest, TheHeightGoesOnRoundedUpAndTheWeightTruncated) {
+  auto height = std::make_shared<QVHeightController>();
+  startAt(height);
+  auto& upright = *height->ruler->rulerScrollView;
+  upright.rulerValue = 170.2;
+  height->QVRuler(upright);
+  EXPECT_EQ(height->showLabel->text(), "170cm");
+  ASSERT_TRUE(headless->tapIdentifier("heightNextBtn"));
+  auto weight = top<QVWeightController>();
+  ASSERT_TRUE(weight);
+  EXPECT_EQ(weight->height, 171);
+  auto& s = *weight->ruler->rulerScrollView;
+  s.rulerValue = 64.9;
+  weight->QVRuler(s);
+  EXPECT_EQ(weight->weight, 64);
 }
 
-// Whatever the server says, the profile is kept; only a lost post is reported. The picker does
-// not wait for it.
+TEST_F(ProfileWizardTest, TheBirthdayPickerKeepsToItsRangeAndStoresThePickedDay) {
+  auto age = std::make_shared<QVAgeController>();
+  startAt(age);
+  ui::DatePicker& picker = *age->datePicker;
+  EXPECT_EQ(picker.locale(), "zh-Hans");
+  EXPECT_EQ(picker.minimumDate(), fnd::parseDate("19160101", "yyyyMMdd"));
+  EXPECT_EQ(picker.maximumDate(), fnd::parseDate("20110101", "yyyyMMdd"));
+  ui::PickerView& wheels = picker.wheels();
+  const ui::Point below = wheels.convertToScreen(wheels.rowRect(wheels.selectedRowInComponent(2) + 1, 2).center());
+  ASSERT_TRUE(headless->tap(below));
+  runFor(1);
+  EXPECT_EQ(age->ageValue, "19860607");
+  ASSERT_TRUE(headless->tapIdentifier("ageNextBtn"));
+  EXPECT_EQ(stored("age"), "19860607");
+}
+
+// Only status 0 stores the height and weight; anything else says the upload failed. The picker
+// does not wait for it.
 TEST_F(ProfileWizardTest, ProfilePostOutcomes) {
   struct Case {
     std::string name;
@@ -158,30 +170,34 @@ TEST_F(ProfileWizardTest, ProfilePostOutcomes) {
     std::string storedWeight;
   };
   const std::vector<Case> cases = {
-      {"refused", Json{{"status", 430001}, {"msg", "参数错误"}, {"result", nullptr}}, Fault::None, "", "58"},
+      {"stored", Json{{"status", 0}, {"msg", "ok"}, {"result", nullptr}}, Fault::None, "", "50"},
+      {"refused", Json{{"status", 400002}, {"msg", "体重须在20到300之间"}, {"result", nullptr}}, Fault::None,
+       "上传用户信息失败", "(none)"},
       {"dropped", Json::object(), Fault::Drop, "上传用户信息失败", "(none)"},
       {"server error", Json::object(), Fault::Status500, "上传用户信息失败", "(none)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fnd::UserDefaults::standard().removeObjectForKey("weight");
+    fnd::UserDefaults::standard().removeObjectForKey("height");
     const size_t sent = server.count("POST", kHealth);
     server.on("POST", kHealth, c.reply);
     server.setFault("POST", kHealth, c.fault);
     auto weight = std::make_shared<QVWeightController>();
     weight->setHeight(171);
     startAt(weight);
-    for (int i = 0; i < 8; ++i) turn(*weight->weightPicker, 0, +1);
     ASSERT_TRUE(headless->tapIdentifier("weightNextBtn"));
     EXPECT_TRUE(top<QVSelectController>());
     ASSERT_TRUE(server.waitForRequests("POST", kHealth, sent + 1));
     settleNetwork();
     EXPECT_EQ(hudText(), c.shown);
     if (!c.shown.empty()) {
+      ASSERT_TRUE(ui::ProgressHUD::current());
       EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Error);
       EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Dark);
     }
     EXPECT_EQ(stored("weight"), c.storedWeight);
+    EXPECT_EQ(stored("height"), c.storedWeight == "(none)" ? "(none)" : "171");
     EXPECT_TRUE(top<QVSelectController>()) << "the picker stays";
     runFor(6);
   }

@@ -1,0 +1,216 @@
+#include "../../Main/LoginScreenTestSupport.h"
+#include "QVAccount.h"
+#include "QVAgeController.h"
+#include "QVHeightController.h"
+#include "QVNavigationController.h"
+#include "QVSexController.h"
+#include "QVWeightController.h"
+#include "foundation/UserDefaults.h"
+#include "ui/DatePicker.h"
+#include "ui/Label.h"
+
+namespace {
+
+using fnd::Json;
+using Fault = FixtureServer::Fault;
+const char* kInfo = "/rest/3.0/user/info/";
+
+// The four pages as the profile editor pushes them: mode 1, a block that records what it hears.
+class ProfileEditorsTest : public LoginScreenTest {
+ protected:
+  void SetUp() override {
+    LoginScreenTest::SetUp();
+    QVAccount::accountWithDict({{"token", "tokE"},
+                                {"user_id", 7},
+                                {"sex", "1"},
+                                {"birthday", "19900315"},
+                                {"height", "168"},
+                                {"weight", "61"}})
+        ->save();
+    server.on("PUT", kInfo, Json{{"status", 0}, {"msg", "ok"}, {"result", nullptr}});
+    nav = std::make_shared<QVNavigationController>(std::make_shared<ui::ViewController>());
+    window->setRootViewController(nav);
+    headless->settle();
+  }
+
+  enum class Editor { Sex, Birthday, Height, Weight };
+  void open(Editor editor) {
+    auto block = [this](const std::string& text) { heard.push_back(text); };
+    switch (editor) {
+      case Editor::Sex: {
+        auto page = std::make_shared<QVSexController>();
+        page->setFrom(1);
+        page->returnString(block);
+        opened = page;
+        break;
+      }
+      case Editor::Birthday: {
+        auto page = std::make_shared<QVAgeController>();
+        page->setAgeFrom(1);
+        page->setMyAgeString("19900315");
+        page->returnAgeSting(block);
+        opened = page;
+        break;
+      }
+      case Editor::Height: {
+        auto page = std::make_shared<QVHeightController>();
+        page->setHeightFrom(1);
+        page->returnHeightString(block);
+        opened = page;
+        break;
+      }
+      case Editor::Weight: {
+        auto page = std::make_shared<QVWeightController>();
+        page->setWeightFrom(1);
+        page->returnWeightString(block);
+        opened = page;
+        break;
+      }
+    }
+    nav->pushViewController(opened, false);
+    headless->settle();
+  }
+  // The end of a drag that moved a ruler by `ticks`.
+  static void move(QVRuler& ruler, double ticks) {
+    auto& s = *ruler.rulerScrollView;
+    s.setContentOffset({s.contentOffset().x + 10 * ticks, 0});
+    ruler.scrollViewDidEndDragging(&s, false);
+  }
+  // What a user does on each editor before leaving it.
+  void change(Editor editor) {
+    switch (editor) {
+      case Editor::Sex:
+        ASSERT_TRUE(headless->tapIdentifier("femaleBtn"));
+        break;
+      case Editor::Birthday: {
+        ui::PickerView& wheels = std::dynamic_pointer_cast<QVAgeController>(opened)->datePicker->wheels();
+        const int row = wheels.selectedRowInComponent(2) + 1;
+        ASSERT_TRUE(headless->tap(wheels.convertToScreen(wheels.rowRect(row, 2).center())));
+        break;
+      }
+      case Editor::Height:
+        move(*std::dynamic_pointer_cast<QVHeightController>(opened)->ruler, -3);  // upright: up is taller
+        break;
+      case Editor::Weight:
+        move(*std::dynamic_pointer_cast<QVWeightController>(opened)->ruler, +3);
+        break;
+    }
+    runFor(1);
+  }
+  void leave() {
+    nav->popViewController(false);
+    headless->settle();
+  }
+  static std::string stored(const std::string& key) {
+    return fnd::UserDefaults::standard().stringForKey(key).value_or("(none)");
+  }
+
+  std::shared_ptr<QVNavigationController> nav;
+  std::shared_ptr<ui::ViewController> opened;
+  std::vector<std::string> heard;
+};
+
+TEST_F(ProfileEditorsTest, HeightAndWeightOpenOnTheStoredValueAndOpeningStoresNothing) {
+  struct Case {
+    std::string name;
+    Editor editor;
+    std::string key, value;  // user default; "(none)": absent
+    std::string accountValue;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"height from the defaults", Editor::Height, "height", "175", "168", "175cm"},
+      {"height from the account", Editor::Height, "height", "(none)", "168", "168cm"},
+      {"no height anywhere", Editor::Height, "height", "(none)", "-1", "160cm"},
+      {"weight from the defaults", Editor::Weight, "weight", "72", "61", "72kg"},
+      {"weight from the account", Editor::Weight, "weight", "(none)", "61", "61kg"},
+      {"a weight off the ruler", Editor::Weight, "weight", "(none)", "900", "50kg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& defaults = fnd::UserDefaults::standard();
+    defaults.removeObjectForKey(c.key);
+    if (c.value != "(none)") defaults.setString(c.key, c.value);
+    QVAccount::accountWithDict({{"token", "tokE"}, {c.key, c.accountValue}})->save();
+    heard.clear();
+    open(c.editor);
+    auto* label = dynamic_cast<ui::Label*>(headless->findIdentifier("showLabel"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), c.shown);
+    EXPECT_EQ(stored(c.key), c.value);
+    leave();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(stored(c.key), c.value);
+  }
+  settleNetwork();
+  EXPECT_EQ(server.count("PUT", kInfo), 0u) << "untouched editors send nothing";
+}
+
+TEST_F(ProfileEditorsTest, UntouchedSexAndBirthdayEditorsSendNothing) {
+  for (Editor editor : {Editor::Sex, Editor::Birthday}) {
+    open(editor);
+    leave();
+  }
+  settleNetwork();
+  EXPECT_EQ(server.count("PUT", kInfo), 0u);
+  EXPECT_TRUE(heard.empty());
+}
+
+// A changed field is handed to the block and saved; status 0 stores it, anything else shows why
+// and hands the stored value back, so the row shows it again.
+TEST_F(ProfileEditorsTest, ChangedFieldsAreSavedOrPutBack) {
+  struct EditorCase {
+    std::string name;
+    Editor editor;
+    std::string field, sent, defaultKey, handed, storedText;
+  };
+  const std::vector<EditorCase> editors = {
+      {"sex", Editor::Sex, "sex", "0", "sex", "女", "男"},
+      {"birthday", Editor::Birthday, "birthday", "19900316", "age", "19900316", "19900315"},
+      {"height", Editor::Height, "height", "171", "height", "171", "168"},
+      {"weight", Editor::Weight, "weight", "64", "weight", "64", "61"},
+  };
+  struct Outcome {
+    std::string name;
+    Json reply;
+    Fault fault;
+    std::string shown;  // empty: saved
+  };
+  const std::vector<Outcome> outcomes = {
+      {"saved", Json{{"status", 0}, {"msg", "ok"}, {"result", nullptr}}, Fault::None, ""},
+      {"refused", Json{{"status", 400002}, {"msg", "请填写正确的资料"}, {"result", nullptr}}, Fault::None,
+       "请填写正确的资料"},
+      {"refused without a word", Json{{"status", 400002}}, Fault::None, "服务器繁忙"},
+      {"lost", Json::object(), Fault::Drop, "服务器繁忙"},
+  };
+  for (const auto& e : editors) {
+    for (const auto& o : outcomes) {
+      SCOPED_TRACE(e.name + ", " + o.name);
+      fnd::UserDefaults::standard().removeObjectForKey(e.defaultKey);
+      server.on("PUT", kInfo, o.reply);
+      server.setFault("PUT", kInfo, o.fault);
+      heard.clear();
+      const size_t sent = server.count("PUT", kInfo);
+      open(e.editor);
+      change(e.editor);
+      leave();
+      ASSERT_TRUE(server.waitForRequests("PUT", kInfo, sent + 1));
+      settleNetwork();
+      EXPECT_EQ(server.lastRequest("PUT", kInfo)->query,
+                (std::map<std::string, std::string>{{"token", "tokE"}, {e.field, e.sent}}));
+      EXPECT_EQ(hudText(), o.shown);
+      if (o.shown.empty()) {
+        EXPECT_EQ(stored(e.defaultKey), e.sent);
+        EXPECT_EQ(heard, std::vector<std::string>{e.handed});
+      } else {
+        ASSERT_TRUE(ui::ProgressHUD::current());
+        EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Error);
+        EXPECT_EQ(stored(e.defaultKey), "(none)");
+        EXPECT_EQ(heard, (std::vector<std::string>{e.handed, e.storedText}));
+      }
+      runFor(6);
+    }
+  }
+}
+
+}  // namespace
