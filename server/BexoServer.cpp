@@ -63,6 +63,8 @@ BexoServer::BexoServer(ServerOptions options)
   addTaskLibraryResource(router_);
   addHabitLabelResource(router_);
   addProfileResource(router_);
+  addCoinResource(router_);
+  addReportResource(router_);
   addTaskDataResource(router_);
   addDeviceResource(router_);
   addCheckInResource(router_);

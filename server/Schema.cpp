@@ -492,6 +492,62 @@ CREATE TABLE device_group_members (
   PRIMARY KEY (group_id, did)
 );
 )sql",
+      // 10: the me tab: feedback, message deliveries, measurement reports, goods pages, invitation rewards.
+      R"sql(
+CREATE TABLE feedback (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL,
+  text TEXT NOT NULL,
+  time INTEGER NOT NULL
+);
+
+-- A system message is new to a user until a page of the message list has carried it to that user once.
+CREATE TABLE message_deliveries (
+  user_id INTEGER NOT NULL,
+  message_id INTEGER NOT NULL,
+  time INTEGER NOT NULL,
+  PRIMARY KEY (user_id, message_id)
+);
+ALTER TABLE system_messages ADD COLUMN icon TEXT NOT NULL DEFAULT '';
+
+-- Reports of the all-in-one measuring station; unread until the report list was served to the user.
+CREATE TABLE aio_reports (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL,
+  station TEXT NOT NULL,
+  time INTEGER NOT NULL,
+  items TEXT NOT NULL,                    -- JSON array of [name, value] pairs, in order
+  advice TEXT NOT NULL DEFAULT '',
+  read INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX aio_reports_user ON aio_reports (user_id, time);
+
+ALTER TABLE goods ADD COLUMN description TEXT NOT NULL DEFAULT '';
+UPDATE goods SET description = '食品级材质，容量500毫升，运动出行随身带。' WHERE id = 1;
+UPDATE goods SET description = '加厚防滑，居家拉伸、瑜伽都合适。' WHERE id = 2;
+UPDATE goods SET description = '记录步数与睡眠，和Bexo一起养成好习惯。' WHERE id = 3;
+UPDATE goods SET description = '社区健康中心基础体检一次。' WHERE id = 4;
+INSERT INTO goods (id, name, coin, position, description) VALUES
+  (5, '速干运动毛巾', 150, 0, '吸汗速干，健走跑步都用得上。'),
+  (6, '健康食谱手册', 100, 0, '四季家常健康食谱一百道。');
+
+-- An exchange: the goods and the spend record it wrote.
+CREATE TABLE goods_exchanges (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL,
+  goods_id INTEGER NOT NULL,
+  coin INTEGER NOT NULL,
+  time INTEGER NOT NULL
+);
+CREATE INDEX goods_exchanges_user ON goods_exchanges (user_id, time);
+
+-- The coins the inviter earned by this redemption (0 past the day's limit).
+ALTER TABLE invite_redemptions ADD COLUMN inviter_coin INTEGER NOT NULL DEFAULT 0;
+
+-- Birthdays are stored as the app sends them, "yyyyMMdd".
+UPDATE users SET birthday = replace(birthday, '-', '') WHERE birthday GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]';
+CREATE INDEX coin_records_user_time ON coin_records (user_id, time);
+)sql",
   };
   return steps;
 }

@@ -431,7 +431,7 @@ void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
     std::string_view title, content;
   } banners[] = {{1, 0x7C59C4, "健走挑战赛", "连续七天每天一万步，赢取双倍金币。"},
                  {2, 0xF08A24, "春季养生季", "早睡早起、按时三餐，和小贝一起养成好习惯。"},
-                 {3, 0x3DA87C, "邀请好友得金币", "每邀请一位好友填写邀请码，双方各得10金币。"}};
+                 {3, 0x3DA87C, "邀请好友得金币", "好友填写您的邀请码，您得100金币（每日最多1000金币），好友得10金币。"}};
   for (const auto& b : banners) {
     std::string image = "/u/banner/" + std::to_string(b.id) + ".png";
     ensureImage(db, image, b.colour, 0xFFFFFF, now);
@@ -467,11 +467,11 @@ DemoWorld seedDemo(Context& context) {
     DemoWorld w;
     std::string registered = chinaTimeDigits(now - kDemoRegisteredDaysAgo * 86400);
     w.demoUserId = ensureUser(db,
-                              {kDemoPhone, "健康小贝", "1", "19900615", "175", "68", "/u/demo/portrait.png", 260,
+                              {kDemoPhone, "健康小贝", "1", "19900615", "175", "68", "/u/demo/portrait.png", kDemoCoins,
                                registered, kDemoInviteCode},
                               now);
     w.friendUserId = ensureUser(db,
-                                {kFriendPhone, "跑步小王", "0", "1992-03-08", "163", "50", "/u/demo/friend.png", 80,
+                                {kFriendPhone, "跑步小王", "0", "19920308", "163", "50", "/u/demo/friend.png", 80,
                                  "20160305190000", "BEXO66"},
                                 now);
 
@@ -511,6 +511,7 @@ DemoWorld seedDemo(Context& context) {
     seedOpponents(db, w.friendUserId, now);
     seedCircles(db, w, now);
     seedDiscovery(db, w, now);
+    seedMine(db, w, now);
     return w;
   });
   context.log.write("seed demo: user " + std::to_string(world.demoUserId) + " (" + std::string(kDemoPhone) +

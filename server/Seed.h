@@ -28,6 +28,9 @@ inline constexpr std::int64_t kNoticeId = 1;          // a health-assistant noti
 inline constexpr std::int64_t kSystemMessageId = 1;   // type 14, to every user
 inline constexpr std::int64_t kCoinMessageId = 2;     // type 11, to the demo user
 
+// The demo user's coins: the sum of the coin history the seed writes.
+inline constexpr std::int64_t kDemoCoins = 260;
+
 // The demo user's sign-up lies this many days before the seeding.
 inline constexpr std::int64_t kDemoRegisteredDaysAgo = 100;
 
@@ -75,6 +78,10 @@ void seedCircles(Db& db, const DemoWorld& world, std::int64_t now);
 // The discovery tab: service groups, questionnaires, notices of every type, the friend's
 // constitution, the partner's pictures.
 void seedDiscovery(Db& db, const DemoWorld& world, std::int64_t now);
+
+// The me tab: the demo user's coin history and exchanges, the friend's use of the demo user's invite
+// code, measurement reports and the message list. After the tasks (it reads the sign-ins).
+void seedMine(Db& db, const DemoWorld& world, std::int64_t now);
 
 // One push payload (JSON text) of each type the app routes, all pointing at seeded records.
 std::vector<std::string> demoPushPayloads();

@@ -12,6 +12,7 @@
 //   450501, 450502, 490201, 490202    data sources and partner binding refused (below)
 //   450601 (the reason)               a blood-pressure reading that is no plausible one (below)
 //   460101..460104                    invite code refused (see InviteResource.cpp)
+//   450104..450107                    phone or WeChat binding refused (below)
 //   470101..470113                    health-circle requests refused (below)
 //   480101 "测评答案格式错误"        a questionnaire answer that is not seven integers "1".."7" within
 //                                   their questions' option counts
@@ -52,6 +53,12 @@
 //   490201 "您已绑定过该设备"       binding a partner the user has bound already (the code is kept)
 //   490202 "授权失败，请重新授权"   a bind whose code is missing, unknown, used, expired or another device's
 //
+// Account binding:
+//   450104 "该手机号已绑定其他账号"   a code asked for, or a bind sent, with a phone that an account holds
+//   450105 "您已绑定手机号"           a phone bind of an account that has a phone
+//   450106 "该微信已绑定其他账号"     a WeChat bind with an open id that another account holds
+//   450107 "您已绑定其他微信"         a WeChat bind of an account that holds another open id
+//
 // Blood pressure:
 //   450601 (the reason)             "hv", "lv" or "hr" not one to three digits, outside systolic 40-300,
 //                                   diastolic 20-200 or pulse 20-250 mmHg/min, or systolic not above
@@ -85,6 +92,10 @@ inline constexpr int kBadMethod = 405001;
 inline constexpr int kLoginAbnormal = 440101;
 inline constexpr int kBadVerification = 450101;
 inline constexpr int kSignedInElsewhere = 450103;
+inline constexpr int kPhoneTaken = 450104;
+inline constexpr int kPhoneBound = 450105;
+inline constexpr int kOpenIdTaken = 450106;
+inline constexpr int kOtherOpenId = 450107;
 inline constexpr int kUnknownTask = 450201;
 inline constexpr int kUnknownTarget = 450202;
 inline constexpr int kAlreadyJoined = 450203;

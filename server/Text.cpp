@@ -172,4 +172,25 @@ std::size_t utf8Length(std::string_view text) {
   return count;
 }
 
+std::size_t utf16Length(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) count += b >= 0xF0 ? 2 : 1;
+  }
+  return count;
+}
+
+std::string trimmed(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  // The ideographic space (U+3000) a Chinese keyboard types is blank too.
+  static constexpr std::string_view kWide = "\xE3\x80\x80";
+  while (text.substr(0, kWide.size()) == kWide) text.remove_prefix(kWide.size());
+  while (text.size() >= kWide.size() && text.substr(text.size() - kWide.size()) == kWide) text.remove_suffix(kWide.size());
+  if (!text.empty() && (blank(text.front()) || blank(text.back()))) return trimmed(text);
+  return std::string(text);
+}
+
 }  // namespace bexo::server

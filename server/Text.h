@@ -42,4 +42,11 @@ std::string validUtf8(std::string_view text);
 // The number of code points of valid UTF-8 text.
 std::size_t utf8Length(std::string_view text);
 
+// The number of UTF-16 units of valid UTF-8 text (a character past U+FFFF counts two), as the
+// app counts the length of a field.
+std::size_t utf16Length(std::string_view text);
+
+// The text without leading and trailing blanks (space, tab, line breaks, the ideographic space).
+std::string trimmed(std::string_view text);
+
 }  // namespace bexo::server

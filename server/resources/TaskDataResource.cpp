@@ -116,7 +116,10 @@ Reply claimCoins(Call& call, Context& ctx) {
         .run();
     db.query("UPDATE user_tasks SET coin = coin + ? WHERE user_id = ? AND task_id = ?", coin, call.userId, taskId)
         .run();
-    addCoins(db, call.userId, coin, "任务奖励", now);
+    // Named after the task, as the coins page lists it: "健走任务奖励".
+    std::string reason = "任务奖励";
+    if (auto name = db.query("SELECT name FROM tasks WHERE id = ?", taskId); name.step()) reason = name.text(0) + reason;
+    addCoins(db, call.userId, coin, reason, now);
     return nlohmann::json{{"cn", coin}, {"total_coin", coinsOf(db, call.userId)}};
   }),
                 "领取成功");

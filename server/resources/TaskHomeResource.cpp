@@ -1,6 +1,7 @@
 // The tasks home and the daily sign-in:
 //  - GET /rest/3.0/task/user/: {"banners": [{"i","u"}], "tasks": [joined-task records], "sign": sign state};
-//  - GET /rest/3.0/user/mine/: the status flags {"info","activity","coin","aio"};
+//  - GET /rest/3.0/user/mine/: the status flags {"info","activity","coin","aio"}: "info" 1 while a
+//    system message has not reached the user through the message list, "aio" the unread reports;
 //  - GET /rest/3.0/task/user/device/: the sources bound to the user's tasks [{"did","name","tid"}];
 //  - POST /rest/3.0/incentive/signin/: once a China-time day; keeps the run of days and credits
 //    its coins, result {"signin_num","coin","signin_day"}; a second one that day answers 450205;
@@ -36,14 +37,16 @@ Reply userTasks(Call& call, Context& ctx) {
 
 Reply userStatus(Call& call, Context& ctx) {
   nlohmann::json result = ctx.store.transact([&](Db& db) {
-    nlohmann::json flags = {{"info", 0}, {"activity", 0}, {"aio", 0}, {"coin", coinsOf(db, call.userId)}};
-    auto st = db.query("SELECT info, activity, aio FROM user_flags WHERE user_id = ?", call.userId);
-    if (st.step()) {
-      flags["info"] = st.i64(0);
-      flags["activity"] = st.i64(1);
-      flags["aio"] = st.i64(2);
-    }
-    return flags;
+    std::int64_t undelivered = db.scalar(0,
+                                         "SELECT COUNT(*) FROM system_messages m WHERE m.user_id IN (0, ?) AND NOT "
+                                         "EXISTS (SELECT 1 FROM message_deliveries d WHERE d.message_id = m.id AND "
+                                         "d.user_id = ?)",
+                                         call.userId, call.userId);
+    return nlohmann::json{
+        {"info", undelivered > 0 ? 1 : 0},
+        {"activity", db.scalar(0, "SELECT activity FROM user_flags WHERE user_id = ?", call.userId)},
+        {"aio", db.scalar(0, "SELECT COUNT(*) FROM aio_reports WHERE user_id = ? AND read = 0", call.userId)},
+        {"coin", coinsOf(db, call.userId)}};
   });
   return Reply::ok(result);
 }

@@ -270,7 +270,7 @@ nlohmann::json signState(Db& db, std::int64_t userId, std::int64_t now) {
   std::int64_t nextCoin = signInCoin(signedIn ? run + 1 : yesterdayRun + 2);
   return {
       {"total_coin", coinsOf(db, userId)}, {"signin_coin", todayCoin},   {"next_coin", nextCoin}, {"signin_num", run},
-      {"is_signin", signedIn ? 1 : 0},     {"invite_coin", kInviteCoin},
+      {"is_signin", signedIn ? 1 : 0},     {"invite_coin", kInviterCoin},
   };
 }
 

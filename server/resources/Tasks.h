@@ -17,8 +17,11 @@
 namespace bexo::server::tasks {
 
 inline constexpr std::int64_t kMaxRemindersPerTask = 5;
-// What a friend's invitation earns each side (the invite resource grants it; the home shows it).
-inline constexpr std::int64_t kInviteCoin = 10;
+// What a friend's redeemed invitation earns: the inviter 100 coins, at most 1,000 a China-time day
+// (the home shows the 100 as "invite_coin"), the friend who entered the code 10.
+inline constexpr std::int64_t kInviterCoin = 100;
+inline constexpr std::int64_t kInviterDailyCoin = 1000;
+inline constexpr std::int64_t kInviteeCoin = 10;
 
 // Tasks whose records the server treats apart: walking takes the phone's step counts, riding
 // keeps one record per week (keyed by its Monday), meals records carry the three meal flags.

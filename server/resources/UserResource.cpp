@@ -1,5 +1,11 @@
 // Sign-in: verification codes (text message and voice), phone and WeChat login, and
-// the push registration id.
+// the push registration id. Binding a phone or a WeChat account to the signed-in account:
+//  - GET /rest/3.0/user/verification/bind/ {phone} (no token): a code for binding, logged;
+//  - PUT /rest/3.0/user/bind/phone/ {token, phone, verification}: the code checked and used up;
+//  - PUT /rest/3.0/user/bind/third/ {token, type "2", open_id, name, sex, portrait}.
+// Refusals: 400002 a malformed phone, a type other than "2" or no open id; 450101 a wrong, used or
+// expired binding code; 450104 a phone an account holds; 450105 an account that has a phone;
+// 450106 an open id another account holds; 450107 an account that holds another open id.
 #include "Accounts.h"
 #include "Resources.h"
 #include "Seed.h"
@@ -35,12 +41,18 @@ Reply sendCode(Call& call, Context& ctx, std::string_view kind) {
   return Reply::ok(nlohmann::json::object(), kind == "voice" ? "语音验证码已发送，请注意接听" : "验证码已发送");
 }
 
-// Uses up a matching code; the demo phone's fixed code never wears out.
-bool takeCode(Db& db, const std::string& phone, const std::string& code, std::int64_t now) {
-  if (phone == seed::kDemoPhone && code == seed::kDemoCode) return true;
+enum class CodeUse { SignIn, Bind };
+
+// Uses up a matching code; the demo phone's fixed code never wears out. A binding code signs nobody
+// in, and a sign-in code binds nothing.
+bool takeCode(Db& db, const std::string& phone, const std::string& code, std::int64_t now, CodeUse use) {
+  if (use == CodeUse::SignIn && phone == seed::kDemoPhone && code == seed::kDemoCode) return true;
   std::int64_t id = db.scalar(0,
-                              "SELECT id FROM verification_codes WHERE phone = ? AND code = ? AND used = 0 "
-                              "AND expires >= ? ORDER BY id DESC LIMIT 1",
+                              use == CodeUse::SignIn
+                                  ? "SELECT id FROM verification_codes WHERE phone = ? AND code = ? AND used = 0 "
+                                    "AND expires >= ? AND kind != 'bind' ORDER BY id DESC LIMIT 1"
+                                  : "SELECT id FROM verification_codes WHERE phone = ? AND code = ? AND used = 0 "
+                                    "AND expires >= ? AND kind = 'bind' ORDER BY id DESC LIMIT 1",
                               phone, code, now);
   if (id == 0) return false;
   db.query("UPDATE verification_codes SET used = 1 WHERE id = ?", id).run();
@@ -60,7 +72,7 @@ Reply phoneLogin(Call& call, Context& ctx) {
   if (code.empty()) return badParameter("请输入验证码");
   std::int64_t now = ctx.now();
   auto result = ctx.store.transact([&](Db& db) -> std::optional<nlohmann::json> {
-    if (!takeCode(db, phone, code, now)) return std::nullopt;
+    if (!takeCode(db, phone, code, now, CodeUse::SignIn)) return std::nullopt;
     std::int64_t userId = db.scalar(0, "SELECT id FROM users WHERE phone = ?", phone);
     bool isNew = userId == 0;
     if (isNew) {
@@ -119,6 +131,62 @@ Reply registerPush(Call& call, Context& ctx) {
   return Reply::ok(nlohmann::json::object());
 }
 
+constexpr std::string_view kPhoneTakenMsg = "该手机号已绑定其他账号";
+
+Reply bindCode(Call& call, Context& ctx) {
+  const std::string& phone = call.param("phone");
+  if (!isPhoneNumber(phone)) return badParameter("请输入正确的手机号码");
+  bool taken = ctx.store.transact([&](Db& db) { return db.scalar(0, "SELECT COUNT(*) FROM users WHERE phone = ?", phone) != 0; });
+  if (taken) return Reply::envelope(status::kPhoneTaken, kPhoneTakenMsg);
+  return sendCode(call, ctx, "bind");
+}
+
+Reply bindPhone(Call& call, Context& ctx) {
+  const std::string& phone = call.param("phone");
+  const std::string& code = call.param("verification");
+  if (!isPhoneNumber(phone)) return badParameter("请输入正确的手机号码");
+  if (code.empty()) return badParameter("请输入验证码");
+  std::int64_t now = ctx.now();
+  bool bound = false;
+  Reply reply = ctx.store.transact([&](Db& db) {
+    auto st = db.query("SELECT phone FROM users WHERE id = ?", call.userId);
+    if (st.step() && !st.isNull(0)) return Reply::envelope(status::kPhoneBound, "您已绑定手机号");
+    if (db.scalar(0, "SELECT COUNT(*) FROM users WHERE phone = ?", phone)) {
+      return Reply::envelope(status::kPhoneTaken, kPhoneTakenMsg);
+    }
+    if (!takeCode(db, phone, code, now, CodeUse::Bind)) {
+      return Reply::envelope(status::kBadVerification, status::kBadVerificationMsg);
+    }
+    db.query("UPDATE users SET phone = ? WHERE id = ?", phone, call.userId).run();
+    bound = true;
+    return Reply::ok(nlohmann::json{{"phone", phone}}, "绑定成功");
+  });
+  if (bound) {
+    ctx.log.write("bind: phone " + phone + " to user " + std::to_string(call.userId));
+  }
+  return reply;
+}
+
+Reply bindThird(Call& call, Context& ctx) {
+  if (call.param("type") != "2") return badParameter("不支持的绑定方式");
+  const std::string& openId = call.param("open_id");
+  if (openId.empty()) return badParameter("缺少open_id");
+  return ctx.store.transact([&](Db& db) {
+    std::int64_t holder = db.scalar(0, "SELECT id FROM users WHERE third_open_id = ?", openId);
+    if (holder != 0 && holder != call.userId) return Reply::envelope(status::kOpenIdTaken, "该微信已绑定其他账号");
+    auto st = db.query("SELECT third_open_id FROM users WHERE id = ?", call.userId);
+    if (st.step() && !st.isNull(0) && !st.text(0).empty() && st.text(0) != openId) {
+      return Reply::envelope(status::kOtherOpenId, "您已绑定其他微信");
+    }
+    db.query(
+        "UPDATE users SET third_type = '2', third_open_id = ?, third_name = ?, third_sex = ?, third_portrait = ? "
+        "WHERE id = ?",
+        openId, validUtf8(call.param("name")), call.param("sex"), call.param("portrait"), call.userId)
+        .run();
+    return Reply::ok(nlohmann::json{{"open_id", openId}}, "绑定成功");
+  });
+}
+
 }  // namespace
 
 void addUserResource(Router& router) {
@@ -129,6 +197,9 @@ void addUserResource(Router& router) {
   router.api("POST", "/rest/3.0/user/login/phone/", Auth::None, phoneLogin);
   router.api("POST", "/rest/3.0/user/login/third/", Auth::None, thirdLogin);
   router.api("POST", "/rest/3.0/user/jpush/", Auth::User, registerPush);
+  router.api("GET", "/rest/3.0/user/verification/bind/", Auth::None, bindCode);
+  router.api("PUT", "/rest/3.0/user/bind/phone/", Auth::User, bindPhone);
+  router.api("PUT", "/rest/3.0/user/bind/third/", Auth::User, bindThird);
 }
 
 }  // namespace bexo::server

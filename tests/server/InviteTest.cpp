@@ -21,23 +21,62 @@ class Invite : public ServerHarness {
   }
 };
 
-TEST_F(Invite, FriendsCodeRewardsBothOnce) {
+TEST_F(Invite, AFriendsCodeRewardsTheFriendTenAndTheInviterAHundredOnce) {
   std::string token = tokenFor("13912345678");
   std::int64_t before = coins("13912345678");
-  std::int64_t friendBefore = coins(std::string(seed::kDemoPhone));
+  std::int64_t inviterBefore = coins(std::string(seed::kDemoPhone));
 
   auto reply = redeem(token, std::string(seed::kDemoInviteCode));
   ASSERT_EQ(reply["status"], 0) << reply;
   EXPECT_EQ(reply["result"]["type"], 1);
-  std::int64_t granted = reply["result"]["coin"];
-  EXPECT_GT(granted, 0);
-  EXPECT_EQ(coins("13912345678"), before + granted);
-  EXPECT_EQ(coins(std::string(seed::kDemoPhone)), friendBefore + granted);
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM coin_records WHERE reason = '邀请好友奖励'"), 1);
+  EXPECT_EQ(reply["result"]["coin"], 10);
+  EXPECT_EQ(coins("13912345678"), before + 10);
+  EXPECT_EQ(coins(std::string(seed::kDemoPhone)), inviterBefore + 100);
 
   auto twice = redeem(token, codeOf(std::string(seed::kFriendPhone)));
   EXPECT_EQ(twice["status"], 460104);
-  EXPECT_EQ(coins("13912345678"), before + granted);
+  EXPECT_EQ(coins("13912345678"), before + 10);
+}
+
+TEST_F(Invite, TheCodeInfoCountsFriendsAndTheirCoins) {
+  std::string demo = tokenFor(std::string(seed::kDemoPhone));
+  auto info = [&](const std::string& token) { return api("GET", "/rest/3.0/invite/code/", {{"token", token}})["result"]; };
+  // The demo friend has used the demo user's code.
+  EXPECT_EQ(info(demo), (nlohmann::json{{"count", 1}, {"coin", 100}, {"code", "BEXO88"}, {"hic", 0}}));
+  EXPECT_EQ(info(tokenFor(std::string(seed::kFriendPhone)))["hic"], 1);
+
+  std::string newcomer = tokenFor("13912345678");
+  auto fresh = info(newcomer);
+  EXPECT_EQ(fresh["count"], 0);
+  EXPECT_EQ(fresh["coin"], 0);
+  EXPECT_EQ(fresh["hic"], 0);
+  EXPECT_EQ(fresh["code"], codeOf("13912345678"));
+  ASSERT_EQ(redeem(newcomer, std::string(seed::kDemoInviteCode))["status"], 0);
+  EXPECT_EQ(info(newcomer)["hic"], 1);
+  EXPECT_EQ(info(demo)["count"], 2);
+  EXPECT_EQ(info(demo)["coin"], 200);
+  EXPECT_EQ(api("GET", "/rest/3.0/invite/code/", {{"token", "nobody"}})["status"], 440101);
+}
+
+TEST_F(Invite, TheInviterEarnsAtMostAThousandADay) {
+  std::string inviter = tokenFor("13900000100");
+  const std::string code = codeOf("13900000100");
+  std::int64_t before = coins("13900000100");
+  for (int i = 0; i < 11; ++i) {
+    std::string phone = "139000002" + std::to_string(10 + i);
+    ASSERT_EQ(redeem(tokenFor(phone), code)["status"], 0) << phone;
+    EXPECT_EQ(coins(phone), scalar("SELECT SUM(coin) FROM coin_records WHERE user_id = (SELECT id FROM users WHERE "
+                                   "phone = ?)",
+                                   phone));
+  }
+  EXPECT_EQ(coins("13900000100"), before + 1000);
+  auto info = api("GET", "/rest/3.0/invite/code/", {{"token", inviter}})["result"];
+  EXPECT_EQ(info["count"], 11);
+  EXPECT_EQ(info["coin"], 1000);
+  // The next China-time day the inviter earns again.
+  now_ += 86400;
+  ASSERT_EQ(redeem(tokenFor("13900000300"), code)["status"], 0);
+  EXPECT_EQ(coins("13900000100"), before + 1100);
 }
 
 TEST_F(Invite, PromotionCodeRewardsOnlyTheUser) {

@@ -28,6 +28,10 @@ TEST_F(Seeded, DemoUserHasACompleteProfile) {
   for (const char* field : {"user_name", "portrait", "birthday", "height", "weight", "register_time"}) {
     EXPECT_FALSE(user[field].get<std::string>().empty()) << field;
   }
+  // Every seeded birthday has the form the app sends, "yyyyMMdd".
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM users WHERE birthday != '' AND (length(birthday) != 8 OR birthday GLOB "
+                   "'*[^0-9]*')"),
+            0);
   auto portrait = client()->Get((user["portrait"].get<std::string>() + "!portrait").c_str());
   ASSERT_TRUE(portrait);
   EXPECT_EQ(portrait->status, 200);
@@ -37,7 +41,8 @@ TEST_F(Seeded, SeedingAgainAddsAndResetsNothing) {
   std::string token = tokenFor(std::string(seed::kDemoPhone));
   ASSERT_EQ(api("POST", "/rest/3.0/invite/code/", {{"code", "JIANKANG"}, {"token", token}})["status"], 0);
   const char* tables[] = {"users", "images", "circles", "messages", "comments", "activities", "notices",
-                          "system_messages", "promo_codes", "coin_records", "praises", "circle_notices"};
+                          "system_messages", "promo_codes", "coin_records", "praises", "circle_notices",
+                          "aio_reports", "goods_exchanges", "invite_redemptions", "message_deliveries"};
   std::map<std::string, std::int64_t> before;
   for (const char* t : tables) before[t] = scalar(std::string("SELECT COUNT(*) FROM ") + t);
   std::int64_t coins = scalar("SELECT coin FROM users WHERE phone = ?", std::string(seed::kDemoPhone));

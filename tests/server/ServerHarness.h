@@ -104,7 +104,7 @@ class ServerHarness : public ::testing::Test {
   // The last verification code the server logged for `phone`.
   std::string loggedCode(const std::string& phone) {
     std::lock_guard<std::mutex> lock(logMutex_);
-    std::regex re("verification code \\((sms|voice)\\) for " + phone + ": ([0-9]{6})");
+    std::regex re("verification code \\((sms|voice|bind)\\) for " + phone + ": ([0-9]{6})");
     for (auto it = log_.rbegin(); it != log_.rend(); ++it) {
       std::smatch m;
       if (std::regex_search(*it, m, re)) return m[2];

@@ -134,6 +134,11 @@ TEST_F(TaskData, CoinsOnceForAMetDay) {
   EXPECT_EQ(first["result"]["cn"], 8);
   EXPECT_EQ(coins(), before + 8);
   EXPECT_EQ(scalar("SELECT coin FROM user_tasks WHERE task_id = 3000"), 128);
+  // The coins page lists the claim under the task's name.
+  auto earned = api("GET", "/rest/3.0/incentive/earn/", {{"token", token_}, {"pn", "0"}})["result"];
+  ASSERT_FALSE(earned.empty());
+  EXPECT_EQ(earned[0]["coin_title"], "健走任务奖励");
+  EXPECT_EQ(earned[0]["item_coin"], 8);
   EXPECT_EQ(records("3000", "2")[kYesterday]["cg"], 1);
 
   std::string afterFirst = snapshot();

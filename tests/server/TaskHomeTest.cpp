@@ -90,7 +90,7 @@ TEST_F(TaskHome, StatusFlagsAndThePhoneAsTheWalkingSource) {
   ASSERT_EQ(mine["status"], 0);
   EXPECT_EQ(mine["result"]["info"], 1);
   EXPECT_EQ(mine["result"]["activity"], 1);
-  EXPECT_EQ(mine["result"]["aio"], 2);
+  EXPECT_EQ(mine["result"]["aio"], 3);
   EXPECT_EQ(mine["result"]["coin"], coins(std::string(seed::kDemoPhone)));
 
   auto devices = api("GET", "/rest/3.0/task/user/device/", {{"token", token_}});
@@ -104,10 +104,11 @@ TEST_F(TaskHome, StatusFlagsAndThePhoneAsTheWalkingSource) {
   EXPECT_EQ(devices["result"][2]["did"], seed::kSleepBand);
   EXPECT_EQ(devices["result"][2]["tid"], 3016);
 
-  // A new user: no flags, no tasks, the first sign-in still to come.
+  // A new user: no reports, no tasks, the first sign-in still to come; the messages to everyone are
+  // new to the user.
   std::string other = tokenFor("13912345678");
   auto flags = api("GET", "/rest/3.0/user/mine/", {{"token", other}})["result"];
-  EXPECT_EQ(flags["info"], 0);
+  EXPECT_EQ(flags["info"], 1);
   EXPECT_EQ(flags["aio"], 0);
   auto fresh = api("GET", "/rest/3.0/task/user/", {{"token", other}})["result"];
   EXPECT_TRUE(fresh["tasks"].empty());
@@ -120,7 +121,7 @@ TEST_F(TaskHome, DemoSignedInTheSixDaysBeforeToday) {
   EXPECT_EQ(sign["is_signin"], 0);
   EXPECT_EQ(sign["signin_num"], 6);
   EXPECT_EQ(sign["total_coin"], coins(std::string(seed::kDemoPhone)));
-  EXPECT_EQ(sign["invite_coin"], 10);
+  EXPECT_EQ(sign["invite_coin"], 100);
   auto reply = signIn(token_);
   ASSERT_EQ(reply["status"], 0) << reply;
   EXPECT_EQ(reply["result"]["signin_num"], 7);

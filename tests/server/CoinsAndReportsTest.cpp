@@ -1,0 +1,176 @@
+// Coin records, the shop's pages, how to earn coins and the measurement reports, on the demo world.
+#include "Seed.h"
+#include "ServerHarness.h"
+
+#include <regex>
+
+namespace bexo::server::testing {
+namespace {
+
+class CoinsAndReports : public ServerHarness {
+ protected:
+  void SetUp() override {
+    startServer(true);
+    token_ = tokenFor(std::string(seed::kDemoPhone));
+  }
+
+  // Every page of a record list until the first empty one.
+  std::vector<nlohmann::json> pages(const std::string& path) {
+    std::vector<nlohmann::json> all;
+    for (int pn = 0; pn < 50; ++pn) {
+      auto reply = api("GET", path, {{"token", token_}, {"pn", std::to_string(pn)}});
+      EXPECT_EQ(reply["status"], 0) << reply;
+      if (!reply["result"].is_array() || reply["result"].empty()) break;
+      all.push_back(reply["result"]);
+    }
+    return all;
+  }
+
+  std::string page(const std::string& target) {
+    auto res = raw("GET", target);
+    if (!res) return "";
+    EXPECT_EQ(res->status, 200) << target;
+    return res->body;
+  }
+
+  std::int64_t aio(const std::string& token) {
+    return api("GET", "/rest/3.0/user/mine/", {{"token", token}})["result"]["aio"].get<std::int64_t>();
+  }
+
+  std::string token_;
+};
+
+TEST_F(CoinsAndReports, TheDemoRecordsPageNewestFirstAndAddUpToTheTotal) {
+  auto earned = pages("/rest/3.0/incentive/earn/");
+  auto spent = pages("/rest/3.0/incentive/consumption/");
+  ASSERT_GE(earned.size(), 3u);
+  ASSERT_EQ(spent.size(), 1u);
+  std::int64_t sum = 0;
+  std::set<std::string> kinds;
+  std::string previous = "99999999999999";
+  for (const auto* list : {&earned, &spent}) {
+    previous = "99999999999999";
+    for (std::size_t p = 0; p < list->size(); ++p) {
+      const auto& records = (*list)[p];
+      if (p + 1 < list->size()) {
+        EXPECT_EQ(records.size(), 10u);
+      }
+      for (const auto& r : records) {
+        ASSERT_TRUE(r["coin_title"].is_string() && r["item_coin"].is_number_integer() && r["record_time"].is_string())
+            << r;
+        const std::string time = r["record_time"];
+        EXPECT_TRUE(std::regex_match(time, std::regex("20[0-9]{12}"))) << time;
+        EXPECT_LE(time, previous);
+        previous = time;
+        std::int64_t coin = r["item_coin"];
+        EXPECT_EQ(coin > 0, list == &earned) << r;
+        sum += coin;
+        kinds.insert(r["coin_title"]);
+      }
+    }
+  }
+  EXPECT_EQ(sum, seed::kDemoCoins);
+  EXPECT_EQ(scalar("SELECT coin FROM users WHERE phone = ?", std::string(seed::kDemoPhone)), seed::kDemoCoins);
+  for (const char* kind : {"每日签到奖励", "吃好三餐任务奖励", "水果早晚餐任务奖励", "健走任务奖励", "PK胜利奖励",
+                           "邀请好友奖励"}) {
+    EXPECT_TRUE(kinds.count(kind)) << kind;
+  }
+  // The spend records are the exchanges the records page lists, newest first.
+  ASSERT_EQ(spent[0].size(), 3u);
+  const std::string records = page("/rest/3.0/goods/records/?token=" + token_);
+  EXPECT_NE(records.find("<title>兑换记录</title>"), std::string::npos);
+  std::size_t at = 0;
+  for (const auto& r : spent[0]) {
+    std::string name = r["coin_title"].get<std::string>().substr(std::string("兑换").size());
+    std::size_t found = records.find(name + "：" + std::to_string(-r["item_coin"].get<std::int64_t>()) + " 金币", at);
+    EXPECT_NE(found, std::string::npos) << name;
+    at = found;
+  }
+}
+
+TEST_F(CoinsAndReports, ARecordListRefusesABadPageAndEndsEmpty) {
+  for (const std::string path : {"/rest/3.0/incentive/earn/", "/rest/3.0/incentive/consumption/"}) {
+    for (const std::string pn : {"", "x", "-1", "1.5", " 1"}) {
+      auto reply = api("GET", path, {{"token", token_}, {"pn", pn}});
+      EXPECT_EQ(reply["status"], 400002) << path << " pn '" << pn << "'";
+      EXPECT_EQ(reply["msg"], "分页参数错误");
+    }
+    EXPECT_EQ(api("GET", path, {{"token", token_}})["status"], 400002);
+    for (const std::string pn : {"99", "99999999999999999999"}) {
+      auto reply = api("GET", path, {{"token", token_}, {"pn", pn}});
+      EXPECT_EQ(reply["status"], 0);
+      EXPECT_EQ(reply["result"], nlohmann::json::array());
+    }
+    EXPECT_EQ(api("GET", path, {{"token", "nobody"}, {"pn", "0"}})["status"], 440101);
+  }
+  // A new user's lists: the registration reward, nothing spent.
+  std::string fresh = tokenFor("13912345678");
+  auto earn = api("GET", "/rest/3.0/incentive/earn/", {{"token", fresh}, {"pn", "0"}});
+  ASSERT_EQ(earn["result"].size(), 1u);
+  EXPECT_EQ(earn["result"][0]["coin_title"], "注册奖励");
+  EXPECT_EQ(api("GET", "/rest/3.0/incentive/consumption/", {{"token", fresh}, {"pn", "0"}})["result"],
+            nlohmann::json::array());
+}
+
+TEST_F(CoinsAndReports, TheShopListsGoodsWithTheirPagesForAKnownTokenOnly) {
+  const std::string shop = page("/rest/3.0/goods/list/?token=" + token_ + "&coin=1");
+  EXPECT_NE(shop.find("<title>兑换商城</title>"), std::string::npos);
+  EXPECT_NE(shop.find("我的金币：" + std::to_string(seed::kDemoCoins) + "<"), std::string::npos) << shop;
+  std::regex link("href=\"(/rest/3\\.0/goods/([0-9]+)/\\?token=" + token_ + ")\">([^<]+)</a>：([0-9]+) 金币");
+  int goods = 0;
+  for (std::sregex_iterator it(shop.begin(), shop.end(), link), end; it != end; ++it, ++goods) {
+    const std::string body = page((*it)[1]);
+    EXPECT_NE(body.find("<title>" + (*it)[3].str() + "</title>"), std::string::npos) << (*it)[1];
+    EXPECT_NE(body.find("兑换价格：" + (*it)[4].str() + " 金币"), std::string::npos);
+  }
+  EXPECT_EQ(goods, 6);
+  auto missing = raw("GET", "/rest/3.0/goods/999/?token=" + token_);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+
+  // An unknown token: the page asks to sign in again, showing neither coins nor exchanges.
+  for (const std::string target : {"/rest/3.0/goods/list/?token=nobody&coin=42", "/rest/3.0/goods/records/",
+                                   "/rest/3.0/goods/1/?token=%3Cb%3E"}) {
+    const std::string body = page(target);
+    EXPECT_NE(body.find("请重新登录"), std::string::npos) << target;
+    EXPECT_EQ(body.find("金币："), std::string::npos) << target;
+    EXPECT_EQ(body.find("<b>"), std::string::npos) << target;
+  }
+  const std::string how = page("/page/coin/gain_coin.html");
+  EXPECT_NE(how.find("<title>如何获得金币</title>"), std::string::npos);
+  EXPECT_NE(how.find("100金币，每日最多1000金币"), std::string::npos);
+}
+
+TEST_F(CoinsAndReports, ServingTheReportListMarksTheUsersReportsRead) {
+  ASSERT_EQ(aio(token_), 3);
+  const std::string unknown = page("/rest/3.0/device/aio/report/list/?app_version=3100&token=nobody");
+  EXPECT_NE(unknown.find("请重新登录"), std::string::npos);
+  EXPECT_EQ(aio(token_), 3);
+
+  const std::string list = page("/rest/3.0/device/aio/report/list/?app_version=3100&token=" + token_);
+  EXPECT_NE(list.find("<title>体检报告</title>"), std::string::npos);
+  std::regex link("href=\"(/rest/3\\.0/device/aio/report/([0-9]+)/\\?token=" + token_ + ")\"");
+  std::vector<std::string> reports;
+  for (std::sregex_iterator it(list.begin(), list.end(), link), end; it != end; ++it) reports.push_back((*it)[1]);
+  ASSERT_EQ(reports.size(), 5u);
+  std::size_t fresh = 0;
+  for (std::size_t at = list.find("（新）"); at != std::string::npos; at = list.find("（新）", at + 1)) ++fresh;
+  EXPECT_EQ(fresh, 3u);
+  EXPECT_EQ(aio(token_), 0);
+  EXPECT_EQ(page("/rest/3.0/device/aio/report/list/?app_version=3100&token=" + token_).find("（新）"),
+            std::string::npos);
+
+  const std::string report = page(reports[0]);
+  EXPECT_NE(report.find("血压："), std::string::npos);
+  EXPECT_NE(report.find("健康建议："), std::string::npos);
+  // Another user's token does not open the demo user's report.
+  std::string other = tokenFor("13912345678");
+  std::string id = std::regex_replace(reports[0], std::regex("^.*/report/([0-9]+)/.*$"), "$1");
+  auto foreign = raw("GET", "/rest/3.0/device/aio/report/" + id + "/?token=" + other);
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 404);
+  EXPECT_NE(page("/rest/3.0/device/aio/report/list/?token=" + other).find("暂无体检报告"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bexo::server::testing
