@@ -1,43 +1,260 @@
 #include "QVMineController.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "QVAccount.h"
+#include "QVConvertShoppingController.h"
+#include "QVCustomerServicesViewController.h"
 #include "QVDeviceListController.h"
+#include "QVInvitationFriendsController.h"
+#include "QVMeCell.h"
+#include "QVMineCommonCell.h"
+#include "QVMyHealthReportCell.h"
+#include "QVMyTrendsController.h"
+#include "QVPersonalInfoController.h"
+#include "QVPhysicalReportController.h"
+#include "QVSetupController.h"
 #include "UIColorExtension.h"
+#include "foundation/Json.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
+#include "foundation/UserDefaults.h"
+#include "net/Config.h"
+#include "net/ImageLoader.h"
+#include "ui/Application.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 
+using UIColorExtension::getColor;
+
 namespace {
-constexpr const char* kRowIdentifier = "mine";
+
+constexpr const char* kBackground = "f3f3f3";
+
+struct Row {
+  const char* icon;
+  const char* title;
+};
+// The plain rows by (section, row); the report row and the invitation row have cells of their own.
+const Row kRows[2][3] = {
+    {{"ic_my_dynamiccondition", "我的动态"}, {"ic_my_report", "我的体检报告"}, {"ic_my_store", "兑换商城"}},
+    {{"ic_my_equipment", "设备&app"}, {"ic_my_service", "Quovia客服"}, {"ic_my_settings", "设置"}},
+};
+
+bool isReportRow(const ui::IndexPath& ip) { return ip.section == 0 && ip.row == 1; }
+
+std::filesystem::path avatarFile() { return fnd::Paths::documents() / "usericon.png"; }
+
+// The nickname the header starts with: the saved default, else the account's, else "未完善".
+std::string initialNickname() {
+  std::string name = fnd::UserDefaults::standard().stringForKey("user_name").value_or("");
+  if (!name.empty()) return name;
+  if (auto account = QVAccount::accountFromSandBox(); account && !account->user_name.empty())
+    return account->user_name;
+  return "未完善";
 }
+
+std::shared_ptr<ui::View> tintedView() {
+  auto v = std::make_shared<ui::View>();
+  v->setBackgroundColor(getColor(kBackground));
+  return v;
+}
+
+}  // namespace
 
 QVMineController::QVMineController() { setTitle("我的"); }
 
-void QVMineController::viewDidLoad() {
-  view()->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
-  tableView = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped);
-  tableView->setIdentifier("tableView");
-  tableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  tableView->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
-  tableView->setRowHeight(50);
-  tableView->setTableFooterView(std::make_shared<ui::View>());
-  tableView->registerClass<ui::TableViewCell>(kRowIdentifier);
-  tableView->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));
-  tableView->setDelegate(ui::DelegateRef<ui::TableViewDelegate>(this));
-  view()->addSubview(tableView);
+const std::shared_ptr<ui::TableView>& QVMineController::tableView() {
+  if (tableView_) return tableView_;
+  const ui::Size screen = ui::Application::screenSize();
+  tableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 0, screen.width, screen.height}, ui::TableViewStyle::Grouped);
+  tableView_->setIdentifier("tableView");
+  tableView_->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));
+  tableView_->setDelegate(ui::DelegateRef<ui::TableViewDelegate>(this));
+  tableView_->setBackgroundColor(getColor(kBackground));
+  tableView_->setScrollEnabled(true);
+  tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  tableView_->setContentInset({kTopInset, 0, 30, 0});
+  tableView_->setContentOffset({0, -kTopInset});
+  view()->addSubview(tableView_);
+  tableView_->setTableFooterView(std::make_shared<ui::View>());
+  tableView_->setSectionFooterHeight(0);
+  tableView_->registerNib(QVMineCommonCell::kReuseIdentifier, "QVMineCommonCell");
+  tableView_->registerNib(QVMyHealthReportCell::kReuseIdentifier, "QVMyHealthReportCell");
+  tableView_->registerNib(QVMeCell::kReuseIdentifier, "QVMeCell");
+  return tableView_;
 }
 
-int QVMineController::numberOfRowsInSection(ui::TableView*, int) { return 1; }
+void QVMineController::viewDidLoad() {
+  setAutomaticallyAdjustsScrollViewInsets(false);
+  tableView()->setBackgroundColor(getColor(kBackground));
+  setupDefault();
+  auto weak = weakAs<QVMineController>();
+  fnd::NotificationCenter::defaultCenter().addObserver(weak, "perfectInfo", [weak](const fnd::Notification& n) {
+    if (auto self = weak.lock()) self->perfectInfo(n);
+  });
+}
+
+void QVMineController::setupDefault() {
+  const double W = view()->bounds().width();
+  imageview = std::make_shared<ui::ImageView>(ui::Rect{0, -kHeaderHeight, W, kHeaderHeight});
+  imageview->setIdentifier("imageview");
+  imageview->setImage(ui::Image::named("bg_my"));
+  imageview->setContentMode(ui::ContentMode::ScaleToFill);
+  imageview->setUserInteractionEnabled(true);
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addTarget(this, &QVMineController::editPersonalInfo);
+  imageview->addGestureRecognizer(tap);
+  tableView()->addSubview(imageview);
+
+  iconview = std::make_shared<ui::ImageView>(ui::Rect{12, 62, 66, 66});
+  iconview->setIdentifier("iconview");
+  iconview->setCornerRadius(33);
+  iconview->setBorderWidth(1);
+  iconview->setBorderColor(ui::Color::white());
+  iconview->setClipsToBounds(true);
+  iconview->setContentMode(ui::ContentMode::ScaleAspectFill);
+  iconview->setAutoresizingMask(ui::FlexibleTopMargin);
+  imageview->addSubview(iconview);
+
+  const double x = iconview->frame().maxX() + 11;
+  nameLabel = std::make_shared<ui::Label>(ui::Rect{x, 85, W - x - 19, 20});
+  nameLabel->setIdentifier("nameLabel");
+  nameLabel->setTextColor(ui::Color::white());
+  nameLabel->setFont(ui::Font::system(14));
+  nameLabel->setTextAlignment(ui::TextAlignment::Left);
+  nameLabel->setAutoresizingMask(ui::FlexibleTopMargin);
+  nameLabel->setText(initialNickname());
+  imageview->addSubview(nameLabel);
+
+  auto arrow = std::make_shared<ui::ImageView>(ui::Rect{W - 19, 89, 7, 12});
+  arrow->setImage(ui::Image::named("ic_nextstep"));
+  arrow->setContentMode(ui::ContentMode::ScaleToFill);
+  arrow->setAutoresizingMask(ui::FlexibleTopMargin);
+  imageview->addSubview(arrow);
+}
+
+void QVMineController::viewWillAppear(bool) {
+  if (auto nav = navigationController()) nav->navigationBar()->backgroundView()->setAlpha(0);
+
+  std::error_code error;
+  if (std::filesystem::exists(avatarFile(), error)) {
+    // A portrait still on its way must not replace the picture the user just chose.
+    net::cancelImageLoad(iconview.get());
+    // The file is decoded again only when the profile pages have rewritten it.
+    const AvatarStamp stamp{std::filesystem::last_write_time(avatarFile(), error).time_since_epoch().count(),
+                            std::filesystem::file_size(avatarFile(), error)};
+    if (!avatarImage_ || stamp != avatarStamp_) {
+      avatarImage_ = ui::Image::fromFile(avatarFile());
+      avatarStamp_ = stamp;
+    }
+    iconview->setImage(avatarImage_ ? avatarImage_ : ui::Image::named("ic_circle_default avatar"));
+  } else if (auto account = QVAccount::accountFromSandBox(); account && !account->portrait.empty()) {
+    net::setImageWithURL(iconview, net::imageHost() + account->portrait + "!portrait",
+                         ui::Image::named("ic_circle_default avatar"));
+  } else {
+    net::cancelImageLoad(iconview.get());
+    iconview->setImage(ui::Image::named("ic_circle_default avatar"));
+  }
+  tableView()->reloadData();
+}
+
+void QVMineController::viewWillDisappear(bool) {
+  if (auto nav = navigationController()) nav->navigationBar()->backgroundView()->setAlpha(1);
+}
+
+void QVMineController::editPersonalInfo() {
+  auto editor = std::make_shared<QVPersonalInfoController>(ui::TableViewStyle::Grouped);
+  std::weak_ptr<ui::Label> label = nameLabel;
+  editor->returnBlock([label](const std::string& nickname) {
+    if (auto l = label.lock()) l->setText(nickname);
+  });
+  if (auto nav = navigationController()) nav->pushViewController(editor, true);
+}
+
+void QVMineController::perfectInfo(const fnd::Notification& notification) {
+  nameLabel->setText(fnd::textValue(notification.userInfo, "name"));
+}
+
+int QVMineController::numberOfSectionsInTableView(ui::TableView*) { return 3; }
+
+int QVMineController::numberOfRowsInSection(ui::TableView*, int section) { return section == 2 ? 1 : 3; }
 
 std::shared_ptr<ui::TableViewCell> QVMineController::cellForRowAtIndexPath(ui::TableView* table,
                                                                           const ui::IndexPath& ip) {
-  auto cell = table->dequeueReusableCell(kRowIdentifier, ip);
-  cell->textLabel()->setText("设备&app");
-  cell->textLabel()->setFont(ui::Font::system(16));
-  cell->textLabel()->setTextColor(UIColorExtension::getColor("333333"));
-  cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+  auto& defaults = fnd::UserDefaults::standard();
+  if (ip.section == 2) {
+    auto cell = std::dynamic_pointer_cast<QVMeCell>(table->dequeueReusableCell(QVMeCell::kReuseIdentifier, ip));
+    if (cell) cell->setInviteCoin(defaults.stringForKey("invite_coin").value_or("0"));
+    return cell;
+  }
+  const Row& row = kRows[ip.section][ip.row];
+  if (isReportRow(ip)) {
+    auto cell = std::dynamic_pointer_cast<QVMyHealthReportCell>(
+        table->dequeueReusableCell(QVMyHealthReportCell::kReuseIdentifier, ip));
+    if (!cell) return nullptr;
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    cell->setRow(row.icon, row.title);
+    cell->setCount(defaults.integerForKey("physicalNum"));
+    return cell;
+  }
+  auto cell = std::dynamic_pointer_cast<QVMineCommonCell>(
+      table->dequeueReusableCell(QVMineCommonCell::kReuseIdentifier, ip));
+  if (cell) cell->setRow(row.icon, row.title);
   return cell;
 }
 
-void QVMineController::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& ip) {
-  table->deselectRowAtIndexPath(ip, true);
-  if (auto nav = navigationController()) nav->pushViewController(std::make_shared<QVDeviceListController>(), true);
+std::optional<double> QVMineController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
+  return ip.section == 2 ? 66 : 49;
+}
+
+std::optional<double> QVMineController::heightForHeaderInSection(ui::TableView*, int) { return 10; }
+
+std::optional<double> QVMineController::heightForFooterInSection(ui::TableView*, int) { return 0; }
+
+std::shared_ptr<ui::View> QVMineController::viewForHeaderInSection(ui::TableView*, int) { return tintedView(); }
+
+std::shared_ptr<ui::View> QVMineController::viewForFooterInSection(ui::TableView*, int) { return tintedView(); }
+
+void QVMineController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
+  auto nav = navigationController();
+  if (!nav) return;
+  std::shared_ptr<ui::ViewController> next;
+  switch (ip.section * 10 + ip.row) {
+    case 0: {
+      auto trends = std::make_shared<QVMyTrendsController>();
+      if (auto account = QVAccount::accountFromSandBox()) {
+        trends->setUserid(account->user_id);
+        trends->setPp(account->portrait);
+        trends->setPn(account->user_name);
+        trends->setPsex(std::atoi(account->sex.c_str()));
+      }
+      next = trends;
+      break;
+    }
+    case 1: next = std::make_shared<QVPhysicalReportController>(); break;
+    case 2: next = std::make_shared<QVConvertShoppingController>(); break;
+    case 10: next = std::make_shared<QVDeviceListController>(); break;
+    case 11: next = std::make_shared<QVCustomerServicesViewController>(); break;
+    case 12: next = std::make_shared<QVSetupController>(ui::TableViewStyle::Grouped); break;
+    case 20: next = std::make_shared<QVInvitationFriendsController>(); break;
+    default: return;
+  }
+  nav->pushViewController(next, true);
+}
+
+void QVMineController::scrollViewDidScroll(ui::ScrollView* scrollView) {
+  const double offset = scrollView->contentOffset().y;
+  if (offset >= kStretchOffset || !imageview) return;
+  ui::Rect frame = imageview->frame();
+  frame.origin.y = offset;
+  frame.size.height = -offset;
+  imageview->setFrame(frame);
 }

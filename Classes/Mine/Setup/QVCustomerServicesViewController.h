@@ -1,0 +1,36 @@
+#pragma once
+// The feedback page ("Quovia客服"): a text view with a placeholder and a submit button that is
+// enabled while there is any text at all. Sending posts the text as typed; the page stays as it
+// was whatever the answer. Laid out by its interface file ("QVCustomerServicesViewController").
+#include <memory>
+
+#include "ui/TextView.h"
+#include "ui/ViewController.h"
+
+namespace ui {
+class Button;
+}
+class QVEmotionTextView;
+
+class QVCustomerServicesViewController : public ui::ViewController, public ui::TextViewDelegate {
+ public:
+  static constexpr const char* kFeedbackPath = "/rest/3.0/system/feedback/";
+  static constexpr const char* kPlaceholder = "您的建议和反馈对我们非常重要!";
+
+  QVCustomerServicesViewController();
+
+  // Outlets of the interface file.
+  std::weak_ptr<QVEmotionTextView> customerServiceTextView;
+  std::weak_ptr<ui::Button> submitBtn;
+
+  void loadView() override;
+  void viewDidLoad() override;
+
+  void textViewDidChange(ui::TextView& textView) override;
+  void scrollViewWillBeginDragging(ui::ScrollView* scrollView) override;
+
+  void customerServiceSubmitBtn();
+
+ private:
+  void updateSubmitButton();
+};

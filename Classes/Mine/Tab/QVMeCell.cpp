@@ -1,0 +1,33 @@
+#include "QVMeCell.h"
+
+#include "QVMineRowViews.h"
+#include "UIColorExtension.h"
+#include "ui/Label.h"
+
+BEXO_NIB(QVMeCell) {
+  const double W = 375, H = 66;
+  auto cell = std::make_shared<QVMeCell>();
+  cell->setFrame({0, 0, W, H});
+  cell->setReuseIdentifier(QVMeCell::kReuseIdentifier);
+  cell->setBackgroundColor(ui::Color::white());
+  auto content = cell->contentView();
+  auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 0, W - 50, H}), "invitationLabel");
+  label->setFont(ui::Font::system(15));
+  label->setTextColor(UIColorExtension::getColor("da2e0c"));
+  label->setAutoresizingMask(ui::FlexibleWidth);
+  content->addSubview(label);
+  QVAddMineRowArrow(*content, W, H);
+  cell->invitationLabel = label;
+  return {cell};
+}
+
+ui::AttributedString QVMeCell::invitationText(const std::string& coin, const ui::Font& font) {
+  ui::AttributedString text(kLead, {.font = font, .color = UIColorExtension::getColor("da2e0c")});
+  text.append(coin, {.font = font, .color = ui::Color::black()});
+  text.append(kTail, {.font = font, .color = UIColorExtension::getColor("da2e0c")});
+  return text;
+}
+
+void QVMeCell::setInviteCoin(const std::string& coin) {
+  if (auto label = invitationLabel.lock()) label->setAttributedText(invitationText(coin, label->font()));
+}

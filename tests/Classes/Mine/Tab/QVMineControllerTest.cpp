@@ -1,0 +1,372 @@
+// The me tab: its rows and where they lead, the header's nickname and avatar, the report
+// counter, the invitation text, the stretching header and the bar it makes see-through.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "QVAccount.h"
+#include "QVConvertShoppingController.h"
+#include "QVCustomerServicesViewController.h"
+#include "QVDeviceListController.h"
+#include "QVInvitationFriendsController.h"
+#include "QVMeCell.h"
+#include "QVMineCommonCell.h"
+#include "QVMineController.h"
+#include "QVMyHealthReportCell.h"
+#include "QVMyTrendsController.h"
+#include "QVPersonalInfoController.h"
+#include "QVPhysicalReportController.h"
+#include "QVSetupController.h"
+#include "ScreenTestHost.h"
+#include "UIColorExtension.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
+#include "foundation/UserDefaults.h"
+#include "net/Config.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationBar.h"
+#include "widgets/ProgressHUD.h"
+
+namespace {
+
+using json = nlohmann::json;
+using UIColorExtension::getColor;
+
+class QVMineControllerTest : public ScreenTestHost {
+ protected:
+  void prepare() override {
+    net::setServerAddress(server.baseUrl());
+    net::setImageHost(server.baseUrl());
+    saveAccount("小明");
+    server.on("GET", QVDeviceListController::kListPath, json{{"status", 0}, {"msg", ""}, {"result", json::array()}});
+  }
+  static void saveAccount(const std::string& name, const std::string& portrait = "/portraits/7.png") {
+    QVAccount::accountWithDict(
+        {{"token", "tokM"}, {"user_id", 7}, {"user_name", name}, {"portrait", portrait}, {"sex", "1"}})
+        ->save();
+  }
+  static fnd::UserDefaults& defaults() { return fnd::UserDefaults::standard(); }
+
+  // The me tab as the root of its stack, shown.
+  std::shared_ptr<QVMineController> openMine() {
+    mine = std::make_shared<QVMineController>();
+    nav->setViewControllers({mine}, false);
+    settleScreens();
+    return mine;
+  }
+  void settleScreens() {
+    runFor(0.5);
+    settle();
+    runFor(0.5);
+    headless->settle();
+  }
+  template <class Cell>
+  std::shared_ptr<Cell> cell(int section, int row) {
+    mine->tableView()->layoutIfNeeded();
+    return std::dynamic_pointer_cast<Cell>(mine->tableView()->cellForRowAtIndexPath({section, row}));
+  }
+  void tapRow(int section, int row) {
+    // Whatever a page showed on its way out goes, so it covers nothing here.
+    ui::ProgressHUD::dismiss();
+    runFor(0.3);
+    mine->tableView()->layoutIfNeeded();
+    auto c = mine->tableView()->cellForRowAtIndexPath({section, row});
+    ASSERT_TRUE(c) << section << "," << row;
+    ASSERT_TRUE(headless->tap(c->convertToScreen({c->bounds().midX(), c->bounds().midY()})));
+    settleScreens();
+  }
+  void back() {
+    nav->popViewController(false);
+    settleScreens();
+  }
+  double barAlpha() { return nav->navigationBar()->backgroundView()->alpha(); }
+
+  std::shared_ptr<QVMineController> mine;
+};
+
+TEST_F(QVMineControllerTest, EachRowShowsItsIconAndTitleAndOpensItsPage) {
+  openMine();
+  using IsPage = std::function<bool(ui::ViewController*)>;
+  struct Row {
+    int section, row;
+    const char* icon;
+    const char* title;
+    IsPage opens;
+  };
+  auto is = [](auto* sample) -> IsPage {
+    using T = std::remove_pointer_t<decltype(sample)>;
+    return [](ui::ViewController* vc) { return dynamic_cast<T*>(vc) != nullptr; };
+  };
+  const Row rows[] = {
+      {0, 0, "ic_my_dynamiccondition", "我的动态", is((QVMyTrendsController*)nullptr)},
+      {0, 1, "ic_my_report", "我的体检报告", is((QVPhysicalReportController*)nullptr)},
+      {0, 2, "ic_my_store", "兑换商城", is((QVConvertShoppingController*)nullptr)},
+      {1, 0, "ic_my_equipment", "设备&app", is((QVDeviceListController*)nullptr)},
+      {1, 1, "ic_my_service", "Quovia客服", is((QVCustomerServicesViewController*)nullptr)},
+      {1, 2, "ic_my_settings", "设置", is((QVSetupController*)nullptr)},
+  };
+  ASSERT_EQ(mine->tableView()->numberOfSections(), 3);
+  EXPECT_EQ(mine->tableView()->numberOfRowsInSection(0), 3);
+  EXPECT_EQ(mine->tableView()->numberOfRowsInSection(1), 3);
+  EXPECT_EQ(mine->tableView()->numberOfRowsInSection(2), 1);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.title);
+    ui::ImageView* icon = nullptr;
+    ui::Label* title = nullptr;
+    if (r.section == 0 && r.row == 1) {
+      auto c = cell<QVMyHealthReportCell>(0, 1);
+      ASSERT_TRUE(c);
+      icon = c->myIconImgView.lock().get();
+      title = c->titleLabel.lock().get();
+    } else {
+      auto c = cell<QVMineCommonCell>(r.section, r.row);
+      ASSERT_TRUE(c);
+      icon = c->iconImgView.lock().get();
+      title = c->titleLabel.lock().get();
+    }
+    ASSERT_TRUE(icon && title);
+    EXPECT_EQ(icon->image(), ui::Image::named(r.icon));
+    EXPECT_EQ(title->text(), r.title);
+    EXPECT_EQ(title->font().pointSize, 16);
+    EXPECT_EQ(title->textColor(), getColor("333333"));
+    EXPECT_EQ(mine->tableView()->rectForRowAtIndexPath({r.section, r.row}).size.height, 49);
+
+    tapRow(r.section, r.row);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_TRUE(r.opens(nav->topViewController().get()));
+    back();
+  }
+  EXPECT_EQ(mine->tableView()->rectForRowAtIndexPath({2, 0}).size.height, 66);
+  tapRow(2, 0);
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<QVInvitationFriendsController>(nav->topViewController()));
+  back();
+}
+
+TEST_F(QVMineControllerTest, TrendsGetTheAccountAndSettingsAreGrouped) {
+  openMine();
+  tapRow(0, 0);
+  auto trends = std::dynamic_pointer_cast<QVMyTrendsController>(nav->topViewController());
+  ASSERT_TRUE(trends);
+  EXPECT_EQ(trends->userid, 7);
+  EXPECT_EQ(trends->pp, "/portraits/7.png");
+  EXPECT_EQ(trends->pn, "小明");
+  EXPECT_EQ(trends->psex, 1);
+  back();
+
+  tapRow(1, 2);
+  auto settings = std::dynamic_pointer_cast<QVSetupController>(nav->topViewController());
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->tableView()->style(), ui::TableViewStyle::Grouped);
+}
+
+TEST_F(QVMineControllerTest, TheNicknameComesFromTheDefaultsThenTheAccountThenReadsUnfinished) {
+  struct Case {
+    std::optional<std::string> saved;  // the user default "user_name"
+    std::string account;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {std::nullopt, "", "未完善"},
+      {"", "", "未完善"},
+      {std::nullopt, "小明", "小明"},
+      {"", "小明", "小明"},
+      {"大明", "小明", "大明"},
+      {"大明", "", "大明"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown + " from " + c.saved.value_or("(none)") + "/" + c.account);
+    defaults().removeObjectForKey("user_name");
+    if (c.saved) defaults().setString("user_name", *c.saved);
+    saveAccount(c.account);
+    openMine();
+    EXPECT_EQ(mine->nameLabel->text(), c.shown);
+  }
+}
+
+TEST_F(QVMineControllerTest, TheNicknameChangesOnlyByTheCompletionBroadcastAndTheEditorsBlock) {
+  saveAccount("");
+  openMine();
+  EXPECT_EQ(mine->nameLabel->text(), "未完善");
+  EXPECT_EQ(mine->nameLabel->frame(), (ui::Rect{89, 85, 375 - 89 - 19, 20}));
+
+  // Coming back does not read the nickname again.
+  defaults().setString("user_name", "悄悄改了");
+  tapRow(1, 2);
+  back();
+  EXPECT_EQ(mine->nameLabel->text(), "未完善");
+
+  fnd::NotificationCenter::defaultCenter().post("perfectInfo", nullptr, json{{"name", "新来的"}});
+  EXPECT_EQ(mine->nameLabel->text(), "新来的");
+
+  // The header opens the profile editor, whose block puts the saved nickname in the header.
+  ASSERT_TRUE(headless->tap({300, 100}));  // the header picture, below the bar
+  settleScreens();
+  auto editor = std::dynamic_pointer_cast<QVPersonalInfoController>(nav->topViewController());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->tableView()->style(), ui::TableViewStyle::Grouped);
+  ASSERT_TRUE(editor->returnNameBlock);
+  editor->returnNameBlock("编辑后");
+  EXPECT_EQ(mine->nameLabel->text(), "编辑后");
+}
+
+TEST_F(QVMineControllerTest, TheReportCounterShowsOnlyAPositiveCountAndFollowsEachAppearance) {
+  struct Case {
+    std::optional<json> physicalNum;
+    bool shows;
+    std::string text;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, ""}, {json(0), false, ""}, {json(-1), false, ""},
+      {json(3), true, "3"},      {json("12"), true, "12"},
+  };
+  openMine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.physicalNum ? c.physicalNum->dump() : "absent");
+    defaults().removeObjectForKey("physicalNum");
+    if (c.physicalNum) defaults().setObject("physicalNum", *c.physicalNum);
+    tapRow(1, 2);  // away and back: the counter is read on every appearance
+    back();
+    auto report = cell<QVMyHealthReportCell>(0, 1);
+    ASSERT_TRUE(report);
+    auto red = report->redView.lock();
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->isHidden(), !c.shows);
+    if (c.shows) {
+      EXPECT_EQ(report->redLabel.lock()->text(), c.text);
+    }
+    EXPECT_EQ(red->cornerRadius(), 7);
+    EXPECT_TRUE(red->clipsToBounds());
+    EXPECT_EQ(report->selectionStyle(), ui::TableViewCellSelectionStyle::None);
+  }
+}
+
+// The colour drawn at each UTF-16 position: the last run over it that sets one.
+std::vector<ui::Color> coloursOf(const ui::AttributedString& text) {
+  std::vector<ui::Color> colours(text.length(), ui::Color::clear());
+  for (const auto& run : text.runs())
+    if (run.attributes.color)
+      for (std::size_t u = run.range.location; u < colours.size() && u < run.range.location + run.range.length; ++u)
+        colours[u] = *run.attributes.color;
+  return colours;
+}
+
+TEST_F(QVMineControllerTest, TheInvitationRowPaintsExactlyTheCoinDigitsBlack) {
+  struct Case {
+    std::optional<std::string> inviteCoin;
+    std::string coin;  // what the row shows between the lead and "金币"
+  };
+  const Case cases[] = {{std::nullopt, "0"}, {"5", "5"}, {"50", "50"}, {"100", "100"}, {"1000", "1000"}};
+  openMine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inviteCoin.value_or("absent"));
+    defaults().removeObjectForKey("invite_coin");
+    if (c.inviteCoin) defaults().setString("invite_coin", *c.inviteCoin);
+    tapRow(1, 2);
+    back();
+    auto row = cell<QVMeCell>(2, 0);
+    ASSERT_TRUE(row);
+    auto label = row->invitationLabel.lock();
+    ASSERT_TRUE(label && label->attributedText());
+    const ui::AttributedString& text = *label->attributedText();
+    EXPECT_EQ(text.string(), "成功邀请一位好友奖励" + c.coin + "金币");
+    EXPECT_EQ(label->textColor(), getColor("da2e0c"));
+    const auto colours = coloursOf(text);
+    ASSERT_EQ(colours.size(), 10 + c.coin.size() + 2);
+    for (std::size_t u = 0; u < colours.size(); ++u) {
+      const bool digit = u >= 10 && u < 10 + c.coin.size();
+      EXPECT_EQ(colours[u], digit ? ui::Color::black() : getColor("da2e0c")) << "at " << u;
+    }
+  }
+}
+
+TEST_F(QVMineControllerTest, PullingPastTheHeaderStretchesItAndASmallerPullKeepsTheLastFrame) {
+  openMine();
+  const auto& table = mine->tableView();
+  EXPECT_EQ(table->contentInset().top, 135);
+  EXPECT_EQ(table->contentOffset().y, -135);
+  EXPECT_EQ(table->frame(), (ui::Rect{0, 0, 375, 667}));
+  EXPECT_EQ(mine->imageview->frame(), (ui::Rect{0, -155, 375, 155}));
+  EXPECT_EQ(mine->imageview->superview(), table.get());
+  struct Step {
+    double offset;
+    ui::Rect frame;
+  };
+  const Step steps[] = {
+      {-160, {0, -155, 375, 155}},  // not beyond the threshold
+      {-200, {0, -200, 375, 200}},
+      {-150, {0, -200, 375, 200}},  // keeps what was last set
+      {-161, {0, -161, 375, 161}},
+      {-135, {0, -161, 375, 161}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.offset);
+    table->setContentOffset({0, s.offset});
+    EXPECT_EQ(mine->imageview->frame(), s.frame);
+  }
+}
+
+TEST_F(QVMineControllerTest, TheBarIsSeeThroughOnlyWhileTheTabShows) {
+  openMine();
+  EXPECT_EQ(barAlpha(), 0);
+  tapRow(1, 2);
+  EXPECT_EQ(barAlpha(), 1);
+  back();
+  EXPECT_EQ(barAlpha(), 0);
+  tapRow(1, 1);
+  EXPECT_EQ(barAlpha(), 1);
+}
+
+TEST_F(QVMineControllerTest, TheAvatarFilePrevailsOverThePortraitAndAFailedPortraitKeepsThePlaceholder) {
+  const auto portrait = TempBundle::png(40, 40, {0, 0, 255, 255});
+  server.on("GET", "/portraits/7.png!portrait", [&](const FixtureServer::Request&) {
+    return FixtureServer::Reply{200, "image/png", std::string(portrait.begin(), portrait.end())};
+  });
+  const auto placeholder = ui::Image::named("ic_circle_default avatar");
+
+  // No file: the portrait from the image host, with the thumbnail suffix.
+  openMine();
+  EXPECT_TRUE(server.waitForRequests("GET", "/portraits/7.png!portrait", 1));
+  settleScreens();
+  ASSERT_TRUE(mine->iconview->image());
+  EXPECT_EQ(mine->iconview->image()->pixelWidth(), 40);
+  EXPECT_EQ(mine->iconview->frame(), (ui::Rect{12, 62, 66, 66}));
+  EXPECT_EQ(mine->iconview->cornerRadius(), 33);
+
+  // The profile pages wrote the file: the next appearance shows it.
+  const auto file = TempBundle::png(300, 300, {255, 0, 0, 255});
+  std::ofstream(fnd::Paths::documents() / "usericon.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  tapRow(1, 2);
+  back();
+  ASSERT_TRUE(mine->iconview->image());
+  EXPECT_EQ(mine->iconview->image()->pixelWidth(), 300);
+  const auto loads = server.count("GET", "/portraits/7.png!portrait");
+  std::filesystem::remove(fnd::Paths::documents() / "usericon.png");
+
+  // No file and a portrait that fails: the placeholder stays.
+  saveAccount("小明", "/portraits/missing.png");
+  openMine();
+  EXPECT_TRUE(server.waitForRequests("GET", "/portraits/missing.png!portrait", 1));
+  settleScreens();
+  EXPECT_EQ(mine->iconview->image(), placeholder);
+  EXPECT_EQ(server.count("GET", "/portraits/7.png!portrait"), loads);
+
+  // No portrait at all: the placeholder, and nothing asked for.
+  const auto asked = server.requests().size();
+  saveAccount("小明", "");
+  openMine();
+  EXPECT_EQ(mine->iconview->image(), placeholder);
+  EXPECT_EQ(server.requests().size(), asked);
+}
+
+}  // namespace
