@@ -1,6 +1,8 @@
 #pragma once
-// The coin shop ("兑换商城"): the server's shop page for the signed-in user and the coin total
-// last stored under "total_coin", titled by the page.
+// The coin shop: the server's goods page for the signed-in user and the coin total last stored
+// under "total_coin" (0 when none is stored), titled by the document. Its own back button walks
+// back through the web history before it leaves; the right item "兑换记录" opens the user's
+// exchange records on a plain web page, except on a page titled "兑换商城".
 #include <memory>
 #include <string>
 
@@ -11,11 +13,23 @@ class QVConvertShoppingController : public ui::ViewController, public net::WebVi
  public:
   QVConvertShoppingController();
 
-  std::shared_ptr<net::WebView> webView;
+  std::weak_ptr<net::WebView> shoppingCenterWebView;  // outlet
 
-  // "%@/rest/3.0/goods/list/?token=%@&coin=%@": server address, token, stored total.
+  // "%@/rest/3.0/goods/list/?token=%@&coin=%@": server address, token, stored total (unescaped).
   static std::string shopAddress();
+  // "%@/rest/3.0/goods/records/?token=%@".
+  static std::string recordsAddress();
 
+  void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  void Back();
+  void ExchangeHistory();
+
+  bool shouldStartLoad(net::WebView* webView, const std::string& url, net::WebNavigationType type) override;
   void didFinishLoad(net::WebView* webView) override;
+
+ private:
+  void showRecordsItem();
 };

@@ -1,38 +1,176 @@
 #include "QVMyGoldController.h"
 
 #include "UIColorExtension.h"
+#include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+#include "ui/Nib.h"
 
 #include <string>
 
-QVMyGoldController::QVMyGoldController() {
-  setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it
-  setTitle("我的金币");
+namespace {
+
+constexpr double kWidth = 375;
+constexpr double kBandHeight = 150;
+constexpr double kTipTop = 160, kTipHeight = 44;
+constexpr double kTabsTop = 214, kTabsHeight = 44;
+constexpr double kListsTop = kTabsTop + kTabsHeight + 1;
+
+std::shared_ptr<ui::Button> tabButton(double x, const char* title, const char* name) {
+  auto b = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{x, 0, kWidth / 2, kTabsHeight}), name);
+  b->setTitle(title);
+  b->titleLabel()->setFont(ui::Font::system(15));
+  return b;
 }
 
-void QVMyGoldController::viewDidLoad() {
-  const double W = view()->bounds().width();
-  view()->setBackgroundColor(UIColorExtension::getColor("f3f3f3"));
+std::shared_ptr<ui::View> marker(double x, const char* name) {
+  auto v = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{x + 52, kTabsHeight - 2, kWidth / 2 - 104, 2}), name);
+  v->setBackgroundColor(UIColorExtension::getColor("7c59c4"));
+  return v;
+}
 
-  auto band = std::make_shared<ui::View>(ui::Rect{0, 0, W, 180});
+std::shared_ptr<ui::TableView> recordList(double height, const char* name) {
+  auto t = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{0, kListsTop, kWidth, height}), name);
+  t->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  t->setClipsToBounds(true);  // the idle refresh header stays out of sight above the rows
+  return t;
+}
+
+}  // namespace
+
+BEXO_NIB(QVMyGoldController) {
+  auto* page = dynamic_cast<QVMyGoldController*>(owner);
+  const double H = 667 - 64;
+  auto root = std::make_shared<ui::View>(ui::Rect{0, 0, kWidth, H});
+  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+
+  auto band = std::make_shared<ui::View>(ui::Rect{0, 0, kWidth, kBandHeight});
   band->setBackgroundColor(UIColorExtension::getColor("7c59c4"));
   band->setAutoresizingMask(ui::FlexibleWidth);
-  view()->addSubview(band);
-
-  auto caption = std::make_shared<ui::Label>(ui::Rect{0, 40, W, 20});
+  root->addSubview(band);
+  auto caption = std::make_shared<ui::Label>(ui::Rect{0, 30, kWidth, 20});
   caption->setText("金币余额");
   caption->setFont(ui::Font::system(14));
   caption->setTextColor(ui::Color::white().withAlpha(0.8f));
   caption->setTextAlignment(ui::TextAlignment::Center);
   caption->setAutoresizingMask(ui::FlexibleWidth);
   band->addSubview(caption);
+  auto gold = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 58, kWidth, 60}), "goldLabel");
+  gold->setFont(ui::Font::boldSystem(48));
+  gold->setTextColor(UIColorExtension::getColor("ffc11b"));
+  gold->setTextAlignment(ui::TextAlignment::Center);
+  gold->setAutoresizingMask(ui::FlexibleWidth);
+  band->addSubview(gold);
 
-  coinsLabel = std::make_shared<ui::Label>(ui::Rect{0, 70, W, 60});
-  coinsLabel->setIdentifier("coinsLabel");
-  coinsLabel->setText(std::to_string(totleScore));
-  coinsLabel->setFont(ui::Font::boldSystem(48));
-  coinsLabel->setTextColor(UIColorExtension::getColor("ffc11b"));
-  coinsLabel->setTextAlignment(ui::TextAlignment::Center);
-  coinsLabel->setAutoresizingMask(ui::FlexibleWidth);
-  band->addSubview(coinsLabel);
+  auto tip = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, kTipTop, kWidth, kTipHeight}), "topTipView");
+  tip->setBackgroundColor(ui::Color::white());
+  tip->setAutoresizingMask(ui::FlexibleWidth);
+  auto tipText = std::make_shared<ui::Label>(ui::Rect{15, 0, kWidth - 60, kTipHeight});
+  tipText->setText("如何赚取金币？");
+  tipText->setFont(ui::Font::system(15));
+  tipText->setTextColor(UIColorExtension::getColor("333333"));
+  tip->addSubview(tipText);
+  auto arrow = std::make_shared<ui::Label>(ui::Rect{kWidth - 35, 0, 20, kTipHeight});
+  arrow->setText(">");
+  arrow->setFont(ui::Font::system(16));
+  arrow->setTextColor(UIColorExtension::getColor("999999"));
+  arrow->setTextAlignment(ui::TextAlignment::Right);
+  arrow->setAutoresizingMask(ui::FlexibleLeftMargin);
+  tip->addSubview(arrow);
+  root->addSubview(tip);
+
+  auto tabs = std::make_shared<ui::View>(ui::Rect{0, kTabsTop, kWidth, kTabsHeight});
+  tabs->setBackgroundColor(ui::Color::white());
+  auto gain = tabButton(0, "获取记录", "gainRecordBtn");
+  auto consume = tabButton(kWidth / 2, "消费记录", "consumeRecordBtn");
+  auto left = marker(0, "leftIdentifyView");
+  auto right = marker(kWidth / 2, "rightIdentifyView");
+  right->setHidden(true);
+  for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{gain, consume, left, right}) tabs->addSubview(v);
+  root->addSubview(tabs);
+
+  auto consumeList = recordList(H - kListsTop, "consumeRecordTableView");
+  auto gainList = recordList(H - kListsTop, "gainRecordTableView");
+  root->addSubview(consumeList);
+  root->addSubview(gainList);
+
+  if (page) {
+    page->goldLabel = gold;
+    page->topTipView = tip;
+    page->gainRecordBtn = gain;
+    page->consumeRecordBtn = consume;
+    page->leftIdentifyView = left;
+    page->rightIdentifyView = right;
+    page->gainRecordTableView = gainList;
+    page->consumeRecordTableView = consumeList;
+    gain->addTarget(page, &QVMyGoldController::gainRecordBtnClick, ui::ControlEvents::TouchUpInside);
+    consume->addTarget(page, &QVMyGoldController::consumeRecordBtnClick, ui::ControlEvents::TouchUpInside);
+  }
+  return {root};
+}
+
+QVMyGoldController::QVMyGoldController() {
+  setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it
+}
+
+void QVMyGoldController::loadView() { ui::Nib::loadView(*this, "QVMyGoldController"); }
+
+void QVMyGoldController::viewDidLoad() {
+  setTitle("我的金币");
+  view()->setBackgroundColor(UIColorExtension::getColor("f3f3f3"));
+
+  auto shop = std::make_shared<ui::Label>();
+  shop->setIdentifier("shoppingMarket");
+  shop->setText("兑换商城");
+  shop->setFont(ui::Font::system(15));
+  shop->setTextColor(UIColorExtension::getColor("666666"));
+  shop->sizeToFit();
+  shop->setUserInteractionEnabled(true);
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addTarget(this, &QVMyGoldController::shoppingMarketClick);
+  shop->addGestureRecognizer(tap);
+  navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(shop));
+
+  if (auto gold = goldLabel.lock()) gold->setText(std::to_string(totleScore));
+  setuptableview();
+  setupRefresh();
+}
+
+void QVMyGoldController::viewWillAppear(bool animated) {
+  QVCoinRecordsController::viewWillAppear(animated);
+  if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
+}
+
+void QVMyGoldController::setupTabs() {
+  for (const auto& weak : {gainRecordBtn, consumeRecordBtn}) {
+    auto b = weak.lock();
+    if (!b) continue;
+    b->setTitleColor(UIColorExtension::getColor("333333"), ui::ControlState::Normal);
+    b->setTitleColor(UIColorExtension::getColor("7c59c4"), ui::ControlState::Selected);
+  }
+  if (auto gain = gainRecordBtn.lock()) gain->setSelected(true);
+  if (auto tip = topTipView.lock()) {
+    tip->setUserInteractionEnabled(true);
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->addTarget(this, &QVMyGoldController::exchangeClick);
+    tip->addGestureRecognizer(tap);
+  }
+}
+
+void QVMyGoldController::gainRecordBtnClick() {
+  if (auto b = gainRecordBtn.lock()) b->setSelected(true);
+  if (auto b = consumeRecordBtn.lock()) b->setSelected(false);
+  if (auto v = leftIdentifyView.lock()) v->setHidden(false);
+  if (auto v = rightIdentifyView.lock()) v->setHidden(true);
+  if (auto t = gainRecordTableView.lock()) t->setHidden(false);
+}
+
+void QVMyGoldController::consumeRecordBtnClick() {
+  if (auto b = gainRecordBtn.lock()) b->setSelected(false);
+  if (auto b = consumeRecordBtn.lock()) b->setSelected(true);
+  if (auto v = leftIdentifyView.lock()) v->setHidden(true);
+  if (auto v = rightIdentifyView.lock()) v->setHidden(false);
+  if (auto t = gainRecordTableView.lock()) t->setHidden(true);
 }

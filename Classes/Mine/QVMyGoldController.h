@@ -1,22 +1,39 @@
 #pragma once
-// The coins page ("我的金币"). For now the least the tasks home needs: the user's coin total,
-// shown in a big coins label.
+// "我的金币": the coin total the opener passes in, the how-to-earn tip, and two tabs over the
+// lists of coins earned and coins spent (see QVCoinRecordsController). The bar's "兑换商城"
+// opens the coin shop. The page never asks the server for the total.
 #include <memory>
 
-#include "ui/ViewController.h"
+#include "QVCoinRecordsController.h"
 
 namespace ui {
+class Button;
 class Label;
 }
 
-class QVMyGoldController : public ui::ViewController {
+class QVMyGoldController : public QVCoinRecordsController {
  public:
   QVMyGoldController();
 
-  void setTotleScore(int value) { totleScore = value; }
-  int totleScore = 0;
+  // Outlets.
+  std::weak_ptr<ui::Label> goldLabel;
+  std::weak_ptr<ui::View> topTipView;
+  std::weak_ptr<ui::Button> gainRecordBtn;
+  std::weak_ptr<ui::Button> consumeRecordBtn;
+  std::weak_ptr<ui::View> leftIdentifyView;
+  std::weak_ptr<ui::View> rightIdentifyView;
+  std::weak_ptr<ui::TableView> gainRecordTableView;     // lies over the spend list
+  std::weak_ptr<ui::TableView> consumeRecordTableView;
 
-  std::shared_ptr<ui::Label> coinsLabel;
-
+  void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  void gainRecordBtnClick();
+  void consumeRecordBtnClick();
+
+ protected:
+  std::shared_ptr<ui::TableView> earnList() const override { return gainRecordTableView.lock(); }
+  std::shared_ptr<ui::TableView> spendList() const override { return consumeRecordTableView.lock(); }
+  void setupTabs() override;
 };

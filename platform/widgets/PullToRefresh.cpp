@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "foundation/Date.h"
 #include "render/Painter.h"
+#include "ui/CollectionView.h"
 #include "ui/GestureRecognizer.h"
+#include "ui/TableView.h"
 #include "widgets/ActivityIndicatorView.h"
 
 namespace ui {
@@ -368,6 +371,36 @@ void RefreshFooter::scrollViewWillEndDragging(ScrollView& sv) {
   checkReachedEnd(sv);
 }
 
-void RefreshFooter::scrollViewContentSizeDidChange(ScrollView&) { place(); }
+void RefreshFooter::scrollViewContentSizeDidChange(ScrollView&) {
+  place();
+  hideWhileEmpty();
+}
+
+void RefreshFooter::setAutomaticallyHidden(bool on) {
+  autoHidden_ = on;
+  hideWhileEmpty();
+}
+
+namespace {
+// Rows of a table or items of a collection view; none for another kind of list.
+std::optional<int> rowsOf(ScrollView& sv) {
+  int rows = 0;
+  if (auto* table = dynamic_cast<TableView*>(&sv)) {
+    for (int s = 0, n = table->numberOfSections(); s < n; ++s) rows += table->numberOfRowsInSection(s);
+    return rows;
+  }
+  if (auto* collection = dynamic_cast<CollectionView*>(&sv)) {
+    for (int s = 0, n = collection->numberOfSections(); s < n; ++s) rows += collection->numberOfItemsInSection(s);
+    return rows;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+void RefreshFooter::hideWhileEmpty() {
+  ScrollView* sv = scrollView();
+  if (!autoHidden_ || !sv) return;
+  if (auto rows = rowsOf(*sv)) setHidden(*rows == 0);
+}
 
 }  // namespace ui

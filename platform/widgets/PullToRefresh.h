@@ -20,8 +20,11 @@
 // it adds its height to the bottom inset. When the user scrolls it fully into view, in Idle,
 // with the content taller than the view or the header not refreshing, it refreshes ("正在加载更多
 // 的数据...") and runs the action once; a tap on it in Idle does the same ("点击或上拉加载更多").
-// endRefreshingWithNoMoreData() shows "已经全部加载完毕" and fires no more until
-// resetNoMoreData(). Hidden, it never fires and adds no inset.
+// endRefreshingWithNoMoreData() shows "已经全部加载完毕" (or the title set for that state) and
+// fires no more until resetNoMoreData(). Hidden, it never fires and adds no inset. With
+// automaticallyHidden it hides itself while the list it follows (a table or a collection view)
+// has no rows, and shows again once it has some; the rows are counted when the setting is made
+// and whenever the list's content size changes (a reload that changes the rows does).
 #include <functional>
 #include <memory>
 #include <string>
@@ -110,6 +113,8 @@ class RefreshFooter : public View, public ScrollViewObserver {
 
   // Hidden: fires never and takes its height back from the bottom inset.
   void setHidden(bool h) override;
+  bool automaticallyHidden() const { return autoHidden_; }
+  void setAutomaticallyHidden(bool on);
 
   void layoutSubviews() override;
   void scrollViewDidScroll(ScrollView& scrollView) override;
@@ -123,9 +128,11 @@ class RefreshFooter : public View, public ScrollViewObserver {
   void setInsetAdded(double v);
   void checkReachedEnd(ScrollView& sv);
   void tapped();
+  void hideWhileEmpty();
 
   std::function<void()> action_;
   RefreshState state_ = RefreshState::Idle;
+  bool autoHidden_ = false;
   std::string titles_[3];
   double insetAdded_ = 0;
   std::shared_ptr<Label> stateLabel_;

@@ -7,7 +7,10 @@
 
 #include "WidgetTestSupport.h"
 #include "foundation/Date.h"
+#include "ui/CollectionView.h"
+#include "ui/FlowLayout.h"
 #include "ui/ScrollView.h"
+#include "ui/TableView.h"
 
 using namespace ui;
 
@@ -24,6 +27,13 @@ struct CallLog : ScrollViewDelegate {
   void scrollViewWillBeginDragging(ScrollView*) override { add("willBeginDragging"); }
   void scrollViewWillEndDragging(ScrollView*, Point, Point*) override { add("willEndDragging"); }
   void scrollViewDidEndDragging(ScrollView*, bool) override { add("didEndDragging"); }
+};
+
+// `count` rows or items in one section, whichever kind of list asks.
+struct Counted : TableViewDataSource, CollectionViewDataSource {
+  int count = 0;
+  int numberOfRowsInSection(TableView*, int) override { return count; }
+  int numberOfItemsInSection(CollectionView*, int) override { return count; }
 };
 
 }  // namespace
@@ -338,4 +348,55 @@ TEST_F(PullToRefreshTest, ShortListLoadsMoreOnADragUpButNotWhileTheHeaderRefresh
   runFor(1);
   slowDrag(-40);
   EXPECT_EQ(footerCalls, 1);
+}
+
+// A list that empties and fills again, of each kind that counts its rows.
+TEST_F(PullToRefreshTest, AnAutomaticallyHiddenFooterHidesWhileItsListHasNoRows) {
+  auto counted = std::make_shared<Counted>();
+  auto table = std::make_shared<TableView>(Rect{0, 0, 375, 600});
+  table->setDataSource(counted);
+  auto flow = std::make_shared<FlowLayout>();
+  flow->setItemSize({100, 50});
+  auto collection = std::make_shared<CollectionView>(Rect{0, 0, 375, 600}, flow);
+  collection->setDataSource(counted);
+  struct Case {
+    const char* name;
+    ScrollView* list;
+    std::function<void()> reload;
+  };
+  const Case cases[] = {
+      {"table", table.get(), [&] { table->reloadData(); }},
+      {"collection view", collection.get(), [&] { collection->reloadData(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->addSubview(c.list->shared());
+    counted->count = 0;
+    c.reload();
+    c.list->layoutIfNeeded();
+    footer = RefreshFooter::install(*c.list, [this] { ++footerCalls; });
+    EXPECT_FALSE(footer->isHidden()) << "off by default";
+    footer->setAutomaticallyHidden(true);
+    EXPECT_TRUE(footer->isHidden());
+    EXPECT_DOUBLE_EQ(c.list->contentInset().bottom, 0);
+
+    counted->count = 30;
+    c.reload();
+    c.list->layoutIfNeeded();
+    EXPECT_FALSE(footer->isHidden()) << "rows came";
+    EXPECT_DOUBLE_EQ(c.list->contentInset().bottom, RefreshFooter::kHeight);
+
+    counted->count = 0;
+    c.reload();
+    c.list->layoutIfNeeded();
+    EXPECT_TRUE(footer->isHidden()) << "the rows went";
+    c.list->removeFromSuperview();
+  }
+}
+
+TEST_F(PullToRefreshTest, AutomaticallyHiddenLeavesAListWithoutRowsAlone) {
+  installFooter();
+  footer->setAutomaticallyHidden(true);
+  scroll->setContentSize({375, 0});
+  EXPECT_FALSE(footer->isHidden()) << "a plain scroll view has no rows to count";
 }

@@ -1,0 +1,215 @@
+#include "QVCoinRecordsController.h"
+
+#include "QVAccount.h"
+#include "QVBindingWebController.h"
+#include "QVConvertShoppingController.h"
+#include "QVHTTPSessionManager.h"
+#include "UIColorExtension.h"
+#include "energyCell.h"
+#include "net/Config.h"
+#include "ui/Application.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "widgets/PullToRefresh.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr const char* kNoMoreTitle = "最后一页～";
+
+bool accepted(const fnd::Json& reply) {
+  return reply.is_object() && fnd::member(reply, "status") && fnd::intValue(reply, "status") == 0;
+}
+
+std::vector<QVRecordModel> recordsOf(const fnd::Json& reply) {
+  const fnd::Json* result = fnd::member(reply, "result");
+  return result ? QVRecordModel::arrayFromJson(*result) : std::vector<QVRecordModel>{};
+}
+
+ui::RefreshHeader* headerOf(const std::shared_ptr<ui::TableView>& t) { return t ? ui::RefreshHeader::of(*t) : nullptr; }
+ui::RefreshFooter* footerOf(const std::shared_ptr<ui::TableView>& t) { return t ? ui::RefreshFooter::of(*t) : nullptr; }
+
+}  // namespace
+
+QVCoinRecordsController::~QVCoinRecordsController() = default;
+
+std::shared_ptr<ui::TableView> QVCoinRecordsController::table(List list) const {
+  return list == List::Earn ? earnList() : spendList();
+}
+std::vector<QVRecordModel>& QVCoinRecordsController::records(List list) {
+  return list == List::Earn ? getArray : hisArray;
+}
+int& QVCoinRecordsController::pageOf(List list) { return list == List::Earn ? page : hispage; }
+
+std::optional<QVCoinRecordsController::List> QVCoinRecordsController::listOf(const ui::TableView* t) const {
+  if (!t) return std::nullopt;
+  if (earnList().get() == t) return List::Earn;
+  if (spendList().get() == t) return List::Spend;
+  return std::nullopt;
+}
+
+void QVCoinRecordsController::setuptableview() {
+  for (List list : {List::Earn, List::Spend}) {
+    auto t = table(list);
+    if (!t) continue;
+    t->setDelegate(this);
+    t->setDataSource(this);
+    t->setTableFooterView(std::make_shared<ui::View>());
+    t->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+    t->setRowHeight(energyCell::kHeight);
+    t->setSeparatorInset({0, 0, 0, 0});  // lines run the full width
+  }
+  hisArray.clear();
+  setupTabs();
+}
+
+void QVCoinRecordsController::setupRefresh() {
+  std::weak_ptr<QVCoinRecordsController> weakSelf = sharedAs<QVCoinRecordsController>();
+  auto run = [weakSelf](void (QVCoinRecordsController::*member)()) {
+    return [weakSelf, member] {
+      if (auto self = weakSelf.lock()) (self.get()->*member)();
+    };
+  };
+  if (auto earn = earnList()) {
+    auto header = ui::RefreshHeader::install(*earn, run(&QVCoinRecordsController::exchangeGetEnergyMethod));
+    auto footer = ui::RefreshFooter::install(*earn, run(&QVCoinRecordsController::loadMoreEnergyMethod));
+    footer->setStateLabelFont(ui::Font::system(15));
+    footer->setStateLabelTextColor(UIColorExtension::getColor("999999"));
+    footer->setTitle(kNoMoreTitle, ui::RefreshState::NoMoreData);
+    header->beginRefreshing();
+  }
+  if (auto spend = spendList()) {
+    auto header = ui::RefreshHeader::install(*spend, run(&QVCoinRecordsController::exchangeHistoryMethod));
+    ui::RefreshFooter::install(*spend, run(&QVCoinRecordsController::loadMoreHistoryMethod));
+    header->beginRefreshing();
+  }
+}
+
+void QVCoinRecordsController::exchangeGetEnergyMethod() { firstPage(List::Earn); }
+void QVCoinRecordsController::exchangeHistoryMethod() { firstPage(List::Spend); }
+void QVCoinRecordsController::loadMoreEnergyMethod() { nextPage(List::Earn); }
+void QVCoinRecordsController::loadMoreHistoryMethod() { nextPage(List::Spend); }
+
+void QVCoinRecordsController::firstPage(List list) {
+  if (auto* footer = footerOf(table(list))) {
+    footer->endRefreshing();
+    footer->resetNoMoreData();
+  }
+  const fnd::Json params = {{"pn", "0"}, {"token", QVAccount::currentToken()}};
+  std::weak_ptr<QVCoinRecordsController> weakSelf = sharedAs<QVCoinRecordsController>();
+  QVHTTPSessionManager::GETWithPath(
+      list == List::Earn ? kEarnPath : kSpendPath, params, true, true, true,
+      [weakSelf, list](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (accepted(reply))
+          self->showFirstPage(list, recordsOf(reply));
+        else
+          self->firstPageFailed(list);
+      },
+      [weakSelf, list](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->firstPageFailed(list);
+      });
+}
+
+void QVCoinRecordsController::showFirstPage(List list, std::vector<QVRecordModel> got) {
+  const bool empty = got.empty();
+  records(list) = std::move(got);
+  pageOf(list) = 0;
+  if (list == List::Spend) setEmptySpendFooter(empty);
+  auto t = table(list);
+  if (t) t->reloadData();
+  if (auto* header = headerOf(t)) header->endRefreshing();
+}
+
+void QVCoinRecordsController::firstPageFailed(List list) {
+  if (auto* header = headerOf(table(list))) header->endRefreshing();
+}
+
+// Empty: the words say so and the footer keeps out of sight; records: both go again.
+void QVCoinRecordsController::setEmptySpendFooter(bool empty) {
+  auto t = spendList();
+  if (!t) return;
+  if (auto* footer = footerOf(t)) footer->setAutomaticallyHidden(empty);
+  if (!empty) {
+    if (t->tableFooterView() && t->tableFooterView()->identifier() == "emptyLabel")
+      t->setTableFooterView(std::make_shared<ui::View>());
+    return;
+  }
+  auto label = std::make_shared<ui::Label>(ui::Rect{0, 0, ui::Application::screenSize().width, t->bounds().height()});
+  label->setIdentifier("emptyLabel");
+  label->setText(kEmptySpendText);
+  label->setTextAlignment(ui::TextAlignment::Center);
+  label->setTextColor(UIColorExtension::getColor("999999"));
+  label->setFont(ui::Font::system(16));
+  t->setTableFooterView(label);
+}
+
+void QVCoinRecordsController::nextPage(List list) {
+  if (auto* header = headerOf(table(list))) header->endRefreshing();
+  const int asked = ++pageOf(list);
+  const fnd::Json params = {{"token", QVAccount::currentToken()}, {"pn", asked}};
+  std::weak_ptr<QVCoinRecordsController> weakSelf = sharedAs<QVCoinRecordsController>();
+  QVHTTPSessionManager::GETWithPath(
+      list == List::Earn ? kEarnPath : kSpendPath, params, true, true, true,
+      [weakSelf, list](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (!accepted(reply)) return self->nextPageFailed(list);
+        auto more = recordsOf(reply);
+        auto t = self->table(list);
+        if (more.empty()) {
+          if (auto* footer = footerOf(t)) footer->endRefreshingWithNoMoreData();
+          return;
+        }
+        auto& shown = self->records(list);
+        shown.insert(shown.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        if (t) t->reloadData();
+        if (auto* footer = footerOf(t)) footer->endRefreshing();
+      },
+      [weakSelf, list](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->nextPageFailed(list);
+      });
+}
+
+// Asked again by the next load at the end of the list.
+void QVCoinRecordsController::nextPageFailed(List list) {
+  if (auto* footer = footerOf(table(list))) footer->endRefreshing();
+  --pageOf(list);
+}
+
+void QVCoinRecordsController::exchangeClick() {
+  auto web = std::make_shared<QVBindingWebController>();
+  web->setUrlstr(net::serverAddress() + "/page/coin/gain_coin.html");
+  if (auto nav = navigationController()) nav->pushViewController(web, true);
+}
+
+void QVCoinRecordsController::shoppingMarketClick() {
+  if (auto nav = navigationController()) nav->pushViewController(std::make_shared<QVConvertShoppingController>(), true);
+}
+
+int QVCoinRecordsController::numberOfRowsInSection(ui::TableView* tableView, int) {
+  auto list = listOf(tableView);
+  if (!list) return 0;
+  const int rows = int(records(*list).size());
+  if (auto* footer = ui::RefreshFooter::of(*tableView)) footer->setHidden(rows == 0);
+  return rows;
+}
+
+std::shared_ptr<ui::TableViewCell> QVCoinRecordsController::cellForRowAtIndexPath(ui::TableView* tableView,
+                                                                                 const ui::IndexPath& ip) {
+  auto cell = energyCell::loadEnergyCell();
+  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  auto list = listOf(tableView);
+  if (!list || ip.row < 0 || std::size_t(ip.row) >= records(*list).size()) return cell;
+  const QVRecordModel& record = records(*list)[std::size_t(ip.row)];
+  if (auto l = cell->nameLabel.lock()) l->setText(record.coin_title);
+  if (auto l = cell->moneyLabel.lock()) l->setText(*list == List::Earn ? "+" + record.item_coin : record.item_coin);
+  if (auto l = cell->timeLabel.lock()) l->setText(record.dateText());
+  return cell;
+}
+
+void QVCoinRecordsController::didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) {
+  if (tableView) tableView->deselectRowAtIndexPath(ip, false);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// What the coins page and its older twin share: two paged record lists, coins earned and coins
+// spent, each refreshed by pulling and extended by its footer, as the delegate and data source
+// of both. A subclass lays out the page and hands over its two lists and its tab buttons.
+//
+// A first page ("pn" "0") replaces its list; a next page raises the list's page number and
+// appends, or puts the footer in its no-more-data state when it brings nothing. A reply whose
+// status is not 0 counts as a failure, as a transport failure does: the list keeps what it shows,
+// the refresh ends and a failed next page takes its number back, so it is asked for again. An
+// empty first spend page shows "暂无消费记录哦~" in a footer as tall as the list; a later first
+// page with records takes it away again.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "QVRecordModel.h"
+#include "foundation/Json.h"
+#include "ui/TableView.h"
+#include "ui/ViewController.h"
+
+class QVCoinRecordsController : public ui::ViewController,
+                                public ui::TableViewDataSource,
+                                public ui::TableViewDelegate {
+ public:
+  static constexpr const char* kEarnPath = "/rest/3.0/incentive/earn/";
+  static constexpr const char* kSpendPath = "/rest/3.0/incentive/consumption/";
+  static constexpr const char* kEmptySpendText = "暂无消费记录哦~";
+
+  ~QVCoinRecordsController() override;
+
+  void setTotleScore(int value) { totleScore = value; }
+  int totleScore = 0;
+
+  std::vector<QVRecordModel> getArray;  // earned, as shown
+  std::vector<QVRecordModel> hisArray;  // spent, as shown
+  int page = 0;                         // last earn page asked for
+  int hispage = 0;                      // last spend page asked for
+
+  void setuptableview();
+  void setupRefresh();
+  void exchangeGetEnergyMethod();
+  void exchangeHistoryMethod();
+  void loadMoreEnergyMethod();
+  void loadMoreHistoryMethod();
+
+  // The how-to-earn page and the coin shop, pushed.
+  void exchangeClick();
+  void shoppingMarketClick();
+
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+
+ protected:
+  enum class List { Earn, Spend };
+
+  // The subclass's outlets.
+  virtual std::shared_ptr<ui::TableView> earnList() const = 0;
+  virtual std::shared_ptr<ui::TableView> spendList() const = 0;
+  // The tab buttons' looks and the tip area's tap (the end of setuptableview).
+  virtual void setupTabs() = 0;
+
+ private:
+  std::shared_ptr<ui::TableView> table(List list) const;
+  std::vector<QVRecordModel>& records(List list);
+  int& pageOf(List list);
+  void firstPage(List list);
+  void nextPage(List list);
+  void showFirstPage(List list, std::vector<QVRecordModel> got);
+  void firstPageFailed(List list);
+  void nextPageFailed(List list);
+  void setEmptySpendFooter(bool empty);
+  std::optional<List> listOf(const ui::TableView* tableView) const;
+};
