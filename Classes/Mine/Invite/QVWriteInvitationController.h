@@ -1,0 +1,34 @@
+#pragma once
+// The code entry page ("填写邀请码"): a friend's invitation code, sent as typed; an accepted code
+// leads on to the page that says a code was entered. Laid out by its interface file
+// ("QVWriteInvitationController").
+#include <memory>
+
+#include "QVRequestGate.h"
+#include "ui/ViewController.h"
+
+namespace ui {
+class Button;
+class TextField;
+}  // namespace ui
+
+class QVWriteInvitationController : public ui::ViewController {
+ public:
+  static constexpr const char* kInvitePath = "/rest/3.0/invite/code/";
+
+  QVWriteInvitationController();
+
+  // Outlets of the interface file.
+  std::weak_ptr<ui::TextField> writeInvitationTextField;
+  std::weak_ptr<ui::Button> writeInvitationBtn;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void touchesBegan(const ui::TouchSet& touches) override;
+
+  void writeInvitationBtnClick();
+
+ private:
+  // A second tap while the code is out would enter it twice.
+  QVRequestGate submitGate_;
+};
