@@ -1,25 +1,137 @@
 #include "QVMesInformationController.h"
 
+#include "QVAccount.h"
+#include "QVHTTPSessionManager.h"
+#include "QVMesInfoCell.h"
+#include "QVMessInfoModel.h"
+#include "UIColorExtension.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Image.h"
+#include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
-#include "ui/View.h"
+#include "widgets/GifIndicator.h"
+#include "widgets/ProgressHUD.h"
+#include "widgets/PullToRefresh.h"
 
-QVMesInformationController::QVMesInformationController() { setTitle("消息"); }
+#include <nlohmann/json.hpp>
 
-void QVMesInformationController::viewDidLoad() { view()->setBackgroundColor(ui::Color::white()); }
+namespace {
 
-void QVMesInformationController::viewWillAppear(bool /*animated*/) {
-  if (fnd::UserDefaults::standard().stringForKey("infoAndCoin").value_or("") != "infoAndCoin") return;
-  auto close = ui::BarButtonItem::withImage(ui::Image::named("ic_zhaopianyulan_top_return"));
-  close->setTarget(this, &QVMesInformationController::closeBtnClick);
-  navigationItem().setLeftBarButtonItem(close);
+constexpr const char* kRouteFlag = "infoAndCoin";
+
+bool routeFlagSet() { return fnd::UserDefaults::standard().stringForKey(kRouteFlag).value_or("") == kRouteFlag; }
+
+}  // namespace
+
+QVMesInformationController::QVMesInformationController() : ui::TableViewController(ui::TableViewStyle::Plain) {}
+QVMesInformationController::~QVMesInformationController() = default;
+
+void QVMesInformationController::viewDidLoad() {
+  setTitle("消息");
+  auto table = tableView();
+  table->setBackgroundColor(UIColorExtension::getColor("f3f3f3"));
+  table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  table->registerNib(kCellIdentifier, "QVMesInfoCell");
+  table->setEstimatedRowHeight(200);
+  table->setRowHeight(ui::TableView::automaticDimension);
+  setupRefesh();
+  page = 0;
+  infoListRequestWithPage(std::to_string(page));
 }
 
-void QVMesInformationController::closeBtnClick() {
+void QVMesInformationController::viewWillAppear(bool animated) {
+  ui::TableViewController::viewWillAppear(animated);
+  if (!routeFlagSet()) return;
+  if (isRootOfPresentedStack()) {
+    auto close = ui::BarButtonItem::withImage(ui::Image::named("ic_zhaopianyulan_top_return"));
+    close->setTarget(this, &QVMesInformationController::infoRebackToRootViewActionOfHealthList);
+    navigationItem().setLeftBarButtonItem(close);
+    return;
+  }
+  // Left by a routed list that was never closed: this opening has its back button, and a flag
+  // kept would give a later opening a close button it cannot use.
   auto& defaults = fnd::UserDefaults::standard();
-  defaults.removeObjectForKey("infoAndCoin");
+  defaults.removeObjectForKey(kRouteFlag);
+  defaults.synchronize();
+}
+
+void QVMesInformationController::viewWillDisappear(bool animated) {
+  ui::TableViewController::viewWillDisappear(animated);
+  ui::GifIndicator::dismiss();
+}
+
+bool QVMesInformationController::isRootOfPresentedStack() {
+  auto nav = navigationController();
+  if (!nav || nav->viewControllers().empty() || nav->viewControllers().front().get() != this) return false;
+  return nav->presentingViewController() != nullptr;
+}
+
+void QVMesInformationController::infoRebackToRootViewActionOfHealthList() {
+  auto& defaults = fnd::UserDefaults::standard();
+  defaults.removeObjectForKey(kRouteFlag);
   defaults.setString("push", "");
   defaults.synchronize();
   dismissViewController(true);
+}
+
+void QVMesInformationController::setupRefesh() {
+  std::weak_ptr<QVMesInformationController> weakSelf = sharedAs<QVMesInformationController>();
+  auto footer = ui::RefreshFooter::install(*tableView(), [weakSelf] {
+    if (auto self = weakSelf.lock()) self->pushRequest();
+  });
+  footer->setHidden(true);
+}
+
+void QVMesInformationController::pushRequest() {
+  ++page;
+  infoListRequestWithPage(std::to_string(page));
+}
+
+// A page that fails is asked for again by the next load; the footer stops loading either way.
+void QVMesInformationController::pageFailed() {
+  if (page > 0) --page;
+  if (auto footer = ui::RefreshFooter::of(*tableView())) footer->endRefreshing();
+}
+
+void QVMesInformationController::infoListRequestWithPage(const std::string& pageText) {
+  ui::GifIndicator::show();
+  std::weak_ptr<QVMesInformationController> weakSelf = sharedAs<QVMesInformationController>();
+  const fnd::Json parameters = {{"token", QVAccount::currentToken()}, {"pn", pageText}};
+  QVHTTPSessionManager::GETWithPath(
+      kInfoPath, parameters, false, false, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        ui::GifIndicator::dismiss();
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (!reply.is_object() || fnd::intValue(reply, "status") != 0) return self->pageFailed();
+        const fnd::Json* result = fnd::member(reply, "result");
+        auto more = QVMessInfoModel::arrayFromJson(result ? *result : fnd::Json());
+        auto footer = ui::RefreshFooter::of(*self->tableView());
+        if (more.empty()) {
+          if (footer) footer->endRefreshingWithNoMoreData();
+          return;
+        }
+        self->messArray.insert(self->messArray.end(), more.begin(), more.end());
+        self->tableView()->reloadData();
+        if (footer) footer->endRefreshing();
+      },
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark);
+        if (auto self = weakSelf.lock()) self->pageFailed();
+        ui::GifIndicator::dismiss();
+      });
+}
+
+int QVMesInformationController::numberOfRowsInSection(ui::TableView* tableView, int) {
+  if (auto footer = ui::RefreshFooter::of(*tableView)) footer->setHidden(messArray.empty());
+  return int(messArray.size());
+}
+
+std::shared_ptr<ui::TableViewCell> QVMesInformationController::cellForRowAtIndexPath(ui::TableView* tableView,
+                                                                                    const ui::IndexPath& ip) {
+  auto cell = tableView->dequeueReusableCell(kCellIdentifier, ip);
+  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  auto row = std::dynamic_pointer_cast<QVMesInfoCell>(cell);
+  if (row && ip.row >= 0 && std::size_t(ip.row) < messArray.size()) row->setCellModel(messArray[std::size_t(ip.row)]);
+  return cell;
 }

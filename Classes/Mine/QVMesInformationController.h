@@ -1,15 +1,46 @@
 #pragma once
-// The message list ("消息"). For now an empty screen with its title; opened by push routing
-// (the user default "infoAndCoin" set) it shows a close button that clears the flag and
-// dismisses the list.
-#include "ui/ViewController.h"
+// "消息": the user's messages, ten a page, the next page loaded by the list's footer. Rows do
+// nothing when tapped, and the unread dot is the server's: the list never marks a message read.
+// Opened two ways: pushed by the tasks home, or presented by push routing as the root of a new
+// navigation controller after it set the route flag "infoAndCoin"; only then does the list show
+// a close button, which clears the flag and dismisses it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
-class QVMesInformationController : public ui::ViewController {
+#include "ui/TableViewController.h"
+
+class QVMessInfoModel;
+
+class QVMesInformationController : public ui::TableViewController {
  public:
   QVMesInformationController();
+  ~QVMesInformationController() override;
+
+  // The messages in reply order, all pages appended.
+  std::vector<std::shared_ptr<QVMessInfoModel>> messArray;
+  // The last page asked for; 0 is the first.
+  int64_t page = 0;
+
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
 
+  void setupRefesh();
+  // The footer's action: asks for the page after the last one.
+  void pushRequest();
+  void infoListRequestWithPage(const std::string& pageText);
   // The close button's action.
-  void closeBtnClick();
+  void infoRebackToRootViewActionOfHealthList();
+
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+
+  static constexpr const char* kInfoPath = "/rest/3.0/system/info/";
+  static constexpr const char* kCellIdentifier = "messCellID";
+
+ private:
+  bool isRootOfPresentedStack();
+  void pageFailed();
 };

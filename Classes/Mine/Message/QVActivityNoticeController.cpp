@@ -1,0 +1,36 @@
+#include "QVActivityNoticeController.h"
+
+#include "QVACNotificationCell.h"
+#include "QVHealthListDetailController.h"
+#include "QVIntegralMessageList.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+
+QVActivityNoticeController::QVActivityNoticeController(ui::TableViewStyle style)
+    : QVNoticeListController(style, {"活动通知", QVNoticeType::activityNotice, "QVACNotificationCell", kCellIdentifier}) {}
+
+void QVActivityNoticeController::viewDidLoad() {
+  tableView()->setEstimatedRowHeight(100);
+  if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(false);
+  QVNoticeListController::viewDidLoad();
+}
+
+std::optional<double> QVActivityNoticeController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
+  auto notice = noticeAt(ip);
+  return notice ? notice->cellHeight() : 0.0;
+}
+
+void QVActivityNoticeController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
+  auto notice = noticeAt(ip);
+  auto nav = navigationController();
+  if (!notice || !nav) return;
+  const std::string address = QVNoticeLinkAddress(*notice);
+  if (address.empty()) return;
+  auto page = std::make_shared<QVHealthListDetailController>();
+  page->setHealthListURLString(address);
+  nav->pushViewController(page, true);
+}
+
+void QVActivityNoticeController::fillCell(ui::TableViewCell& cell, std::shared_ptr<QVIntegralMessageList> notice) {
+  if (auto row = dynamic_cast<QVACNotificationCell*>(&cell)) row->setNotificationModel(std::move(notice));
+}

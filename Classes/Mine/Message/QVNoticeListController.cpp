@@ -1,0 +1,120 @@
+#include "QVNoticeListController.h"
+
+#include "QVAccount.h"
+#include "QVHTTPSessionManager.h"
+#include "QVIntegralMessageList.h"
+#include "widgets/GifIndicator.h"
+#include "widgets/ProgressHUD.h"
+#include "widgets/PullToRefresh.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+bool accepted(const fnd::Json& reply) { return reply.is_object() && fnd::intValue(reply, "status") == 0; }
+
+std::vector<std::shared_ptr<QVIntegralMessageList>> noticesOf(const fnd::Json& reply) {
+  const fnd::Json* result = fnd::member(reply, "result");
+  return QVIntegralMessageList::arrayFromJson(result ? *result : fnd::Json());
+}
+
+void showBusyServer() { ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark); }
+
+}  // namespace
+
+QVNoticeListController::QVNoticeListController(ui::TableViewStyle style, Kind kind)
+    : ui::TableViewController(style), kind_(kind) {}
+QVNoticeListController::~QVNoticeListController() = default;
+
+void QVNoticeListController::viewDidLoad() {
+  setTitle(kind_.title);
+  auto table = tableView();
+  table->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  table->registerNib(kind_.reuseIdentifier, kind_.cellNib);
+  setupRefesh();
+  requestFirstPage();
+}
+
+void QVNoticeListController::viewWillDisappear(bool animated) {
+  ui::TableViewController::viewWillDisappear(animated);
+  ui::GifIndicator::dismiss();
+}
+
+void QVNoticeListController::setupRefesh() {
+  std::weak_ptr<QVNoticeListController> weakSelf = sharedAs<QVNoticeListController>();
+  auto footer = ui::RefreshFooter::install(*tableView(), [weakSelf] {
+    if (auto self = weakSelf.lock()) self->requestNextPage();
+  });
+  footer->setHidden(true);
+}
+
+void QVNoticeListController::requestFirstPage() {
+  ui::GifIndicator::show();
+  std::weak_ptr<QVNoticeListController> weakSelf = sharedAs<QVNoticeListController>();
+  const fnd::Json parameters = {{"token", QVAccount::currentToken()}, {"type", kind_.noticeType}, {"pn", "0"}};
+  QVHTTPSessionManager::GETWithPath(
+      kNoticePath, parameters, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        ui::GifIndicator::dismiss();
+        auto self = weakSelf.lock();
+        if (!self || !accepted(reply)) return;
+        self->notices_ = noticesOf(reply);
+        self->page = 0;
+        self->tableView()->reloadData();
+      },
+      [](const net::TaskPtr&, const net::Error&) {
+        showBusyServer();
+        ui::GifIndicator::dismiss();
+      });
+}
+
+void QVNoticeListController::nextPageFailed() {
+  --page;
+  if (auto footer = ui::RefreshFooter::of(*tableView())) footer->endRefreshing();
+}
+
+void QVNoticeListController::requestNextPage() {
+  ++page;
+  std::weak_ptr<QVNoticeListController> weakSelf = sharedAs<QVNoticeListController>();
+  const fnd::Json parameters = {
+      {"token", QVAccount::currentToken()}, {"type", kind_.noticeType}, {"pn", std::to_string(page)}};
+  QVHTTPSessionManager::GETWithPath(
+      kNoticePath, parameters, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (!accepted(reply)) return self->nextPageFailed();
+        auto footer = ui::RefreshFooter::of(*self->tableView());
+        auto more = noticesOf(reply);
+        if (more.empty()) {
+          if (footer) footer->endRefreshingWithNoMoreData();
+          return;
+        }
+        self->notices_.insert(self->notices_.end(), more.begin(), more.end());
+        self->tableView()->reloadData();
+        if (footer) footer->endRefreshing();
+      },
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        showBusyServer();
+        if (auto self = weakSelf.lock()) self->nextPageFailed();
+      });
+}
+
+std::shared_ptr<QVIntegralMessageList> QVNoticeListController::noticeAt(const ui::IndexPath& ip) const {
+  if (ip.section != 0 || ip.row < 0 || std::size_t(ip.row) >= notices_.size()) return nullptr;
+  return notices_[std::size_t(ip.row)];
+}
+
+int QVNoticeListController::numberOfRowsInSection(ui::TableView* tableView, int) {
+  if (auto footer = ui::RefreshFooter::of(*tableView)) footer->setHidden(notices_.empty());
+  return int(notices_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> QVNoticeListController::cellForRowAtIndexPath(ui::TableView* tableView,
+                                                                                const ui::IndexPath& ip) {
+  auto cell = tableView->dequeueReusableCell(kind_.reuseIdentifier, ip);
+  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  if (auto notice = noticeAt(ip)) fillCell(*cell, std::move(notice));
+  return cell;
+}
