@@ -488,15 +488,7 @@ void QVCommentController::scrollViewWillBeginDragging(ui::ScrollView* scrollView
 
 // MARK: input bar
 
-bool QVCommentController::stoppedByProfileGate() {
-  if (!QVPerfectInfoController::needsProfile()) return false;
-  if (auto nav = navigationController()) {
-    auto profile = std::make_shared<QVPerfectInfoController>();
-    profile->setTitle("完善信息");
-    nav->pushViewController(profile, true);
-  }
-  return true;
-}
+bool QVCommentController::stoppedByProfileGate() { return QVProfileGate(navigationController().get()); }
 
 void QVCommentController::commentBtnClick(ui::Button*) {
   if (stoppedByProfileGate()) return;

@@ -351,12 +351,7 @@ void QVHealthCircleController::removeCustomWindow() {
 
 void QVHealthCircleController::publishBtnClick() {
   auto nav = navigationController();
-  if (QVPerfectInfoController::needsProfile()) {
-    auto page = std::make_shared<QVPerfectInfoController>();
-    page->setTitle("完善信息");
-    if (nav) nav->pushViewController(page, true);
-    return;
-  }
+  if (QVProfileGate(nav.get())) return;
   removeCustomWindow();
   auto compose = std::make_shared<QVPulishController>();
   compose->setPublishFrom(1);

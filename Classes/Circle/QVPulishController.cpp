@@ -41,8 +41,8 @@
 
 namespace {
 
-constexpr const char* kBucket = "flhzyi";
-constexpr const char* kFormSecret = "Qw8rVm2kZt6Hx1Pn/Lc9Ej4sDy0=";
+constexpr const char* kBucket = QVPulishController::kUploadBucket;
+constexpr const char* kFormSecret = QVPulishController::kUploadFormSecret;
 constexpr double kTextHeight = 150;
 constexpr double kBarHeight = 44;
 

@@ -3,55 +3,271 @@
 #include <nlohmann/json.hpp>
 
 #include "QVAccount.h"
+#include "QVAvatarCell.h"
+#include "QVAvatarFile.h"
+#include "QVEditPersonalNickNameCell.h"
+#include "QVHTTPSessionManager.h"
+#include "QVPerfectInfoHeaderView.h"
+#include "QVPhotoSheet.h"
 #include "UIColorExtension.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "services/Upload.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
-#include "ui/TextField.h"
+#include "ui/NavigationItem.h"
+#include "ui/Window.h"
+#include "widgets/ProgressHUD.h"
 
-QVPerfectInfoController::QVPerfectInfoController() { setTitle("完善信息"); }
+namespace {
+
+void showMessage(const std::string& text) { ui::ProgressHUD::showInfo(text, ui::ProgressHUDMaskType::Black); }
+
+ui::Window* keyWindow() { return ui::Application::shared().keyWindow(); }
+
+}  // namespace
+
+bool QVProfileGate(ui::NavigationController* nav) {
+  if (!QVPerfectInfoController::needsProfile()) return false;
+  if (nav) {
+    auto page = std::make_shared<QVPerfectInfoController>();
+    page->setTitle("完善信息");
+    nav->pushViewController(page, true);
+  }
+  return true;
+}
 
 bool QVPerfectInfoController::needsProfile() {
+  // Nobody signed in has no nickname to complete.
   auto account = QVAccount::accountFromSandBox();
-  const bool emptyName = !account || account->user_name.empty();
-  return emptyName && !fnd::UserDefaults::standard().objectForKey("user_name");
+  if (!account || !account->user_name.empty()) return false;
+  return !fnd::UserDefaults::standard().objectForKey("user_name");
+}
+
+QVPerfectInfoController::QVPerfectInfoController() : ui::TableViewController(ui::TableViewStyle::Plain) {
+  setTitle("完善信息");
+}
+
+QVPerfectInfoController::~QVPerfectInfoController() {
+  if (personalCoverView) personalCoverView->removeFromSuperview();
 }
 
 void QVPerfectInfoController::viewDidLoad() {
-  using UIColorExtension::getColor;
-  const auto& root = view();
-  root->setBackgroundColor(getColor("eeeeee"));
-  const double W = root->bounds().width();
-
-  auto row = std::make_shared<ui::View>(ui::Rect{0, 80, W, 50});
-  row->setBackgroundColor(ui::Color::white());
-  auto caption = std::make_shared<ui::Label>(ui::Rect{15, 15, 60, 20});
-  caption->setText("昵称");
-  caption->setFont(ui::Font::system(16));
-  caption->setTextColor(getColor("333333"));
-  row->addSubview(caption);
-  nickNameTextField = std::make_shared<ui::TextField>(ui::Rect{80, 10, W - 95, 30});
-  nickNameTextField->setIdentifier("nickNameTextField");
-  nickNameTextField->setPlaceholder("请输入昵称");
-  nickNameTextField->setFont(ui::Font::system(16));
-  row->addSubview(nickNameTextField);
-  root->addSubview(row);
-
-  saveBtn = std::make_shared<ui::Button>(ui::Rect{15, 160, W - 30, 44});
-  saveBtn->setIdentifier("saveBtn");
-  saveBtn->setTitle("保存");
-  saveBtn->setBackgroundColor(getColor("7c59c4"));
-  saveBtn->setCornerRadius(4);
-  saveBtn->addTarget(this, &QVPerfectInfoController::saveBtnClick, ui::ControlEvents::TouchUpInside);
-  root->addSubview(saveBtn);
+  const auto& table = tableView();
+  table->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  table->setTableFooterView(std::make_shared<ui::View>());
+  std::weak_ptr<QVPerfectInfoController> weakSelf =
+      std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
+  navigationItem().setRightBarButtonItem(
+      ui::BarButtonItem::withTitle("保存", ui::BarButtonItemStyle::Plain, [weakSelf](ui::BarButtonItem&) {
+        if (auto self = weakSelf.lock()) self->SaveUserInfo();
+      }));
+  headerView = QVPerfectInfoHeaderView::creatInfoHeaderView();
+  avatarCell = QVAvatarCell::avatarCell();
+  nickNameCell = QVEditPersonalNickNameCell::editPersonalNickNameCell();
+  for (const std::shared_ptr<ui::TableViewCell>& cell : {std::shared_ptr<ui::TableViewCell>(avatarCell),
+                                                         std::shared_ptr<ui::TableViewCell>(nickNameCell)})
+    if (cell) cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
 }
 
-void QVPerfectInfoController::saveBtnClick() {
-  const std::string name = nickNameTextField ? nickNameTextField->text() : std::string();
-  if (name.empty()) return;
+std::string QVPerfectInfoController::nickname() const {
+  if (!nickNameCell) return {};
+  auto field = nickNameCell->personalNickname.lock();
+  return field ? field->text() : std::string();
+}
+
+// MARK: table
+
+int QVPerfectInfoController::numberOfRowsInSection(ui::TableView*, int) { return 2; }
+
+std::shared_ptr<ui::TableViewCell> QVPerfectInfoController::cellForRowAtIndexPath(ui::TableView*,
+                                                                                 const ui::IndexPath& ip) {
+  if (ip.row == 0) return avatarCell;
+  return nickNameCell;
+}
+
+std::optional<double> QVPerfectInfoController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) {
+  return 48;
+}
+
+std::optional<double> QVPerfectInfoController::heightForHeaderInSection(ui::TableView*, int) {
+  return QVPerfectInfoHeaderView::kHeight;
+}
+
+std::shared_ptr<ui::View> QVPerfectInfoController::viewForHeaderInSection(ui::TableView*, int) { return headerView; }
+
+void QVPerfectInfoController::didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) {
+  if (tableView) tableView->deselectRowAtIndexPath(ip, false);
+  if (ip.row == 0) addCoverViewOfPersonalInfo();
+}
+
+// MARK: photo sheet
+
+void QVPerfectInfoController::addCoverViewOfPersonalInfo() {
+  auto* window = keyWindow();
+  if (!window) return;
+  removeCoverView();
+  std::weak_ptr<QVPerfectInfoController> weakSelf =
+      std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
+  personalCoverView = QVMakePhotoSheet({2, 1, 0}, [weakSelf](ui::Button* sender) {
+    if (auto self = weakSelf.lock()) self->portraitBtnClick(sender);
+  });
+  window->addSubview(personalCoverView);
+}
+
+void QVPerfectInfoController::removeCoverView() {
+  if (personalCoverView) personalCoverView->removeFromSuperview();
+}
+
+void QVPerfectInfoController::portraitBtnClick(ui::Button* sender) {
+  if (!sender) return;
+  using Source = svc::Photos::Source;
+  const bool camera = svc::ImagePickerController::isSourceTypeAvailable(Source::Camera);
+  switch (sender->tag()) {
+    case 2: presentPicker(camera ? Source::Camera : Source::SavedPhotosAlbum); break;
+    case 1: presentPicker(camera ? Source::PhotoLibrary : Source::SavedPhotosAlbum); break;
+    default:
+      removeCoverView();
+      if (!camera)
+        if (auto nav = navigationController()) nav->popViewController(true);
+      break;
+  }
+}
+
+void QVPerfectInfoController::actionSheetClickedButtonAtIndex(int sheetTag, int buttonIndex) {
+  if (sheetTag != 255) return;
+  using Source = svc::Photos::Source;
+  if (svc::ImagePickerController::isSourceTypeAvailable(Source::Camera)) {
+    if (buttonIndex == 0) return;
+    presentPicker(buttonIndex == 1 ? Source::Camera : Source::PhotoLibrary);
+    return;
+  }
+  if (buttonIndex == 0) {
+    if (auto nav = navigationController()) nav->popViewController(true);
+    presentPicker(Source::PhotoLibrary);
+    return;
+  }
+  presentPicker(Source::SavedPhotosAlbum);
+}
+
+void QVPerfectInfoController::presentPicker(svc::Photos::Source source) {
+  auto picker = std::make_shared<svc::ImagePickerController>();
+  picker->setSourceType(source);
+  picker->setAllowsEditing(true);
+  picker->setDelegate(std::static_pointer_cast<QVPerfectInfoController>(shared_from_this()));
+  presentViewController(picker, true);
+  removeCoverView();
+}
+
+void QVPerfectInfoController::didFinishPickingMedia(svc::ImagePickerController* picker,
+                                                    const svc::ImagePickerInfo& info) {
+  if (!picker) return;
+  const ui::ImagePtr edited = info.editedImage ? info.editedImage : info.originalImage;
+  const bool fromCamera = picker->sourceType() == svc::Photos::Source::Camera;
+  std::weak_ptr<QVPerfectInfoController> weakSelf =
+      std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
+  picker->dismissViewController(true, [weakSelf, edited, fromCamera] {
+    auto self = weakSelf.lock();
+    if (!self || !edited) return;
+    if (fromCamera) svc::saveImageToPhotosAlbum(edited);
+    self->NewImage = QVAvatarFile::scaledAvatar(edited);
+    if (!self->NewImage) return;
+    // Nothing is uploaded before "保存": the file is what the save sends.
+    QVAvatarFile::saveImage(self->NewImage, QVAvatarFile::kFileName);
+    if (self->avatarCell)
+      if (auto icon = self->avatarCell->iconImageView.lock()) icon->setImage(self->NewImage);
+  });
+}
+
+// MARK: save
+
+void QVPerfectInfoController::SaveUserInfo() {
+  if (nickNameCell)
+    if (auto field = nickNameCell->personalNickname.lock()) field->resignFirstResponder();
+  // Both checks before any traffic: an empty nickname must never reach the server.
+  if (nickname().empty()) {
+    showMessage("请填写昵称");
+    return;
+  }
+  if (!QVAvatarFile::exists()) {
+    showMessage("请添加头像");
+    return;
+  }
+  auto self = std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
+  auto uploader = QVAvatarFile::makeUploader();
+  uploader->setSuccessBlock(
+      [self](const svc::UploadResponse&, const fnd::Json& reply) { self->perfectInfoSaveBlock(reply); });
+  uploader->setFailureBlock([](const svc::UploadError& error) {
+    fnd::log("error -- 上传失败回调 " + error.message);
+    showMessage("请添加头像");
+  });
+  auto account = QVAccount::accountFromSandBox();
+  uploader->uploadFile(QVAvatarFile::avatarPath(), QVAvatarFile::saveKey(account ? account->user_id : 0));
+}
+
+void QVPerfectInfoController::perfectInfoSaveBlock(const fnd::Json& uploadReply) {
+  // The field may have been emptied while the picture went up.
+  const std::string name = nickname();
+  if (name.empty()) {
+    showMessage("请填写昵称");
+    return;
+  }
+  const fnd::Json params = {
+      {"token", QVAccount::currentToken()}, {"user_name", name}, {"portrait", fnd::textValue(uploadReply, "url")}};
+  std::weak_ptr<QVPerfectInfoController> weakSelf =
+      std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
+  QVHTTPSessionManager::PUTWithPath(
+      kMessagePath, params, false, false, true,
+      [weakSelf, name](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        if (fnd::intValue(reply, "status") != 0) {
+          const std::string msg = fnd::textValue(reply, "msg");
+          showMessage(msg.empty() ? "服务器繁忙" : msg);
+          return;
+        }
+        if (self) self->perfectInfoDoneBlock(name);
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}
+
+void QVPerfectInfoController::perfectInfoDoneBlock(const std::string& nickname) {
   auto& defaults = fnd::UserDefaults::standard();
-  defaults.setString("user_name", name);
+  defaults.setString("user_name", nickname);
   defaults.synchronize();
-  if (auto nav = navigationController()) nav->popViewController(true);
+
+  const ui::Size screen = ui::Application::screenSize();
+  const double W = screen.width, H = screen.height;
+  if (popupView) popupView->removeFromSuperview();
+  popupView = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
+  popupView->setIdentifier("perfectInfoPopup");
+  popupView->setBackgroundColor(ui::Color::black().withAlpha(0.6));
+  auto image = std::make_shared<ui::ImageView>(ui::Rect{0.15 * W, 0.24 * H, 0.7 * W, 0.35 * H});
+  image->setImage(ui::Image::named("ic_popup "));
+  auto label = std::make_shared<ui::Label>(ui::Rect{0, 0.27 * H, 0.7 * W, 40});
+  label->setText("完善信息 + 5金币");
+  label->setTextAlignment(ui::TextAlignment::Center);
+  label->setFont(ui::Font::system(16));
+  label->setTextColor(UIColorExtension::getColor("ffffff"));
+  image->addSubview(label);
+  popupView->addSubview(image);
+  if (auto* window = keyWindow()) window->addSubview(popupView);
+
+  auto self = std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
+  fnd::NotificationCenter::defaultCenter().post("perfectInfo", self, {{"name", nickname}});
+
+  // The blocks keep the page until its pop is due.
+  fnd::dispatchAfter(kPopupSeconds, [self] {
+    if (self->popupView) self->popupView->removeFromSuperview();
+    self->popupView.reset();
+    fnd::dispatchAfter(kPopDelay, [self] {
+      // Only while it is still on top: a user who went back meanwhile keeps the screen they chose.
+      auto nav = self->navigationController();
+      if (nav && nav->topViewController() == self) nav->popViewController(true);
+    });
+  });
 }

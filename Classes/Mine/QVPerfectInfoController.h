@@ -1,27 +1,79 @@
 #pragma once
-// The profile-completion page ("完善信息"). For now a nickname field: saving a non-empty name
-// stores it under the user default "user_name" and goes back, so the next share passes the
-// profile gate. The avatar and the upload come with the profile pages.
+// "完善信息": the page the profile gate sends a user without a nickname to. One avatar row (the
+// photo sheet) and one nickname row; "保存" uploads the avatar file, then sends nickname and
+// portrait together. On status 0 the nickname becomes the user default "user_name" (the gate
+// then lets the user pass for good), a pop-up announces the coins for 1.5 s, "perfectInfo" is
+// posted with the name, and the page goes back 0.25 s after the pop-up. Anything else shows the
+// server's "msg" and the page stays.
 #include <memory>
+#include <string>
 
-#include "ui/ViewController.h"
+#include "foundation/Json.h"
+#include "services/ImagePicker.h"
+#include "ui/TableViewController.h"
 
 namespace ui {
 class Button;
-class TextField;
+class NavigationController;
+class View;
 }  // namespace ui
 
-class QVPerfectInfoController : public ui::ViewController {
+class QVAvatarCell;
+class QVEditPersonalNickNameCell;
+class QVPerfectInfoHeaderView;
+
+// The profile gate every visible social action passes first. True when it held: the completion
+// page was pushed on `nav` (when there is one) and the caller stops; false: go ahead.
+bool QVProfileGate(ui::NavigationController* nav);
+
+class QVPerfectInfoController : public ui::TableViewController, public svc::ImagePickerDelegate {
  public:
   QVPerfectInfoController();
+  ~QVPerfectInfoController() override;
 
-  // The profile gate every share and photo check-in passes first: true while the archived
-  // account has no nickname (or nobody is signed in) and none was saved on this device since.
+  // The gate's condition, read afresh: the signed-in account's nickname is empty and no
+  // nickname was stored on this device ("user_name", even an empty one, lets the user pass).
   static bool needsProfile();
 
-  std::shared_ptr<ui::TextField> nickNameTextField;
-  std::shared_ptr<ui::Button> saveBtn;
+  std::shared_ptr<ui::View> personalCoverView;
+  ui::ImagePtr NewImage;
+  std::shared_ptr<QVAvatarCell> avatarCell;
+  std::shared_ptr<QVEditPersonalNickNameCell> nickNameCell;
+  std::shared_ptr<QVPerfectInfoHeaderView> headerView;
+  // The coins pop-up while it shows.
+  std::shared_ptr<ui::View> popupView;
 
   void viewDidLoad() override;
-  void saveBtnClick();
+
+  // The photo sheet: "拍照" (tag 2), "手机相册选择" (1), "取消" (0).
+  void addCoverViewOfPersonalInfo();
+  void portraitBtnClick(ui::Button* sender);
+  // The action sheet tagged 255 (no screen creates one; kept for its buttons' rules).
+  void actionSheetClickedButtonAtIndex(int sheetTag, int buttonIndex);
+
+  void SaveUserInfo();
+  void perfectInfoSaveBlock(const fnd::Json& uploadReply);
+  void perfectInfoDoneBlock(const std::string& nickname);
+
+  // The nickname typed into the row.
+  std::string nickname() const;
+
+  // ui::TableViewDataSource / ui::TableViewDelegate
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  std::optional<double> heightForHeaderInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView* tableView, int section) override;
+  void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+
+  // svc::ImagePickerDelegate
+  void didFinishPickingMedia(svc::ImagePickerController* picker, const svc::ImagePickerInfo& info) override;
+
+  static constexpr const char* kMessagePath = "/rest/3.0/user/info/message/";
+  static constexpr double kPopupSeconds = 1.5;
+  static constexpr double kPopDelay = 0.25;
+
+ private:
+  void presentPicker(svc::Photos::Source source);
+  void removeCoverView();
 };

@@ -56,13 +56,7 @@ std::shared_ptr<ui::Button> toolButton(const ui::Rect& frame, const char* image,
 
 // The profile gate of the cell's buttons: false (and the profile page pushed) while it stops the user.
 bool passesProfileGate(const ui::View& from) {
-  if (!QVPerfectInfoController::needsProfile()) return true;
-  if (auto nav = UIViewExtension::getCurrentNavController(from)) {
-    auto page = std::make_shared<QVPerfectInfoController>();
-    page->setTitle("完善信息");
-    nav->pushViewController(page, true);
-  }
-  return false;
+  return !QVProfileGate(UIViewExtension::getCurrentNavController(from).get());
 }
 
 fnd::Json messageParams(const QVCircleMessage& m) {

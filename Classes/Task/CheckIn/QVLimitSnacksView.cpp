@@ -128,13 +128,7 @@ ui::ImagePtr QVLimitSnacksView::circleCard() {
 }
 
 bool QVLimitSnacksView::stopAtProfileGate() {
-  if (!QVPerfectInfoController::needsProfile()) return false;
-  if (auto nav = UIViewExtension::getCurrentNavController(*this)) {
-    auto profile = std::make_shared<QVPerfectInfoController>();
-    profile->setTitle("完善信息");
-    nav->pushViewController(profile, true);
-  }
-  return true;
+  return QVProfileGate(UIViewExtension::getCurrentNavController(*this).get());
 }
 
 void QVLimitSnacksView::shareBtn(ui::Button*) {

@@ -144,9 +144,7 @@ void QVSportShareCard::shareBtnClick(int tag) {
   static const int kImageMessage[4] = {0, 2, 1, 2};
   if (tag == 0) {
     auto nav = page->navigationController();
-    if (QVPerfectInfoController::needsProfile()) {
-      if (nav) nav->pushViewController(std::make_shared<QVPerfectInfoController>(), true);
-    } else {
+    if (!QVProfileGate(nav.get())) {
       limitSnacksSelectedPhotos_.clear();
       limitSnacksSelectedPhotos_.push_back(addImage(ui::Image::named("bg_share_quovia"), cardImage));
       auto compose = std::make_shared<QVPulishController>();

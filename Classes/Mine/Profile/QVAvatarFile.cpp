@@ -1,0 +1,44 @@
+#include "QVAvatarFile.h"
+
+#include "QVPulishController.h"
+#include "UIImageTLCategory.h"
+#include "foundation/Date.h"
+#include "foundation/Paths.h"
+#include "services/Upload.h"
+
+#include <fstream>
+
+namespace QVAvatarFile {
+
+std::filesystem::path documentFolderpath() { return fnd::Paths::documents(); }
+
+std::filesystem::path avatarPath() { return documentFolderpath() / kFileName; }
+
+bool exists() {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(avatarPath(), ec);
+}
+
+ui::ImagePtr scaledAvatar(const ui::ImagePtr& picture) {
+  return UIImageTLCategory::scaleImageToSize(picture, {kSide, kSide});
+}
+
+bool saveImage(const ui::ImagePtr& image, const std::string& name) {
+  if (!image) return false;
+  const std::vector<std::uint8_t> png = image->pngData();
+  if (png.empty()) return false;
+  std::ofstream out(documentFolderpath() / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  return bool(out.flush());
+}
+
+std::shared_ptr<svc::Uploader> makeUploader() {
+  // One storage configuration for every upload: the circle's compose page sets the same.
+  svc::UploadConfig::setBucket(QVPulishController::kUploadBucket);
+  svc::UploadConfig::setFormSecret(QVPulishController::kUploadFormSecret);
+  return svc::Uploader::create();
+}
+
+std::string saveKey(int64_t userId) { return QVPulishController::getSaveKeyWith(userId, fnd::now()); }
+
+}  // namespace QVAvatarFile

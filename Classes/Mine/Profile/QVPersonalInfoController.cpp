@@ -1,0 +1,514 @@
+#include "QVPersonalInfoController.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "QVAccount.h"
+#include "QVAgeController.h"
+#include "QVAvatarCell.h"
+#include "QVAvatarFile.h"
+#include "QVEditPersonalNickNameCell.h"
+#include "QVEditPersonalOthersCell.h"
+#include "QVHTTPSessionManager.h"
+#include "QVHeightController.h"
+#include "QVPhotoSheet.h"
+#include "QVSexController.h"
+#include "QVWeightController.h"
+#include "UIColorExtension.h"
+#include "foundation/Date.h"
+#include "foundation/Log.h"
+#include "foundation/UserDefaults.h"
+#include "net/Config.h"
+#include "net/ImageLoader.h"
+#include "services/Upload.h"
+#include "ui/Animation.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+#include "widgets/ProgressHUD.h"
+
+namespace {
+
+const ui::Color kBackground = ui::Color::rgb255(238, 238, 238);
+constexpr const char* kAvatarFailed = "头像上传失败";
+
+std::string defaultText(const char* key) { return fnd::UserDefaults::standard().stringForKey(key).value_or(""); }
+
+void showMessage(const std::string& text) { ui::ProgressHUD::showInfo(text, ui::ProgressHUDMaskType::Black); }
+
+// The server's own words for a refusal, else a general one.
+std::string refusalText(const fnd::Json& reply, const char* fallback) {
+  std::string msg = fnd::textValue(reply, "msg");
+  return msg.empty() ? fallback : msg;
+}
+
+ui::Window* keyWindow() { return ui::Application::shared().keyWindow(); }
+
+}  // namespace
+
+QVPersonalInfoController::QVPersonalInfoController(ui::TableViewStyle style) : ui::TableViewController(style) {
+  setTitle("编辑个人信息");
+}
+
+QVPersonalInfoController::~QVPersonalInfoController() {
+  // The overlays live on the key window: they go with the page.
+  if (personalInfoCoverView) personalInfoCoverView->removeFromSuperview();
+  if (nickNameCoverView) nickNameCoverView->removeFromSuperview();
+}
+
+void QVPersonalInfoController::viewDidLoad() {
+  const auto& table = tableView();
+  table->setBackgroundColor(kBackground);
+  table->setRowHeight(kRowHeight);
+  table->registerNib("avatarID", "QVAvatarCell");
+  table->registerNib("OthersID", "QVEditPersonalOthersCell");
+  table->registerNib("NickNameID", "QVEditPersonalNickNameCell");
+}
+
+void QVPersonalInfoController::viewWillAppear(bool animated) {
+  ui::TableViewController::viewWillAppear(animated);
+  if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
+  personaluserNameString = defaultText("user_name");
+  personalSexString = defaultText("sex");
+  personalAgeString = defaultText("age");
+  personalHeightString = defaultText("height");
+  personalWeightString = defaultText("weight");
+}
+
+void QVPersonalInfoController::touchesBegan(const ui::TouchSet& touches) {
+  if (nickNameTextField) nickNameTextField->endEditing(true);
+  ui::TableViewController::touchesBegan(touches);
+}
+
+// MARK: row values
+
+std::string QVPersonalInfoController::nicknameValue() const {
+  if (!personaluserNameString.empty()) return personaluserNameString;
+  auto account = QVAccount::accountFromSandBox();
+  return account ? account->user_name : std::string();
+}
+
+std::string QVPersonalInfoController::sexValue() const {
+  // The device's choice first: the account archive keeps the sex of the sign-in.
+  std::string code = personalSexString;
+  if (code != "1" && code != "0") {
+    auto account = QVAccount::accountFromSandBox();
+    code = account ? account->sex : std::string();
+  }
+  if (code == "1") return "男";
+  if (code == "0") return "女";
+  return "请填写";
+}
+
+namespace {
+
+// "%d岁": this year in Shanghai less the birthday's year, years alone.
+std::string ageText(const std::string& birthday) {
+  const int thisYear = std::atoi(fnd::formatDate(fnd::now(), "yyyy", "Asia/Shanghai").c_str());
+  const int born = std::atoi(birthday.substr(0, 4).c_str());
+  return std::to_string(thisYear - born) + "岁";
+}
+
+}  // namespace
+
+std::string QVPersonalInfoController::ageValue() const {
+  if (!personalAgeString.empty()) return ageText(personalAgeString);
+  auto account = QVAccount::accountFromSandBox();
+  const std::string birthday = account ? account->birthday : std::string();
+  return birthday == "-1" ? std::string() : birthday;
+}
+
+std::string QVPersonalInfoController::heightValue() const {
+  if (!personalHeightString.empty()) return personalHeightString + "cm";
+  auto account = QVAccount::accountFromSandBox();
+  return (account ? account->height : std::string()) + "cm";
+}
+
+std::string QVPersonalInfoController::weightValue() const {
+  if (!personalWeightString.empty()) return personalWeightString + "kg";
+  auto account = QVAccount::accountFromSandBox();
+  return (account ? account->weight : std::string()) + "kg";
+}
+
+// MARK: table
+
+int QVPersonalInfoController::numberOfSectionsInTableView(ui::TableView*) { return 2; }
+
+int QVPersonalInfoController::numberOfRowsInSection(ui::TableView*, int section) { return section == 0 ? 2 : 4; }
+
+std::shared_ptr<ui::TableViewCell> QVPersonalInfoController::cellForRowAtIndexPath(ui::TableView*,
+                                                                                  const ui::IndexPath& ip) {
+  auto& cell = cells_[{ip.section, ip.row}];
+  if (!cell) cell = makeCell(ip);
+  return cell;
+}
+
+std::shared_ptr<ui::TableViewCell> QVPersonalInfoController::makeCell(const ui::IndexPath& ip) {
+  if (ip.section == 0 && ip.row == 0) {
+    auto cell = QVAvatarCell::avatarCell();
+    if (!cell) return nullptr;
+    cell->setReuseIdentifier("avatarID");
+    fillAvatar(*cell);
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    return cell;
+  }
+  auto cell = QVEditPersonalOthersCell::editPersionOthersCell();
+  if (!cell) return nullptr;
+  cell->setReuseIdentifier("OthersID");
+  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  auto title = cell->nickNameLabel.lock();
+  auto info = cell->infoLabel.lock();
+  if (!title || !info) return cell;
+  if (ip.section == 0) {
+    const std::string name = nicknameValue();
+    if (name.empty())
+      title->setText("昵称");
+    else
+      info->setText(name);
+    return cell;
+  }
+  static const char* const kTitles[4] = {"性别", "年龄", "身高", "体重"};
+  title->setText(kTitles[ip.row & 3]);
+  switch (ip.row) {
+    case 0: info->setText(sexValue()); break;
+    case 1: info->setText(ageValue()); break;
+    case 2: info->setText(heightValue()); break;
+    default: info->setText(weightValue()); break;
+  }
+  return cell;
+}
+
+void QVPersonalInfoController::fillAvatar(QVAvatarCell& cell) {
+  auto icon = cell.iconImageView.lock();
+  if (!icon) return;
+  if (QVAvatarFile::exists()) {
+    icon->setImage(ui::Image::fromFile(QVAvatarFile::avatarPath()));
+    return;
+  }
+  auto account = QVAccount::accountFromSandBox();
+  net::setImageWithURL(icon, net::imageHost() + (account ? account->portrait : std::string()) + "!portrait",
+                       ui::Image::named("ic_circle_default avatar"));
+}
+
+std::optional<double> QVPersonalInfoController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) {
+  return kRowHeight;
+}
+
+std::optional<double> QVPersonalInfoController::heightForHeaderInSection(ui::TableView*, int section) {
+  return section == 0 ? 10 : 23;
+}
+
+std::optional<double> QVPersonalInfoController::heightForFooterInSection(ui::TableView*, int) { return 0; }
+
+void QVPersonalInfoController::willDisplayCell(ui::TableView*, ui::TableViewCell* cell, const ui::IndexPath&) {
+  if (cell) cell->setSeparatorInset({0, 0, 0, 0});
+}
+
+std::shared_ptr<QVEditPersonalOthersCell> QVPersonalInfoController::othersCell(int section, int row) {
+  auto found = cells_.find({section, row});
+  return found == cells_.end() ? nullptr : std::dynamic_pointer_cast<QVEditPersonalOthersCell>(found->second);
+}
+
+void QVPersonalInfoController::didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) {
+  if (tableView) tableView->deselectRowAtIndexPath(ip, false);
+  if (ip.section == 0) {
+    if (ip.row == 0)
+      addPersonalInfoCoverView();
+    else
+      personalNickNameCoverViewMethod();
+    return;
+  }
+  auto nav = navigationController();
+  if (!nav) return;
+  std::weak_ptr<QVEditPersonalOthersCell> weakCell = othersCell(ip.section, ip.row);
+  auto weakSelf = std::weak_ptr<QVPersonalInfoController>(
+      std::static_pointer_cast<QVPersonalInfoController>(shared_from_this()));
+  auto setValue = [weakCell](const std::string& text) {
+    if (auto cell = weakCell.lock())
+      if (auto info = cell->infoLabel.lock()) info->setText(text);
+  };
+  switch (ip.row) {
+    case 0: {
+      auto page = std::make_shared<QVSexController>();
+      page->setFrom(1);
+      page->returnString([setValue, weakSelf](const std::string& text) {
+        setValue(text);
+        if (auto self = weakSelf.lock()) self->personalSexString = text;
+      });
+      nav->pushViewController(page, true);
+      break;
+    }
+    case 1: {
+      auto page = std::make_shared<QVAgeController>();
+      page->setAgeFrom(1);
+      page->setMyAgeString(personalAgeString);
+      page->returnAgeSting([setValue, weakSelf](const std::string& text) {
+        if (!text.empty()) setValue(ageText(text));
+        if (auto self = weakSelf.lock()) self->personalAgeString = text;
+      });
+      nav->pushViewController(page, true);
+      break;
+    }
+    case 2: {
+      auto page = std::make_shared<QVHeightController>();
+      page->setHeightFrom(1);
+      page->returnHeightString([setValue](const std::string& text) { setValue(text + "cm"); });
+      nav->pushViewController(page, true);
+      break;
+    }
+    default: {
+      auto page = std::make_shared<QVWeightController>();
+      page->setWeightFrom(1);
+      page->returnWeightString([setValue](const std::string& text) { setValue(text + "kg"); });
+      nav->pushViewController(page, true);
+      break;
+    }
+  }
+}
+
+// MARK: photo sheet and avatar
+
+void QVPersonalInfoController::addPersonalInfoCoverView() {
+  auto* window = keyWindow();
+  if (!window) return;
+  if (personalInfoCoverView) personalInfoCoverView->removeFromSuperview();
+  std::weak_ptr<QVPersonalInfoController> weakSelf =
+      std::static_pointer_cast<QVPersonalInfoController>(shared_from_this());
+  personalInfoCoverView = QVMakePhotoSheet({0, 1, 2}, [weakSelf](ui::Button* sender) {
+    if (auto self = weakSelf.lock()) self->portraitBtnClick(sender);
+  });
+  window->addSubview(personalInfoCoverView);
+}
+
+void QVPersonalInfoController::removePersonalInfoCoverView() {
+  if (personalInfoCoverView) personalInfoCoverView->removeFromSuperview();
+}
+
+void QVPersonalInfoController::portraitBtnClick(ui::Button* sender) {
+  if (!sender) return;
+  switch (sender->tag()) {
+    case 0: takePhoto(); break;
+    case 1: openLocalAlbum(); break;
+    default: removePersonalInfoCoverView(); break;
+  }
+}
+
+void QVPersonalInfoController::takePhoto() {
+  // Without a camera the sheet stays for the album.
+  if (!svc::ImagePickerController::isSourceTypeAvailable(svc::Photos::Source::Camera)) return;
+  presentPicker(svc::Photos::Source::Camera);
+}
+
+void QVPersonalInfoController::openLocalAlbum() { presentPicker(svc::Photos::Source::PhotoLibrary); }
+
+void QVPersonalInfoController::presentPicker(svc::Photos::Source source) {
+  auto picker = std::make_shared<svc::ImagePickerController>();
+  picker->setSourceType(source);
+  picker->setAllowsEditing(true);
+  picker->setDelegate(std::static_pointer_cast<QVPersonalInfoController>(shared_from_this()));
+  presentViewController(picker, true);
+  removePersonalInfoCoverView();
+}
+
+void QVPersonalInfoController::didFinishPickingMedia(svc::ImagePickerController* picker,
+                                                     const svc::ImagePickerInfo& info) {
+  if (!picker) return;
+  const ui::ImagePtr edited = info.editedImage ? info.editedImage : info.originalImage;
+  const bool fromCamera = picker->sourceType() == svc::Photos::Source::Camera;
+  std::weak_ptr<QVPersonalInfoController> weakSelf =
+      std::static_pointer_cast<QVPersonalInfoController>(shared_from_this());
+  picker->dismissViewController(true, [weakSelf, edited, fromCamera] {
+    if (auto self = weakSelf.lock()) self->avatarPickedUploadBlock(edited, fromCamera);
+  });
+}
+
+void QVPersonalInfoController::avatarPickedUploadBlock(const ui::ImagePtr& edited, bool fromCamera) {
+  if (!edited) return;
+  if (fromCamera) svc::saveImageToPhotosAlbum(edited);
+  NewImage = QVAvatarFile::scaledAvatar(edited);
+  if (!NewImage) return;
+
+  // The upload and the portrait save outlive the page: the blocks keep it until they have run.
+  auto self = std::static_pointer_cast<QVPersonalInfoController>(shared_from_this());
+  auto uploader = QVAvatarFile::makeUploader();
+  uploader->setSuccessBlock(
+      [self](const svc::UploadResponse&, const fnd::Json& reply) { self->portraitSaveBlock(reply); });
+  uploader->setFailureBlock([](const svc::UploadError& error) {
+    fnd::log("error -- 上传失败回调 " + error.message);
+    showMessage(kAvatarFailed);
+  });
+  auto account = QVAccount::accountFromSandBox();
+  const std::string key = QVAvatarFile::saveKey(account ? account->user_id : 0);
+  // The file is the avatar from now on, whatever the upload does.
+  QVAvatarFile::saveImage(NewImage, QVAvatarFile::kFileName);
+  const std::vector<std::uint8_t> png = NewImage->pngData();
+  uploader->upload(std::string(png.begin(), png.end()), key);
+
+  if (auto cell = std::dynamic_pointer_cast<QVAvatarCell>(cells_[{0, 0}]))
+    if (auto icon = cell->iconImageView.lock()) icon->setImage(NewImage);
+}
+
+void QVPersonalInfoController::portraitSaveBlock(const fnd::Json& reply) {
+  const fnd::Json params = {{"token", QVAccount::currentToken()}, {"portrait", fnd::textValue(reply, "url")}};
+  QVHTTPSessionManager::PUTWithPath(
+      kInfoPath, params, false, false, true,
+      [](const net::TaskPtr&, const fnd::Json& answer) {
+        if (fnd::intValue(answer, "status") != 0) showMessage(refusalText(answer, kAvatarFailed));
+      },
+      [](const net::TaskPtr&, const net::Error&) { showMessage(kAvatarFailed); });
+}
+
+// MARK: nickname panel
+
+void QVPersonalInfoController::personalNickNameCoverViewMethod() {
+  auto* window = keyWindow();
+  if (!window) return;
+  using UIColorExtension::getColor;
+  const ui::Size screen = ui::Application::screenSize();
+  const double W = screen.width, H = screen.height;
+  std::weak_ptr<QVPersonalInfoController> weakSelf =
+      std::static_pointer_cast<QVPersonalInfoController>(shared_from_this());
+
+  if (nickNameCoverView) nickNameCoverView->removeFromSuperview();
+  nickNameCoverView = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
+  nickNameCoverView->setIdentifier("nickNameCoverView");
+  nickNameCoverView->setBackgroundColor(ui::Color::black().withAlpha(0.6));
+
+  bgView = std::make_shared<ui::View>(ui::Rect{0, H - kPanelHeight, W, kPanelHeight});
+  bgView->setIdentifier("bgView");
+  bgView->setBackgroundColor(ui::Color::clear());
+  nickNameCoverView->addSubview(bgView);
+
+  auto picture = std::make_shared<ui::ImageView>(ui::Rect{0, 10, W, 215});
+  picture->setImage(ui::Image::named("img_shenqingduihuan"));
+  picture->setUserInteractionEnabled(true);
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addAction([weakSelf](ui::GestureRecognizer&) {
+    if (auto self = weakSelf.lock()) self->nickNameImageViewOfGesture();
+  });
+  picture->addGestureRecognizer(tap);
+  bgView->addSubview(picture);
+
+  auto close = std::make_shared<ui::Button>(ui::Rect{W - 40, 0, 20, 20});
+  close->setIdentifier("closeNickNameBtn");
+  close->setImage(ui::Image::named("ic_share_cancel"));
+  close->addAction(
+      [weakSelf](ui::Control&) {
+        if (auto self = weakSelf.lock()) self->CloseView();
+      },
+      ui::ControlEvents::TouchUpInside);
+  bgView->addSubview(close);
+
+  auto label = std::make_shared<ui::Label>(ui::Rect{W / 2 - 17, 40, 34, 15});
+  label->setText("昵称");
+  label->setFont(ui::Font::system(14));
+  picture->addSubview(label);
+
+  auto field = std::make_shared<ui::TextField>(ui::Rect{(W - 267) / 2, 102, 267, 50});
+  field->setIdentifier("nickNameTextField");
+  field->setBorderStyle(ui::TextBorderStyle::RoundedRect);
+  field->setFont(ui::Font::system(14));
+  field->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+  field->setDelegate(std::static_pointer_cast<QVPersonalInfoController>(shared_from_this()));
+  if (auto row = othersCell(0, 1))
+    if (auto info = row->infoLabel.lock()) field->setPlaceholder(info->text());
+  field->addTarget(this, &QVPersonalInfoController::nickNameInput, ui::ControlEvents::EditingChanged);
+  picture->addSubview(field);
+  nickNameTextField = field;
+
+  auto save = std::make_shared<ui::Button>(ui::Rect{0, 215, W, 55});
+  save->setIdentifier("nickNameSaveBtn");
+  save->setBackgroundColor(getColor("7c59c4"));
+  save->setTitle("保存");
+  save->addAction(
+      [weakSelf](ui::Control&) {
+        if (auto self = weakSelf.lock()) self->saveBtnClick();
+      },
+      ui::ControlEvents::TouchUpInside);
+  bgView->addSubview(save);
+
+  window->addSubview(nickNameCoverView);
+  field->becomeFirstResponder();
+}
+
+void QVPersonalInfoController::CloseView() {
+  if (nickNameTextField) nickNameTextField->resignFirstResponder();
+  if (nickNameCoverView) nickNameCoverView->removeFromSuperview();
+}
+
+void QVPersonalInfoController::nickNameImageViewOfGesture() {
+  if (nickNameTextField) nickNameTextField->endEditing(true);
+}
+
+void QVPersonalInfoController::nickNameInput(ui::TextField* field) {
+  if (field) QVEditPersonalNickNameCell::cutField(*field);
+}
+
+void QVPersonalInfoController::movePanel(double y) {
+  if (!bgView) return;
+  auto panel = bgView;
+  ui::animate(0.3, [panel, y] {
+    ui::Rect frame = panel->frame();
+    frame.origin.y = y;
+    panel->setFrame(frame);
+  });
+}
+
+void QVPersonalInfoController::textFieldDidBeginEditing(ui::TextField&) {
+  const double H = ui::Application::screenSize().height;
+  const double y = std::trunc(H - kPanelHeight - kKeyboardHeight);
+  if (y > 0) movePanel(y);
+}
+
+bool QVPersonalInfoController::textFieldShouldEndEditing(ui::TextField&) {
+  movePanel(ui::Application::screenSize().height - kPanelHeight);
+  return true;
+}
+
+void QVPersonalInfoController::textFieldDidEndEditing(ui::TextField&) {
+  movePanel(ui::Application::screenSize().height - kPanelHeight);
+}
+
+bool QVPersonalInfoController::textFieldShouldReturn(ui::TextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
+void QVPersonalInfoController::saveBtnClick() {
+  const std::string name = nickNameTextField ? nickNameTextField->text() : std::string();
+  // An empty nickname would open the profile gate for good: it never reaches the server.
+  if (name.empty()) {
+    showMessage("请填写昵称");
+    return;
+  }
+  if (nickNameTextField) nickNameTextField->resignFirstResponder();
+  if (nickNameCoverView) nickNameCoverView->removeFromSuperview();
+  std::weak_ptr<QVPersonalInfoController> weakSelf =
+      std::static_pointer_cast<QVPersonalInfoController>(shared_from_this());
+  // The me tab hears of the name even when this page has gone by the time the server answers.
+  NameBlock block = returnNameBlock;
+  QVHTTPSessionManager::PUTWithPath(
+      kInfoPath, {{"token", QVAccount::currentToken()}, {"user_name", name}}, false, false, true,
+      [weakSelf, name, block](const net::TaskPtr&, const fnd::Json& reply) {
+        if (fnd::intValue(reply, "status") != 0) {
+          showMessage(refusalText(reply, "服务器繁忙"));
+          return;
+        }
+        auto& defaults = fnd::UserDefaults::standard();
+        defaults.setString("user_name", name);
+        defaults.synchronize();
+        if (auto self = weakSelf.lock()) {
+          self->personaluserNameString = name;
+          if (auto row = self->othersCell(0, 1))
+            if (auto info = row->infoLabel.lock()) info->setText(name);
+        }
+        if (block) block(name);
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}

@@ -1,0 +1,118 @@
+#pragma once
+// "编辑个人信息": the profile editor the me tab opens from its header. Two grouped sections: the
+// avatar and the nickname, then sex, age, height and weight. The avatar row opens the photo
+// sheet (camera or album); the picture is squared, scaled to 300 × 300, kept as "usericon.png",
+// uploaded and saved as the portrait. The nickname row opens a bottom panel whose save sends
+// "user_name"; the four others push their single-field editors (mode 1). Rows prefer the
+// device's defaults ("user_name", "sex", "age", "height", "weight") to the account's fields.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "foundation/Json.h"
+#include "services/ImagePicker.h"
+#include "ui/TableViewController.h"
+#include "ui/TextField.h"
+
+namespace ui {
+class Button;
+class View;
+}  // namespace ui
+
+class QVEditPersonalOthersCell;
+class QVAvatarCell;
+
+class QVPersonalInfoController : public ui::TableViewController,
+                                 public svc::ImagePickerDelegate,
+                                 public ui::TextFieldDelegate {
+ public:
+  // The me tab passes ui::TableViewStyle::Grouped.
+  explicit QVPersonalInfoController(ui::TableViewStyle style);
+  ~QVPersonalInfoController() override;
+
+  using NameBlock = std::function<void(const std::string& nickname)>;
+  // Called with the nickname once the server took it (status 0).
+  void returnBlock(NameBlock block) { returnNameBlock = std::move(block); }
+  NameBlock returnNameBlock;
+
+  // Snapshots of the user defaults, read again whenever the page comes on screen.
+  std::string personaluserNameString;
+  std::string personalSexString;
+  std::string personalAgeString;
+  std::string personalHeightString;
+  std::string personalWeightString;
+
+  // The photo sheet and the nickname overlay live on the key window while open.
+  std::shared_ptr<ui::View> personalInfoCoverView;
+  std::shared_ptr<ui::View> nickNameCoverView;
+  std::shared_ptr<ui::View> bgView;
+  std::shared_ptr<ui::TextField> nickNameTextField;
+  // The last scaled avatar.
+  ui::ImagePtr NewImage;
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  // A touch on the page ends editing in the nickname panel.
+  void touchesBegan(const ui::TouchSet& touches) override;
+
+  // The photo sheet: "拍照" (tag 0), "手机相册选择" (1), "取消" (2).
+  void addPersonalInfoCoverView();
+  void portraitBtnClick(ui::Button* sender);
+  void takePhoto();
+  void openLocalAlbum();
+  void removePersonalInfoCoverView();
+
+  // The nickname panel.
+  void personalNickNameCoverViewMethod();
+  void CloseView();
+  void nickNameImageViewOfGesture();
+  void saveBtnClick();
+  void nickNameInput(ui::TextField* field);
+
+  // The picked picture, squared and scaled: written to the avatar file, shown, uploaded.
+  void avatarPickedUploadBlock(const ui::ImagePtr& edited, bool fromCamera);
+  void portraitSaveBlock(const fnd::Json& reply);
+
+  // The row's value texts, as the rules give them (empty: the row keeps its interface-file text).
+  std::string nicknameValue() const;
+  std::string sexValue() const;
+  std::string ageValue() const;
+  std::string heightValue() const;
+  std::string weightValue() const;
+
+  // ui::TableViewDataSource / ui::TableViewDelegate
+  int numberOfSectionsInTableView(ui::TableView* tableView) override;
+  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+  std::optional<double> heightForHeaderInSection(ui::TableView* tableView, int section) override;
+  std::optional<double> heightForFooterInSection(ui::TableView* tableView, int section) override;
+  void willDisplayCell(ui::TableView* tableView, ui::TableViewCell* cell, const ui::IndexPath& ip) override;
+  void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
+
+  // svc::ImagePickerDelegate
+  void didFinishPickingMedia(svc::ImagePickerController* picker, const svc::ImagePickerInfo& info) override;
+
+  // ui::TextFieldDelegate
+  void textFieldDidBeginEditing(ui::TextField& field) override;
+  bool textFieldShouldEndEditing(ui::TextField& field) override;
+  void textFieldDidEndEditing(ui::TextField& field) override;
+  bool textFieldShouldReturn(ui::TextField& field) override;
+
+  static constexpr const char* kInfoPath = "/rest/3.0/user/info/";
+  static constexpr double kRowHeight = 49;
+  static constexpr double kPanelHeight = 270;
+  static constexpr double kKeyboardHeight = 216;
+
+ private:
+  void movePanel(double y);
+  void presentPicker(svc::Photos::Source source);
+  std::shared_ptr<ui::TableViewCell> makeCell(const ui::IndexPath& ip);
+  void fillAvatar(QVAvatarCell& cell);
+  std::shared_ptr<QVEditPersonalOthersCell> othersCell(int section, int row);
+
+  // The six rows, made once: return blocks write into the cell that was tapped.
+  std::map<std::pair<int, int>, std::shared_ptr<ui::TableViewCell>> cells_;
+};

@@ -1,0 +1,430 @@
+#include "QVPersonalInfoController.h"
+
+#include "ProfileTestHost.h"
+
+#include "QVAgeController.h"
+#include "QVAvatarCell.h"
+#include "QVEditPersonalNickNameCell.h"
+#include "QVEditPersonalOthersCell.h"
+#include "QVHeightController.h"
+#include "QVSexController.h"
+#include "QVWeightController.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/TableView.h"
+#include "ui/Window.h"
+
+#include <map>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+class PersonalInfoTest : public ProfileTestHost {
+ protected:
+  void SetUp() override {
+    ProfileTestHost::SetUp();
+    server.on("PUT", QVPersonalInfoController::kInfoPath, ok());
+  }
+  void TearDown() override {
+    page.reset();
+    ProfileTestHost::TearDown();
+  }
+
+  std::shared_ptr<QVPersonalInfoController> open() {
+    page = std::make_shared<QVPersonalInfoController>(ui::TableViewStyle::Grouped);
+    page->returnBlock([this](const std::string& name) { names.push_back(name); });
+    nav->pushViewController(page, false);
+    headless->settle();
+    return page;
+  }
+  std::shared_ptr<QVEditPersonalOthersCell> row(int section, int r) {
+    return std::dynamic_pointer_cast<QVEditPersonalOthersCell>(
+        page->cellForRowAtIndexPath(page->tableView().get(), ui::IndexPath::forRow(r, section)));
+  }
+  std::string value(int section, int r) { return row(section, r)->infoLabel.lock()->text(); }
+  std::string title(int section, int r) { return row(section, r)->nickNameLabel.lock()->text(); }
+  void tapRow(int section, int r) {
+    page->didSelectRowAtIndexPath(page->tableView().get(), ui::IndexPath::forRow(r, section));
+    headless->settle();
+  }
+  std::shared_ptr<ui::ImageView> avatarIcon() {
+    auto cell = std::dynamic_pointer_cast<QVAvatarCell>(
+        page->cellForRowAtIndexPath(page->tableView().get(), ui::IndexPath::forRow(0, 0)));
+    return cell ? cell->iconImageView.lock() : nullptr;
+  }
+  bool panelShows() const { return page->nickNameCoverView && page->nickNameCoverView->superview(); }
+  void typeNickname(const std::string& text) {
+    tapRow(0, 1);
+    ASSERT_TRUE(panelShows());
+    ASSERT_TRUE(headless->type(text));
+  }
+  void pickFirstPhoto() {
+    offerPhoto();
+    tapRow(0, 0);
+    ASSERT_TRUE(headless->tapText("手机相册选择"));
+    settleScreens();
+    ASSERT_TRUE(headless->tapIdentifier("photoCell0"));
+    settleScreens();
+    // The upload, then the portrait save it starts.
+    settleNetwork();
+    settleNetwork();
+  }
+
+  std::shared_ptr<QVPersonalInfoController> page;
+  std::vector<std::string> names;
+};
+
+TEST_F(PersonalInfoTest, RowsPreferTheDevicesDefaultsToTheAccount) {
+  struct Case {
+    const char* what;
+    json account;
+    std::map<std::string, std::string> defaults;
+    const char* nickTitle;
+    const char* nickValue;
+    const char* sex;
+    const char* age;
+    const char* height;
+    const char* weight;
+  };
+  const Case cases[] = {
+      {"account only",
+       {{"user_name", "小明"}, {"sex", "1"}, {"birthday", "19900315"}, {"height", "170"}, {"weight", "60"}},
+       {},
+       "昵称", "小明", "男", "19900315", "170cm", "60kg"},
+      {"defaults win",
+       {{"user_name", "小明"}, {"sex", "1"}, {"birthday", "19800101"}, {"height", "170"}, {"weight", "60"}},
+       {{"user_name", "阿花"}, {"sex", "0"}, {"age", "19900315"}, {"height", "165"}, {"weight", "48"}},
+       "昵称", "阿花", "女", "26岁", "165cm", "48kg"},
+      {"nothing known",
+       {{"user_name", ""}, {"sex", "-1"}, {"birthday", "-1"}},
+       {},
+       "昵称", "请填写", "请填写", "", "cm", "kg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    signIn(c.account.value("user_name", ""), c.account);
+    auto& defaults = fnd::UserDefaults::standard();
+    for (const char* key : {"user_name", "sex", "age", "height", "weight"}) defaults.removeObjectForKey(key);
+    for (const auto& [key, text] : c.defaults) defaults.setString(key, text);
+    open();
+    EXPECT_EQ(page->title(), "编辑个人信息");
+    EXPECT_EQ(title(0, 1), c.nickTitle);
+    EXPECT_EQ(value(0, 1), c.nickValue);
+    EXPECT_EQ(title(1, 0), "性别");
+    EXPECT_EQ(value(1, 0), c.sex);
+    EXPECT_EQ(title(1, 1), "年龄");
+    EXPECT_EQ(value(1, 1), c.age);
+    EXPECT_EQ(value(1, 2), c.height);
+    EXPECT_EQ(value(1, 3), c.weight);
+    nav->popViewController(false);
+    headless->settle();
+  }
+}
+
+TEST_F(PersonalInfoTest, AgeIsTheDifferenceOfTheYearsInShanghai) {
+  fnd::UserDefaults::standard().setString("age", "19901231");
+  // 31 December 2016, 17:00 UTC: already 2017 in Shanghai.
+  clock->set(*fnd::makeDate(2016, 12, 31, 17, 0, 0, "UTC"));
+  open();
+  EXPECT_EQ(value(1, 1), "27岁");
+}
+
+TEST_F(PersonalInfoTest, RowsPushTheirEditorsInEditorModeAndTheBlocksWriteTheTappedRow) {
+  fnd::UserDefaults::standard().setString("age", "19900315");
+  open();
+  struct Case {
+    int row;
+    std::function<void(const std::shared_ptr<ui::ViewController>&)> answer;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0,
+       [](const auto& vc) {
+         auto sex = std::dynamic_pointer_cast<QVSexController>(vc);
+         ASSERT_TRUE(sex);
+         EXPECT_EQ(sex->from, 1);
+         sex->returnSexBlock("女");
+       },
+       "女"},
+      {1,
+       [](const auto& vc) {
+         auto age = std::dynamic_pointer_cast<QVAgeController>(vc);
+         ASSERT_TRUE(age);
+         EXPECT_EQ(age->ageFrom, 1);
+         EXPECT_EQ(age->myAgeString, "19900315");
+         age->returnAgeBlock("20000101");
+       },
+       "16岁"},
+      {2,
+       [](const auto& vc) {
+         auto height = std::dynamic_pointer_cast<QVHeightController>(vc);
+         ASSERT_TRUE(height);
+         EXPECT_EQ(height->heightFrom, 1);
+         height->returnHeightBlcok("171");
+       },
+       "171cm"},
+      {3,
+       [](const auto& vc) {
+         auto weight = std::dynamic_pointer_cast<QVWeightController>(vc);
+         ASSERT_TRUE(weight);
+         EXPECT_EQ(weight->weightFrom, 1);
+         weight->returnWeightBlock("64");
+       },
+       "64kg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    tapRow(1, c.row);
+    settleScreens();
+    auto editor = nav->topViewController();
+    ASSERT_NE(editor, page);
+    c.answer(editor);
+    if (c.row == 0) {
+      EXPECT_EQ(page->personalSexString, "女");
+    } else if (c.row == 1) {
+      EXPECT_EQ(page->personalAgeString, "20000101");
+    }
+    nav->popViewController(false);
+    settleScreens();
+    EXPECT_EQ(value(1, c.row), c.shown);
+  }
+}
+
+TEST_F(PersonalInfoTest, AnEmptyBirthdayFromTheEditorLeavesTheAgeRowButClearsTheSnapshot) {
+  fnd::UserDefaults::standard().setString("age", "19900315");
+  open();
+  tapRow(1, 1);
+  settleScreens();
+  auto age = std::dynamic_pointer_cast<QVAgeController>(nav->topViewController());
+  ASSERT_TRUE(age);
+  age->returnAgeBlock("");
+  EXPECT_EQ(value(1, 1), "26岁");
+  EXPECT_EQ(page->personalAgeString, "");
+}
+
+TEST_F(PersonalInfoTest, NicknameCutKeepsSixteenUnitsAndNeverSplitsACharacter) {
+  struct Case {
+    std::string typed;
+    std::string kept;
+  };
+  const std::string fifteen = "一二三四五六七八九十一二三四五";
+  const Case cases[] = {
+      {"abcdefghijklmnopq", "abcdefghijklmnop"},
+      {"abcdefghijklmnop", "abcdefghijklmnop"},
+      // The emoji's two units would straddle the cut: it goes whole.
+      {fifteen + "😀", fifteen},
+      {"😀😀😀😀😀😀😀😀😀", "😀😀😀😀😀😀😀😀"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(QVEditPersonalNickNameCell::cutNickname(c.typed), c.kept);
+  }
+  // While typing in the panel.
+  open();
+  typeNickname(fifteen + "😀x");
+  EXPECT_EQ(page->nickNameTextField->text(), fifteen);
+}
+
+TEST_F(PersonalInfoTest, NicknamePanelRisesWithTheKeyboardAndClosingSavesNothing) {
+  open();
+  tapRow(0, 1);
+  ASSERT_TRUE(panelShows());
+  EXPECT_EQ(page->nickNameTextField->placeholder(), "小明");
+  runFor(0.5);
+  EXPECT_DOUBLE_EQ(page->bgView->frame().origin.y, 667 - 270 - 216);
+  ASSERT_TRUE(headless->type("新名字"));
+  ASSERT_TRUE(headless->pressReturn());
+  runFor(0.5);
+  EXPECT_DOUBLE_EQ(page->bgView->frame().origin.y, 667 - 270);
+  ASSERT_TRUE(headless->tapIdentifier("closeNickNameBtn"));
+  headless->settle();
+  EXPECT_FALSE(panelShows());
+  settleNetwork();
+  EXPECT_EQ(server.count("PUT", QVPersonalInfoController::kInfoPath), 0u);
+  EXPECT_EQ(value(0, 1), "小明");
+  EXPECT_FALSE(fnd::UserDefaults::standard().objectForKey("user_name"));
+}
+
+TEST_F(PersonalInfoTest, NicknameChangesOnlyWhenTheServerTookIt) {
+  struct Case {
+    const char* what;
+    std::function<void(FixtureServer&)> answer;
+    bool taken;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"taken", [](FixtureServer& s) { s.on("PUT", QVPersonalInfoController::kInfoPath, ok()); }, true, ""},
+      {"refused",
+       [](FixtureServer& s) { s.on("PUT", QVPersonalInfoController::kInfoPath, refusal("昵称不能超过16个字")); },
+       false, "昵称不能超过16个字"},
+      {"lost",
+       [](FixtureServer& s) {
+         s.setFault("PUT", QVPersonalInfoController::kInfoPath, FixtureServer::Fault::Drop);
+       },
+       false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fnd::UserDefaults::standard().removeObjectForKey("user_name");
+    names.clear();
+    server.clearRequests();
+    c.answer(server);
+    open();
+    typeNickname("新名字");
+    ASSERT_TRUE(headless->tapIdentifier("nickNameSaveBtn"));
+    headless->settle();
+    EXPECT_FALSE(panelShows());
+    settleNetwork();
+    auto put = server.lastRequest("PUT", QVPersonalInfoController::kInfoPath);
+    ASSERT_TRUE(put);
+    EXPECT_EQ(put->param("token"), "tokA");
+    EXPECT_EQ(put->param("user_name"), "新名字");
+    EXPECT_EQ(value(0, 1), c.taken ? "新名字" : "小明");
+    EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("user_name"),
+              c.taken ? std::optional<std::string>("新名字") : std::nullopt);
+    EXPECT_EQ(names, c.taken ? std::vector<std::string>{"新名字"} : std::vector<std::string>{});
+    EXPECT_EQ(hudText(), c.message);
+    ui::ProgressHUD::dismiss();
+    server.setFault("PUT", QVPersonalInfoController::kInfoPath, FixtureServer::Fault::None);
+    nav->popViewController(false);
+    headless->settle();
+  }
+}
+
+TEST_F(PersonalInfoTest, AnEmptyNicknameIsRefusedBeforeAnythingIsSent) {
+  open();
+  tapRow(0, 1);
+  ASSERT_TRUE(headless->tapIdentifier("nickNameSaveBtn"));
+  headless->settle();
+  settleNetwork();
+  EXPECT_EQ(hudText(), "请填写昵称");
+  EXPECT_EQ(server.count("PUT", QVPersonalInfoController::kInfoPath), 0u);
+  EXPECT_TRUE(panelShows()) << "the user can still type one";
+  EXPECT_FALSE(fnd::UserDefaults::standard().objectForKey("user_name"));
+  EXPECT_TRUE(names.empty());
+}
+
+TEST_F(PersonalInfoTest, PhotoSheetButtons) {
+  struct Case {
+    const char* button;
+    bool camera;
+    std::optional<svc::Photos::Source> presented;
+    bool sheetStays;
+  };
+  const Case cases[] = {
+      {"拍照", true, svc::Photos::Source::Camera, false},
+      {"拍照", false, std::nullopt, true},
+      {"手机相册选择", false, svc::Photos::Source::PhotoLibrary, false},
+      {"取消", true, std::nullopt, false},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.button << " camera " << c.camera);
+    svc::Photos::setCameraAvailable(c.camera);
+    tapRow(0, 0);
+    ASSERT_TRUE(page->personalInfoCoverView && page->personalInfoCoverView->superview());
+    EXPECT_DOUBLE_EQ(headless->findIdentifier("takePhotoBtn")->frame().origin.y, 667 - 150);
+    ASSERT_TRUE(headless->tapText(c.button));
+    settleScreens();
+    auto shown = picker();
+    EXPECT_EQ(shown != nullptr, c.presented.has_value());
+    if (shown && c.presented) {
+      EXPECT_EQ(shown->sourceType(), *c.presented);
+      EXPECT_TRUE(shown->allowsEditing());
+      shown->dismissViewController(false);
+      headless->settle();
+    }
+    EXPECT_EQ(page->personalInfoCoverView->superview() != nullptr, c.sheetStays);
+    page->removePersonalInfoCoverView();
+  }
+}
+
+TEST_F(PersonalInfoTest, APickedPhotoBecomesA300SquareFileTheRowAndTheSavedPortrait) {
+  open();
+  pickFirstPhoto();
+  auto file = avatarBitmap();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->width(), 300);
+  EXPECT_EQ(file->height(), 300);
+  // The centred square: the green band at the photo's left edge was cut off.
+  EXPECT_EQ(file->pixel(2, 150), (gfx::Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(avatarIcon()->image(), page->NewImage);
+  EXPECT_EQ(page->NewImage->pixelWidth(), 300);
+
+  auto upload = server.lastRequest("POST", kUpload);
+  ASSERT_TRUE(upload);
+  EXPECT_EQ(upload->header("content-type").rfind("multipart/form-data", 0), 0u);
+  auto put = server.lastRequest("PUT", QVPersonalInfoController::kInfoPath);
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->param("token"), "tokA");
+  EXPECT_EQ(put->param("portrait"), "/u/a1/7/m/201606/p.png");
+  EXPECT_FALSE(put->hasParam("user_name"));
+  EXPECT_EQ(hudText(), "");
+
+  // Opened again, the row shows the file.
+  nav->popViewController(false);
+  open();
+  auto icon = avatarIcon();
+  ASSERT_TRUE(icon && icon->image());
+  EXPECT_EQ(icon->image()->pixelWidth(), 300);
+}
+
+TEST_F(PersonalInfoTest, AFailedUploadOrRefusedPortraitSaysSoAndKeepsTheFile) {
+  struct Case {
+    const char* what;
+    std::function<void(FixtureServer&)> answer;
+    bool putSent;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"storage refuses",
+       [](FixtureServer& s) {
+         s.on("POST", kUpload, json{{"message", "file is not an image"}, {"code", 400}});
+       },
+       false, "头像上传失败"},
+      {"storage down", [](FixtureServer& s) { s.setFault("POST", kUpload, FixtureServer::Fault::Status500); }, false,
+       "头像上传失败"},
+      {"portrait refused",
+       [](FixtureServer& s) { s.on("PUT", QVPersonalInfoController::kInfoPath, refusal("头像不存在")); },
+       true, "头像不存在"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.answer(server);
+    server.clearRequests();
+    std::filesystem::remove(QVAvatarFile::avatarPath());
+    open();
+    pickFirstPhoto();
+    EXPECT_EQ(server.count("PUT", QVPersonalInfoController::kInfoPath), c.putSent ? 1u : 0u);
+    EXPECT_EQ(hudText(), c.message);
+    auto file = avatarBitmap();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->width(), 300);
+    EXPECT_EQ(avatarIcon()->image(), page->NewImage);
+    ui::ProgressHUD::dismiss();
+    server.setFault("POST", kUpload, FixtureServer::Fault::None);
+    server.on("POST", kUpload, json{{"message", "ok"}, {"url", "/u/a1/7/m/201606/p.png"}});
+    server.on("PUT", QVPersonalInfoController::kInfoPath, ok());
+    nav->popViewController(false);
+    headless->settle();
+  }
+}
+
+TEST_F(PersonalInfoTest, WithoutAFileTheRowLoadsThePortraitThumbnail) {
+  signIn("小明", {{"portrait", "/u/p/me.png"}});
+  server.on("GET", "/u/p/me.png!portrait", [](const FixtureServer::Request&) {
+    const auto png = TempBundle::png(8, 8, {255, 0, 0, 255});
+    return FixtureServer::Reply{200, "image/png", std::string(png.begin(), png.end())};
+  });
+  open();
+  settleNetwork();
+  headless->settle();
+  EXPECT_EQ(server.count("GET", "/u/p/me.png!portrait"), 1u);
+  auto icon = avatarIcon();
+  ASSERT_TRUE(icon && icon->image());
+  EXPECT_EQ(icon->image()->pixelWidth(), 8);
+}
+
+}  // namespace
