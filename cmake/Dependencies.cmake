@@ -15,7 +15,6 @@ pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 
 if(BEXO_TESTS)
   find_package(GTest REQUIRED)
-  include(GoogleTest)
 endif()
 if(BEXO_BENCH)
   find_package(benchmark REQUIRED)

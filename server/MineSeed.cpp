@@ -12,7 +12,7 @@ namespace bexo::server::seed {
 
 namespace {
 
-constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kDaySeconds = 86400;
 // When the friend redeemed the demo user's code.
 constexpr std::int64_t kRedeemedDaysAgo = 45;
 
@@ -29,7 +29,7 @@ void seedCoinHistory(Db& db, std::int64_t userId, std::int64_t now) {
     return;
   }
   db.query("DELETE FROM coin_records WHERE user_id = ?", userId).run();
-  const std::int64_t registered = now - kDemoRegisteredDaysAgo * kDay;
+  const std::int64_t registered = now - kDemoRegisteredDaysAgo * kDaySeconds;
   std::int64_t total = 0;
   auto earn = [&](std::int64_t coin, std::string_view reason, std::int64_t time) {
     record(db, userId, coin, reason, time);
@@ -50,9 +50,9 @@ void seedCoinHistory(Db& db, std::int64_t userId, std::int64_t now) {
                {"每日首次发布动态", 5}};
   for (std::int64_t d = 1; d <= 45; ++d) {
     const auto& k = kinds[d % std::size(kinds)];
-    earn(k.coin, k.reason, now - d * kDay - 3600 - (d * 733) % 7200);
+    earn(k.coin, k.reason, now - d * kDaySeconds - 3600 - (d * 733) % 7200);
   }
-  earn(tasks::kInviterCoin, "邀请好友奖励", now - kRedeemedDaysAgo * kDay - 7200);
+  earn(tasks::kInviterCoin, "邀请好友奖励", now - kRedeemedDaysAgo * kDaySeconds - 7200);
 
   const struct {
     std::int64_t goodsId, daysAgo;
@@ -62,7 +62,7 @@ void seedCoinHistory(Db& db, std::int64_t userId, std::int64_t now) {
     auto st = db.query("SELECT name, coin FROM goods WHERE id = ?", e.goodsId);
     if (!st.step()) throw DbError("no goods " + std::to_string(e.goodsId));
     std::string name = st.text(0);
-    std::int64_t price = st.i64(1), time = now - e.daysAgo * kDay - 5400;
+    std::int64_t price = st.i64(1), time = now - e.daysAgo * kDaySeconds - 5400;
     record(db, userId, -price, "兑换" + name, time);
     db.query("INSERT INTO goods_exchanges (user_id, goods_id, coin, time) VALUES (?, ?, ?, ?)", userId, e.goodsId,
              price, time)
@@ -72,7 +72,7 @@ void seedCoinHistory(Db& db, std::int64_t userId, std::int64_t now) {
   // The activity's bonus makes the history end on the demo total.
   std::int64_t bonus = kDemoCoins + spent - total;
   if (bonus <= 0) throw DbError("demo coin history exceeds the demo total");
-  earn(bonus, "金币翻倍周活动奖励", now - 3 * kDay - 4000);
+  earn(bonus, "金币翻倍周活动奖励", now - 3 * kDaySeconds - 4000);
   db.query("UPDATE users SET coin = (SELECT SUM(coin) FROM coin_records WHERE user_id = ?) WHERE id = ?", userId,
            userId)
       .run();
@@ -81,7 +81,7 @@ void seedCoinHistory(Db& db, std::int64_t userId, std::int64_t now) {
 // The friend entered the demo user's code: 10 coins to the friend (the demo user's 100 are in its history).
 void seedRedemption(Db& db, const DemoWorld& world, std::int64_t now) {
   if (db.scalar(0, "SELECT COUNT(*) FROM invite_redemptions WHERE user_id = ?", world.friendUserId)) return;
-  std::int64_t time = now - kRedeemedDaysAgo * kDay - 7200;
+  std::int64_t time = now - kRedeemedDaysAgo * kDaySeconds - 7200;
   db.query(
         "INSERT INTO invite_redemptions (user_id, code, inviter_id, time, inviter_coin) VALUES (?, ?, ?, ?, ?)",
         world.friendUserId, kDemoInviteCode, world.demoUserId, time, tasks::kInviterCoin)
@@ -117,7 +117,7 @@ void seedReports(Db& db, std::int64_t userId, std::int64_t now) {
                                                   {"体温", std::string(r.temperature)},
                                                   {"空腹血糖", std::string(r.sugar)}});
     db.query("INSERT INTO aio_reports (user_id, station, time, items, advice, read) VALUES (?, ?, ?, ?, ?, ?)", userId,
-             "社区健康一体机", now - r.daysAgo * kDay - 30000, items.dump(), r.advice, i >= 3 ? 1 : 0)
+             "社区健康一体机", now - r.daysAgo * kDaySeconds - 30000, items.dump(), r.advice, i >= 3 ? 1 : 0)
         .run();
   }
 }
@@ -175,7 +175,7 @@ void seedMessages(Db& db, std::int64_t userId, std::int64_t now) {
           "INSERT OR IGNORE INTO system_messages (id, user_id, type, title, content, url, icon, time) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
           id, m.demoOnly ? userId : 0, m.type, m.title, m.content, "system/info/" + std::to_string(id) + "/",
-          iconOf(m.type), now - n * 2 * kDay - n * 420)
+          iconOf(m.type), now - n * 2 * kDaySeconds - n * 420)
         .run();
     if (db.changes() && i >= kUnreadMessages) {
       db.query("INSERT OR IGNORE INTO message_deliveries (user_id, message_id, time) VALUES (?, ?, ?)", userId, id,

@@ -42,7 +42,6 @@
 namespace {
 
 using UIColorExtension::getColor;
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 constexpr const char* kListCell = "ListCell";
 constexpr const char* kCommentCell = "CommentCell";
 constexpr const char* kPageFailure = "网络不给力...";
@@ -262,7 +261,7 @@ void QVCommentController::getNewCommentData() {
         const fnd::Json* result = fnd::member(reply, "result");
         self->replaceLists(result ? *result : fnd::Json());
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kPageFailure, kMask); });
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark); });
 }
 
 void QVCommentController::replaceLists(const fnd::Json& result) {
@@ -329,7 +328,7 @@ void QVCommentController::getMoreCommentData() {
         if (!self) return;
         if (self->footer_) self->footer_->endRefreshing();
         --self->page;
-        ui::ProgressHUD::showError(kPageFailure, kMask);
+        ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
       });
 }
 
@@ -531,7 +530,7 @@ void QVCommentController::sendComment() {
         if (auto field = self->bottomTextView.lock()) field->setText("");
         self->getNewCommentData();
       },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kSendFailure, kMask); });
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kSendFailure, ui::ProgressHUDMaskType::Dark); });
 }
 
 void QVCommentController::emoticonBtn(ui::Button* sender) {

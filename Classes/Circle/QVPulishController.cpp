@@ -44,7 +44,7 @@ namespace {
 constexpr const char* kBucket = QVPulishController::kUploadBucket;
 constexpr const char* kFormSecret = QVPulishController::kUploadFormSecret;
 constexpr double kTextHeight = 150;
-constexpr double kBarHeight = 44;
+constexpr double kToolBarHeight = 44;
 
 // Milliseconds already used in save keys, per user.
 std::map<int64_t, std::set<int64_t>>& usedKeyMillis() {
@@ -66,7 +66,7 @@ class QVPulishView : public ui::View {
     const ui::Rect b = bounds();
     if (auto t = text.lock()) t->setFrame({0, 0, b.width(), kTextHeight});
     if (auto g = grid.lock()) g->setFrame({0, kTextHeight, b.width(), gridHeight ? gridHeight->constant() : 0});
-    if (auto r = bar.lock()) r->setFrame({0, b.height() - (bottom ? bottom->constant() : 0) - kBarHeight, b.width(), kBarHeight});
+    if (auto r = bar.lock()) r->setFrame({0, b.height() - (bottom ? bottom->constant() : 0) - kToolBarHeight, b.width(), kToolBarHeight});
   }
 };
 
@@ -100,7 +100,7 @@ BEXO_NIB(QVPulishController) {
   grid->setBackgroundColor(ui::Color::white());
   root->addSubview(grid);
 
-  auto bar = std::make_shared<ui::View>(ui::Rect{0, H - kBarHeight, W, kBarHeight});
+  auto bar = std::make_shared<ui::View>(ui::Rect{0, H - kToolBarHeight, W, kToolBarHeight});
   bar->setBackgroundColor(UIColorExtension::getColor("f7f7f7"));
   bar->setAutoresizingMask(ui::FlexibleWidth);
   auto emoticon = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{12, 9, 26, 26}), "emoticonBtn");

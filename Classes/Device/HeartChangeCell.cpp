@@ -14,7 +14,7 @@ namespace {
 
 const ui::Color kLine = ui::Color::rgb255(124, 89, 196);
 
-fnd::Json field(const fnd::Json& record, const char* key) {
+fnd::Json memberOrNull(const fnd::Json& record, const char* key) {
   const fnd::Json* v = fnd::member(record, key);
   return v ? *v : fnd::Json();
 }
@@ -94,7 +94,7 @@ void HeartChangeCell::setHeartRateArr(std::vector<fnd::Json> records) { heartRat
 
 void HeartChangeCell::setHeartRateDic(const fnd::Json& record) {
   auto copy = heartRateArr;
-  copy.push_back({{"hv", field(record, "hv")}, {"lv", field(record, "lv")}, {"dt", field(record, "dt")}});
+  copy.push_back({{"hv", memberOrNull(record, "hv")}, {"lv", memberOrNull(record, "lv")}, {"dt", memberOrNull(record, "dt")}});
   heartRateArr = std::move(copy);
   setXAxies();
   if (graph) graph->reloadData();

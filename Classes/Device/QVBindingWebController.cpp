@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr auto kMask = ui::ProgressHUDMaskType::Black;
 constexpr const char* kBindFailed = "绑定设备失败";
 
 // The reply's status; none when it has no "status" at all, which is no binding either.
@@ -38,10 +37,10 @@ void showBindReply(const fnd::Json& reply) {
   const auto status = statusOf(reply);
   std::string msg = fnd::textValue(reply, "msg");
   if (status == 0 || status == QVBindingWebController::kAlreadyBound) {
-    if (!msg.empty()) ui::ProgressHUD::showInfo(msg, kMask);
+    if (!msg.empty()) ui::ProgressHUD::showInfo(msg, ui::ProgressHUDMaskType::Black);
     return;
   }
-  ui::ProgressHUD::showError(msg.empty() ? kBindFailed : msg, kMask);
+  ui::ProgressHUD::showError(msg.empty() ? kBindFailed : msg, ui::ProgressHUDMaskType::Black);
 }
 
 }  // namespace
@@ -131,7 +130,7 @@ bool QVBindingWebController::shouldStartLoad(net::WebView*, const std::string& u
   return false;
 }
 
-void QVBindingWebController::didStartLoad(net::WebView*) { ui::ProgressHUD::showBusy("正在加载中...", kMask); }
+void QVBindingWebController::didStartLoad(net::WebView*) { ui::ProgressHUD::showBusy("正在加载中...", ui::ProgressHUDMaskType::Black); }
 
 void QVBindingWebController::didFinishLoad(net::WebView*) { ui::ProgressHUD::dismiss(); }
 
@@ -152,7 +151,7 @@ void QVBindingWebController::bind(const std::string& code) {
         showBindReply(reply);
         if (auto self = weakSelf.lock()) self->returnAfterBindReply(reply);
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kBindFailed, kMask); });
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kBindFailed, ui::ProgressHUDMaskType::Black); });
 }
 
 // Back to where the user came from, two screens below (the detail page lies between); from

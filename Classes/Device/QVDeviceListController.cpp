@@ -17,7 +17,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-constexpr auto kMask = ui::ProgressHUDMaskType::Black;
 }
 
 QVDeviceListController::QVDeviceListController() = default;
@@ -81,7 +80,7 @@ void QVDeviceListController::loadData() {
       },
       [](const net::TaskPtr&, const net::Error&) {
         ui::GifIndicator::dismiss();
-        ui::ProgressHUD::showError("网络不给力", kMask);
+        ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Black);
       });
 }
 
@@ -89,7 +88,7 @@ void QVDeviceListController::applyListReply(const fnd::Json& reply) {
   // A refusal keeps what the table shows and says why.
   if (!QVTaskReplyStatus::succeeded(reply)) {
     if (QVTaskReplyStatus::isForcedLogout(reply)) return;
-    if (auto msg = fnd::textValue(reply, "msg"); !msg.empty()) ui::ProgressHUD::showError(msg, kMask);
+    if (auto msg = fnd::textValue(reply, "msg"); !msg.empty()) ui::ProgressHUD::showError(msg, ui::ProgressHUDMaskType::Black);
     return;
   }
   DeviceGroupArray = QVDeviceGroup::groupsOfListReply(reply);

@@ -33,7 +33,7 @@ std::optional<std::string>& bundleVersionOverride() {
   return v;
 }
 
-const bool registered = fnd::registerProcessReset(fnd::ResetLayer::App, [] { bundleVersionOverride().reset(); });
+const bool appDelegateResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::App, [] { bundleVersionOverride().reset(); });
 
 // The route flags: each set to its own key before a pushed screen shows.
 constexpr const char* kRouteFlags[] = {"push", "infoAndCoin", "messagePush"};

@@ -28,7 +28,6 @@
 namespace {
 
 using UIColorExtension::getColor;
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 constexpr double kRedeemedMessageSeconds = 2.0;
 
 std::string format(const char* pattern, long long value) {
@@ -167,13 +166,13 @@ void QVGuideController::commitClickEvent() {
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/invite/code/", params, true, true, true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
-        if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), kMask);
+        if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
         const fnd::Json* resultMember = fnd::member(reply, "result");
         const fnd::Json result = resultMember ? *resultMember : fnd::Json();
         const long long granted = fnd::intValue(result, "coin");
         const std::string text = fnd::intValue(result, "type") == 1 ? format("您和您的好友均可获得%lld金币奖励", granted)
                                                                     : format("您已成功获得%lld金币奖励!", granted);
-        ui::ProgressHUD::showBusy(text, kMask);
+        ui::ProgressHUD::showBusy(text, ui::ProgressHUDMaskType::Dark);
         // Held until the cover is gone: nothing else can take it off the window.
         auto self = weakSelf.lock();
         // The code is spent: the cover stays shut to a second "提交" until it goes.

@@ -33,7 +33,7 @@ constexpr double kTimeout = 15;
 // no longer silences the next 450103.
 std::weak_ptr<ui::AlertController> signedInElsewhereAlert;
 
-const bool registered = fnd::registerProcessReset(fnd::ResetLayer::App, [] { signedInElsewhereAlert.reset(); });
+const bool sessionManagerResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::App, [] { signedInElsewhereAlert.reset(); });
 
 std::string actionOf(const fnd::Json& parameters) {
   const fnd::Json* action = fnd::member(parameters, "action");

@@ -40,7 +40,6 @@ constexpr double kCodeButtonWidth = 80;
 constexpr double kCountingButtonWidth = 105;
 constexpr double kKeyboardHeight = 216;
 constexpr double kMoveDuration = 0.3;
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 
 // The interface file puts the phone row this far above the code row, whose top the middle
 // distance places.
@@ -272,7 +271,7 @@ void QVLoginController::loginBtnClick(ui::Button* sender) {
     // A second countdown would leave the first one's timer counting the same button down.
     if (countTimer) return;
     if (phone.empty()) {
-      ui::ProgressHUD::showInfo("请填写手机号码", kMask);
+      ui::ProgressHUD::showInfo("请填写手机号码", ui::ProgressHUDMaskType::Dark);
     } else if (isMobileNumber(phone) && length == 11) {
       capBtnWidthconstraint.setConstant(kCountingButtonWidth);
       sender->setBackgroundColor(ui::Color::white());
@@ -288,7 +287,7 @@ void QVLoginController::loginBtnClick(ui::Button* sender) {
       });
       getCaptchaMethod();
     } else {
-      ui::ProgressHUD::showInfo("请输入正确的手机号码", kMask);
+      ui::ProgressHUD::showInfo("请输入正确的手机号码", ui::ProgressHUDMaskType::Dark);
     }
     return;
   }
@@ -296,10 +295,10 @@ void QVLoginController::loginBtnClick(ui::Button* sender) {
   if (sender->tag() == 2) {
     sender->setBackgroundColor(getColor("603da8"));
     const std::string code = codeField ? codeField->text() : "";
-    if (!phone.empty() && length != 11) return ui::ProgressHUD::showInfo("请输入正确的手机号码", kMask);
-    if (phone.empty()) return ui::ProgressHUD::showInfo("请输入手机号码", kMask);
-    if (code.empty()) return ui::ProgressHUD::showInfo("请输入验证码", kMask);
-    if (!isMobileNumber(phone)) return ui::ProgressHUD::showInfo("请输入正确的手机号码", kMask);
+    if (!phone.empty() && length != 11) return ui::ProgressHUD::showInfo("请输入正确的手机号码", ui::ProgressHUDMaskType::Dark);
+    if (phone.empty()) return ui::ProgressHUD::showInfo("请输入手机号码", ui::ProgressHUDMaskType::Dark);
+    if (code.empty()) return ui::ProgressHUD::showInfo("请输入验证码", ui::ProgressHUDMaskType::Dark);
+    if (!isMobileNumber(phone)) return ui::ProgressHUD::showInfo("请输入正确的手机号码", ui::ProgressHUDMaskType::Dark);
     loginMethod();
     auto& defaults = fnd::UserDefaults::standard();
     defaults.setString("app_version", AppDelegate::bundleShortVersionString());
@@ -333,12 +332,12 @@ void QVLoginController::getCaptchaMethod() {
       "/rest/3.0/user/verification/", params, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         // Only a sent code is announced; a refusal says why.
-        if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), kMask);
-        ui::ProgressHUD::showSuccess("短信验证码发送成功", kMask);
+        if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
+        ui::ProgressHUD::showSuccess("短信验证码发送成功", ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock())
           if (auto code = self->captchaTextField.lock()) code->becomeFirstResponder();
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", kMask); });
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Dark); });
 }
 
 void QVLoginController::getVoiceVerification() {
@@ -359,7 +358,7 @@ void QVLoginController::loginMethod() {
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/user/login/phone/", params, true, true, true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
-        if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), kMask);
+        if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock()) self->loginSucceeded(reply);
       },
       [pass](const net::TaskPtr&, const net::Error&) {});
@@ -374,7 +373,7 @@ void QVLoginController::loginSucceeded(const fnd::Json& reply) {
     if (const fnd::Json* v = fnd::member(result, key)) user[key] = *v;
   QVAccount::accountWithDict(user)->save();
 
-  ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), kMask);
+  ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
 
   // Keeps this screen alive while it hands the window to the next one.
   auto keep = sharedAs<QVLoginController>();
@@ -422,7 +421,7 @@ void QVLoginController::weChatLogin(ui::Button*) {
   svc::Share::signIn("wxsession", [weakSelf, pass](int code, const svc::SocialAccount&) {
     if (code != svc::ShareCode::Success) return;
     auto account = svc::Share::account("wxsession");
-    if (!account || account->accessToken.empty()) return ui::ProgressHUD::showError("授权信息出错", kMask);
+    if (!account || account->accessToken.empty()) return ui::ProgressHUD::showError("授权信息出错", ui::ProgressHUDMaskType::Dark);
     if (account->platformName != "wxsession") return;
     if (auto self = weakSelf.lock())
       self->getWeChatUnionidWithAccessToken(account->accessToken, account->openId, pass);

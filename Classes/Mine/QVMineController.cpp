@@ -38,12 +38,12 @@ namespace {
 
 constexpr const char* kBackground = "f3f3f3";
 
-struct Row {
+struct MineRow {
   const char* icon;
   const char* title;
 };
 // The plain rows by (section, row); the report row and the invitation row have cells of their own.
-const Row kRows[2][3] = {
+const MineRow kMineRows[2][3] = {
     {{"ic_my_dynamiccondition", "我的动态"}, {"ic_my_report", "我的体检报告"}, {"ic_my_store", "兑换商城"}},
     {{"ic_my_equipment", "设备&app"}, {"ic_my_service", "Quovia客服"}, {"ic_my_settings", "设置"}},
 };
@@ -195,7 +195,7 @@ std::shared_ptr<ui::TableViewCell> QVMineController::cellForRowAtIndexPath(ui::T
     if (cell) cell->setInviteCoin(defaults.stringForKey("invite_coin").value_or("0"));
     return cell;
   }
-  const Row& row = kRows[ip.section][ip.row];
+  const MineRow& row = kMineRows[ip.section][ip.row];
   if (isReportRow(ip)) {
     auto cell = std::dynamic_pointer_cast<QVMyHealthReportCell>(
         table->dequeueReusableCell(QVMyHealthReportCell::kReuseIdentifier, ip));

@@ -27,9 +27,9 @@ using ui::Rect;
 
 constexpr double kLevelBanner = ui::WindowLevelAlert + 30;
 constexpr double kLevelSheet = ui::WindowLevelAlert + 20;
-const Color kAccent = Color::hex(0x7c59c4);
+const Color kOverlayAccent = Color::hex(0x7c59c4);
 
-struct State {
+struct OverlayState {
   std::weak_ptr<ui::Window> banner;
   std::shared_ptr<fnd::Timer> bannerTimer;
   std::weak_ptr<ui::Window> sheet;
@@ -40,8 +40,8 @@ struct State {
   bool pushesSet = false;
 };
 
-State& state() {
-  static State s;
+OverlayState& overlayState() {
+  static OverlayState s;
   return s;
 }
 
@@ -84,9 +84,9 @@ std::string platformName(const std::string& platform) {
 }
 
 void finishSheet(int code) {
-  auto finish = std::move(state().sheetFinish);
-  state().sheetFinish = nullptr;
-  closeWindow(state().sheet);
+  auto finish = std::move(overlayState().sheetFinish);
+  overlayState().sheetFinish = nullptr;
+  closeWindow(overlayState().sheet);
   if (finish) finish(code);
 }
 
@@ -104,7 +104,7 @@ void showBanner(std::string_view text, double seconds) {
   card->setIdentifier("hostBanner");
   win->addSubview(card);
   auto icon = std::make_shared<ui::View>(Rect{12, 12, 20, 20});
-  icon->setBackgroundColor(kAccent);
+  icon->setBackgroundColor(kOverlayAccent);
   icon->setCornerRadius(5);
   card->addSubview(icon);
   card->addSubview(label({40, 10, w - 72, 24}, "Bexo", ui::Font::boldSystem(13), Color::white(0.85f)));
@@ -114,17 +114,17 @@ void showBanner(std::string_view text, double seconds) {
   auto tap = std::make_shared<ui::TapGestureRecognizer>([](ui::GestureRecognizer&) { dismissBanner(); });
   card->addGestureRecognizer(tap);
   win->setHidden(false);
-  state().banner = win;
-  state().bannerTimer = fnd::Timer::scheduled(
+  overlayState().banner = win;
+  overlayState().bannerTimer = fnd::Timer::scheduled(
       seconds, false, [](fnd::Timer&) { dismissBanner(); }, fnd::RunLoopMode::Common);
 }
 
 void dismissBanner() {
-  if (state().bannerTimer) state().bannerTimer->invalidate(), state().bannerTimer.reset();
-  closeWindow(state().banner);
+  if (overlayState().bannerTimer) overlayState().bannerTimer->invalidate(), overlayState().bannerTimer.reset();
+  closeWindow(overlayState().banner);
 }
 
-bool isBannerShowing() { return !state().banner.expired(); }
+bool isBannerShowing() { return !overlayState().banner.expired(); }
 
 // ---- share sheet ----
 
@@ -163,32 +163,32 @@ void presentShareSheet(const svc::ShareRequest& request, std::function<void(int 
   auto cancel = button({16, 150, bw, 44}, "取消", Color::hex(0xeeeeee), Color::hex(0x333333));
   cancel->addAction([](ui::Control&) { finishSheet(svc::ShareCode::Cancelled); }, ui::ControlEvents::TouchUpInside);
   panel->addSubview(cancel);
-  auto confirm = button({32 + bw, 150, bw, 44}, signIn ? "同意" : "分享", kAccent, Color::white());
+  auto confirm = button({32 + bw, 150, bw, 44}, signIn ? "同意" : "分享", kOverlayAccent, Color::white());
   confirm->addAction([](ui::Control&) { finishSheet(svc::ShareCode::Success); }, ui::ControlEvents::TouchUpInside);
   panel->addSubview(confirm);
-  state().sheetFinish = std::move(finish);
+  overlayState().sheetFinish = std::move(finish);
   win->setHidden(false);
-  state().sheet = win;
+  overlayState().sheet = win;
 }
 
-bool isShareSheetShowing() { return !state().sheet.expired(); }
+bool isShareSheetShowing() { return !overlayState().sheet.expired(); }
 
 // ---- demo pushes ----
 
 std::vector<DemoPush> demoPushes() {
-  if (!state().pushesSet) {
+  if (!overlayState().pushesSet) {
     return {
         {"圈子评论 (10)", R"({"type":"10","cid":"1","mid":"1"})"},
         {"金币活动 (11)", R"({"type":"11"})"},
         {"系统消息 (14)", R"({"type":"14"})"},
     };
   }
-  return state().pushes;
+  return overlayState().pushes;
 }
 
 void setDemoPushes(std::vector<DemoPush> pushes) {
-  state().pushes = std::move(pushes);
-  state().pushesSet = true;
+  overlayState().pushes = std::move(pushes);
+  overlayState().pushesSet = true;
 }
 
 void showPushMenu(std::function<void(const fnd::Json&)> deliver) {
@@ -211,7 +211,7 @@ void showPushMenu(std::function<void(const fnd::Json&)> deliver) {
   double y = 56;
   auto shared = std::make_shared<std::function<void(const fnd::Json&)>>(std::move(deliver));
   for (auto& p : pushes) {
-    auto b = button({16, y, w - 32, 44}, p.title, kAccent, Color::white());
+    auto b = button({16, y, w - 32, 44}, p.title, kOverlayAccent, Color::white());
     std::string payload = p.payload;
     b->addAction(
         [shared, payload](ui::Control&) {
@@ -227,12 +227,12 @@ void showPushMenu(std::function<void(const fnd::Json&)> deliver) {
   close->addAction([](ui::Control&) { dismissPushMenu(); }, ui::ControlEvents::TouchUpInside);
   panel->addSubview(close);
   win->setHidden(false);
-  state().menu = win;
+  overlayState().menu = win;
 }
 
-void dismissPushMenu() { closeWindow(state().menu); }
+void dismissPushMenu() { closeWindow(overlayState().menu); }
 
-bool isPushMenuShowing() { return !state().menu.expired(); }
+bool isPushMenuShowing() { return !overlayState().menu.expired(); }
 
 // ---- the device menu ----
 
@@ -318,7 +318,7 @@ void showDeviceMenu() {
     int i = 0;
     for (auto& e : entries) {
       if (e.section != section) continue;
-      auto b = button({pad + (i % cols) * (bw + gap), y + (i / cols) * (rowH + gap), bw, rowH}, e.title, kAccent,
+      auto b = button({pad + (i % cols) * (bw + gap), y + (i / cols) * (rowH + gap), bw, rowH}, e.title, kOverlayAccent,
                       Color::white());
       b->titleLabel()->setFont(ui::Font::system(14));
       auto run = e.run;
@@ -337,12 +337,12 @@ void showDeviceMenu() {
   close->addAction([](ui::Control&) { dismissDeviceMenu(); }, ui::ControlEvents::TouchUpInside);
   panel->addSubview(close);
   win->setHidden(false);
-  state().deviceMenu = win;
+  overlayState().deviceMenu = win;
 }
 
-void dismissDeviceMenu() { closeWindow(state().deviceMenu); }
+void dismissDeviceMenu() { closeWindow(overlayState().deviceMenu); }
 
-bool isDeviceMenuShowing() { return !state().deviceMenu.expired(); }
+bool isDeviceMenuShowing() { return !overlayState().deviceMenu.expired(); }
 
 void resetOverlays() {
   dismissBanner();
@@ -351,15 +351,15 @@ void resetOverlays() {
   dismissDeviceMenu();
   hideStatusBar();
   resetLaunchImage();
-  state().pushes.clear();
-  state().pushesSet = false;
+  overlayState().pushes.clear();
+  overlayState().pushesSet = false;
 }
 
 }  // namespace host
 
 namespace host {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Host, [] {
+const bool overlaysResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Host, [] {
   resetOverlays();
 });
 }  // namespace

@@ -228,7 +228,7 @@ void CookieStorage::deleteAllCookies() {
 
 namespace net {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
+const bool cookieStorageResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
   CookieStorage::shared().deleteAllCookies();
 });
 }  // namespace

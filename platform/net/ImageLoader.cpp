@@ -434,7 +434,7 @@ void cancelImageLoad(const ui::View* view) {
 namespace net {
 namespace {
 // A new process starts with no decoded images; the disk cache lives in the home, as on the phone.
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
+const bool imageLoaderResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
   ImageLoader::shared().clearMemory();
   ImageLoader::shared().setMemoryCapacity(kDefaultMemoryCapacity);
 });

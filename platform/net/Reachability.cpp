@@ -219,7 +219,7 @@ bool Reachability::canConnect(const std::string& host, int port, double timeout)
 
 namespace net {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
+const bool reachabilityResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
   Reachability::shared().reset();
 });
 }  // namespace

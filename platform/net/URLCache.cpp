@@ -142,7 +142,7 @@ void URLCache::storeResponse(const std::string& url, const Response& response) {
 
 namespace net {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
+const bool urlCacheResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
   auto& cache = URLCache::shared();
   cache.removeAllCachedResponses();
   cache.setMemoryCapacity(URLCache::kDefaultMemoryCapacity);

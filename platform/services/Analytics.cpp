@@ -83,7 +83,7 @@ void reset() {
 
 namespace svc {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+const bool analyticsResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
   Analytics::reset();
 });
 }  // namespace

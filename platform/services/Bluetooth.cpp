@@ -483,7 +483,7 @@ void reset() {
 }  // namespace sim
 
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] { sim::reset(); });
+const bool bluetoothResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] { sim::reset(); });
 }  // namespace
 
 }  // namespace svc::ble

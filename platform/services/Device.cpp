@@ -149,7 +149,7 @@ void reset() {
 
 namespace svc {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+const bool deviceResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
   Device::reset();
 });
 }  // namespace

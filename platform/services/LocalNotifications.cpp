@@ -293,7 +293,7 @@ void reset() {
 
 namespace svc {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+const bool localNotificationsResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
   LocalNotifications::reset();
 });
 }  // namespace

@@ -232,7 +232,7 @@ void Pedometer::queryStepCount(double from, double to, Handler handler) {
 
 namespace svc {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+const bool pedometerResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
   Pedometer::setAvailable(std::nullopt);
   Pedometer::useSimulatedWalk();
   Pedometer::clearSetSteps();

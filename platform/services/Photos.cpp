@@ -143,7 +143,7 @@ void reset() {
 
 namespace svc {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+const bool photosResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
   Photos::reset();
 });
 // The multi-photo picker sits below this layer and lists what the photo list offers.

@@ -253,7 +253,7 @@ void reset() {
 
 namespace svc {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+const bool pushResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
   Push::reset();
 });
 }  // namespace

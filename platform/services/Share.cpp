@@ -503,7 +503,7 @@ bool handleOpenURL(const std::string& url, Delegate* delegate) {
 
 namespace svc {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+const bool shareResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
   Share::reset();
 });
 }  // namespace

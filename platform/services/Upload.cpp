@@ -242,7 +242,7 @@ void Uploader::send(std::string data, const std::string& saveKey) {
 
 namespace svc {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
+const bool uploadResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Services, [] {
   UploadConfig::reset();
 });
 }  // namespace

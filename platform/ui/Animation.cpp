@@ -154,6 +154,6 @@ double lastAnimationEnd() { return g_lastEnd; }
 namespace ui {
 namespace {
 // No animation of an earlier run is still playing.
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] { g_lastEnd = -1e300; });
+const bool animationResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] { g_lastEnd = -1e300; });
 }  // namespace
 }  // namespace ui

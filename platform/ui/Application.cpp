@@ -324,7 +324,7 @@ void Application::reset() {
 
 namespace ui {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
+const bool applicationResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
   Application::shared().reset();
   Application::setScreenSize(Application::kDefaultScreenSize);
 });

@@ -323,7 +323,7 @@ std::vector<std::uint8_t> Image::jpegData(double quality) const {
 
 namespace ui {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
+const bool imageResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
   Image::clearCache();
 });
 }  // namespace

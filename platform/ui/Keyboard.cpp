@@ -353,7 +353,7 @@ void Keyboard::reset() {
 
 namespace ui {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
+const bool keyboardResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
   Keyboard::shared().reset();
 });
 }  // namespace

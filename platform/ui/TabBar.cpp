@@ -323,7 +323,7 @@ void TabBar::drawRect(gfx::Painter& p, const Rect&) {
 
 namespace ui {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
+const bool tabBarResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
   appearance() = {};
 });
 }  // namespace

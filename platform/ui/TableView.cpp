@@ -12,7 +12,7 @@ namespace ui {
 
 namespace {
 
-constexpr double kEpsilon = 1e-6;
+constexpr double kHeightEpsilon = 1e-6;
 const char* const kTitleHeaderId = "\x01title";
 
 bool finiteNonNegative(double v) { return std::isfinite(v) && v >= 0; }
@@ -711,7 +711,7 @@ void TableView::layoutRows() {
       if (!rowExact_[std::size_t(i)]) {
         double h = measure(i, ip, *it->second, dg.get());
         rowExact_[std::size_t(i)] = 1;
-        if (std::abs(h - rowHeights_[std::size_t(i)]) > kEpsilon) {
+        if (std::abs(h - rowHeights_[std::size_t(i)]) > kHeightEpsilon) {
           // Rows above stay put; the end of the visible range moves with this one.
           rowHeights_[std::size_t(i)] = h;
           recomputeOffsets();
@@ -817,7 +817,7 @@ void TableView::layoutSubviews() {
   double hh = tableHeaderView_ ? tableHeaderView_->height() : 0;
   double fh = tableFooterView_ ? tableFooterView_->height() : 0;
   double w = bounds().width();
-  bool widthChanged = std::abs(w - layoutWidth_) > kEpsilon;
+  bool widthChanged = std::abs(w - layoutWidth_) > kHeightEpsilon;
   if (widthChanged) {
     layoutWidth_ = w;
     for (std::size_t i = 0; i < rowAutomatic_.size(); ++i)

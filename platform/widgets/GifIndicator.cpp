@@ -60,7 +60,7 @@ void GifIndicator::dismiss() {
 
 namespace ui {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Widgets, [] {
+const bool gifIndicatorResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Widgets, [] {
   GifIndicator::dismiss();
 });
 }  // namespace

@@ -44,7 +44,7 @@ void NetworkActivityIndicator::update() {
 
 namespace ui {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Widgets, [] {
+const bool networkActivityIndicatorResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Widgets, [] {
   NetworkActivityIndicator::shared().setActivityCount(0);
   NetworkActivityIndicator::shared().setEnabled(false);
 });

@@ -259,7 +259,7 @@ void ProgressHUD::drawRect(gfx::Painter& p, const Rect&) {
 
 namespace ui {
 namespace {
-const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Widgets, [] {
+const bool progressHUDResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Widgets, [] {
   ProgressHUD::dismiss();
   defaultMask() = ProgressHUDMaskType::None;
 });

@@ -99,7 +99,7 @@ Reply storedAnswer(Call& call, Context& ctx) {
   return Reply::ok({{"surverContent", nlohmann::json::parse(text, nullptr, false)}});
 }
 
-Reply answer(Call& call, Context& ctx) {
+Reply saveAnswer(Call& call, Context& ctx) {
   auto parsed = discovery::parseAnswer(call.param("answer"));
   if (!parsed) return Reply::envelope(status::kBadAnswer, "测评答案格式错误");
   std::int64_t now = ctx.now();
@@ -121,7 +121,7 @@ Reply infoIndex(Call& call, Context& ctx) {
 void addQuestionnaireResource(Router& router) {
   std::string path = "/rest/3.0/solutions/questionnaire/" + std::to_string(discovery::kQuestionnaireId) + "/";
   router.api("GET", path, Auth::User, storedAnswer);
-  router.api("POST", path, Auth::User, answer);
+  router.api("POST", path, Auth::User, saveAnswer);
   router.api("GET", "/rest/3.0/user/info/index/", Auth::User, infoIndex);
 }
 

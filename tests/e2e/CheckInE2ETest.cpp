@@ -11,11 +11,7 @@ using screen::dumpsOf;
 using screen::textOf;
 using screen::title;
 
-const char* kServerClock = "2026-03-04 09:00";
-const char* kToday = "20260304";
-const std::string kBack = "tap 16 42\nwait 1\n";
-// The signed-in home once its replies are in and the sign-in message has gone.
-const std::string kHomeReady = "wait-for 健走 30\nwait 2\nwait-idle 10\n";
+const char* kServerClock = "2026-03-04 09:00";  // on kTodayKey
 // One drag shows the rows from 不熬夜 to 眼保健操, a second 护脊操 and 少吃零食; a tap while the
 // list still glides only stops it.
 const std::string kDrag = "swipe 187 550 187 250\nwait 6\n";
@@ -41,7 +37,7 @@ class CheckInE2ETest : public AppE2ETest {
   // Today's check-ins of the demo user's task as the server counted them: its day value and
   // the check-ins it holds.
   Count counted(Database& db, int task) {
-    const std::string where = " WHERE user_id = 10001 AND task_id = " + std::to_string(task) + " AND day = '" + kToday + "'";
+    const std::string where = " WHERE user_id = 10001 AND task_id = " + std::to_string(task) + " AND day = '" + kTodayKey + "'";
     std::string dv = db.value("SELECT dv FROM task_days" + where);
     return {dv == "<no row>" ? "0" : dv, db.value("SELECT COUNT(*) FROM check_ins" + where)};
   }

@@ -11,22 +11,13 @@ using screen::dumpsOf;
 using screen::textOf;
 using screen::title;
 
-// A reply that shows nothing of its own, then what it changed.
-const std::string kSettle = "wait 1\nwait-idle 10\nwait 1\n";
-const std::string kToCircle = kSignInDemoUser + "wait 2\nwait-idle 10\ntap 圈子\n" + kSettle;
-const int kDemoUser = 10001;
+const std::string kToCircle = kSignInDemoUser + "wait 2\nwait-idle 10\ntap 圈子\n" + kSettle1s;
 
 class CircleE2ETest : public AppE2ETest {
  protected:
   CircleE2ETest() { childEnv["TZ"] = "Asia/Shanghai"; }
   AppRun run(const std::string& script) { return app("home", script); }
 };
-
-std::string repeat(const std::string& step, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += step;
-  return out;
-}
 
 struct Frame {
   double x = 0, y = 0, w = 0, h = 0;
@@ -42,8 +33,8 @@ std::vector<Frame> framesOf(const std::string& dump, const std::string& identifi
   return out;
 }
 
-// The texts of the views with that identifier, top first.
-std::vector<std::string> textsOf(const std::string& dump, const std::string& identifier) {
+// The texts of the views with that identifier that show one, top first.
+std::vector<std::string> quotedTextsOf(const std::string& dump, const std::string& identifier) {
   std::vector<std::pair<double, std::string>> rows;
   const std::regex line("#" + identifier + R"re( \([-0-9.]+,([-0-9.]+),[-0-9.]+,[-0-9.]+\) "([^"]*)")re");
   for (std::sregex_iterator it(dump.begin(), dump.end(), line), end; it != end; ++it)
@@ -137,8 +128,8 @@ TEST_F(CircleE2ETest, FeedShowsPostsPagesToTheEndReloadsAndSwitchesCircles) {
   const std::string shot = (tmp / "feed.png").string();
   const std::string toEnd = repeat("swipe 187 600 187 80\nwait 1\nwait-idle 10\n", 16);
   const std::string toTop = repeat("swipe 187 140 187 660\nwait 1\n", 16);
-  AppRun r = run(kToCircle + "dump\nshot " + shot + "\n" + toEnd + kSettle + "dump\n" + toTop + kSettle + "dump\n" +
-                 "tap #titleButton1\n" + kSettle + "dump\nswipe 300 400 40 400\n" + kSettle + "dump\n");
+  AppRun r = run(kToCircle + "dump\nshot " + shot + "\n" + toEnd + kSettle1s + "dump\n" + toTop + kSettle1s + "dump\n" +
+                 "tap #titleButton1\n" + kSettle1s + "dump\nswipe 300 400 40 400\n" + kSettle1s + "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   const auto dumps = dumpsOf(r.out);
   ASSERT_GE(dumps.size(), 5u);
@@ -149,11 +140,11 @@ TEST_F(CircleE2ETest, FeedShowsPostsPagesToTheEndReloadsAndSwitchesCircles) {
   EXPECT_TRUE(contains(first, title("健康圈"))) << first;
   for (const char* circle : {"健走圈", "健康饮食", "早睡早起", "护眼护脊"})
     EXPECT_TRUE(contains(first, "\"" + std::string(circle) + "\"")) << circle;
-  const auto names = textsOf(first, "nameLabel");
+  const auto names = quotedTextsOf(first, "nameLabel");
   ASSERT_GE(names.size(), 2u) << first;
   EXPECT_EQ(names[0], posts[0].second);
   EXPECT_EQ(names[1], posts[1].second);
-  for (const auto& t : textsOf(first, "publishTimeLabel")) EXPECT_TRUE(std::regex_match(t, kTimeText)) << t;
+  for (const auto& t : quotedTextsOf(first, "publishTimeLabel")) EXPECT_TRUE(std::regex_match(t, kTimeText)) << t;
   // Emoticon codes become pictures (U+FFFC in the text), tags and photo grids are there.
   EXPECT_TRUE(contains(first, "今天走了12000步￼\"")) << first;
   EXPECT_FALSE(contains(first, "[得意]"));
@@ -172,12 +163,12 @@ TEST_F(CircleE2ETest, FeedShowsPostsPagesToTheEndReloadsAndSwitchesCircles) {
   const std::string& end = mine(1);
   EXPECT_TRUE(contains(end, "\"已经全部加载完毕\"")) << end;
   EXPECT_TRUE(contains(end, "\"" + posts.back().second + "\"")) << end;
-  for (const auto& t : textsOf(end, "publishTimeLabel")) EXPECT_TRUE(std::regex_match(t, kTimeText)) << t;
+  for (const auto& t : quotedTextsOf(end, "publishTimeLabel")) EXPECT_TRUE(std::regex_match(t, kTimeText)) << t;
   EXPECT_TRUE(std::regex_search(end, std::regex(R"("\d{4}-\d\d-\d\d \d\d:\d\d")"))) << "last year's post";
 
   // Pulled down from the top: page one again, the newest post first.
   const std::string& top = mine(2);
-  const auto again = textsOf(top, "nameLabel");
+  const auto again = quotedTextsOf(top, "nameLabel");
   ASSERT_FALSE(again.empty()) << top;
   EXPECT_EQ(again[0], posts[0].second);
   EXPECT_FALSE(contains(top, "已经全部加载完毕"));
@@ -191,7 +182,7 @@ TEST_F(CircleE2ETest, FeedShowsPostsPagesToTheEndReloadsAndSwitchesCircles) {
     SCOPED_TRACE(i);
     const std::string& shown = mine(i);
     const int circle = i - 1;
-    const auto visible = textsOf(shown, "nameLabel");
+    const auto visible = quotedTextsOf(shown, "nameLabel");
     ASSERT_FALSE(visible.empty()) << shown;
     EXPECT_EQ(visible.front(), newestIn(circle)) << shown;
   }
@@ -201,7 +192,7 @@ TEST_F(CircleE2ETest, NoticePushOpensTheNoticesAndALaunchPushPresentsPostOne) {
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
   const std::string push = R"({"type":"10","cid":"1","mid":"1"})";
-  AppRun r = run(kToCircle + "push " + push + "\n" + kSettle + "dump\ntap #notiView\n" + kSettle + "dump\n");
+  AppRun r = run(kToCircle + "push " + push + "\n" + kSettle1s + "dump\ntap #notiView\n" + kSettle1s + "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   auto dumps = dumpsOf(r.out);
   ASSERT_GE(dumps.size(), 2u);
@@ -211,17 +202,17 @@ TEST_F(CircleE2ETest, NoticePushOpensTheNoticesAndALaunchPushPresentsPostOne) {
       << tab;
   EXPECT_TRUE(contains(notices, title("动态通知"))) << notices;
   // Rows newest first, each with who, what and the post.
-  const auto who = textsOf(notices, "nameLabel");
+  const auto who = quotedTextsOf(notices, "nameLabel");
   ASSERT_FALSE(who.empty()) << notices;
   EXPECT_EQ(who.front(), db.value("SELECT u.user_name FROM comments c JOIN users u ON u.id = c.user_id WHERE c.id = 1"))
       << "post 1's comment 1 is the newest notice";
-  EXPECT_EQ(textsOf(notices, "notiLabel").front(), "评论了你的动态");
+  EXPECT_EQ(quotedTextsOf(notices, "notiLabel").front(), "评论了你的动态");
   EXPECT_TRUE(contains(notices, "#infoBtn"));
 
   // Launched by the push: post 1 presented with its close item, which leaves for the tab; a post
   // opened afterwards has the back button.
   childEnv["BEXO_LAUNCH_PUSH"] = push;
-  r = run("wait-for 详情 30\n" + kSettle + "dump\ntap 22 42\n" + kSettle + "dump\n");
+  r = run("wait-for 详情 30\n" + kSettle1s + "dump\ntap 22 42\n" + kSettle1s + "dump\n");
   childEnv.erase("BEXO_LAUNCH_PUSH");
   ASSERT_EQ(r.code, 0) << r.err;
   dumps = dumpsOf(r.out);
@@ -234,7 +225,7 @@ TEST_F(CircleE2ETest, NoticePushOpensTheNoticesAndALaunchPushPresentsPostOne) {
   EXPECT_TRUE(std::regex_search(pushed, std::regex(R"(NavigationTitle \(0,20,375,44\) "详情"\n\s+Button \()"))) << pushed;
   EXPECT_FALSE(contains(pushed, "Button #button")) << "a close item, not a back button";
   EXPECT_FALSE(contains(dumps.back(), title("详情"))) << dumps.back();
-  r = run("wait-for 圈子 30\nwait 2\nwait-idle 10\ntap 圈子\n" + kSettle + "tap #contentLabel\n" + kSettle + "dump\n");
+  r = run("wait-for 圈子 30\nwait 2\nwait-idle 10\ntap 圈子\n" + kSettle1s + "tap #contentLabel\n" + kSettle1s + "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   dumps = dumpsOf(r.out);
   ASSERT_FALSE(dumps.empty());
@@ -245,7 +236,7 @@ TEST_F(CircleE2ETest, NoticePushOpensTheNoticesAndALaunchPushPresentsPostOne) {
 
 TEST_F(CircleE2ETest, WithoutANicknameComposeLeadsToTheProfilePage) {
   execute("UPDATE users SET user_name = '' WHERE id = " + std::to_string(kDemoUser));
-  AppRun r = run(kToCircle + "tap #publishBtn\n" + kSettle + "dump\n");
+  AppRun r = run(kToCircle + "tap #publishBtn\n" + kSettle1s + "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   const auto dumps = dumpsOf(r.out);
   ASSERT_FALSE(dumps.empty());
@@ -256,7 +247,7 @@ TEST_F(CircleE2ETest, WithoutANicknameComposeLeadsToTheProfilePage) {
 
 
 // The same home, signed in: the app again, on the circle tab.
-const std::string kReopen = "wait-for 圈子 30\nwait 2\nwait-idle 10\ntap 圈子\n" + kSettle;
+const std::string kReopen = "wait-for 圈子 30\nwait 2\nwait-idle 10\ntap 圈子\n" + kSettle1s;
 
 std::string counter(int n) { return n == 0 ? std::string("赞") : "(" + std::to_string(n) + ")"; }
 
@@ -286,8 +277,8 @@ TEST_F(CircleE2ETest, PraiseAndWithdrawOnSomeoneElsesPostAgreeWithTheServer) {
     const int before = std::stoi(db.value(all));
     const int after = before + (praised ? -1 : 1);
     const std::string shot = (tmp / ("praise" + std::to_string(step) + ".png")).string();
-    AppRun r = run((step == 0 ? kToCircle : kReopen) + tapOn(text) + kSettle + "dump\ntap #zanBtn\n" + kSettle + "dump\nshot " + shot +
-            "\ntap #button\n" + kSettle + "dump\n");
+    AppRun r = run((step == 0 ? kToCircle : kReopen) + tapOn(text) + kSettle1s + "dump\ntap #zanBtn\n" + kSettle1s +
+                   "dump\nshot " + shot + "\ntap #button\n" + kSettle1s + "dump\n");
     ASSERT_EQ(r.code, 0) << r.err;
     const auto dumps = dumpsOf(r.out);
     ASSERT_GE(dumps.size(), 3u);
@@ -354,10 +345,11 @@ TEST_F(CircleE2ETest, PostPageCountsPagesCommentsAndDeletesTheOwnComment) {
     eventually([&] { return bool(row = live.row(newComment, 3)); }, 120s);
     return row;
   });
-  AppRun r = run(kToCircle + tapOn(post) + kSettle + "dump\n" + toEnd + "dump\n" +
+  AppRun r = run(kToCircle + tapOn(post) + kSettle1s + "dump\n" + toEnd + "dump\n" +
                  "tap #bottomTextView\ntype " + text + "\ntap #emoticonBtn\nwait 1\ntap #emotion_[微笑]\n" +
-                 "tap #bottomSendBtn\n" + kSettle + toEnd + "dump\nshot " + shot + "\ntap #deletBtn\nwait 1\ndump\ntap 确定\n" +
-                 kSettle + "dump\n" + tapOn(last) + "wait 1\ntype 好的\ntap #bottomSendBtn\n" + kSettle);
+                 "tap #bottomSendBtn\n" + kSettle1s + toEnd + "dump\nshot " + shot +
+                 "\ntap #deletBtn\nwait 1\ndump\ntap 确定\n" + kSettle1s + "dump\n" + tapOn(last) +
+                 "wait 1\ntype 好的\ntap #bottomSendBtn\n" + kSettle1s);
   ASSERT_EQ(r.code, 0) << r.err;
   const auto dumps = dumpsOf(r.out);
   ASSERT_GE(dumps.size(), 5u);
@@ -418,10 +410,10 @@ TEST_F(CircleE2ETest, PublishWithTextEmoticonAndTwoPhotosThenDeleteIt) {
   ASSERT_TRUE(db.isOpen());
   // The picker lists the bundle's sample photos: the first two.
   auto compose = [&](const std::string& words, const std::string& expected) {
-    return "tap #publishBtn\n" + kSettle + "tap #textView\ntype " + words +
-           "\ntap #emoticonBtn\nwait 1\ntap #emotion_[微笑]\ntap #addPhotoCell\nwait 1\ntap 手机相册选择\n" + kSettle +
-           "tap #photoPickerCell0\ntap #photoPickerCell1\ntap #photoPickerDone\n" + kSettle + "dump\n" +
-           "tap 发布\nwait-for \"" + expected + "\" 30\ndump\nwait 3\n" + kSettle + "dump\n";
+    return "tap #publishBtn\n" + kSettle1s + "tap #textView\ntype " + words +
+           "\ntap #emoticonBtn\nwait 1\ntap #emotion_[微笑]\ntap #addPhotoCell\nwait 1\ntap 手机相册选择\n" + kSettle1s +
+           "tap #photoPickerCell0\ntap #photoPickerCell1\ntap #photoPickerDone\n" + kSettle1s + "dump\n" +
+           "tap 发布\nwait-for \"" + expected + "\" 30\ndump\nwait 3\n" + kSettle1s + "dump\n";
   };
   const std::string mine = "SELECT id, content, images FROM messages WHERE user_id = " + std::to_string(kDemoUser) +
                            " AND content = ";
@@ -433,7 +425,8 @@ TEST_F(CircleE2ETest, PublishWithTextEmoticonAndTwoPhotosThenDeleteIt) {
     return row;
   });
   AppRun r = run(kToCircle + compose("今天走了八千步", "每日首次发布动态 +5 金币") + compose("再来一条", "发布成功") +
-                 tapOn("再来一条\xEF\xBF\xBC") + kSettle + "tap #deletBtn\nwait 1\ndump\ntap 确定\n" + kSettle + "dump\n");
+                 tapOn("再来一条\xEF\xBF\xBC") + kSettle1s + "tap #deletBtn\nwait 1\ndump\ntap 确定\n" + kSettle1s +
+                 "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   const auto dumps = dumpsOf(r.out);
   ASSERT_GE(dumps.size(), 8u);
@@ -501,9 +494,9 @@ TEST_F(CircleE2ETest, PosterTrendsTabsTitleEmptyTextAndPraisers) {
       " AND NOT EXISTS (SELECT 1 FROM messages m WHERE m.user_id = u.id) LIMIT 1");
   ASSERT_NE(silent, "<no row>");
 
-  AppRun r = run(kToCircle + tapOn(posterName) + kSettle + "dump\n" + "swipe 187 600 187 150\nwait 1\n" + kSettle +
-                 "dump\ntap #button\n" + kSettle + tapOn(post) + kSettle + "tap #praiseLabel\n" + kSettle + "dump\n" +
-                 tapOn(silent) + kSettle + "dump\n");
+  AppRun r = run(kToCircle + tapOn(posterName) + kSettle1s + "dump\n" + "swipe 187 600 187 150\nwait 1\n" + kSettle1s +
+                 "dump\ntap #button\n" + kSettle1s + tapOn(post) + kSettle1s + "tap #praiseLabel\n" + kSettle1s +
+                 "dump\n" + tapOn(silent) + kSettle1s + "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   const auto dumps = dumpsOf(r.out);
   ASSERT_GE(dumps.size(), 4u);

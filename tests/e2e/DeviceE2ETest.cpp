@@ -14,11 +14,6 @@ using screen::textOf;
 using screen::shownOf;
 using screen::title;
 
-// A reply that shows nothing of its own, then what it changed.
-const std::string kSettle = "wait 0.3\nwait-idle 15\nwait 0.3\n";
-const std::string kBack = "tap 16 42\n" + kSettle;
-const std::string kToDiscovery = kSignInDemoUser + "wait 2\nwait-idle 15\ntap 发现\nwait-for 健康小助手 30\n" + kSettle;
-const int kDemoUser = 10001;
 // The demo world's sleep app: unbound, its return link carries a longer name ending in its own
 // param_name before the code ("xcode=1&code=…").
 const int kSleepApp = 1203002;
@@ -69,7 +64,7 @@ TEST_F(DeviceE2ETest, MeterReadingShowsLiveThenStoredOnceAndManualRecordOpens) {
                              "meter reading 137 86 73\nmeter on\nwait-for 开始测量 30\n" + kSettle + "dump\n" +
                              "tap 开始测量\nwait 1.5\ndump\n"
                              "wait 6\nwait-idle 15\n" + kSettle + "dump\n" +
-                             "tap 手动记录\nwait-for 最近的血压记录： 30\n" + kSettle + "dump\n" + kBack +
+                             "tap 手动记录\nwait-for 最近的血压记录： 30\n" + kSettle + "dump\n" + kBackAndSettle +
                              // Back on the page: a new search finds the meter again, which must
                              // not hand in the old reading a second time.
                              "wait-for 开始测量 30\nwait 2\nwait-idle 15\n" + kSettle + "dump\n");
@@ -138,7 +133,7 @@ TEST_F(DeviceE2ETest, PartnerBoundThroughItsPageShowsBoundOnTheNextVisit) {
                              "tap 立即绑定\nwait-for 同意授权 30\n" + kSettle + "dump\n" +
                              "tap 同意授权\nwait-for 绑定成功 30\ndump\nwait 2\n" + kSettle + "dump\n" +
                              // A new visit.
-                             kBack + "tap 设备&app\nwait-for 设备&app管理 30\n" + kSettle + "tap 步数\n" +
+                             kBackAndSettle + "tap 设备&app\nwait-for 设备&app管理 30\n" + kSettle + "tap 步数\n" +
                              kSettle + "tap 睡眠\n" + kSettle + "dump\n");
   ASSERT_EQ(r.code, 0) << r.err << r.out.substr(r.out.size() > 6000 ? r.out.size() - 6000 : 0);
   const auto dumps = dumpsOf(r.out);
@@ -185,7 +180,7 @@ TEST_F(DeviceE2ETest, ScannedCodesOpenTheirPagesAndBackTurnsTheCameraOff) {
   // The scan button on the right of the discovery tab's bar.
   const std::string scan = "tap 351 42\nwait-for 扫一扫 30\n" + kSettle;
   auto scanned = [&](const std::string& picture) {
-    return scan + "camera " + picture + "\nwait 1\nwait-idle 15\n" + kSettle + "dump\n" + kBack;
+    return scan + "camera " + picture + "\nwait 1\nwait-idle 15\n" + kSettle + "dump\n" + kBackAndSettle;
   };
   AppRun r = app("home", kToDiscovery + scanned(marked) + scanned(aio) + scanned(text) + scan + "dump\n" +
                              "tap #backBtn\n" + kSettle + "dump\ncamera " + aio + "\nwait 1\n" + kSettle + "dump\n");

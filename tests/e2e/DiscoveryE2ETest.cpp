@@ -3,6 +3,7 @@
 // (shared through the window host's sheet); the health-assistant list to its end; the constitution
 // questionnaire to the diet plan and the partner's lists, dishes and ingredients, and back again.
 #include "E2ESupport.h"
+#include "TestPaths.h"
 
 #include <ctime>
 
@@ -12,41 +13,13 @@ using namespace e2e;
 using screen::dumpsOf;
 using screen::textOf;
 using screen::shownOf;
+using screen::subtree;
+using screen::textsOf;
 using screen::title;
 
-// A reply that shows nothing of its own, then what it changed.
-const std::string kSettle = "wait 0.3\nwait-idle 15\nwait 0.3\n";
 // A swipe's scrolling runs on after the finger leaves, for up to 3.5 s; a tap before it has
 // stopped only stops it.
 const std::string kAfterSwipe = "wait 3.8\nwait-idle 15\n";
-const int kDemoUser = 10001;
-
-// The lines of the view with that identifier and of the views inside it.
-std::string subtree(const std::string& dump, const std::string& identifier) {
-  const auto at = dump.find(" #" + identifier + " (");
-  if (at == std::string::npos) return "";
-  const auto start = dump.rfind('\n', at) + 1;
-  const auto depth = dump.find_first_not_of(' ', start) - start;
-  auto end = dump.find('\n', at);
-  while (end != std::string::npos && end + 1 < dump.size()) {
-    const auto next = end + 1;
-    if (dump.find_first_not_of(' ', next) - next <= depth) break;
-    end = dump.find('\n', next);
-  }
-  return dump.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
-}
-
-std::vector<std::string> textsOf(const std::string& dump, const std::string& identifier) {
-  std::vector<std::string> out;
-  for (auto& s : shownOf(dump, identifier)) out.push_back(s.text);
-  return out;
-}
-
-std::string repeat(const std::string& step, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += step;
-  return out;
-}
 
 std::tm inChina(const std::string& seconds) {
   std::time_t t = std::stoll(seconds) + 8 * 3600;
@@ -88,14 +61,14 @@ class DiscoveryE2ETest : public AppE2ETest {
     std::ofstream(tmp / "window.script") << script;
     // SDL draws through its software renderer (Mesa's GL leaks under the sanitizers) and opens
     // D-Bus for input methods, which leaves an error unfreed without a session bus.
-    std::ofstream(tmp / "window-lsan.supp") << readText(BEXO_LSAN_SUPPRESSIONS) << "leak:libdbus-1.so\n";
+    std::ofstream(tmp / "window-lsan.supp") << readText(testpaths::lsanSuppressions()) << "leak:libdbus-1.so\n";
     std::map<std::string, std::string> env = childEnv;
     env["BEXO_SERVER"] = serverAddress();
     env["BEXO_IMAGE_HOST"] = serverAddress();
     env["SDL_RENDER_DRIVER"] = "software";
     env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
     env["LSAN_OPTIONS"] = "suppressions=" + (tmp / "window-lsan.supp").string();
-    Child child({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", BEXO_APP_BINARY, "--script",
+    Child child({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", testpaths::appBinary(), "--script",
                  (tmp / "window.script").string(), "--home", (tmp / home).string()},
                 env, tmp / "window.out", tmp / "window.err");
     AppRun r;
@@ -113,8 +86,6 @@ class DiscoveryE2ETest : public AppE2ETest {
     return nlohmann::json::parse(res->body, nullptr, false);
   }
 };
-
-const std::string kToDiscovery = kSignInDemoUser + "wait 2\nwait-idle 15\ntap 发现\nwait-for 健康小助手 30\n" + kSettle;
 
 TEST_F(DiscoveryE2ETest, TabShowsNoticesTestsAndGroupsWhosePagesOpenAndShare) {
   Database db(tmp / "server.sqlite");

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "TestPaths.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -161,8 +163,8 @@ struct AppRun {
 class AppE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string(BEXO_SERVER_BINARY).empty()) GTEST_SKIP() << "bexo-server is not built";
-    std::vector<std::string> args{BEXO_SERVER_BINARY, "--port", "0", "--db", (tmp / "server.sqlite").string(),
+    if (testpaths::serverBinary().empty()) GTEST_SKIP() << "bexo-server is not built";
+    std::vector<std::string> args{testpaths::serverBinary(), "--port", "0", "--db", (tmp / "server.sqlite").string(),
                                   "--seed", "demo"};
     args.insert(args.end(), serverArgs.begin(), serverArgs.end());
     server_ = std::make_unique<Child>(args, childEnv, tmp / "server.out", tmp / "server.log");
@@ -195,8 +197,8 @@ class AppE2ETest : public ::testing::Test {
     env["BEXO_IMAGE_HOST"] = serverAddress();
     // The app is built with the sanitizers: font caches live for the process by design.
     if (!std::getenv("LSAN_OPTIONS"))
-      env["LSAN_OPTIONS"] = "suppressions=" + (fs::path(BEXO_TEST_DATA_DIR).parent_path() / "lsan.supp").string();
-    std::vector<std::string> args{BEXO_APP_BINARY, "--headless", "--script", (tmp / (name + ".script")).string(),
+      env["LSAN_OPTIONS"] = "suppressions=" + testpaths::lsanSuppressions();
+    std::vector<std::string> args{testpaths::appBinary(), "--headless", "--script", (tmp / (name + ".script")).string(),
                                   "--home", (tmp / home).string()};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     Child child(args, env, tmp / (name + ".out"), tmp / (name + ".err"));
@@ -310,6 +312,15 @@ inline std::size_t count(const std::string& text, const std::string& part) {
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+inline std::string repeat(const std::string& step, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += step;
+  return out;
+}
+
+// One of the pictures the camera and photo library stand-ins offer.
+inline std::string samplePhoto(const std::string& name) { return testpaths::resourceDir() + "/SamplePhotos/" + name; }
+
 // Reading what a script's `dump` wrote.
 namespace screen {
 
@@ -355,6 +366,28 @@ inline std::vector<Shown> shownOf(const std::string& dump, const std::string& id
   return out;
 }
 
+// The texts of the views with that identifier, top first ("" for those without).
+inline std::vector<std::string> textsOf(const std::string& dump, const std::string& identifier) {
+  std::vector<std::string> out;
+  for (const auto& v : shownOf(dump, identifier)) out.push_back(v.text);
+  return out;
+}
+
+// The lines of the view with that identifier and of the views inside it.
+inline std::string subtree(const std::string& dump, const std::string& identifier) {
+  const auto at = dump.find(" #" + identifier + " (");
+  if (at == std::string::npos) return "";
+  const auto start = dump.rfind('\n', at) + 1;
+  const auto depth = dump.find_first_not_of(' ', start) - start;
+  auto end = dump.find('\n', at);
+  while (end != std::string::npos && end + 1 < dump.size()) {
+    const auto next = end + 1;
+    if (dump.find_first_not_of(' ', next) - next <= depth) break;
+    end = dump.find('\n', next);
+  }
+  return dump.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+}
+
 inline std::string title(const std::string& text) { return "NavigationTitle (0,20,375,44) \"" + text + "\""; }
 
 }  // namespace screen
@@ -377,5 +410,32 @@ tap #loginBtn
 wait-for 圈子 30
 dump
 )";
+
+// The demo world's user, the one kSignInDemoUser signs in.
+inline constexpr int kDemoUser = 10001;
+
+// A reply that shows nothing of its own, then what it changed. The slower form gives the app's
+// animations a whole second of its clock either side.
+inline const std::string kSettle = "wait 0.3\nwait-idle 15\nwait 0.3\n";
+inline const std::string kSettle1s = "wait 1\nwait-idle 10\nwait 1\n";
+
+// The navigation bar's back button, and the page below once it has settled.
+inline const std::string kBack = "tap 16 42\nwait 1\n";
+inline const std::string kBackAndSettle = "tap 16 42\n" + kSettle;
+
+// The signed-in home once its replies are in and the sign-in message has gone.
+inline const std::string kHomeReady = "wait-for 健走 30\nwait 2\nwait-idle 10\n";
+
+// A common task page covers the window with its first-run guide once its data is in, once a home:
+// the step makes sure the guide is there rather than tap the page, then taps it away.
+inline const std::string kPastCommonGuide = "wait-idle 10\nwait 1\nwait-for #mealsCoverView 10\ntap 187 600\nwait 1\n";
+
+inline const std::string kToDiscovery =
+    kSignInDemoUser + "wait 2\nwait-idle 15\ntap 发现\nwait-for 健康小助手 30\n" + kSettle;
+
+// The task walks' day in China time, a Wednesday: its morning, where both programs' clocks start
+// unless a walk needs another hour, and the day as the server stores it.
+inline const char* const kToday = "2026-03-04 10:00";
+inline const std::string kTodayKey = "20260304";
 
 }  // namespace e2e

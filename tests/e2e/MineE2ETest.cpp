@@ -6,21 +6,21 @@
 #include <cmath>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 
 namespace {
 
 using namespace e2e;
 using screen::dumpsOf;
 using screen::shownOf;
+using screen::subtree;
 using screen::textOf;
+using screen::textsOf;
 using screen::title;
 
-// A reply that shows nothing of its own, then what it changed.
-const std::string kSettle = "wait 0.3\nwait-idle 15\nwait 0.3\n";
-const std::string kBack = "tap 16 42\n" + kSettle;
 const std::string kToHome = kSignInDemoUser + "wait-for 健走 30\nwait 2\nwait-idle 15\n" + kSettle;
 const std::string kToMe = "tap 328 640\nwait-for 我的体检报告 30\n" + kSettle;
-const std::string kDemoUser = "10001";
+const std::string kDemoUserText = std::to_string(kDemoUser);
 
 // The newest dumps of a run: mine(i) is the i-th of the last n.
 struct Dumps {
@@ -49,27 +49,6 @@ std::string besideOf(const std::string& dump, const std::string& label, const st
 // A profile editor row's value.
 std::string rowValue(const std::string& dump, const std::string& rowTitle) {
   return besideOf(dump, "nickNameLabel", rowTitle, "infoLabel");
-}
-
-// The lines of the view with that identifier and of the views inside it.
-std::string subtree(const std::string& dump, const std::string& identifier) {
-  const auto at = dump.find(" #" + identifier + " (");
-  if (at == std::string::npos) return "";
-  const auto start = dump.rfind('\n', at) + 1;
-  const auto depth = dump.find_first_not_of(' ', start) - start;
-  auto end = dump.find('\n', at);
-  while (end != std::string::npos && end + 1 < dump.size()) {
-    const auto next = end + 1;
-    if (dump.find_first_not_of(' ', next) - next <= depth) break;
-    end = dump.find('\n', next);
-  }
-  return dump.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
-}
-
-std::vector<std::string> textsOf(const std::string& dump, const std::string& identifier) {
-  std::vector<std::string> out;
-  for (const auto& v : shownOf(dump, identifier)) out.push_back(v.text);
-  return out;
 }
 
 // A PNG's size from its header; none for anything else.
@@ -139,8 +118,6 @@ std::array<double, 3> middleColour(const Picture& picture, double x, double y, d
                                            << shown[2] << " for " << wanted[0] << "," << wanted[1] << "," << wanted[2];
   return ::testing::AssertionSuccess();
 }
-
-std::string samplePhoto(const std::string& name) { return std::string(BEXO_RESOURCE_DIR) + "/SamplePhotos/" + name; }
 
 class MineE2ETest : public AppE2ETest {
  protected:
@@ -251,14 +228,14 @@ TEST_F(MineE2ETest, WizardStoresTheProfileTheNewUserPickedAndTheMeTabAsksForANic
 TEST_F(MineE2ETest, AvatarFromTheAlbumIsStoredLocallyAndOnTheServerAt300Square) {
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
-  const std::string before = db.value("SELECT portrait FROM users WHERE id = " + kDemoUser);
+  const std::string before = db.value("SELECT portrait FROM users WHERE id = " + kDemoUserText);
 
   AppRun run = app("home", kToHome + kToMe + "photo " + samplePhoto("fruit-bowl.jpg") + "\n" +
                                "tap #nameLabel\nwait-for 编辑个人信息 10\n" + kSettle + "dump\nshot " +
                                (tmp / "before.png").string() +
                                "\ntap #iconImageView\nwait-for 手机相册选择 10\ntap 手机相册选择\nwait 1\n" +
                                "tap #photoCell0\nwait 1\n" + kSettle + "dump\nshot " + (tmp / "editor.png").string() +
-                               "\n" + kBack + "dump\nshot " + (tmp / "me.png").string() + "\n");
+                               "\n" + kBackAndSettle + "dump\nshot " + (tmp / "me.png").string() + "\n");
   ASSERT_EQ(run.code, 0) << run.err << tail(run.out);
   const Dumps mine{dumpsOf(run.out), 3};
   ASSERT_GE(mine.all.size(), mine.n);
@@ -271,7 +248,7 @@ TEST_F(MineE2ETest, AvatarFromTheAlbumIsStoredLocallyAndOnTheServerAt300Square) 
   EXPECT_EQ(*local, std::pair(300, 300));
 
   // The server's portrait names a stored picture, itself a 300 × 300 PNG.
-  auto portrait = awaitRow(db, "SELECT portrait FROM users WHERE id = " + kDemoUser, 1,
+  auto portrait = awaitRow(db, "SELECT portrait FROM users WHERE id = " + kDemoUserText, 1,
                            [&](const auto& row) { return row[0] != before; });
   ASSERT_TRUE(portrait);
   const std::string path = (*portrait)[0];
@@ -296,7 +273,7 @@ TEST_F(MineE2ETest, AvatarFromTheAlbumIsStoredLocallyAndOnTheServerAt300Square) 
 TEST_F(MineE2ETest, HeightAndWeightEditorsOpenOnTheStoredValuesAndSaveOnlyAMove) {
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
-  auto stored = db.row("SELECT height, weight FROM users WHERE id = " + kDemoUser, 2);
+  auto stored = db.row("SELECT height, weight FROM users WHERE id = " + kDemoUserText, 2);
   ASSERT_TRUE(stored);
   const std::string height = (*stored)[0], weight = (*stored)[1];
   ASSERT_NE(height, "160") << "the demo user's height differs from the wizard's";
@@ -304,8 +281,8 @@ TEST_F(MineE2ETest, HeightAndWeightEditorsOpenOnTheStoredValuesAndSaveOnlyAMove)
 
   // Each editor opened and left untouched, then opened and dragged.
   const std::string toEditor = kToHome + kToMe + "tap #nameLabel\nwait-for 编辑个人信息 10\n" + kSettle + "dump\n";
-  AppRun untouched = app("home", toEditor + "tap 身高\nwait-for 身高 10\nwait 1\ndump\n" + kBack +
-                                     "tap 体重\nwait-for 体重 10\nwait 1\ndump\n" + kBack + "dump\n");
+  AppRun untouched = app("home", toEditor + "tap 身高\nwait-for 身高 10\nwait 1\ndump\n" + kBackAndSettle +
+                                     "tap 体重\nwait-for 体重 10\nwait 1\ndump\n" + kBackAndSettle + "dump\n");
   ASSERT_EQ(untouched.code, 0) << untouched.err << tail(untouched.out);
   const Dumps first{dumpsOf(untouched.out), 4};
   ASSERT_GE(first.all.size(), first.n);
@@ -321,8 +298,8 @@ TEST_F(MineE2ETest, HeightAndWeightEditorsOpenOnTheStoredValuesAndSaveOnlyAMove)
 
   AppRun moved =
       app("home", "wait-for 健走 30\nwait-idle 15\n" + kToMe + "tap #nameLabel\nwait-for 编辑个人信息 10\n" + kSettle +
-                      "tap 身高\nwait-for 身高 10\nwait 1\nswipe 50 380 50 330\nwait 3\ndump\n" + kBack +
-                      "tap 体重\nwait-for 体重 10\nwait 1\nswipe 260 490 200 490\nwait 3\ndump\n" + kBack + "dump\n");
+                      "tap 身高\nwait-for 身高 10\nwait 1\nswipe 50 380 50 330\nwait 3\ndump\n" + kBackAndSettle +
+                      "tap 体重\nwait-for 体重 10\nwait 1\nswipe 260 490 200 490\nwait 3\ndump\n" + kBackAndSettle + "dump\n");
   ASSERT_EQ(moved.code, 0) << moved.err << tail(moved.out);
   const Dumps second{dumpsOf(moved.out), 3};
   ASSERT_GE(second.all.size(), second.n);
@@ -336,7 +313,7 @@ TEST_F(MineE2ETest, HeightAndWeightEditorsOpenOnTheStoredValuesAndSaveOnlyAMove)
   EXPECT_NE(newWeight, weight);
   EXPECT_EQ(rowValue(second(2), "身高"), newHeight + "cm") << second(2);
   EXPECT_EQ(rowValue(second(2), "体重"), newWeight + "kg") << second(2);
-  auto saved = awaitRow(db, "SELECT height, weight FROM users WHERE id = " + kDemoUser, 2,
+  auto saved = awaitRow(db, "SELECT height, weight FROM users WHERE id = " + kDemoUserText, 2,
                         [&](const auto& row) { return row[0] == newHeight && row[1] == newWeight; });
   ASSERT_TRUE(saved);
   EXPECT_EQ(*saved, (std::vector<std::string>{newHeight, newWeight}));
@@ -348,15 +325,15 @@ TEST_F(MineE2ETest, HeightAndWeightEditorsOpenOnTheStoredValuesAndSaveOnlyAMove)
 TEST_F(MineE2ETest, CoinsShowTheServersTotalPageToTheEndListExchangesAndTheShopWalksItsHistory) {
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
-  const std::string total = db.value("SELECT coin FROM users WHERE id = " + kDemoUser);
-  ASSERT_EQ(db.value("SELECT SUM(coin) FROM coin_records WHERE user_id = " + kDemoUser), total);
-  const int earned = std::stoi(db.value("SELECT COUNT(*) FROM coin_records WHERE coin > 0 AND user_id = " + kDemoUser));
+  const std::string total = db.value("SELECT coin FROM users WHERE id = " + kDemoUserText);
+  ASSERT_EQ(db.value("SELECT SUM(coin) FROM coin_records WHERE user_id = " + kDemoUserText), total);
+  const int earned = std::stoi(db.value("SELECT COUNT(*) FROM coin_records WHERE coin > 0 AND user_id = " + kDemoUserText));
   const int pages = (earned + 9) / 10;
   ASSERT_GE(pages, 3) << "the demo user has several pages";
   auto newest = [&](const std::string& sign) {
     std::vector<std::string> titles;
     for (int i = 0; i < 3; ++i)
-      titles.push_back(db.value("SELECT reason FROM coin_records WHERE coin " + sign + " 0 AND user_id = " + kDemoUser +
+      titles.push_back(db.value("SELECT reason FROM coin_records WHERE coin " + sign + " 0 AND user_id = " + kDemoUserText +
                                 " ORDER BY time DESC, id DESC LIMIT 1 OFFSET " + std::to_string(i)));
     return titles;
   };
@@ -379,8 +356,8 @@ TEST_F(MineE2ETest, CoinsShowTheServersTotalPageToTheEndListExchangesAndTheShopW
                                "dump\n"
                                "# the goods name is a link sharing its line with the price: a point on the name\n"
                                "tap 80 164\nwait-for " +
-                               goodsName + " 10\n" + kSettle + "dump\n" + kBack + "wait-for " + goodsLine +
-                               " 10\ndump\n" + kBack + "wait-for 如何赚取金币？ 10\ndump\n");
+                               goodsName + " 10\n" + kSettle + "dump\n" + kBackAndSettle + "wait-for " + goodsLine +
+                               " 10\ndump\n" + kBackAndSettle + "wait-for 如何赚取金币？ 10\ndump\n");
   ASSERT_EQ(run.code, 0) << run.err << tail(run.out);
   const Dumps mine{dumpsOf(run.out), 7};
   ASSERT_GE(mine.all.size(), mine.n);
@@ -436,12 +413,12 @@ TEST_F(MineE2ETest, CoinsShowTheServersTotalPageToTheEndListExchangesAndTheShopW
 TEST_F(MineE2ETest, UnreadMessagesAndTheReportCounterGoOnceSeen) {
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
-  ASSERT_EQ(db.value("SELECT COUNT(*) FROM aio_reports WHERE read = 0 AND user_id = " + kDemoUser), "3");
+  ASSERT_EQ(db.value("SELECT COUNT(*) FROM aio_reports WHERE read = 0 AND user_id = " + kDemoUserText), "3");
 
   const std::string badge = R"re("我的"\n\s+Label #badge \([^)]*\) "([^"]*)")re";
   const std::string toMessages = "tap 22 42\nwait-for 消息 10\n" + kSettle;
-  AppRun run = app("home", kToHome + "dump\n" + toMessages + "dump\n" + kBack + toMessages + "dump\n" + kBack + kToMe +
-                               "dump\ntap 我的体检报告\n" + kSettle + "dump\n" + kBack +
+  AppRun run = app("home", kToHome + "dump\n" + toMessages + "dump\n" + kBackAndSettle + toMessages + "dump\n" + kBackAndSettle + kToMe +
+                               "dump\ntap 我的体检报告\n" + kSettle + "dump\n" + kBackAndSettle +
                                "dump\n"
                                "# the tasks home asks the server again as it comes back on screen\n"
                                "tap 47 640\nwait-for 健走 10\nwait-idle 15\n" +
@@ -471,7 +448,7 @@ TEST_F(MineE2ETest, UnreadMessagesAndTheReportCounterGoOnceSeen) {
   }
   EXPECT_TRUE(contains(mine(7), "\"我的体检报告\"")) << mine(7);
   EXPECT_GE(served("GET /rest/3.0/user/mine/"), 2u) << "the tasks home asked again after the report page";
-  EXPECT_EQ(db.value("SELECT COUNT(*) FROM aio_reports WHERE read = 0 AND user_id = " + kDemoUser), "0");
+  EXPECT_EQ(db.value("SELECT COUNT(*) FROM aio_reports WHERE read = 0 AND user_id = " + kDemoUserText), "0");
 }
 
 TEST_F(MineE2ETest, FeedbackReachesTheServerAndItsMessageShows) {
@@ -484,7 +461,7 @@ TEST_F(MineE2ETest, FeedbackReachesTheServerAndItsMessageShows) {
   ASSERT_TRUE(db.isOpen());
   auto stored = awaitRow(db, "SELECT user_id, text FROM feedback ORDER BY id DESC", 2);
   ASSERT_TRUE(stored) << "the feedback was stored";
-  EXPECT_EQ(*stored, (std::vector<std::string>{kDemoUser, text}));
+  EXPECT_EQ(*stored, (std::vector<std::string>{kDemoUserText, text}));
   EXPECT_EQ(db.value("SELECT COUNT(*) FROM feedback"), "1");
 }
 
@@ -558,7 +535,7 @@ TEST_F(MineE2ETest, InvitationsShowTheCodeAndFriendsAndANewUserEntersACodeOnce) 
   EXPECT_EQ(textOf(inviter(0), "myInvitationCodeLabel"), "BEXO88") << inviter(0);
   EXPECT_EQ(textOf(inviter(0), "invitationFriendsLabel"), "1") << inviter(0);
   EXPECT_EQ(textOf(inviter(0), "rewardGold"),
-            db.value("SELECT SUM(inviter_coin) FROM invite_redemptions WHERE inviter_id = " + kDemoUser))
+            db.value("SELECT SUM(inviter_coin) FROM invite_redemptions WHERE inviter_id = " + kDemoUserText))
       << inviter(0);
 
   const std::string phone = "13912340009";
@@ -570,7 +547,7 @@ TEST_F(MineE2ETest, InvitationsShowTheCodeAndFriendsAndANewUserEntersACodeOnce) 
                    kSettle +
                    "tap #writeInvitationTextField\ntype BEXO88\ntap #writeInvitationBtn\n"
                    "wait-for 邀请码使用成功 15\nwait-for #completeInvitationLabel 10\n" +
-                   kSettle + "dump\n" + "# the message's mask takes every touch while it shows\nwait 3\n" + kBack +
+                   kSettle + "dump\n" + "# the message's mask takes every touch while it shows\nwait 3\n" + kBackAndSettle +
                    "dump\ntap #invitationFriendsTopView\nwait-for #completeInvitationLabel 10\n" + kSettle + "dump\n");
   ASSERT_EQ(join.code, 0) << join.err << tail(join.out);
   const Dumps mine{dumpsOf(join.out), 4};
@@ -587,8 +564,8 @@ TEST_F(MineE2ETest, InvitationsShowTheCodeAndFriendsAndANewUserEntersACodeOnce) 
   EXPECT_EQ(served("POST /rest/3.0/invite/code/"), 1u) << "the code was entered once";
   auto redemption = db.row("SELECT code, inviter_id FROM invite_redemptions WHERE user_id = " + id, 2);
   ASSERT_TRUE(redemption);
-  EXPECT_EQ(*redemption, (std::vector<std::string>{"BEXO88", kDemoUser}));
-  EXPECT_EQ(db.value("SELECT COUNT(*) FROM invite_redemptions WHERE inviter_id = " + kDemoUser), "2");
+  EXPECT_EQ(*redemption, (std::vector<std::string>{"BEXO88", kDemoUserText}));
+  EXPECT_EQ(db.value("SELECT COUNT(*) FROM invite_redemptions WHERE inviter_id = " + kDemoUserText), "2");
 }
 
 }  // namespace

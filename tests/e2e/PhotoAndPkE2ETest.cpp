@@ -2,6 +2,7 @@
 // stand-in server's demo world, in China time from a chosen start: the server's clock sits in the
 // breakfast window, the app's is moved by each script.
 #include "E2ESupport.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -10,21 +11,14 @@ using screen::dumpsOf;
 using screen::textOf;
 using screen::title;
 
-const char* kServerStart = "2026-03-04 07:30";
-const std::string kToday = "20260304";
-// The signed-in home, once its replies are in and the sign-in message has gone.
-const std::string kHomeReady = "wait-for 健走 30\nwait 2\nwait-idle 10\n";
-// A common page covers the window with its first-run guide once its data is in; a tap removes it.
-const std::string kPastGuide = "wait-idle 10\nwait 1\nwait-for #mealsCoverView 10\ntap 187 600\nwait 1\n";
+const char* kServerStart = "2026-03-04 07:30";  // on kTodayKey
 // The home list is long: a tap while it still glides only stops it, hence the long waits.
-const std::string kToMeals = kHomeReady + "swipe 187 500 187 300\nwait 10\ntap 吃好三餐\n" + kPastGuide;
-const std::string kToFruit = kHomeReady + "swipe 187 500 187 200\nwait 10\ntap 水果早晚餐\n" + kPastGuide;
+const std::string kToMeals = kHomeReady + "swipe 187 500 187 300\nwait 10\ntap 吃好三餐\n" + kPastCommonGuide;
+const std::string kToFruit = kHomeReady + "swipe 187 500 187 200\nwait 10\ntap 水果早晚餐\n" + kPastCommonGuide;
 // These pages have no guide.
 const std::string kToEye = kHomeReady + "swipe 187 500 187 300\nwait 10\ntap 眼保健操\nwait-idle 10\nwait 1\n";
 const std::string kToSnacks = kHomeReady + "swipe 187 600 187 100\nwait 10\ntap 少吃零食\nwait-idle 10\nwait 1\n";
 const std::string kToSpine = kHomeReady + "swipe 187 600 187 100\nwait 10\ntap 护脊操\nwait-idle 10\nwait 1\n";
-// A reply that shows nothing of its own, then what it changed.
-const std::string kSettle = "wait 1\nwait-idle 10\nwait 1\n";
 
 class PhotoAndPkE2ETest : public AppE2ETest {
  protected:
@@ -34,8 +28,6 @@ class PhotoAndPkE2ETest : public AppE2ETest {
   }
   AppRun appAt(const std::string& clock, const std::string& script) { return app("home", script, {"--clock", clock}); }
 };
-
-std::string samplePhoto(const std::string& name) { return std::string(BEXO_RESOURCE_DIR) + "/SamplePhotos/" + name; }
 
 // A frame's position as (x, y, width, height), from a dump line with that text before it.
 std::vector<double> frameAfter(const std::string& dump, const std::string& before) {
@@ -54,15 +46,15 @@ TEST_F(PhotoAndPkE2ETest, BreakfastPhotoIsPostedAndTheRebuiltPanelMovesOnToLunch
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
   const std::string breakfast = "SELECT f FROM task_days WHERE user_id = 10001 AND task_id = 3005 AND day = '" +
-                            kToday + "'";
+                            kTodayKey + "'";
   ASSERT_NE(db.value(breakfast), "1") << "the demo world must not hold today's breakfast already";
   const std::string before = (tmp / "before.png").string(), after = (tmp / "after.png").string();
 
   AppRun run = appAt("2026-03-04 07:30",
                      kSignInDemoUser + kToMeals + "dump\nshot " + before + "\nphoto " + samplePhoto("breakfast.jpg") +
                          "\ntap #threeMealsImg\nwait 1\ndump\ntap #shutterButton\nwait 1\ndump\n"
-                         "tap #usePhotoButton\n" + kSettle + "dump\ntap 发布\nwait-for 每日首次发布动态 +5 金币 10\n"
-                         "wait 2\n" + kSettle + "dump\nshot " + after + "\n");
+                         "tap #usePhotoButton\n" + kSettle1s + "dump\ntap 发布\nwait-for 每日首次发布动态 +5 金币 10\n"
+                         "wait 2\n" + kSettle1s + "dump\nshot " + after + "\n");
   ASSERT_EQ(run.code, 0) << run.err;
   auto dumps = dumpsOf(run.out);
   ASSERT_GE(dumps.size(), 5u) << run.out;
@@ -135,7 +127,7 @@ TEST_F(PhotoAndPkE2ETest, AnIncompleteProfileIsAskedToCompleteItBeforeTheCamera)
 
 TEST_F(PhotoAndPkE2ETest, TwoFruitPhotosThisMorningCloseTheMorning) {
   // Both photos posted from elsewhere already: more than the morning's one.
-  execute("INSERT OR REPLACE INTO task_days (user_id, task_id, day, target_id, dv) VALUES (10001, 3015, '" + kToday +
+  execute("INSERT OR REPLACE INTO task_days (user_id, task_id, day, target_id, dv) VALUES (10001, 3015, '" + kTodayKey +
           "', 301501, 2)");
   AppRun run = appAt("2026-03-04 09:00", kSignInDemoUser + kToFruit + "dump\n");
   ASSERT_EQ(run.code, 0) << run.err;
@@ -153,15 +145,15 @@ TEST_F(PhotoAndPkE2ETest, PkFromThePanelPlaysTheServersAttemptsToTheEnd) {
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
   // One PK played already today: two left of three.
-  execute("INSERT INTO pk_results (user_id, task_id, day, opponent_id, is_win, time) VALUES (10001, 3005, '" + kToday +
+  execute("INSERT INTO pk_results (user_id, task_id, day, opponent_id, is_win, time) VALUES (10001, 3005, '" + kTodayKey +
           "', 10002, 1, 0)");
   const std::string pkPlayed = "SELECT COUNT(*) FROM pk_results WHERE user_id = 10001 AND task_id = 3005 AND day = '" +
-                               kToday + "'";
+                               kTodayKey + "'";
   AppRun run = appAt("2026-03-04 09:00",
-                     kSignInDemoUser + kToMeals + "tap #pkBtnClick\n" + kSettle + "dump\n"
-                         "tap #enterbtn\n" + kSettle + "dump\ntap #pickerBtn3000\n" + kSettle + "dump\n"
-                         "tap #onceBtn\n" + kSettle + "tap #pickerBtn2000\n" + kSettle + "dump\n"
-                         "tap #closeBtn\nwait 1\ntap #pkBtnClick\n" + kSettle + "dump\n");
+                     kSignInDemoUser + kToMeals + "tap #pkBtnClick\n" + kSettle1s + "dump\n"
+                         "tap #enterbtn\n" + kSettle1s + "dump\ntap #pickerBtn3000\n" + kSettle1s + "dump\n"
+                         "tap #onceBtn\n" + kSettle1s + "tap #pickerBtn2000\n" + kSettle1s + "dump\n"
+                         "tap #closeBtn\nwait 1\ntap #pkBtnClick\n" + kSettle1s + "dump\n");
   ASSERT_EQ(run.code, 0) << run.err;
   auto dumps = dumpsOf(run.out);
   ASSERT_GE(dumps.size(), 5u) << run.out;
@@ -221,8 +213,8 @@ TEST_F(PhotoAndPkE2ETest, PanelPkWantsThreeMetDays) {
     AppRun run = appAt("2026-03-04 09:00",
                        (signedIn ? "" : kSignInDemoUser) + kHomeReady +
                            "swipe 187 500 187 300\nwait 10\ntap 吃好三餐\n" +
-                           (signedIn ? "wait-idle 10\nwait 1\n" : kPastGuide) + "tap #pkBtnClick\n" +
-                           (c.opens ? kSettle : "wait-for 至少达标三次才可以参加哦～ 5\n") + "dump\n");
+                           (signedIn ? "wait-idle 10\nwait 1\n" : kPastCommonGuide) + "tap #pkBtnClick\n" +
+                           (c.opens ? kSettle1s : "wait-for 至少达标三次才可以参加哦～ 5\n") + "dump\n");
     signedIn = true;
     ASSERT_EQ(run.code, 0) << run.err;
     const auto dumps = dumpsOf(run.out);
@@ -240,7 +232,7 @@ TEST_F(PhotoAndPkE2ETest, WalkingPkWantsFiveHundredStepsToday) {
                      kSignInDemoUser + kHomeReady + "steps 499\n" + toWalking +
                          "wait-for #stepCoverView 10\ntap 187 600\nwait 1\n"
                          "tap #pkBtn\nwait-for 至少要500步才可以参加哦～ 5\ndump\nwait 3\ntap 16 42\nwait 1\n"
-                         "steps 500\n" + toWalking + "tap #pkBtn\n" + kSettle + "dump\n");
+                         "steps 500\n" + toWalking + "tap #pkBtn\n" + kSettle1s + "dump\n");
   ASSERT_EQ(run.code, 0) << run.err;
   auto dumps = dumpsOf(run.out);
   ASSERT_GE(dumps.size(), 2u) << run.out;
@@ -257,9 +249,9 @@ TEST_F(PhotoAndPkE2ETest, SnackShareCardGoesToTheCircleWeChatAndQq) {
   const std::string card = (tmp / "card.png").string();
   AppRun run = appAt("2026-03-04 09:00",
                      kSignInDemoUser + kToSnacks + "tap #shareBtn\nwait 1\ndump\nshot " + card + "\n"
-                         "tap #shareBtnClick0\n" + kSettle + "dump\ntap 16 42\nwait 1\ntap 确定\n" + kSettle +
-                         "tap #shareBtn\nwait 1\ntap #shareBtnClick1\n" + kSettle +
-                         "tap #shareBtn\nwait 1\ntap #shareBtnClick2\n" + kSettle + "dump\n");
+                         "tap #shareBtnClick0\n" + kSettle1s + "dump\ntap 16 42\nwait 1\ntap 确定\n" + kSettle1s +
+                         "tap #shareBtn\nwait 1\ntap #shareBtnClick1\n" + kSettle1s +
+                         "tap #shareBtn\nwait 1\ntap #shareBtnClick2\n" + kSettle1s + "dump\n");
   ASSERT_EQ(run.code, 0) << run.err;
   auto dumps = dumpsOf(run.out);
   ASSERT_GE(dumps.size(), 3u) << run.out;

@@ -13,15 +13,10 @@ using screen::dumpsOf;
 using screen::textOf;
 using screen::title;
 
-const char* kToday = "2026-03-04 10:00";
-const std::string kBack = "tap 16 42\nwait 1\n";
 const std::string kMenu = "tap 351 42\nwait 1\n";
 // A page covers the window with its first-run guide once its data is in; a tap removes it. Each
 // kind of page shows it once a home: the script makes sure it is there rather than tap the page.
 const std::string kPastSportGuide = "wait-idle 10\nwait 1\nwait-for #stepCoverView 10\ntap 187 600\nwait 1\n";
-const std::string kPastCommonGuide = "wait-idle 10\nwait 1\nwait-for #mealsCoverView 10\ntap 187 600\nwait 1\n";
-// The signed-in home, once its replies are in and the sign-in message has gone.
-const std::string kHomeReady = "wait-for 健走 30\nwait 2\nwait-idle 10\n";
 
 class SportPagesE2ETest : public AppE2ETest {
  protected:
@@ -42,7 +37,7 @@ class SportPagesE2ETest : public AppE2ETest {
 };
 
 // The views of one dump with that identifier, as (left edge, text), left to right.
-std::vector<std::pair<double, std::string>> placed(const std::string& dump, const std::string& identifier) {
+std::vector<std::pair<double, std::string>> placedLeftToRight(const std::string& dump, const std::string& identifier) {
   std::vector<std::pair<double, std::string>> found;
   std::regex line("#" + identifier + R"re( \(([-0-9.]+),[^)]*\) "([^"]*)")re");
   for (std::sregex_iterator it(dump.begin(), dump.end(), line), end; it != end; ++it)
@@ -103,7 +98,7 @@ TEST_F(SportPagesE2ETest, WalkingShowsThePhonesStepsItsHistoryAndSharesThem) {
   EXPECT_EQ(textOf(page, "dataSourceLabel"), "数据来源：手机");
   EXPECT_FALSE(contains(page, "#goToSelectionBtn")) << "no stored \"did\": no no-data-source page";
   // Today closes the strip on the right; the target line is labelled with the target.
-  auto days = placed(page, "distanceDateLabel");
+  auto days = placedLeftToRight(page, "distanceDateLabel");
   ASSERT_GE(days.size(), 2u) << page;
   EXPECT_EQ(days.back().second, "今日");
   EXPECT_EQ(days[days.size() - 2].second, "3/03");
@@ -127,7 +122,7 @@ TEST_F(SportPagesE2ETest, WalkingShowsThePhonesStepsItsHistoryAndSharesThem) {
   // The swipe brings an older day under the strip's centre: its caption, steps as stored.
   const std::string& older = mine(1);
   std::string centred;
-  for (auto& [x, text] : placed(older, "distanceDateLabel"))
+  for (auto& [x, text] : placedLeftToRight(older, "distanceDateLabel"))
     if (x <= 187.5 && 187.5 < x + 50) centred = text;
   std::smatch md;
   ASSERT_TRUE(std::regex_match(centred, md, std::regex(R"((\d{1,2})/(\d\d))"))) << centred << older;

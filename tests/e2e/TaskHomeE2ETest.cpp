@@ -14,17 +14,17 @@
 namespace {
 
 using namespace e2e;
+using screen::dumpsOf;
+using screen::title;
 
-// A Wednesday morning; the demo user signed in on the six days before.
-const char* kToday = "2026-03-04 10:00";
-const std::string kBack = "tap 16 42\nwait 1\n";
 // A task page covers the window with its first-run guide once its data is in; a tap removes it.
-const std::string kPastGuide = "wait-idle 10\ntap 187 600\nwait 1\n";
+const std::string kPastGuideAtOnce = "wait-idle 10\ntap 187 600\nwait 1\n";
 
 class TaskHomeE2ETest : public AppE2ETest {
  protected:
   TaskHomeE2ETest() {
     childEnv["TZ"] = "Asia/Shanghai";
+    // A Wednesday; the demo user signed in on the six days before.
     serverArgs = {"--clock", kToday};
   }
   AppRun appAt(const std::string& clock, const std::string& script) { return app("home", script, {"--clock", clock}); }
@@ -55,7 +55,7 @@ double chinaTime(int y, int mo, int d, int h, int mi) {
 }
 
 // The views of one dump with that identifier, as (top edge, text), top to bottom.
-std::vector<std::pair<double, std::string>> placed(const std::string& dump, const std::string& identifier) {
+std::vector<std::pair<double, std::string>> placedTopDown(const std::string& dump, const std::string& identifier) {
   std::vector<std::pair<double, std::string>> found;
   std::regex line("#" + identifier + R"re( \([-0-9.]+,([-0-9.]+),[^)]*\)( "([^"]*)")?)re");
   for (std::sregex_iterator it(dump.begin(), dump.end(), line), end; it != end; ++it)
@@ -64,35 +64,21 @@ std::vector<std::pair<double, std::string>> placed(const std::string& dump, cons
   return found;
 }
 
-std::vector<std::string> textsOf(const std::string& dump, const std::string& identifier) {
+std::vector<std::string> textsTopDown(const std::string& dump, const std::string& identifier) {
   std::vector<std::string> out;
-  for (auto& [y, text] : placed(dump, identifier)) out.push_back(text);
+  for (auto& [y, text] : placedTopDown(dump, identifier)) out.push_back(text);
   return out;
 }
 
 // Each library row's task name and its "已领" text.
 std::map<std::string, std::string> shelfRows(const std::string& dump) {
   std::map<std::string, std::string> rows;
-  const auto got = placed(dump, "gotLabel");
-  for (const auto& [y, name] : placed(dump, "taskTypeLabel"))
+  const auto got = placedTopDown(dump, "gotLabel");
+  for (const auto& [y, name] : placedTopDown(dump, "taskTypeLabel"))
     for (const auto& [gy, text] : got)
       if (gy == y) rows[name] = text;
   return rows;
 }
-
-// The dumps of a run, in order: each starts with the app's window, listed first.
-std::vector<std::string> dumpsOf(const std::string& out) {
-  std::vector<std::string> dumps;
-  const std::string appWindow = "Window (0,0,375,667)\n";
-  for (auto at = out.find(appWindow); at != std::string::npos;) {
-    auto next = out.find("\n" + appWindow, at);
-    dumps.push_back(out.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at));
-    at = next == std::string::npos ? next : next + 1;
-  }
-  return dumps;
-}
-
-std::string title(const std::string& text) { return "NavigationTitle (0,20,375,44) \"" + text + "\""; }
 
 TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
   Database db(tmp / "server.sqlite");
@@ -102,9 +88,9 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
   AppRun home = appAt(kToday, kSignInDemoUser +
                                   "wait-for 健走 30\nwait 2\ndump\n"
                                   "swipe 187 550 187 400\nwait 5\ndump\n"
-                                  "tap 吃好三餐\nwait 1\ndump\n" + kPastGuide + kBack +
+                                  "tap 吃好三餐\nwait 1\ndump\n" + kPastGuideAtOnce + kBack +
                                   "swipe 187 250 187 600\nwait 3\n"
-                                  "tap 健走\nwait 1\ndump\n" + kPastGuide + kBack +
+                                  "tap 健走\nwait 1\ndump\n" + kPastGuideAtOnce + kBack +
                                   "tap 签到+20\nwait-for \"连续签到第7天 +20金币\" 10\ndump\n"
                                   "wait 3\nwait-for 明日+20\ndump\ntap 明日+20\n"
                                   "tap 任务库\nwait-for 健康任务库 10\n" + kBack +
@@ -116,18 +102,18 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
   ASSERT_GE(dumps.size(), 7u) << home.out;
   auto mine = [&](int i) -> const std::string& { return dumps[dumps.size() - 7 + i]; };
   // Rows in the server's order, three on the first screen, the next five once scrolled.
-  EXPECT_EQ(textsOf(mine(0), "taskLabel"), (std::vector<std::string>{"健走", "跑步", "骑行"}));
-  EXPECT_EQ(textsOf(mine(1), "taskLabel"),
+  EXPECT_EQ(textsTopDown(mine(0), "taskLabel"), (std::vector<std::string>{"健走", "跑步", "骑行"}));
+  EXPECT_EQ(textsTopDown(mine(1), "taskLabel"),
             (std::vector<std::string>{"跑步", "骑行", "吃好三餐", "眼保健操", "按时睡觉"}));
-  EXPECT_EQ(textsOf(mine(0), "goldLabel"), (std::vector<std::string>{"累计120", "累计45", "累计30"}));
-  EXPECT_EQ(textsOf(mine(0), "todayTaskLabel")[0], "每天走2000步");
-  EXPECT_TRUE(contains(textsOf(mine(0), "executeLabel")[0], "已执行"));
-  EXPECT_EQ(textsOf(mine(0), "signLabel"), (std::vector<std::string>{"签到+20"}));
+  EXPECT_EQ(textsTopDown(mine(0), "goldLabel"), (std::vector<std::string>{"累计120", "累计45", "累计30"}));
+  EXPECT_EQ(textsTopDown(mine(0), "todayTaskLabel")[0], "每天走2000步");
+  EXPECT_TRUE(contains(textsTopDown(mine(0), "executeLabel")[0], "已执行"));
+  EXPECT_EQ(textsTopDown(mine(0), "signLabel"), (std::vector<std::string>{"签到+20"}));
   // The meals row opens the common page, walking the sport page, each titled with the task.
   EXPECT_TRUE(contains(mine(2), title("吃好三餐")));
   EXPECT_TRUE(contains(mine(3), title("健走")));
   EXPECT_TRUE(contains(mine(4), "\"连续签到第7天 +20金币\""));
-  EXPECT_EQ(textsOf(mine(5), "signLabel"), (std::vector<std::string>{"明日+20"}));
+  EXPECT_EQ(textsTopDown(mine(5), "signLabel"), (std::vector<std::string>{"明日+20"}));
   EXPECT_FALSE(contains(mine(5), "连续签到第7天"));
   EXPECT_TRUE(contains(mine(6), title("我的金币")));
   EXPECT_TRUE(contains(mine(6), "\"280\""));
@@ -183,10 +169,10 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
   // The editor opens with the first target's defaults; the list shows time and weekdays.
   EXPECT_TRUE(contains(dumps[1], "\"18:00\""));
   EXPECT_TRUE(contains(dumps[1], "\"周一 周二 周三 周四 周五\""));
-  EXPECT_EQ(textsOf(dumps[2], "timeLabel"), (std::vector<std::string>{"18:00"}));
-  EXPECT_TRUE(contains(textsOf(dumps[2], "weekLabel")[0], "周一 周二 周三 周四 周五"));
+  EXPECT_EQ(textsTopDown(dumps[2], "timeLabel"), (std::vector<std::string>{"18:00"}));
+  EXPECT_TRUE(contains(textsTopDown(dumps[2], "weekLabel")[0], "周一 周二 周三 周四 周五"));
   // After the delete two rows remain, on a single list.
-  EXPECT_EQ(textsOf(dumps[3], "timeLabel").size(), 2u);
+  EXPECT_EQ(textsTopDown(dumps[3], "timeLabel").size(), 2u);
   // The list went back to the intro page (the editors were dropped); the library reads "已领".
   EXPECT_EQ(shelfRows(dumps[4])["爬楼梯"], "已领") << dumps[4];
   // The one-target task joined at once.
@@ -255,7 +241,7 @@ TEST_F(TaskHomeE2ETest, ANewPhoneGoesFromTheGuideThroughTheWizardToItsChosenTask
   ASSERT_EQ(join.code, 0) << join.out << join.err;
   auto dumps = dumpsOf(join.out);
   ASSERT_GE(dumps.size(), 2u);
-  EXPECT_EQ(textsOf(dumps.back(), "taskLabel"), (std::vector<std::string>{"健走", "眼保健操"}));
+  EXPECT_EQ(textsTopDown(dumps.back(), "taskLabel"), (std::vector<std::string>{"健走", "眼保健操"}));
 
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());

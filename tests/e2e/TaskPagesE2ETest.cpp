@@ -14,12 +14,13 @@
 namespace {
 
 using namespace e2e;
+using screen::dumpsOf;
+using screen::textOf;
+using screen::title;
 
-const char* kToday = "2026-03-04 10:00";
 const char* kYesterday = "20260303";
 // A page covers the window with its first-run guide once its data is in; a tap removes it.
 const std::string kPastGuide = "wait-idle 10\nwait 1\ntap 187 600\nwait 1\n";
-const std::string kBack = "tap 16 42\nwait 1\n";
 // A short drag brings the meals and sleep rows into view; a tap while the list still glides only
 // stops it, hence the long wait.
 const std::string kScrollTheHome = "wait-for 健走 30\nwait 2\nwait-idle 10\nswipe 187 500 187 300\nwait 10\n";
@@ -141,28 +142,6 @@ std::size_t callsFor(const std::vector<Relay::Call>& calls, const std::string& m
                                    c.params.find("task_id")->second == task;
   return n;
 }
-
-// The dumps of a run, in order: each starts with the app's window, listed first.
-std::vector<std::string> dumpsOf(const std::string& out) {
-  std::vector<std::string> dumps;
-  const std::string appWindow = "Window (0,0,375,667)\n";
-  for (auto at = out.find(appWindow); at != std::string::npos;) {
-    auto next = out.find("\n" + appWindow, at);
-    dumps.push_back(out.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at));
-    at = next == std::string::npos ? next : next + 1;
-  }
-  return dumps;
-}
-
-// The text of the first view with that identifier in a dump ("<none>" without one).
-std::string textOf(const std::string& dump, const std::string& identifier) {
-  std::smatch m;
-  if (!std::regex_search(dump, m, std::regex("#" + identifier + R"re( \([^)]*\)(?: "([^"]*)")?)re")))
-    return "<none>";
-  return m[1];
-}
-
-std::string title(const std::string& text) { return "NavigationTitle (0,20,375,44) \"" + text + "\""; }
 
 // Whole days from a "yyyyMMdd" day to another.
 long daysFrom(const std::string& from, const std::string& to) {

@@ -11,7 +11,7 @@
 namespace bexo::server::testing {
 namespace {
 
-constexpr std::int64_t kPhone = 1000000;
+constexpr std::int64_t kPhoneSource = 1000000;
 
 class Device : public ServerHarness {
  protected:
@@ -108,15 +108,15 @@ TEST_F(Device, StatusesPerTaskWithThePhoneFirst) {
     const char* task;
     std::map<std::int64_t, int> expected;
   } cases[] = {
-      {"3001", {{kPhone, 1}, {seed::kRunningAppInUse, 2}, {seed::kRunningAppIdle, 1}, {seed::kStepPartner, 0}}},
+      {"3001", {{kPhoneSource, 1}, {seed::kRunningAppInUse, 2}, {seed::kRunningAppIdle, 1}, {seed::kStepPartner, 0}}},
       {"3000",
-       {{kPhone, 2},
+       {{kPhoneSource, 2},
         {seed::kRunningAppInUse, 1},
         {seed::kRunningAppIdle, 1},
         {seed::kStepPartner, 0},
         {seed::kBandPartner, 0}}},
-      {"3010", {{kPhone, 1}, {seed::kSleepBand, 1}, {seed::kSleepApp, 0}}},
-      {"3005", {{kPhone, 1}}},
+      {"3010", {{kPhoneSource, 1}, {seed::kSleepBand, 1}, {seed::kSleepApp, 0}}},
+      {"3005", {{kPhoneSource, 1}}},
   };
   for (const auto& c : cases) EXPECT_EQ(statuses(c.task), c.expected) << c.task;
 
@@ -160,7 +160,7 @@ TEST_F(Device, ListByGroupAgreesWithTheTaskSources) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"步数", "跑步", "睡眠", "血压"}));
   EXPECT_EQ(partners.size(), 8u);
-  EXPECT_EQ(partners.count(kPhone), 0u);
+  EXPECT_EQ(partners.count(kPhoneSource), 0u);
 
   // Each task group against the task's own list (status 2 there is "bound" here).
   const std::pair<std::size_t, const char*> taskGroups[] = {{0, "3000"}, {1, "3001"}, {2, "3010"}};
@@ -168,7 +168,7 @@ TEST_F(Device, ListByGroupAgreesWithTheTaskSources) {
     std::map<std::int64_t, int> fromGroup, fromTask;
     for (const auto& d : result[index]["device"]) fromGroup[d["device_id"]] = d["status"];
     for (const auto& [did, state] : statuses(task)) {
-      if (did != kPhone) fromTask[did] = state == 2 ? 1 : state;
+      if (did != kPhoneSource) fromTask[did] = state == 2 ? 1 : state;
     }
     EXPECT_EQ(fromGroup, fromTask) << task;
   }
@@ -210,7 +210,7 @@ TEST_F(Device, SwitchToABoundSourceOnly) {
     home[d["tid"]] = {d["did"], d["name"]};
   }
   EXPECT_EQ(home[3001], std::make_pair(seed::kRunningAppIdle, std::string("飞跑")));
-  EXPECT_EQ(home[3010], std::make_pair(kPhone, std::string("手机")));
+  EXPECT_EQ(home[3010], std::make_pair(kPhoneSource, std::string("手机")));
 }
 
 // Every partner's link redirects to its return link with the code under param_name among other

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace bexo::server::testing {
+
+// The harness clock's first day, 2016-05-07, at 00:00 China time (UTC+8).
+inline constexpr std::int64_t kMay7 = 1462550400;
 
 // Query text with every key and value escaped, "&"-joined, in key order.
 inline std::string queryText(const Params& params) {

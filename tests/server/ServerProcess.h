@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "TestPaths.h"
+
 namespace serverprocess {
 
 namespace fs = std::filesystem;
@@ -50,7 +52,7 @@ class ServerProcess {
   explicit ServerProcess(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
     char tmpl[] = "/tmp/bexo-server-prog-XXXXXX";
     if (mkdtemp(tmpl)) dir_ = tmpl;
-    args.insert(args.begin(), {BEXO_SERVER_BINARY, "--db", (dir_ / "server.db").string()});
+    args.insert(args.begin(), {testpaths::serverBinary(), "--db", (dir_ / "server.db").string()});
     pid_ = fork();
     if (pid_ == 0) {
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include "ServerProcess.h"
+#include "TestPaths.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -58,12 +59,12 @@ TEST(ServerProgram, PrintsPortServesAndStopsOnSigterm) {
 
 TEST(ServerProgram, RejectsBadOptions) {
   for (const char* option : {"--port=1", "--bogus"}) {
-    std::string cmd = std::string(BEXO_SERVER_BINARY) + " " + option + " >/dev/null 2>&1";
+    std::string cmd = testpaths::serverBinary() + " " + option + " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2) << option;
   }
-  std::string help = std::string(BEXO_SERVER_BINARY) + " --help >/dev/null 2>&1";
+  std::string help = testpaths::serverBinary() + " --help >/dev/null 2>&1";
   EXPECT_EQ(WEXITSTATUS(std::system(help.c_str())), 0);
 }
 

@@ -8,9 +8,6 @@
 namespace bexo::server::testing {
 namespace {
 
-// 2016-05-07 00:00 China time (UTC+8).
-constexpr std::int64_t kMay7 = 1462550400;
-
 class TaskHome : public ServerHarness {
  protected:
   void SetUp() override {

@@ -20,7 +20,6 @@
 using UIColorExtension::getColor;
 
 namespace {
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 constexpr double kRowHeight = 50;
 }  // namespace
 
@@ -134,7 +133,7 @@ void QVAccountBindingCell::weChatBindingBtnClick() {
   svc::Share::signIn("wxsession", [weakSelf](int code, const svc::SocialAccount&) {
     if (code != svc::ShareCode::Success) return;
     auto account = svc::Share::account("wxsession");
-    if (!account || account->accessToken.empty()) return ui::ProgressHUD::showError("授权信息出错", kMask);
+    if (!account || account->accessToken.empty()) return ui::ProgressHUD::showError("授权信息出错", ui::ProgressHUDMaskType::Dark);
     if (account->platformName != "wxsession") return;
     if (auto self = weakSelf.lock()) self->getWeChatUnionidWithAccessToken(account->accessToken, account->openId);
   });
@@ -171,7 +170,7 @@ void QVAccountBindingCell::weChantaccountBindingWithOpenIdString(const std::stri
       kBindThirdPath, params, false, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
-        ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), kMask);
+        ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
         auto self = weakSelf.lock();
         if (self && self->didBind) self->didBind(1);
       },

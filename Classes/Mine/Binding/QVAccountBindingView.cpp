@@ -21,7 +21,6 @@ using UIColorExtension::getColor;
 
 namespace {
 
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 constexpr const char* kCodeTitle = "获取验证码";
 constexpr const char* kCountdownSuffix = "s后重新获取";
 constexpr double kDesignWidth = 315;
@@ -156,12 +155,12 @@ void QVAccountBindingView::accountBindingCaptcha(ui::Button* sender) {
       QVAccountBindingCell::kCodePath, {{"phone", field ? field->text() : ""}}, true, false, true,
       [weakSelf, button](const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
-        ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), kMask);
+        ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
         auto self = weakSelf.lock();
         auto b = button.lock();
         if (self && b) self->startCountdown(*b);
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("服务器繁忙", kMask); });
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark); });
 }
 
 void QVAccountBindingView::startCountdown(ui::Button& button) {
@@ -212,9 +211,9 @@ void QVAccountBindingView::immediatelyBindingBtnClick() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         // Only an accepted bind looks like one; a refusal says why.
         if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
-        ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), kMask);
+        ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
         auto self = weakSelf.lock();
         if (self && self->didBindPhone) self->didBindPhone();
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("服务器繁忙", kMask); });
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark); });
 }

@@ -9,27 +9,27 @@
 
 namespace {
 
-constexpr double kSide = 12, kTop = 8, kPad = 12, kCoinHeight = 20, kGap = 10, kTimeHeight = 16;
+constexpr double kCoinSide = 12, kCoinTop = 8, kCoinPad = 12, kCoinHeight = 20, kCoinGap = 10, kCoinTimeHeight = 16;
 
-struct Frames {
+struct CoinFrames {
   ui::Rect card, coin, content, time;
 };
 
-// Frames inside the card (the card's own in the content view) for a row `width` wide.
-Frames place(const QVIntegralCell& cell, double width) {
-  Frames f;
-  const double cardW = std::max(0.0, width - 2 * kSide);
+// CoinFrames inside the card (the card's own in the content view) for a row `width` wide.
+CoinFrames place(const QVIntegralCell& cell, double width) {
+  CoinFrames f;
+  const double cardW = std::max(0.0, width - 2 * kCoinSide);
   auto coin = cell.integralCoinLabel.lock();
   const double coinW = coin && !coin->text().empty() ? coin->sizeThatFits({1e9, kCoinHeight}).width + 12 : 0;
-  f.coin = {kPad, kPad, coinW, kCoinHeight};
-  const double left = kPad + coinW + (coinW > 0 ? kGap : 0);
-  double textW = std::max(0.0, cardW - left - kPad);
+  f.coin = {kCoinPad, kCoinPad, coinW, kCoinHeight};
+  const double left = kCoinPad + coinW + (coinW > 0 ? kCoinGap : 0);
+  double textW = std::max(0.0, cardW - left - kCoinPad);
   if (cell.contentPreferredMaxLayoutWidth > 0) textW = std::min(textW, cell.contentPreferredMaxLayoutWidth);
   auto content = cell.contentLabel.lock();
   const double textH = content && !content->text().empty() ? content->sizeThatFits({textW, 1e9}).height : 0;
-  f.content = {left, kPad, textW, std::max(textH, kCoinHeight)};
-  f.time = {left, f.content.maxY() + 4, std::max(0.0, cardW - left - kPad), kTimeHeight};
-  f.card = {kSide, kTop, cardW, f.time.maxY() + kPad};
+  f.content = {left, kCoinPad, textW, std::max(textH, kCoinHeight)};
+  f.time = {left, f.content.maxY() + 4, std::max(0.0, cardW - left - kCoinPad), kCoinTimeHeight};
+  f.card = {kCoinSide, kCoinTop, cardW, f.time.maxY() + kCoinPad};
   return f;
 }
 
@@ -43,26 +43,26 @@ BEXO_NIB(QVIntegralCell) {
   auto content = cell->contentView();
   content->setBackgroundColor(ui::Color::clear());
 
-  auto card = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{kSide, kTop, W - 2 * kSide, 64}), "integralCardView");
+  auto card = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{kCoinSide, kCoinTop, W - 2 * kCoinSide, 64}), "integralCardView");
   card->setBackgroundColor(ui::Color::white());
   card->setCornerRadius(5);
   card->setClipsToBounds(true);
   content->addSubview(card);
 
-  auto coin = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kPad, kPad, 40, kCoinHeight}), "integralCoinLabel");
+  auto coin = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kCoinPad, kCoinPad, 40, kCoinHeight}), "integralCoinLabel");
   coin->setFont(ui::Font::boldSystem(12));
   coin->setTextColor(ui::Color::white());
   coin->setBackgroundColor(getColor("ff9c00"));
   coin->setTextAlignment(ui::TextAlignment::Center);
   card->addSubview(coin);
 
-  auto text = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{62, kPad, 200, kCoinHeight}), "contentLabel");
+  auto text = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{62, kCoinPad, 200, kCoinHeight}), "contentLabel");
   text->setFont(ui::Font::system(14));
   text->setTextColor(getColor("333333"));
   text->setNumberOfLines(0);
   card->addSubview(text);
 
-  auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{62, 36, 200, kTimeHeight}), "integralTimeLabel");
+  auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{62, 36, 200, kCoinTimeHeight}), "integralTimeLabel");
   time->setFont(ui::Font::system(12));
   time->setTextColor(getColor("999999"));
   card->addSubview(time);
@@ -94,7 +94,7 @@ void QVIntegralCell::setIntegralMessageModel(std::shared_ptr<QVIntegralMessageLi
 
 void QVIntegralCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const Frames f = place(*this, contentView()->bounds().width());
+  const CoinFrames f = place(*this, contentView()->bounds().width());
   auto coin = integralCoinLabel.lock();
   auto card = coin ? coin->superview() : nullptr;
   if (card) card->setFrame(f.card);

@@ -12,24 +12,24 @@
 
 namespace {
 
-constexpr double kSide = 12;                   // the panel's distance from the row's edges
-constexpr double kTimeTop = 12, kTimeHeight = 17;
-constexpr double kPanelTop = kTimeTop + kTimeHeight + 8;
-constexpr double kPad = 12, kIcon = 40, kTextLeft = kPad + kIcon + 10;
-constexpr double kTitleHeight = 20, kTextTop = kPad + kTitleHeight + 6;
+constexpr double kInfoSide = 12;                   // the panel's distance from the row's edges
+constexpr double kInfoTimeTop = 12, kInfoTimeHeight = 17;
+constexpr double kInfoPanelTop = kInfoTimeTop + kInfoTimeHeight + 8;
+constexpr double kInfoPad = 12, kInfoIcon = 40, kTextLeft = kInfoPad + kInfoIcon + 10;
+constexpr double kTitleHeight = 20, kTextTop = kInfoPad + kTitleHeight + 6;
 
-struct Frames {
+struct InfoFrames {
   ui::Rect panel, content;
 };
 
 // The panel and the text (inside the panel) for a row `width` wide.
-Frames place(const QVMesInfoCell& cell, double width) {
-  const double panelW = std::max(0.0, width - 2 * kSide);
-  const double textW = std::max(0.0, panelW - kTextLeft - kPad);
+InfoFrames place(const QVMesInfoCell& cell, double width) {
+  const double panelW = std::max(0.0, width - 2 * kInfoSide);
+  const double textW = std::max(0.0, panelW - kTextLeft - kInfoPad);
   auto label = cell.messContentLabel.lock();
   const double textH = label && !label->text().empty() ? label->sizeThatFits({textW, 1e9}).height : 0;
-  const double inner = std::max(kPad + kIcon, kTextTop + textH);
-  return {{kSide, kPanelTop, panelW, inner + kPad}, {kTextLeft, kTextTop, textW, textH}};
+  const double inner = std::max(kInfoPad + kInfoIcon, kTextTop + textH);
+  return {{kInfoSide, kInfoPanelTop, panelW, inner + kInfoPad}, {kTextLeft, kTextTop, textW, textH}};
 }
 
 }  // namespace
@@ -43,32 +43,32 @@ BEXO_NIB(QVMesInfoCell) {
   auto content = cell->contentView();
   content->setBackgroundColor(ui::Color::clear());
 
-  auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, kTimeTop, W, kTimeHeight}), "messTimeLabel");
+  auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, kInfoTimeTop, W, kInfoTimeHeight}), "messTimeLabel");
   time->setFont(ui::Font::system(12));
   time->setTextColor(getColor("999999"));
   time->setTextAlignment(ui::TextAlignment::Center);
   time->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(time);
 
-  const double panelW = W - 2 * kSide;
-  auto panel = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{kSide, kPanelTop, panelW, 64}), "messContentView");
+  const double panelW = W - 2 * kInfoSide;
+  auto panel = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{kInfoSide, kInfoPanelTop, panelW, 64}), "messContentView");
   panel->setBackgroundColor(ui::Color::white());
   content->addSubview(panel);
 
-  auto icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{kPad, kPad, kIcon, kIcon}), "messIconImgView");
+  auto icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{kInfoPad, kInfoPad, kInfoIcon, kInfoIcon}), "messIconImgView");
   icon->setContentMode(ui::ContentMode::ScaleAspectFill);
-  icon->setCornerRadius(kIcon / 2);
+  icon->setCornerRadius(kInfoIcon / 2);
   icon->setClipsToBounds(true);
   panel->addSubview(icon);
 
-  auto dot = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{kPad + kIcon - 8, kPad - 1, 9, 9}), "redDiot");
+  auto dot = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{kInfoPad + kInfoIcon - 8, kInfoPad - 1, 9, 9}), "redDiot");
   dot->setBackgroundColor(getColor("f5484a"));
   dot->setCornerRadius(4.5);
   dot->setClipsToBounds(true);
   panel->addSubview(dot);
 
   auto title = ui::Nib::outlet(
-      std::make_shared<ui::Label>(ui::Rect{kTextLeft, kPad, panelW - kTextLeft - kPad, kTitleHeight}), "messLabel");
+      std::make_shared<ui::Label>(ui::Rect{kTextLeft, kInfoPad, panelW - kTextLeft - kInfoPad, kTitleHeight}), "messLabel");
   title->setFont(ui::Font::boldSystem(15));
   title->setTextColor(getColor("333333"));
   title->setAutoresizingMask(ui::FlexibleWidth);
@@ -80,7 +80,7 @@ BEXO_NIB(QVMesInfoCell) {
   panel->addSubview(mark);
 
   auto text = ui::Nib::outlet(
-      std::make_shared<ui::Label>(ui::Rect{kTextLeft, kTextTop, panelW - kTextLeft - kPad, 18}), "messContentLabel");
+      std::make_shared<ui::Label>(ui::Rect{kTextLeft, kTextTop, panelW - kTextLeft - kInfoPad, 18}), "messContentLabel");
   text->setFont(ui::Font::system(14));
   text->setTextColor(getColor("666666"));
   text->setNumberOfLines(0);
@@ -122,7 +122,7 @@ void QVMesInfoCell::setCellModel(std::shared_ptr<QVMessInfoModel> model) {
 
 void QVMesInfoCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const Frames f = place(*this, contentView()->bounds().width());
+  const InfoFrames f = place(*this, contentView()->bounds().width());
   if (auto panel = messContentView.lock()) panel->setFrame(f.panel);
   if (auto text = messContentLabel.lock()) text->setFrame(f.content);
 }

@@ -21,7 +21,6 @@
 namespace {
 
 using UIColorExtension::getColor;
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 
 std::string reminderText(const std::string& targetDesc) {
   return "主人，说好的" + targetDesc + "，准备好了就过来打卡吧~";
@@ -236,7 +235,7 @@ void QVGetTaskController::saveUsersTargetRequestWithTaskID(const std::string& ta
         self->customAlertImageView();
       },
       [weakSelf, pass](const net::TaskPtr&, const net::Error&) {
-        ui::ProgressHUD::showError("服务器超时", kMask);
+        ui::ProgressHUD::showError("服务器超时", ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock()) self->removeDimmer();
       });
 }
@@ -251,12 +250,12 @@ void QVGetTaskController::updateTasksTargetWithTaskID(const std::string& taskID,
         if (auto self = weakSelf.lock()) self->removeDimmer();
         // The target stays as it was unless the server took the change.
         if (QVTaskReplyStatus::succeeded(reply))
-          ui::ProgressHUD::showInfo("重设成功，明天开始生效", kMask);
+          ui::ProgressHUD::showInfo("重设成功，明天开始生效", ui::ProgressHUDMaskType::Dark);
         else
           QVTaskReplyStatus::showRefusal(reply);
       },
       [weakSelf, pass](const net::TaskPtr&, const net::Error&) {
-        ui::ProgressHUD::showError("服务器繁忙", kMask);
+        ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock()) self->removeDimmer();
       });
 }
@@ -324,7 +323,7 @@ void QVGetTaskController::queryUserRemind() {
         editor->setDays(self->days);
         nav->pushViewController(editor, true);
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("查询失败", kMask); });
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("查询失败", ui::ProgressHUDMaskType::Dark); });
 }
 
 void QVGetTaskController::targetSheetDidPickGroup(QVTargetSheetView& sheet, const std::string& gid) {

@@ -12,7 +12,6 @@
 namespace {
 
 using UIColorExtension::getColor;
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 constexpr const char* kTargetPath = "/rest/3.0/task/target/";
 
 }  // namespace
@@ -112,11 +111,11 @@ void QVCommonTargetSheet::updateTaskTargetWithTaskID(const std::string& taskID, 
       kTargetPath, params, false, false, true,
       [pass](const net::TaskPtr&, const fnd::Json& reply) {
         if (QVTaskReplyStatus::succeeded(reply))
-          ui::ProgressHUD::showSuccess("重设成功，明天开始生效", kMask);
+          ui::ProgressHUD::showSuccess("重设成功，明天开始生效", ui::ProgressHUDMaskType::Dark);
         else
           QVTaskReplyStatus::showRefusal(reply);
       },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("服务器繁忙", kMask); });
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark); });
 }
 
 void QVCommonTargetSheet::targetSheetDidPickGroup(QVTargetSheetView& sheet, const std::string& gid) {

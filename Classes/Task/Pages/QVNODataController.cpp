@@ -26,7 +26,6 @@
 namespace {
 
 using UIColorExtension::getColor;
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 constexpr const char* kQuitPath = "/rest/3.0/task/user/";
 constexpr const char* kQuitFailed = "操作失败";
 
@@ -208,7 +207,7 @@ void QVNODataController::dataSourceEndTask() {
 // The reminders are read before the task ends: the server keeps none for a task no longer joined.
 void QVNODataController::quitConfirmed() {
   // Opened without a task there is nothing to quit.
-  if (noDataTaskIDString == 0) return ui::ProgressHUD::showError(kQuitFailed, kMask);
+  if (noDataTaskIDString == 0) return ui::ProgressHUD::showError(kQuitFailed, ui::ProgressHUDMaskType::Dark);
   auto pass = quitGate_.enter();
   if (!pass) return;
   std::weak_ptr<QVNODataController> weakSelf = sharedAs<QVNODataController>();
@@ -218,7 +217,7 @@ void QVNODataController::quitConfirmed() {
         if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, kQuitFailed);
         if (auto self = weakSelf.lock()) self->sendQuit(std::move(reminds), pass);
       },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kQuitFailed, kMask); });
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kQuitFailed, ui::ProgressHUDMaskType::Dark); });
 }
 
 void QVNODataController::sendQuit(std::vector<QVRemindModel> reminds, QVRequestGate::Pass pass) {
@@ -232,11 +231,11 @@ void QVNODataController::sendQuit(std::vector<QVRemindModel> reminds, QVRequestG
         for (const auto& remind : reminds) QVRemindNotification::removeLocalNotification(remind.ct);
         if (auto self = weakSelf.lock()) self->taskQuit();
       },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kQuitFailed, kMask); });
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kQuitFailed, ui::ProgressHUDMaskType::Dark); });
 }
 
 void QVNODataController::taskQuit() {
-  ui::ProgressHUD::showImage(ui::Image::named("aaaaa"), "任务已终止", kMask);
+  ui::ProgressHUD::showImage(ui::Image::named("aaaaa"), "任务已终止", ui::ProgressHUDMaskType::Dark);
   std::weak_ptr<QVNODataController> weakSelf = sharedAs<QVNODataController>();
   fnd::dispatchAfter(kPopDelay, [weakSelf] {
     auto self = weakSelf.lock();

@@ -21,7 +21,6 @@
 namespace {
 
 using UIColorExtension::getColor;
-constexpr auto kMask = ui::ProgressHUDMaskType::Black;
 constexpr const char* kListPath = "/rest/3.0/device/list/";
 constexpr const char* kSwitchPath = "/rest/3.0/task/user/device/";
 constexpr const char* kSwitchFailed = "修改失败";
@@ -76,7 +75,7 @@ void QVTaskDataSourceController::loadDataSources() {
         self->datasourceList_ = QVDeviceModel::devicesOfListReply(reply);
         if (self->tableview_) self->tableview_->reloadData();
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("加载失败", kMask); });
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("加载失败", ui::ProgressHUDMaskType::Black); });
 }
 
 // Opened from the common task page (the sleep task), the phone stands for recording by hand.
@@ -184,7 +183,7 @@ void QVTaskDataSourceController::offerBoundSource() {
 void QVTaskDataSourceController::switchSource(int deviceId, std::optional<Bound> bound) {
   auto pass = switchGate_.enter();
   if (!pass) return;
-  ui::ProgressHUD::showBusy("开启中...", kMask);
+  ui::ProgressHUD::showBusy("开启中...", ui::ProgressHUDMaskType::Black);
   fnd::Json params = {{"device_id", deviceId}, {"task_id", taskIDStr_}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
   QVHTTPSessionManager::PUTWithPath(
@@ -194,7 +193,7 @@ void QVTaskDataSourceController::switchSource(int deviceId, std::optional<Bound>
         if (auto self = weakSelf.lock()) self->applySwitchReply(reply, bound);
         else if (!QVTaskReplyStatus::succeeded(reply)) QVTaskReplyStatus::showRefusal(reply, kSwitchFailed);
       },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kSwitchFailed, kMask); });
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kSwitchFailed, ui::ProgressHUDMaskType::Black); });
 }
 
 void QVTaskDataSourceController::applySwitchReply(const fnd::Json& reply, const std::optional<Bound>& bound) {

@@ -46,7 +46,7 @@ using UIColorExtension::getColor;
 const char* kSinglePath = "/rest/3.0/task/single/";
 const char* kDayDataPath = "/rest/3.0/task/data/";
 
-void putOnKeyWindow(const std::shared_ptr<ui::View>& view) {
+void addToKeyWindow(const std::shared_ptr<ui::View>& view) {
   if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
 }
 
@@ -603,7 +603,7 @@ void QVTaskDetailController::switchingBtnClick() {
     y += 40;
   }
   coverView->addSubview(menu);
-  putOnKeyWindow(coverView);
+  addToKeyWindow(coverView);
 }
 
 void QVTaskDetailController::endTask() {
@@ -668,7 +668,7 @@ void QVTaskDetailController::addStepCoverView() {
     if (auto cover = weakCover.lock()) cover->removeFromSuperview();
   });
   stepCoverView->addGestureRecognizer(tap);
-  putOnKeyWindow(stepCoverView);
+  addToKeyWindow(stepCoverView);
 }
 
 // ---- Sharing and the circle ----

@@ -29,7 +29,6 @@ namespace QVTaskPageActions {
 
 namespace {
 
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 constexpr double kRewardCoverSeconds = 2;
 constexpr double kQuitPopSeconds = 1.5;
 
@@ -47,7 +46,7 @@ void claimCoins(QVRequestGate& gate, int taskID, const fnd::Json& record, std::f
         if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "网络不给力");
         taken();
       },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", kMask); });
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Dark); });
 }
 
 std::shared_ptr<ui::View> showRewardCover(const std::string& identifier, const std::string& text, double fontSize) {
@@ -112,14 +111,14 @@ void quitTask(QVRequestGate& gate, std::weak_ptr<ui::ViewController> page,
       [page, keys = std::move(keys), pass](const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "操作失败");
         for (const auto& key : keys) QVRemindNotification::removeLocalNotification(key);
-        ui::ProgressHUD::showImage(ui::Image::named("aaaaa"), "任务已终止", kMask);
+        ui::ProgressHUD::showImage(ui::Image::named("aaaaa"), "任务已终止", ui::ProgressHUDMaskType::Dark);
         fnd::dispatchAfter(kQuitPopSeconds, [page, pass] {
           auto shown = page.lock();
           if (!shown) return;
           if (auto nav = shown->navigationController()) nav->popViewController(true);
         });
       },
-      [pass, failureText](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(failureText, kMask); });
+      [pass, failureText](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(failureText, ui::ProgressHUDMaskType::Dark); });
 }
 
 void queryReminders(int taskID, std::weak_ptr<std::vector<QVRemindModel>> reminders,
@@ -134,7 +133,7 @@ void queryReminders(int taskID, std::weak_ptr<std::vector<QVRemindModel>> remind
         if (list->empty()) return;
         if (auto shown = button.lock()) shown->setTitle("更改提醒设置");
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("查询失败", kMask); });
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("查询失败", ui::ProgressHUDMaskType::Dark); });
 }
 
 void openReminders(ui::ViewController& page, bool hasReminders, const Reminding& reminding) {

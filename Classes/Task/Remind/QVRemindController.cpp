@@ -26,7 +26,6 @@
 namespace {
 
 using UIColorExtension::getColor;
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
 constexpr const char* kRemindPath = "rest/3.0/task/user/remind/";
 constexpr const char* kDetailCell = "QVRemindDetailCell";
 constexpr const char* kEveryDay = "1111111";
@@ -310,7 +309,7 @@ void QVRemindController::saveBtnClick() {
   auto pass = saveGate_.enter();
   if (!pass) return;
 
-  if (MArray.empty()) return ui::ProgressHUD::showInfo(kWrongTime, kMask);
+  if (MArray.empty()) return ui::ProgressHUD::showInfo(kWrongTime, ui::ProgressHUDMaskType::Dark);
   const std::string mask = MArray.size() == weekArray.size() ? kEveryDay : weekDay(MArray);
 
   std::string remindTime;
@@ -318,7 +317,7 @@ void QVRemindController::saveBtnClick() {
     str = hour.value_or("09") + minute.value_or("00");
     remindTime = str;
   } else if (!defaultRemindTime || defaultRemindTime->empty()) {
-    return ui::ProgressHUD::showInfo(kWrongTime, kMask);
+    return ui::ProgressHUD::showInfo(kWrongTime, ui::ProgressHUDMaskType::Dark);
   } else {
     defaultRemindTime = withoutColons(*defaultRemindTime);
     remindTime = *defaultRemindTime;
@@ -352,7 +351,7 @@ void QVRemindController::sendCreate(const std::string& mask, const std::string& 
                                                                               const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (fnd::intValue(reply, "status") == kStatusLimitReached) {
-          ui::ProgressHUD::showInfo("提醒个数超出限制", kMask);
+          ui::ProgressHUD::showInfo("提醒个数超出限制", ui::ProgressHUDMaskType::Dark);
           if (!self) return;
           if (auto nav = self->navigationController(); nav && nav->topViewController() == self)
             nav->popViewController(true);
@@ -364,7 +363,7 @@ void QVRemindController::sendCreate(const std::string& mask, const std::string& 
         const std::string key = result ? fnd::textValue(*result, "ct") : std::string();
         QVRemindNotification::scheduleNotificationWithTaskID(taskID, -1, mask, key, msg, remindTime);
       },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("保存失败", kMask); });
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("保存失败", ui::ProgressHUDMaskType::Dark); });
 }
 
 void QVRemindController::sendChange(const std::string& mask, const std::string& remindTime,
@@ -386,7 +385,7 @@ void QVRemindController::sendChange(const std::string& mask, const std::string& 
       },
       [pass](const net::TaskPtr&, const net::Error&) {
         ui::GifIndicator::dismiss();
-        ui::ProgressHUD::showError("修改失败", kMask);
+        ui::ProgressHUD::showError("修改失败", ui::ProgressHUDMaskType::Dark);
       });
 }
 

@@ -23,8 +23,7 @@
 namespace {
 
 using UIColorExtension::getColor;
-constexpr auto kMask = ui::ProgressHUDMaskType::Dark;
-constexpr const char* kRemindPath = "/rest/3.0/task/user/remind/";
+constexpr const char* kRemindListPath = "/rest/3.0/task/user/remind/";
 constexpr const char* kSwitchPath = "rest/3.0/task/user/remind/status/";
 constexpr const char* kOperationFailed = "操作失败";
 
@@ -118,7 +117,7 @@ void QVRemindListController::loadReminds() {
       },
       [](const net::TaskPtr&, const net::Error&) {
         ui::GifIndicator::dismiss();
-        ui::ProgressHUD::showError("查询失败", kMask);
+        ui::ProgressHUD::showError("查询失败", ui::ProgressHUDMaskType::Dark);
       });
 }
 
@@ -177,14 +176,14 @@ void QVRemindListController::commitEditingStyle(ui::TableView* tableView, ui::Ta
     if (isOn(*remind)) schedule(*remind);
   };
   QVHTTPSessionManager::DELETEWithPath(
-      kRemindPath, params, true, true, true,
+      kRemindListPath, params, true, true, true,
       [undo](const net::TaskPtr&, const fnd::Json& reply) {
         if (QVTaskReplyStatus::succeeded(reply) || QVTaskReplyStatus::isForcedLogout(reply)) return;
         QVTaskReplyStatus::showRefusal(reply, kOperationFailed);
         undo();
       },
       [undo](const net::TaskPtr&, const net::Error&) {
-        ui::ProgressHUD::showError(kOperationFailed, kMask);
+        ui::ProgressHUD::showError(kOperationFailed, ui::ProgressHUDMaskType::Dark);
         undo();
       });
   QVRemindNotification::removeLocalNotification(remind->ct);
@@ -217,7 +216,7 @@ void QVRemindListController::remindListCellDidSwitch(QVRemindListCell& cell, boo
         undo();
       },
       [undo](const net::TaskPtr&, const net::Error&) {
-        ui::ProgressHUD::showError(kOperationFailed, kMask);
+        ui::ProgressHUD::showError(kOperationFailed, ui::ProgressHUDMaskType::Dark);
         undo();
       });
   if (on)

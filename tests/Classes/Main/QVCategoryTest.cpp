@@ -33,8 +33,6 @@ class QVCategoryDates : public ::testing::Test {
   void TearDown() override { setDeviceZone("UTC"); }
 };
 
-}  // namespace
-
 TEST(QVCategory, Md5WithEveryType) {
   // md5sum of "123456": e10adc3949ba59abbe56e057f20f883e
   struct Case {
@@ -209,3 +207,5 @@ TEST_F(QVCategoryDates, WritingInShanghaiAndReadingBackGivesDeviceMidnightOfTheS
   const auto own = dateFromString(stringFromDate(1714581000, DateFormatStyleYMD), DateFormatStyleYMD);
   EXPECT_EQ(own, std::optional<fnd::Date>(fnd::startOfDay(1714581000)));
 }
+
+}  // namespace

@@ -29,8 +29,6 @@ class CountingLayout : public QVLineFlowLayout {
   }
 };
 
-}  // namespace
-
 class QVLineFlowLayoutTest : public UiTest {
  protected:
   // A history strip of `days` items of 50 × 100 on a 375-point window.
@@ -135,3 +133,5 @@ TEST_F(QVLineFlowLayoutTest, AFlingComesToRestWithAnItemCentred) {
   int item = int(x / 50);
   EXPECT_EQ(frameOf(item).midX(), x + 375 / 2.0);
 }
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "foundation/BundleInfo.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -81,7 +82,7 @@ TEST(BundleInfo, TheAppsIconIsListedAndDrawn) {
   ASSERT_TRUE(files && files->is_array() && !files->empty());
   for (const auto& name : *files) {
     ASSERT_TRUE(name.is_string());
-    EXPECT_TRUE(fs::exists(fs::path(BEXO_RESOURCE_DIR) / "Images" / (name.get<std::string>() + ".svg"))) << name;
+    EXPECT_TRUE(fs::exists(fs::path(testpaths::resourceDir()) / "Images" / (name.get<std::string>() + ".svg"))) << name;
   }
 }
 

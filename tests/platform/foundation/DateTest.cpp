@@ -30,8 +30,6 @@ class DateTest : public ::testing::Test {
   void TearDown() override { setDeviceZone("UTC"); }
 };
 
-}  // namespace
-
 TEST_F(DateTest, NowReadsTheInstalledClock) {
   Clock::install(std::make_shared<ManualClock>(12345.5));
   EXPECT_DOUBLE_EQ(now(), 12345.5);
@@ -250,3 +248,5 @@ TEST_F(DateTest, ThreadsGetTheSameTextsFromTheirOwnFormatters) {
   EXPECT_EQ(results[2], "2024-05-01 11:30");
   EXPECT_EQ(results[3], "2024-05-01 23:30");
 }
+
+}  // namespace

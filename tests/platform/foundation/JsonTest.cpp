@@ -15,13 +15,13 @@ namespace {
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
-struct IntCase {
+struct IntValueCase {
   Json value;
   int64_t expected;
 };
 
 TEST(JsonReaders, IntValueReadsNumbersAndLeadingDigitsOfTexts) {
-  const std::vector<IntCase> cases = {
+  const std::vector<IntValueCase> cases = {
       {"3000", 3000},
       {3000, 3000},
       {3000.7, 3000},

@@ -1,4 +1,5 @@
 #include "foundation/LazyLibrary.h"
+#include "TestPaths.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -43,8 +44,8 @@ std::set<std::string> neededLibraries(const char* path) {
 
 // Start-up loads only what the first screen needs: these are bound at their first call.
 TEST(LazyLibraryTest, TheAppStartsWithoutTheLibrariesItLoadsOnDemand) {
-  auto needed = neededLibraries(BEXO_APP_BINARY);
-  ASSERT_TRUE(needed.count("libc.so.6")) << "cannot read " BEXO_APP_BINARY;
+  auto needed = neededLibraries(testpaths::appBinary().c_str());
+  ASSERT_TRUE(needed.count("libc.so.6")) << "cannot read " << testpaths::appBinary();
   for (const char* lazy : {"libSDL2-2.0.so.0", "libcurl.so.4", "libcrypto.so.3", "librsvg-2.so.2",
                            "libgdk_pixbuf-2.0.so.0"})
     EXPECT_FALSE(needed.count(lazy)) << lazy;

@@ -70,13 +70,13 @@ struct Task : Base {
   }
 };
 
-struct IntCase {
+struct IntMemberCase {
   Json value;
   int expected;
 };
 
 TEST(Mapper, IntMembersAcceptNumbersAndNumericTextsAlike) {
-  const std::vector<IntCase> cases = {
+  const std::vector<IntMemberCase> cases = {
       {"3000", 3000}, {3000, 3000},     {3000.7, 3000},    {"12abc", 12},  {"", 0},
       {true, 1},      {-3.9, -3},       {3000000000LL, INT_MAX}, {-3000000000LL, INT_MIN},
       {nullptr, -1},  {Json::array({1}), -1}, {Json::object(), -1},

@@ -1,4 +1,5 @@
 #include "foundation/Paths.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST_F(PathsTest, WithoutExplicitHomeUsesBexoHomeThenTheUsersDataFolder) {
 
 TEST_F(PathsTest, ResourcesComeFromTheEnvironmentElseTheBuild) {
   unsetenv("BEXO_RESOURCES");
-  EXPECT_EQ(Paths::resources(), fs::path(BEXO_RESOURCE_DIR));
+  EXPECT_EQ(Paths::resources(), fs::path(testpaths::resourceDir()));
   EXPECT_TRUE(fs::is_directory(Paths::resources()));
   setenv("BEXO_RESOURCES", (tmp / "res").c_str(), 1);
   EXPECT_EQ(Paths::resources(), tmp / "res");

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "HostTestSupport.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -19,15 +20,8 @@ struct Result {
   std::string out, err;
 };
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 Result runApp(const TempDir& dir, const std::string& args, const std::string& prefix = "") {
-  std::string cmd = prefix + "'" BEXO_APP_BINARY "' --home '" + (dir / "home").string() + "' " + args + " >'" +
+  std::string cmd = prefix + "'" + testpaths::appBinary() + "' --home '" + (dir / "home").string() + "' " + args + " >'" +
                     (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
   int status = std::system(cmd.c_str());
   Result r;
@@ -109,7 +103,7 @@ TEST(AppBinary, WindowHostRunsAScriptOnAVirtualDisplay) {
   // renderer; and D-Bus, which SDL opens for input methods and leaves an error unfreed when
   // there is no session bus, so its leak is suppressed beside the project's list.
   auto supp = dir / "lsan.supp";
-  std::ofstream(supp) << slurp(std::filesystem::path(BEXO_TEST_DATA_DIR).parent_path() / "lsan.supp")
+  std::ofstream(supp) << slurp(std::filesystem::path(testpaths::lsanSuppressions()))
                       << "leak:libdbus-1.so\n";
   std::string env = "env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 LSAN_OPTIONS=suppressions='" +
                     supp.string() + "' ";

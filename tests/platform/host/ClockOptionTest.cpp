@@ -13,6 +13,7 @@
 #include "HostTestSupport.h"
 #include "foundation/Date.h"
 #include "host/Run.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -28,13 +29,6 @@ class ZoneGuard {
     fnd::resetDeviceTimeZone();
   }
 };
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int count(const std::string& text, const std::string& part) {
   int n = 0;
@@ -104,7 +98,7 @@ TEST(ClockOption, AStoredNotificationFiresAtItsTimeAfterARelaunch) {
                                        "wait 1\n"
                                        "wait-for Bexo提醒您:喝水 5\n"
                                        "dump\n";
-  std::string cmd = "env TZ=Asia/Shanghai '" BEXO_APP_BINARY "' --home '" + (dir / "home").string() +
+  std::string cmd = "env TZ=Asia/Shanghai '" + testpaths::appBinary() + "' --home '" + (dir / "home").string() +
                     "' --demo --headless --clock '2026-01-07 10:00' --script '" + (dir / "run.script").string() +
                     "' >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
   int status = std::system(cmd.c_str());
@@ -121,7 +115,7 @@ TEST(ClockOption, AStoredNotificationFiresAtItsTimeAfterARelaunch) {
 TEST(ClockOption, ABadTimeIsRefusedWithExitCode2) {
   TempDir dir;
   for (const char* args : {"--clock '2026-02-30 10:00'", "--clock tomorrow", "--clock"}) {
-    std::string cmd = "'" BEXO_APP_BINARY "' --home '" + (dir / "home").string() + "' --demo --headless --script x " +
+    std::string cmd = "'" + testpaths::appBinary() + "' --home '" + (dir / "home").string() + "' --demo --headless --script x " +
                       args + " >/dev/null 2>'" + (dir / "err.txt").string() + "'";
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));

@@ -24,8 +24,6 @@ struct Rows : ui::TableViewDataSource {
   }
 };
 
-}  // namespace
-
 // A table over the whole screen below the status bar, with a header and a footer that load rows.
 class PullToRefreshScriptTest : public HostTest {
  protected:
@@ -97,3 +95,5 @@ TEST_F(PullToRefreshScriptTest, HiddenStatusBarLeavesTheDumpAndTheScreen) {
   headless->settle();
   EXPECT_TRUE(host::statusBarState().shown);
 }
+
+}  // namespace

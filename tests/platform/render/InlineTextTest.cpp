@@ -11,10 +11,13 @@
 #include "render/Bitmap.h"
 #include "render/Painter.h"
 #include "render/TextLayout.h"
+#include "TextStyles.h"
 
 using namespace gfx;
 
 namespace {
+
+using rendertest::style;
 
 // A picture stand-in that remembers where it was asked to draw.
 struct Box : InlineObject {
@@ -26,12 +29,6 @@ struct Box : InlineObject {
   double baselineOffset() const override { return offset; }
   void drawInline(Painter&, const Rect& box) const override { drawn.push_back(box); }
 };
-
-TextStyle style(double size) {
-  TextStyle st;
-  st.font = Font::system(size);
-  return st;
-}
 
 void draw(const TextLayout& layout, Point origin = {}) {
   Painter p(Bitmap::create(600, 300), 1);

@@ -8,16 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "TextStyles.h"
+
 using namespace gfx;
 
 namespace {
-TextStyle style(double size, int lines = 0, LineBreakMode mode = LineBreakMode::WordWrap) {
-  TextStyle st;
-  st.font = Font::system(size);
-  st.maxLines = lines;
-  st.lineBreak = mode;
-  return st;
-}
+
+using rendertest::style;
+
 struct Face {
   std::string family, style;
   bool bold = false;

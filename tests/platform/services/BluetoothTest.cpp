@@ -8,6 +8,11 @@
 #include <vector>
 
 using namespace svctest;
+
+// A namespace of its own keeps the using-directive in this file when the folder is compiled
+// as one unit.
+namespace bluetooth_test {
+
 using namespace svc::ble;
 
 namespace {
@@ -193,8 +198,6 @@ class BluetoothTest : public ServicesTest {
   std::unique_ptr<EnvGuard> zone;
   std::vector<std::shared_ptr<Client>> clients;
 };
-
-}  // namespace
 
 TEST_F(BluetoothTest, StateIsReportedOnTheLoopAndFollowsThePower) {
   auto c = client(false);
@@ -613,3 +616,7 @@ TEST_F(BluetoothTest, AViewDelegateGoesWithItsOwnerMidMeasurement) {
   settle();
   EXPECT_TRUE(next->ready()) << "the meter advertises again";
 }
+
+}  // namespace
+
+}  // namespace bluetooth_test

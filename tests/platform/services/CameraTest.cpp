@@ -8,13 +8,18 @@
 #include <vector>
 
 using namespace svctest;
+
+// A namespace of its own keeps the using-directive in this file when the folder is compiled
+// as one unit.
+namespace camera_test {
+
 using namespace svc::camera;
 
 namespace {
 
 const std::vector<CodeType> kAllTypes = {CodeType::EAN13, CodeType::EAN8, CodeType::Code128, CodeType::QR};
 
-class Recorder : public MetadataOutputDelegate {
+class MetadataRecorder : public MetadataOutputDelegate {
  public:
   void didOutputMetadataObjects(MetadataOutput&, const std::vector<MetadataObject>& objects) override {
     reports.push_back(objects);
@@ -34,7 +39,7 @@ struct Rig {
   }
   std::shared_ptr<CaptureSession> session = std::make_shared<CaptureSession>();
   std::shared_ptr<MetadataOutput> output = std::make_shared<MetadataOutput>();
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<MetadataRecorder> recorder = std::make_shared<MetadataRecorder>();
 };
 
 std::shared_ptr<gfx::Bitmap> bitmapOf(const std::string& png) { return gfx::Bitmap::decode(png.data(), png.size()); }
@@ -69,8 +74,6 @@ std::string solidPng(int w, int h, gfx::Pixel colour) {
   auto bytes = b->encodePNG();
   return std::string(bytes.begin(), bytes.end());
 }
-
-}  // namespace
 
 class CameraTest : public ServicesTest {
  protected:
@@ -326,3 +329,7 @@ TEST_F(CameraTest, SamplePicturesHoldTheCodeTheirNameSays) {
         << samples[i];
   }
 }
+
+}  // namespace
+
+}  // namespace camera_test

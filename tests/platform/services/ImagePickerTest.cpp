@@ -35,7 +35,7 @@ fs::path writeStripes(const fs::path& file, int w, int h) {
 }
 
 // Takes what the picker hands over and leaves the dismissal to the test.
-struct Recorder : svc::ImagePickerDelegate {
+struct PickRecorder : svc::ImagePickerDelegate {
   std::vector<ImagePickerInfo> picked;
   int cancels = 0;
   void didFinishPickingMedia(ImagePickerController*, const ImagePickerInfo& info) override { picked.push_back(info); }
@@ -119,7 +119,7 @@ TEST_F(ImagePickerTest, LibraryAndAlbumOfferEveryPhotoAndHandOverTheTappedOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("cell " + std::to_string(c.cell));
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<PickRecorder>();
     auto picker = present(c.source, false, recorder);
     ASSERT_EQ(screen->presentedViewController(), picker);
     EXPECT_EQ(picker->topViewController()->navigationItem().title(), "照片");
@@ -145,7 +145,7 @@ TEST_F(ImagePickerTest, EditingHandsOverTheCentredSquareBesideTheOriginal) {
   fs::path offered = writeStripes(home / "stripes.png", 300, 200);
   ASSERT_TRUE(svc::Photos::offer(offered));
   for (Source source : {Source::PhotoLibrary, Source::Camera}) {
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<PickRecorder>();
     auto picker = present(source, true, recorder);
     if (source == Source::Camera) {
       ASSERT_TRUE(tap("shutterButton"));
@@ -174,7 +174,7 @@ TEST_F(ImagePickerTest, EditingHandsOverTheCentredSquareBesideTheOriginal) {
 }
 
 TEST_F(ImagePickerTest, CameraTakesTheNewestOfferedPhotoAndCanRetake) {
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<PickRecorder>();
   auto picker = present(Source::Camera, false, recorder);
   EXPECT_TRUE(picker->isNavigationBarHidden());
   EXPECT_TRUE(shows("shutterButton"));
@@ -206,7 +206,7 @@ TEST_F(ImagePickerTest, CameraTakesTheNewestOfferedPhotoAndCanRetake) {
 
   // Without an offered photo the camera sees the first sample.
   svc::Photos::reset();
-  auto again = std::make_shared<Recorder>();
+  auto again = std::make_shared<PickRecorder>();
   picker = present(Source::Camera, false, again);
   ASSERT_TRUE(tap("shutterButton"));
   ASSERT_TRUE(tap("usePhotoButton"));
@@ -217,7 +217,7 @@ TEST_F(ImagePickerTest, CameraTakesTheNewestOfferedPhotoAndCanRetake) {
 TEST_F(ImagePickerTest, CancelGoesToTheDelegateWhichDismissesUnlessItLeavesCancelOut) {
   for (Source source : {Source::PhotoLibrary, Source::SavedPhotosAlbum, Source::Camera}) {
     SCOPED_TRACE(int(source));
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<PickRecorder>();
     auto picker = present(source, false, recorder);
     ASSERT_TRUE(tap("cancelButton"));
     EXPECT_EQ(recorder->cancels, 1);
@@ -236,7 +236,7 @@ TEST_F(ImagePickerTest, CancelGoesToTheDelegateWhichDismissesUnlessItLeavesCance
 }
 
 TEST_F(ImagePickerTest, ThePickerStaysUntilItsDelegateDismissesIt) {
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<PickRecorder>();
   auto picker = present(Source::PhotoLibrary, false, recorder);
   ASSERT_TRUE(tap("photoCell0"));
   runFor(1);
@@ -252,7 +252,7 @@ TEST_F(ImagePickerTest, ThePickerStaysUntilItsDelegateDismissesIt) {
 
   // A picker whose delegate is gone has nobody to dismiss it, so it goes by itself.
   recorder.reset();
-  picker = present(Source::Camera, false, std::make_shared<Recorder>());  // released at once
+  picker = present(Source::Camera, false, std::make_shared<PickRecorder>());  // released at once
   ASSERT_TRUE(tap("shutterButton"));
   ASSERT_TRUE(tap("usePhotoButton"));
   runFor(ui::ViewController::kPresentationDuration);
@@ -262,7 +262,7 @@ TEST_F(ImagePickerTest, ThePickerStaysUntilItsDelegateDismissesIt) {
 TEST_F(ImagePickerTest, AnUnavailableSourcePresentsNothing) {
   svc::Photos::setCameraAvailable(false);
   EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(Source::Camera));
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<PickRecorder>();
   auto camera = std::make_shared<ImagePickerController>();
   camera->setSourceType(Source::Camera);
   camera->setDelegate(recorder);

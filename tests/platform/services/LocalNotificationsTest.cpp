@@ -66,8 +66,6 @@ class StoreWrites {
   int fd_;
 };
 
-}  // namespace
-
 class LocalNotificationsTest : public ServicesTest {
  protected:
   void SetUp() override {
@@ -317,3 +315,5 @@ TEST_F(LocalNotificationsTest, TheStoreFollowsAWeeklyNotificationThatMovedOn) {
   EXPECT_EQ(list[1].alertBody, "Bexo提醒您:moves");
   EXPECT_DOUBLE_EQ(list[1].fireDate, kWednesday10 + 60 + 7 * 86400);
 }
+
+}  // namespace

@@ -24,8 +24,6 @@ struct SignInResult {
   SocialAccount account;
 };
 
-}  // namespace
-
 class ShareTest : public ServicesTest {
  protected:
   void SetUp() override {
@@ -322,3 +320,5 @@ TEST_F(ShareSignInTest, WhatTheCompletionCapturesIsReleasedOnTheMainThread) {
     EXPECT_EQ(tally.letGoOffMain(), 0) << "copies let go on a worker, " << kCount << " sign-ins";
   }
 }
+
+}  // namespace

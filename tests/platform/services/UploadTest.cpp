@@ -135,8 +135,6 @@ int unusedPort() {
   return port;
 }
 
-}  // namespace
-
 class UploadTest : public ServicesTest {
  protected:
   void SetUp() override {
@@ -310,3 +308,5 @@ TEST_F(UploadTest, WhatTheBlocksCaptureIsReleasedOnTheMainThread) {
     EXPECT_EQ(c.tally.letGoOffMain(), 0) << "copies let go on a worker, " << c.count << " uploads";
   }
 }
+
+}  // namespace

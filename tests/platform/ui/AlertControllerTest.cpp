@@ -12,8 +12,6 @@ using namespace ui;
 
 namespace {
 
-Point centerOnScreen(View& v) { return v.convertToScreen(v.bounds().center()); }
-
 std::vector<std::string> titlesOf(const std::vector<std::shared_ptr<AlertAction>>& actions) {
   std::vector<std::string> out;
   for (auto& a : actions) out.push_back(a->title());

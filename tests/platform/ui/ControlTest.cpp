@@ -12,7 +12,7 @@ using namespace ui;
 
 namespace {
 
-class Screen : public ViewController {
+class TargetScreen : public ViewController {
  public:
   std::vector<int> tags;
   int plain = 0;
@@ -26,10 +26,10 @@ struct Model {
 };
 
 // A window showing one button at (100, 100, 80, 40).
-struct Stage {
+struct ButtonStage {
   std::shared_ptr<Window> window = std::make_shared<Window>();
   std::shared_ptr<Button> button = std::make_shared<Button>(Rect{100, 100, 80, 40});
-  Stage() {
+  ButtonStage() {
     window->addSubview(button);
     window->makeKeyAndVisible();
   }
@@ -66,13 +66,13 @@ TEST_F(ControlTest, PerStateValuesFallBackToNormal) {
 }
 
 TEST_F(ControlTest, TapSendsTouchUpInsideToEveryKindOfTarget) {
-  Stage s;
-  auto screen = std::make_shared<Screen>();
+  ButtonStage s;
+  auto screen = std::make_shared<TargetScreen>();
   auto model = std::make_shared<Model>();
   int closures = 0;
   s.button->setTag(2);
-  s.button->addTarget(screen.get(), &Screen::clicked, ControlEvents::TouchUpInside);
-  s.button->addTarget(screen.get(), &Screen::tapped, ControlEvents::TouchUpInside);
+  s.button->addTarget(screen.get(), &TargetScreen::clicked, ControlEvents::TouchUpInside);
+  s.button->addTarget(screen.get(), &TargetScreen::tapped, ControlEvents::TouchUpInside);
   s.button->addTarget(model, &Model::changed, ControlEvents::TouchUpInside);
   s.button->addAction([&](Control& c) { closures += c.tag(); }, ControlEvents::TouchUpInside);
   Application::shared().tap({140, 120});
@@ -83,7 +83,7 @@ TEST_F(ControlTest, TapSendsTouchUpInsideToEveryKindOfTarget) {
   EXPECT_FALSE(s.button->isHighlighted());
 
   // Registering the same target and member again adds no second call.
-  s.button->addTarget(screen.get(), &Screen::clicked, ControlEvents::TouchUpInside);
+  s.button->addTarget(screen.get(), &TargetScreen::clicked, ControlEvents::TouchUpInside);
   EXPECT_EQ(s.button->actionCount(ControlEvents::TouchUpInside), 4u);
   // Targets that are gone are skipped.
   screen.reset();
@@ -93,7 +93,7 @@ TEST_F(ControlTest, TapSendsTouchUpInsideToEveryKindOfTarget) {
 }
 
 TEST_F(ControlTest, HighlightFollowsTheFingerAndLiftingFarOutsideIsTouchUpOutside) {
-  Stage s;
+  ButtonStage s;
   std::vector<std::string> events;
   s.button->addAction([&](Control&) { events.push_back("down"); }, ControlEvents::TouchDown);
   s.button->addAction([&](Control&) { events.push_back("up-in"); }, ControlEvents::TouchUpInside);
@@ -114,7 +114,7 @@ TEST_F(ControlTest, HighlightFollowsTheFingerAndLiftingFarOutsideIsTouchUpOutsid
 }
 
 TEST_F(ControlTest, DisabledButtonIsNotHitAndRemovedTargetsStopFiring) {
-  Stage s;
+  ButtonStage s;
   int n = 0;
   auto id = s.button->addAction([&](Control&) { ++n; }, ControlEvents::TouchUpInside);
   s.button->setEnabled(false);
@@ -130,7 +130,7 @@ TEST_F(ControlTest, DisabledButtonIsNotHitAndRemovedTargetsStopFiring) {
 }
 
 TEST_F(ControlTest, ActionMayRemoveItsOwnButton) {
-  Stage s;
+  ButtonStage s;
   std::weak_ptr<Button> weak = s.button;
   s.button->addAction([&](Control& c) { c.removeFromSuperview(); }, ControlEvents::TouchUpInside);
   s.button.reset();

@@ -17,9 +17,9 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-class Screen : public ViewController {
+class LifecycleScreen : public ViewController {
  public:
-  Screen(std::string name, Log* log) : name_(std::move(name)), log_(log) {}
+  LifecycleScreen(std::string name, Log* log) : name_(std::move(name)), log_(log) {}
   void loadView() override {
     note("loadView");
     ViewController::loadView();
@@ -46,7 +46,7 @@ class ControllerTest : public UiTest {
 };
 
 TEST_F(ControllerTest, ViewLoadsOnFirstUseOnly) {
-  auto vc = std::make_shared<Screen>("a", &log);
+  auto vc = std::make_shared<LifecycleScreen>("a", &log);
   EXPECT_FALSE(vc->isViewLoaded());
   EXPECT_TRUE(log.empty());
   auto v = vc->view();
@@ -60,8 +60,8 @@ TEST_F(ControllerTest, ViewLoadsOnFirstUseOnly) {
 
 TEST_F(ControllerTest, WindowRootReplacementCallsAppearanceInOrder) {
   auto window = std::make_shared<Window>();
-  auto a = std::make_shared<Screen>("a", &log);
-  auto b = std::make_shared<Screen>("b", &log);
+  auto a = std::make_shared<LifecycleScreen>("a", &log);
+  auto b = std::make_shared<LifecycleScreen>("b", &log);
   window->setRootViewController(a);
   EXPECT_EQ(log, (Log{"a.loadView", "a.viewDidLoad"}));  // not shown yet
   window->makeKeyAndVisible();
@@ -83,17 +83,17 @@ TEST_F(ControllerTest, RootViewStaysBelowOverlays) {
   auto window = std::make_shared<Window>();
   window->makeKeyAndVisible();
   auto overlay = std::make_shared<View>(Rect{0, 0, 10, 10});
-  window->setRootViewController(std::make_shared<Screen>("a", &log));
+  window->setRootViewController(std::make_shared<LifecycleScreen>("a", &log));
   window->addSubview(overlay);
-  window->setRootViewController(std::make_shared<Screen>("b", &log));
+  window->setRootViewController(std::make_shared<LifecycleScreen>("b", &log));
   ASSERT_EQ(window->subviews().size(), 2u);
   EXPECT_EQ(window->subviews().back().get(), overlay.get());
 }
 
 TEST_F(ControllerTest, PresentAndDismissAnimateOnTheClock) {
   auto window = std::make_shared<Window>();
-  auto root = std::make_shared<Screen>("root", &log);
-  auto modal = std::make_shared<Screen>("modal", &log);
+  auto root = std::make_shared<LifecycleScreen>("root", &log);
+  auto modal = std::make_shared<LifecycleScreen>("modal", &log);
   window->setRootViewController(root);
   window->makeKeyAndVisible();
   log.clear();
@@ -113,7 +113,7 @@ TEST_F(ControllerTest, PresentAndDismissAnimateOnTheClock) {
   EXPECT_EQ(modal->nextResponder(), root.get());
 
   // A second presentation while one is up is refused.
-  auto other = std::make_shared<Screen>("other", &log);
+  auto other = std::make_shared<LifecycleScreen>("other", &log);
   testing::internal::CaptureStderr();
   root->presentViewController(other, false);
   testing::internal::GetCapturedStderr();
@@ -132,17 +132,17 @@ TEST_F(ControllerTest, PresentAndDismissAnimateOnTheClock) {
 }
 
 namespace {
-class Refusing : public Screen {
+class Refusing : public LifecycleScreen {
  public:
-  using Screen::Screen;
+  using LifecycleScreen::LifecycleScreen;
   bool canBePresented() const override { return false; }
 };
 }  // namespace
 
 TEST_F(ControllerTest, OverFullScreenFadesInAndLeavesThePresenterAlone) {
   auto window = std::make_shared<Window>();
-  auto root = std::make_shared<Screen>("root", &log);
-  auto sheet = std::make_shared<Screen>("sheet", &log);
+  auto root = std::make_shared<LifecycleScreen>("root", &log);
+  auto sheet = std::make_shared<LifecycleScreen>("sheet", &log);
   sheet->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
   sheet->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
   window->setRootViewController(root);
@@ -168,14 +168,14 @@ TEST_F(ControllerTest, OverFullScreenFadesInAndLeavesThePresenterAlone) {
 
 TEST_F(ControllerTest, UnanimatedPresentationIsDoneWhenTheCallReturns) {
   auto window = std::make_shared<Window>();
-  auto root = std::make_shared<Screen>("root", &log);
+  auto root = std::make_shared<LifecycleScreen>("root", &log);
   window->setRootViewController(root);
   window->makeKeyAndVisible();
-  auto child = std::make_shared<Screen>("child", &log);
+  auto child = std::make_shared<LifecycleScreen>("child", &log);
   root->addChildViewController(child);
   root->view()->addSubview(child->view());
   child->didMoveToParentViewController(root.get());
-  auto modal = std::make_shared<Screen>("modal", &log);
+  auto modal = std::make_shared<LifecycleScreen>("modal", &log);
   bool done = false;
   child->presentViewController(modal, false, [&] { done = true; });  // hosted by the root
   EXPECT_TRUE(done);
@@ -185,7 +185,7 @@ TEST_F(ControllerTest, UnanimatedPresentationIsDoneWhenTheCallReturns) {
 
   // Replacing the root takes the presented screen down with the old root.
   log.clear();
-  window->setRootViewController(std::make_shared<Screen>("next", &log));
+  window->setRootViewController(std::make_shared<LifecycleScreen>("next", &log));
   EXPECT_EQ(log.front(), "next.loadView");
   EXPECT_NE(std::find(log.begin(), log.end(), "modal.didDisappear"), log.end());
   EXPECT_EQ(modal->viewIfLoaded()->superview(), nullptr);
@@ -194,8 +194,8 @@ TEST_F(ControllerTest, UnanimatedPresentationIsDoneWhenTheCallReturns) {
 
 TEST_F(ControllerTest, ChildrenGetAppearanceCallsWithTheirParent) {
   auto window = std::make_shared<Window>();
-  auto parent = std::make_shared<Screen>("parent", &log);
-  auto child = std::make_shared<Screen>("child", &log);
+  auto parent = std::make_shared<LifecycleScreen>("parent", &log);
+  auto child = std::make_shared<LifecycleScreen>("child", &log);
   parent->addChildViewController(child);
   parent->view()->addSubview(child->view());
   child->didMoveToParentViewController(parent.get());

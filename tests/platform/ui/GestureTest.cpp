@@ -31,11 +31,11 @@ class Owner : public ViewController {
   }
 };
 
-struct Stage {
+struct TouchStage {
   std::shared_ptr<Window> window = std::make_shared<Window>();
   std::shared_ptr<TouchLog> view = std::make_shared<TouchLog>(Rect{0, 0, 200, 200});
   Application& app = Application::shared();
-  Stage() {
+  TouchStage() {
     window->addSubview(view);
     window->makeKeyAndVisible();
   }
@@ -46,7 +46,7 @@ struct Stage {
 using GestureTest = UiTest;
 
 TEST_F(GestureTest, TapRecognisesAndCancelsTheViewsTouches) {
-  Stage s;
+  TouchStage s;
   auto owner = std::make_shared<Owner>();
   auto tap = std::make_shared<TapGestureRecognizer>();
   tap->addTarget(owner.get(), &Owner::tapped);
@@ -73,7 +73,7 @@ TEST_F(GestureTest, TapRecognisesAndCancelsTheViewsTouches) {
 }
 
 TEST_F(GestureTest, DoubleTapNeedsTwoTapsInQuickSuccession) {
-  Stage s;
+  TouchStage s;
   int doubles = 0, singles = 0;
   auto dbl = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
   dbl->setNumberOfTapsRequired(2);
@@ -103,7 +103,7 @@ TEST_F(GestureTest, DoubleTapNeedsTwoTapsInQuickSuccession) {
 }
 
 TEST_F(GestureTest, ButtonInsideATappableViewKeepsItsTaps) {
-  Stage s;
+  TouchStage s;
   int viewTaps = 0, buttonTaps = 0;
   s.view->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++viewTaps; }));
   auto button = std::make_shared<Button>(Rect{10, 10, 50, 30});
@@ -135,7 +135,7 @@ TEST_F(GestureTest, SwipeRecognisesOnlyItsDirection) {
       {SwipeLeft | SwipeRight, {120, 100}, {20, 100}, true},
   };
   for (const auto& c : cases) {
-    Stage s;
+    TouchStage s;
     int n = 0;
     auto swipe = std::make_shared<SwipeGestureRecognizer>([&](GestureRecognizer&) { ++n; });
     swipe->setDirection(c.direction);
@@ -147,7 +147,7 @@ TEST_F(GestureTest, SwipeRecognisesOnlyItsDirection) {
 }
 
 TEST_F(GestureTest, PanReportsTranslationAndVelocity) {
-  Stage s;
+  TouchStage s;
   std::vector<GestureState> states;
   Point lastTranslation, velocity;
   auto pan = std::make_shared<PanGestureRecognizer>();
@@ -177,7 +177,7 @@ TEST_F(GestureTest, PanReportsTranslationAndVelocity) {
 }
 
 TEST_F(GestureTest, LongPressBeginsAfterItsDurationOnTheClock) {
-  Stage s;
+  TouchStage s;
   std::vector<GestureState> states;
   auto press = std::make_shared<LongPressGestureRecognizer>(
       [&](GestureRecognizer& g) { states.push_back(g.state()); });
@@ -212,7 +212,7 @@ TEST_F(GestureTest, DisabledRecogniserAndDelegateVeto) {
       return t.screenLocation.x > 100;
     }
   };
-  Stage s;
+  TouchStage s;
   int n = 0;
   auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++n; });
   auto veto = std::make_shared<Veto>();

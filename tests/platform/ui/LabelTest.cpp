@@ -20,10 +20,10 @@ std::shared_ptr<TextAttachment> emoticon(Color c, double side) {
 }
 
 // Records where it is drawn, for checking a row's picture falls inside the measured height.
-struct Recorder : gfx::InlineObject {
+struct InlineRecorder : gfx::InlineObject {
   Size size;
   mutable std::vector<Rect> drawn;
-  explicit Recorder(Size s) : size(s) {}
+  explicit InlineRecorder(Size s) : size(s) {}
   Size inlineSize() const override { return size; }
   double baselineOffset() const override { return -3; }
   void drawInline(gfx::Painter&, const Rect& box) const override { drawn.push_back(box); }
@@ -48,7 +48,7 @@ class LabelTest : public UiTest {};
 // What a row measures at a width is what the label draws at that width: every picture falls
 // inside the measured height, and the label's own measure agrees.
 TEST_F(LabelTest, MeasuredHeightIsTheDrawnHeightAtEveryWidth) {
-  auto picture = std::make_shared<Recorder>(Size{22, 22});  // taller than the 13-point line
+  auto picture = std::make_shared<InlineRecorder>(Size{22, 22});  // taller than the 13-point line
   AttributedString text = post(picture);
   for (double width : {40.0, 97.5, 150.0, 231.0, 355.0, 1000.0}) {
     SCOPED_TRACE(width);

@@ -1,10 +1,11 @@
 #pragma once
-// A screen that writes its life-cycle calls to a shared log ("a.willAppear+" for an animated
-// call), for the container tests (navigation, tab bar, alerts).
+// What the container tests (navigation, tab bar, alerts) share: a screen that writes its life-cycle
+// calls to a shared log ("a.willAppear+" for an animated call), and where a tap on a view lands.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ui/View.h"
 #include "ui/ViewController.h"
 
 using CallLog = std::vector<std::string>;
@@ -26,3 +27,6 @@ class LoggingScreen : public ui::ViewController {
   std::string name_;
   CallLog* log_;
 };
+
+// The middle of a view, in screen points.
+inline ui::Point centerOnScreen(ui::View& v) { return v.convertToScreen(v.bounds().center()); }

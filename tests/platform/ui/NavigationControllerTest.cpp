@@ -12,12 +12,6 @@
 
 using namespace ui;
 
-namespace {
-
-Point centerOnScreen(View& v) { return v.convertToScreen(v.bounds().center()); }
-
-}  // namespace
-
 class NavigationControllerTest : public UiTest {
  protected:
   void TearDown() override {

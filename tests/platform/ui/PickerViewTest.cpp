@@ -28,8 +28,6 @@ class TimeWheels : public PickerViewDataSource, public PickerViewDelegate {
   void pickerViewDidSelectRow(PickerView&, int row, int c) override { picked.emplace_back(row, c); }
 };
 
-}  // namespace
-
 class PickerViewTest : public UiTest {
  protected:
   void SetUp() override {
@@ -105,3 +103,5 @@ TEST_F(PickerViewTest, ReloadKeepsSelectionsThatStillExist) {
   picker->reloadComponent(0);
   EXPECT_EQ(picker->selectedRowInComponent(0), -1);
 }
+
+}  // namespace

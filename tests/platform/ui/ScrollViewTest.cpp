@@ -15,7 +15,7 @@ using namespace ui;
 namespace {
 
 // Records delegate calls; consecutive scrolls are one entry.
-struct Recorder : ScrollViewDelegate {
+struct ScrollRecorder : ScrollViewDelegate {
   std::vector<std::string> calls;
   std::vector<Point> offsets;
   Point velocity;
@@ -44,18 +44,18 @@ struct Recorder : ScrollViewDelegate {
   void scrollViewDidEndScrollingAnimation(ScrollView*) override { add("didEndScrollingAnimation"); }
 };
 
-struct Stage {
+struct ScrollStage {
   std::shared_ptr<Window> window = std::make_shared<Window>();
   std::shared_ptr<ScrollView> scroll = std::make_shared<ScrollView>(Rect{0, 0, 375, 667});
-  std::shared_ptr<Recorder> rec = std::make_shared<Recorder>();
+  std::shared_ptr<ScrollRecorder> rec = std::make_shared<ScrollRecorder>();
   Application& app = Application::shared();
-  Stage() {
+  ScrollStage() {
     scroll->setContentSize({375, 2000});
     scroll->setDelegate(rec);
     window->addSubview(scroll);
     window->makeKeyAndVisible();
   }
-  ~Stage() { window->setHidden(true); }
+  ~ScrollStage() { window->setHidden(true); }
   // A drag in ten moves over `seconds`, the finger lifting `hold` seconds after the last move
   // (a held finger lifts without velocity).
   void drag(Point from, Point to, double seconds, double hold = 0) {
@@ -75,7 +75,7 @@ double glide(double v) { return v / (-std::log(ScrollView::kDecelerationRateNorm
 using ScrollViewTest = UiTest;
 
 TEST_F(ScrollViewTest, DragFollowsTheFingerAndAHeldReleaseStopsAtOnce) {
-  Stage s;
+  ScrollStage s;
   s.slowDrag({200, 500}, {200, 300});
   EXPECT_EQ(s.scroll->contentOffset(), (Point{0, 200}));
   EXPECT_FALSE(s.scroll->isDragging());
@@ -91,7 +91,7 @@ TEST_F(ScrollViewTest, DragFollowsTheFingerAndAHeldReleaseStopsAtOnce) {
 }
 
 TEST_F(ScrollViewTest, FlingDeceleratesOnTheClockToTheProjectedTarget) {
-  Stage s;
+  ScrollStage s;
   s.drag({200, 500}, {200, 300}, 0.2);  // 1000 points per second upwards
   EXPECT_NEAR(s.rec->velocity.y, 1000, 1e-6);
   EXPECT_NEAR(s.rec->target.y, 200 + glide(1000), 1e-6);
@@ -111,7 +111,7 @@ TEST_F(ScrollViewTest, FlingDeceleratesOnTheClockToTheProjectedTarget) {
 }
 
 TEST_F(ScrollViewTest, TheDelegateChoosesWhereAFlingStopsWithinTheRange) {
-  Stage s;
+  ScrollStage s;
   s.rec->replaceTarget = Point{0, 900};
   s.drag({200, 500}, {200, 300}, 0.2);
   runFor(10);
@@ -141,7 +141,7 @@ TEST_F(ScrollViewTest, PagingSnapsToOnePageAwayAtMost) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Stage s;
+    ScrollStage s;
     s.scroll->setPagingEnabled(true);
     s.scroll->setContentSize({375 * 4, 667});
     s.scroll->setContentOffset({c.startPage * 375, 0});
@@ -158,7 +158,7 @@ TEST_F(ScrollViewTest, PagingSnapsToOnePageAwayAtMost) {
 TEST_F(ScrollViewTest, PullingPastTheEdgeStretchesAndBouncesBack) {
   for (bool bounces : {true, false}) {
     SCOPED_TRACE(bounces ? "bounces" : "no bounce");
-    Stage s;
+    ScrollStage s;
     s.scroll->setBounces(bounces);
     double t0 = now();
     s.app.touchBegan({200, 300}, t0);
@@ -173,7 +173,7 @@ TEST_F(ScrollViewTest, PullingPastTheEdgeStretchesAndBouncesBack) {
 }
 
 TEST_F(ScrollViewTest, DefaultModeTimersWaitWhileDragging) {
-  Stage s;
+  ScrollStage s;
   int plain = 0, common = 0;
   fnd::Timer::scheduled(0.1, false, [&](fnd::Timer&) { ++plain; });
   fnd::Timer::scheduled(0.1, false, [&](fnd::Timer&) { ++common; }, fnd::RunLoopMode::Common);
@@ -192,7 +192,7 @@ TEST_F(ScrollViewTest, DefaultModeTimersWaitWhileDragging) {
 }
 
 TEST_F(ScrollViewTest, ADragTakesTheTouchFromAButtonButTapsStillReachIt) {
-  Stage s;
+  ScrollStage s;
   auto button = std::make_shared<Button>(Rect{50, 300, 100, 40});
   int taps = 0;
   button->addAction([&](Control&) { ++taps; }, ControlEvents::TouchUpInside);
@@ -212,7 +212,7 @@ TEST_F(ScrollViewTest, ADragTakesTheTouchFromAButtonButTapsStillReachIt) {
 }
 
 TEST_F(ScrollViewTest, AFingerOnMovingContentStopsIt) {
-  Stage s;
+  ScrollStage s;
   s.drag({200, 500}, {200, 300}, 0.2);
   runFor(0.3);
   s.app.touchBegan({200, 300});
@@ -226,7 +226,7 @@ TEST_F(ScrollViewTest, AFingerOnMovingContentStopsIt) {
 }
 
 TEST_F(ScrollViewTest, AnimatedOffsetStepsOnTheClock) {
-  Stage s;
+  ScrollStage s;
   s.scroll->setContentOffset({0, 300}, true);
   EXPECT_EQ(s.scroll->contentOffset().y, 0);
   EXPECT_TRUE(s.scroll->isScrollAnimating());
@@ -244,7 +244,7 @@ TEST_F(ScrollViewTest, AnimatedOffsetStepsOnTheClock) {
 }
 
 TEST_F(ScrollViewTest, NestedScrollViewsTakeTheDragsOfTheirOwnAxis) {
-  Stage s;
+  ScrollStage s;
   auto strip = std::make_shared<ScrollView>(Rect{0, 100, 375, 100});
   strip->setContentSize({1000, 100});
   s.scroll->addSubview(strip);
@@ -257,7 +257,7 @@ TEST_F(ScrollViewTest, NestedScrollViewsTakeTheDragsOfTheirOwnAxis) {
 }
 
 TEST_F(ScrollViewTest, IndicatorsShowOnlyWhileTheContentMoves) {
-  Stage s;
+  ScrollStage s;
   double t0 = now();
   s.app.touchBegan({200, 400}, t0);
   s.app.touchMoved({200, 300}, t0 + 0.1);
@@ -273,7 +273,7 @@ TEST_F(ScrollViewTest, IndicatorsShowOnlyWhileTheContentMoves) {
 }
 
 TEST_F(ScrollViewTest, DisabledScrollingIgnoresDrags) {
-  Stage s;
+  ScrollStage s;
   s.scroll->setScrollEnabled(false);
   s.drag({200, 500}, {200, 300}, 0.2);
   runFor(5);
@@ -282,7 +282,7 @@ TEST_F(ScrollViewTest, DisabledScrollingIgnoresDrags) {
 }
 
 TEST_F(ScrollViewTest, ScrollRectToVisibleMovesAsLittleAsNeeded) {
-  Stage s;
+  ScrollStage s;
   s.scroll->scrollRectToVisible({0, 1000, 10, 50}, false);
   EXPECT_EQ(s.scroll->contentOffset().y, 1050 - 667);
   s.scroll->scrollRectToVisible({0, 500, 10, 50}, false);  // already in view
@@ -295,7 +295,7 @@ TEST_F(ScrollViewTest, ScrollRectToVisibleMovesAsLittleAsNeeded) {
 }
 
 TEST_F(ScrollViewTest, InsetsWidenTheRange) {
-  Stage s;
+  ScrollStage s;
   s.scroll->setContentInset({64, 0, 49, 0});
   EXPECT_EQ(s.scroll->minimumContentOffset(), (Point{0, -64}));
   EXPECT_EQ(s.scroll->maximumContentOffset(), (Point{0, 2000 + 49 - 667}));
@@ -312,7 +312,7 @@ TEST_F(ScrollViewTest, ADelegateIsHeldWeakly) {
     int scrolls = 0;
     void scrollViewDidScroll(ScrollView*) override { ++scrolls; }
   };
-  Stage s;
+  ScrollStage s;
   auto screen = std::make_shared<Screen>();
   s.scroll->setDelegate(screen.get());  // a controller passes itself
   s.scroll->setContentOffset({0, 10});

@@ -15,8 +15,6 @@ using namespace ui;
 
 namespace {
 
-Point centerOnScreen(View& v) { return v.convertToScreen(v.bounds().center()); }
-
 // Builds its tabs in viewDidLoad, each root screen wrapped in a navigation controller after
 // its tab item is dressed, as the app's tab frame does.
 class FourTabs : public TabBarController {
@@ -36,7 +34,7 @@ class FourTabs : public TabBarController {
   CallLog* log_;
 };
 
-class RecordingDelegate : public TabBarControllerDelegate {
+class RecordingTabDelegate : public TabBarControllerDelegate {
  public:
   bool allow = true;
   std::vector<std::string> calls;
@@ -95,7 +93,7 @@ TEST_F(TabBarControllerTest, TabsAddedInViewDidLoadShowTheFirstOne) {
 
 TEST_F(TabBarControllerTest, TapSelectsThroughTheDelegate) {
   auto tabs = showTabs();
-  auto delegate = std::make_shared<RecordingDelegate>();
+  auto delegate = std::make_shared<RecordingTabDelegate>();
   tabs->setDelegate(delegate);
   log.clear();
   Application::shared().tap(centerOnScreen(*tabs->tabBar()->itemButton(2)));

@@ -32,7 +32,7 @@ class TextCell : public TableViewCell {
   std::shared_ptr<Label> label;
 };
 
-class Source : public TableViewDataSource, public TableViewDelegate {
+class HeightSource : public TableViewDataSource, public TableViewDelegate {
  public:
   std::vector<std::string> rows;
   std::shared_ptr<TableViewHeightCache> heights;
@@ -142,7 +142,7 @@ TEST_F(TableViewHeightCacheTest, AnUnknownIdentifierOrAGoneTableMeasuresWithoutF
 }
 
 TEST_F(TableViewHeightCacheTest, ServesATablesRowHeights) {
-  auto source = std::make_shared<Source>();
+  auto source = std::make_shared<HeightSource>();
   source->rows = {"一", longText, "三"};
   source->heights = cache;
   table->setDataSource(source);

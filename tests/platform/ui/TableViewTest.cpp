@@ -29,7 +29,7 @@ class RowCell : public TableViewCell {
 };
 
 // A data source and delegate whose rows are named; everything it is asked is counted or logged.
-struct Source : TableViewDataSource, TableViewDelegate {
+struct TableSource : TableViewDataSource, TableViewDelegate {
   std::vector<std::vector<std::string>> sections;
   std::map<int, std::string> headerTitles;
   std::map<int, double> headerHeights, footerHeights, headerViews, footerViews;
@@ -40,7 +40,7 @@ struct Source : TableViewDataSource, TableViewDelegate {
   int cellRequests = 0, heightRequests = 0;
   int cellsMade = 0;
 
-  explicit Source(std::vector<std::vector<std::string>> s = {}) : sections(std::move(s)) {}
+  explicit TableSource(std::vector<std::vector<std::string>> s = {}) : sections(std::move(s)) {}
   static std::vector<std::string> names(int n) {
     std::vector<std::string> v;
     for (int i = 0; i < n; ++i) v.push_back("行" + std::to_string(i));
@@ -107,12 +107,12 @@ struct Source : TableViewDataSource, TableViewDelegate {
   }
 };
 
-struct Stage {
+struct TableStage {
   std::shared_ptr<Window> window = std::make_shared<Window>();
   std::shared_ptr<TableView> table;
-  std::shared_ptr<Source> source;
+  std::shared_ptr<TableSource> source;
   Application& app = Application::shared();
-  explicit Stage(std::shared_ptr<Source> src, TableViewStyle style = TableViewStyle::Plain)
+  explicit TableStage(std::shared_ptr<TableSource> src, TableViewStyle style = TableViewStyle::Plain)
       : table(std::make_shared<TableView>(Rect{0, 0, 375, 667}, style)), source(std::move(src)) {
     source->attach(*table);
     table->setDataSource(source);
@@ -120,7 +120,7 @@ struct Stage {
     window->addSubview(table);
     window->makeKeyAndVisible();
   }
-  ~Stage() { window->setHidden(true); }
+  ~TableStage() { window->setHidden(true); }
   std::shared_ptr<RowCell> cell(int row, int section = 0) {
     return std::static_pointer_cast<RowCell>(table->cellForRowAtIndexPath(IndexPath::forRow(row, section)));
   }
@@ -140,7 +140,7 @@ struct Stage {
 using TableViewTest = UiTest;
 
 TEST_F(TableViewTest, SectionsHeadersFootersAndRowsStackInOrder) {
-  auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{{"a", "b"}, {"c", "d", "e"}});
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{{"a", "b"}, {"c", "d", "e"}});
   src->headerTitles[0] = "第一组";
   src->rowHeights[IndexPath::forRow(0, 0)] = 40;
   src->rowHeights[IndexPath::forRow(1, 0)] = 60;
@@ -148,7 +148,7 @@ TEST_F(TableViewTest, SectionsHeadersFootersAndRowsStackInOrder) {
   src->footerViews[0] = 99;  // its own height is overridden by the delegate's
   src->headerHeights[1] = 45;
   src->headerViews[1] = 20;
-  Stage s(src);
+  TableStage s(src);
   s.table->setTableHeaderView(std::make_shared<View>(Rect{0, 0, 375, 100}));
   s.table->setTableFooterView(std::make_shared<View>(Rect{0, 0, 375, 30}));
   s.table->layoutIfNeeded();
@@ -171,12 +171,13 @@ TEST_F(TableViewTest, SectionsHeadersFootersAndRowsStackInOrder) {
 }
 
 TEST_F(TableViewTest, PlainHeadersStayPinnedUntilTheirSectionPushesThemUp) {
-  auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{Source::names(4), Source::names(20)});
+  auto src = std::make_shared<TableSource>(
+      std::vector<std::vector<std::string>>{TableSource::names(4), TableSource::names(20)});
   src->headerTitles = {{0, "甲"}, {1, "乙"}};
   for (auto style : {TableViewStyle::Plain, TableViewStyle::Grouped}) {
     bool plain = style == TableViewStyle::Plain;
     SCOPED_TRACE(plain ? "plain" : "grouped");
-    Stage s(src, style);
+    TableStage s(src, style);
     double h = plain ? 28 : 38;
     double sectionEnd = h + 4 * 44 + (plain ? 0 : 18);  // grouped sections end with a footer gap
     s.table->setContentOffset({0, 60});
@@ -197,8 +198,8 @@ TEST_F(TableViewTest, PlainHeadersStayPinnedUntilTheirSectionPushesThemUp) {
 }
 
 TEST_F(TableViewTest, GroupedSectionsAreSpacedOnAGreyBackground) {
-  auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{{"a"}, {"b", "c"}});
-  Stage s(src, TableViewStyle::Grouped);
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{{"a"}, {"b", "c"}});
+  TableStage s(src, TableViewStyle::Grouped);
   EXPECT_EQ(s.table->style(), TableViewStyle::Grouped);
   EXPECT_EQ(s.table->backgroundColor(), Color::rgb255(239, 239, 244));
   EXPECT_EQ(s.table->rectForRowAtIndexPath(IndexPath::forRow(0, 0)).y(), 18);
@@ -208,8 +209,8 @@ TEST_F(TableViewTest, GroupedSectionsAreSpacedOnAGreyBackground) {
 }
 
 TEST_F(TableViewTest, OnlyVisibleRowsHaveCellsAndScrollingReusesThem) {
-  auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{Source::names(1000)});
-  Stage s(src);
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{TableSource::names(1000)});
+  TableStage s(src);
   auto cells = s.table->visibleCells();
   EXPECT_EQ(cells.size(), 16u);  // rows 0…15 meet the 667 points
   EXPECT_EQ(src->cellRequests, 16);
@@ -239,9 +240,9 @@ TEST_F(TableViewTest, OnlyVisibleRowsHaveCellsAndScrollingReusesThem) {
 }
 
 TEST_F(TableViewTest, EstimatedRowsAreMeasuredWhenTheyComeIntoView) {
-  auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{Source::names(1000)});
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{TableSource::names(1000)});
   src->fit = 100;
-  Stage s(src);
+  TableStage s(src);
   s.table->setRowHeight(TableView::automaticDimension);
   s.table->setEstimatedRowHeight(44);
   s.table->layoutIfNeeded();
@@ -264,9 +265,9 @@ TEST_F(TableViewTest, EstimatedRowsAreMeasuredWhenTheyComeIntoView) {
 }
 
 TEST_F(TableViewTest, HeightsWithoutEstimatesAreAllKnownAtReload) {
-  auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{Source::names(1000)});
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{TableSource::names(1000)});
   for (int r = 0; r < 1000; ++r) src->rowHeights[IndexPath::forRow(r, 0)] = r % 2 ? 30 : 50;
-  Stage s(src);
+  TableStage s(src);
   EXPECT_EQ(s.table->rectForRowAtIndexPath(IndexPath::forRow(999, 0)), (Rect{0, 499 * 80 + 50, 375, 30}));
   EXPECT_EQ(s.table->contentSize().height, 500 * 80);
   EXPECT_EQ(src->heightRequests, 1000);
@@ -290,8 +291,8 @@ TEST_F(TableViewTest, TapsSelectByTheSelectionSettings) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{Source::names(5)});
-    Stage s(src);
+    auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{TableSource::names(5)});
+    TableStage s(src);
     s.table->setAllowsSelection(c.allows);
     s.table->setAllowsMultipleSelection(c.multiple);
     for (int r : c.taps) s.app.tap(s.at(r));
@@ -305,8 +306,8 @@ TEST_F(TableViewTest, TapsSelectByTheSelectionSettings) {
 }
 
 TEST_F(TableViewTest, ARowHighlightsUnderTheFingerAndADragSelectsNothing) {
-  auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{Source::names(40)});
-  Stage s(src);
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{TableSource::names(40)});
+  TableStage s(src);
   s.app.touchBegan(s.at(1));
   EXPECT_TRUE(s.cell(1)->isHighlighted());
   EXPECT_TRUE(s.cell(1)->selectedBackgroundView()->superview() == s.cell(1).get());
@@ -329,8 +330,8 @@ TEST_F(TableViewTest, ARowHighlightsUnderTheFingerAndADragSelectsNothing) {
 }
 
 TEST_F(TableViewTest, SelectAndDeselectCallsDoNotTellTheDelegate) {
-  auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{Source::names(100)});
-  Stage s(src);
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{TableSource::names(100)});
+  TableStage s(src);
   s.table->selectRowAtIndexPath(IndexPath::forRow(2, 0), false);
   s.table->selectRowAtIndexPath(IndexPath::forRow(80, 0), false);  // single selection: replaces row 2
   EXPECT_TRUE(src->log.empty());
@@ -353,9 +354,9 @@ TEST_F(TableViewTest, SelectAndDeselectCallsDoNotTellTheDelegate) {
 }
 
 TEST_F(TableViewTest, SwipeLeftRevealsDeleteAndItsTapCommits) {
-  auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{{"甲", "乙", "丙", "丁"}});
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{{"甲", "乙", "丙", "丁"}});
   src->locked = {"乙"};
-  Stage s(src);
+  TableStage s(src);
   Point row0 = s.at(0);
   s.app.drag({300, row0.y}, {150, row0.y}, 5, 0.1);
   ASSERT_EQ(s.table->indexPathForDeleteConfirmation(), IndexPath::forRow(0, 0));
@@ -390,8 +391,8 @@ TEST_F(TableViewTest, SwipeLeftRevealsDeleteAndItsTapCommits) {
 }
 
 TEST_F(TableViewTest, InsertAndDeleteKeepTheOtherRowsAndShiftTheSelection) {
-  auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{{"A", "B", "C", "D", "E"}});
-  Stage s(src);
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{{"A", "B", "C", "D", "E"}});
+  TableStage s(src);
   s.table->selectRowAtIndexPath(IndexPath::forRow(3, 0), false);  // D
   auto& rows = src->sections[0];
   rows.erase(rows.begin() + 1);
@@ -413,8 +414,8 @@ TEST_F(TableViewTest, InsertAndDeleteKeepTheOtherRowsAndShiftTheSelection) {
 }
 
 TEST_F(TableViewTest, ReloadingRowsAsksForThemAgain) {
-  auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{{"A", "B", "C"}});
-  Stage s(src);
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{{"A", "B", "C"}});
+  TableStage s(src);
   s.table->layoutIfNeeded();
   int before = src->cellRequests;
   src->sections[0][1] = "B2";
@@ -464,10 +465,10 @@ TEST_F(TableViewTest, CellsComeFromInterfaceFiles) {
 }
 
 TEST_F(TableViewTest, DataSourceIsHeldWeakly) {
-  auto src = std::make_shared<Source>(std::vector<std::vector<std::string>>{{"A", "B"}});
-  Stage s(src);
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{{"A", "B"}});
+  TableStage s(src);
   EXPECT_EQ(s.table->visibleCells().size(), 2u);
-  std::weak_ptr<Source> weak = src;
+  std::weak_ptr<TableSource> weak = src;
   s.source.reset();
   src.reset();
   EXPECT_TRUE(weak.expired());

@@ -15,9 +15,9 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class RecordingDelegate : public TextFieldDelegate {
+class RecordingFieldDelegate : public TextFieldDelegate {
  public:
-  explicit RecordingDelegate(Calls* calls) : calls_(calls) {}
+  explicit RecordingFieldDelegate(Calls* calls) : calls_(calls) {}
   bool allowBegin = true, allowEnd = true, allowChange = true, allowReturn = true;
   bool textFieldShouldBeginEditing(TextField&) override { return note("shouldBegin"), allowBegin; }
   void textFieldDidBeginEditing(TextField&) override { note("didBegin"); }
@@ -34,8 +34,6 @@ class RecordingDelegate : public TextFieldDelegate {
   void note(const std::string& s) { calls_->push_back(s); }
   Calls* calls_;
 };
-
-}  // namespace
 
 // Records every keyboard broadcast with its end frame, duration and curve.
 class TextFieldTest : public UiTest {
@@ -59,7 +57,7 @@ class TextFieldTest : public UiTest {
     other = std::make_shared<TextField>(Rect{20, 200, 200, 40});
     window->addSubview(field);
     window->addSubview(other);
-    delegate = std::make_shared<RecordingDelegate>(&calls);
+    delegate = std::make_shared<RecordingFieldDelegate>(&calls);
     field->setDelegate(delegate);
   }
   void TearDown() override {
@@ -73,7 +71,7 @@ class TextFieldTest : public UiTest {
   nlohmann::json lastInfo;
   std::vector<fnd::NotificationCenter::Token> tokens;
   std::shared_ptr<TextField> field, other;
-  std::shared_ptr<RecordingDelegate> delegate;
+  std::shared_ptr<RecordingFieldDelegate> delegate;
 };
 
 TEST_F(TextFieldTest, TapBeginsEditingAndBringsUpTheKeyboard) {
@@ -283,3 +281,5 @@ TEST_F(TextFieldTest, InputViewReplacesTheKeys) {
   EXPECT_EQ(Keyboard::frameFromUserInfo(lastInfo), (Rect{0, 667 - 180, 375, 180}));
   EXPECT_EQ(custom->superview(), Keyboard::shared().view());
 }
+
+}  // namespace

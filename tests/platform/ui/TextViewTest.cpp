@@ -27,7 +27,7 @@ class CommentDelegate : public TextViewDelegate {
   void textViewDidChange(TextView&) override { ++changes; }
 };
 
-std::shared_ptr<TextAttachment> emoticon(const std::string& code, Color c) {
+std::shared_ptr<TextAttachment> codedEmoticon(const std::string& code, Color c) {
   struct Emoticon : TextAttachment {
     std::string code;
   };
@@ -102,7 +102,7 @@ TEST_F(TextViewTest, AttachmentsAreOneCharacterEach) {
   tv->insertText("abc");
   for (auto* code : {"[微笑]", "[大笑]"}) {
     std::size_t at = tv->selectedRange().location;
-    tv->insertAttachment(emoticon(code, Color::red()), at);
+    tv->insertAttachment(codedEmoticon(code, Color::red()), at);
     tv->setSelectedRange({at + 1, 0});
   }
   EXPECT_EQ(tv->text(), std::string("abc") + TextView::kAttachmentCharacter + TextView::kAttachmentCharacter);
@@ -122,7 +122,7 @@ TEST_F(TextViewTest, AttachmentsAreOneCharacterEach) {
   // A selected range is not replaced by an inserted attachment: it goes before it.
   tv->setSelectedRange({2, 3});
   std::size_t at = tv->selectedRange().location;
-  tv->insertAttachment(emoticon("[哭]", Color::blue()), at);
+  tv->insertAttachment(codedEmoticon("[哭]", Color::blue()), at);
   tv->setSelectedRange({at + 1, 0});
   EXPECT_EQ(fullText(*tv), "xy[哭]abc[微笑]");
   EXPECT_EQ(tv->selectedRange(), (TextRange{3, 0}));
@@ -134,7 +134,7 @@ TEST_F(TextViewTest, AttachmentsAreOneCharacterEach) {
 
 TEST_F(TextViewTest, AttachmentsAreDrawnInTheirPlace) {
   tv->setText("ab");
-  tv->insertAttachment(emoticon("[微笑]", Color::red()), 1);
+  tv->insertAttachment(codedEmoticon("[微笑]", Color::red()), 1);
   window->layoutIfNeeded();
   Rect r = tv->attachmentRect(1);
   ASSERT_FALSE(r.isEmpty());
@@ -202,7 +202,7 @@ TEST_F(TextViewTest, PlaceholderShowsOnlyWithoutText) {
 TEST_F(TextViewTest, BrokenBytesBecomeReplacementCharactersAsTheyComeIn) {
   tv->setText(std::string("\xE4\xBD" "a\x80", 4));
   EXPECT_EQ(tv->text(), "\uFFFDa\uFFFD");
-  tv->insertAttachment(emoticon("[微笑]", Color::red()), 1);
+  tv->insertAttachment(codedEmoticon("[微笑]", Color::red()), 1);
   tv->becomeFirstResponder();
   tv->insertText(std::string("b\0c\xC0", 4));
   EXPECT_EQ(tv->text(), "\uFFFD\uFFFCb\uFFFDc\uFFFDa\uFFFD");  // typed after the picture

@@ -17,7 +17,7 @@ namespace {
 std::shared_ptr<View> make(Rect r) { return std::make_shared<View>(r); }
 
 // Pixel of a snapshot (scale 2) at a point.
-gfx::Pixel px(const ImagePtr& img, double x, double y) { return img->bitmap()->pixel(int(x * 2), int(y * 2)); }
+gfx::Pixel snapshotPx(const ImagePtr& img, double x, double y) { return img->bitmap()->pixel(int(x * 2), int(y * 2)); }
 
 class CountingView : public View {
  public:
@@ -26,7 +26,7 @@ class CountingView : public View {
   void layoutSubviews() override { ++layouts; }
 };
 
-class Recorder : public View {
+class TouchRecorder : public View {
  public:
   using View::View;
   std::vector<std::string>* log = nullptr;
@@ -239,7 +239,7 @@ TEST_F(ViewTest, ResponderChainGoesThroughTheControllerOfAView) {
   std::vector<std::string> log;
   vc->log = &log;
   window->setRootViewController(vc);
-  auto inner = std::make_shared<Recorder>(Rect{0, 0, 50, 50});
+  auto inner = std::make_shared<TouchRecorder>(Rect{0, 0, 50, 50});
   inner->log = &log;
   inner->name = "inner";
   vc->view()->addSubview(inner);
@@ -295,13 +295,13 @@ TEST_F(ViewTest, RoundedClippedViewHasTransparentCorners) {
   child->setBackgroundColor(Color::red());
   v->addSubview(child);
   auto unclipped = v->snapshotImage();
-  EXPECT_EQ(px(unclipped, 1, 1).a, 255);  // the child is not clipped yet
+  EXPECT_EQ(snapshotPx(unclipped, 1, 1).a, 255);  // the child is not clipped yet
   v->setClipsToBounds(true);
   auto img = v->snapshotImage();
   EXPECT_EQ(img->size(), (Size{100, 100}));
-  EXPECT_EQ(px(img, 1, 1).a, 0);
-  EXPECT_EQ(px(img, 98.5, 1).a, 0);
-  EXPECT_EQ(px(img, 50, 50), (gfx::Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(snapshotPx(img, 1, 1).a, 0);
+  EXPECT_EQ(snapshotPx(img, 98.5, 1).a, 0);
+  EXPECT_EQ(snapshotPx(img, 50, 50), (gfx::Pixel{255, 0, 0, 255}));
 }
 
 TEST_F(ViewTest, AlphaBorderAndRotationShowInTheSnapshot) {
@@ -321,9 +321,9 @@ TEST_F(ViewTest, AlphaBorderAndRotationShowInTheSnapshot) {
   bordered->addSubview(filler);  // the border is drawn above the subviews
   root->addSubview(bordered);
   auto img = root->snapshotImage();
-  EXPECT_NEAR(px(img, 25, 25).a, 128, 2);
-  EXPECT_EQ(px(img, 51, 75), (gfx::Pixel{0, 0, 255, 255}));
-  EXPECT_EQ(px(img, 75, 75), (gfx::Pixel{0, 255, 0, 255}));
+  EXPECT_NEAR(snapshotPx(img, 25, 25).a, 128, 2);
+  EXPECT_EQ(snapshotPx(img, 51, 75), (gfx::Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(snapshotPx(img, 75, 75), (gfx::Pixel{0, 255, 0, 255}));
 
   auto spin = make({0, 0, 100, 100});
   auto bar = make({45, 10, 10, 80});
@@ -331,8 +331,8 @@ TEST_F(ViewTest, AlphaBorderAndRotationShowInTheSnapshot) {
   bar->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
   spin->addSubview(bar);
   auto s = spin->snapshotImage();
-  EXPECT_EQ(px(s, 20, 50).a, 255);  // now lying across
-  EXPECT_EQ(px(s, 50, 20).a, 0);
+  EXPECT_EQ(snapshotPx(s, 20, 50).a, 255);  // now lying across
+  EXPECT_EQ(snapshotPx(s, 50, 20).a, 0);
 }
 
 TEST_F(ViewTest, ShapeLayerStrokeEndDrawsHalfARing) {
@@ -345,15 +345,15 @@ TEST_F(ViewTest, ShapeLayerStrokeEndDrawsHalfARing) {
   ring->setLineCap(gfx::LineCap::Round);
   v->addSublayer(ring);
   auto full = v->snapshotImage();
-  EXPECT_EQ(px(full, 10, 50).a, 255);
+  EXPECT_EQ(snapshotPx(full, 10, 50).a, 255);
   ring->setStrokeEnd(0.5);  // from 12 o'clock clockwise to 6 o'clock: the right half
   auto half = v->snapshotImage();
-  EXPECT_EQ(px(half, 90, 50).a, 255);
-  EXPECT_EQ(px(half, 10, 50).a, 0);
-  EXPECT_EQ(px(half, 50, 10).a, 255);
+  EXPECT_EQ(snapshotPx(half, 90, 50).a, 255);
+  EXPECT_EQ(snapshotPx(half, 10, 50).a, 0);
+  EXPECT_EQ(snapshotPx(half, 50, 10).a, 255);
   ring->removeFromSuperlayer();
   EXPECT_TRUE(v->sublayers().empty());
-  EXPECT_EQ(px(v->snapshotImage(), 90, 50).a, 0);
+  EXPECT_EQ(snapshotPx(v->snapshotImage(), 90, 50).a, 0);
 }
 
 TEST_F(ViewTest, MaskLayerCutsTheViewToItsShape) {
@@ -363,8 +363,8 @@ TEST_F(ViewTest, MaskLayerCutsTheViewToItsShape) {
   mask->setPath(BezierPath::oval({0, 0, 100, 100}));  // filled black by default
   v->setMaskLayer(mask);
   auto img = v->snapshotImage();
-  EXPECT_EQ(px(img, 50, 50), (gfx::Pixel{255, 0, 0, 255}));
-  EXPECT_EQ(px(img, 2, 2).a, 0);
+  EXPECT_EQ(snapshotPx(img, 50, 50), (gfx::Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(snapshotPx(img, 2, 2).a, 0);
 
   // A mask view works the same way through what it draws.
   v->setMaskLayer(nullptr);
@@ -372,8 +372,8 @@ TEST_F(ViewTest, MaskLayerCutsTheViewToItsShape) {
   left->setBackgroundColor(Color::black());
   v->setMaskView(left);
   auto halved = v->snapshotImage();
-  EXPECT_EQ(px(halved, 25, 50).a, 255);
-  EXPECT_EQ(px(halved, 75, 50).a, 0);
+  EXPECT_EQ(snapshotPx(halved, 25, 50).a, 255);
+  EXPECT_EQ(snapshotPx(halved, 75, 50).a, 0);
 }
 
 TEST_F(ViewTest, AShapeMaskShowsWhatItStrokesBeyondTheBounds) {
@@ -396,15 +396,15 @@ TEST_F(ViewTest, AShapeMaskShowsWhatItStrokesBeyondTheBounds) {
   EXPECT_TRUE(mask->drawnExtent()->contains(Point{-8, -8}));
 
   auto img = parent->snapshotImage();
-  EXPECT_EQ(px(img, 30 - 6, 50), (gfx::Pixel{255, 0, 0, 255}));  // outside the view, on the stroke
-  EXPECT_EQ(px(img, 30 + 6, 50), (gfx::Pixel{255, 0, 0, 255}));  // inside, on the stroke
-  EXPECT_EQ(px(img, 50, 50).a, 0);                                // inside, off the stroke
-  EXPECT_EQ(px(img, 30 - 12, 50).a, 0);                           // outside, off the stroke
+  EXPECT_EQ(snapshotPx(img, 30 - 6, 50), (gfx::Pixel{255, 0, 0, 255}));  // outside the view, on the stroke
+  EXPECT_EQ(snapshotPx(img, 30 + 6, 50), (gfx::Pixel{255, 0, 0, 255}));  // inside, on the stroke
+  EXPECT_EQ(snapshotPx(img, 50, 50).a, 0);                                // inside, off the stroke
+  EXPECT_EQ(snapshotPx(img, 30 - 12, 50).a, 0);                           // outside, off the stroke
 
   // A transformed mask cannot be bounded that way and still masks.
   mask->setTransform(AffineTransform::rotation(0.1));
   EXPECT_FALSE(mask->drawnExtent());
-  EXPECT_EQ(px(parent->snapshotImage(), 50, 50).a, 0);
+  EXPECT_EQ(snapshotPx(parent->snapshotImage(), 50, 50).a, 0);
 }
 
 TEST_F(ViewTest, GradientLayerAndDrawingOrderOfLayersAndSubviews) {
@@ -412,7 +412,7 @@ TEST_F(ViewTest, GradientLayerAndDrawingOrderOfLayersAndSubviews) {
   auto grad = std::make_shared<GradientLayer>(Rect{0, 0, 100, 100});
   grad->setColors({Color::red(), Color::blue()});
   v->addSublayer(grad);
-  auto top = px(v->snapshotImage(), 50, 1), bottom = px(v->snapshotImage(), 50, 99);
+  auto top = snapshotPx(v->snapshotImage(), 50, 1), bottom = snapshotPx(v->snapshotImage(), 50, 99);
   EXPECT_GT(top.r, 240);
   EXPECT_GT(bottom.b, 240);
 
@@ -421,11 +421,11 @@ TEST_F(ViewTest, GradientLayerAndDrawingOrderOfLayersAndSubviews) {
   auto sub = make({0, 0, 100, 100});
   sub->setBackgroundColor(Color::green());
   v->addSubview(sub);
-  EXPECT_EQ(px(v->snapshotImage(), 50, 50), (gfx::Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(snapshotPx(v->snapshotImage(), 50, 50), (gfx::Pixel{0, 255, 0, 255}));
   auto cover = std::make_shared<Layer>(Rect{0, 0, 100, 100});
   cover->setBackgroundColor(Color::black());
   v->addSublayer(cover);
-  EXPECT_EQ(px(v->snapshotImage(), 50, 50), (gfx::Pixel{0, 0, 0, 255}));
+  EXPECT_EQ(snapshotPx(v->snapshotImage(), 50, 50), (gfx::Pixel{0, 0, 0, 255}));
   sub->setZPosition(10);
-  EXPECT_EQ(px(v->snapshotImage(), 50, 50), (gfx::Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(snapshotPx(v->snapshotImage(), 50, 50), (gfx::Pixel{0, 255, 0, 255}));
 }

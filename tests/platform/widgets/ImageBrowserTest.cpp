@@ -10,10 +10,10 @@
 namespace {
 
 // Gives image i (10 + i points wide) and notes which indices were asked for.
-struct Source : ui::ImageBrowserDelegate {
+struct PlaceholderSource : ui::ImageBrowserDelegate {
   std::vector<ui::ImagePtr> images;
   std::vector<int> asked;
-  explicit Source(int n) {
+  explicit PlaceholderSource(int n) {
     for (int i = 0; i < n; ++i) images.push_back(ui::Image::fromColor(ui::Color::green(), {10.0 + i, 10}));
   }
   ui::ImagePtr placeholderImageForIndex(ui::ImageBrowser&, int index) override {
@@ -22,15 +22,13 @@ struct Source : ui::ImageBrowserDelegate {
   }
 };
 
-}  // namespace
-
 class ImageBrowserTest : public WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
     grid = std::make_shared<ui::View>(ui::Rect{0, 100, 200, 200});
     window->addSubview(grid);
-    source = std::make_shared<Source>(4);
+    source = std::make_shared<PlaceholderSource>(4);
   }
   void TearDown() override {
     if (browser && browser->isShowing()) {
@@ -60,7 +58,7 @@ class ImageBrowserTest : public WidgetTest {
   }
 
   std::shared_ptr<ui::View> grid;
-  std::shared_ptr<Source> source;
+  std::shared_ptr<PlaceholderSource> source;
   std::shared_ptr<ui::ImageBrowser> browser;
 };
 
@@ -138,3 +136,5 @@ TEST_F(ImageBrowserTest, NoImagesShowNothingAndAnIndexPastTheEndShowsTheLast) {
   show(7, 3);
   EXPECT_EQ(label(), "3/3");
 }
+
+}  // namespace

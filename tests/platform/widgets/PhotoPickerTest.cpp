@@ -51,8 +51,6 @@ struct Recorder : ui::PhotoPickerDelegate {
   }
 };
 
-}  // namespace
-
 class PhotoPickerTest : public WidgetTest {
  protected:
   void SetUp() override {
@@ -246,3 +244,5 @@ TEST_F(PhotoPickerTest, FullSizeOptionDecidesPhotoSizeAndFlag) {
     EXPECT_EQ(got[0]->pixelHeight(), c.height);
   }
 }
+
+}  // namespace

@@ -33,7 +33,7 @@ Record bp(std::optional<double> high, std::optional<double> low, std::optional<d
 Record hr(std::optional<double> pulse) { return {std::nullopt, std::nullopt, pulse, 0}; }
 
 // Bars "high" and "low" read high/low, the scatter "pulse" reads (i, pulse).
-struct Source : ui::chart::PlotDataSource {
+struct RecordSource : ui::chart::PlotDataSource {
   std::vector<Record> records;
   int countAsked = 0, numbersAsked = 0;
 
@@ -161,7 +161,7 @@ class XYChartTest : public UiTest {
   };
   Shot shot(double scale = 1) { return {host->snapshotImage(scale)->bitmap(), scale}; }
 
-  std::shared_ptr<Source> source = std::make_shared<Source>();
+  std::shared_ptr<RecordSource> source = std::make_shared<RecordSource>();
   std::shared_ptr<ui::chart::GraphHostingView> host;
   std::shared_ptr<XYGraph> graph;
   std::shared_ptr<BarPlot> high, low;

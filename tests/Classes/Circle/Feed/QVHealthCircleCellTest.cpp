@@ -171,8 +171,11 @@ TEST_F(PostCellTest, ARefusedOrFailedPraiseGoesBackToThePost) {
     c.setUp(server);
     auto cell = cellOf(120);
     auto post = cell->circleMessage;
+    // Held while the cell is looked at, so a quick reply cannot take the praise back first.
+    server.hold("POST", cw::kPraisePath);
     tap(cell->zanBtn);
     EXPECT_EQ(title(cell->zanBtn), "(1)") << c.what;
+    server.unhold("POST", cw::kPraisePath);
     settle();
     EXPECT_FALSE(cell->isprised()) << c.what;
     EXPECT_EQ(praiseImage(*cell), "ic_circle_praise_default") << c.what;

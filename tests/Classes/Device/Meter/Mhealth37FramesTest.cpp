@@ -16,8 +16,8 @@ using Frame = Mhealth37::Frame;
 // Hex texts of whole frames (lowercase, as the driver sees them).
 const std::string kProgress150 = "aaaa02080105" "00000000" "96" "0000";          // 13 bytes, byte 10 = 150
 const std::string kResult = "aaaa020f0106" "00000000000000" "007b0050" "0048" "00";  // 20 bytes: 123/80/72
-const std::string kDeviceInfo = "aaaa020a0403" "010150050509" "0007" "00";         // 15 bytes
-const std::string kDeviceNo = "0037" "0001" "0080" "02" "0001" "0001" "0080" "5" "05" "09" "0007";
+const std::string kDeviceInfo050509 = "aaaa020a0403" "010150050509" "0007" "00";   // 15 bytes
+const std::string kDeviceNo050509 = "0037" "0001" "0080" "02" "0001" "0001" "0080" "5" "05" "09" "0007";
 
 std::string bytes(const std::string& hex) { return Mhealth37::stringFromHex(hex); }
 
@@ -73,8 +73,8 @@ TEST(Mhealth37Frames, ValuesToReadings) {
       {"result of 20 bytes (the worked example)", kResult, "R123/80/72"},
       {"result of 21 bytes", kResult + "00", ""},
       {"result of 19 bytes", kResult.substr(0, 38), ""},
-      {"device info of 15 bytes", kDeviceInfo, "D" + kDeviceNo},
-      {"device info of 14 bytes", kDeviceInfo.substr(0, 28), ""},
+      {"device info of 15 bytes", kDeviceInfo050509, "D" + kDeviceNo050509},
+      {"device info of 14 bytes", kDeviceInfo050509.substr(0, 28), ""},
       {"512 bytes of garbage", garbage512, ""},
       {"512 bytes, a result frame after garbage", garbage512.substr(0, 2 * 492) + kResult, "R123/80/72"},
       {"512 bytes, a result frame and zeros", kResult + zeros(492), ""},
@@ -82,7 +82,7 @@ TEST(Mhealth37Frames, ValuesToReadings) {
       {"a wrong last byte (no checksum)", kResult.substr(0, 38) + "ff", "R123/80/72"},
       {"unsigned values", "aaaa020f0106" "00000000000000" "ffff" "8000" "00ff" "00", "R65535/32768/255"},
       {"progress then result, back to back", kProgress150 + kResult, "P150 R123/80/72"},
-      {"result then device info", kResult + kDeviceInfo, "R123/80/72 D" + kDeviceNo},
+      {"result then device info", kResult + kDeviceInfo050509, "R123/80/72 D" + kDeviceNo050509},
       {"three frames", kProgress150 + kProgress150 + kResult, "P150 P150 R123/80/72"},
       {"bytes before the first marker are dropped", "0102" + kProgress150, "P150"},
       {"a lone byte before the marker", "00" + kResult, "R123/80/72"},
@@ -129,7 +129,7 @@ TEST(Mhealth37Frames, DeviceNumbers) {
     std::string expect;
   };
   const Case cases[] = {
-      {"year 5, month 05, serial 0007", "010150050509" "0007", kDeviceNo},
+      {"year 5, month 05, serial 0007", "010150050509" "0007", kDeviceNo050509},
       {"maker 02, type 02, model 51", "020251100c1f" "0010", "0037" "0002" "0081" "02" "0002" "0002" "0081" "16" "12" "31" "0016"},
       {"type 03, models 52 and 53", "010352100101" "0001", "0037000100820200010003008216" "01" "01" "0001"},
       {"model 53", "010153100101" "0001", "00370001008302000100010083160101" "0001"},

@@ -1,6 +1,7 @@
 #include "QVMesInformationController.h"
 
 #include "FixtureServer.h"
+#include "MessageTestSupport.h"
 #include "QVAccount.h"
 #include "QVMesInfoCell.h"
 #include "QVMessInfoModel.h"
@@ -26,11 +27,10 @@
 namespace {
 
 using nlohmann::json;
+using message_tests::ok;
+using message_tests::refused;
 
 constexpr const char* kInfoPath = "/rest/3.0/system/info/";
-
-json ok(json result) { return {{"status", 0}, {"msg", ""}, {"result", std::move(result)}}; }
-json refused() { return {{"status", 1}, {"msg", "稍后再试"}, {"result", nullptr}}; }
 
 // Messages `from` … `from + n - 1`, the even ones unread.
 json messages(int from, int n) {

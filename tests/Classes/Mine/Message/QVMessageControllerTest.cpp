@@ -1,6 +1,7 @@
 #include "QVMessageController.h"
 
 #include "FixtureServer.h"
+#include "MessageTestSupport.h"
 #include "QVAccount.h"
 #include "QVActivityNoticeController.h"
 #include "QVHealthAssistantController.h"
@@ -31,9 +32,7 @@
 namespace {
 
 using nlohmann::json;
-
-// 2026-03-10 09:30 in the device zone (UTC in these tests).
-constexpr double kNow = 1773135000.0;
+using message_tests::kNow;
 
 class QVMessageControllerTest : public UiTest {
  protected:

@@ -1,4 +1,5 @@
 #include "FixtureServer.h"
+#include "MessageTestSupport.h"
 #include "QVACNotificationCell.h"
 #include "QVAccount.h"
 #include "QVActivityNoticeController.h"
@@ -28,13 +29,11 @@
 namespace {
 
 using nlohmann::json;
+using message_tests::kNow;
+using message_tests::ok;
+using message_tests::refused;
 
 constexpr const char* kNoticePath = "/rest/3.0/notice/";
-// 2026-03-10 09:30 in the device zone (UTC in these tests).
-constexpr double kNow = 1773135000.0;
-
-json ok(json result) { return {{"status", 0}, {"msg", ""}, {"result", std::move(result)}}; }
-json refused() { return {{"status", 1}, {"msg", "稍后再试"}, {"result", nullptr}}; }
 
 json notices(int from, int n) {
   json out = json::array();

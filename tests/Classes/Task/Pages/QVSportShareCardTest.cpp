@@ -12,6 +12,7 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
+#include "TestPaths.h"
 
 #include <filesystem>
 #include <fstream>
@@ -222,7 +223,7 @@ TEST(SportArt, EveryNamedPictureIsInTheBundleAtItsSize) {
     EXPECT_EQ(image->size(), (ui::Size{c.width, c.height})) << c.name;
   }
   // The share buttons' pictures are PNG files of exactly those names.
-  const std::filesystem::path images = std::filesystem::path(BEXO_RESOURCE_DIR) / "Images";
+  const std::filesystem::path images = std::filesystem::path(testpaths::resourceDir()) / "Images";
   for (const char* png : {"ic_task_share_quovia.png", "ic_task_share_weixin.png", "ic_task_share_qq.png",
                           "ic_task_share_circle.png"}) {
     std::ifstream f(images / png, std::ios::binary);

@@ -9,6 +9,7 @@
 
 #include "UiTestSupport.h"
 #include "render/Bitmap.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_F(QVStepCircleViewTest, HalfColoursFromLowerLeftToTopAndMatchesTheStoredPic
   EXPECT_EQ(onArc(*bitmap, ring, 90).a, 0) << "the gap below";
   EXPECT_EQ(bitmap->pixel(176, 167).a, 0) << "the centre";
 
-  const std::filesystem::path golden = std::filesystem::path(BEXO_TEST_DATA_DIR) / "step_circle_half.png";
+  const std::filesystem::path golden = std::filesystem::path(testpaths::testDataDir()) / "step_circle_half.png";
   std::ifstream in(golden, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto expected = gfx::Bitmap::decode(bytes.data(), bytes.size());

@@ -18,12 +18,12 @@ using json = nlohmann::json;
 
 // The ingredient page reads a FoodItem itself, the food page a scene item's "itemContent":
 // each case is tried on both, its food form placed where the page reads it.
-struct Kind {
+struct FoodPageKind {
   const char* name;
   std::function<std::shared_ptr<FoodDetailPage>(const json& food, const std::string& picture)> make;
 };
 
-const Kind kKinds[] = {
+const FoodPageKind kFoodPages[] = {
     {"IngredientsVC",
      [](const json& food, const std::string& picture) {
        auto page = std::make_shared<IngredientsVC>();
@@ -42,7 +42,9 @@ const Kind kKinds[] = {
 
 class FoodPagesTest : public PartnerTest {
  protected:
-  std::shared_ptr<FoodDetailPage> open(const Kind& kind, const json& food) { return show(kind.make(food, picture())); }
+  std::shared_ptr<FoodDetailPage> open(const FoodPageKind& kind, const json& food) {
+    return show(kind.make(food, picture()));
+  }
   static ui::TableView& tableOf(FoodDetailPage& page) {
     auto* table = dynamic_cast<ui::TableView*>(page.view()->subviews().front().get());
     return *table;
@@ -95,7 +97,7 @@ TEST_F(FoodPagesTest, RowsArePictureTagsThenPropertiesWithTheirIcons) {
        concat({"picture", "tag:适宜 大众/"}, properties("苹果", false))},
       {"without tags", food("牛肉", {}), concat({"picture"}, properties("牛肉"))},
   };
-  for (const auto& kind : kKinds)
+  for (const auto& kind : kFoodPages)
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
       auto page = open(kind, c.food);
@@ -115,7 +117,7 @@ TEST_F(FoodPagesTest, RowsArePictureTagsThenPropertiesWithTheirIcons) {
 }
 
 TEST_F(FoodPagesTest, TagTitlesAreStyledAndMeasuredOnTheirOwnStyling) {
-  for (const auto& kind : kKinds) {
+  for (const auto& kind : kFoodPages) {
     SCOPED_TRACE(kind.name);
     auto page = open(kind, food("山药", {foodTag("适宜", "脾虚者", "健脾益胃")}));
     auto shown = cell<SuitableCell>(*page, 1);
@@ -172,7 +174,7 @@ TEST_F(FoodPagesTest, MissingOrMistypedFieldsNeverFail) {
       {"a number", 7, {"picture"}},
       {"null", nullptr, {"picture"}},
   };
-  for (const auto& kind : kKinds)
+  for (const auto& kind : kFoodPages)
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
       auto page = open(kind, c.food);
@@ -184,7 +186,7 @@ TEST_F(FoodPagesTest, MissingOrMistypedFieldsNeverFail) {
 }
 
 TEST_F(FoodPagesTest, ARowTapOnlyDeselects) {
-  const auto& kind = kKinds[1];
+  const auto& kind = kFoodPages[1];
   auto page = open(kind, food("桃", {foodTag("适宜", "大众", "")}));
   for (int r : {0, 1, 3}) {
     tapRow(tableOf(*page), {0, r});

@@ -15,14 +15,14 @@ namespace {
 using json = nlohmann::json;
 
 // The two list pages differ only in what a row opens.
-struct Kind {
+struct ListPageKind {
   const char* name;
   std::function<std::shared_ptr<DietListPage>()> make;
   // The item the page on top shows, or null when the top is not that kind's detail page.
   std::function<const json*(ui::ViewController*)> opened;
 };
 
-const Kind kKinds[] = {
+const ListPageKind kListPages[] = {
     {"MealListVC", [] { return std::make_shared<MealListVC>(); },
      [](ui::ViewController* vc) -> const json* {
        auto* d = dynamic_cast<DishPracticesVC*>(vc);
@@ -37,7 +37,7 @@ const Kind kKinds[] = {
 
 class ListPagesTest : public PartnerTest {
  protected:
-  std::shared_ptr<DietListPage> open(const Kind& kind, json doc) {
+  std::shared_ptr<DietListPage> open(const ListPageKind& kind, json doc) {
     auto page = kind.make();
     page->setCondic(std::move(doc));
     return show(page);
@@ -62,7 +62,7 @@ class ListPagesTest : public PartnerTest {
 };
 
 TEST_F(ListPagesTest, ShowsTheDocumentAsSectionsOfRows) {
-  for (const auto& kind : kKinds) {
+  for (const auto& kind : kListPages) {
     SCOPED_TRACE(kind.name);
     auto page = open(kind, threeLists());
     auto table = page->conTable.lock();
@@ -106,7 +106,7 @@ TEST_F(ListPagesTest, ShowsTheDocumentAsSectionsOfRows) {
 }
 
 TEST_F(ListPagesTest, ARowOpensItsItemsPage) {
-  for (const auto& kind : kKinds) {
+  for (const auto& kind : kListPages) {
     SCOPED_TRACE(kind.name);
     json doc = threeLists();
     auto page = open(kind, doc);
@@ -121,7 +121,7 @@ TEST_F(ListPagesTest, ARowOpensItsItemsPage) {
 }
 
 TEST_F(ListPagesTest, WithoutListsOnlyThePictureShows) {
-  for (const auto& kind : kKinds) {
+  for (const auto& kind : kListPages) {
     SCOPED_TRACE(kind.name);
     for (const json& doc : {scene(json::array()), json{{"sceneImageUrl", picture()}}}) {
       auto page = open(kind, doc);
@@ -157,7 +157,7 @@ TEST_F(ListPagesTest, HostileDocumentsReadAsEmpty) {
        1, 1, "", "低脂,,,,补钙"},
       {"tags an object", {{"lists", {{{"items", {{{"itemTitle", "粥"}, {"itemTags", {{"tagTitle", "x"}}}}}}}}}}, 1, 1, "粥", ""},
   };
-  for (const auto& kind : kKinds)
+  for (const auto& kind : kListPages)
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
       auto page = open(kind, c.doc);
@@ -185,7 +185,7 @@ TEST_F(ListPagesTest, HostileDocumentsReadAsEmpty) {
 TEST_F(ListPagesTest, TenThousandItemsScrollToTheLast) {
   json items = json::array();
   for (int i = 0; i < 10000; ++i) items.push_back({{"itemTitle", "菜" + std::to_string(i)}, {"itemTags", {tag("低脂"), tag("高纤")}}});
-  for (const auto& kind : kKinds) {
+  for (const auto& kind : kListPages) {
     SCOPED_TRACE(kind.name);
     auto page = open(kind, scene({{{"listTitle", "很多"}, {"items", items}}}));
     ASSERT_EQ(page->conTable.lock()->numberOfRowsInSection(0), 10000);

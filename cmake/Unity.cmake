@@ -1,0 +1,91 @@
+# Unity builds: the sources of a folder are compiled a few at a time as one translation unit.
+# Most of a file's compile time here is the templates it instantiates (JSON, GoogleTest, the
+# standard library) and their sanitizer instrumentation, not its own code, so batching neighbours
+# cuts the build's processor time several times over, and the binaries' size and start-up with it.
+#
+# The batch files include their sources by paths relative to themselves, so that two clones of
+# the tree at different places produce the same text and share the compiler cache. A file with
+# compile definitions of its own is left alone. BEXO_UNITY=OFF compiles every file by itself,
+# which is how to check that a file includes all it uses.
+option(BEXO_UNITY "Compile each folder's sources in batches" ON)
+set(BEXO_UNITY_BATCH 8 CACHE STRING "Largest number of sources compiled as one unit")
+if(BEXO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC warns of a type holding a file's anonymous-namespace type anywhere but in the file it
+  # compiles; in a batch every source but the first is such a file.
+  add_compile_options(-Wno-subobject-linkage)
+endif()
+
+# Replaces the sources in <var> by batch files written under the binary folder, named after
+# <target>. Sources in one folder share a batch; a folder with more than BEXO_UNITY_BATCH of them
+# is split evenly, in name order.
+function(bexo_unity var target)
+  if(NOT BEXO_UNITY)
+    return()
+  endif()
+  set(srcs ${${var}})
+  list(SORT srcs)
+  set(dirs)
+  set(alone)
+  foreach(src IN LISTS srcs)
+    get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
+    if(defs)
+      list(APPEND alone ${src})
+      continue()
+    endif()
+    get_filename_component(dir ${src} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${dir}" key)
+    list(APPEND dirs ${dir})
+    list(APPEND files_${key} ${src})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+
+  set(out ${alone})
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
+  set(written)
+  foreach(dir IN LISTS dirs)
+    string(MAKE_C_IDENTIFIER "${dir}" key)
+    set(files ${files_${key}})
+    list(LENGTH files n)
+    math(EXPR batches "(${n} + ${BEXO_UNITY_BATCH} - 1) / ${BEXO_UNITY_BATCH}")
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    string(MAKE_C_IDENTIFIER "${rel}" name)
+    set(index 0)
+    foreach(b RANGE 1 ${batches})
+      # Even batches: the first n % batches of them take one file more.
+      math(EXPR size "${n} / ${batches}")
+      math(EXPR extra "${n} % ${batches}")
+      if(b LESS_EQUAL extra)
+        math(EXPR size "${size} + 1")
+      endif()
+      math(EXPR last "${index} + ${size} - 1")
+      set(unit ${folder}/${name}_${b}.cpp)
+      set(text "// Generated: a batch of ${rel}.\n")
+      foreach(i RANGE ${index} ${last})
+        list(GET files ${i} src)
+        file(RELATIVE_PATH inc ${folder} ${src})
+        string(APPEND text "#include \"${inc}\"\n")
+      endforeach()
+      math(EXPR index "${last} + 1")
+      # Rewritten only when its text changes, so a configure does not rebuild it.
+      if(EXISTS ${unit})
+        file(READ ${unit} old)
+      else()
+        set(old "")
+      endif()
+      if(NOT old STREQUAL text)
+        file(WRITE ${unit} "${text}")
+      endif()
+      list(APPEND out ${unit})
+      list(APPEND written ${unit})
+    endforeach()
+  endforeach()
+
+  # Batches left from an earlier layout of the folders would only mislead a reader.
+  file(GLOB stale ${folder}/*.cpp)
+  foreach(f IN LISTS stale)
+    if(NOT f IN_LIST written)
+      file(REMOVE ${f})
+    endif()
+  endforeach()
+  set(${var} ${out} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,17 @@
+#pragma once
+// What the message screens' tests share: the day they run on and the replies' envelope.
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace message_tests {
+
+using json = nlohmann::json;
+
+// 2026-03-10 09:30 in the device zone (UTC in these tests).
+inline constexpr double kNow = 1773135000.0;
+
+inline json ok(json result) { return {{"status", 0}, {"msg", ""}, {"result", std::move(result)}}; }
+inline json refused() { return {{"status", 1}, {"msg", "稍后再试"}, {"result", nullptr}}; }
+
+}  // namespace message_tests
