@@ -49,6 +49,7 @@ struct Reachability::Impl {
   SteadyClock::time_point lastCheck{};
   bool everChecked = false;
   std::function<void(ReachabilityStatus)> changed;
+  std::function<bool()> check;  // replaces the connection when set
 
   ReachabilityStatus effectiveLocked() const { return override ? *override : measured; }
 
@@ -88,10 +89,16 @@ struct Reachability::Impl {
       if (stopping) break;
       if (!requested && !(monitoring && SteadyClock::now() >= due)) continue;
       requested = false;
+      std::function<bool()> replaced = check;
       lock.unlock();
-      std::string host;
-      int port = 0;
-      bool ok = hostAndPort(serverAddress(), host, port) && canConnect(host, port, kConnectTimeout);
+      bool ok;
+      if (replaced) {
+        ok = replaced();
+      } else {
+        std::string host;
+        int port = 0;
+        ok = hostAndPort(serverAddress(), host, port) && canConnect(host, port, kConnectTimeout);
+      }
       lock.lock();
       ReachabilityStatus before = effectiveLocked();
       measured = ok ? ReachabilityStatus::ViaWiFi : ReachabilityStatus::NotReachable;
@@ -176,9 +183,15 @@ void Reachability::setOverride(std::optional<ReachabilityStatus> status) {
   }
 }
 
+void Reachability::setCheck(std::function<bool()> check) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->check = std::move(check);
+}
+
 void Reachability::reset() {
   std::lock_guard lock(impl_->mutex);
   impl_->override.reset();
+  impl_->check = nullptr;
   impl_->monitoring = false;
   impl_->requested = false;
   impl_->changed = nullptr;

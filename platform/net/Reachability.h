@@ -36,8 +36,12 @@ class Reachability {
 
   // Tests and the demo: a fixed answer instead of the check; none returns to checking.
   void setOverride(std::optional<ReachabilityStatus> status);
-  // As a new process finds it: no override, no monitoring, no block, nothing measured. Starts
-  // no check (a check thread reading the environment while tests set it is a data race).
+  // Tests: what the check asks instead of connecting to the server (true: Wi-Fi), called on the
+  // check's own thread like the connection; none returns to connecting.
+  void setCheck(std::function<bool()> check);
+  // As a new process finds it: no override, no replaced check, no monitoring, no block, nothing
+  // measured. Starts no check (a check thread reading the environment while tests set it is a
+  // data race).
   void reset();
 
   // One blocking check of host:port (connect time-out in seconds). Public for tests; never call

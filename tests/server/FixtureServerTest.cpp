@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <mutex>
 #include <string>
@@ -139,20 +140,20 @@ TEST(FixtureServer, DelayHoldsTheReplyForRealSeconds) {
   EXPECT_EQ(res->status, 200);
   EXPECT_GE(elapsed, 0.3);
 
-  // A long delay does not hold up the fixture's destruction.
-  auto* slow = new FixtureServer;
+  // Destruction ends a delay rather than waiting it out: this one is longer than any test run
+  // (ctest gives up on a test after minutes), so the delete returning at all shows it.
+  auto slow = std::make_unique<FixtureServer>();
   slow->on("GET", "/slow", nlohmann::json{{"status", 0}});
-  slow->setDelay("GET", "/slow", 30);
+  slow->setDelay("GET", "/slow", 24 * 3600);
   std::thread waiter([port = slow->port()] {
     httplib::Client c("127.0.0.1", port);
-    c.set_read_timeout(60);
+    c.set_read_timeout(24 * 3600);
     c.Get("/slow");
   });
-  ASSERT_TRUE(slow->waitForRequests("GET", "/slow", 1));
-  start = std::chrono::steady_clock::now();
-  delete slow;
+  const bool arrived = slow->waitForRequests("GET", "/slow", 1, 30);
+  slow.reset();
   waiter.join();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_TRUE(arrived) << "the request reached the delay";
 }
 
 TEST(FixtureServer, RecordsConcurrentRequestsSafely) {

@@ -27,13 +27,12 @@ TEST(Regex, PiecesWithinABudgetGiveUpOnBacktrackingText) {
   ASSERT_TRUE(re);
   std::string hostile;
   for (int k = 0; k < 50000; ++k) hostile += "a-";
-  const auto start = std::chrono::steady_clock::now();
+  // Searched to the end, this takes seconds; how soon it gives up is bench_hostile_text's.
   EXPECT_FALSE(re->pieces(hostile, std::chrono::milliseconds(20)));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 
-  // Within the budget: the same pieces as without one.
+  // Within the budget (one that cannot run out): the same pieces as without one.
   const std::string text = "see http://a.cn and ftp://b";
-  const auto within = re->pieces(text, std::chrono::seconds(5));
+  const auto within = re->pieces(text, std::chrono::hours(1));
   ASSERT_TRUE(within);
   const auto plain = re->pieces(text);
   ASSERT_EQ(within->size(), plain.size());

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "Gate.h"
 #include "HostTestSupport.h"
 
 using host::Outcome;
@@ -142,24 +143,37 @@ TEST_F(HostTest, WaitAdvancesTheClockAndFiresTimers) {
   EXPECT_DOUBLE_EQ(clock->now() - start, 2.0);
 }
 
+namespace {
+// Opens a gate once a wait has looked and not found what it waits for: the host calls its frame
+// hook between the rounds of a wait, never before the first look.
+std::shared_ptr<Gate> openedAfterTheFirstLook(host::Headless& headless) {
+  auto looked = std::make_shared<Gate>();
+  headless.setFrameHook([looked] { looked->open(); });
+  return looked;
+}
+}  // namespace
+
 TEST_F(HostTest, WaitForSeesATextThatArrivesFromAnotherThread) {
   auto label = std::make_shared<ui::Label>(ui::Rect{20, 250, 200, 30});
   window->addSubview(label);
+  auto looked = openedAfterTheFirstLook(*headless);
   std::thread worker([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    looked->pass();
     fnd::dispatchMain([label] { label->setText("加载完成"); });
   });
-  auto seen = headless->waitFor("加载完成", 5);
+  auto seen = headless->waitFor("加载完成", 30);
+  looked->open();  // never leave the worker waiting, whatever the wait did
   worker.join();
   EXPECT_TRUE(seen) << seen.why;
+  headless->setFrameHook(nullptr);
 
+  // How soon past its time-out a wait gives up is bench_waits'.
   auto begin = std::chrono::steady_clock::now();
   auto missed = headless->waitFor("永远不会出现", 0.2);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_FALSE(missed.ok);
   EXPECT_EQ(missed.why, "\"永远不会出现\" did not show within 0.2 s");
   EXPECT_GE(took, 0.2);
-  EXPECT_LT(took, 2.0);
 }
 
 TEST_F(HostTest, WaitForIdentifierSeesOnlyAVisibleViewWithIt) {
@@ -167,13 +181,16 @@ TEST_F(HostTest, WaitForIdentifierSeesOnlyAVisibleViewWithIt) {
   badge->setIdentifier("badge");
   badge->setHidden(true);
   window->addSubview(badge);
+  auto looked = openedAfterTheFirstLook(*headless);
   std::thread worker([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    looked->pass();
     fnd::dispatchMain([badge] { badge->setHidden(false); });
   });
-  auto seen = headless->waitForIdentifier("badge", 5);
+  auto seen = headless->waitForIdentifier("badge", 30);
+  looked->open();
   worker.join();
   EXPECT_TRUE(seen) << seen.why;
+  headless->setFrameHook(nullptr);
 
   badge->setHidden(true);
   auto hidden = headless->waitForIdentifier("badge", 0.1);

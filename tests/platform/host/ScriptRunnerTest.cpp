@@ -20,6 +20,7 @@
 #include "services/CodeImages.h"
 #include "services/Pedometer.h"
 #include "services/Photos.h"
+#include "Gate.h"
 #include "HostTestSupport.h"
 
 namespace {
@@ -117,10 +118,14 @@ TEST_F(ScriptRunnerTest, WaitForAnIdentifierWaitsForAVisibleViewWithIt) {
 
 // Replies arrive in real time; a script that must act on one waits for the requests to end.
 TEST_F(ScriptRunnerTest, WaitIdleWaitsUntilTheRepliesHaveRun) {
+  // The reply is held until wait-idle has looked once (the host calls its frame hook between the
+  // rounds of a wait), so the step must wait for it.
+  auto looked = std::make_shared<Gate>();
+  headless->setFrameHook([looked] { looked->open(); });
   httplib::Server server;
   server.set_keep_alive_max_count(1);  // so stopping it does not wait for an idle connection
-  server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  server.Get("/slow", [looked](const httplib::Request&, httplib::Response& res) {
+    looked->pass();
     res.set_content("done", "text/plain");
   });
   const int port = server.bind_to_any_port("127.0.0.1");
@@ -137,10 +142,11 @@ TEST_F(ScriptRunnerTest, WaitIdleWaitsUntilTheRepliesHaveRun) {
       },
       ui::ControlEvents::TouchUpInside);
 
-  auto r = runScript("tap #loginBtn\nwait-idle 5\n");
+  auto r = runScript("tap #loginBtn\nwait-idle 30\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(body, "done") << "the reply ran before the step ended";
   EXPECT_EQ(runScript("wait-idle 0.1\n").code, 0) << "nothing in flight: at once";
+  looked->open();
   server.stop();
   serving.join();
 }

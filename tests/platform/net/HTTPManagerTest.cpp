@@ -288,22 +288,23 @@ TEST_F(HTTPManagerTest, AURLWithItsOwnQueryIsSentAsWritten) {
 
 // ---- time-out, threads, load ----
 
+// The reply is held until the server goes, so only the time-out can end the request; how soon
+// after the interval it ends is bench_waits'.
 TEST_F(HTTPManagerTest, TimeOutHonoursTheInterval) {
   server.on("GET", "/slow", Json{{"status", 0}});
-  server.setDelay("GET", "/slow", 5);
+  server.hold("GET", "/slow");
   Outcome o;
   net::HTTPManager m;
   m.requestSerializer().setTimeoutInterval(0.3);
   auto started = std::chrono::steady_clock::now();
   m.GET(server.baseUrl() + "/slow", Json::object(), o.success(), o.failure());
-  ASSERT_TRUE(o.wait(4));
+  ASSERT_TRUE(o.wait(30));
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_EQ(o.failures, 1);
   EXPECT_EQ(o.successes, 0);
   EXPECT_EQ(o.error.code, net::kErrorTimedOut);
   EXPECT_NE(o.error.localizedDescription.find("timed out"), std::string::npos);
   EXPECT_GE(took, 0.25);
-  EXPECT_LT(took, 2.0);
 }
 
 TEST_F(HTTPManagerTest, RequestsStartedOnAWorkerThreadCompleteOnTheMainLoop) {
@@ -358,11 +359,14 @@ TEST_F(HTTPManagerTest, ManyConcurrentRequestsEachGetTheirOwnReply) {
 
 TEST_F(HTTPManagerTest, ActivityCountCoversRequestsInFlight) {
   server.on("GET", "/slow", Json{{"status", 0}});
-  server.setDelay("GET", "/slow", 0.3);
+  server.hold("GET", "/slow");
   Outcome a, b;
   net::HTTPManager().GET(server.baseUrl() + "/slow", Json::object(), a.success(), a.failure());
   net::HTTPManager().GET(server.baseUrl() + "/slow", Json::object(), b.success(), b.failure());
   EXPECT_EQ(net::networkActivityCount(), 2);
+  ASSERT_TRUE(server.waitForHeld("GET", "/slow", 2, 30));
+  EXPECT_EQ(net::networkActivityCount(), 2) << "both still in flight while the server holds them";
+  server.unhold("GET", "/slow");
   ASSERT_TRUE(a.wait());
   ASSERT_TRUE(b.wait());
   EXPECT_EQ(net::networkActivityCount(), 0);

@@ -1,5 +1,6 @@
 #include "net/ImageLoader.h"
 
+#include "Gate.h"
 #include "NetTestSupport.h"
 #include "ReleaseTally.h"
 #include "TempHome.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,6 +40,7 @@ class ImageLoaderTest : public ::testing::Test {
     placeholder = ui::Image::fromColor(ui::Color(0, 0, 1), {4, 4});
   }
   void TearDown() override {
+    slowReply.open();
     loader().clearMemory();
     ui::NetworkActivityIndicator::shared().setEnabled(false);
     ui::NetworkActivityIndicator::shared().setActivityCount(0);
@@ -54,7 +55,7 @@ class ImageLoaderTest : public ::testing::Test {
   TempHome home;
   ui::ImagePtr placeholder;
   std::atomic<int> hits{0};
-  std::atomic<double> slowDelay{0};
+  Gate slowReply{true};  // /slow.png answers once it is open
   LocalServer server{[this](httplib::Server& s) {
     s.Get("/red.png", [this](const httplib::Request&, httplib::Response& r) {
       ++hits;
@@ -65,7 +66,7 @@ class ImageLoaderTest : public ::testing::Test {
       r.set_content(pngOf(ui::Color(0, 1, 0), 20), "image/png");
     });
     s.Get("/slow.png", [this](const httplib::Request&, httplib::Response& r) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(slowDelay.load()));
+      slowReply.pass();
       r.set_content(pngOf(ui::Color(1, 1, 0), 6), "image/png");
     });
     s.Get("/garbage.png", [](const httplib::Request&, httplib::Response& r) {
@@ -172,13 +173,14 @@ TEST_F(ImageLoaderTest, DamagedDiskCopyIsFetchedAgain) {
 }
 
 TEST_F(ImageLoaderTest, TheLatestAddressOfAViewWins) {
-  slowDelay = 0.3;
+  slowReply.close();
   auto view = std::make_shared<ui::ImageView>();
   net::setImageWithURL(view, server.url("/slow.png"), placeholder);
   net::setImageWithURL(view, server.url("/red.png"), placeholder);
   ASSERT_TRUE(waitForChange(view, placeholder));
   EXPECT_EQ(view->image()->pixelWidth(), 10);
   // The slow image arrives later and lands in the cache, not in the view.
+  slowReply.open();
   ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return loader().memoryImage(server.url("/slow.png")) != nullptr; }, 10));
   EXPECT_EQ(view->image()->pixelWidth(), 10);
 }
@@ -218,13 +220,14 @@ TEST_F(ImageLoaderTest, ButtonImagesPerStateAndScaleFromTheName) {
 }
 
 TEST_F(ImageLoaderTest, AViewGoneBeforeTheImageArrivesIsLeftAlone) {
-  slowDelay = 0.2;
+  slowReply.close();
   int calls = 0;
   {
     auto view = std::make_shared<ui::ImageView>();
     net::setImageWithURL(view, server.url("/slow.png"), placeholder,
                          [&](const ui::ImagePtr&, const net::Error*, const std::string&) { ++calls; });
   }
+  slowReply.open();
   ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return loader().memoryImage(server.url("/slow.png")) != nullptr; }, 10));
   fnd::RunLoop::main().runUntil([] { return false; }, 0.05);
   EXPECT_EQ(calls, 0);
@@ -279,11 +282,12 @@ TEST_F(ImageLoaderTest, WhatTheCompletionsCaptureIsReleasedOnTheMainThread) {
 TEST_F(ImageLoaderTest, TheNetworkActivityIndicatorFollowsImageDownloads) {
   auto& indicator = ui::NetworkActivityIndicator::shared();
   indicator.setEnabled(true);
-  slowDelay = 0.3;
+  slowReply.close();
   bool arrived = false;
   loader().load(server.url("/slow.png"),
                 [&](const ui::ImagePtr&, const net::Error*, const std::string&) { arrived = true; });
-  EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return indicator.isVisible(); }, 5)) << "on while it downloads";
+  EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return indicator.isVisible(); }, 10)) << "on while it downloads";
+  slowReply.open();
   ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return arrived; }, 10));
   EXPECT_FALSE(indicator.isVisible()) << "off once it is in";
 }

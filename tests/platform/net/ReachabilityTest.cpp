@@ -1,13 +1,15 @@
 #include "net/Reachability.h"
 
 #include "FixtureServer.h"
+#include "Gate.h"
 #include "foundation/RunLoop.h"
 #include "net/Config.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,6 +19,7 @@ class ReachabilityTest : public ::testing::Test {
   void SetUp() override { fnd::RunLoop::main().bindToCurrentThread(); }
   void TearDown() override {
     auto& r = net::Reachability::shared();
+    r.setCheck(nullptr);
     r.setStatusChangeBlock(nullptr);
     r.setOverride(std::nullopt);
     r.stopMonitoring();
@@ -58,17 +61,46 @@ TEST_F(ReachabilityTest, WiFiWhileTheServerAcceptsConnectionsAndNoneAfter) {
   EXPECT_STREQ(net::reachabilityStatusName(r.status()), "none");
 }
 
+// Checks held until the test lets them go: status() and refresh() answer from the last result
+// meanwhile, and checks run on a thread of their own. (How quickly they answer is bench_waits'.)
 TEST_F(ReachabilityTest, StatusNeverWaitsForTheCheck) {
-  // An address that swallows connection attempts: the check itself takes its full time-out.
-  net::setServerAddress("http://10.255.255.1:9");
+  struct Held {
+    Gate entered, released;
+    std::mutex mutex;
+    std::thread::id caller = std::this_thread::get_id();
+    bool onCaller = false;
+    bool gaveUp = false;
+  };
+  auto held = std::make_shared<Held>();
   auto& r = net::Reachability::shared();
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 5; ++i) {
-    r.refresh();
-    (void)r.status();
+  r.setCheck([held] {
+    {
+      std::lock_guard lock(held->mutex);
+      held->onCaller |= std::this_thread::get_id() == held->caller;
+      if (held->gaveUp) return true;
+    }
+    held->entered.open();
+    // A check gives up only when a caller waits for it, which then shows as a failure, not a hang.
+    const bool released = held->released.pass(30);
+    std::lock_guard lock(held->mutex);
+    held->gaveUp |= !released;
+    return true;
+  });
+  r.refresh();
+  if (held->entered.pass(30)) {
+    // Only a check could change the status, and they are all held.
+    const net::ReachabilityStatus before = r.status();
+    for (int i = 0; i < 5; ++i) {
+      r.refresh();
+      EXPECT_EQ(r.status(), before);
+    }
+    std::lock_guard lock(held->mutex);
+    EXPECT_FALSE(held->gaveUp) << "a call waited for the check";
+    EXPECT_FALSE(held->onCaller) << "a check ran on the caller's thread";
+  } else {
+    ADD_FAILURE() << "the check never ran";
   }
-  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(took, 0.1);
+  held->released.open();
 }
 
 TEST(ReachabilityCheck, ConnectsOnlyToAListeningPort) {

@@ -4,6 +4,7 @@
 #include "NetTestSupport.h"
 #include "TempHome.h"
 #include "foundation/RunLoop.h"
+#include "net/HTTPClient.h"
 #include "net/HtmlBlockView.h"
 #include "render/Bitmap.h"
 #include "ui/Application.h"
@@ -119,6 +120,13 @@ class WebViewTest : public ::testing::Test {
   }
   static void idle(double seconds) {
     fnd::RunLoop::main().runUntil([] { return false; }, seconds);
+  }
+  // Answers the held requests of the path (and any that come later), then runs the loop until
+  // every reply that still reaches the client has landed.
+  void answerHeld(const std::string& path) {
+    server.unhold("GET", path);
+    fnd::RunLoop::main().runUntil([] { return net::HTTPClient::shared().requestsInFlight() == 0; }, 30);
+    fnd::RunLoop::main().drain();
   }
   std::string title() const { return web->stringByEvaluatingJavaScript("document.title"); }
   std::vector<std::string> shownTexts() const {
@@ -442,7 +450,7 @@ TEST_F(WebViewTest, RedirectTargetsAreAskedAbout) {
 
 TEST_F(WebViewTest, StopLoadingAndANewerLoadCancelTheRunningOne) {
   html("/slow", "<title>Slow</title>");
-  server.setDelay("GET", "/slow", 0.5);
+  server.hold("GET", "/slow");
   html("/fast", "<title>Fast</title>");
 
   web->loadRequest(url("/slow"));
@@ -451,15 +459,16 @@ TEST_F(WebViewTest, StopLoadingAndANewerLoadCancelTheRunningOne) {
   EXPECT_EQ(rec->error.code, net::kErrorCancelled);
   EXPECT_FALSE(web->isLoading());
   EXPECT_EQ(rec->progress.back(), 1.0);
-  idle(0.8);
+  answerHeld("/slow");
   EXPECT_EQ(rec->finishes, 0);
   EXPECT_EQ(title(), "");
 
+  server.hold("GET", "/slow");
   web->loadRequest(url("/slow"));
   web->loadRequest(url("/fast"));
   EXPECT_EQ(rec->failures, 2);  // the slow one gave way
   ASSERT_TRUE(waitForEnd(3));
-  idle(0.8);  // the slow answer arrives and is dropped
+  answerHeld("/slow");  // the slow answer arrives and is dropped
   EXPECT_EQ(rec->finishes, 1);
   EXPECT_EQ(title(), "Fast");
   EXPECT_EQ(web->url(), url("/fast"));

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
-#include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -188,23 +186,16 @@ TEST(InlineTextTest, AMegabyteOfTextLaysOut) {
   const std::string piece = "健康圈 Bexo [微笑] www.example.com/a?b=c 😀 ";
   while (text.size() < (1u << 20)) text += piece;
   text += "\xE4\xBD";  // cut short at the very end
-  auto start = std::chrono::steady_clock::now();
   auto layout = layoutText(AttributedString(text, {.font = Font::system(13)}), style(13), 355);
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GT(layout->lineCount(), 1000);
   EXPECT_GT(layout->size().height, 1000 * 13);
-  RecordProperty("layout_ms", std::to_string(int(ms)));
-  std::printf("1 MB attributed text laid out at 355 points in %.0f ms\n", ms);
 }
 
 TEST(InlineTextTest, TenThousandPicturesInARowLayOutAndDraw) {
   auto box = std::make_shared<Box>(Size{16, 16}, -3);
   AttributedString s;
   for (int i = 0; i < 10000; ++i) s.appendAttachment(box, {.font = Font::system(13)});
-  auto start = std::chrono::steady_clock::now();
   auto layout = layoutText(s, style(13), 355);
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(layout->totalLineCount(), (10000 + 21) / 22);  // 22 boxes of 16 in 355 points
-  std::printf("10,000 pictures laid out in %.0f ms\n", ms);
   EXPECT_EQ(s.attachments().size(), 10000u);
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -110,20 +109,17 @@ TEST(TextLayoutTest, WrapsWithinTheWidthAndCapsTheLines) {
   EXPECT_EQ(capped->size().height, wrapped->size().height);
 }
 
-// Word wrapping a word longer than a line is quadratic in Pango; such runs wrap by character.
-// Ordinary words still move whole to the next line.
-TEST(TextLayoutTest, AnEndlessWordWrapsQuicklyAndShortWordsStillWrapWhole) {
+// Word wrapping a word longer than a line is quadratic in Pango; such runs wrap by character
+// (how long that takes is bench_hostile_text's). Ordinary words still move whole to the next line.
+TEST(TextLayoutTest, AnEndlessWordWrapsInsideTheWidthAndShortWordsStillWrapWhole) {
   auto words = layoutText("aaaa bbbbbb", style(20), 100);
   ASSERT_EQ(words->lineCount(), 2);
   EXPECT_LT(words->size().width, 85);  // "bbbbbb" moved whole; split by character it fills a line
 
   const std::string endless(30000, '[');
-  auto start = std::chrono::steady_clock::now();
   auto wrapped = layoutText(endless, style(13), 355);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LE(wrapped->size().width, 355);
   EXPECT_GT(wrapped->lineCount(), 100);
-  EXPECT_LT(seconds, 2.0);  // word wrapping took well over 3 s here
 }
 
 TEST(TextLayoutTest, TruncationFitsOneLineInTheWidth) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "WidgetTestSupport.h"
 #include "foundation/Text.h"
 #include "ui/TextAttachment.h"
@@ -161,9 +159,9 @@ TEST_F(AttributedLabelTest, TextIsNeverReadAsMarkup) {
   }
 }
 
-// Address finding is one pass: texts that make a backtracking pattern crawl take no longer than
-// plain ones, and every range stays inside its text.
-TEST_F(AttributedLabelTest, HostileTextsAreSearchedInOnePass) {
+// Texts that make a backtracking address pattern crawl (how long they take is
+// bench_hostile_text's): every range found stays inside its text.
+TEST_F(AttributedLabelTest, HostileTextsKeepEveryLinkInsideTheText) {
   auto repeat = [](std::string_view piece, std::size_t bytes) {
     std::string out;
     while (out.size() < bytes) out += piece;
@@ -181,10 +179,7 @@ TEST_F(AttributedLabelTest, HostileTextsAreSearchedInOnePass) {
       {"broken bytes", repeat(std::string("www.\x80\xC0\xAF\xED\xA0\x80\0a", 12), mb)},
   };
   for (const auto& c : cases) {
-    auto start = std::chrono::steady_clock::now();
     auto links = AttributedLabel::detectLinks(c.text);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(ms, 2000) << c.name;
     std::size_t length = fnd::utf16Length(c.text);
     for (const auto& link : links) ASSERT_LE(link.range.location + link.range.length, length) << c.name;
   }

@@ -90,10 +90,7 @@ TEST_F(FeedListTest, OnlyTheReplyOfTheRequestSentLastIsUsed) {
   ASSERT_EQ(feed->circleMsgArray.size(), 10u);
   server.hold("GET", cw::kFeedPath);
   // Lets a released reply in while the other stays held.
-  auto take = [&] {
-    runUntil([] { return false; }, 0.5);
-    headless->settle();
-  };
+  auto take = [&] { settleNetwork(int(server.heldCount("GET", cw::kFeedPath))); };
 
   // Pull, then reach the end before the first page is back: only the next page counts.
   header(*feed)->beginRefreshing();

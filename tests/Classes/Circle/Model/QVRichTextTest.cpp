@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -19,18 +17,6 @@ namespace {
 
 const std::string kFFFC = "\xEF\xBF\xBC";
 const std::string kFFFD = "\xEF\xBF\xBD";
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSlowdown = 6;
-#else
-constexpr int kSlowdown = 1;
-#endif
-
-double threadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // The attributes in force at a UTF-16 location (later runs win).
 ui::TextAttributes at(const ui::AttributedString& text, std::size_t location) {
@@ -123,7 +109,8 @@ TEST_F(QVRichTextTest, UserTextIsNeverMarkup) {
   }
 }
 
-TEST_F(QVRichTextTest, HostileTextsStayQuickAndInsideTheText) {
+// How long these take is measured by bench/bench_hostile_text.cpp.
+TEST_F(QVRichTextTest, HostileTextsStayInsideTheText) {
   std::string codes, brackets(100000, '['), megabyte, backtrack, addresses;
   for (int k = 0; k < 10000; ++k) codes += "[微笑]";
   while (megabyte.size() < (1u << 20)) megabyte += "今天走了一万步 walk@home #tag# [微笑] (ok) ";
@@ -150,15 +137,8 @@ TEST_F(QVRichTextTest, HostileTextsStayQuickAndInsideTheText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The thread's own processor time: a loaded machine stretches the wall clock, not this.
-    const double start = threadSeconds();
     const std::vector<QVTextPart> parts = QVRichText::parts(c.text);
     const ui::AttributedString shown = QVRichText::attributedTextWithText(c.text, QVRichTextStyle::post());
-    const double took = threadSeconds() - start;
-    // 100 ms each for the parse and the attributed text; the sanitizer build runs several times
-    // slower, so it gets that much more.
-    EXPECT_LT(took * 1000, 2 * 100 * kSlowdown);
-
     const std::string repaired = fnd::sanitizeUtf8(c.text);
     std::string joined;
     std::size_t next = 0;
