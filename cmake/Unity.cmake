@@ -1,4 +1,4 @@
-# Unity builds: the sources of a folder are compiled a few at a time as one translation unit.
+# Unity builds: the sources of a folder are compiled up to sixteen at a time as one translation unit.
 # Most of a file's compile time here is the templates it instantiates (JSON, GoogleTest, the
 # standard library) and their sanitizer instrumentation, not its own code, so batching neighbours
 # cuts the build's processor time several times over, and the binaries' size and start-up with it.
@@ -8,7 +8,7 @@
 # compile definitions of its own is left alone. BEXO_UNITY=OFF compiles every file by itself,
 # which is how to check that a file includes all it uses.
 option(BEXO_UNITY "Compile each folder's sources in batches" ON)
-set(BEXO_UNITY_BATCH 8 CACHE STRING "Largest number of sources compiled as one unit")
+set(BEXO_UNITY_BATCH 16 CACHE STRING "Largest number of sources compiled as one unit")
 if(BEXO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC warns of a type holding a file's anonymous-namespace type anywhere but in the file it
   # compiles; in a batch every source but the first is such a file.
