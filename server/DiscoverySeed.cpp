@@ -11,15 +11,15 @@ namespace bexo::server::seed {
 
 namespace {
 
-constexpr std::int64_t kHour = 3600;
-constexpr std::int64_t kDay = 24 * kHour;
+constexpr std::int64_t kOneHour = 3600;
+constexpr std::int64_t kOneDay = 24 * kOneHour;
 // One health-assistant notice every 33 hours back from the newest.
-constexpr std::int64_t kNoticeSpacing = 33 * kHour;
+constexpr std::int64_t kNoticeSpacing = 33 * kOneHour;
 
 constexpr std::array<std::uint32_t, 8> kPalette = {0x3D8AFF, 0xFE4C4C, 0x3DA87C, 0xF08A24,
                                                    0x7C59C4, 0xFFC000, 0x2BB5C4, 0xE0609B};
 
-struct GroupSeed {
+struct ServiceGroupSeed {
   std::int64_t id;
   std::string_view name;
   bool open;
@@ -38,7 +38,7 @@ struct EntrySeed {
 
 constexpr std::string_view kService = "{origin}/rest/3.0/page/discovery/service/";
 
-const GroupSeed kGroups[] = {
+const ServiceGroupSeed kServiceGroups[] = {
     {1, "健康监测", true}, {2, "饮食调理", false}, {3, "健康服务", false}, {4, "更多服务", false}};
 
 std::vector<EntrySeed> entries() {
@@ -180,7 +180,7 @@ void seedNotices(Db& db, std::int64_t demoUserId, std::int64_t now) {
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
           n.id, n.type, n.demoUserOnly ? demoUserId : 0, n.title, n.content,
           "/u/notice/" + std::to_string(index % 5 + 1) + ".png", noticeLink(n.id, index), n.coin,
-          now - n.daysAgo * kDay - static_cast<std::int64_t>(index) * 60)
+          now - n.daysAgo * kOneDay - static_cast<std::int64_t>(index) * 60)
         .run();
     ++index;
   }
@@ -190,7 +190,7 @@ void seedNotices(Db& db, std::int64_t demoUserId, std::int64_t now) {
 
 void seedDiscovery(Db& db, const DemoWorld& world, std::int64_t now) {
   int position = 0;
-  for (const GroupSeed& g : kGroups) {
+  for (const ServiceGroupSeed& g : kServiceGroups) {
     db.query("INSERT OR IGNORE INTO discovery_groups (id, name, position, open) VALUES (?, ?, ?, ?)", g.id, g.name,
              position++, g.open)
         .run();

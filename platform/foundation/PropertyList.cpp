@@ -13,9 +13,9 @@ namespace fnd {
 
 namespace {
 
-constexpr int kMaxDepth = 256;
+constexpr int kMaxPlistDepth = 256;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isPlistSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 void appendUtf8(std::string& s, uint32_t cp) {
   if (cp < 0x80) {
@@ -36,8 +36,8 @@ void appendUtf8(std::string& s, uint32_t cp) {
 }
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  while (!s.empty() && isPlistSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isPlistSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -99,7 +99,7 @@ class Reader {
   // Whitespace, comments and processing instructions (and, before the root, the DOCTYPE).
   bool skipMisc(bool allowDoctype) {
     while (!atEnd()) {
-      if (isSpace(s_[i_])) {
+      if (isPlistSpace(s_[i_])) {
         ++i_;
       } else if (startsWith("<!--")) {
         i_ += 4;
@@ -128,7 +128,7 @@ class Reader {
   }
 
   void skipSpace() {
-    while (!atEnd() && isSpace(s_[i_])) ++i_;
+    while (!atEnd() && isPlistSpace(s_[i_])) ++i_;
   }
 
   // "<name attr='v' ...>" or "<name .../>"; attributes are checked and ignored.
@@ -137,7 +137,7 @@ class Reader {
     ++i_;
     if (!readName(name)) return false;
     while (true) {
-      bool hadSpace = !atEnd() && isSpace(s_[i_]);
+      bool hadSpace = !atEnd() && isPlistSpace(s_[i_]);
       skipSpace();
       if (atEnd()) return false;
       if (s_[i_] == '>') {
@@ -241,7 +241,7 @@ class Reader {
   }
 
   bool parseElement(std::string_view name, bool empty, Json& out, int depth) {
-    if (depth > kMaxDepth) return false;
+    if (depth > kMaxPlistDepth) return false;
     if (name == "dict") return parseDict(empty, out, depth);
     if (name == "array") return parseArray(empty, out, depth);
     std::string text;

@@ -84,13 +84,13 @@ class StatusBarView : public ui::View {
   std::shared_ptr<ui::ActivityIndicatorView> spinner_;
 };
 
-struct State {
+struct BarState {
   std::weak_ptr<ui::Window> window;
   std::weak_ptr<StatusBarView> view;
 };
 
-State& state() {
-  static State s;
+BarState& barState() {
+  static BarState s;
   return s;
 }
 
@@ -107,8 +107,8 @@ std::string clockText() {
 }
 
 std::shared_ptr<StatusBarView> barView() {
-  auto view = state().view.lock();
-  auto window = state().window.lock();
+  auto view = barState().view.lock();
+  auto window = barState().window.lock();
   double w = ui::Application::screenSize().width;
   if (view && window && window->isVisible() && window->frame().width() == w) return view;
   if (window) window->setHidden(true);
@@ -120,8 +120,8 @@ std::shared_ptr<StatusBarView> barView() {
   view->attachSpinner();
   window->addSubview(view);
   window->setHidden(false);
-  state().window = window;
-  state().view = view;
+  barState().window = window;
+  barState().view = view;
   return view;
 }
 
@@ -157,13 +157,13 @@ void updateStatusBar() {
 }
 
 void hideStatusBar() {
-  if (auto w = state().window.lock()) w->setHidden(true);
-  state() = {};
+  if (auto w = barState().window.lock()) w->setHidden(true);
+  barState() = {};
 }
 
 StatusBarState statusBarState() {
-  auto view = state().view.lock();
-  auto window = state().window.lock();
+  auto view = barState().view.lock();
+  auto window = barState().window.lock();
   if (!view || !window || !window->isVisible()) return {};
   return view->state();
 }

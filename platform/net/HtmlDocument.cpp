@@ -22,7 +22,7 @@ bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool isAlnum(char c) { return isAlpha(c) || (c >= '0' && c <= '9'); }
 char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string lower(std::string_view s) {
+std::string lowercase(std::string_view s) {
   std::string out(s);
   for (auto& c : out) c = lowerChar(c);
   return out;
@@ -125,7 +125,7 @@ std::size_t schemeLength(std::string_view u) {
 UrlPieces splitUrl(std::string_view u) {
   UrlPieces p;
   if (auto n = schemeLength(u); n > 0) {
-    p.scheme = lower(u.substr(0, n));
+    p.scheme = lowercase(u.substr(0, n));
     u.remove_prefix(n + 1);
   }
   if (auto hash = u.find('#'); hash != std::string_view::npos) {
@@ -621,7 +621,7 @@ class Reader {
 
 // Label of an encoding as ICU knows it; HTML reads some labels as their supersets.
 std::string icuCharset(std::string label) {
-  label = lower(label);
+  label = lowercase(label);
   if (label == "gb2312" || label == "gb_2312" || label == "gb_2312-80" || label == "x-gbk" || label == "chinese" ||
       label == "csgb2312")
     return "gbk";
@@ -632,7 +632,7 @@ std::string icuCharset(std::string label) {
 }
 
 bool isUtf8Label(std::string_view label) {
-  std::string l = lower(label);
+  std::string l = lowercase(label);
   return l == "utf-8" || l == "utf8" || l == "unicode-1-1-utf-8";
 }
 
@@ -671,7 +671,7 @@ std::string sniffMetaCharset(std::string_view bytes) {
     while (i < head.size() && (isAlnum(head[i]) || head[i] == '-' || head[i] == '_' || head[i] == ':' ||
                                head[i] == '.'))
       ++i;
-    if (i > startName) return lower(head.substr(startName, i - startName));
+    if (i > startName) return lowercase(head.substr(startName, i - startName));
   }
   return {};
 }
@@ -759,7 +759,7 @@ bool HtmlTokenizer::tag(HtmlToken& token) {
   std::size_t nameStart = p;
   while (p < n && !isSpace(in_[p]) && in_[p] != '/' && in_[p] != '>') ++p;
   token.kind = endTag ? HtmlToken::Kind::EndTag : HtmlToken::Kind::StartTag;
-  token.name = lower(in_.substr(nameStart, p - nameStart));
+  token.name = lowercase(in_.substr(nameStart, p - nameStart));
 
   constexpr std::size_t kMaxAttributes = 64;
   while (p < n) {
@@ -775,7 +775,7 @@ bool HtmlTokenizer::tag(HtmlToken& token) {
     std::size_t an = p;
     ++p;  // a name may begin with "="
     while (p < n && !isSpace(in_[p]) && in_[p] != '/' && in_[p] != '>' && in_[p] != '=') ++p;
-    std::string name = lower(in_.substr(an, p - an));
+    std::string name = lowercase(in_.substr(an, p - an));
     std::size_t q = p;
     while (q < n && isSpace(in_[q])) ++q;
     std::string_view value;
@@ -901,7 +901,7 @@ std::string charsetFromContentType(std::string_view contentType) {
     if (auto semi = v.find(';'); semi != std::string_view::npos) v = v.substr(0, semi);
     while (!v.empty() && (isSpace(v.front()) || v.front() == '"' || v.front() == '\'')) v.remove_prefix(1);
     while (!v.empty() && (isSpace(v.back()) || v.back() == '"' || v.back() == '\'')) v.remove_suffix(1);
-    return lower(v);
+    return lowercase(v);
   }
   return {};
 }
@@ -932,7 +932,7 @@ std::string htmlTextFromBytes(std::string_view bytes, std::string_view charset) 
 
 std::string urlScheme(std::string_view url) {
   std::size_t n = schemeLength(url);
-  return n ? lower(url.substr(0, n)) : std::string();
+  return n ? lowercase(url.substr(0, n)) : std::string();
 }
 
 std::string_view urlWithoutFragment(std::string_view url) {

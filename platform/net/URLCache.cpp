@@ -12,12 +12,12 @@ namespace net {
 
 namespace {
 
-double wallNow() {
+double cacheWallNow() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string lower(std::string s) {
+std::string lowerText(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -27,7 +27,7 @@ std::optional<double> freshnessLifetime(const Response& r, double now) {
   if (findHeader(r.headers, "Set-Cookie")) return std::nullopt;
   std::optional<double> maxAge;
   if (auto cc = findHeader(r.headers, "Cache-Control")) {
-    std::string text = lower(*cc);
+    std::string text = lowerText(*cc);
     std::size_t pos = 0;
     while (pos <= text.size()) {
       auto comma = text.find(',', pos);
@@ -111,7 +111,7 @@ std::optional<Response> URLCache::cachedResponse(const std::string& url) {
   std::lock_guard lock(mutex_);
   auto it = index_.find(url);
   if (it == index_.end()) return std::nullopt;
-  if (it->second->second.freshUntil <= wallNow()) {
+  if (it->second->second.freshUntil <= cacheWallNow()) {
     eraseLocked(it);
     return std::nullopt;
   }
@@ -123,7 +123,7 @@ std::optional<Response> URLCache::cachedResponse(const std::string& url) {
 
 void URLCache::storeResponse(const std::string& url, const Response& response) {
   if (response.statusCode != 200) return;
-  double now = wallNow();
+  double now = cacheWallNow();
   auto lifetime = freshnessLifetime(response, now);
   if (!lifetime) return;
   std::size_t cost = url.size() + response.body.size() + response.url.size();

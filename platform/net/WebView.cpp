@@ -18,7 +18,7 @@ constexpr const char* kAccept = "text/html,application/xhtml+xml,application/xml
 constexpr double kBlockGap = 10;
 constexpr double kListGap = 4;
 constexpr double kIndentStep = 18;
-constexpr int kMaxRedirects = 16;
+constexpr int kMaxWebRedirects = 16;
 
 std::string lowerAscii(std::string_view s) {
   std::string out(s);
@@ -223,7 +223,7 @@ void WebView::arrived(std::uint64_t id, Response response, std::optional<Error> 
           fail(makeError(kWebViewErrorDomain, kWebErrorFrameLoadInterrupted, "Frame load interrupted", *target));
         } else if (!isHttp(*target)) {
           fail(makeError(kTransportErrorDomain, kErrorUnsupportedURL, "unsupported URL: " + *target, *target));
-        } else if (++load_->redirects > kMaxRedirects) {
+        } else if (++load_->redirects > kMaxWebRedirects) {
           fail(makeError(kTransportErrorDomain, kErrorTooManyRedirects, "Too many HTTP redirects.", *target));
         } else {
           load_->entry.url = *target;

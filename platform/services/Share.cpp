@@ -33,7 +33,7 @@ struct Operation {
 };
 using OperationPtr = std::shared_ptr<Operation>;
 
-struct State {
+struct ShareState {
   std::recursive_mutex mutex;
   std::string appKey;
   std::string wechatId, wechatSecret, wechatURL;
@@ -50,8 +50,8 @@ struct State {
   unsigned generation = 0;
 };
 
-State& state() {
-  static State s;
+ShareState& shareState() {
+  static ShareState s;
   return s;
 }
 
@@ -76,7 +76,7 @@ bool installedFromEnvironment(const std::string& app) {
   return true;
 }
 
-bool appInstalled(State& s, const std::string& app) {
+bool appInstalled(ShareState& s, const std::string& app) {
   auto it = s.installed.find(app);
   return it != s.installed.end() ? it->second : installedFromEnvironment(app);
 }
@@ -158,7 +158,7 @@ void completeSignIn(const OperationPtr& op, int code, const SocialAccount& accou
 void fetchWechatToken(const OperationPtr& op, const std::string& authCode) {
   std::string url;
   {
-    auto& s = state();
+    auto& s = shareState();
     std::lock_guard lock(s.mutex);
     auto enc = [](const std::string& v) { return fnd::percentEncode(v, fnd::UrlAllowed::Signature); };
     url = Share::wechatHost() + "/sns/oauth2/access_token?appid=" + enc(s.wechatId) +
@@ -173,8 +173,8 @@ void fetchWechatToken(const OperationPtr& op, const std::string& authCode) {
   std::string platform = op->request.platform;
   unsigned gen;
   {
-    std::lock_guard lock(state().mutex);
-    gen = state().generation;
+    std::lock_guard lock(shareState().mutex);
+    gen = shareState().generation;
   }
   net::HTTPClient::shared().start(
       std::move(request),
@@ -196,7 +196,7 @@ void fetchWechatToken(const OperationPtr& op, const std::string& authCode) {
         }
         // The operation moves on: its completion must not be let go on this thread.
         fnd::dispatchMain([op = std::move(op), code, account, gen] {
-          if (gen != state().generation) return;  // reset() while the request ran
+          if (gen != shareState().generation) return;  // reset() while the request ran
           if (code == ShareCode::Success) storeAccount(account);
           completeSignIn(op, code, account);
         });
@@ -205,7 +205,7 @@ void fetchWechatToken(const OperationPtr& op, const std::string& authCode) {
 
 // Ends an operation once: records a share, or goes on with a sign-in the user agreed to.
 void finish(const OperationPtr& op, int code, const std::string& authCode = "") {
-  auto& s = state();
+  auto& s = shareState();
   {
     std::lock_guard lock(s.mutex);
     if (op->finished) return;
@@ -229,7 +229,7 @@ void finish(const OperationPtr& op, int code, const std::string& authCode = "") 
 
 // Shows the operation's sheet, or answers it headlessly.
 void present(const OperationPtr& op) {
-  auto& s = state();
+  auto& s = shareState();
   Share::SheetPresenter presenter;
   int outcome;
   unsigned gen;
@@ -245,7 +245,7 @@ void present(const OperationPtr& op) {
     return;
   }
   fnd::dispatchMain([op, outcome, gen] {
-    if (gen == state().generation) finish(op, outcome);
+    if (gen == shareState().generation) finish(op, outcome);
   });
 }
 
@@ -254,50 +254,50 @@ void present(const OperationPtr& op) {
 namespace Share {
 
 void setAppKey(const std::string& key) {
-  std::lock_guard lock(state().mutex);
-  state().appKey = key;
+  std::lock_guard lock(shareState().mutex);
+  shareState().appKey = key;
 }
 
 std::string appKey() {
-  std::lock_guard lock(state().mutex);
-  return state().appKey;
+  std::lock_guard lock(shareState().mutex);
+  return shareState().appKey;
 }
 
 void setWechat(const std::string& appId, const std::string& appSecret, const std::string& url) {
   {
-    std::lock_guard lock(state().mutex);
-    state().wechatId = appId;
-    state().wechatSecret = appSecret;
-    state().wechatURL = url;
+    std::lock_guard lock(shareState().mutex);
+    shareState().wechatId = appId;
+    shareState().wechatSecret = appSecret;
+    shareState().wechatURL = url;
   }
   WeChat::registerApp(appId);
 }
 
 void setQQ(const std::string& appId, const std::string& appKey, const std::string& url) {
-  std::lock_guard lock(state().mutex);
-  state().qqId = appId;
-  state().qqKey = appKey;
-  state().qqURL = url;
+  std::lock_guard lock(shareState().mutex);
+  shareState().qqId = appId;
+  shareState().qqKey = appKey;
+  shareState().qqURL = url;
 }
 
 void setMessageType(const std::string& platform, int type) {
-  std::lock_guard lock(state().mutex);
-  state().messageTypes[platform] = type;
+  std::lock_guard lock(shareState().mutex);
+  shareState().messageTypes[platform] = type;
 }
 
 int messageType(const std::string& platform) {
-  std::lock_guard lock(state().mutex);
-  auto it = state().messageTypes.find(platform);
-  return it == state().messageTypes.end() ? 0 : it->second;
+  std::lock_guard lock(shareState().mutex);
+  auto it = shareState().messageTypes.find(platform);
+  return it == shareState().messageTypes.end() ? 0 : it->second;
 }
 
 void hideNotInstalledPlatforms(const std::vector<std::string>& platforms) {
-  std::lock_guard lock(state().mutex);
-  state().hideWhenMissing.insert(platforms.begin(), platforms.end());
+  std::lock_guard lock(shareState().mutex);
+  shareState().hideWhenMissing.insert(platforms.begin(), platforms.end());
 }
 
 bool isPlatformHidden(const std::string& platform) {
-  auto& s = state();
+  auto& s = shareState();
   std::lock_guard lock(s.mutex);
   return s.hideWhenMissing.count(platform) && isKnownPlatform(platform) &&
          !appInstalled(s, applicationOf(platform));
@@ -306,14 +306,14 @@ bool isPlatformHidden(const std::string& platform) {
 bool isKnownPlatform(const std::string& platform) { return !applicationOf(platform).empty(); }
 
 bool isInstalled(const std::string& platform) {
-  auto& s = state();
+  auto& s = shareState();
   std::lock_guard lock(s.mutex);
   auto app = applicationOf(platform);
   return !app.empty() && appInstalled(s, app);
 }
 
 void setApplicationInstalled(const std::string& app, std::optional<bool> installed) {
-  auto& s = state();
+  auto& s = shareState();
   std::lock_guard lock(s.mutex);
   if (installed)
     s.installed[lower(app)] = *installed;
@@ -330,7 +330,7 @@ void post(const std::string& platform, const ShareContent& content,
   op->shareDone = std::move(completion);
   int refusal = 0;
   {
-    auto& s = state();
+    auto& s = shareState();
     std::lock_guard lock(s.mutex);
     auto app = applicationOf(platform);
     if (app.empty())
@@ -346,8 +346,8 @@ void post(const std::string& platform, const ShareContent& content,
     refusal = ShareCode::BadRequest;
   if (refusal) {
     {
-      std::lock_guard lock(state().mutex);
-      state().pending.push_back(op);
+      std::lock_guard lock(shareState().mutex);
+      shareState().pending.push_back(op);
     }
     fnd::dispatchMain([op, refusal] { finish(op, refusal); });
     return;
@@ -362,7 +362,7 @@ void signIn(const std::string& platform, std::function<void(int, const SocialAcc
   op->signInDone = std::move(completion);
   int refusal = 0;
   {
-    auto& s = state();
+    auto& s = shareState();
     std::lock_guard lock(s.mutex);
     if (platform != "wxsession")
       refusal = ShareCode::BadRequest;
@@ -386,7 +386,7 @@ std::optional<SocialAccount> account(const std::string& platform) {
 }
 
 bool handleOpenURL(const std::string& url) {
-  auto& s = state();
+  auto& s = shareState();
   std::string app;
   std::vector<OperationPtr> waiting;
   {
@@ -411,46 +411,46 @@ bool handleOpenURL(const std::string& url) {
 void applicationDidBecomeActive() {
   std::vector<OperationPtr> waiting;
   {
-    std::lock_guard lock(state().mutex);
-    waiting = state().pending;
+    std::lock_guard lock(shareState().mutex);
+    waiting = shareState().pending;
   }
   for (auto& op : waiting) finish(op, ShareCode::Cancelled);
 }
 
 void setSheetPresenter(SheetPresenter presenter) {
-  std::lock_guard lock(state().mutex);
-  state().presenter = std::move(presenter);
+  std::lock_guard lock(shareState().mutex);
+  shareState().presenter = std::move(presenter);
 }
 
 void setHeadlessOutcome(int code) {
-  std::lock_guard lock(state().mutex);
-  state().headlessOutcome = code;
+  std::lock_guard lock(shareState().mutex);
+  shareState().headlessOutcome = code;
 }
 
 int pendingOperations() {
-  std::lock_guard lock(state().mutex);
-  return static_cast<int>(state().pending.size());
+  std::lock_guard lock(shareState().mutex);
+  return static_cast<int>(shareState().pending.size());
 }
 
 std::vector<ShareRecord> history() {
-  std::lock_guard lock(state().mutex);
-  return state().history;
+  std::lock_guard lock(shareState().mutex);
+  return shareState().history;
 }
 
 void setWechatHost(std::optional<std::string> host) {
-  std::lock_guard lock(state().mutex);
-  state().wechatHost = std::move(host);
+  std::lock_guard lock(shareState().mutex);
+  shareState().wechatHost = std::move(host);
 }
 
 std::string wechatHost() {
-  std::lock_guard lock(state().mutex);
-  std::string host = state().wechatHost ? *state().wechatHost : net::serverAddress();
+  std::lock_guard lock(shareState().mutex);
+  std::string host = shareState().wechatHost ? *shareState().wechatHost : net::serverAddress();
   while (!host.empty() && host.back() == '/') host.pop_back();
   return host;
 }
 
 void reset() {
-  auto& s = state();
+  auto& s = shareState();
   std::lock_guard lock(s.mutex);
   for (auto& op : s.pending) op->finished = true;  // their completions never run
   s.pending.clear();
@@ -477,12 +477,12 @@ void reset() {
 namespace WeChat {
 
 void registerApp(const std::string& appId) {
-  std::lock_guard lock(state().mutex);
-  state().registeredWechatId = appId;
+  std::lock_guard lock(shareState().mutex);
+  shareState().registeredWechatId = appId;
 }
 
 bool isWXAppInstalled() {
-  auto& s = state();
+  auto& s = shareState();
   std::lock_guard lock(s.mutex);
   return appInstalled(s, "wechat");
 }
@@ -490,8 +490,8 @@ bool isWXAppInstalled() {
 bool handleOpenURL(const std::string& url, Delegate* delegate) {
   std::string id;
   {
-    std::lock_guard lock(state().mutex);
-    id = state().registeredWechatId;
+    std::lock_guard lock(shareState().mutex);
+    id = shareState().registeredWechatId;
   }
   if (id.empty() || schemeOf(url) != lower(id)) return false;
   if (delegate) delegate->onResp(queryFields(url));

@@ -13,8 +13,8 @@ namespace ui {
 
 namespace {
 Font labelFont() { return Font::boldSystem(16); }
-constexpr double kPadding = TextHUD::kMargin;
-constexpr double kGap = 4;
+constexpr double kTextPadding = TextHUD::kMargin;
+constexpr double kTextGap = 4;
 }  // namespace
 
 std::shared_ptr<TextHUD> TextHUD::forView(View& view) { return std::make_shared<TextHUD>(view.bounds()); }
@@ -165,18 +165,18 @@ void TextHUD::layoutSubviews() {
     indicator = wheel_->sizeThatFits({});
   else if (mode_ == TextHUDMode::CustomView && customView_)
     indicator = customView_->bounds().size;
-  double maxText = std::max(0.0, b.width() - 4 * kPadding);
+  double maxText = std::max(0.0, b.width() - 4 * kTextPadding);
   Size text = labelText_.empty() ? Size{} : textSize(labelText_, labelFont(), {maxText, 1e9});
   text.width = std::min(text.width, maxText);
   double contentW = std::max(indicator.width, text.width);
-  double contentH = indicator.height + text.height + (indicator.height > 0 && text.height > 0 ? kGap : 0);
-  double w = contentW + 2 * kPadding, h = contentH + 2 * kPadding;
+  double contentH = indicator.height + text.height + (indicator.height > 0 && text.height > 0 ? kTextGap : 0);
+  double w = contentW + 2 * kTextPadding, h = contentH + 2 * kTextPadding;
   panel_->setFrame(Rect{std::round((b.width() - w) / 2), std::round((b.height() - h) / 2), w, h});
-  double y = kPadding;
+  double y = kTextPadding;
   Rect ind{(w - indicator.width) / 2, y, indicator.width, indicator.height};
   wheel_->setFrame(ind);
   if (customView_) customView_->setFrame(ind);
-  if (indicator.height > 0) y += indicator.height + kGap;
+  if (indicator.height > 0) y += indicator.height + kTextGap;
   label_->setFrame(Rect{(w - text.width) / 2, y, text.width, text.height});
 }
 

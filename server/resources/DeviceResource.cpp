@@ -34,14 +34,6 @@ using tasks::Refusal;
 
 constexpr std::int64_t kCodeLifetime = 10 * 60;
 
-std::optional<Refusal> checkJoined(Db& db, std::int64_t userId, std::int64_t taskId) {
-  if (taskId == 0 || !db.scalar(0, "SELECT COUNT(*) FROM tasks WHERE id = ?", taskId)) {
-    return Refusal{status::kUnknownTask, status::kUnknownTaskMsg};
-  }
-  if (!tasks::joined(db, userId, taskId)) return Refusal{status::kNotJoined, status::kNotJoinedMsg};
-  return std::nullopt;
-}
-
 // The phone serves every task; a partner the tasks it is listed for.
 bool servesTask(Db& db, std::int64_t did, std::int64_t taskId) {
   if (!db.scalar(0, "SELECT COUNT(*) FROM devices WHERE id = ?", did)) return false;
@@ -124,7 +116,7 @@ Reply list(Call& call, Context& ctx) {
   }
   std::int64_t taskId = tasks::parseId(call.param("task_id"));
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (auto refusal = checkJoined(db, call.userId, taskId)) return *refusal;
+    if (auto refusal = tasks::checkJoined(db, call.userId, taskId)) return *refusal;
     return taskSources(db, call, taskId);
   }));
 }
@@ -133,7 +125,7 @@ Reply switchSource(Call& call, Context& ctx) {
   std::int64_t taskId = tasks::parseId(call.param("task_id"));
   std::int64_t did = tasks::parseId(call.param("device_id"));
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (auto refusal = checkJoined(db, call.userId, taskId)) return *refusal;
+    if (auto refusal = tasks::checkJoined(db, call.userId, taskId)) return *refusal;
     if (!servesTask(db, did, taskId)) return Refusal{status::kUnknownDevice, status::kUnknownDeviceMsg};
     if (!bound(db, call.userId, did)) return Refusal{status::kDeviceNotBound, "请先绑定该设备"};
     db.query(

@@ -93,7 +93,7 @@ bool isSafeKey(const std::string& key) {
   return true;
 }
 
-Reply upload(Call& call, Context& ctx) {
+Reply uploadImage(Call& call, Context& ctx) {
   const httplib::Request& req = *call.raw;
   if (call.pathArgs["bucket"] != kBucket) return uploadRefused("bucket not found", 404);
   if (!req.is_multipart_form_data()) return uploadRefused("multipart/form-data expected");
@@ -165,7 +165,7 @@ Reply serveImage(Call& call, Context& ctx) {
 }  // namespace
 
 void addImageHost(Router& router) {
-  router.plain("POST", "/upload/{bucket:text}", upload);
+  router.plain("POST", "/upload/{bucket:text}", uploadImage);
   router.fallback("GET", serveImage);
 }
 

@@ -45,7 +45,7 @@ Reply detail(Call& call, Context& ctx, bool withPost) {
   }));
 }
 
-Reply remove(Call& call, Context& ctx) {
+Reply removeMessage(Call& call, Context& ctx) {
   return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
     auto named = posts::namedPost(db, call);
     if (const auto* refusal = std::get_if<Refusal>(&named)) return *refusal;
@@ -167,7 +167,7 @@ void addMessageResource(Router& router) {
   router.api("GET", "/rest/3.0/message/detail/less/", Auth::User,
              [](Call& call, Context& ctx) { return detail(call, ctx, false); });
   router.api("POST", "/rest/3.0/message/", Auth::User, publish);
-  router.api("DELETE", "/rest/3.0/message/", Auth::User, remove);
+  router.api("DELETE", "/rest/3.0/message/", Auth::User, removeMessage);
 }
 
 }  // namespace bexo::server

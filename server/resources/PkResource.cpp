@@ -29,14 +29,6 @@ using tasks::Refusal;
 constexpr std::int64_t kDailyLimit = 3;
 constexpr std::int64_t kMaxOpponents = 8;
 
-std::optional<Refusal> checkJoined(Db& db, std::int64_t userId, std::int64_t taskId) {
-  if (taskId == 0 || !db.scalar(0, "SELECT COUNT(*) FROM tasks WHERE id = ?", taskId)) {
-    return Refusal{status::kUnknownTask, status::kUnknownTaskMsg};
-  }
-  if (!tasks::joined(db, userId, taskId)) return Refusal{status::kNotJoined, status::kNotJoinedMsg};
-  return std::nullopt;
-}
-
 nlohmann::json quota(Db& db, std::int64_t userId, std::int64_t taskId, const std::string& today) {
   std::int64_t used = db.scalar(0, "SELECT COUNT(*) FROM pk_results WHERE user_id = ? AND task_id = ? AND day = ?",
                                 userId, taskId, today);
@@ -60,7 +52,7 @@ Reply pkQuota(Call& call, Context& ctx) {
   std::int64_t taskId = tasks::parseId(call.param("task_id"));
   std::string today = tasks::chinaDay(ctx.now());
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (auto refusal = checkJoined(db, call.userId, taskId)) return *refusal;
+    if (auto refusal = tasks::checkJoined(db, call.userId, taskId)) return *refusal;
     return quota(db, call.userId, taskId, today);
   }));
 }
@@ -70,7 +62,7 @@ Reply pkOpponents(Call& call, Context& ctx) {
   std::int64_t now = ctx.now();
   std::string today = tasks::chinaDay(now);
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (auto refusal = checkJoined(db, call.userId, taskId)) return *refusal;
+    if (auto refusal = tasks::checkJoined(db, call.userId, taskId)) return *refusal;
     struct Opponent {
       std::int64_t id;
       std::string name, portrait;
@@ -102,7 +94,7 @@ Reply pkResult(Call& call, Context& ctx) {
   std::int64_t now = ctx.now();
   std::string today = tasks::chinaDay(now);
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (auto refusal = checkJoined(db, call.userId, taskId)) return *refusal;
+    if (auto refusal = tasks::checkJoined(db, call.userId, taskId)) return *refusal;
     if (isWin != "0" && isWin != "1") return Refusal{status::kPkBadResult, "PK结果错误"};
     if (!db.scalar(0,
                    "SELECT COUNT(*) FROM pk_offers WHERE user_id = ? AND task_id = ? AND day = ? AND opponent_id = ?",

@@ -38,15 +38,6 @@ constexpr double kKilocaloriesPerStep = 0.04;
 constexpr std::size_t kMaxStepEntries = 62;
 constexpr std::int64_t kRemoteDays = 7;
 
-// The task must exist and be joined.
-std::optional<Refusal> checkJoined(Db& db, std::int64_t userId, std::int64_t taskId) {
-  if (taskId == 0 || !db.scalar(0, "SELECT COUNT(*) FROM tasks WHERE id = ?", taskId)) {
-    return Refusal{status::kUnknownTask, status::kUnknownTaskMsg};
-  }
-  if (!tasks::joined(db, userId, taskId)) return Refusal{status::kNotJoined, status::kNotJoinedMsg};
-  return std::nullopt;
-}
-
 std::optional<Refusal> checkTargetParam(const Call& call) {
   if (tasks::parseId(call.param("target_id")) == 0) return Refusal{status::kUnknownTarget, status::kUnknownTargetMsg};
   return std::nullopt;
@@ -89,7 +80,7 @@ Reply data(Call& call, Context& ctx) {
   const std::string& daysText = call.param("days");
   std::int64_t now = ctx.now();
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (auto refusal = checkJoined(db, call.userId, taskId)) return *refusal;
+    if (auto refusal = tasks::checkJoined(db, call.userId, taskId)) return *refusal;
     if (auto refusal = checkTargetParam(call)) return *refusal;
     if (daysText.empty() || daysText.size() > 5 || !isDigits(daysText)) {
       return Refusal{status::kBadDayCount, "天数错误"};
@@ -103,7 +94,7 @@ Reply claimCoins(Call& call, Context& ctx) {
   std::int64_t taskId = tasks::parseId(call.param("task_id"));
   std::int64_t now = ctx.now();
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (auto refusal = checkJoined(db, call.userId, taskId)) return *refusal;
+    if (auto refusal = tasks::checkJoined(db, call.userId, taskId)) return *refusal;
     std::string day = taskId == tasks::kRidingTask ? tasks::chinaMonday(now - 7 * 86400) : tasks::chinaDay(now - 86400);
     auto records = tasks::dayRecords(db, call.userId, taskId, recordDevice(db, call.userId, taskId), {day});
     if (!records.contains(day) || records[day]["a"] != "1") {
@@ -128,7 +119,7 @@ Reply claimCoins(Call& call, Context& ctx) {
 Reply quit(Call& call, Context& ctx) {
   std::int64_t taskId = tasks::parseId(call.param("task_id"));
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (auto refusal = checkJoined(db, call.userId, taskId)) return *refusal;
+    if (auto refusal = tasks::checkJoined(db, call.userId, taskId)) return *refusal;
     if (auto refusal = checkTargetParam(call)) return *refusal;
     for (const char* table : {"user_tasks", "task_sources", "reminders"}) {
       db.query(std::string("DELETE FROM ") + table + " WHERE user_id = ? AND task_id = ?", call.userId, taskId).run();
@@ -175,7 +166,7 @@ Reply uploadSteps(Call& call, Context& ctx) {
   std::int64_t taskId = tasks::parseId(call.param("task_id"));
   auto entries = call.param("is_full") == "1" ? parseSteps(call.param("steps")) : std::nullopt;
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (auto refusal = checkJoined(db, call.userId, taskId)) return *refusal;
+    if (auto refusal = tasks::checkJoined(db, call.userId, taskId)) return *refusal;
     if (auto refusal = checkTargetParam(call)) return *refusal;
     if (taskId != tasks::kWalkingTask) return Refusal{status::kNoPhoneSteps, "该任务不能上传手机步数"};
     if (!entries) return Refusal{status::kBadSteps, "步数数据格式错误"};
@@ -196,7 +187,7 @@ Reply remoteData(Call& call, Context& ctx) {
   std::int64_t taskId = tasks::parseId(call.param("task_id"));
   std::int64_t now = ctx.now();
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
-    if (auto refusal = checkJoined(db, call.userId, taskId)) return *refusal;
+    if (auto refusal = tasks::checkJoined(db, call.userId, taskId)) return *refusal;
     std::int64_t device = recordDevice(db, call.userId, taskId);
     if (device == 0) return nlohmann::json::object();
     std::vector<std::string> days;

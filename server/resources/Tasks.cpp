@@ -1,6 +1,7 @@
 #include "Tasks.h"
 
 #include "Accounts.h"
+#include "Status.h"
 #include "Text.h"
 
 #include <nlohmann/json.hpp>
@@ -85,6 +86,14 @@ std::int64_t currentTarget(Db& db, std::int64_t userId, std::int64_t taskId, std
 
 bool joined(Db& db, std::int64_t userId, std::int64_t taskId) {
   return db.scalar(0, "SELECT COUNT(*) FROM user_tasks WHERE user_id = ? AND task_id = ?", userId, taskId) != 0;
+}
+
+std::optional<Refusal> checkJoined(Db& db, std::int64_t userId, std::int64_t taskId) {
+  if (taskId == 0 || !db.scalar(0, "SELECT COUNT(*) FROM tasks WHERE id = ?", taskId)) {
+    return Refusal{status::kUnknownTask, status::kUnknownTaskMsg};
+  }
+  if (!joined(db, userId, taskId)) return Refusal{status::kNotJoined, status::kNotJoinedMsg};
+  return std::nullopt;
 }
 
 std::int64_t chinaSecondOfDay(std::int64_t epochSeconds) {

@@ -71,6 +71,8 @@ std::int64_t signInCoin(std::int64_t run);
 std::int64_t currentTarget(Db& db, std::int64_t userId, std::int64_t taskId, std::string_view today);
 
 bool joined(Db& db, std::int64_t userId, std::int64_t taskId);
+// The task must exist and be joined.
+std::optional<Refusal> checkJoined(Db& db, std::int64_t userId, std::int64_t taskId);
 
 // Seconds since midnight China time.
 std::int64_t chinaSecondOfDay(std::int64_t epochSeconds);

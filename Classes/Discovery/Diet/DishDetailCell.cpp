@@ -7,17 +7,17 @@
 #include "ui/Nib.h"
 
 namespace {
-constexpr double kMargin = 15, kPad = 12;
+constexpr double kDetailMargin = 15, kPad = 12;
 
 double textHeight(const ui::Label* label, double width) {
-  return label && !label->text().empty() ? label->sizeThatFits({std::max(0.0, width - 2 * kMargin), 1e9}).height : 0;
+  return label && !label->text().empty() ? label->sizeThatFits({std::max(0.0, width - 2 * kDetailMargin), 1e9}).height : 0;
 }
 }  // namespace
 
 void DishDetailCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   double w = contentView()->bounds().width();
-  if (detailContent) detailContent->setFrame({kMargin, kPad, std::max(0.0, w - 2 * kMargin), textHeight(detailContent.get(), w)});
+  if (detailContent) detailContent->setFrame({kDetailMargin, kPad, std::max(0.0, w - 2 * kDetailMargin), textHeight(detailContent.get(), w)});
 }
 
 ui::Size DishDetailCell::sizeThatFits(ui::Size size) const {

@@ -7,7 +7,7 @@
 #include "ui/Label.h"
 
 namespace {
-constexpr double kRight = 15, kBadgeHeight = 14, kTextLeft = 69;
+constexpr double kRight = 15, kBadgeHeight = 14, kMessageTextLeft = 69;
 }
 
 BEXO_NIB(QVMessageCell) {
@@ -29,13 +29,13 @@ BEXO_NIB(QVMessageCell) {
   time->setAutoresizingMask(ui::FlexibleLeftMargin);
   content->addSubview(time);
 
-  auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kTextLeft, 14, 160, 20}), "titleLabel");
+  auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kMessageTextLeft, 14, 160, 20}), "titleLabel");
   title->setFont(ui::Font::system(16));
   title->setTextColor(getColor("333333"));
   content->addSubview(title);
 
   auto subtitle = ui::Nib::outlet(
-      std::make_shared<ui::Label>(ui::Rect{kTextLeft, 39, W - kTextLeft - kRight - 40, 18}), "subTitleLabel");
+      std::make_shared<ui::Label>(ui::Rect{kMessageTextLeft, 39, W - kMessageTextLeft - kRight - 40, 18}), "subTitleLabel");
   subtitle->setFont(ui::Font::system(13));
   subtitle->setTextColor(getColor("999999"));
   subtitle->setLineBreakMode(ui::LineBreakMode::TruncateTail);

@@ -9,18 +9,18 @@
 
 namespace {
 
-constexpr double kTimeTop = 6, kTimeHeight = 16, kPanelTop = 28, kSide = 12, kPad = 12, kBottom = 8;
+constexpr double kSystemTimeTop = 6, kSystemTimeHeight = 16, kSystemPanelTop = 28, kSystemSide = 12, kSystemPad = 12, kBottom = 8;
 
 struct Frames {
   ui::Rect panel, content;
 };
 
 Frames place(const QVSystemMessageCell& cell, double width) {
-  const double panelW = std::max(0.0, width - 2 * kSide);
-  const double textW = std::max(0.0, panelW - 2 * kPad);
+  const double panelW = std::max(0.0, width - 2 * kSystemSide);
+  const double textW = std::max(0.0, panelW - 2 * kSystemPad);
   auto label = cell.systemListContentLabel.lock();
   const double textH = label && !label->text().empty() ? label->sizeThatFits({textW, 1e9}).height : 0;
-  return {{kSide, kPanelTop, panelW, textH + 2 * kPad}, {kPad, kPad, textW, textH}};
+  return {{kSystemSide, kSystemPanelTop, panelW, textH + 2 * kSystemPad}, {kSystemPad, kSystemPad, textW, textH}};
 }
 
 }  // namespace
@@ -33,19 +33,19 @@ BEXO_NIB(QVSystemMessageCell) {
   auto content = cell->contentView();
 
   auto time =
-      ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, kTimeTop, W, kTimeHeight}), "systemListTimeLabel");
+      ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, kSystemTimeTop, W, kSystemTimeHeight}), "systemListTimeLabel");
   time->setFont(ui::Font::system(12));
   time->setTextColor(getColor("999999"));
   time->setTextAlignment(ui::TextAlignment::Center);
   time->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(time);
 
-  auto panel = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{kSide, kPanelTop, W - 2 * kSide, 44}),
+  auto panel = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{kSystemSide, kSystemPanelTop, W - 2 * kSystemSide, 44}),
                                "systemMessageNoticeView");
   panel->setBackgroundColor(ui::Color::white());
   content->addSubview(panel);
 
-  auto text = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kPad, kPad, W - 2 * kSide - 2 * kPad, 20}),
+  auto text = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kSystemPad, kSystemPad, W - 2 * kSystemSide - 2 * kSystemPad, 20}),
                               "systemListContentLabel");
   text->setFont(ui::Font::system(14));
   text->setTextColor(getColor("333333"));

@@ -54,7 +54,7 @@ void removeView(const std::shared_ptr<ui::View>& view) {
   if (view) view->removeFromSuperview();
 }
 
-std::string twoDecimals(double value) {
+std::string twoDecimalsText(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", value);
   return text;
@@ -458,8 +458,8 @@ void QVTaskDetailController::applyDayRecordsReply(const fnd::Json& reply) {
   if (auto label = bottomComOnLabel.lock()) label->setText(target > 0 && dv >= target ? "已达标" : "");
   stepsDateDict = today ? std::optional(fnd::map<QVQueryTaskData>(T)) : std::nullopt;
 
-  if (auto label = kmL.lock()) label->setText(twoDecimals(fnd::doubleValue(T, "d")) + "千米");
-  if (auto label = calL.lock()) label->setText(twoDecimals(fnd::doubleValue(T, "c")) + "千卡");
+  if (auto label = kmL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(T, "d")) + "千米");
+  if (auto label = calL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(T, "c")) + "千卡");
   if (auto label = stepsStr.lock()) label->setText(std::to_string(dv));
   setRingFraction(double(dv));
   immediatelyReceiveBtnEvent();
