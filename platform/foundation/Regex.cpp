@@ -5,6 +5,7 @@
 #include <unicode/regex.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace fnd {
 
@@ -156,16 +157,23 @@ namespace fnd {
 
 namespace {
 
+// The calling thread's processor time: a busy machine stretches the wall clock, and would make
+// the same text give up on one run and not on the next.
+std::chrono::nanoseconds threadTime() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 // ICU calls this every few thousand steps of a match; false stops the match.
 UBool withinDeadline(const void* context, int32_t /*steps*/) {
-  const auto* deadline = static_cast<const std::chrono::steady_clock::time_point*>(context);
-  return std::chrono::steady_clock::now() < *deadline;
+  return threadTime() < *static_cast<const std::chrono::nanoseconds*>(context);
 }
 
 }  // namespace
 
 std::optional<std::vector<RegexPiece>> Regex::pieces(std::string_view text, std::chrono::nanoseconds budget) const {
-  const auto deadline = std::chrono::steady_clock::now() + budget;
+  const std::chrono::nanoseconds deadline = threadTime() + budget;
   std::vector<RegexPiece> out;
   const Subject subject(text);
   const int32_t length = subject.utf16.length();
@@ -176,7 +184,7 @@ std::optional<std::vector<RegexPiece>> Regex::pieces(std::string_view text, std:
   matcher->setMatchCallback(withinDeadline, &deadline, status);
   if (U_FAILURE(status)) return std::nullopt;
   while (matcher->find(status)) {
-    if (U_FAILURE(status) || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    if (U_FAILURE(status) || threadTime() >= deadline) return std::nullopt;
     const int32_t start = matcher->start(status);
     const int32_t end = matcher->end(status);
     if (U_FAILURE(status)) return std::nullopt;

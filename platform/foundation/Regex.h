@@ -63,8 +63,9 @@ class Regex {
   // The text cut into matches and the text between them, in order. Empty pieces are left out, so
   // the pieces' texts put together give the text back.
   std::vector<RegexPiece> pieces(std::string_view text) const;
-  // pieces() within a time budget for the whole search: none, rather than what was found so far,
-  // when the budget runs out (a pattern that backtracks badly on this text) or the matcher fails.
+  // pieces() within a budget of the calling thread's processor time for the whole search: none,
+  // rather than what was found so far, when the budget runs out (a pattern that backtracks badly
+  // on this text) or the matcher fails.
   std::optional<std::vector<RegexPiece>> pieces(std::string_view text, std::chrono::nanoseconds budget) const;
 
  private:

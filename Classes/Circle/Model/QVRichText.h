@@ -42,7 +42,7 @@ class QVRichText {
   static const char* patternText();
   // Compiled once per process (null only if ICU refused it).
   static const fnd::Regex* pattern();
-  // How long the pattern may take over one text before the text is shown plain.
+  // How long the pattern may take over one text (processor time) before the text is shown plain.
   static constexpr std::chrono::milliseconds kTimeBudget{40};
 
   // Matches and the text between them, ordered by location; no empty parts. The empty text gives
