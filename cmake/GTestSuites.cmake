@@ -29,7 +29,8 @@ function(bexo_gtest_suites target)
   file(GENERATE OUTPUT "${include_file}" CONTENT "\
 if(NOT EXISTS \"${list_file}\" OR \"$<TARGET_FILE:${target}>\" IS_NEWER_THAN \"${list_file}\")
   include(\"${CMAKE_SOURCE_DIR}/cmake/GTestSuitesList.cmake\")
-  bexo_write_suites(\"$<TARGET_FILE:${target}>\" \"${list_file}\" \"${arg_PREFIX}\" ${arg_SECONDS_PER_CASE} ${arg_PROCESSORS})
+  bexo_write_suites(\"${CMAKE_COMMAND}\" \"$<TARGET_FILE:${target}>\" \"${list_file}\" \"${arg_PREFIX}\"
+                    ${arg_SECONDS_PER_CASE} ${arg_PROCESSORS})
 endif()
 include(\"${list_file}\")
 ")

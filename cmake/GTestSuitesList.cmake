@@ -1,7 +1,7 @@
 # Run by ctest (see GTestSuites.cmake): lists a test binary's suites and writes one test for each.
 
-function(bexo_write_suites exe list_file prefix seconds_per_case processors)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC "${exe}" --gtest_list_tests
+function(bexo_write_suites cmake exe list_file prefix seconds_per_case processors)
+  execute_process(COMMAND "${cmake}" -E env TZ=UTC "${exe}" --gtest_list_tests
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 300)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${exe} --gtest_list_tests failed (${rc}):\n${out}\n${err}")
