@@ -1,6 +1,7 @@
-# One CTest test per GoogleTest suite, rather than one per test case: a test binary starts in
-# seconds under the sanitizers (the app's in about three), which, paid once per case, cost more
-# than the cases themselves. The cases of a suite share one process; suites stay apart.
+# One CTest test per GoogleTest suite, rather than one per test case: under the sanitizers a test
+# binary takes up to a second and a half to start and end (registering and scanning its globals),
+# which, paid once per case, cost more than most cases themselves. The cases of a suite share one
+# process; suites stay apart.
 #
 # bexo_gtest_suites(<target> [PREFIX <name>] [SECONDS_PER_CASE <n>] [PROCESSORS <n>])
 #   PREFIX            names the tests <name>/<Suite> (default: the target's name)
