@@ -8,7 +8,7 @@
 # compile definitions of its own is left alone. BEXO_UNITY=OFF compiles every file by itself,
 # which is how to check that a file includes all it uses.
 option(BEXO_UNITY "Compile each folder's sources in batches" ON)
-set(BEXO_UNITY_BATCH 16 CACHE STRING "Largest number of sources compiled as one unit")
+set(BEXO_UNITY_BATCH 16)  # the most sources compiled as one unit
 if(BEXO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC warns of a type holding a file's anonymous-namespace type anywhere but in the file it
   # compiles; in a batch every source but the first is such a file.
