@@ -3,27 +3,22 @@
 # which, paid once per case, cost more than most cases themselves. The cases of a suite share one
 # process; suites stay apart.
 #
-# bexo_gtest_suites(<target> [PREFIX <name>] [SECONDS_PER_CASE <n>] [PROCESSORS <n>])
+# bexo_gtest_suites(<target> [PREFIX <name>] [SECONDS_PER_CASE <n>])
 #   PREFIX            names the tests <name>/<Suite> (default: the target's name)
 #   SECONDS_PER_CASE  a case's share of the suite's time-out and of its cost, for scheduling
 #                     (default 20)
-#   PROCESSORS        the processors a suite keeps busy, so `ctest -j` does not overload the
-#                     machine with suites that start programs of their own (default 1)
 # The suites are listed when ctest runs, from the binary as built, like gtest_discover_tests'
 # PRE_TEST mode.
 function(bexo_gtest_suites target)
   if(NOT TARGET ${target})
     return()
   endif()
-  cmake_parse_arguments(arg "" "PREFIX;SECONDS_PER_CASE;PROCESSORS" "" ${ARGN})
+  cmake_parse_arguments(arg "" "PREFIX;SECONDS_PER_CASE" "" ${ARGN})
   if(NOT arg_PREFIX)
     set(arg_PREFIX ${target})
   endif()
   if(NOT arg_SECONDS_PER_CASE)
     set(arg_SECONDS_PER_CASE 20)
-  endif()
-  if(NOT arg_PROCESSORS)
-    set(arg_PROCESSORS 1)
   endif()
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
@@ -31,7 +26,7 @@ function(bexo_gtest_suites target)
 if(NOT EXISTS \"${list_file}\" OR \"$<TARGET_FILE:${target}>\" IS_NEWER_THAN \"${list_file}\")
   include(\"${CMAKE_SOURCE_DIR}/cmake/GTestSuitesList.cmake\")
   bexo_write_suites(\"${CMAKE_COMMAND}\" \"$<TARGET_FILE:${target}>\" \"${list_file}\" \"${arg_PREFIX}\"
-                    ${arg_SECONDS_PER_CASE} ${arg_PROCESSORS})
+                    ${arg_SECONDS_PER_CASE})
 endif()
 include(\"${list_file}\")
 ")

@@ -1,6 +1,6 @@
 # Run by ctest (see GTestSuites.cmake): lists a test binary's suites and writes one test for each.
 
-function(bexo_write_suites cmake exe list_file prefix seconds_per_case processors)
+function(bexo_write_suites cmake exe list_file prefix seconds_per_case)
   execute_process(COMMAND "${cmake}" -E env TZ=UTC "${exe}" --gtest_list_tests
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 300)
   if(NOT rc EQUAL 0)
@@ -38,7 +38,7 @@ function(bexo_write_suites cmake exe list_file prefix seconds_per_case processor
     string(APPEND text
       "add_test([==[${name}]==] \"${exe}\" [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT TZ=UTC TIMEOUT ${timeout} "
-      "COST ${cost} PROCESSORS ${processors})\n")
+      "COST ${cost})\n")
   endforeach()
   file(WRITE "${list_file}" "${text}")
 endfunction()
