@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "Spawn.h"
 #include "TestPaths.h"
 
 namespace e2e {
@@ -76,19 +77,7 @@ class Child {
  public:
   Child(std::vector<std::string> argv, const std::map<std::string, std::string>& env, const fs::path& out,
         const fs::path& err) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, 1);
-      dup2(e, 2);
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
+    pid_ = testspawn::spawn(argv, env, out, err);
   }
   ~Child() {
     if (pid_ > 0 && !exited_) {
@@ -98,6 +87,7 @@ class Child {
   }
   // The exit code, or none when it has not ended within the time (it is then killed).
   std::optional<int> wait(std::chrono::seconds timeout) {
+    if (pid_ < 0) return 127;  // as a shell reports a program it cannot start
     int status = 0;
     if (!eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) return std::nullopt;
     exited_ = true;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "Spawn.h"
 #include "TestPaths.h"
 
 namespace serverprocess {
@@ -53,19 +54,9 @@ class ServerProcess {
     char tmpl[] = "/tmp/bexo-server-prog-XXXXXX";
     if (mkdtemp(tmpl)) dir_ = tmpl;
     args.insert(args.begin(), {testpaths::serverBinary(), "--db", (dir_ / "server.db").string()});
-    pid_ = fork();
-    if (pid_ == 0) {
-      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      int out = open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    pid_ = testspawn::spawn(args, std::map<std::string, std::string>(env.begin(), env.end()), dir_ / "out",
+                            dir_ / "err");
+    if (pid_ < 0) status_ = W_EXITCODE(127, 0);  // as a shell reports a program it cannot start
   }
   ~ServerProcess() {
     if (pid_ > 0 && !status_) {
@@ -104,7 +95,9 @@ class ServerProcess {
     return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
   }
 
-  void signal(int sig) { kill(pid_, sig); }
+  void signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+  }
   std::string err() const { return readText(dir_ / "err"); }
   // The first capture of `re` in its stdout ("out") or stderr ("err") once it shows; "" when it
   // does not within the time.
