@@ -202,6 +202,14 @@ std::int64_t spread(std::int64_t i, std::int64_t low, std::int64_t high) {
 // unclaimed (older met days claimed), running a partner app's minutes up to today, riding one record
 // a week, meals photographed (all three yesterday), eye exercises and sleep check-ins.
 void seedDemoRecords(Db& db, std::int64_t userId, std::int64_t now) {
+  // Stores seeded before walking's days took the demo user's own target hold them under another
+  // one the user never chose, which a re-sent count keeps: they get the user's.
+  const std::int64_t formerlySeeded = targetIdOf(3000, 1);
+  db.query(
+        "UPDATE task_days SET target_id = ? WHERE user_id = ? AND task_id = 3000 AND target_id = ? AND NOT EXISTS "
+        "(SELECT 1 FROM user_tasks WHERE user_id = ? AND task_id = 3000 AND ? IN (target_id, next_target_id))",
+        targetIdOf(3000, kDemoWalkingTarget), userId, formerlySeeded, userId, formerlySeeded)
+      .run();
   if (db.scalar(0, "SELECT COUNT(*) FROM task_days WHERE user_id = ?", userId)) return;
   auto day = [&](std::int64_t i) { return tasks::chinaDay(now - i * 86400); };
   auto record = [&](std::int64_t task, const std::string& key, int row, std::int64_t dv, double d, double c) {
@@ -216,7 +224,7 @@ void seedDemoRecords(Db& db, std::int64_t userId, std::int64_t now) {
   };
   for (std::int64_t i = 1; i <= kDemoRegisteredDaysAgo; ++i) {
     std::int64_t steps = i == 1 ? 9826 : spread(i, 3000, 13000);
-    record(3000, day(i), 1, steps, steps * 0.0007, steps * 0.04);
+    record(3000, day(i), kDemoWalkingTarget, steps, steps * 0.0007, steps * 0.04);
     if (i > 1) claim(3000, day(i), 3);
   }
   for (std::int64_t i = 0; i < 30; ++i) {

@@ -40,6 +40,13 @@ class TaskData : public ServerHarness {
     return R"({"dt":")" + day + R"(","steps":")" + steps + R"(","et":")" + day + R"(093000"})";
   }
   std::int64_t coins() { return scalar("SELECT coin FROM users WHERE phone = ?", std::string(seed::kDemoPhone)); }
+  // The demo user's days in `table` under a target other than the one the user holds for the task.
+  std::int64_t daysUnderAnotherTarget(const std::string& table) {
+    return scalar("SELECT COUNT(*) FROM " + table +
+                      " d JOIN user_tasks u ON u.user_id = d.user_id AND u.task_id = d.task_id "
+                      "JOIN users ON users.id = d.user_id WHERE users.phone = ? AND d.target_id != u.target_id",
+                  std::string(seed::kDemoPhone));
+  }
   // Everything a refusal must leave alone.
   std::string snapshot() {
     return server_->store().transact([](Db& db) {
@@ -97,10 +104,10 @@ TEST_F(TaskData, DayRecordsOfTheLastDays) {
   auto yesterday = records("3000", "2")[kYesterday];
   EXPECT_EQ(yesterday["a"], "1");
   EXPECT_EQ(yesterday["cg"], 0);
-  EXPECT_EQ(yesterday["cn"], 8);
-  EXPECT_EQ(yesterday["t"], 300002);
+  EXPECT_EQ(yesterday["cn"], 3);
+  EXPECT_EQ(yesterday["t"], 300005);
   EXPECT_EQ(yesterday["tid"], 3000);
-  EXPECT_GE(yesterday["dv"].get<int>(), 8000);
+  EXPECT_GE(yesterday["dv"].get<int>(), 2000);
   EXPECT_GT(yesterday["d"].get<double>(), 5.0);
   // Meals carry the three meal flags, the dinner one under "t".
   auto meals = records("3005", "2")[kYesterday];
@@ -131,14 +138,14 @@ TEST_F(TaskData, CoinsOnceForAMetDay) {
   std::int64_t before = coins();
   auto first = claim("3000");
   ASSERT_EQ(first["status"], 0) << first;
-  EXPECT_EQ(first["result"]["cn"], 8);
-  EXPECT_EQ(coins(), before + 8);
-  EXPECT_EQ(scalar("SELECT coin FROM user_tasks WHERE task_id = 3000"), 128);
+  EXPECT_EQ(first["result"]["cn"], 3);
+  EXPECT_EQ(coins(), before + 3);
+  EXPECT_EQ(scalar("SELECT coin FROM user_tasks WHERE task_id = 3000"), 123);
   // The coins page lists the claim under the task's name.
   auto earned = api("GET", "/rest/3.0/incentive/earn/", {{"token", token_}, {"pn", "0"}})["result"];
   ASSERT_FALSE(earned.empty());
   EXPECT_EQ(earned[0]["coin_title"], "健走任务奖励");
-  EXPECT_EQ(earned[0]["item_coin"], 8);
+  EXPECT_EQ(earned[0]["item_coin"], 3);
   EXPECT_EQ(records("3000", "2")[kYesterday]["cg"], 1);
 
   std::string afterFirst = snapshot();
@@ -151,7 +158,7 @@ TEST_F(TaskData, CoinsOnceForAMetDay) {
   EXPECT_EQ(claim("3005", "1")["status"], 0);
   EXPECT_EQ(claim("3004", "")["status"], 0);
   EXPECT_EQ(records("3004", "14")[kLastMonday]["cg"], 1);
-  EXPECT_EQ(coins(), before + 8 + 6 + 10);
+  EXPECT_EQ(coins(), before + 3 + 6 + 10);
 
   std::string state = snapshot();
   const struct {
@@ -184,6 +191,47 @@ TEST_F(TaskData, AFullDayCountReplacesTheDay) {
   EXPECT_EQ(two[kYesterday]["a"], "0");
   ASSERT_EQ(upload(R"([{"dt":"20160507","steps":0,"et":"20160507235959"}])")["status"], 0);
   EXPECT_EQ(records("3000", "1")[kToday]["dv"], 0);
+}
+
+// Each seeded day is under the target its user holds for the task, so that a day's verdict and
+// coins are those of the target the task's page shows.
+TEST_F(TaskData, TheDemoDaysAreUnderTheDemoUsersTargets) {
+  EXPECT_EQ(daysUnderAnotherTarget("task_days"), 0);
+  EXPECT_EQ(daysUnderAnotherTarget("device_days"), 0);
+
+  // The home sends yesterday's phone count again at each appearance: the day stays under the
+  // walking target, 2000 steps, whatever the phone counted.
+  for (const char* steps : {"2000", "7427", "12000", "1999"}) {
+    SCOPED_TRACE(steps);
+    ASSERT_EQ(upload("[" + entry(kYesterday, steps) + "]")["status"], 0);
+    auto yesterday = records("3000", "2")[kYesterday];
+    EXPECT_EQ(yesterday["dv"], std::stoi(steps));
+    EXPECT_EQ(yesterday["t"], 300005);
+    EXPECT_EQ(yesterday["cn"], 3);
+    EXPECT_EQ(yesterday["a"], std::stoi(steps) >= 2000 ? "1" : "0");
+  }
+}
+
+TEST_F(TaskData, AStoreSeededWithWalkingDaysUnderAnotherTargetIsMended) {
+  server_->store().transact([](Db& db) {
+    db.query("UPDATE task_days SET target_id = 300002 WHERE task_id = 3000").run();
+    return 0;
+  });
+  ASSERT_GT(daysUnderAnotherTarget("task_days"), 0);
+  startServer(true);
+  EXPECT_EQ(daysUnderAnotherTarget("task_days"), 0);
+  EXPECT_EQ(records("3000", "2")[kYesterday]["a"], "1");
+
+  // Days under a target the user did hold stay as they are.
+  auto changed =
+      api("PUT", "/rest/3.0/task/target/", {{"task_id", "3000"}, {"new_target", "300002"}, {"token", token_}});
+  ASSERT_EQ(changed["status"], 0) << changed;
+  server_->store().transact([](Db& db) {
+    db.query("UPDATE task_days SET target_id = 300002 WHERE task_id = 3000 AND day = ?", std::string(kYesterday)).run();
+    return 0;
+  });
+  startServer(true);
+  EXPECT_EQ(records("3000", "2")[kYesterday]["t"], 300002);
 }
 
 TEST_F(TaskData, MalformedStepsChangeNothing) {
