@@ -99,8 +99,10 @@ void QVSleepOnTimeView::layoutSubviews() {
     if (auto label = punchCardTimeLabel.lock()) label->setHidden(true);
     if (auto label = clickPunck.lock()) label->setHidden(true);
     if (auto label = sleepOnTimeLabel.lock()) label->setText("昨日入睡时间");
-    // The time label reads the day in the middle from the start, not only after a scroll.
-    scrollViewDidEndDecelerating(ownDayStrip().get());
+    // Until the strip is scrolled the caption's night is shown: last night, kept under yesterday's
+    // date, not whichever older day the resting strip holds in its middle.
+    if (auto label = targetSleepTimeLabel.lock())
+      label->setText(sleepTimeText(dayValue(fnd::formatDate(fnd::now() - 86400, "yyyyMMdd"))));
   }
 }
 

@@ -155,6 +155,41 @@ TEST_F(SleepOnTimeTest, SleepDeviceShowsRecordedTimes) {
   }
 }
 
+// "昨日入睡时间" names last night, kept under yesterday's date, until the strip is scrolled: not the
+// older night the middle of the resting strip holds.
+TEST_F(SleepOnTimeTest, ASleepDeviceFirstShowsLastNight) {
+  struct Case {
+    const char* what;
+    int month, day, hour;  // when the panel is laid out, 2026
+    json days;
+    int sumDays;
+    const char* text;
+  };
+  const json nights = {{"20260301", day("0", 2215)}, {"20260302", day("0", 2245)}, {"20260303", day("0", 130)},
+                       {"20260304", day("0", 2330)}, {"20260305", day("0", 45)}, {"20260306", day("0", 2250)},
+                       {"20260307", day("0", 2310)}, {"20260308", day("0", 2240)}};
+  const Case cases[] = {
+      {"Thursday morning", 3, 5, 8, nights, 30, "23:30"},
+      {"Friday evening", 3, 6, 21, nights, 30, "00:45"},
+      {"Sunday past midnight", 3, 8, 0, nights, 30, "23:10"},
+      {"Monday, a week of nights", 3, 9, 10, nights, 9, "22:40"},
+      {"Tuesday, no record last night", 3, 10, 10, nights, 30, "无数据"},
+      {"registered today", 3, 5, 8, nights, 1, "无数据"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock->set(local(2026, c.month, c.day, c.hour, 15));
+    auto panel = openPanel<QVSleepOnTimeView>(task(1005, "2300", 1005), c.days, c.sumDays,
+                                              std::vector{source(kSleepSourceDevice, "睡眠仪")});
+    EXPECT_EQ(panel->sleepOnTimeLabel.lock()->text(), "昨日入睡时间");
+    EXPECT_EQ(panel->targetSleepTimeLabel.lock()->text(), c.text);
+    // Laid out again, it still names last night.
+    panel->setNeedsLayout();
+    panel->layoutIfNeeded();
+    EXPECT_EQ(panel->targetSleepTimeLabel.lock()->text(), c.text);
+  }
+}
+
 TEST_F(SleepOnTimeTest, SleepTimeTexts) {
   const std::pair<int64_t, const char*> cases[] = {{2330, "23:30"}, {45, "00:45"}, {30, "00:30"},
                                                     {905, "09:05"}, {0, "无数据"}};
