@@ -48,7 +48,8 @@ struct QVPkRules {
   static std::optional<fnd::Json> todayValue(const std::vector<std::string>& timeArray,
                                              const std::map<std::string, int64_t>& taskDict);
   // The sport page of task 3000, 3001 or 3004: `stepsTaskDict` maps "yyyyMMdd" to a day record
-  // holding "dv"; `today` is the device's date "yyyyMMdd"; `mondayArray` newest first.
+  // holding "dv"; `today` keys the record of the user's value: the device's date "yyyyMMdd", for
+  // riding (one record a week) this week's Monday; `mondayArray` newest first.
   static QVPkRules sport(int taskId, const fnd::Json& stepsTaskDict, const std::vector<std::string>& mondayArray,
                          const std::string& today);
 };

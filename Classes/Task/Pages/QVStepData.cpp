@@ -61,6 +61,21 @@ DayLists dayLists(double now, int64_t sumDays, bool withMondays) {
   return lists;
 }
 
+std::string currentKey(double now, bool weekly) {
+  if (weekly) {
+    for (int i = 0; i < 7; ++i) {
+      const double moment = now - i * 86400.0;
+      if (fnd::weekday(moment, QVCategory::kDateTextZone) == 1) return fnd::formatDate(moment, "yyyyMMdd");
+    }
+  }
+  return fnd::formatDate(now, "yyyyMMdd");
+}
+
+std::string metText(int64_t value, const std::string& targetValue) {
+  const int64_t target = fnd::intValue(fnd::Json(targetValue));
+  return target > 0 && value >= target ? "已达标" : "";
+}
+
 std::string currentTimeText(double now) {
   const auto parts = fnd::dateComponents(now);
   const std::string minute = (parts.minute < 10 ? "0" : "") + std::to_string(parts.minute);
@@ -129,7 +144,7 @@ void QVTaskDetailController::timingGetHardwareData() {
         auto self = weakSelf.lock();
         if (!self || !QVTaskReplyStatus::succeeded(reply)) return;
         const fnd::Json* result = fnd::member(reply, "result");
-        const fnd::Json* found = result ? fnd::member(*result, self->stepsCurrentDate) : nullptr;
+        const fnd::Json* found = result ? fnd::member(*result, self->currentRecordKey) : nullptr;
         const fnd::Json R = found && found->is_object() ? *found : fnd::Json::object();
         self->stepsDateDict = fnd::map<QVQueryTaskData>(R);
         const int64_t dv = fnd::intValue(R, "dv");
@@ -137,6 +152,8 @@ void QVTaskDetailController::timingGetHardwareData() {
         if (auto label = self->stepsStr.lock()) label->setText(std::to_string(dv) + (walking ? "" : "分钟"));
         if (auto label = self->kmL.lock()) label->setText(twoDecimals(fnd::doubleValue(R, "d")) + "千米");
         if (auto label = self->calL.lock()) label->setText(twoDecimals(fnd::doubleValue(R, "c")) + "千卡");
+        // The mark goes with the value shown, whichever source it came from.
+        if (auto label = self->bottomComOnLabel.lock()) label->setText(QVStepData::metText(dv, self->targetValue));
         if (self->taskID() == kTaskIdRunning) self->setRingFraction(double(dv));
       },
       [](const net::TaskPtr&, const net::Error&) {});

@@ -44,6 +44,14 @@ struct DayLists {
 // `sumDays` dates, 86,400 seconds apart; Mondays only when asked for (riding).
 DayLists dayLists(double now, int64_t sumDays, bool withMondays);
 
+// The key of the record that holds `now`'s value: its date, or for a task counted by weeks
+// (riding) the date of its week's Monday, picked as dayLists picks the history's Mondays.
+std::string currentKey(double now, bool weekly);
+
+// What the page writes under its ring for a value against the target amount: "已达标" once the
+// value reaches a target above 0, else nothing.
+std::string metText(int64_t value, const std::string& targetValue);
+
 // "H:MM" of `now` in the device's zone: the hour without a leading zero ("9:05").
 std::string currentTimeText(double now);
 

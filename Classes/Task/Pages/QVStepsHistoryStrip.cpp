@@ -7,6 +7,7 @@
 
 #include "QVLineFlowLayout.h"
 #include "QVStepCircleView.h"
+#include "QVStepData.h"
 #include "QVStepsChartCell.h"
 #include "QVTaskUserModel.h"
 #include "UIColorExtension.h"
@@ -118,6 +119,7 @@ QVStepsHistoryStrip::DayTexts QVStepsHistoryStrip::textsForDate(const std::strin
   t.steps = std::to_string(dv) + (taskID_ == kTaskIdWalkSteps ? "" : "分钟");
   t.km = format("%.2f千米", fnd::doubleValue(r, "d"));
   t.cal = format("%.2f千卡", fnd::doubleValue(r, "c"));
+  t.met = QVStepData::metText(dv, targetValue_);
 
   const auto [month, day] = monthAndDay(date);
   if (taskID_ == kTaskIdRiding) {
@@ -151,6 +153,7 @@ void QVStepsHistoryStrip::showCentredDay() {
   if (auto l = display_.kmL.lock()) l->setText(t.km);
   if (auto l = display_.calL.lock()) l->setText(t.cal);
   if (auto l = display_.detailTitleString.lock()) l->setText(t.title);
+  if (auto l = display_.bottomComOnLabel.lock()) l->setText(t.met);
 }
 
 int QVStepsHistoryStrip::numberOfItemsInSection(ui::CollectionView*, int) { return int(itemDates_.size()); }

@@ -7,7 +7,7 @@
 //   QVStepsHistoryStrip::Dates dates{...};                         // the page's lists, newest first
 //   strip_ = QVStepsHistoryStrip::addHistoryCollectionView(stepsBottomView, taskID, dates,
 //                                                          targetValue, targetUnit);
-//   strip_->setDisplay({stepCircleView, stepsStr, kmL, calL, detailTitleString});
+//   strip_->setDisplay({stepCircleView, stepsStr, kmL, calL, detailTitleString, bottomComOnLabel});
 //   strip_->setStepsTaskDict(reply["result"]);                    // each day-records reply
 //
 // The strip holds the host and the display outlets weakly; the page holds the strip.
@@ -38,12 +38,12 @@ class QVStepsHistoryStrip : public ui::CollectionViewDataSource,
   // The page's outlets the centred day is written to.
   struct Display {
     std::weak_ptr<QVStepCircleView> ring;
-    std::weak_ptr<ui::Label> stepsStr, kmL, calL, detailTitleString;
+    std::weak_ptr<ui::Label> stepsStr, kmL, calL, detailTitleString, bottomComOnLabel;
   };
   // What the centred day shows.
   struct DayTexts {
     double fraction = 0;
-    std::string steps, km, cal, title;
+    std::string steps, km, cal, title, met;
   };
 
   // Builds the target line and the strip in `host` (the page's stepsBottomView) and scrolls

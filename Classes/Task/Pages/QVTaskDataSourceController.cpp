@@ -140,14 +140,14 @@ void QVTaskDataSourceController::rowAction(const QVDeviceModel& source) {
     case QVDeviceModel::kBound: {
       i = int(std::count_if(datasourceList_.begin(), datasourceList_.end(),
                             [](const QVDeviceModel& s) { return s.status == QVDeviceModel::kInUse; }));
-      const int deviceId = source.device_id;
-      if (i == 0) return switchSource(deviceId, std::nullopt);
+      const Bound chosen{source.device_name, source.device_id};
+      if (i == 0) return switchSource(chosen);
       auto alert = std::make_shared<ui::AlertController>(
           "提示", replaceFirst("开启后将从%@获取数据来源", "%@", source.device_name));
       alert->addAction(ui::AlertAction::make("放弃", ui::AlertActionStyle::Cancel));
       std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
-      alert->addAction(ui::AlertAction::make("确认开启", ui::AlertActionStyle::Default, [weakSelf, deviceId](auto&) {
-        if (auto self = weakSelf.lock()) self->switchSource(deviceId, std::nullopt);
+      alert->addAction(ui::AlertAction::make("确认开启", ui::AlertActionStyle::Default, [weakSelf, chosen](auto&) {
+        if (auto self = weakSelf.lock()) self->switchSource(chosen);
       }));
       presentViewController(alert, true);
       return;
@@ -175,34 +175,33 @@ void QVTaskDataSourceController::offerBoundSource() {
   alert->addAction(ui::AlertAction::make("暂不开启", ui::AlertActionStyle::Cancel));
   std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
   alert->addAction(ui::AlertAction::make("立即使用", ui::AlertActionStyle::Default, [weakSelf, bound](auto&) {
-    if (auto self = weakSelf.lock()) self->switchSource(bound.deviceId, bound);
+    if (auto self = weakSelf.lock()) self->switchSource(bound);
   }));
   presentViewController(alert, true);
 }
 
-void QVTaskDataSourceController::switchSource(int deviceId, std::optional<Bound> bound) {
+void QVTaskDataSourceController::switchSource(const Bound& source) {
   auto pass = switchGate_.enter();
   if (!pass) return;
   ui::ProgressHUD::showBusy("开启中...", ui::ProgressHUDMaskType::Black);
-  fnd::Json params = {{"device_id", deviceId}, {"task_id", taskIDStr_}, {"token", QVAccount::currentToken()}};
+  fnd::Json params = {{"device_id", source.deviceId}, {"task_id", taskIDStr_}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
   QVHTTPSessionManager::PUTWithPath(
       kSwitchPath, params, true, true, true,
-      [weakSelf, bound, pass](const net::TaskPtr&, const fnd::Json& reply) {
+      [weakSelf, source, pass](const net::TaskPtr&, const fnd::Json& reply) {
         ui::ProgressHUD::dismiss();
-        if (auto self = weakSelf.lock()) self->applySwitchReply(reply, bound);
+        if (auto self = weakSelf.lock()) self->applySwitchReply(reply, source);
         else if (!QVTaskReplyStatus::succeeded(reply)) QVTaskReplyStatus::showRefusal(reply, kSwitchFailed);
       },
       [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kSwitchFailed, ui::ProgressHUDMaskType::Black); });
 }
 
-void QVTaskDataSourceController::applySwitchReply(const fnd::Json& reply, const std::optional<Bound>& bound) {
+void QVTaskDataSourceController::applySwitchReply(const fnd::Json& reply, const Bound& source) {
   if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, kSwitchFailed);
-  if (bound) {
-    fnd::Json info = {{"deviceName", bound->deviceName}, {"deviceId", bound->deviceId}};
-    fnd::NotificationCenter::defaultCenter().post(kDataSourceDeviceNameNotification,
-                                                  sharedAs<QVTaskDataSourceController>(), info);
-  }
+  // Also after a switch among bound sources: a page left naming the old one would contradict its values.
+  fnd::Json info = {{"deviceName", source.deviceName}, {"deviceId", source.deviceId}};
+  fnd::NotificationCenter::defaultCenter().post(kDataSourceDeviceNameNotification,
+                                                sharedAs<QVTaskDataSourceController>(), info);
   popBack();
 }
 

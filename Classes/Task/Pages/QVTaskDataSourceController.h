@@ -3,8 +3,9 @@
 // Lists the sources with their state for the task; an unbound one goes to the device detail
 // page for binding, a bound one becomes the task's source and the page goes back. After a
 // binding made from here (the broadcast "TaskSourceDeviceListNotification") the page offers to
-// switch to the new source at once, once it is back on top; that switch alone is announced
-// with "DataSourceDeviceName" {"deviceName", "deviceId"}.
+// switch to the new source at once, once it is back on top. Every switch the server takes is
+// announced with "DataSourceDeviceName" {"deviceName", "deviceId"}, so that the task's page
+// names the source it now reads.
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +54,8 @@ class QVTaskDataSourceController : public ui::ViewController,
   std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView* tableView, int section) override;
 
  private:
-  // A binding announced while this page was covered, waiting for it to come back on top.
+  // A source to switch to; as `pendingBound_`, a binding announced while this page was covered,
+  // waiting for it to come back on top.
   struct Bound {
     std::string deviceName;
     int deviceId = 0;
@@ -62,9 +64,9 @@ class QVTaskDataSourceController : public ui::ViewController,
   bool fillsPhoneAsManual();
   void deviceBound(const fnd::Json& userInfo);
   void offerBoundSource();
-  // Makes the source the task's; `bound` also announces it.
-  void switchSource(int deviceId, std::optional<Bound> bound);
-  void applySwitchReply(const fnd::Json& reply, const std::optional<Bound>& bound);
+  // Makes the source the task's and announces it.
+  void switchSource(const Bound& source);
+  void applySwitchReply(const fnd::Json& reply, const Bound& source);
   // Back to the opener, whatever was pushed above meanwhile.
   void popBack();
 

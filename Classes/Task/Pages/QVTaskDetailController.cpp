@@ -255,6 +255,7 @@ void QVTaskDetailController::viewDidLoad() {
   const double now = fnd::now();
   const ui::Size screen = ui::Application::screenSize();
   stepsCurrentDate = fnd::formatDate(now, "yyyyMMdd");
+  currentRecordKey = QVStepData::currentKey(now, isRiding());
   yesterdayDate = fnd::formatDate(now - 86400, "yyyyMMdd");
 
   noDataView = ui::Nib::outlet(std::make_shared<QVNoDataView>(ui::Rect{0, 0, screen.width, screen.height}),
@@ -322,7 +323,7 @@ void QVTaskDetailController::viewDidLoad() {
     QVStepsHistoryStrip::Dates dates{historyDateArray, mondayArray, stepsCurrentDate, yesterdayDate, sumDays};
     historyStrip = QVStepsHistoryStrip::addHistoryCollectionView(host, taskID(), std::move(dates), targetValue,
                                                                  targetUnit);
-    historyStrip->setDisplay({stepCircleView, stepsStr, kmL, calL, detailTitleString});
+    historyStrip->setDisplay({stepCircleView, stepsStr, kmL, calL, detailTitleString, bottomComOnLabel});
   }
 }
 
@@ -449,13 +450,12 @@ void QVTaskDetailController::applyDayRecordsReply(const fnd::Json& reply) {
   if (!QVTaskReplyStatus::succeeded(reply)) return;
   const fnd::Json* result = fnd::member(reply, "result");
   stepsTaskDict = result && result->is_object() ? *result : fnd::Json::object();
-  const fnd::Json* today = recordOf(stepsCurrentDate);
+  const fnd::Json* today = recordOf(currentRecordKey);
   const fnd::Json none = fnd::Json::object();
   const fnd::Json& T = today ? *today : none;
   const int64_t dv = fnd::intValue(T, "dv");
 
-  const int64_t target = fnd::intValue(fnd::Json(targetValue));
-  if (auto label = bottomComOnLabel.lock()) label->setText(target > 0 && dv >= target ? "已达标" : "");
+  if (auto label = bottomComOnLabel.lock()) label->setText(QVStepData::metText(dv, targetValue));
   stepsDateDict = today ? std::optional(fnd::map<QVQueryTaskData>(T)) : std::nullopt;
 
   if (auto label = kmL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(T, "d")) + "千米");
@@ -491,6 +491,8 @@ void QVTaskDetailController::immediatelyReceiveBtnEvent() {
   if (R && fnd::textValue(*R, "a") == "1") {
     if (label) label->setText(prefix + numberText(R, "dv") + unit + " + " + numberText(R, "cn") + "金币");
     if (button) {
+      // A reload after a switch of source may find met what an earlier reply had not.
+      button->setTitle("立即领取");
       button->setBackgroundColor(getColor("ffc11b"));
       button->setEnabled(fnd::intValue(*R, "cg") != 1);
     }
@@ -696,5 +698,5 @@ void QVTaskDetailController::PKPlay() { pkOpen(); }
 void QVTaskDetailController::getPKUserArray() { pkRequestUsers(); }
 
 QVPkRules QVTaskDetailController::pkRules() const {
-  return QVPkRules::sport(taskID(), stepsTaskDict, mondayArray, fnd::formatDate(fnd::now(), "yyyyMMdd"));
+  return QVPkRules::sport(taskID(), stepsTaskDict, mondayArray, QVStepData::currentKey(fnd::now(), isRiding()));
 }

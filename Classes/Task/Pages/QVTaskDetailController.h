@@ -76,6 +76,7 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
 
   // ---- Day data (fixed when the view loads) ----
   std::string stepsCurrentDate;
+  std::string currentRecordKey;  // the record of today's value: today's, riding this week's Monday's
   std::string yesterdayDate;  // riding with two Mondays or more: last week's Monday
   int64_t sumDays = 0;
   std::vector<std::string> historyDateArray;

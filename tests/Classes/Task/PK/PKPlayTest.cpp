@@ -94,8 +94,9 @@ TEST_F(PKPlayTest, TaskDataAndValueTextsByTask) {
     const char* mine;
     const char* other;
   } cases[] = {
-      {kTaskIdRiding, {{"20260105", day(30)}, {"20260107", day(40)}}, "40", "40分钟", "9分钟"},
-      {kTaskIdRiding, {{"20260105", day(30)}}, "<none>", "0分钟", "9分钟"},
+      // Riding's value is this week's, under its Monday.
+      {kTaskIdRiding, {{"20260105", day(30)}, {"20251229", day(40)}}, "30", "30分钟", "9分钟"},
+      {kTaskIdRiding, {{"20260105", day(45)}}, "45", "45分钟", "9分钟"},
       {kTaskIdRunning, {{"20260107", day(6)}}, "6", "6分钟", "9分钟"},
   };
   for (const auto& c : cases) {
@@ -166,15 +167,16 @@ TEST(PkRulesTest, SportRulesByTask) {
       {3001, dict({{"20260107", {{"dv", 4}}}}), {}, "至少要跑步5分钟才可以参加哦～", 4, {"4分钟", 0, 1}, Json(4)},
       {3001, Json::object(), {}, "至少要跑步5分钟才可以参加哦～", 0, {"0分钟", 0, 1}, Json("0")},
       {3001, dict({{"20260106", {{"dv", 9}}}}), {}, "至少要跑步5分钟才可以参加哦～", 0, {"0分钟", 0, 1}, std::nullopt},
-      {3004, dict({{"20260105", {{"dv", 29}}}}), {"20260105"}, "本周骑行至少30分钟才可以参加哦～", 0, {"0分钟", 0, 1},
-       std::nullopt},
-      {3004, dict({{"20260105", {{"dv", 30}}}, {"20260107", {{"dv", 40}}}}), {"20260105"}, "", 40, {"40分钟", 0, 2},
-       Json(40)},
+      {3004, dict({{"20260105", {{"dv", 29}}}}), {"20260105"}, "本周骑行至少30分钟才可以参加哦～", 29,
+       {"29分钟", 0, 2}, Json(29)},
+      {3004, dict({{"20260105", {{"dv", 30}}}, {"20251229", {{"dv", 40}}}}), {"20260105", "20251229"}, "", 30,
+       {"30分钟", 0, 2}, Json(30)},
       {3004, Json::object(), {}, "", 0, {"0分钟", 0, 1}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.task) + " " + fnd::compactJson(c.days));
-    const QVPkRules rules = QVPkRules::sport(c.task, c.days, c.mondays, today);
+    // Riding's record of now is this week's, keyed by its Monday.
+    const QVPkRules rules = QVPkRules::sport(c.task, c.days, c.mondays, c.task == 3004 ? "20260105" : today);
     EXPECT_EQ(rules.refusal, c.refusal);
     EXPECT_EQ(rules.myValue, c.myValue);
     EXPECT_EQ(rules.myText, c.mine);

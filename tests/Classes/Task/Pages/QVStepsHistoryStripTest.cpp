@@ -23,7 +23,7 @@ class QVStepsHistoryStripTest : public UiTest {
     host = std::make_shared<ui::View>(ui::Rect{0, 300, 375, 120});
     window->addSubview(host);
     ring = std::make_shared<QVStepCircleView>(ui::Rect{100, 0, 176, 167});
-    for (auto* l : {&stepsStr, &kmL, &calL, &title}) *l = std::make_shared<ui::Label>();
+    for (auto* l : {&stepsStr, &kmL, &calL, &title, &met}) *l = std::make_shared<ui::Label>();
   }
   void TearDown() override {
     strip.reset();
@@ -34,7 +34,7 @@ class QVStepsHistoryStripTest : public UiTest {
             const std::string& target = "10000") {
     QVStepsHistoryStrip::Dates dates{history, mondays, "20260608", "20260607", int64_t(history.size())};
     strip = QVStepsHistoryStrip::addHistoryCollectionView(host, taskID, dates, target, "步");
-    strip->setDisplay({ring, stepsStr, kmL, calL, title});
+    strip->setDisplay({ring, stepsStr, kmL, calL, title, met});
   }
   // Scrolls so that item `i` sits under the strip's centre, as a finger would leave it.
   void centre(int i) {
@@ -57,7 +57,7 @@ class QVStepsHistoryStripTest : public UiTest {
 
   std::shared_ptr<ui::View> host;
   std::shared_ptr<QVStepCircleView> ring;
-  std::shared_ptr<ui::Label> stepsStr, kmL, calL, title;
+  std::shared_ptr<ui::Label> stepsStr, kmL, calL, title, met;
   std::shared_ptr<QVStepsHistoryStrip> strip;
 };
 
@@ -110,6 +110,19 @@ TEST_F(QVStepsHistoryStripTest, RunningShowsMinutes) {
   EXPECT_EQ(title->text(), "今日跑步");
   centre(0);
   EXPECT_EQ(title->text(), "6-03跑步");
+}
+
+// The mark under the ring is the centred day's: today's "已达标" does not stay on a day below the
+// target.
+TEST_F(QVStepsHistoryStripTest, TheMetMarkFollowsTheCentredDay) {
+  make(kTaskIdRunning, kSixDays, {}, "30");
+  strip->setStepsTaskDict(json{{"20260608", {{"dv", 45}}}, {"20260607", {{"dv", 10}}}, {"20260606", {{"dv", "30"}}}});
+  const std::pair<int, const char*> cases[] = {{4, ""}, {5, "已达标"}, {3, "已达标"}, {2, ""}, {5, "已达标"}};
+  for (const auto& [item, mark] : cases) {
+    SCOPED_TRACE(item);
+    centre(item);
+    EXPECT_EQ(met->text(), mark);
+  }
 }
 
 TEST_F(QVStepsHistoryStripTest, RidingShowsOneBarAWeekKeyedByMonday) {

@@ -71,7 +71,8 @@ TEST_F(QVTaskDataSourceControllerTest, HeaderIsTheTipMeasuredOneSizeLargerPlusTw
   ASSERT_TRUE(headless->findText(QVTaskDataSourceController::kTip));
 }
 
-TEST_F(QVTaskDataSourceControllerTest, ABoundSourceWithNoneInUseSwitchesAtOnceAndGoesBackWithoutBroadcast) {
+// The switch is announced, so that the task's page names the source its values now come from.
+TEST_F(QVTaskDataSourceControllerTest, ABoundSourceWithNoneInUseSwitchesAtOnceAnnouncesItAndGoesBack) {
   server.on("GET", kListPath, listReply({source(1000000, "手机", "手机计步", 1), source(1300001, "乐跑", "跑步", 0)}));
   recordBroadcasts(kDataSourceDeviceNameNotification);
   auto page = openSourcePage(nullptr, 3001);
@@ -84,10 +85,12 @@ TEST_F(QVTaskDataSourceControllerTest, ABoundSourceWithNoneInUseSwitchesAtOnceAn
   EXPECT_EQ(put->param("token"), "tokR");
   EXPECT_EQ(page->i, 0);
   EXPECT_EQ(stack().back(), taskPage);
-  EXPECT_TRUE(posted.empty());
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0], (nlohmann::json{{"deviceName", "手机"}, {"deviceId", 1000000}}));
 }
 
 TEST_F(QVTaskDataSourceControllerTest, ABoundSourceWhileAnotherIsInUseAsksFirst) {
+  recordBroadcasts(kDataSourceDeviceNameNotification);
   auto page = openSourcePage();
   tapRowButton(*page, 0);
   EXPECT_EQ(alertMessage(), "开启后将从手机获取数据来源");
@@ -95,6 +98,7 @@ TEST_F(QVTaskDataSourceControllerTest, ABoundSourceWhileAnotherIsInUseAsksFirst)
   tapAlert("放弃");
   EXPECT_EQ(server.count("PUT", kSwitchPath), 0u);
   EXPECT_EQ(stack().back(), page);
+  EXPECT_TRUE(posted.empty());
 
   tapRowButton(*page, 0);
   tapAlert("确认开启");
@@ -102,6 +106,8 @@ TEST_F(QVTaskDataSourceControllerTest, ABoundSourceWhileAnotherIsInUseAsksFirst)
   settleScreens();
   EXPECT_EQ(server.lastRequest("PUT", kSwitchPath)->param("device_id"), "1000000");
   EXPECT_EQ(stack().back(), taskPage);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0], (nlohmann::json{{"deviceName", "手机"}, {"deviceId", 1000000}}));
 }
 
 TEST_F(QVTaskDataSourceControllerTest, ASourceInUseDoesNothingAndAnUnboundOneOpensItsDetailPage) {
@@ -138,6 +144,7 @@ TEST_F(QVTaskDataSourceControllerTest, ASwitchTheServerDidNotTakeKeepsThePage) {
       {"dropped", envelope({}), Fault::Drop, "修改失败"},
   };
   server.on("GET", kListPath, listReply(nlohmann::json::array({source(1000000, "手机", "手机计步", 1)})));
+  recordBroadcasts(kDataSourceDeviceNameNotification);
   auto page = openSourcePage();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,6 +156,7 @@ TEST_F(QVTaskDataSourceControllerTest, ASwitchTheServerDidNotTakeKeepsThePage) {
     EXPECT_EQ(server.count("PUT", kSwitchPath), before + 1);
     settleScreens();
     EXPECT_EQ(stack().back(), page);
+    EXPECT_TRUE(posted.empty());
     clearMessage();
   }
 }

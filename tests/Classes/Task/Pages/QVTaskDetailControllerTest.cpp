@@ -115,6 +115,7 @@ TEST_F(QVTaskDetailControllerTest, TodaysRecordFillsTheLabelsRingAndMetMark) {
 
 TEST_F(QVTaskDetailControllerTest, AMetMarkGoesWhenALaterReplyIsBelowTheTarget) {
   dayRecords({{"20260107", day(12000)}});
+  server.on("GET", kRemote, ok({{"20260107", day(12000)}}));
   open(task(kTaskIdRunning));
   ASSERT_EQ(text(page->bottomComOnLabel), "已达标");
   dayRecords({{"20260107", day(3000)}});
@@ -125,6 +126,84 @@ TEST_F(QVTaskDetailControllerTest, AMetMarkGoesWhenALaterReplyIsBelowTheTarget) 
   server.on("GET", kDayData, refused("忙"));
   reload();
   EXPECT_EQ(text(page->stepsStr), "3000");
+}
+
+// Riding's reply holds one record a week, under its Monday: the ring shows this week's minutes on
+// every day of the week, from the day records and from a device's values alike.
+TEST_F(QVTaskDetailControllerTest, RidingShowsThisWeeksMinutesOnEveryWeekday) {
+  struct Case {
+    const char* when;
+    double at;
+    int minutes;
+    const char* met;
+  } cases[] = {
+      {"Monday just past midnight", kNow - 2 * 86400 - 9 * 3600 - 55 * 60, 45, ""},
+      {"Monday", kNow - 2 * 86400, 45, ""},
+      {"Tuesday", kNow - 86400, 60, "已达标"},
+      {"Wednesday", kNow, 45, ""},
+      {"Thursday", kNow + 86400, 75, "已达标"},
+      {"Friday", kNow + 2 * 86400, 45, ""},
+      {"Saturday", kNow + 3 * 86400, 59, ""},
+      {"Sunday just before midnight", kNow + 4 * 86400 + 13 * 3600 + 55 * 60, 90, "已达标"},
+  };
+  const auto riding = std::vector<QVDataSourceModel>{source(1000005, "骑行宝", kTaskIdRiding)};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    clock->set(c.at);
+    dayRecords({{"20260105", day(c.minutes)}, {"20251229", day(150, "1", 20)}});
+    server.on("GET", kRemote, ok({{"20260105", day(c.minutes + 1)}}));
+    open(task(kTaskIdRiding, "60"), riding);
+    EXPECT_EQ(page->currentRecordKey, "20260105");
+    EXPECT_EQ(text(page->detailTitleString), "本周骑行");
+    EXPECT_EQ(text(page->stepsStr), std::to_string(c.minutes));
+    EXPECT_NEAR(ring(), std::min(1.0, c.minutes / 60.0), 1e-9);
+    EXPECT_EQ(text(page->bottomComOnLabel), c.met);
+    EXPECT_EQ(text(page->rewardLabel), "上周150分钟 + 20金币");
+
+    page->timingGetHardwareData();
+    settle();
+    EXPECT_EQ(text(page->stepsStr), std::to_string(c.minutes + 1) + "分钟");
+  }
+}
+
+// The mark under the ring goes with the value shown: a reply below the target clears it, whether
+// it is the day records or a device's values (as after a switch to a source with nothing today).
+TEST_F(QVTaskDetailControllerTest, TheMetMarkFollowsEachReplyWhicheverItsSource) {
+  dayRecords({{"20260107", day(30)}, {"20260106", day(10)}});
+  server.on("GET", kRemote, ok({{"20260107", day(30)}}));
+  open(task(kTaskIdRunning, "20"), std::vector{source(1000003, "悦跑", kTaskIdRunning)});
+  ASSERT_EQ(text(page->bottomComOnLabel), "已达标");
+
+  struct Case {
+    const char* what;
+    Json remote;
+    const char* value;
+    const char* met;
+  } cases[] = {
+      {"a source with nothing today", Json::object(), "0分钟", ""},
+      {"below the target", {{"20260107", day(19)}}, "19分钟", ""},
+      {"at the target", {{"20260107", day(20)}}, "20分钟", "已达标"},
+      {"only yesterday's", {{"20260106", day(40)}}, "0分钟", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.on("GET", kRemote, ok(c.remote));
+    reappear();  // running reads the device's values on each appearance
+    EXPECT_EQ(text(page->stepsStr), c.value);
+    EXPECT_EQ(text(page->bottomComOnLabel), c.met);
+  }
+
+  // Scrolled to yesterday, the mark is yesterday's.
+  reload();
+  ASSERT_EQ(text(page->bottomComOnLabel), "已达标");
+  auto strip = page->historyStrip->collectionview();
+  const auto& dates = page->historyStrip->itemDates();
+  const int yesterday = int(std::find(dates.begin(), dates.end(), "20260106") - dates.begin());
+  auto attrs = strip->layoutAttributesForItemAtIndexPath(ui::IndexPath::forItem(yesterday, 0));
+  ASSERT_TRUE(attrs);
+  strip->setContentOffset({attrs->frame.midX() - strip->bounds().width() / 2, 0});
+  EXPECT_EQ(text(page->detailTitleString), "昨日跑步");
+  EXPECT_EQ(text(page->bottomComOnLabel), "");
 }
 
 TEST_F(QVTaskDetailControllerTest, YesterdaysRewardRow) {
@@ -168,6 +247,33 @@ TEST_F(QVTaskDetailControllerTest, YesterdaysRewardRow) {
     EXPECT_EQ(receive().isEnabled(), c.enabled);
     EXPECT_EQ(receive().backgroundColor(), getColor(c.background));
     EXPECT_EQ(stampShown(), c.stamp);
+  }
+}
+
+// After a switch the day records come from the new source: the row and its button follow them.
+TEST_F(QVTaskDetailControllerTest, TheRewardRowFollowsTheSourcesRecords) {
+  dayRecords({{"20260106", day(10)}});
+  open(task(kTaskIdRunning, "20"), std::vector{source(1000003, "悦跑", kTaskIdRunning)});
+  ASSERT_EQ(receive().currentTitle(), "未达标");
+
+  struct Case {
+    const char* source;
+    Json days;
+    const char* label;
+    const char* title;
+    bool enabled;
+  } cases[] = {
+      {"乐跑", {{"20260106", day(40, "1", 8)}}, "昨日40分钟 + 8金币", "立即领取", true},
+      {"飞跑", {{"20260106", day(12)}}, "昨日12分钟", "未达标", false},
+      {"乐跑", {{"20260106", day(40, "1", 8, 1)}}, "昨日40分钟 + 8金币", "已领取", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    dayRecords(c.days);
+    broadcast(c.source, 1000009);
+    EXPECT_EQ(text(page->rewardLabel), c.label);
+    EXPECT_EQ(receive().currentTitle(), c.title);
+    EXPECT_EQ(receive().isEnabled(), c.enabled);
   }
 }
 
@@ -340,14 +446,17 @@ TEST_F(QVTaskDetailControllerTest, APhoneBroadcastUploadsOnWalkingOnlyAndTheOthe
 }
 
 TEST_F(QVTaskDetailControllerTest, DeviceValuesShowStepsOnWalkingAndMinutesOtherwise) {
-  server.on("GET", kRemote, ok({{"20260107", day(4200)}}));
   struct Case {
     int task;
+    const char* key;  // riding's values are the week's, under its Monday
     const char* value;
     double ring;  // after the device values (running follows them)
-  } cases[] = {{kTaskIdWalkSteps, "4200", 0}, {kTaskIdRunning, "4200分钟", 0.42}, {kTaskIdRiding, "4200分钟", 0}};
+  } cases[] = {{kTaskIdWalkSteps, "20260107", "4200", 0},
+               {kTaskIdRunning, "20260107", "4200分钟", 0.42},
+               {kTaskIdRiding, "20260105", "4200分钟", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.task);
+    server.on("GET", kRemote, ok({{c.key, day(4200)}}));
     open(task(c.task));
     page->timingGetHardwareData();
     settle();
