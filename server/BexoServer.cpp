@@ -1,6 +1,7 @@
 #include "BexoServer.h"
 
 #include "Seed.h"
+#include "Text.h"
 #include "resources/Resources.h"
 
 #include <httplib.h>
@@ -48,7 +49,8 @@ BexoServer::BexoServer(ServerOptions options)
     : options_(std::move(options)),
       log_(options_.logSink),
       store_(options_.dbPath),
-      context_{store_, log_, options_.clock ? options_.clock : std::function<std::int64_t()>(realClock)} {
+      context_{store_, log_, options_.clock ? options_.clock : std::function<std::int64_t()>(realClock),
+               options_.random ? options_.random : std::function<std::uint64_t(std::uint64_t)>(randomBelow)} {
   addUserResource(router_);
   addInviteResource(router_);
   addMessageResource(router_);

@@ -27,6 +27,7 @@ struct ServerOptions {
   bool verbose = false;  // log every request
   Log::Sink logSink;  // default: stderr
   std::function<std::int64_t()> clock;  // default: the real clock, seconds
+  std::function<std::uint64_t(std::uint64_t bound)> random;  // draws from [0, bound); default: the system's generator
 };
 
 class BexoServer {

@@ -121,6 +121,19 @@ std::string randomText(std::size_t length, std::string_view alphabet) {
   return out;
 }
 
+std::uint64_t randomBelow(std::uint64_t bound) {
+  if (bound == 0) return 0;
+  // Draws past the last whole multiple of `bound` are thrown back, so every number is as likely.
+  const std::uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
+  std::uint64_t draw = 0;
+  do {
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&draw), sizeof draw) != 1) {
+      throw std::runtime_error("RAND_bytes failed");
+    }
+  } while (draw >= limit);
+  return draw % bound;
+}
+
 bool isDigits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {

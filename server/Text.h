@@ -2,6 +2,7 @@
 // the app's signature with an independent implementation.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ std::string randomHex(std::size_t bytes);
 
 // A random text of `length` characters drawn from `alphabet`.
 std::string randomText(std::size_t length, std::string_view alphabet);
+
+// A number drawn evenly from [0, bound) by the system's generator; 0 when bound is 0.
+std::uint64_t randomBelow(std::uint64_t bound);
 
 bool isDigits(std::string_view text);
 

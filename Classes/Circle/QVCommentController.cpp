@@ -257,11 +257,18 @@ void QVCommentController::getNewCommentData() {
       kFirstPagePath, query, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
-        if (!self || !QVDetailReply::accepted(reply, kPageFailure)) return;
+        if (!self) return;
+        if (!QVDetailReply::accepted(reply, kPageFailure)) {
+          self->sentComment_.reset();
+          return;
+        }
         const fnd::Json* result = fnd::member(reply, "result");
         self->replaceLists(result ? *result : fnd::Json());
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark); });
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->sentComment_.reset();
+        ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
+      });
 }
 
 void QVCommentController::replaceLists(const fnd::Json& result) {
@@ -270,6 +277,36 @@ void QVCommentController::replaceLists(const fnd::Json& result) {
   comtArray = QVCommentModel::arrayFromJson(comments ? *comments : fnd::Json());
   praiseArray = QVPraiseModel::arrayFromJson(praisers ? *praisers : fnd::Json());
   restartPaging();
+  if (auto table = tableview.lock()) table->reloadData();
+  showSentComment();
+}
+
+void QVCommentController::showSentComment() {
+  auto table = tableview.lock();
+  if (!table) return;
+  table->layoutIfNeeded();
+  // A first page after the reader had scrolled through later ones is shorter than the offset.
+  const ui::Point offset = table->contentOffset();
+  if (!table->isDragging() && offset.y > table->maximumContentOffset().y)
+    table->setContentOffset({offset.x, table->maximumContentOffset().y});
+  if (!sentComment_) return;
+  const int64_t id = *sentComment_;
+  auto it = std::find_if(comtArray.begin(), comtArray.end(), [id](const auto& c) { return c && c->cid == id; });
+  if (it != comtArray.end()) {
+    sentComment_.reset();
+    table->scrollToRowAtIndexPath({1, int(it - comtArray.begin())}, ui::TableViewScrollPosition::None, true);
+  } else if (footer_ && footer_->state() == ui::RefreshState::Idle) {
+    footer_->beginRefreshing();
+  } else {
+    sentComment_.reset();
+  }
+}
+
+void QVCommentController::showCommentCount() {
+  if (!circleMessage) return;
+  if (headerCell_)
+    if (auto button = headerCell_->commentBtn.lock())
+      QVHealthCircleCell::setupButtonTitle(*button, circleMessage->cc, "评论");
   if (auto table = tableview.lock()) table->reloadData();
 }
 
@@ -310,22 +347,26 @@ void QVCommentController::getMoreCommentData() {
         if (!QVDetailReply::accepted(reply, kPageFailure)) {
           // Refused: nothing changes, the same page is asked again next time.
           --self->page;
+          self->sentComment_.reset();
           if (self->footer_) self->footer_->endRefreshing();
           return;
         }
         const fnd::Json* result = fnd::member(reply, "result");
         auto more = QVCommentModel::arrayFromJson(result ? *result : fnd::Json());
         if (more.empty()) {
+          self->sentComment_.reset();
           if (self->footer_) self->footer_->endRefreshingWithNoMoreData();
           return;
         }
         self->comtArray.insert(self->comtArray.end(), more.begin(), more.end());
         if (auto table = self->tableview.lock()) table->reloadData();
         if (self->footer_) self->footer_->endRefreshing();
+        self->showSentComment();
       },
       [current](const net::TaskPtr&, const net::Error&) {
         auto self = current();
         if (!self) return;
+        self->sentComment_.reset();
         if (self->footer_) self->footer_->endRefreshing();
         --self->page;
         ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
@@ -528,6 +569,13 @@ void QVCommentController::sendComment() {
         if (!self || !QVDetailReply::accepted(reply, kSendFailure)) return;
         // The draft goes only once the server has the comment.
         if (auto field = self->bottomTextView.lock()) field->setText("");
+        if (self->circleMessage) {
+          self->circleMessage->cc += 1;
+          self->showCommentCount();
+        }
+        const fnd::Json* result = fnd::member(reply, "result");
+        const fnd::Json* id = result ? fnd::member(*result, "cid") : nullptr;
+        if (id) self->sentComment_ = fnd::intValue(*id);
         self->getNewCommentData();
       },
       [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kSendFailure, ui::ProgressHUDMaskType::Dark); });
@@ -626,7 +674,7 @@ void QVCommentController::deleteComment(const std::shared_ptr<QVCommentModel>& c
           if (table) table->deleteRowsAtIndexPaths({ui::IndexPath{1, row}});
         }
         if (self->deleted_.insert(id).second && self->circleMessage) self->circleMessage->cc -= 1;
-        if (table) table->reloadData();
+        self->showCommentCount();
       },
       [weakSelf, id](const net::TaskPtr&, const net::Error&) {
         if (auto self = weakSelf.lock()) self->deleting_.erase(id);

@@ -10,9 +10,10 @@
 // post, so the detail reply's lists are the ones shown.
 //
 // Replies change the page only with status 0; a refusal shows its "msg" in the error style. A
-// sent comment clears the input only when the server took it, then the first page is loaded
-// again and paging starts over. A deleted comment is found by its id when the server answers,
-// and the post's `cc` drops once for it. Emoticon keys reach the input only while it is first
+// sent comment clears the input only when the server took it and counts in the post's `cc`; then
+// the first page is loaded again, paging starts over and goes on to the page holding the new
+// comment, which is scrolled into view above the input bar. A deleted comment is found by its id
+// when the server answers, and the post's `cc` drops once for it. Emoticon keys reach the input only while it is first
 // responder, "CommentVCClickNoti" only the page on screen.
 #include <cstdint>
 #include <memory>
@@ -128,6 +129,11 @@ class QVCommentController : public ui::ViewController,
   // Both lists from a reply's "result" object; paging starts over.
   void replaceLists(const fnd::Json& result);
   void restartPaging();
+  // After the lists changed: the table's offset back inside its content, and the comment just
+  // sent in view once a loaded page holds it (the next page is asked for until one does).
+  void showSentComment();
+  // The post cell's comment button and the count view after `cc` changed.
+  void showCommentCount();
   void sendComment();
   void deleteComment(const std::shared_ptr<QVCommentModel>& comment);
   // The profile gate: true (and the profile page pushed) while the user has no nickname.
@@ -143,4 +149,6 @@ class QVCommentController : public ui::ViewController,
   QVRequestGate commentGate_;
   // Comments whose deletion is on its way, and those the server has deleted (`cc` drops once).
   std::set<int64_t> deleting_, deleted_;
+  // The comment the server took last, until the list shows it.
+  std::optional<int64_t> sentComment_;
 };

@@ -162,6 +162,7 @@ void RefreshHeader::place() {
 }
 
 void RefreshHeader::scrollViewDidScroll(ScrollView& sv) {
+  if (!sv.isScrollAnimating()) slidingIn_ = false;
   place();
   updateAlpha();
   if (isRefreshing() || !sv.isDragging()) return;
@@ -191,6 +192,7 @@ void RefreshHeader::startRefreshing(bool fromCode) {
     if (fromCode && !sv->isDragging()) {
       Point off = sv->contentOffset();
       sv->setContentOffset({off.x, sv->minimumContentOffset().y}, true);
+      slidingIn_ = sv->isScrollAnimating();
     }
   }
   // A copy: the action may install another header, which ends this one.
@@ -207,11 +209,15 @@ void RefreshHeader::endRefreshing() {
   double added = insetAdded_;
   insetAdded_ = 0;
   setState(RefreshState::Idle);
+  // A reply that comes before the slide-in is done (even before its first step) stops it, or
+  // the content would come to rest with the header open.
+  const bool sliding = slidingIn_ && sv && sv->isScrollAnimating();
+  slidingIn_ = false;
   if (!sv) return;
   addTopInset(*sv, -added);
   Point off = sv->contentOffset();
-  if (!sv->isDragging() && off.y < sv->minimumContentOffset().y)
-    sv->setContentOffset({off.x, sv->minimumContentOffset().y}, true);
+  const double top = sv->minimumContentOffset().y;
+  if (!sv->isDragging() && (off.y < top || sliding)) sv->setContentOffset({off.x, std::max(off.y, top)}, true);
   updateAlpha();
 }
 

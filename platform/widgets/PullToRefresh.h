@@ -10,9 +10,10 @@
 // Pulling ("松开立即刷新") once the content is pulled past the header's height, and back when
 // pushed up again. Released while Pulling, it refreshes ("正在刷新数据中..."): the top inset grows
 // by the header's height so it stays in view, and the action runs once. beginRefreshing() does
-// the same from code. endRefreshing() takes the inset back (the content slides up), returns to
-// Idle and records the time, shown as "最后更新：HH:mm" today, "最后更新：MM-dd HH:mm" on other
-// days (device time zone) and "最后更新：无记录" before the first. With automaticallyChangeAlpha the
+// the same from code. endRefreshing() takes the inset back (the content slides up, also while
+// the move into view that beginRefreshing() started is still on its way), returns to Idle and
+// records the time, shown as "最后更新：HH:mm" today, "最后更新：MM-dd HH:mm" on other days
+// (device time zone) and "最后更新：无记录" before the first. With automaticallyChangeAlpha the
 // header's alpha is the pulled fraction of its height (1 while refreshing). Installing a header
 // makes the scroll view bounce vertically, so a list shorter than the view can be pulled.
 //
@@ -81,6 +82,7 @@ class RefreshHeader : public View, public ScrollViewObserver {
   bool autoAlpha_ = false;
   double lastUpdated_ = 0;
   double insetAdded_ = 0;  // what this header added to the top inset while refreshing
+  bool slidingIn_ = false;  // its own animated move into view (beginRefreshing) runs
   std::shared_ptr<Label> stateLabel_, timeLabel_;
   std::shared_ptr<ActivityIndicatorView> spinner_;
   std::shared_ptr<View> arrow_;

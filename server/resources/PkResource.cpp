@@ -1,10 +1,10 @@
 // The PK arena of a joined task: three PKs a day per user and task (China-time days), opponents
 // taken from the task's other users, the client's verdict recorded.
 //  - GET /rest/3.0/task/pk/num/ {task_id}: {"limit","left"};
-//  - GET /rest/3.0/task/pk/user/ {task_id[, task_data]}: every other user of the task (at most
-//    kMaxOpponents, by id) as {"uid","name","portrait","data"}; "data" is decimal text: the met days
-//    of a check-in panel's task, today's value (riding: this week's) of any other. Each one offered is
-//    remembered for the day; "task_data" does not change the choice;
+//  - GET /rest/3.0/task/pk/user/ {task_id[, task_data]}: kMaxOpponents of the task's other users
+//    (all when fewer), drawn at random anew for each list, as {"uid","name","portrait","data"}; "data"
+//    is decimal text: the met days of a check-in panel's task, today's value (riding: this week's) of
+//    any other. Each one offered is remembered for the day; "task_data" does not change the choice;
 //  - POST /rest/3.0/task/pk/ {task_id, pk_user, is_win}: records one PK; {"limit","left"} after it.
 // Refusals (see Status.h), nothing changed: 450201 task, 450204 not joined, 500103 is_win not "0"/"1",
 // 500102 pk_user not offered today, 500101 none left today.
@@ -27,7 +27,7 @@ using tasks::Outcome;
 using tasks::Refusal;
 
 constexpr std::int64_t kDailyLimit = 3;
-constexpr std::int64_t kMaxOpponents = 8;
+constexpr std::size_t kMaxOpponents = 8;
 
 nlohmann::json quota(Db& db, std::int64_t userId, std::int64_t taskId, const std::string& today) {
   std::int64_t used = db.scalar(0, "SELECT COUNT(*) FROM pk_results WHERE user_id = ? AND task_id = ? AND day = ?",
@@ -70,9 +70,13 @@ Reply pkOpponents(Call& call, Context& ctx) {
     std::vector<Opponent> others;
     auto st = db.query(
         "SELECT u.id, u.user_name, u.portrait FROM user_tasks ut JOIN users u ON u.id = ut.user_id "
-        "WHERE ut.task_id = ? AND ut.user_id <> ? ORDER BY u.id LIMIT ?",
-        taskId, call.userId, kMaxOpponents);
+        "WHERE ut.task_id = ? AND ut.user_id <> ? ORDER BY u.id",
+        taskId, call.userId);
     while (st.step()) others.push_back({st.i64(0), st.text(1), st.text(2)});
+    // A blind pick: the first kMaxOpponents places of a random order (the app shows the first four).
+    const std::size_t picked = std::min<std::size_t>(others.size(), kMaxOpponents);
+    for (std::size_t i = 0; i < picked; ++i) std::swap(others[i], others[i + ctx.randomBelow(others.size() - i)]);
+    others.resize(picked);
     nlohmann::json list = nlohmann::json::array();
     for (const Opponent& o : others) {
       db.query("INSERT OR IGNORE INTO pk_offers (user_id, task_id, day, opponent_id) VALUES (?, ?, ?, ?)", call.userId,

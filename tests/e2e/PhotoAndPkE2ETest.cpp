@@ -165,22 +165,21 @@ TEST_F(PhotoAndPkE2ETest, PkFromThePanelPlaysTheServersAttemptsToTheEnd) {
   EXPECT_EQ(textOf(mine(0), "remainderLabel"), "2");
   EXPECT_EQ(count(mine(1), "#pickerBtn"), 4u) << mine(1);
 
-  // Each card is the next of the task's other users; both sides show their met days, the hat goes
-  // to the winner (a tie wins) and the server keeps the same verdict.
+  // Each card is one of the task's other users, drawn by the server; both sides show their met
+  // days, the hat goes to the winner (a tie wins) and the server keeps the same verdict.
   const std::string myDays = db.value("SELECT target_days FROM user_tasks WHERE user_id = 10001 AND task_id = 3005");
   const struct {
     const std::string& shown;
-    int card;  // 0 for the first card
     bool last;
-  } picks[] = {{mine(2), 1, false}, {mine(3), 0, true}};
+  } picks[] = {{mine(2), false}, {mine(3), true}};
   for (const auto& pick : picks) {
-    SCOPED_TRACE(pick.card);
-    auto other = db.row("SELECT u.id, u.user_name, ut.target_days FROM user_tasks ut JOIN users u ON u.id = "
-                        "ut.user_id WHERE ut.task_id = 3005 AND u.id <> 10001 ORDER BY u.id LIMIT 1 OFFSET " +
-                            std::to_string(pick.card),
-                        3);
-    ASSERT_TRUE(other);
+    SCOPED_TRACE(pick.last);
     const std::string& shown = pick.shown;
+    auto other = db.row("SELECT u.id, u.user_name, ut.target_days FROM user_tasks ut JOIN users u ON u.id = "
+                        "ut.user_id WHERE ut.task_id = 3005 AND u.id <> 10001 AND u.user_name = '" +
+                            textOf(shown, "otherNameLabel") + "'",
+                        3);
+    ASSERT_TRUE(other) << shown;
     EXPECT_EQ(textOf(shown, "myStepsLabel"), "累计达标" + myDays + "次") << shown;
     EXPECT_EQ(textOf(shown, "otherNameLabel"), (*other)[1]);
     EXPECT_EQ(textOf(shown, "otherStepsLabel"), "累计达标" + (*other)[2] + "次");

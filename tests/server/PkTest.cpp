@@ -4,8 +4,10 @@
 #include "Seed.h"
 #include "ServerHarness.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace bexo::server::testing {
 namespace {
@@ -96,6 +98,59 @@ TEST_F(Pk, OpponentsCarryMetDaysOnPanelTasksAndTodaysValueOnSportTasks) {
       EXPECT_EQ(o["data"], std::to_string(scalar(sql))) << c.task << " " << o;
     }
     EXPECT_EQ(ids.size(), list.size()) << c.task;
+  }
+}
+
+// A blind pick: each list draws anew from the task's other users, so the four cards change from
+// one opening to the next, and every one of them can come up. With more users than a list holds
+// (eight), the draw takes any of them, not the first by id. The harness seeds the server's
+// randomness, so the draws are the same on every run.
+TEST_F(Pk, OpponentsAreDrawnAtRandomFromTheTasksOtherUsers) {
+  for (int extra : {0, 5}) {
+    SCOPED_TRACE(extra);
+    for (int i = 0; i < extra; ++i) {
+      const std::string phone = "1390000000" + std::to_string(i);
+      ASSERT_FALSE(tokenFor(phone).empty());
+      server_->store().transact([&](Db& db) {
+        db.query("INSERT INTO user_tasks (user_id, task_id, target_id, joined_day, position) "
+                 "SELECT u.id, 3005, ut.target_id, '20160501', 0 FROM users u, user_tasks ut "
+                 "WHERE u.phone = ? AND ut.user_id = 10001 AND ut.task_id = 3005",
+                 phone)
+            .run();
+        return 0;
+      });
+    }
+    const std::set<std::int64_t> eligible = server_->store().transact([](Db& db) {
+      std::set<std::int64_t> ids;
+      auto st = db.query("SELECT user_id FROM user_tasks WHERE task_id = 3005 AND user_id <> 10001");
+      while (st.step()) ids.insert(st.i64(0));
+      return ids;
+    });
+    ASSERT_GE(eligible.size(), 6u);
+    const std::size_t listed = std::min<std::size_t>(eligible.size(), 8);
+
+    std::set<std::vector<std::int64_t>> cardSets;
+    std::set<std::int64_t> carded, offered;
+    for (int draw = 0; draw < 40; ++draw) {
+      auto reply = opponents("3005");
+      ASSERT_EQ(reply["status"], 0) << reply;
+      const auto& list = reply["result"];
+      ASSERT_EQ(list.size(), listed);
+      std::vector<std::int64_t> ids;
+      for (const auto& o : list) ids.push_back(o["uid"].get<std::int64_t>());
+      for (std::int64_t id : ids) EXPECT_TRUE(eligible.count(id)) << id << " is not another user of the task";
+      EXPECT_EQ(std::set<std::int64_t>(ids.begin(), ids.end()).size(), ids.size()) << "no one twice";
+      cardSets.insert({ids.begin(), ids.begin() + 4});
+      carded.insert(ids.begin(), ids.begin() + 4);
+      offered.insert(ids.begin(), ids.end());
+    }
+    EXPECT_GT(cardSets.size(), 10u) << "the four cards change between openings";
+    EXPECT_EQ(carded, eligible) << "every other user comes up on a card";
+    EXPECT_EQ(offered, eligible);
+    // Any of them can be played today: every one offered was remembered.
+    const std::string last = std::to_string(*carded.rbegin());
+    EXPECT_EQ(report("3005", last, "1")["status"], 0);
+    now_ += 86400;
   }
 }
 

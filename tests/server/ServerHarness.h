@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -63,6 +64,11 @@ class ServerHarness : public ::testing::Test {
       log_.push_back(line);
     };
     options.clock = [this] { return now_.load(); };
+    // Seeded: a test's random draws are the same on every run.
+    options.random = [this](std::uint64_t bound) -> std::uint64_t {
+      std::lock_guard<std::mutex> lock(randomMutex_);
+      return bound ? std::uniform_int_distribution<std::uint64_t>(0, bound - 1)(random_) : 0;
+    };
     server_ = std::make_unique<BexoServer>(options);
     port_ = server_->start();
   }
@@ -134,6 +140,8 @@ class ServerHarness : public ::testing::Test {
   int port_ = 0;
   std::atomic<std::int64_t> now_{1462579200};  // 2016-05-07 08:00 China time
   std::mutex logMutex_;
+  std::mutex randomMutex_;
+  std::mt19937_64 random_{20160507};
   std::vector<std::string> log_;
 };
 

@@ -194,32 +194,93 @@ TEST_F(PullToRefreshTest, BeginRefreshingInCodeShowsTheHeaderAndCallsTheActionOn
   EXPECT_DOUBLE_EQ(scroll->contentInset().top, 0);
 }
 
-// A quick first page: the reply ends the refresh before the header has finished sliding in.
-TEST_F(PullToRefreshTest, EndingWhileTheHeaderStillSlidesInLeavesTheListAtTheTop) {
-  for (double contentHeight : {1000.0, 300.0, 0.0}) {
-    SCOPED_TRACE(contentHeight);
-    scroll->setContentSize({375, contentHeight});
-    installHeader();
-    header->beginRefreshing();
-    runFor(0.1);
-    header->endRefreshing();
-    runFor(1);
-    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
-    EXPECT_DOUBLE_EQ(scroll->contentInset().top, 0);
-  }
-}
+// Once a refresh has ended, however it began and whenever the reply came, the header is out of
+// sight and the list rests at its top: a list loads its first page from code as its page opens
+// (on screen or not yet), or after a pull, and a quick reply can end it before the header has
+// moved at all.
+struct RestCase {
+  const char* name;
+  double topInset;       // a list under a navigation bar has one
+  double contentHeight;  // a long list, a short one, an empty one
+  bool pulled;           // the user pulled; otherwise the page started it from code
+  bool offScreen;        // started before the list was in a window
+  double replyAfter;     // seconds between the start and the end
+};
 
-// A list starts its header before it is on screen, as a page does when its view loads.
-TEST_F(PullToRefreshTest, AHeaderStartedOffScreenEndsAtTheTop) {
-  scroll->removeFromSuperview();
+void PrintTo(const RestCase& c, std::ostream* os) { *os << c.name; }
+
+class HeaderRestTest : public PullToRefreshTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(HeaderRestTest, EndingLeavesTheListAtItsTopWithTheHeaderOutOfSight) {
+  const RestCase& c = GetParam();
+  scroll->setContentSize({375, c.contentHeight});
+  scroll->setContentInset({c.topInset, 0, 0, 0});
+  scroll->setContentOffset({0, -c.topInset});
+  if (c.offScreen) scroll->removeFromSuperview();
   installHeader();
-  header->beginRefreshing();
-  window->addSubview(scroll);
-  runFor(0.1);
+  header->setAutomaticallyChangeAlpha(true);
+  if (c.pulled)
+    slowDrag(300);
+  else
+    header->beginRefreshing();
+  if (c.offScreen) window->addSubview(scroll);
+  ASSERT_TRUE(header->isRefreshing());
+  EXPECT_EQ(headerCalls, 1);
+  runFor(c.replyAfter);
   header->endRefreshing();
   runFor(1);
-  EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+  EXPECT_EQ(header->state(), RefreshState::Idle);
+  EXPECT_DOUBLE_EQ(scroll->contentInset().top, c.topInset);
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().y, -c.topInset);
+  EXPECT_FALSE(scroll->isScrollAnimating() || scroll->isDecelerating());
+  // Nothing of the header shows below the list's top edge.
+  EXPECT_LE(header->frame().maxY(), scroll->contentOffset().y + c.topInset);
+  EXPECT_FLOAT_EQ(header->alpha(), 0);
+  // And the next pull refreshes again.
+  slowDrag(300);
+  EXPECT_TRUE(header->isRefreshing());
+  EXPECT_EQ(headerCalls, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, HeaderRestTest,
+    ::testing::Values(RestCase{"InitialLoadAnsweredAtOnce", 0, 1000, false, false, 0},
+                      RestCase{"InitialLoadAnsweredAtOnceUnderABar", 64, 1000, false, false, 0},
+                      RestCase{"InitialLoadOfAShortListAnsweredAtOnce", 0, 300, false, false, 0},
+                      RestCase{"InitialLoadOfAnEmptyListAnsweredAtOnce", 0, 0, false, false, 0},
+                      RestCase{"InitialLoadAnsweredWhileTheHeaderSlidesIn", 0, 1000, false, false, 0.1},
+                      RestCase{"ShortListAnsweredWhileTheHeaderSlidesIn", 0, 300, false, false, 0.1},
+                      RestCase{"EmptyListAnsweredWhileTheHeaderSlidesIn", 0, 0, false, false, 0.1},
+                      RestCase{"InitialLoadAnsweredOnceTheHeaderShows", 64, 1000, false, false, 1},
+                      RestCase{"StartedOffScreenAnsweredAtOnce", 0, 1000, false, true, 0},
+                      RestCase{"StartedOffScreenAnsweredWhileSliding", 0, 1000, false, true, 0.1},
+                      RestCase{"PullAnsweredAtOnce", 0, 1000, true, false, 0},
+                      RestCase{"PullAnsweredLater", 64, 1000, true, false, 1},
+                      RestCase{"PullOnAShortListAnsweredAtOnce", 0, 300, true, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The reader scrolled on while the first page was coming: the end leaves the list where it is.
+TEST_F(PullToRefreshTest, EndingAfterTheReaderScrolledOnKeepsTheirPlace) {
+  installHeader();
+  header->beginRefreshing();
+  runFor(1);
+  slowDrag(-300);
+  const double place = scroll->contentOffset().y;
+  ASSERT_GT(place, 100);
+  header->endRefreshing();
+  runFor(1);
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().y, place);
   EXPECT_DOUBLE_EQ(scroll->contentInset().top, 0);
+}
+
+TEST_F(PullToRefreshTest, EndingWithoutARefreshMovesNothing) {
+  scroll->setContentOffset({0, 400});
+  installHeader();
+  header->endRefreshing();
+  runFor(1);
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 400);
+  EXPECT_DOUBLE_EQ(scroll->contentInset().top, 0);
+  EXPECT_EQ(header->lastUpdatedTimeLabel()->text(), "最后更新：无记录");
 }
 
 TEST_F(PullToRefreshTest, AlphaFollowsThePulledFractionWhenAsked) {

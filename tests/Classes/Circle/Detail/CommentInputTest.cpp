@@ -15,6 +15,8 @@
 #include "ui/Label.h"
 #include "ui/LayoutConstraint.h"
 
+#include <mutex>
+
 namespace {
 
 using nlohmann::json;
@@ -239,6 +241,115 @@ TEST_F(CommentInputTest, TheReloadAfterASentCommentStartsPagingOver) {
   ASSERT_EQ(server.requests("GET", cw::kCommentPath).size(), 1u);
   EXPECT_EQ(server.requests("GET", cw::kCommentPath).front().param("pn"), "1");
 }
+
+// What the page shows once a comment it sent is in: a post whose comments the server keeps,
+// ten a page and oldest first, the new one at the end.
+struct SentShownCase {
+  const char* name;
+  int comments;
+  bool scrolledToEnd;  // every page loaded and the list at its end
+};
+
+void PrintTo(const SentShownCase& c, std::ostream* os) { *os << c.name; }
+
+class SentCommentShownTest : public CommentInputTest, public ::testing::WithParamInterface<SentShownCase> {
+ protected:
+  struct Stored {
+    std::mutex mutex;
+    std::vector<json> comments;
+  };
+
+  void serveComments(int count) {
+    auto stored = stored_;
+    for (int page = 0; page * 10 < count; ++page)
+      for (auto& c : cw::commentList(page, count)) stored->comments.push_back(c);
+    auto pageOf = [stored](int pn) {
+      std::lock_guard lock(stored->mutex);
+      json out = json::array();
+      for (std::size_t k = std::size_t(pn) * 10; k < stored->comments.size() && k < std::size_t(pn) * 10 + 10; ++k)
+        out.push_back(stored->comments[k]);
+      return out;
+    };
+    auto answer = [](const json& body) { return FixtureServer::Reply{200, "application/json", body.dump()}; };
+    server.on("GET", cw::kDetailLessPath, [=](const FixtureServer::Request&) {
+      return answer(cw::ok({{"comments", pageOf(0)}, {"praisers", cw::praiserList(0, 3)}}));
+    });
+    server.on("GET", cw::kCommentPath, [=](const FixtureServer::Request& r) {
+      return answer(cw::ok(pageOf(std::stoi(r.param("pn")))));
+    });
+    server.on("POST", cw::kCommentPath, [=](const FixtureServer::Request& r) {
+      std::lock_guard lock(stored->mutex);
+      const int64_t id = 500 + int64_t(stored->comments.size());
+      stored->comments.push_back(cw::comment(id, cw::kMyUserId, cw::kMyName, r.param("comment")));
+      return answer(cw::ok({{"cid", id}}));
+    });
+  }
+
+  // Pages to the end of the list as a reader scrolling down does.
+  void scrollToEnd(QVCommentController& page) {
+    auto table = page.tableview.lock();
+    for (int i = 0; i < 10 && page.footer()->state() != ui::RefreshState::NoMoreData; ++i) {
+      table->layoutIfNeeded();
+      table->setContentOffset(table->maximumContentOffset());
+      reachEnd(page.footer());
+      settleNetwork();
+    }
+    table->layoutIfNeeded();
+    table->setContentOffset(table->maximumContentOffset());
+    headless->settle();
+  }
+
+  std::shared_ptr<Stored> stored_ = std::make_shared<Stored>();
+};
+
+TEST_P(SentCommentShownTest, TheNewCommentShowsAboveTheInputBarAndCounts) {
+  const SentShownCase& c = GetParam();
+  serveComments(c.comments);
+  json post = cw::messageRecord();
+  post["cc"] = c.comments;
+  auto page = open(post);
+  if (c.scrolledToEnd) scrollToEnd(*page);
+  typeText(*page, "刚走完");
+  tapSend();
+  runFor(1);  // the list scrolls
+  headless->settle();
+
+  auto table = page->tableview.lock();
+  ASSERT_FALSE(page->comtArray.empty());
+  const auto& last = page->comtArray.back();
+  EXPECT_EQ(last->cern, cw::kMyName);
+  EXPECT_EQ(int(page->comtArray.size()), c.comments + 1) << "every comment up to the new one";
+  EXPECT_LE(table->contentOffset().y, table->maximumContentOffset().y + 0.5) << "no empty space past the list";
+
+  auto cell = std::dynamic_pointer_cast<QVCommentCell>(table->cellForRowAtIndexPath({1, c.comments}));
+  ASSERT_TRUE(cell) << "the new comment's row is on screen";
+  auto bar = input(*page)->superview();
+  const double barTop = bar->convertRectTo(bar->bounds(), nullptr).y();
+  for (const auto& label : {cell->cmtUserNameLabel.lock(), cell->cmtContentLabel.lock()}) {
+    const ui::Rect frame = label->convertRectTo(label->bounds(), nullptr);
+    const auto shown = host::Headless::visibleRect(*label);
+    ASSERT_TRUE(shown) << label->text();
+    EXPECT_DOUBLE_EQ(shown->height(), frame.height()) << label->text() << ": wholly shown";
+    EXPECT_LE(frame.maxY(), barTop) << label->text() << ": above the input bar";
+  }
+  EXPECT_EQ(cell->cmtContentLabel.lock()->text(), "刚走完");
+
+  const std::string count = std::to_string(c.comments + 1);
+  EXPECT_EQ(page->circleMessage->cc, c.comments + 1);
+  auto header = table->headerViewForSection(1);
+  auto* countLabel = header ? dynamic_cast<ui::Label*>(header->viewWithIdentifier("commentCountLabel")) : nullptr;
+  ASSERT_TRUE(countLabel);
+  EXPECT_EQ(countLabel->text(), count + "条评论");
+  EXPECT_EQ(page->headerCell()->commentBtn.lock()->currentTitle(), "(" + count + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SentCommentShownTest,
+                         ::testing::Values(SentShownCase{"FewAtTheTop", 3, false},
+                                           SentShownCase{"FewAtTheEnd", 3, true},
+                                           SentShownCase{"FirstPageAtTheEnd", 8, true},
+                                           SentShownCase{"ThreePagesAtTheTop", 28, false},
+                                           SentShownCase{"ThreePagesAtTheEnd", 28, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // MARK: deleting
 
