@@ -80,6 +80,10 @@ void Router::page(std::string pattern, Handler handler) {
   routes_.push_back({Kind::Page, "GET", std::move(pattern), Auth::None, std::move(handler)});
 }
 
+void Router::form(std::string pattern, Handler handler) {
+  routes_.push_back({Kind::Page, "POST", std::move(pattern), Auth::None, std::move(handler)});
+}
+
 void Router::plain(std::string method, std::string pattern, Handler handler) {
   routes_.push_back({Kind::Plain, std::move(method), std::move(pattern), Auth::None, std::move(handler)});
 }
@@ -169,6 +173,10 @@ Reply Router::run(const Route& route, Call& call, Context& context) const {
         if (state != TokenState::Valid) return Reply::envelope(status::kLoginAbnormal, status::kLoginAbnormalMsg);
         call.userId = userId;
       }
+    }
+    if (route.kind == Kind::Page && call.method == "POST" &&
+        lowercase(call.raw->get_header_value("Content-Type")).starts_with("application/x-www-form-urlencoded")) {
+      for (auto& [key, value] : parseFormBody(call.raw->body)) call.params[key] = std::move(value);
     }
     return route.handler(call, context);
   } catch (const std::exception& e) {

@@ -1,10 +1,13 @@
 // Routes requests to the resource handlers. Three kinds of route:
 //  - api:   under "/rest/3.0/"; the "sign" header is checked first, then (Auth::User)
 //           the "token" parameter; replies are envelopes.
-//  - page:  the server's web pages (GET, unsigned, HTML; "token" optional).
+//  - page:  the server's web pages (GET, unsigned, HTML; "token" optional);
+//  - form:  what their forms post (POST, unsigned, HTML): the fields of an
+//           application/x-www-form-urlencoded body join the query's, taking their place.
 //  - plain: the image host, the upload form and the WeChat stand-ins (unsigned).
 // Patterns are paths whose "{name}" segments match a run of digits and "{name:text}"
-// segments any non-empty segment; a trailing "/" is optional on both sides. Parameters come from the query string for every method.
+// segments any non-empty segment; a trailing "/" is optional on both sides. Parameters come from
+// the query string for every method (and for form routes from the body too).
 #pragma once
 
 #include "Context.h"
@@ -68,6 +71,7 @@ class Router {
  public:
   void api(std::string method, std::string pattern, Auth auth, Handler handler);
   void page(std::string pattern, Handler handler);
+  void form(std::string pattern, Handler handler);
   void plain(std::string method, std::string pattern, Handler handler);
   // Answers a request of `method` that no route matched.
   void fallback(std::string method, Handler handler);

@@ -548,6 +548,16 @@ ALTER TABLE invite_redemptions ADD COLUMN inviter_coin INTEGER NOT NULL DEFAULT 
 UPDATE users SET birthday = replace(birthday, '-', '') WHERE birthday GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]';
 CREATE INDEX coin_records_user_time ON coin_records (user_id, time);
 )sql",
+      // 11: one-time tokens of the forms on the server's pages.
+      R"sql(
+CREATE TABLE form_tokens (
+  token TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL,
+  purpose TEXT NOT NULL,                  -- what the form does: "hand" or "goods:<id>"
+  created INTEGER NOT NULL
+);
+CREATE INDEX form_tokens_created ON form_tokens (created);
+)sql",
   };
   return steps;
 }

@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -51,6 +52,12 @@ Params parseQuery(std::string_view query) {
     params[std::move(key)] = std::move(value);
   }
   return params;
+}
+
+Params parseFormBody(std::string_view body) {
+  std::string text(body);
+  std::replace(text.begin(), text.end(), '+', ' ');
+  return parseQuery(text);
 }
 
 std::string percentEncode(std::string_view text) {

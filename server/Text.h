@@ -19,6 +19,9 @@ std::string percentDecode(std::string_view text);
 // a key without "=" gets the empty value; a repeated key keeps its last value.
 Params parseQuery(std::string_view query);
 
+// The same for a form's application/x-www-form-urlencoded body, where a "+" is a blank.
+Params parseFormBody(std::string_view body);
+
 // Escapes every byte except A-Z a-z 0-9 - . _ ~ as %XX with upper-case hex digits.
 std::string percentEncode(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 namespace net {
 
@@ -10,20 +11,29 @@ namespace {
 
 constexpr const char* kDefaultServer = "http://127.0.0.1:8360";
 constexpr const char* kDefaultImageHost = "http://127.0.0.1:8360";
-constexpr const char* kDefaultPartner = "http://127.0.0.1:8360";
+
+std::string withoutTrailingSlash(std::string text) {
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  return text;
+}
 
 std::string fromEnvironment(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
-  std::string text = value && *value ? value : fallback;
-  while (!text.empty() && text.back() == '/') text.pop_back();
-  return text;
+  return withoutTrailingSlash(value && *value ? value : fallback);
+}
+
+std::optional<std::string> optionalFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  return withoutTrailingSlash(value);
 }
 
 struct Addresses {
   std::mutex mutex;
   std::string server = fromEnvironment("BEXO_SERVER", kDefaultServer);
   std::string images = fromEnvironment("BEXO_IMAGE_HOST", kDefaultImageHost);
-  std::string partner = fromEnvironment("BEXO_PARTNER", kDefaultPartner);
+  // None: whatever the server is.
+  std::optional<std::string> partner = optionalFromEnvironment("BEXO_PARTNER");
 };
 
 Addresses& addresses() {
@@ -60,7 +70,7 @@ void setImageHost(std::string address) {
 std::string partnerAddress() {
   auto& a = addresses();
   std::lock_guard lock(a.mutex);
-  return a.partner;
+  return a.partner.value_or(a.server);
 }
 
 void setPartnerAddress(std::string address) {

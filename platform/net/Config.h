@@ -13,8 +13,8 @@ std::string imageHost();
 void setServerAddress(std::string address);
 void setImageHost(std::string address);
 
-// The diet-content partner's endpoint (unsigned, plain HTTP). Defaults to the stand-in server,
-// which serves the partner's documents too; BEXO_PARTNER overrides it.
+// The diet-content partner's endpoint (unsigned, plain HTTP): the server's address (the stand-in
+// serves the partner's documents too) unless BEXO_PARTNER or setPartnerAddress names another.
 std::string partnerAddress();
 void setPartnerAddress(std::string address);
 

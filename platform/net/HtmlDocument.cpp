@@ -267,7 +267,10 @@ class Reader {
         default: break;
       }
     }
+    if (select_) endSelect();
+    button_.reset();
     flush();
+    finishControlTexts();
     std::string title;
     bool space = false;
     for (char c : titleText_) {
@@ -309,11 +312,40 @@ class Reader {
       inTitle_ = true;
       return;
     }
+    // Inside a select only its options count; a field starting there ends it.
+    if (select_) {
+      if (name == "option") {
+        option(t);
+        return;
+      }
+      if (name == "optgroup") inOption_ = false;
+      if (name != "input" && name != "select" && name != "textarea") return;
+      endSelect();
+      if (name == "select") return;
+    }
+    // Markup inside a button's title is dropped; another button starting there ends it.
+    if (button_) {
+      if (name == "button") button_.reset();
+      else if (!hiddenElements().count(name)) return;
+    }
+    if (name == "select" && form_) {
+      select(t);
+      return;
+    }
     if (hiddenElements().count(name)) {
       hidden_ = name;
       hiddenDepth_ = 1;
       return;
     }
+    if (name == "input") {
+      input(t);
+      return;
+    }
+    if (name == "button" && form_) {
+      button(t);
+      return;
+    }
+    if (name == "form") startForm(t);
     if (name == "br") {
       lineBreak();
       return;
@@ -399,6 +431,17 @@ class Reader {
       inTitle_ = false;
       return;
     }
+    if (select_) {
+      if (name == "option" || name == "optgroup") inOption_ = false;
+      if (name == "select") endSelect();
+      return;
+    }
+    if (button_) {
+      if (name == "button") button_.reset();
+      return;
+    }
+    if (name == "form") form_.reset();
+    if (name == "label") caption_.reset();
     if (name == "br") {  // "</br>" reads as a line break
       lineBreak();
       return;
@@ -471,6 +514,15 @@ class Reader {
       if (!titleDone_ && titleText_.size() < 4096) titleText_ += t.text;
       return;
     }
+    if (select_) {
+      auto& options = doc_.controls[*select_].options;
+      if (inOption_ && !t.raw && !options.empty()) appendCollapsed(options.back().label, t.text);
+      return;
+    }
+    if (button_ || caption_) {
+      if (!t.raw) appendCollapsed(doc_.controls[button_ ? *button_ : *caption_].label, t.text);
+      return;
+    }
     const Style& s = style();
     bool verbatim = s.pre || t.raw;
     for (std::size_t i = 0; i < t.text.size(); ++i) {
@@ -527,7 +579,7 @@ class Reader {
   }
 
   void lineBreak() {
-    if (!hidden_.empty() || inTitle_) return;
+    if (!hidden_.empty() || inTitle_ || select_ || button_ || caption_) return;
     pendingSpace_ = false;
     const Style& s = style();
     if (cur_.runs.empty()) begin(s);
@@ -563,7 +615,181 @@ class Reader {
     if (addBlock(std::move(b))) ++images_;
   }
 
+  // ---- forms ----
+
+  static std::string attributeOr(const HtmlToken& t, std::string_view name, std::string fallback = {}) {
+    const std::string* v = t.attribute(name);
+    return v ? *v : fallback;
+  }
+
+  // Collapses blanks as text does; finishControlTexts trims and cuts the result.
+  static void appendCollapsed(std::string& out, std::string_view text) {
+    for (char c : text) {
+      if (out.size() > kMaxHtmlControlText) return;
+      if (isSpace(c)) {
+        if (!out.empty() && out.back() != ' ') out += ' ';
+        continue;
+      }
+      out += c;
+    }
+  }
+
+  static void finishText(std::string& text) {
+    text = std::string(cutUtf8(text, kMaxHtmlControlText));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+  }
+
+  void finishControlTexts() {
+    for (auto& c : doc_.controls) {
+      finishText(c.label);
+      if (c.label.empty() && c.type == HtmlControl::Type::Submit) c.label = "提交";
+      for (auto& o : c.options) finishText(o.label);
+    }
+    for (auto [control, option] : valuelessOptions_) {
+      HtmlOption& o = doc_.controls[control].options[option];
+      o.value = o.label;
+    }
+  }
+
+  void startForm(const HtmlToken& t) {
+    if (form_) return;  // a form inside a form is no form
+    if (doc_.forms.size() >= kMaxHtmlForms) {
+      doc_.truncated = true;
+      return;
+    }
+    HtmlForm f;
+    const std::string* action = t.attribute("action");
+    bool blank = !action || std::all_of(action->begin(), action->end(), [](char c) { return isSpace(c); });
+    if (blank)
+      f.action = doc_.url;
+    else if (auto target = resolveURL(doc_.base, *action))
+      f.action = std::move(*target);
+    f.post = lowercase(attributeOr(t, "method")) == "post";
+    doc_.forms.push_back(std::move(f));
+    form_ = doc_.forms.size() - 1;
+  }
+
+  // A control of the open form from the attributes every kind has; none past the limit.
+  std::optional<std::size_t> addControl(HtmlControl c, const HtmlToken& t) {
+    if (doc_.controls.size() >= kMaxHtmlControls) {
+      doc_.truncated = true;
+      return std::nullopt;
+    }
+    c.form = *form_;
+    c.name = attributeOr(t, "name");
+    c.id = attributeOr(t, "id");
+    c.disabled = t.attribute("disabled") != nullptr;
+    doc_.controls.push_back(std::move(c));
+    return doc_.controls.size() - 1;
+  }
+
+  // A control shows as a block of its own.
+  void addControlBlock(std::size_t index) {
+    flush();
+    HtmlBlock b;
+    b.kind = HtmlBlock::Kind::Control;
+    b.control = index;
+    b.indent = style().indent;
+    addBlock(std::move(b));
+  }
+
+  void input(const HtmlToken& t) {
+    if (!form_) return;
+    using Type = HtmlControl::Type;
+    std::string type = lowercase(attributeOr(t, "type", "text"));
+    HtmlControl c;
+    if (type == "password") c.type = Type::Password;
+    else if (type == "number") c.type = Type::Number;
+    else if (type == "date") c.type = Type::Date;
+    else if (type == "hidden") c.type = Type::Hidden;
+    else if (type == "checkbox") c.type = Type::Checkbox;
+    else if (type == "radio") c.type = Type::Radio;
+    else if (type == "submit") c.type = Type::Submit;
+    else if (type == "button" || type == "reset") c.type = Type::Button;
+    else if (type == "file" || type == "image" || type == "range" || type == "color" || type == "time" ||
+             type == "datetime-local" || type == "month" || type == "week")
+      return;
+    std::string value = attributeOr(t, "value");
+    switch (c.type) {
+      case Type::Checkbox:
+      case Type::Radio:
+        c.value = t.attribute("value") ? value : "on";
+        c.checked = t.attribute("checked") != nullptr;
+        break;
+      case Type::Submit:
+        c.value = value;
+        c.label = value;
+        break;
+      case Type::Button:
+        c.label = t.attribute("value") ? value : type == "reset" ? "重置" : "";
+        break;
+      case Type::Hidden: c.value = value; break;
+      default:
+        // A one-line field holds no line breaks.
+        for (char ch : value)
+          if (ch != '\r' && ch != '\n') c.value += ch;
+        c.placeholder = attributeOr(t, "placeholder");
+        c.inputMode = lowercase(attributeOr(t, "inputmode"));
+        c.readOnly = t.attribute("readonly") != nullptr;
+        break;
+    }
+    auto index = addControl(std::move(c), t);
+    if (!index || doc_.controls[*index].type == Type::Hidden) return;
+    addControlBlock(*index);
+    auto kind = doc_.controls[*index].type;
+    if ((kind == Type::Checkbox || kind == Type::Radio) && isOpen("label")) caption_ = index;
+  }
+
+  void button(const HtmlToken& t) {
+    HtmlControl c;
+    std::string type = lowercase(attributeOr(t, "type", "submit"));
+    c.type = type == "button" || type == "reset" ? HtmlControl::Type::Button : HtmlControl::Type::Submit;
+    c.value = attributeOr(t, "value");
+    auto index = addControl(std::move(c), t);
+    if (!index) return;
+    addControlBlock(*index);
+    button_ = index;
+  }
+
+  void select(const HtmlToken& t) {
+    HtmlControl c;
+    c.type = HtmlControl::Type::Select;
+    auto index = addControl(std::move(c), t);
+    if (!index) {  // past the limit: read no more of it than before
+      hidden_ = "select";
+      hiddenDepth_ = 1;
+      return;
+    }
+    addControlBlock(*index);
+    select_ = index;
+    inOption_ = false;
+  }
+
+  void option(const HtmlToken& t) {
+    auto& options = doc_.controls[*select_].options;
+    inOption_ = false;
+    if (options.size() >= kMaxHtmlOptions) {
+      doc_.truncated = true;
+      return;
+    }
+    HtmlOption o;
+    if (const std::string* value = t.attribute("value"))
+      o.value = *value;
+    else
+      valuelessOptions_.emplace_back(*select_, options.size());
+    o.selected = t.attribute("selected") != nullptr;
+    o.disabled = t.attribute("disabled") != nullptr;
+    options.push_back(std::move(o));
+    inOption_ = true;
+  }
+
+  void endSelect() {
+    select_.reset();
+    inOption_ = false;
+  }
+
   void flush() {
+    caption_.reset();  // a caption ends with its line
     pendingSpace_ = false;
     curBytes_ = 0;
     HtmlBlock b = std::move(cur_);
@@ -617,6 +843,13 @@ class Reader {
   bool pendingSpace_ = false;
   std::string marker_;
   std::size_t images_ = 0;
+  // Forms.
+  std::optional<std::size_t> form_;     // the open form
+  std::optional<std::size_t> select_;   // the select whose options are being read
+  bool inOption_ = false;
+  std::optional<std::size_t> button_;   // the button whose title is being read
+  std::optional<std::size_t> caption_;  // the checkbox or radio button a label's text goes to
+  std::vector<std::pair<std::size_t, std::size_t>> valuelessOptions_;  // (control, option)
 };
 
 // Label of an encoding as ICU knows it; HTML reads some labels as their supersets.
@@ -1028,7 +1261,8 @@ bool HtmlBlock::isSingleLink() const {
 std::string HtmlDocument::plainText() const {
   std::string out;
   for (auto& b : blocks) {
-    if (b.kind == HtmlBlock::Kind::Image || b.kind == HtmlBlock::Kind::Rule) continue;
+    if (b.kind == HtmlBlock::Kind::Image || b.kind == HtmlBlock::Kind::Rule || b.kind == HtmlBlock::Kind::Control)
+      continue;
     if (!out.empty()) out += '\n';
     out += b.plainText();
   }

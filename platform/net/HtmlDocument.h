@@ -1,10 +1,17 @@
 #pragma once
 // What the web view makes of a page: a tolerant HTML tokenizer and a reader that turns the
-// tokens into a flat list of readable blocks (paragraphs, headings, list items, images, rules)
-// with the document's title. Nothing in a page is ever run or obeyed: <script>, <style> and
-// the other non-text elements are skipped whole, meta refresh is ignored, and "javascript:"
-// links are plain text. The work is bounded: at most kMaxHtmlBytes of input are read, and the
-// block, image and nesting counts are capped.
+// tokens into a flat list of readable blocks (paragraphs, headings, list items, images, rules,
+// form controls) with the document's title and its forms. Nothing in a page is ever run or
+// obeyed: <script>, <style> and the other non-text elements are skipped whole, meta refresh is
+// ignored, and "javascript:" links are plain text. The work is bounded: at most kMaxHtmlBytes of
+// input are read, and the block, image, form, control and nesting counts are capped.
+//
+// Forms: <form> with <input> (text and the other one-line types, password, number, date, hidden,
+// checkbox, radio, submit, button, reset), <select> with its <option>s and <button>. Each control
+// but a hidden one is a block of its own; the text of a <label> around a checkbox or radio button
+// is its caption, the text of a <button> its title. Controls outside a form, which could do
+// nothing without script, read as before: a <button>'s text as text, the rest not at all; so do
+// <textarea>, file inputs and the other types that need more than a line of text.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -87,8 +94,47 @@ struct HtmlRun {
   bool monospace = false;
 };
 
+// ---- Forms ----
+
+struct HtmlForm {
+  std::string action;  // resolved address it goes to: the page's own when not given
+  bool post = false;   // method="post"; any other method is GET
+};
+
+struct HtmlOption {
+  std::string label;  // the text shown, blanks collapsed
+  std::string value;  // the value attribute, else the label
+  bool selected = false;
+  bool disabled = false;
+};
+
+struct HtmlControl {
+  // Text stands for every one-line type read as text (search, tel, email, url and the unknown).
+  // Button and reset buttons show but send nothing.
+  enum class Type { Text, Password, Number, Date, Hidden, Checkbox, Radio, Select, Submit, Button };
+  Type type = Type::Text;
+  std::size_t form = 0;  // index in HtmlDocument::forms
+  std::string name;
+  // Fields: the text they start with. Checkboxes and radio buttons: what they send when checked
+  // ("on" unless given). Buttons: what they send when they submit.
+  std::string value;
+  std::string label;  // checkboxes and radio buttons: the caption; buttons: the title
+  std::string id;
+  std::string placeholder;
+  std::string inputMode;  // the inputmode attribute, lower case
+  bool checked = false;   // as the page gives it
+  bool disabled = false;
+  bool readOnly = false;
+  std::vector<HtmlOption> options;  // selects
+
+  bool isTextField() const {
+    return type == Type::Text || type == Type::Password || type == Type::Number || type == Type::Date;
+  }
+  bool isButton() const { return type == Type::Submit || type == Type::Button; }
+};
+
 struct HtmlBlock {
-  enum class Kind { Paragraph, Heading, ListItem, Preformatted, Image, Rule };
+  enum class Kind { Paragraph, Heading, ListItem, Preformatted, Image, Rule, Control };
   Kind kind = Kind::Paragraph;
   int headingLevel = 0;  // 1…6 for headings
   int indent = 0;        // nesting of lists, quotes and definitions
@@ -99,6 +145,8 @@ struct HtmlBlock {
   std::string href;  // the link the image stands in, if any
   std::string alt;
   double width = 0, height = 0;  // as the page gives them (points), 0 when not given
+  // Controls.
+  std::size_t control = 0;  // index in HtmlDocument::controls
 
   std::string plainText() const;
   // The block is one link and nothing else (a tap anywhere on it follows the link).
@@ -110,13 +158,19 @@ struct HtmlDocument {
   std::string base;  // what links resolve against: <base href> or the page's address
   std::string title;
   std::vector<HtmlBlock> blocks;
+  std::vector<HtmlForm> forms;
+  std::vector<HtmlControl> controls;  // in the order of the page
   bool truncated = false;  // the input or the block count went over the limits
 
-  std::string plainText() const;  // blocks' text joined by line breaks, for hosts and tests
+  std::string plainText() const;  // blocks' text joined by line breaks (no controls), for hosts and tests
 };
 
 inline constexpr std::size_t kMaxHtmlBlocks = 4000;
 inline constexpr std::size_t kMaxHtmlImages = 200;
+inline constexpr std::size_t kMaxHtmlForms = 100;
+inline constexpr std::size_t kMaxHtmlControls = 1000;
+inline constexpr std::size_t kMaxHtmlOptions = 1000;     // of one select
+inline constexpr std::size_t kMaxHtmlControlText = 4096;  // bytes of a label, title or option text
 inline constexpr std::size_t kMaxBlockBytes = 16u << 10;  // a longer paragraph continues in the next block
 
 // Reads a page (UTF-8). `url` is the page's own address, against which links and images resolve.

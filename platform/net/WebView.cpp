@@ -1,11 +1,17 @@
 #include "net/WebView.h"
 
+#include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "net/HTTPClient.h"
 #include "net/HtmlBlockView.h"
+#include "net/HtmlFormViews.h"
 #include "net/ImageLoader.h"
+#include "ui/Application.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/ImageView.h"
+#include "ui/Keyboard.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -130,12 +136,12 @@ bool WebView::ask(const std::string& url, WebNavigationType type) {
   return true;
 }
 
-void WebView::begin(Entry entry, WebNavigationType type, Step step) {
+void WebView::begin(Entry entry, WebNavigationType type, Step step, bool submission) {
   auto self = sharedAs<WebView>();  // the delegate may let go of us while we call it
   if (!ask(entry.url, type)) return;
 
   // Only the fragment changes: the page stays as it is.
-  if (step == Step::New && !entry.inlineData && current_ && !current_->inlineData &&
+  if (step == Step::New && !submission && !entry.inlineData && current_ && !current_->inlineData &&
       entry.url.find('#') != std::string::npos && urlWithoutFragment(entry.url) == urlWithoutFragment(current_->url))
     return;
 
@@ -144,9 +150,11 @@ void WebView::begin(Entry entry, WebNavigationType type, Step step) {
   load.id = nextLoadId_++;
   load.entry = entry;
   load.step = step;
+  load.submission = submission;
   std::uint64_t id = load.id;
   load_ = std::move(load);
   if (step == Step::New) lastAttempt_ = entry;
+  updateSubmitButtons();
 
   if (auto d = webDelegate_.lock()) d->didStartLoad(this);
   if (!load_ || load_->id != id) return;
@@ -179,12 +187,16 @@ void WebView::fetch() {
   const std::uint64_t id = load_->id;
   auto weak = weakSelf();
   Request request;
-  request.method = "GET";
+  request.method = load_->entry.method;
   request.url = load_->entry.url;
   request.headers = {{"Accept", kAccept}};
+  if (request.method == "POST") {
+    request.headers.emplace_back("Content-Type", kFormContentType);
+    request.body = load_->entry.body;
+  }
   request.timeout = kTimeout;
   request.maxResponseBytes = kMaxResponseBytes;
-  request.useCache = load_->step != Step::Reload;
+  request.useCache = load_->step != Step::Reload && request.method == "GET";
   request.followRedirects = false;  // each hop is the delegate's to allow
   load_->task = HTTPClient::shared().start(std::move(request), [weak, id](const TaskPtr&, Response&& response,
                                                                           const Error* error) {
@@ -227,6 +239,11 @@ void WebView::arrived(std::uint64_t id, Response response, std::optional<Error> 
           fail(makeError(kTransportErrorDomain, kErrorTooManyRedirects, "Too many HTTP redirects.", *target));
         } else {
           load_->entry.url = *target;
+          // Only a 307 or 308 asks for the same request again.
+          if (load_->entry.method == "POST" && status != 307 && status != 308) {
+            load_->entry.method = "GET";
+            load_->entry.body.clear();
+          }
           fetch();
         }
         return;
@@ -267,6 +284,15 @@ void WebView::commit(const std::string& body, const std::string& contentType) {
 
   // History.
   Entry entry = load_->entry;
+  if (entry.method != "GET") {
+    // A reply to a POST comes back from history as it was: never posted again.
+    entry.method = "GET";
+    entry.body.clear();
+    entry.inlineData = true;
+    entry.data = std::make_shared<const std::string>(body);
+    entry.mimeType = type;
+    entry.charset = charsetFromContentType(contentType);
+  }
   switch (load_->step) {
     case Step::New:
       if (current_) back_.push_back(std::move(*current_));
@@ -298,6 +324,7 @@ void WebView::commit(const std::string& body, const std::string& contentType) {
 
 void WebView::fail(Error error, bool reportProgress) {
   load_.reset();
+  updateSubmitButtons();
   if (auto d = webDelegate_.lock()) d->didFailLoad(this, error);
   if (reportProgress && !load_) setProgress(1);
 }
@@ -350,6 +377,7 @@ void WebView::clearContent() {
 
 void WebView::showDocument() {
   clearContent();
+  controlStates_ = initialControlStates(doc_);
   auto weak = weakSelf();
   auto relayout = [weak](const ui::ImagePtr&, const Error*, const std::string&) {
     if (auto view = weak.lock()) {
@@ -370,7 +398,7 @@ void WebView::showDocument() {
     auto iv = std::make_shared<ui::ImageView>(pageImage_);
     iv->setContentMode(ui::ContentMode::ScaleAspectFit);
     addSubview(iv);
-    items_.push_back({iv, HtmlBlock::Kind::Image, 0, 0, 0});
+    items_.push_back({iv, HtmlBlock::Kind::Image, 0, 0, 0, std::nullopt});
   } else {
     std::size_t first = 0;
     if (!doc_.title.empty()) {
@@ -389,7 +417,7 @@ void WebView::showDocument() {
         });
       }
       addSubview(v);
-      items_.push_back({v, HtmlBlock::Kind::Heading, 0, 0, 0});
+      items_.push_back({v, HtmlBlock::Kind::Heading, 0, 0, 0, std::nullopt});
     }
     for (std::size_t i = first; i < doc_.blocks.size(); ++i) {
       const HtmlBlock& b = doc_.blocks[i];
@@ -404,6 +432,12 @@ void WebView::showDocument() {
         v = std::make_shared<ui::View>();
         v->setBackgroundColor(ui::Color::hex(0xe5e5e5));
         v->setUserInteractionEnabled(false);
+      } else if (b.kind == HtmlBlock::Kind::Control) {
+        v = makeControlView(b.control);
+        if (!v) continue;
+        addSubview(v);
+        items_.push_back({v, b.kind, 0, 0, b.indent, b.control});
+        continue;
       } else {
         auto bv = std::make_shared<HtmlBlockView>(b);
         bv->setLinkHandler([weak](const std::string& u) {
@@ -412,7 +446,7 @@ void WebView::showDocument() {
         v = bv;
       }
       addSubview(v);
-      items_.push_back({v, b.kind, b.width, b.height, b.indent});
+      items_.push_back({v, b.kind, b.width, b.height, b.indent, std::nullopt});
     }
   }
   laidOutWidth_ = -1;
@@ -470,6 +504,14 @@ void WebView::layoutSubviews() {
         break;
       }
       case HtmlBlock::Kind::Rule: height = 1; break;
+      case HtmlBlock::Kind::Control:
+        if (auto* choice = dynamic_cast<HtmlChoiceView*>(item.view.get()))
+          height = choice->heightForWidth(width);
+        else if (dynamic_cast<ui::Button*>(item.view.get()))
+          height = kFormButtonHeight;
+        else
+          height = HtmlTextField::kHeight;
+        break;
       case HtmlBlock::Kind::ListItem: gap = kListGap; [[fallthrough]];
       default: height = static_cast<HtmlBlockView*>(item.view.get())->heightForWidth(width); break;
     }
@@ -479,6 +521,159 @@ void WebView::layoutSubviews() {
     y += height + gap;
   }
   setContentSize({size.width, bottom + kMargin});
+}
+
+// ---- Forms ----
+
+ui::View* WebView::controlView(std::size_t control) const {
+  for (auto& item : items_)
+    if (item.control == control) return item.view.get();
+  return nullptr;
+}
+
+std::shared_ptr<ui::View> WebView::makeControlView(std::size_t index) {
+  if (index >= doc_.controls.size()) return nullptr;
+  const HtmlControl& c = doc_.controls[index];
+  auto weak = weakSelf();
+  std::shared_ptr<ui::Control> view;
+  if (c.isTextField()) {
+    auto field = std::make_shared<HtmlTextField>(c);
+    field->setText(controlStates_[index].value);
+    field->setReturnKeyType(nextField(index) ? ui::ReturnKeyType::Next : ui::ReturnKeyType::Go);
+    field->addAction(
+        [weak, index](ui::Control& sender) {
+          auto view = weak.lock();
+          if (view && index < view->controlStates_.size())
+            view->controlStates_[index].value = static_cast<ui::TextField&>(sender).text();
+        },
+        ui::ControlEvents::EditingChanged);
+    field->addAction(
+        [weak, index](ui::Control&) {
+          if (auto view = weak.lock()) view->fieldReturned(index);
+        },
+        ui::ControlEvents::EditingDidEndOnExit);
+    view = field;
+  } else if (c.type == HtmlControl::Type::Select) {
+    auto select = std::make_shared<HtmlSelectField>(c);
+    select->setSelectedOption(controlStates_[index].selected);
+    select->addAction(
+        [weak, index](ui::Control& sender) {
+          auto view = weak.lock();
+          if (view && index < view->controlStates_.size())
+            view->controlStates_[index].selected = static_cast<HtmlSelectField&>(sender).selectedOption();
+        },
+        ui::ControlEvents::ValueChanged);
+    view = select;
+  } else if (c.type == HtmlControl::Type::Checkbox || c.type == HtmlControl::Type::Radio) {
+    auto choice = std::make_shared<HtmlChoiceView>(c);
+    choice->setChecked(controlStates_[index].checked);
+    choice->addAction(
+        [weak, index](ui::Control& sender) {
+          if (auto view = weak.lock()) view->choiceChanged(index, static_cast<HtmlChoiceView&>(sender).isChecked());
+        },
+        ui::ControlEvents::ValueChanged);
+    view = choice;
+  } else if (c.isButton()) {
+    auto button = makeFormButton(c);
+    // Buttons that are not submit buttons would need script.
+    if (c.type == HtmlControl::Type::Submit) {
+      const std::size_t form = c.form;
+      button->addAction(
+          [weak, form, index](ui::Control&) {
+            if (auto view = weak.lock()) view->submit(form, index);
+          },
+          ui::ControlEvents::TouchUpInside);
+    }
+    view = button;
+  }
+  if (!view) return nullptr;
+  view->setIdentifier(!c.id.empty() ? c.id : c.name);
+  if (!watchingKeyboard_ && (c.isTextField() || c.type == HtmlControl::Type::Select)) {
+    watchingKeyboard_ = true;
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        weak, ui::Keyboard::WillChangeFrameNotification, [weak](const fnd::Notification& n) {
+          if (auto view = weak.lock()) view->keyboardWillChangeFrame(n.userInfo);
+        });
+  }
+  return view;
+}
+
+void WebView::choiceChanged(std::size_t index, bool checked) {
+  if (index >= controlStates_.size()) return;
+  if (doc_.controls[index].type != HtmlControl::Type::Radio) {
+    controlStates_[index].checked = checked;
+    return;
+  }
+  for (std::size_t changed : checkRadio(doc_, controlStates_, index))
+    if (auto* choice = dynamic_cast<HtmlChoiceView*>(controlView(changed)))
+      choice->setChecked(controlStates_[changed].checked);
+}
+
+std::optional<std::size_t> WebView::nextField(std::size_t index) const {
+  const std::size_t form = doc_.controls[index].form;
+  for (std::size_t i = index + 1; i < doc_.controls.size(); ++i) {
+    const HtmlControl& c = doc_.controls[i];
+    if (c.form == form && c.isTextField() && !c.disabled && !c.readOnly) return i;
+  }
+  return std::nullopt;
+}
+
+void WebView::fieldReturned(std::size_t index) {
+  if (index >= doc_.controls.size()) return;
+  if (auto next = nextField(index)) {
+    if (auto* field = controlView(*next)) field->becomeFirstResponder();
+    return;
+  }
+  // From the last field the form goes as if its first submit button were tapped.
+  const std::size_t form = doc_.controls[index].form;
+  std::optional<std::size_t> button;
+  for (std::size_t i = 0; i < doc_.controls.size() && !button; ++i)
+    if (doc_.controls[i].form == form && doc_.controls[i].type == HtmlControl::Type::Submit) button = i;
+  if (button && doc_.controls[*button].disabled) return;
+  submit(form, button);
+}
+
+void WebView::submit(std::size_t form, std::optional<std::size_t> submitter) {
+  if (isSubmitting() || form >= doc_.forms.size()) return;
+  auto request = formSubmission(doc_, form, formEntries(doc_, controlStates_, form, submitter));
+  if (!request) return;
+  auto self = sharedAs<WebView>();
+  if (auto* responder = dynamic_cast<ui::View*>(ui::Application::shared().firstResponder());
+      responder && responder->isDescendantOf(this))
+    responder->resignFirstResponder();
+  Entry e;
+  e.url = std::move(request->url);
+  e.method = std::move(request->method);
+  e.body = std::move(request->body);
+  begin(std::move(e), WebNavigationType::FormSubmitted, Step::New, true);
+}
+
+void WebView::updateSubmitButtons() {
+  for (auto& item : items_) {
+    if (!item.control || doc_.controls[*item.control].type != HtmlControl::Type::Submit) continue;
+    if (auto* button = dynamic_cast<ui::Button*>(item.view.get()))
+      button->setEnabled(!doc_.controls[*item.control].disabled && !isSubmitting());
+  }
+}
+
+void WebView::keyboardWillChangeFrame(const nlohmann::json& userInfo) {
+  ui::View* focused = nullptr;
+  if (auto* responder = dynamic_cast<ui::View*>(ui::Application::shared().firstResponder()))
+    for (auto& item : items_)
+      if (item.control && item.view.get() == responder) focused = responder;
+  double overlap = 0;
+  if (focused && window()) {
+    ui::Rect keyboard = ui::Keyboard::frameFromUserInfo(userInfo);
+    ui::Rect shown = convertRectTo(bounds(), nullptr);
+    overlap = std::clamp(shown.maxY() - keyboard.y(), 0.0, shown.height());
+  }
+  if (overlap != keyboardInset_) {
+    ui::EdgeInsets inset = contentInset();
+    inset.bottom += overlap - keyboardInset_;
+    keyboardInset_ = overlap;
+    setContentInset(inset);
+  }
+  if (focused && overlap > 0) scrollRectToVisible(focused->frame().insetBy(0, -kMargin), false);
 }
 
 // ---- WebViewProgress ----

@@ -31,12 +31,26 @@
 // going back or forward reloads the entry (pages loaded from a string come back from that
 // string). A tap on a link that only changes the fragment of the page shown is asked about and
 // then loads nothing.
+//
+// Forms (HtmlDocument.h reads them, HtmlForm.h says what they send, HtmlFormViews.h shows the
+// controls): fields are the platform's text fields and bring up its keyboard (the return key moves
+// to the form's next field, and submits from its last), selects and date fields a picker wheel in
+// the keyboard's place; the view scrolls a focused field above the keyboard. A submit button, or
+// the return key in the last field, submits its form: the delegate is asked (FormSubmitted) and the
+// form's action is loaded with GET and the entries as its query, or with POST and the entries as
+// an application/x-www-form-urlencoded body (UTF-8); cookies go along as with every load. A 301,
+// 302 or 303 answer to a POST is followed with GET, a 307 or 308 with the POST again. The reply
+// shows as the next page: back returns to the form page, loaded afresh. A POST's reply comes back
+// from history as it was, so going back and forth or reloading never posts again. While one
+// submission is under way the page's submit buttons are disabled and no other submission starts.
 #include "net/HTTPClient.h"
 #include "net/HtmlDocument.h"
+#include "net/HtmlForm.h"
 #include "ui/DelegateRef.h"
 #include "ui/Image.h"
 #include "ui/ScrollView.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +58,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace net {
 
@@ -120,6 +136,12 @@ class WebView : public ui::ScrollView {
   const HtmlDocument& document() const { return doc_; }
   // The text block views of the page shown, in order (the title heading first when shown).
   std::vector<HtmlBlockView*> blockViews() const;
+  // The states of the page's form controls as the user has left them, by control.
+  const std::vector<HtmlControlState>& controlStates() const { return controlStates_; }
+  // The view showing a control of the page (null for hidden fields).
+  ui::View* controlView(std::size_t control) const;
+  // A form's submission is under way.
+  bool isSubmitting() const { return load_ && load_->submission; }
 
   void layoutSubviews() override;
 
@@ -132,6 +154,8 @@ class WebView : public ui::ScrollView {
   // What a history entry reloads: an address, or bytes given to the view.
   struct Entry {
     std::string url;
+    std::string method = "GET";  // or "POST" with the body
+    std::string body;
     bool inlineData = false;
     std::shared_ptr<const std::string> data;
     std::string mimeType;
@@ -144,19 +168,21 @@ class WebView : public ui::ScrollView {
     Step step = Step::New;
     TaskPtr task;
     int redirects = 0;
+    bool submission = false;
   };
   struct Item {
     std::shared_ptr<ui::View> view;
     HtmlBlock::Kind kind = HtmlBlock::Kind::Paragraph;
     double width = 0, height = 0;  // picture sizes the page gives
     int indent = 0;
+    std::optional<std::size_t> control;
   };
 
   void init();
   bool ask(const std::string& url, WebNavigationType type);
   // Fetches the current load's address (again, after a redirect the delegate allowed).
   void fetch();
-  void begin(Entry entry, WebNavigationType type, Step step);
+  void begin(Entry entry, WebNavigationType type, Step step, bool submission = false);
   void arrived(std::uint64_t id, Response response, std::optional<Error> error);
   void commit(const std::string& body, const std::string& contentType);
   void fail(Error error, bool reportProgress = true);
@@ -165,6 +191,14 @@ class WebView : public ui::ScrollView {
   void linkTapped(const std::string& url);
   void showDocument();
   void clearContent();
+  // Forms.
+  std::shared_ptr<ui::View> makeControlView(std::size_t control);
+  void choiceChanged(std::size_t control, bool checked);
+  void fieldReturned(std::size_t control);
+  std::optional<std::size_t> nextField(std::size_t control) const;
+  void submit(std::size_t form, std::optional<std::size_t> submitter);
+  void updateSubmitButtons();
+  void keyboardWillChangeFrame(const nlohmann::json& userInfo);
   std::weak_ptr<WebView> weakSelf();
 
   ui::DelegateRef<WebViewDelegate> webDelegate_;
@@ -179,6 +213,9 @@ class WebView : public ui::ScrollView {
   double progress_ = 0;
   bool scalesPageToFit_ = false;
   std::vector<Item> items_;
+  std::vector<HtmlControlState> controlStates_;
+  bool watchingKeyboard_ = false;
+  double keyboardInset_ = 0;  // added to the bottom content inset while the keyboard covers a field
   double laidOutWidth_ = -1;
   ui::Size laidOutSize_;
 };

@@ -4,10 +4,15 @@
 //    newest ten readings oldest first; "dt" the number yyyyMMddHHmmss in China time;
 //  - POST /rest/3.0/device/indicator/bp/ {hv, lv, hr, token}: stored at the server's time, answered
 //    with {"dt","hv","lv","hr"};
-//  - GET /page/device/hand.html {token}: "手动录入", the latest readings as text. The app's web view
-//    has no forms, so the page only points to the meter; without a known token it asks to sign in.
+//  - GET /page/device/hand.html {token}: "手动录入", a form of three number fields (收缩压 "hv",
+//    舒张压 "lv", 心率 "hr") saved with "保存", above the latest readings; without a known token it
+//    asks to sign in. POST to the same address with the fields and the form's one-time "form_token"
+//    stores the reading (checked as the upload checks it) and shows the page again with what
+//    happened: saved, why the values are no reading (the values kept in the form), or that the form
+//    was already sent (a used or unknown form token: nothing stored).
 // Refusal (see Status.h): 450601 a reading that is no plausible one; nothing is stored.
 #include "Accounts.h"
+#include "FormTokens.h"
 #include "Resources.h"
 #include "Status.h"
 #include "Tasks.h"
@@ -22,6 +27,8 @@ namespace {
 
 constexpr int kHistoryLength = 10;
 constexpr int kHandPageLength = 20;
+constexpr const char* kHandTitle = "手动录入";
+constexpr const char* kHandPurpose = "hand";
 
 struct Reading {
   std::int64_t time, hv, lv, hr;
@@ -65,45 +72,109 @@ Reply history(Call& call, Context& ctx) {
   return reply;
 }
 
-Reply upload(Call& call, Context& ctx) {
-  auto hv = plausible(call.param("hv"), 40, 300);
-  auto lv = plausible(call.param("lv"), 20, 200);
-  auto hr = plausible(call.param("hr"), 20, 250);
-  std::string_view refusal;
-  if (!hv) refusal = "收缩压应为40到300之间的整数，请重新测量";
-  else if (!lv) refusal = "舒张压应为20到200之间的整数，请重新测量";
-  else if (!hr) refusal = "心率应为20到250之间的整数，请重新测量";
-  else if (*hv <= *lv) refusal = "收缩压应高于舒张压，请重新测量";
-  if (!refusal.empty()) return Reply::envelope(status::kBadReading, refusal);
+// The reading the three texts make, or why they make none ("…" for the caller to end).
+struct CheckedReading {
+  std::int64_t hv = 0, lv = 0, hr = 0;
+  std::string_view problem;
+};
 
-  std::int64_t now = ctx.now();
-  ctx.store.transact([&](Db& db) {
-    db.query("INSERT INTO bp_readings (user_id, time, hv, lv, hr) VALUES (?, ?, ?, ?, ?)", call.userId, now, *hv, *lv,
-             *hr)
-        .run();
-  });
-  ctx.log.write("blood pressure of user " + std::to_string(call.userId) + ": " + std::to_string(*hv) + "/" +
-                std::to_string(*lv) + " pulse " + std::to_string(*hr));
-  return Reply::ok({{"dt", dtOf(now)}, {"hv", *hv}, {"lv", *lv}, {"hr", *hr}}, "上传成功");
+CheckedReading checkReading(const std::string& hvText, const std::string& lvText, const std::string& hrText) {
+  auto hv = plausible(hvText, 40, 300);
+  auto lv = plausible(lvText, 20, 200);
+  auto hr = plausible(hrText, 20, 250);
+  if (!hv) return {0, 0, 0, "收缩压应为40到300之间的整数"};
+  if (!lv) return {0, 0, 0, "舒张压应为20到200之间的整数"};
+  if (!hr) return {0, 0, 0, "心率应为20到250之间的整数"};
+  if (*hv <= *lv) return {0, 0, 0, "收缩压应高于舒张压"};
+  return {*hv, *lv, *hr, {}};
 }
 
-Reply handPage(Call& call, Context& ctx) {
-  auto readings = ctx.store.transact([&](Db& db) -> std::optional<std::vector<Reading>> {
-    std::int64_t userId = 0;
-    if (lookupToken(db, call.param("token"), userId) != TokenState::Valid) return std::nullopt;
-    return latest(db, userId, kHandPageLength);
-  });
-  if (!readings) return Reply::html(htmlPage("手动录入", "<p>请先登录Bexo，再查看血压记录。</p>"));
-  std::string body = "<p>请使用血压计测量，测量结果会自动上传并显示在这里。</p>";
-  if (readings->empty()) return Reply::html(htmlPage("手动录入", body + "<p>还没有血压记录。</p>"));
+void storeReading(Db& db, std::int64_t userId, std::int64_t now, const CheckedReading& r) {
+  db.query("INSERT INTO bp_readings (user_id, time, hv, lv, hr) VALUES (?, ?, ?, ?, ?)", userId, now, r.hv, r.lv, r.hr)
+      .run();
+}
+
+void logReading(Context& ctx, std::int64_t userId, const CheckedReading& r) {
+  ctx.log.write("blood pressure of user " + std::to_string(userId) + ": " + std::to_string(r.hv) + "/" +
+                std::to_string(r.lv) + " pulse " + std::to_string(r.hr));
+}
+
+std::string readingText(std::int64_t hv, std::int64_t lv, std::int64_t hr) {
+  return "收缩压 " + std::to_string(hv) + " 舒张压 " + std::to_string(lv) + " mmHg 心率 " + std::to_string(hr) +
+         " 次/分";
+}
+
+Reply upload(Call& call, Context& ctx) {
+  CheckedReading r = checkReading(call.param("hv"), call.param("lv"), call.param("hr"));
+  if (!r.problem.empty()) return Reply::envelope(status::kBadReading, std::string(r.problem) + "，请重新测量");
+  std::int64_t now = ctx.now();
+  ctx.store.transact([&](Db& db) { storeReading(db, call.userId, now, r); });
+  logReading(ctx, call.userId, r);
+  return Reply::ok({{"dt", dtOf(now)}, {"hv", r.hv}, {"lv", r.lv}, {"hr", r.hr}}, "上传成功");
+}
+
+// The page for the token's user: `notice` (already safe HTML) over the form, whose fields show
+// `entered` (after a refusal) or nothing, over the latest readings.
+std::string handBody(Call& call, Db& db, std::int64_t userId, std::int64_t now, const std::string& notice,
+                     const Params& entered) {
+  auto field = [&](const char* label, const char* name, const char* unit) {
+    auto it = entered.find(name);
+    std::string value = it == entered.end() ? std::string() : htmlEscape(validUtf8(it->second));
+    return std::string("<p><label for=\"") + name + "\">" + label + "</label></p><input type=\"number\" id=\"" +
+           name + "\" name=\"" + name + "\" inputmode=\"numeric\" placeholder=\"" + unit + "\" value=\"" + value +
+           "\">";
+  };
+  std::string body = notice + "<p>请填写血压计上显示的测量结果。</p>";
+  body += "<form method=\"post\" action=\"" +
+          htmlEscape("/page/device/hand.html?token=" + percentEncode(call.param("token"))) + "\">";
+  body += "<input type=\"hidden\" name=\"form_token\" value=\"" +
+          htmlEscape(issueFormToken(db, userId, kHandPurpose, now)) + "\">";
+  body += field("收缩压", "hv", "mmHg") + field("舒张压", "lv", "mmHg") + field("心率", "hr", "次/分");
+  body += "<button type=\"submit\">保存</button></form>";
+
+  auto readings = latest(db, userId, kHandPageLength);
+  if (readings.empty()) return body + "<p>还没有血压记录。</p>";
   body += "<p>最近的血压记录：</p><ul>";
-  for (auto it = readings->rbegin(); it != readings->rend(); ++it) {
+  for (auto it = readings.rbegin(); it != readings.rend(); ++it) {
     std::string digits = chinaTimeDigits(it->time);
     body += "<li>" + digits.substr(4, 2) + "-" + digits.substr(6, 2) + " " + digits.substr(8, 2) + ":" +
-            digits.substr(10, 2) + " 收缩压 " + std::to_string(it->hv) + " 舒张压 " + std::to_string(it->lv) +
-            " mmHg 心率 " + std::to_string(it->hr) + " 次/分</li>";
+            digits.substr(10, 2) + " " + readingText(it->hv, it->lv, it->hr) + "</li>";
   }
-  return Reply::html(htmlPage("手动录入", body + "</ul>"));
+  return body + "</ul>";
+}
+
+Reply signInFirst() { return Reply::html(htmlPage(kHandTitle, "<p>请先登录Bexo，再查看血压记录。</p>")); }
+
+Reply handPage(Call& call, Context& ctx) {
+  std::int64_t now = ctx.now();
+  auto body = ctx.store.transact([&](Db& db) -> std::optional<std::string> {
+    std::int64_t userId = 0;
+    if (lookupToken(db, call.param("token"), userId) != TokenState::Valid) return std::nullopt;
+    return handBody(call, db, userId, now, "", {});
+  });
+  return body ? Reply::html(htmlPage(kHandTitle, *body)) : signInFirst();
+}
+
+Reply handRecord(Call& call, Context& ctx) {
+  std::int64_t now = ctx.now();
+  CheckedReading r = checkReading(call.param("hv"), call.param("lv"), call.param("hr"));
+  std::int64_t userId = 0;
+  bool stored = false;
+  auto body = ctx.store.transact([&](Db& db) -> std::optional<std::string> {
+    if (lookupToken(db, call.param("token"), userId) != TokenState::Valid) return std::nullopt;
+    if (!consumeFormToken(db, call.param("form_token"), userId, kHandPurpose, now))
+      return handBody(call, db, userId, now, "<p><b>这份记录已经提交过了，请勿重复提交。</b></p>", {});
+    if (!r.problem.empty()) {
+      Params entered{{"hv", call.param("hv")}, {"lv", call.param("lv")}, {"hr", call.param("hr")}};
+      return handBody(call, db, userId, now, "<p><b>" + std::string(r.problem) + "，请重新输入。</b></p>", entered);
+    }
+    storeReading(db, userId, now, r);
+    stored = true;
+    return handBody(call, db, userId, now, "<p><b>已保存：" + readingText(r.hv, r.lv, r.hr) + "</b></p>", {});
+  });
+  if (!body) return signInFirst();
+  if (stored) logReading(ctx, userId, r);
+  return Reply::html(htmlPage(kHandTitle, *body));
 }
 
 }  // namespace
@@ -112,6 +183,7 @@ void addBloodPressureResource(Router& router) {
   router.api("GET", "/rest/3.0/device/indicator/37/", Auth::User, history);
   router.api("POST", "/rest/3.0/device/indicator/bp/", Auth::User, upload);
   router.page("/page/device/hand.html", handPage);
+  router.form("/page/device/hand.html", handRecord);
 }
 
 }  // namespace bexo::server

@@ -7,8 +7,14 @@
 //    and the goods, each linking to its page /rest/3.0/goods/<id>/; /rest/3.0/goods/records/ {token}:
 //    "兑换记录", the user's exchanges, newest first (each wrote a spend record of its price).
 //    An unknown token gets the page asking to sign in again.
+//  - GET /rest/3.0/goods/<id>/ {token}: the goods, its price and the user's coins, with the form
+//    "兑换" while the coins cover the price. POST to the same address with the form's one-time
+//    "form_token" exchanges the goods once: the price is taken from the coins (never below zero),
+//    spent as "兑换<name>", and the exchange recorded; the reply says so ("兑换成功"), or shows the
+//    goods page again with why nothing was exchanged (too few coins; the form already sent).
 //  - GET /page/coin/gain_coin.html: "如何获得金币", the ways to earn coins.
 #include "Accounts.h"
+#include "FormTokens.h"
 #include "Resources.h"
 #include "Status.h"
 #include "Tasks.h"
@@ -81,21 +87,69 @@ Reply shop(Call& call, Context& ctx) {
                   }));
 }
 
+struct Goods {
+  std::int64_t id = 0;
+  std::string name;
+  std::int64_t price = 0;
+  std::string description;
+};
+
+std::optional<Goods> goodsOf(Db& db, std::int64_t id) {
+  auto st = db.query("SELECT name, coin, description FROM goods WHERE id = ?", id);
+  if (!st.step()) return std::nullopt;
+  return Goods{id, st.text(0), st.i64(1), st.text(2)};
+}
+
+std::string exchangePurpose(const Goods& goods) { return "goods:" + std::to_string(goods.id); }
+
+// The goods page for the user: `notice` (already safe HTML) first, the form while the coins do.
+std::string goodsBody(Call& call, Db& db, std::int64_t userId, std::int64_t now, const Goods& goods,
+                      const std::string& notice) {
+  const std::int64_t coins = coinsOf(db, userId);
+  std::string html = notice + "<p>兑换价格：" + std::to_string(goods.price) + " 金币</p><p>" +
+                     htmlEscape(goods.description) + "</p><p>我的金币：" + std::to_string(coins) + "</p>";
+  if (coins < goods.price) return html + "<p>金币不足，还差" + std::to_string(goods.price - coins) + "金币。</p>";
+  const std::string action = "/rest/3.0/goods/" + std::to_string(goods.id) + "/" + tokenQuery(call);
+  return html + "<form method=\"post\" action=\"" + htmlEscape(action) +
+         "\"><input type=\"hidden\" name=\"form_token\" value=\"" +
+         htmlEscape(issueFormToken(db, userId, exchangePurpose(goods), now)) +
+         "\"><button type=\"submit\">兑换</button></form><p>兑换后请到社区健康服务站出示兑换记录领取。</p>";
+}
+
 Reply goodsPage(Call& call, Context& ctx) {
-  struct Goods {
-    std::string name, html;
-  };
-  auto goods = ctx.store.transact([&](Db& db) -> std::optional<Goods> {
-    auto st = db.query("SELECT name, coin, description FROM goods WHERE id = ?", call.pathId("id"));
-    if (!st.step()) return std::nullopt;
-    return Goods{st.text(0), "<p>兑换价格：" + std::to_string(st.i64(1)) + " 金币</p><p>" + htmlEscape(st.text(2)) +
-                                 "</p>"};
-  });
+  const std::int64_t now = ctx.now();
+  auto goods = ctx.store.transact([&](Db& db) { return goodsOf(db, call.pathId("id")); });
   if (!goods) return missingPage();
   return userPage(goods->name, forUser(call, ctx, [&](Db& db, std::int64_t userId) {
-                    return goods->html + "<p>我的金币：" + std::to_string(coinsOf(db, userId)) +
-                           "</p><p>兑换请到社区健康服务站出示本页面。</p>";
+                    return goodsBody(call, db, userId, now, *goods, "");
                   }));
+}
+
+Reply exchange(Call& call, Context& ctx) {
+  const std::int64_t now = ctx.now();
+  auto goods = ctx.store.transact([&](Db& db) { return goodsOf(db, call.pathId("id")); });
+  if (!goods) return missingPage();
+  std::int64_t userId = 0, left = 0;
+  std::string refusal;
+  auto body = forUser(call, ctx, [&](Db& db, std::int64_t user) {
+    userId = user;
+    if (!consumeFormToken(db, call.param("form_token"), userId, exchangePurpose(*goods), now))
+      refusal = "这次兑换已经提交过了，请勿重复提交。";
+    else if (coinsOf(db, userId) < goods->price)
+      refusal = "金币不足，兑换失败。";
+    if (!refusal.empty()) return goodsBody(call, db, userId, now, *goods, "<p><b>" + refusal + "</b></p>");
+    addCoins(db, userId, -goods->price, "兑换" + goods->name, now);
+    db.query("INSERT INTO goods_exchanges (user_id, goods_id, coin, time) VALUES (?, ?, ?, ?)", userId, goods->id,
+             goods->price, now)
+        .run();
+    left = coinsOf(db, userId);
+    return "<p>已兑换" + htmlEscape(goods->name) + "，花费" + std::to_string(goods->price) + "金币。</p><p>我的金币：" +
+           std::to_string(left) + "</p><p>请到社区健康服务站出示兑换记录领取。</p>";
+  });
+  if (!body || !refusal.empty()) return userPage(goods->name, body);
+  ctx.log.write("exchange of user " + std::to_string(userId) + ": goods " + std::to_string(goods->id) + " for " +
+                std::to_string(goods->price) + " coins, " + std::to_string(left) + " left");
+  return userPage("兑换成功", body);
 }
 
 Reply exchangeRecords(Call& call, Context& ctx) {
@@ -138,6 +192,7 @@ void addCoinResource(Router& router) {
   router.page("/rest/3.0/goods/list/", shop);
   router.page("/rest/3.0/goods/records/", exchangeRecords);
   router.page("/rest/3.0/goods/{id}/", goodsPage);
+  router.form("/rest/3.0/goods/{id}/", exchange);
   router.page("/page/coin/gain_coin.html", gainCoinPage);
 }
 

@@ -1,8 +1,9 @@
 // Blood-pressure readings: the upload with its plausibility refusals, the history reply the meter
-// page charts, the hand-record page, and the demo user's sixty days of readings.
+// page charts, the hand-record page and its form, and the demo user's sixty days of readings.
 #include "Seed.h"
 #include "ServerHarness.h"
 
+#include <regex>
 #include <set>
 
 namespace bexo::server::testing {
@@ -23,7 +24,20 @@ class BloodPressure : public ServerHarness {
     return res ? res->body : "";
   }
   std::int64_t stored() { return scalar("SELECT COUNT(*) FROM bp_readings"); }
+  // What the hand page's form posts: its fields as a browser encodes them.
+  std::string record(const std::string& token, const std::string& formBody) {
+    auto res = client()->Post("/page/device/hand.html?token=" + percentEncode(token), formBody,
+                              "application/x-www-form-urlencoded");
+    EXPECT_TRUE(res && res->status == 200) << formBody;
+    return res ? res->body : "";
+  }
 };
+
+// The one-time token of the page's form ("" when it has none).
+std::string formTokenOf(const std::string& html) {
+  std::smatch m;
+  return std::regex_search(html, m, std::regex("name=\"form_token\" value=\"([0-9a-f]+)\"")) ? m[1].str() : "";
+}
 
 TEST_F(BloodPressure, ImplausibleReadingsAreRefusedWithAReason) {
   std::string token = tokenFor("13912345678");
@@ -90,12 +104,74 @@ TEST_F(BloodPressure, HandPageListsTheLatestReadingsAsText) {
   std::string html = page(token);
   EXPECT_NE(html.find("<title>手动录入</title>"), std::string::npos) << html;
   EXPECT_NE(html.find("05-07 08:00 收缩压 137 舒张压 86 mmHg 心率 73"), std::string::npos) << html;
-  EXPECT_EQ(html.find("<form"), std::string::npos);
+  // The form comes first: three labelled number fields and the save button.
+  EXPECT_LT(html.find("<form method=\"post\" action=\"/page/device/hand.html?token=" + token + "\">"),
+            html.find("最近的血压记录"));
+  for (const std::string name : {"hv", "lv", "hr"})
+    EXPECT_NE(html.find("<input type=\"number\" id=\"" + name + "\" name=\"" + name + "\""), std::string::npos) << name;
+  for (const std::string label : {">收缩压</label>", ">舒张压</label>", ">心率</label>", ">保存</button>"})
+    EXPECT_NE(html.find(label), std::string::npos) << label;
+  EXPECT_FALSE(formTokenOf(html).empty());
   for (const std::string& stranger : {std::string(""), std::string("nobody")}) {
     std::string hint = page(stranger);
     EXPECT_NE(hint.find("请先登录"), std::string::npos) << hint;
     EXPECT_EQ(hint.find("137"), std::string::npos);
+    EXPECT_EQ(hint.find("<form"), std::string::npos);
   }
+}
+
+TEST_F(BloodPressure, TheHandFormStoresAReadingOnceAndExplainsARefusal) {
+  std::string token = tokenFor("13912345678");
+  const struct {
+    std::string body, says;
+  } refused[] = {
+      {"hv=&lv=80&hr=70", "收缩压应为40到300之间的整数，请重新输入"},
+      {"hv=120.5&lv=80&hr=70", "收缩压应为40到300之间的整数"},
+      {"hv=+120&lv=80&hr=70", "收缩压应为40到300之间的整数"},  // a blank, as the form encodes it
+      {"hv=120&lv=201&hr=70", "舒张压应为20到200之间的整数"},
+      {"hv=120&lv=80&hr=7x", "心率应为20到250之间的整数"},
+      {"lv=80&hr=70", "收缩压应为40到300之间的整数"},
+      {"hv=90&lv=100&hr=70", "收缩压应高于舒张压，请重新输入"},
+  };
+  for (const auto& c : refused) {
+    std::string html = record(token, c.body + "&form_token=" + formTokenOf(page(token)));
+    EXPECT_NE(html.find(c.says), std::string::npos) << c.body << "\n" << html;
+    EXPECT_EQ(html.find("已保存"), std::string::npos) << c.body;
+    EXPECT_FALSE(formTokenOf(html).empty()) << "a fresh form to try again";
+  }
+  // What was typed comes back in the fields, escaped.
+  std::string echoed = record(token, "hv=%22%3E%3Cscript%3Ealert(1)%3C%2Fscript%3E&lv=80&hr=70&form_token=" +
+                                         formTokenOf(page(token)));
+  EXPECT_EQ(echoed.find("<script"), std::string::npos) << echoed;
+  EXPECT_NE(echoed.find("value=\"&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\""), std::string::npos) << echoed;
+  EXPECT_NE(echoed.find("id=\"lv\" name=\"lv\" inputmode=\"numeric\" placeholder=\"mmHg\" value=\"80\""),
+            std::string::npos);
+  EXPECT_EQ(stored(), 0);
+
+  const std::string formToken = formTokenOf(page(token));
+  std::string saved = record(token, "hv=128&lv=82&hr=70&form_token=" + formToken);
+  EXPECT_NE(saved.find("已保存：收缩压 128 舒张压 82 mmHg 心率 70 次/分"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("05-07 08:00 收缩压 128 舒张压 82 mmHg 心率 70 次/分"), std::string::npos);
+  EXPECT_EQ(stored(), 1);
+  EXPECT_EQ(history(token)["result"]["hv"], 128);
+
+  // The same form again (a double tap, a page sent again) stores nothing more; neither does a form
+  // without its token, one of another user, or an unknown user.
+  std::string again = record(token, "hv=128&lv=82&hr=70&form_token=" + formToken);
+  EXPECT_NE(again.find("请勿重复提交"), std::string::npos) << again;
+  EXPECT_NE(record(token, "hv=128&lv=82&hr=70").find("请勿重复提交"), std::string::npos);
+  std::string other = tokenFor("13912345679");
+  EXPECT_NE(record(other, "hv=128&lv=82&hr=70&form_token=" + formTokenOf(page(token))).find("请勿重复提交"),
+            std::string::npos);
+  std::string stranger = record("nobody", "hv=128&lv=82&hr=70&form_token=" + formTokenOf(page(token)));
+  EXPECT_NE(stranger.find("请先登录"), std::string::npos);
+  EXPECT_EQ(stored(), 1);
+
+  // A form older than a day has lapsed.
+  const std::string old = formTokenOf(page(token));
+  now_ += 24 * 3600 + 1;
+  EXPECT_NE(record(token, "hv=128&lv=82&hr=70&form_token=" + old).find("请勿重复提交"), std::string::npos);
+  EXPECT_EQ(stored(), 1);
 }
 
 TEST_F(BloodPressure, DemoUserHasTwoPlausibleReadingsADayForSixtyDays) {

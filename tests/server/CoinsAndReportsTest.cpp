@@ -3,6 +3,7 @@
 #include "ServerHarness.h"
 
 #include <regex>
+#include <thread>
 
 namespace bexo::server::testing {
 namespace {
@@ -32,6 +33,23 @@ class CoinsAndReports : public ServerHarness {
     EXPECT_EQ(res->status, 200) << target;
     return res->body;
   }
+
+  // The goods page's form posted as a browser posts it.
+  httplib::Result exchange(int goods, const std::string& formToken, const std::string& token = "") {
+    return client()->Post("/rest/3.0/goods/" + std::to_string(goods) + "/?token=" + (token.empty() ? token_ : token),
+                          "form_token=" + formToken, "application/x-www-form-urlencoded");
+  }
+  std::string exchanged(int goods, const std::string& formToken) {
+    auto res = exchange(goods, formToken);
+    EXPECT_TRUE(res && res->status == 200);
+    return res ? res->body : "";
+  }
+  std::string formTokenOn(const std::string& html) {
+    std::smatch m;
+    return std::regex_search(html, m, std::regex("name=\"form_token\" value=\"([0-9a-f]+)\"")) ? m[1].str() : "";
+  }
+  std::int64_t coins() { return scalar("SELECT coin FROM users WHERE phone = ?", std::string(seed::kDemoPhone)); }
+  std::int64_t exchanges() { return scalar("SELECT COUNT(*) FROM goods_exchanges"); }
 
   std::int64_t aio(const std::string& token) {
     return api("GET", "/rest/3.0/user/mine/", {{"token", token}})["result"]["aio"].get<std::int64_t>();
@@ -139,6 +157,76 @@ TEST_F(CoinsAndReports, TheShopListsGoodsWithTheirPagesForAKnownTokenOnly) {
   const std::string how = page("/page/coin/gain_coin.html");
   EXPECT_NE(how.find("<title>如何获得金币</title>"), std::string::npos);
   EXPECT_NE(how.find("100金币，每日最多1000金币"), std::string::npos);
+}
+
+TEST_F(CoinsAndReports, GoodsAreExchangedOnceForCoinsThatNeverGoBelowZero) {
+  // 260 coins: the 100-coin book's page offers the exchange, the 300-coin cup's does not.
+  const std::string book = page("/rest/3.0/goods/6/?token=" + token_);
+  EXPECT_NE(book.find("<form method=\"post\" action=\"/rest/3.0/goods/6/?token=" + token_ + "\">"),
+            std::string::npos)
+      << book;
+  EXPECT_NE(book.find(">兑换</button>"), std::string::npos);
+  const std::string cup = page("/rest/3.0/goods/1/?token=" + token_);
+  EXPECT_NE(cup.find("金币不足，还差40金币。"), std::string::npos) << cup;
+  EXPECT_EQ(cup.find("<form"), std::string::npos);
+  const std::int64_t before = exchanges();
+
+  const std::string bookForm = formTokenOn(book);
+  const std::string done = exchanged(6, bookForm);
+  EXPECT_NE(done.find("<title>兑换成功</title>"), std::string::npos) << done;
+  EXPECT_NE(done.find("已兑换健康食谱手册，花费100金币。"), std::string::npos);
+  EXPECT_NE(done.find("我的金币：160"), std::string::npos);
+  EXPECT_EQ(coins(), 160);
+  EXPECT_EQ(exchanges(), before + 1);
+  auto spent = api("GET", "/rest/3.0/incentive/consumption/", {{"token", token_}, {"pn", "0"}})["result"];
+  EXPECT_EQ(spent[0]["coin_title"], "兑换健康食谱手册");
+  EXPECT_EQ(spent[0]["item_coin"], -100);
+  EXPECT_EQ(page("/rest/3.0/goods/records/?token=" + token_).find("健康食谱手册：100 金币，2016-05-07 08:00"),
+            page("/rest/3.0/goods/records/?token=" + token_).find("健康食谱手册"));
+
+  // The same form again exchanges nothing, nor does one without its token or another goods' form.
+  for (const std::string& form : {bookForm, std::string(), formTokenOn(page("/rest/3.0/goods/5/?token=" + token_))}) {
+    const std::string again = exchanged(6, form);
+    EXPECT_NE(again.find("这次兑换已经提交过了，请勿重复提交。"), std::string::npos) << again;
+    EXPECT_NE(again.find("我的金币：160"), std::string::npos);
+  }
+  EXPECT_EQ(coins(), 160);
+  EXPECT_EQ(exchanges(), before + 1);
+
+  // Two forms of the towel (150) opened while the coins covered it: the second finds too few.
+  const std::string first = formTokenOn(page("/rest/3.0/goods/5/?token=" + token_));
+  const std::string second = formTokenOn(page("/rest/3.0/goods/5/?token=" + token_));
+  EXPECT_NE(exchanged(5, first).find("<title>兑换成功</title>"), std::string::npos);
+  EXPECT_EQ(coins(), 10);
+  const std::string refused = exchanged(5, second);
+  EXPECT_NE(refused.find("金币不足，兑换失败。"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("<form"), std::string::npos);
+  EXPECT_EQ(coins(), 10);
+  EXPECT_EQ(exchanges(), before + 2);
+
+  // Unknown goods and unknown users change nothing.
+  auto missing = exchange(999, first);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  auto stranger = exchange(6, formTokenOn(book), "nobody");
+  ASSERT_TRUE(stranger);
+  EXPECT_NE(stranger->body.find("请重新登录"), std::string::npos);
+  EXPECT_EQ(exchanges(), before + 2);
+}
+
+TEST_F(CoinsAndReports, OneFormSentTwiceAtOnceExchangesOnce) {
+  const std::string form = formTokenOn(page("/rest/3.0/goods/6/?token=" + token_));
+  const std::int64_t before = exchanges();
+  std::string replies[2];
+  std::thread a([&] { replies[0] = exchanged(6, form); });
+  std::thread b([&] { replies[1] = exchanged(6, form); });
+  a.join();
+  b.join();
+  EXPECT_EQ(exchanges(), before + 1);
+  EXPECT_EQ(coins(), seed::kDemoCoins - 100);
+  int succeeded = 0;
+  for (const auto& r : replies) succeeded += r.find("<title>兑换成功</title>") != std::string::npos;
+  EXPECT_EQ(succeeded, 1);
 }
 
 TEST_F(CoinsAndReports, ServingTheReportListMarksTheUsersReportsRead) {

@@ -31,6 +31,11 @@ TEST(QueryDecoding, DecodesEscapesAndKeepsPlus) {
   for (const Case& c : cases) EXPECT_EQ(parseQuery(c.query), c.expected) << c.query;
 }
 
+TEST(Escaping, AFormBodyReadsAPlusAsABlank) {
+  EXPECT_EQ(parseFormBody("a=1+2&b=%2B&c=%E4%B8%AD+x&d"),
+            (Params{{"a", "1 2"}, {"b", "+"}, {"c", "中 x"}, {"d", ""}}));
+}
+
 TEST(Escaping, PercentEncodeKeepsOnlyUnreserved) {
   EXPECT_EQ(percentEncode("AZaz09-._~"), "AZaz09-._~");
   EXPECT_EQ(percentEncode("!*'();:@&=+$,/?%#[] "), "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D%20");

@@ -16,10 +16,10 @@ TEST(Config, DefaultsPointAtTheLocalStandInUnlessTheEnvironmentSaysOtherwise) {
   if (!images || !*images) {
     EXPECT_EQ(net::imageHost(), "http://127.0.0.1:8360");
   }
-  // The stand-in serves the diet-content partner's documents too.
+  // The server serves the diet-content partner's documents too.
   const char* partner = std::getenv("BEXO_PARTNER");
   if (!partner || !*partner) {
-    EXPECT_EQ(net::partnerAddress(), "http://127.0.0.1:8360");
+    EXPECT_EQ(net::partnerAddress(), net::serverAddress());
   }
 }
 
@@ -28,6 +28,16 @@ TEST(Config, SettersOverride) {
   net::setImageHost("http://127.0.0.1:9998");
   EXPECT_EQ(net::serverAddress(), "http://127.0.0.1:9999");
   EXPECT_EQ(net::imageHost(), "http://127.0.0.1:9998");
+}
+
+TEST(Config, ThePartnerFollowsTheServerUntilGivenAnAddressOfItsOwn) {
+  const char* partner = std::getenv("BEXO_PARTNER");
+  if (partner && *partner) GTEST_SKIP() << "BEXO_PARTNER is set";
+  net::setServerAddress("http://127.0.0.1:9997");
+  EXPECT_EQ(net::partnerAddress(), "http://127.0.0.1:9997");
+  net::setPartnerAddress("http://127.0.0.1:9996");
+  net::setServerAddress("http://127.0.0.1:9995");
+  EXPECT_EQ(net::partnerAddress(), "http://127.0.0.1:9996");
 }
 
 TEST(Config, HostAndPortOfAnAddress) {

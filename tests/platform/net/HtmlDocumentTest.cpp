@@ -19,7 +19,7 @@ net::HtmlDocument parse(const std::string& html, const std::string& url = kPage)
 std::vector<std::string> texts(const net::HtmlDocument& doc) {
   std::vector<std::string> out;
   for (auto& b : doc.blocks)
-    if (b.kind != Kind::Image && b.kind != Kind::Rule) out.push_back(b.plainText());
+    if (b.kind != Kind::Image && b.kind != Kind::Rule && b.kind != Kind::Control) out.push_back(b.plainText());
   return out;
 }
 
@@ -265,6 +265,132 @@ TEST(HtmlDocument, PlainTextPages) {
   auto doc = net::plainTextDocument("first line\nsecond <b>not bold</b>\n\n\nnext paragraph\r\n", "http://h/t.txt");
   EXPECT_EQ(texts(doc), (std::vector<std::string>{"first line\nsecond <b>not bold</b>", "next paragraph"}));
   EXPECT_EQ(doc.title, "");
+}
+
+TEST(HtmlForms, ReadsEachKindOfControl) {
+  using Type = net::HtmlControl::Type;
+  struct Case {
+    std::string html;
+    Type type;
+    std::string name, value, label;
+    bool checked = false, disabled = false;
+  } cases[] = {
+      {"<input name=q>", Type::Text, "q", "", ""},
+      {"<input type=SEARCH name=q value=\"a\nb\">", Type::Text, "q", "ab", ""},  // one line
+      {"<input type=tel name=t value=1>", Type::Text, "t", "1", ""},
+      {"<input type=password name=p value=s>", Type::Password, "p", "s", ""},
+      {"<input type=number name=n value=12>", Type::Number, "n", "12", ""},
+      {"<input type=date name=d value=2026-03-04>", Type::Date, "d", "2026-03-04", ""},
+      {"<input type=hidden name=h value=\" x&amp;y \">", Type::Hidden, "h", " x&y ", ""},
+      {"<input type=checkbox name=c checked>", Type::Checkbox, "c", "on", "", true},
+      {"<input type=radio name=r value=2 disabled>", Type::Radio, "r", "2", "", false, true},
+      {"<label><input type=checkbox name=agree value=yes> 我  同意\n </label>", Type::Checkbox, "agree", "yes",
+       "我 同意"},
+      {"<input type=submit name=s value=保存>", Type::Submit, "s", "保存", "保存"},
+      {"<input type=submit>", Type::Submit, "", "", "提交"},
+      {"<input type=reset>", Type::Button, "", "", "重置"},
+      {"<button name=b value=v>  兑 <b>换</b> <script>x</script></button>", Type::Submit, "b", "v", "兑 换"},
+      {"<button type=button>看看</button>", Type::Button, "", "", "看看"},
+      {"<button></button>", Type::Submit, "", "", "提交"},
+      {"<select name=s><option>一</option></select>", Type::Select, "s", "", ""},
+  };
+  for (auto& c : cases) {
+    auto doc = parse("<form>" + c.html + "</form>");
+    ASSERT_EQ(doc.controls.size(), 1u) << c.html;
+    const net::HtmlControl& control = doc.controls[0];
+    EXPECT_EQ(control.type, c.type) << c.html;
+    EXPECT_EQ(control.name, c.name) << c.html;
+    EXPECT_EQ(control.value, c.value) << c.html;
+    EXPECT_EQ(control.label, c.label) << c.html;
+    EXPECT_EQ(control.checked, c.checked) << c.html;
+    EXPECT_EQ(control.disabled, c.disabled) << c.html;
+    // Every control but a hidden one is a block of its own.
+    std::size_t blocks = 0;
+    for (auto& b : doc.blocks) blocks += b.kind == Kind::Control && b.control == 0;
+    EXPECT_EQ(blocks, c.type == Type::Hidden ? 0u : 1u) << c.html;
+  }
+
+  for (const char* html : {"<input type=file name=f>", "<input type=image src=x.png>", "<input type=range name=r>",
+                           "<textarea name=t>text</textarea>"})
+    EXPECT_TRUE(parse(std::string("<form>") + html + "</form>").controls.empty()) << html;
+
+  auto field = parse("<form><input type=number name=hv id=hv placeholder=mmHg inputmode=Numeric readonly>");
+  ASSERT_EQ(field.controls.size(), 1u);
+  EXPECT_EQ(field.controls[0].id, "hv");
+  EXPECT_EQ(field.controls[0].placeholder, "mmHg");
+  EXPECT_EQ(field.controls[0].inputMode, "numeric");
+  EXPECT_TRUE(field.controls[0].readOnly);
+}
+
+TEST(HtmlForms, SelectOptions) {
+  auto doc = parse(
+      "<form><select name=s><optgroup label=g><option>  一 个 </option><option value=\"2\" selected>二"
+      "<option disabled value=\"\">三</optgroup><p>not an option</p></select><p>after</p>"
+      "<select name=t><option>x<input name=i><p>shown</p>");
+  ASSERT_EQ(doc.controls.size(), 3u);
+  const auto& options = doc.controls[0].options;
+  ASSERT_EQ(options.size(), 3u);
+  EXPECT_EQ(options[0].label, "一 个");
+  EXPECT_EQ(options[0].value, "一 个");  // no value: the text
+  EXPECT_FALSE(options[0].selected);
+  EXPECT_EQ(options[1].label, "二");
+  EXPECT_EQ(options[1].value, "2");
+  EXPECT_TRUE(options[1].selected);
+  EXPECT_EQ(options[2].value, "");
+  EXPECT_TRUE(options[2].disabled);
+  // A field ends a select that was left open.
+  EXPECT_EQ(doc.controls[1].options.size(), 1u);
+  EXPECT_EQ(doc.controls[2].name, "i");
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"after", "shown"}));
+}
+
+TEST(HtmlForms, FormsTheirActionsAndControlsOutsideThem) {
+  auto doc = parse(
+      "<p>before <button>plain</button></p><select><option>SECRET</option></select><input name=lost>"
+      "<form action=\"../save?x=1#top\" method=POST><p>收缩压</p><input name=hv>"
+      "<form action=/inner method=get><input name=inner></form>"  // a form inside a form is none
+      "<input name=after><form><label>Tick <input type=radio name=r> it<p>below</p></label></form>"
+      "<form action=\"  \" method=dialog></form><form action=\"javascript:go()\"></form>");
+  ASSERT_EQ(doc.forms.size(), 4u);
+  EXPECT_EQ(doc.forms[0].action, "http://example.com/save?x=1#top");
+  EXPECT_TRUE(doc.forms[0].post);
+  EXPECT_EQ(doc.forms[1].action, kPage);  // none given: the page's own
+  EXPECT_FALSE(doc.forms[1].post);
+  EXPECT_EQ(doc.forms[2].action, kPage);
+  EXPECT_EQ(doc.forms[3].action, "javascript:go()");
+
+  ASSERT_EQ(doc.controls.size(), 3u);
+  EXPECT_EQ(doc.controls[0].name, "hv");
+  EXPECT_EQ(doc.controls[1].name, "inner");
+  EXPECT_EQ(doc.controls[1].form, 0u);
+  EXPECT_EQ(doc.controls[2].form, 1u);
+  EXPECT_EQ(doc.controls[2].label, "it");  // a caption ends with its line
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"before plain", "收缩压", "Tick", "below"}));
+  EXPECT_EQ(doc.plainText().find("SECRET"), std::string::npos);
+
+  // The label stands before its field, in the order of the page.
+  std::vector<Kind> kinds;
+  for (auto& b : doc.blocks) kinds.push_back(b.kind);
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Paragraph, Kind::Paragraph, Kind::Control, Kind::Control,
+                                      Kind::Paragraph, Kind::Control, Kind::Paragraph}));
+}
+
+TEST(HtmlForms, ControlCountsAreBounded) {
+  std::string many = "<form>";
+  for (std::size_t i = 0; i < net::kMaxHtmlControls + 10; ++i) many += "<input type=hidden name=h>";
+  many += "<select name=s>";
+  for (std::size_t i = 0; i < 5; ++i) many += "<option>o";
+  auto doc = parse(many);
+  EXPECT_EQ(doc.controls.size(), net::kMaxHtmlControls);
+  EXPECT_TRUE(doc.truncated);
+
+  std::string options = "<form><select name=s>";
+  for (std::size_t i = 0; i < net::kMaxHtmlOptions + 10; ++i) options += "<option>o";
+  options += "</select><p>after</p>";
+  auto wide = parse(options);
+  ASSERT_EQ(wide.controls.size(), 1u);
+  EXPECT_EQ(wide.controls[0].options.size(), net::kMaxHtmlOptions);
+  EXPECT_EQ(texts(wide), (std::vector<std::string>{"after"}));
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include "NetTestSupport.h"
 #include "TempHome.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Date.h"
 #include "net/HTTPClient.h"
 #include "net/HtmlBlockView.h"
+#include "net/HtmlFormViews.h"
 #include "render/Bitmap.h"
 #include "ui/Application.h"
 #include "ui/ImageView.h"
+#include "ui/Keyboard.h"
 #include "ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,7 +106,10 @@ class WebViewTest : public ::testing::Test {
     rec = std::make_shared<Recorder>();
     web->setDelegate(rec);
   }
-  void TearDown() override { ui::Application::shared().reset(); }
+  void TearDown() override {
+    ui::Keyboard::shared().reset();
+    ui::Application::shared().reset();
+  }
 
   std::string url(const std::string& path) const { return server.baseUrl() + path; }
   void html(const std::string& path, const std::string& body, int status = 200,
@@ -148,6 +155,14 @@ class WebViewTest : public ::testing::Test {
   }
   static void tapAt(const ui::View* view, ui::Point local) {
     ui::Application::shared().tap(view->convertPointTo(local, nullptr));
+  }
+  static void tap(const ui::View* view) { tapAt(view, {view->bounds().width() / 2, view->bounds().height() / 2}); }
+  // The page's view of the control with that id (or name).
+  template <class T = ui::View>
+  T* control(const std::string& identifier) const {
+    for (auto& v : web->subviews())
+      if (v->identifier() == identifier) return dynamic_cast<T*>(v.get());
+    return nullptr;
   }
 
   TempHome home;
@@ -609,6 +624,245 @@ TEST_F(WebViewTest, LinksAreDrawnInTheLinkColour) {
   EXPECT_EQ(countNear(link->frame(), textColour), 0);
   EXPECT_GT(countNear(plain->frame(), textColour), 10);
   EXPECT_EQ(countNear(plain->frame(), linkColour), 0);
+}
+
+// A form posted to a server that set a cookie on the form page.
+const char* const kPostForm =
+    "<title>Form</title><form action=\"/save?from=page\" method=\"post\">"
+    "<input type=hidden name=form_token value=\"t&amp;1\">"
+    "<p>备注</p><input name=note id=note placeholder=\"写点什么\">"
+    "<p>收缩压</p><input type=number name=hv id=hv inputmode=numeric>"
+    "<input type=date name=day id=day>"
+    "<select name=city id=city><option value=bj>北京<option value=sh>上海</select>"
+    "<label><input type=checkbox name=agree id=agree> 同意</label>"
+    "<label><input type=radio name=sex value=1 id=male checked> 男</label>"
+    "<label><input type=radio name=sex value=2 id=female> 女</label>"
+    "<input type=submit name=go value=保存 id=go></form>";
+
+TEST_F(WebViewTest, APostedFormSendsItsEntriesWithThePagesCookiesAndTheReplyIsTheNextPage) {
+  struct Post {
+    std::string target, body, type, cookie;
+  };
+  std::mutex mutex;
+  std::vector<Post> posts;
+  std::atomic<int> formLoads{0};
+  nettest::LocalServer local([&](httplib::Server& s) {
+    s.Get("/form", [&](const httplib::Request&, httplib::Response& r) {
+      ++formLoads;
+      r.set_header("Set-Cookie", "sid=abc123; Path=/");
+      r.set_content(kPostForm, "text/html; charset=utf-8");
+    });
+    s.Post("/save", [&](const httplib::Request& q, httplib::Response& r) {
+      std::lock_guard lock(mutex);
+      posts.push_back({q.target, q.body, q.get_header_value("Content-Type"), q.get_header_value("Cookie")});
+      r.set_content("<title>Saved</title><p>已保存</p>", "text/html; charset=utf-8");
+    });
+  });
+  showInWindow();
+  web->loadRequest(local.url("/form"));
+  ASSERT_TRUE(waitForEnd());
+  auto* note = control<net::HtmlTextField>("note");
+  auto* hv = control<net::HtmlTextField>("hv");
+  auto* day = control<net::HtmlTextField>("day");
+  auto* city = control<net::HtmlSelectField>("city");
+  auto* agree = control<net::HtmlChoiceView>("agree");
+  auto* male = control<net::HtmlChoiceView>("male");
+  auto* female = control<net::HtmlChoiceView>("female");
+  auto* go = control<ui::Button>("go");
+  ASSERT_TRUE(note && hv && day && city && agree && male && female && go);
+  EXPECT_EQ(note->visibleText(), "写点什么");
+  EXPECT_EQ(agree->visibleText(), "同意");
+  EXPECT_EQ(go->currentTitle(), "保存");
+  EXPECT_EQ(city->text(), "北京");
+  EXPECT_EQ(hv->keyboardType(), ui::KeyboardType::NumberPad);
+  EXPECT_TRUE(male->isChecked());
+  EXPECT_GT(hv->frame().y(), blockShowing("收缩压")->frame().y());  // the label stands above its field
+
+  // Fields take what the keyboard types; the return key moves on to the next field.
+  tap(note);
+  EXPECT_TRUE(note->isFirstResponder());
+  EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+  EXPECT_EQ(note->returnKeyType(), ui::ReturnKeyType::Next);
+  ui::Keyboard::shared().type("有 空格&=");
+  ui::Keyboard::shared().pressReturn();
+  EXPECT_TRUE(hv->isFirstResponder());
+  ui::Keyboard::shared().type("128");
+  // The date comes from the wheels in the keyboard's place.
+  tap(day);
+  ASSERT_NE(day->datePicker(), nullptr);
+  EXPECT_EQ(day->inputView().get(), day->datePicker());
+  EXPECT_EQ(day->returnKeyType(), ui::ReturnKeyType::Go);
+  day->datePicker()->setDate(*fnd::makeDate(2026, 3, 4, 0, 0, 0, "UTC"));
+  day->datePicker()->sendActionsForControlEvents(ui::ControlEvents::ValueChanged);
+  EXPECT_EQ(day->text(), "2026-03-04");
+  // So does the option; typing changes nothing.
+  tap(city);
+  EXPECT_EQ(city->inputView().get(), city->picker());
+  ui::Keyboard::shared().type("x");
+  city->pickerViewDidSelectRow(*city->picker(), 1, 0);
+  EXPECT_EQ(city->text(), "上海");
+  tap(agree);
+  tap(female);
+  EXPECT_TRUE(agree->isChecked());
+  EXPECT_TRUE(female->isChecked());
+  EXPECT_FALSE(male->isChecked());
+  tap(female);  // a checked radio button stays checked
+  EXPECT_TRUE(female->isChecked());
+
+  tap(go);
+  EXPECT_FALSE(ui::Keyboard::shared().input());
+  ASSERT_EQ(rec->asks.size(), 2u);
+  EXPECT_EQ(rec->asks[1].url, local.url("/save?from=page"));
+  EXPECT_EQ(rec->asks[1].type, WebNavigationType::FormSubmitted);
+  ASSERT_TRUE(waitForEnd(2));
+  EXPECT_EQ(title(), "Saved");
+  EXPECT_EQ(web->url(), local.url("/save?from=page"));
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].target, "/save?from=page");
+    EXPECT_EQ(posts[0].body,
+              "form_token=t%261&note=%E6%9C%89+%E7%A9%BA%E6%A0%BC%26%3D&hv=128&day=2026-03-04&city=sh&agree=on"
+              "&sex=2&go=%E4%BF%9D%E5%AD%98");
+    EXPECT_EQ(posts[0].type, "application/x-www-form-urlencoded");
+    EXPECT_EQ(posts[0].cookie, "sid=abc123");
+  }
+
+  // Back is the form again, fetched afresh; forward and reload show the reply without posting it again.
+  ASSERT_TRUE(web->canGoBack());
+  web->goBack();
+  ASSERT_TRUE(waitForEnd(3));
+  EXPECT_EQ(title(), "Form");
+  EXPECT_EQ(formLoads, 2);
+  ASSERT_NE(control<net::HtmlTextField>("note"), nullptr);
+  EXPECT_EQ(control<net::HtmlTextField>("note")->text(), "");
+  web->goForward();
+  ASSERT_TRUE(waitForEnd(4));
+  EXPECT_EQ(title(), "Saved");
+  web->reload();
+  ASSERT_TRUE(waitForEnd(5));
+  EXPECT_EQ(title(), "Saved");
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(posts.size(), 1u);
+}
+
+TEST_F(WebViewTest, AGetFormPutsItsEntriesInTheQueryAndTheLastFieldsReturnKeySubmits) {
+  html("/find", "<title>Find</title><form action=\"/results?old=1#top\"><input name=q id=q>"
+                "<input type=number name=n id=n value=\" 2 \"></form>");
+  html("/results", "<title>Results</title>");
+  showInWindow();
+  load("/find");
+  tap(control("q"));
+  ui::Keyboard::shared().type("a b/中");
+  ui::Keyboard::shared().pressReturn();
+  ASSERT_TRUE(control<ui::TextField>("n")->isFirstResponder());
+  ui::Keyboard::shared().pressReturn();
+  ASSERT_EQ(rec->asks.size(), 2u);
+  EXPECT_EQ(rec->asks[1].type, WebNavigationType::FormSubmitted);
+  ASSERT_TRUE(waitForEnd(2));
+  EXPECT_EQ(title(), "Results");
+  EXPECT_EQ(server.lastRequest("GET", "/results")->target, "/results?q=a+b%2F%E4%B8%AD&n=2");
+  EXPECT_EQ(web->url(), url("/results?q=a+b%2F%E4%B8%AD&n=2#top"));
+  web->goBack();
+  ASSERT_TRUE(waitForEnd(3));
+  EXPECT_EQ(title(), "Find");
+}
+
+TEST_F(WebViewTest, ADoubleTapSubmitsOnceAndAFailedSubmissionCanBeTriedAgain) {
+  html("/goods", "<title>Goods</title><form method=post action=\"/exchange\">"
+                 "<input type=hidden name=form_token value=t1><button id=buy>兑换</button></form>");
+  server.on("POST", "/exchange", [](const FixtureServer::Request&) {
+    return FixtureServer::Reply{200, "text/html; charset=utf-8", "<title>Done</title>"};
+  });
+  server.hold("POST", "/exchange");
+  showInWindow();
+  load("/goods");
+  auto* buy = control<ui::Button>("buy");
+  ASSERT_NE(buy, nullptr);
+  tap(buy);
+  tap(buy);
+  EXPECT_TRUE(web->isSubmitting());
+  EXPECT_FALSE(buy->isEnabled());
+  ASSERT_TRUE(server.waitForHeld("POST", "/exchange", 1));
+  idle(0.3);
+  EXPECT_EQ(server.count("POST", "/exchange"), 1u);
+  EXPECT_EQ(rec->asks.size(), 2u);
+  server.unhold("POST", "/exchange");
+  ASSERT_TRUE(waitForEnd(2));
+  EXPECT_EQ(title(), "Done");
+  EXPECT_EQ(server.count("POST", "/exchange"), 1u);
+  EXPECT_EQ(server.lastRequest("POST", "/exchange")->body, "form_token=t1");
+
+  // A submission that fails leaves the form to be sent again.
+  web->goBack();
+  ASSERT_TRUE(waitForEnd(3));
+  server.setFault("POST", "/exchange", FixtureServer::Fault::Status500);
+  buy = control<ui::Button>("buy");
+  tap(buy);
+  ASSERT_TRUE(waitForEnd(4));
+  EXPECT_EQ(rec->error.statusCode, 500);
+  EXPECT_EQ(title(), "Goods");
+  EXPECT_FALSE(web->isSubmitting());
+  EXPECT_TRUE(buy->isEnabled());
+  server.setFault("POST", "/exchange", FixtureServer::Fault::None);
+  tap(buy);
+  ASSERT_TRUE(waitForEnd(5));
+  EXPECT_EQ(title(), "Done");
+  EXPECT_EQ(server.count("POST", "/exchange"), 3u);
+}
+
+TEST_F(WebViewTest, APostRedirectedBy303IsFetchedWithGetAndBy307PostedAgain) {
+  std::mutex mutex;
+  std::vector<std::string> seen;
+  nettest::LocalServer local([&](httplib::Server& s) {
+    s.Get("/form", [](const httplib::Request&, httplib::Response& r) {
+      r.set_content("<title>Form</title><form method=post action=/see-other><input name=a value=1>"
+                    "<input type=submit id=one></form><form method=post action=/temporary><input name=b value=2>"
+                    "<input type=submit id=two></form>",
+                    "text/html");
+    });
+    s.Post("/see-other", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/done", 303); });
+    s.Post("/temporary", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/again", 307); });
+    auto note = [&](const httplib::Request& q, httplib::Response& r) {
+      std::lock_guard lock(mutex);
+      seen.push_back(q.method + " " + q.path + " " + q.body);
+      r.set_content("<title>" + q.path + "</title>", "text/html");
+    };
+    s.Get("/done", note);
+    s.Post("/again", note);
+  });
+  showInWindow();
+  web->loadRequest(local.url("/form"));
+  ASSERT_TRUE(waitForEnd());
+  tap(control("one"));
+  ASSERT_TRUE(waitForEnd(2));
+  EXPECT_EQ(title(), "/done");
+  EXPECT_EQ(rec->asks.back().url, local.url("/done"));
+  web->goBack();
+  ASSERT_TRUE(waitForEnd(3));
+  tap(control("two"));
+  ASSERT_TRUE(waitForEnd(4));
+  EXPECT_EQ(title(), "/again");
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(seen, (std::vector<std::string>{"GET /done ", "POST /again b=2"}));
+}
+
+TEST_F(WebViewTest, AFocusedFieldIsScrolledAboveTheKeyboard) {
+  std::string page = "<title>Long</title>";
+  for (int i = 0; i < 40; ++i) page += "<p>line " + std::to_string(i) + "</p>";
+  html("/long", page + "<form><input name=low id=low></form>");
+  showInWindow();
+  load("/long");
+  auto* low = control<ui::TextField>("low");
+  ASSERT_NE(low, nullptr);
+  ASSERT_GT(low->convertRectTo(low->bounds(), nullptr).maxY(), 667);
+  ASSERT_TRUE(low->becomeFirstResponder());
+  const double keyboardTop = 667 - ui::Keyboard::kHeight;
+  EXPECT_EQ(web->contentInset().bottom, ui::Keyboard::kHeight);
+  EXPECT_LE(low->convertRectTo(low->bounds(), nullptr).maxY(), keyboardTop);
+  EXPECT_GE(low->convertRectTo(low->bounds(), nullptr).y(), 0);
+  low->resignFirstResponder();
+  EXPECT_EQ(web->contentInset().bottom, 0);
 }
 
 }  // namespace
