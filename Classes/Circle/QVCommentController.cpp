@@ -9,6 +9,7 @@
 #include "QVEmotionTextView.h"
 #include "QVHTTPSessionManager.h"
 #include "QVHealthCircleCell.h"
+#include "QVListReply.h"
 #include "QVMyTrendsController.h"
 #include "QVPerfectInfoController.h"
 #include "QVPraiseController.h"
@@ -258,8 +259,10 @@ void QVCommentController::getNewCommentData() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self || !QVDetailReply::accepted(reply, kPageFailure)) return;
-        const fnd::Json* result = fnd::member(reply, "result");
-        self->replaceLists(result ? *result : fnd::Json());
+        // No lists in the reply: failed like a dropped connection, not a post nobody answered.
+        const fnd::Json* result = QVListReply::object(reply);
+        if (!result) return ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
+        self->replaceLists(*result);
       },
       [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark); });
 }
@@ -313,8 +316,14 @@ void QVCommentController::getMoreCommentData() {
           if (self->footer_) self->footer_->endRefreshing();
           return;
         }
-        const fnd::Json* result = fnd::member(reply, "result");
-        auto more = QVCommentModel::arrayFromJson(result ? *result : fnd::Json());
+        const fnd::Json* rows = QVListReply::rows(reply);
+        if (!rows) {
+          // No list is no last page: failed like a dropped connection.
+          if (self->footer_) self->footer_->endRefreshing();
+          --self->page;
+          return ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
+        }
+        auto more = QVCommentModel::arrayFromJson(*rows);
         if (more.empty()) {
           if (self->footer_) self->footer_->endRefreshingWithNoMoreData();
           return;
