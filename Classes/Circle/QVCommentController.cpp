@@ -9,6 +9,7 @@
 #include "QVEmotionTextView.h"
 #include "QVHTTPSessionManager.h"
 #include "QVHealthCircleCell.h"
+#include "QVListReply.h"
 #include "QVMyTrendsController.h"
 #include "QVPerfectInfoController.h"
 #include "QVPraiseController.h"
@@ -262,8 +263,13 @@ void QVCommentController::getNewCommentData() {
           self->sentComment_.reset();
           return;
         }
-        const fnd::Json* result = fnd::member(reply, "result");
-        self->replaceLists(result ? *result : fnd::Json());
+        // No lists in the reply: failed like a dropped connection, not a post nobody answered.
+        const fnd::Json* result = QVListReply::object(reply);
+        if (!result) {
+          self->sentComment_.reset();
+          return ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
+        }
+        self->replaceLists(*result);
       },
       [weakSelf](const net::TaskPtr&, const net::Error&) {
         if (auto self = weakSelf.lock()) self->sentComment_.reset();
@@ -351,8 +357,15 @@ void QVCommentController::getMoreCommentData() {
           if (self->footer_) self->footer_->endRefreshing();
           return;
         }
-        const fnd::Json* result = fnd::member(reply, "result");
-        auto more = QVCommentModel::arrayFromJson(result ? *result : fnd::Json());
+        const fnd::Json* rows = QVListReply::rows(reply);
+        if (!rows) {
+          // No list is no last page: failed like a dropped connection.
+          self->sentComment_.reset();
+          if (self->footer_) self->footer_->endRefreshing();
+          --self->page;
+          return ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
+        }
+        auto more = QVCommentModel::arrayFromJson(*rows);
         if (more.empty()) {
           self->sentComment_.reset();
           if (self->footer_) self->footer_->endRefreshingWithNoMoreData();

@@ -5,6 +5,7 @@
 #include "QVCircleReply.h"
 #include "QVHTTPSessionManager.h"
 #include "QVHealthBasicController.h"
+#include "QVListReply.h"
 #include "QVNotiListController.h"
 #include "QVNotiView.h"
 #include "QVPerfectInfoController.h"
@@ -87,11 +88,16 @@ void QVHealthCircleController::getCircleData() {
           QVCircleReply::showRefusal(reply, "您的网络不给力");
           return failed();
         }
+        const fnd::Json* circles = QVListReply::rows(reply);
+        if (!circles) {
+          ui::ProgressHUD::showError("您的网络不给力", ui::ProgressHUDMaskType::Dark);
+          return failed();
+        }
         auto self = weakSelf.lock();
         if (!self) return;
         self->loadingCircles_ = false;
         self->circlesFailed_ = false;
-        self->titilesArray = QVCircleModel::arrayFromJson(QVCircleReply::resultArray(reply));
+        self->titilesArray = QVCircleModel::arrayFromJson(*circles);
         self->ChildCount = int64_t(self->titilesArray.size());
         if (self->titilesArray.empty()) return;
         self->reloadData();

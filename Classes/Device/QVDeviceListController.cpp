@@ -5,6 +5,7 @@
 #include "QVDeviceInfoController.h"
 #include "QVDeviceListCell.h"
 #include "QVHTTPSessionManager.h"
+#include "QVListReply.h"
 #include "QVTaskReplyStatus.h"
 #include "UIColorExtension.h"
 #include "ui/Application.h"
@@ -91,6 +92,8 @@ void QVDeviceListController::applyListReply(const fnd::Json& reply) {
     if (auto msg = fnd::textValue(reply, "msg"); !msg.empty()) ui::ProgressHUD::showError(msg, ui::ProgressHUDMaskType::Black);
     return;
   }
+  // No list is no proof of no partners: the table keeps them, as after a dropped connection.
+  if (!QVListReply::rows(reply)) return ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Black);
   DeviceGroupArray = QVDeviceGroup::groupsOfListReply(reply);
   if (tableView) tableView->reloadData();
 }

@@ -5,6 +5,7 @@
 #include "QVHealthAssistantCell.h"
 #include "QVHealthListDetailController.h"
 #include "QVIntegralMessageList.h"
+#include "QVListReply.h"
 #include "ui/NavigationController.h"
 #include "widgets/GifIndicator.h"
 #include "widgets/ProgressHUD.h"
@@ -12,13 +13,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace {
 
 bool accepted(const fnd::Json& reply) { return reply.is_object() && fnd::intValue(reply, "status") == 0; }
 
-std::vector<std::shared_ptr<QVIntegralMessageList>> noticesOf(const fnd::Json& reply) {
-  const fnd::Json* result = fnd::member(reply, "result");
-  return QVIntegralMessageList::arrayFromJson(result ? *result : fnd::Json());
+// None when the reply brought no list: a failed page, never an empty one.
+std::optional<std::vector<std::shared_ptr<QVIntegralMessageList>>> noticesOf(const fnd::Json& reply) {
+  const fnd::Json* rows = QVListReply::rows(reply);
+  if (!rows) return std::nullopt;
+  return QVIntegralMessageList::arrayFromJson(*rows);
 }
 
 void showBusyServer() { ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark); }
@@ -65,7 +70,9 @@ void QVHealthAssistantController::theRequestInterfaceOfhealthAssistantList() {
         ui::GifIndicator::dismiss();
         auto self = weakSelf.lock();
         if (!self || !accepted(reply)) return;
-        self->healthMessageListArray = noticesOf(reply);
+        auto got = noticesOf(reply);
+        if (!got) return showBusyServer();
+        self->healthMessageListArray = std::move(*got);
         self->page = 0;
         self->tableView()->reloadData();
       },
@@ -91,8 +98,13 @@ void QVHealthAssistantController::RequestMoreInterfaceOfhealthAssistantList() {
         auto self = weakSelf.lock();
         if (!self) return;
         if (!accepted(reply)) return failed();
+        auto got = noticesOf(reply);
+        if (!got) {
+          showBusyServer();
+          return failed();
+        }
+        auto& more = *got;
         auto footer = ui::RefreshFooter::of(*self->tableView());
-        auto more = noticesOf(reply);
         if (more.empty()) {
           if (footer) footer->endRefreshingWithNoMoreData();
           return;

@@ -2,6 +2,7 @@
 
 #include "QVAccount.h"
 #include "QVHTTPSessionManager.h"
+#include "QVListReply.h"
 #include "QVMesInfoCell.h"
 #include "QVMessInfoModel.h"
 #include "UIColorExtension.h"
@@ -104,8 +105,13 @@ void QVMesInformationController::infoListRequestWithPage(const std::string& page
         auto self = weakSelf.lock();
         if (!self) return;
         if (!reply.is_object() || fnd::intValue(reply, "status") != 0) return self->pageFailed();
-        const fnd::Json* result = fnd::member(reply, "result");
-        auto more = QVMessInfoModel::arrayFromJson(result ? *result : fnd::Json());
+        const fnd::Json* rows = QVListReply::rows(reply);
+        if (!rows) {
+          // No list is no last page: failed like a dropped connection.
+          ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark);
+          return self->pageFailed();
+        }
+        auto more = QVMessInfoModel::arrayFromJson(*rows);
         auto footer = ui::RefreshFooter::of(*self->tableView());
         if (more.empty()) {
           if (footer) footer->endRefreshingWithNoMoreData();

@@ -5,6 +5,7 @@
 #include "QVAccount.h"
 #include "QVDetailReply.h"
 #include "QVHTTPSessionManager.h"
+#include "QVListReply.h"
 #include "QVMyTrendsController.h"
 #include "QVPraiseCell.h"
 #include "UIColorExtension.h"
@@ -67,8 +68,8 @@ void QVPraiseController::requestMorePraiseData() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (!QVDetailReply::accepted(reply)) {
-          // Refused: the same page is asked again next time.
+        if (!QVDetailReply::accepted(reply) || !QVListReply::rows(reply)) {
+          // Refused, or no list (which is no last page): the same page is asked again next time.
           --self->page;
           if (self->footer_) self->footer_->endRefreshing();
           return;

@@ -11,6 +11,7 @@
 #include "QVCommentController.h"
 #include "QVHTTPSessionManager.h"
 #include "QVHealthCircleCell.h"
+#include "QVListReply.h"
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
 #include "widgets/PullToRefresh.h"
@@ -90,7 +91,13 @@ void QVCirclePager::takePage(const fnd::Json& reply, bool next) {
     if (next) endRefreshing(true);
     return QVCircleReply::showRefusal(reply);
   }
-  const fnd::Json posts = QVCircleReply::resultArray(reply);
+  // No list in the reply: failed like a dropped connection, the rows stay and paging goes on.
+  const fnd::Json* rows = QVListReply::rows(reply);
+  if (!rows) {
+    if (next) endRefreshing(true);
+    return;
+  }
+  const fnd::Json& posts = *rows;
   if (next && posts.empty()) {
     if (auto footer = ui::RefreshFooter::of(*tableView())) footer->endRefreshingWithNoMoreData();
     return;

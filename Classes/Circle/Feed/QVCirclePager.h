@@ -4,7 +4,8 @@
 // and lets paging go on again; a next page asks for the posts after the cursor and an empty one
 // ends paging. Only the reply of the request sent last is used (the stale-reply guard compares the
 // parameters object by identity), and only with status 0: a refusal shows its "msg" and changes
-// nothing. A deleted post leaves every list that shows it, found by its id.
+// nothing, and a reply without a list changes nothing either (it ends no paging). A deleted post
+// leaves every list that shows it, found by its id.
 #include <memory>
 #include <optional>
 #include <string>

@@ -10,6 +10,7 @@
 #include "QVCircleModel.h"
 #include "QVCircleReply.h"
 #include "QVHTTPSessionManager.h"
+#include "QVListReply.h"
 #include "QVMineController.h"
 #include "QVMyTrendsHeaderView.h"
 #include "QVUserInfoController.h"
@@ -135,7 +136,10 @@ void QVMyTrendsController::loadTitleData() {
         if (!self) return;
         // A refusal is not "no circles": the header stays with the server's word.
         if (!QVCircleReply::succeeded(reply)) return QVCircleReply::showRefusal(reply, "您的网络不给力");
-        self->titleArray_ = QVMineTitle::arrayFromJson(QVCircleReply::resultArray(reply));
+        // No list is no proof of no posts: the header stays alone, as after a dropped connection.
+        const fnd::Json* circles = QVListReply::rows(reply);
+        if (!circles) return ui::ProgressHUD::showError("您的网络不给力", ui::ProgressHUDMaskType::Black);
+        self->titleArray_ = QVMineTitle::arrayFromJson(*circles);
         if (self->titleArray_.empty())
           self->showEmptyView();
         else

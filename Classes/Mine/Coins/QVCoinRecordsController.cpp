@@ -4,6 +4,7 @@
 #include "QVBindingWebController.h"
 #include "QVConvertShoppingController.h"
 #include "QVHTTPSessionManager.h"
+#include "QVListReply.h"
 #include "UIColorExtension.h"
 #include "energyCell.h"
 #include "net/Config.h"
@@ -14,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace {
 
 constexpr const char* kNoMoreTitle = "最后一页～";
@@ -22,9 +25,11 @@ bool accepted(const fnd::Json& reply) {
   return reply.is_object() && fnd::member(reply, "status") && fnd::intValue(reply, "status") == 0;
 }
 
-std::vector<QVRecordModel> recordsOf(const fnd::Json& reply) {
-  const fnd::Json* result = fnd::member(reply, "result");
-  return result ? QVRecordModel::arrayFromJson(*result) : std::vector<QVRecordModel>{};
+// None when the reply brought no list: a failed page, never an empty one.
+std::optional<std::vector<QVRecordModel>> recordsOf(const fnd::Json& reply) {
+  const fnd::Json* rows = QVListReply::rows(reply);
+  if (!accepted(reply) || !rows) return std::nullopt;
+  return QVRecordModel::arrayFromJson(*rows);
 }
 
 ui::RefreshHeader* headerOf(const std::shared_ptr<ui::TableView>& t) { return t ? ui::RefreshHeader::of(*t) : nullptr; }
@@ -103,8 +108,8 @@ void QVCoinRecordsController::firstPage(List list) {
       [weakSelf, list](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (accepted(reply))
-          self->showFirstPage(list, recordsOf(reply));
+        if (auto got = recordsOf(reply))
+          self->showFirstPage(list, std::move(*got));
         else
           self->firstPageFailed(list);
       },
@@ -156,8 +161,9 @@ void QVCoinRecordsController::nextPage(List list) {
       [weakSelf, list](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (!accepted(reply)) return self->nextPageFailed(list);
-        auto more = recordsOf(reply);
+        auto got = recordsOf(reply);
+        if (!got) return self->nextPageFailed(list);
+        auto& more = *got;
         auto t = self->table(list);
         if (more.empty()) {
           if (auto* footer = footerOf(t)) footer->endRefreshingWithNoMoreData();

@@ -3,19 +3,24 @@
 #include "QVAccount.h"
 #include "QVHTTPSessionManager.h"
 #include "QVIntegralMessageList.h"
+#include "QVListReply.h"
 #include "widgets/GifIndicator.h"
 #include "widgets/ProgressHUD.h"
 #include "widgets/PullToRefresh.h"
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace {
 
 bool accepted(const fnd::Json& reply) { return reply.is_object() && fnd::intValue(reply, "status") == 0; }
 
-std::vector<std::shared_ptr<QVIntegralMessageList>> noticesOf(const fnd::Json& reply) {
-  const fnd::Json* result = fnd::member(reply, "result");
-  return QVIntegralMessageList::arrayFromJson(result ? *result : fnd::Json());
+// None when the reply brought no list: a failed page, never an empty one.
+std::optional<std::vector<std::shared_ptr<QVIntegralMessageList>>> noticesOf(const fnd::Json& reply) {
+  const fnd::Json* rows = QVListReply::rows(reply);
+  if (!rows) return std::nullopt;
+  return QVIntegralMessageList::arrayFromJson(*rows);
 }
 
 void showBusyServer() { ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark); }
@@ -59,7 +64,9 @@ void QVNoticeListController::requestFirstPage() {
         ui::GifIndicator::dismiss();
         auto self = weakSelf.lock();
         if (!self || !accepted(reply)) return;
-        self->notices_ = noticesOf(reply);
+        auto got = noticesOf(reply);
+        if (!got) return showBusyServer();
+        self->notices_ = std::move(*got);
         self->page = 0;
         self->tableView()->reloadData();
       },
@@ -85,8 +92,13 @@ void QVNoticeListController::requestNextPage() {
         auto self = weakSelf.lock();
         if (!self) return;
         if (!accepted(reply)) return self->nextPageFailed();
+        auto got = noticesOf(reply);
+        if (!got) {
+          showBusyServer();
+          return self->nextPageFailed();
+        }
+        auto& more = *got;
         auto footer = ui::RefreshFooter::of(*self->tableView());
-        auto more = noticesOf(reply);
         if (more.empty()) {
           if (footer) footer->endRefreshingWithNoMoreData();
           return;

@@ -1,8 +1,8 @@
 #pragma once
 // What the message centre's notice lists share: the notices of one type from GET
 // "/rest/3.0/notice/", one row each, the first page when the view loads (with the loading
-// indicator) and the next ones from the list's footer. A page that fails, by transport or by
-// status, is asked for again by the next load; only a transport failure says "服务器繁忙".
+// indicator) and the next ones from the list's footer. A page that fails, by transport, by
+// status or by bringing no list, is asked for again by the next load; only a refusal says nothing.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -3,6 +3,7 @@
 #include "QVAccount.h"
 #include "QVConvertShoppingController.h"
 #include "QVHTTPSessionManager.h"
+#include "QVListReply.h"
 #include "QVMesInformationController.h"
 #include "QVMyGoldController.h"
 #include "QVScrollViewInfoController.h"
@@ -132,7 +133,8 @@ void QVNewTaskViewController::createTaskTableView() {
   taskTableView->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));
   taskTableView->setDelegate(ui::DelegateRef<ui::TableViewDelegate>(this));
   taskTableView->setTableHeaderView(topView);
-  taskTableView->setTableFooterView(bottomView);
+  // The placeholder waits for a reply that lists no tasks: a load that fails must not say so.
+  taskTableView->setTableFooterView(std::make_shared<ui::View>());
   view()->addSubview(taskTableView);
 }
 
@@ -232,7 +234,8 @@ void QVNewTaskViewController::getUsingDeviceRequest() {
 }
 
 void QVNewTaskViewController::applyTaskReply(const fnd::Json& reply) {
-  if (QVTaskReplyStatus::succeeded(reply)) {
+  // A reply without its task list is a failed load, not a user without tasks.
+  if (QVTaskReplyStatus::succeeded(reply) && QVListReply::rows(reply, "tasks")) {
     taskTableView->setTableFooterView(std::make_shared<ui::View>());
     auto result = UserTasksReply::fromResult(resultOf(reply));  // stores "total_coin"
     scrollArray = std::move(result.banners);

@@ -2,6 +2,7 @@
 
 #include "QVAccount.h"
 #include "QVHTTPSessionManager.h"
+#include "QVListReply.h"
 #include "QVRemindController.h"
 #include "QVRemindNotification.h"
 #include "QVRemindRequest.h"
@@ -108,6 +109,9 @@ void QVRemindListController::loadReminds() {
         ui::GifIndicator::dismiss();
         // A refusal keeps the rows shown.
         if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "查询失败");
+        // No list is no proof of no reminders: the rows stay, as after a dropped connection.
+        if (!QVListReply::rows(reply))
+          return ui::ProgressHUD::showError("查询失败", ui::ProgressHUDMaskType::Dark);
         auto self = weakSelf.lock();
         if (!self) return;
         self->remindListArray.clear();

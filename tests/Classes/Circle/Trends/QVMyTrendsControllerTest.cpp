@@ -130,7 +130,8 @@ TEST_F(QVMyTrendsControllerTest, CirclesReplyDecidesTabsEmptyViewOrMessage) {
       {"circles", 21, cw::userCircles(), 3, "", ""},
       {"none, own", cw::kMyUserId, cw::ok(json::array()), 0, "您还没有发布过健康动态 ~", ""},
       {"none, other", 21, cw::ok(json::array()), 0, "TA还没有发布过健康动态 ~", ""},
-      {"result not an array", 21, cw::ok(json::object()), 0, "TA还没有发布过健康动态 ~", ""},
+      // A reply without a list is a failed load, not a user without posts.
+      {"result not an array", 21, cw::ok(json::object()), 0, "", "您的网络不给力"},
       // A refusal is not an empty list: the header stays with the server's word.
       {"refused", 21, cw::refused("用户不存在"), 0, "", "用户不存在"},
   };

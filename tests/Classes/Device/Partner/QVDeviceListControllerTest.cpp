@@ -177,10 +177,19 @@ TEST_F(QVDeviceListControllerTest, AFailedLoadSaysSoAndARefusalKeepsWhatTheTable
   EXPECT_FALSE(ui::GifIndicator::isShowing());
   clearMessage();
 
-  // A reply the server did make, but with no groups, empties the table.
+  // A reply without a list of groups failed: the table keeps them and says so.
   server.on("GET", kListPath, envelope(nlohmann::json::object()));
   list->loadData();
   ASSERT_TRUE(server.waitForRequests("GET", kListPath, 3));
+  settleNetwork();
+  EXPECT_EQ(list->tableView->numberOfSections(), 3);
+  EXPECT_EQ(hudText(), "网络不给力");
+  clearMessage();
+
+  // An empty list of groups empties the table.
+  server.on("GET", kListPath, envelope(nlohmann::json::array()));
+  list->loadData();
+  ASSERT_TRUE(server.waitForRequests("GET", kListPath, 4));
   settleNetwork();
   EXPECT_EQ(list->tableView->numberOfSections(), 0);
   EXPECT_EQ(hudText(), "");

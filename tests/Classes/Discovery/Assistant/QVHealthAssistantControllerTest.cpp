@@ -142,7 +142,7 @@ TEST_F(QVHealthAssistantControllerTest, AFirstPageThatBringsNothingLeavesAnEmpty
   };
   const std::vector<Case> cases = {
       {"empty result", ok(json::array()), FixtureServer::Fault::None, ""},
-      {"result no array", ok(json::object()), FixtureServer::Fault::None, ""},
+      {"result no array", ok(json::object()), FixtureServer::Fault::None, "服务器繁忙"},
       {"refused", refused(), FixtureServer::Fault::None, ""},
       {"transport failure", ok(notices(0, 10)), FixtureServer::Fault::Drop, "服务器繁忙"},
   };

@@ -176,7 +176,7 @@ TEST_F(QVMesInformationControllerTest, AFirstPageThatBringsNothingLeavesAnEmptyL
   };
   const std::vector<Case> cases = {
       {"empty result", ok(json::array()), FixtureServer::Fault::None, "", ui::RefreshState::NoMoreData},
-      {"result no array", ok(json::object()), FixtureServer::Fault::None, "", ui::RefreshState::NoMoreData},
+      {"result no array", ok(json::object()), FixtureServer::Fault::None, "服务器繁忙", ui::RefreshState::Idle},
       {"refused", refused(), FixtureServer::Fault::None, "", ui::RefreshState::Idle},
       {"transport failure", ok(messages(0, 10)), FixtureServer::Fault::Drop, "服务器繁忙", ui::RefreshState::Idle},
   };

@@ -51,15 +51,16 @@ class QVNewTaskViewControllerTest : public TaskHomeTest {
   }
 };
 
-TEST_F(QVNewTaskViewControllerTest, BeforeAnyReplyShowsThePlaceholderAndAnOpenSignIn) {
+TEST_F(QVNewTaskViewControllerTest, BeforeAnyReplyShowsNoPlaceholderAndAnOpenSignIn) {
   server.setFault("GET", kTasks, Fault::Drop);
   showHomeAndSettle();
   EXPECT_EQ(home->title(), "任务");
   EXPECT_EQ(signText(), "签到+5");
   EXPECT_TRUE(signOpen());
-  EXPECT_TRUE(placeholderShown());
-  EXPECT_TRUE(headless->findText("您还没有领取任务哦~"));
-  EXPECT_TRUE(headless->findText("马上领取"));
+  // Only a reply can say the user has no tasks.
+  EXPECT_FALSE(placeholderShown());
+  EXPECT_FALSE(headless->findText("您还没有领取任务哦~"));
+  EXPECT_FALSE(headless->findText("马上领取"));
   for (const char* name : {"任务库", "有奖活动", "我的金币", "兑换商城"}) EXPECT_TRUE(headless->findText(name)) << name;
   EXPECT_EQ(home->taskTableView->tableHeaderView()->height(), 249);
   EXPECT_FALSE(home->taskSin);

@@ -1,0 +1,99 @@
+// The coins page's two record lists under faulty replies: a failed page is no empty list and no
+// last page. The lists keep their records, the spend list never says "暂无消费记录哦~" for it, the
+// earn list's footer never reads "最后一页～" for it, and nothing is said (the page is silent about
+// failures).
+#include "FaultyReplies.h"
+#include "QVAccount.h"
+#include "QVMyGoldController.h"
+#include "ScreenTestHost.h"
+#include "net/Config.h"
+#include "widgets/ProgressHUD.h"
+#include "widgets/PullToRefresh.h"
+
+namespace {
+
+using nlohmann::json;
+
+class CoinRecordsFailedLoadTest : public ScreenTestHost, public ::testing::WithParamInterface<FaultyReply> {
+ protected:
+  void prepare() override {
+    net::setServerAddress(server.baseUrl());
+    QVAccount::accountWithDict({{"token", "tokG"}, {"user_id", 10001}})->save();
+    serveRecords(QVCoinRecordsController::kEarnPath, 10);
+    serveRecords(QVCoinRecordsController::kSpendPath, 3);
+  }
+  void TearDown() override {
+    gold.reset();
+    ScreenTestHost::TearDown();
+  }
+  // Every page of the list holds `n` records.
+  void serveRecords(const char* path, int n) {
+    json records = json::array();
+    for (int k = 1; k <= n; ++k)
+      records.push_back(
+          {{"coin_title", "记录" + std::to_string(k)}, {"item_coin", k}, {"record_time", "20160512"}});
+    server.setFault("GET", path, FixtureServer::Fault::None);
+    server.on("GET", path, json{{"status", 0}, {"msg", ""}, {"result", records}});
+  }
+  void serveFault(const char* path) { serveFaulty(server, "GET", path, GetParam(), ResultKind::Array); }
+
+  void open() {
+    gold = std::make_shared<QVMyGoldController>();
+    nav->pushViewController(gold, true);
+    runFor(0.5);
+    settle();
+  }
+  std::shared_ptr<ui::TableView> earn() const { return gold->gainRecordTableView.lock(); }
+  std::shared_ptr<ui::TableView> spend() const { return gold->consumeRecordTableView.lock(); }
+  void pullDown(const std::shared_ptr<ui::TableView>& t) {
+    ui::RefreshHeader::of(*t)->beginRefreshing();
+    settle();
+    EXPECT_FALSE(ui::RefreshHeader::of(*t)->isRefreshing());
+  }
+  bool spendSaysEmpty() const {
+    auto footer = spend()->tableFooterView();
+    return footer && footer->identifier() == "emptyLabel";
+  }
+
+  std::shared_ptr<QVMyGoldController> gold;
+};
+
+TEST_P(CoinRecordsFailedLoadTest, FailedFirstPagesAreNoEmptyLists) {
+  serveFault(QVCoinRecordsController::kEarnPath);
+  serveFault(QVCoinRecordsController::kSpendPath);
+  open();
+  EXPECT_EQ(earn()->numberOfRowsInSection(0), 0);
+  EXPECT_EQ(spend()->numberOfRowsInSection(0), 0);
+  EXPECT_FALSE(spendSaysEmpty());
+  gold->consumeRecordBtnClick();
+  headless->settle();
+  EXPECT_FALSE(headless->findText(QVCoinRecordsController::kEmptySpendText));
+  EXPECT_FALSE(ui::ProgressHUD::isVisible());
+}
+
+TEST_P(CoinRecordsFailedLoadTest, AFailedReloadKeepsTheRecordsAndAFailedPageIsNoLastPage) {
+  open();
+  ASSERT_EQ(earn()->numberOfRowsInSection(0), 10);
+  ASSERT_EQ(spend()->numberOfRowsInSection(0), 3);
+
+  serveFault(QVCoinRecordsController::kEarnPath);
+  serveFault(QVCoinRecordsController::kSpendPath);
+  pullDown(spend());
+  pullDown(earn());
+  EXPECT_EQ(spend()->numberOfRowsInSection(0), 3);
+  EXPECT_EQ(earn()->numberOfRowsInSection(0), 10);
+  EXPECT_FALSE(spendSaysEmpty());
+
+  auto* footer = ui::RefreshFooter::of(*earn());
+  ASSERT_FALSE(footer->isHidden());
+  footer->beginRefreshing();
+  settle();
+  EXPECT_EQ(earn()->numberOfRowsInSection(0), 10);
+  EXPECT_EQ(footer->state(), ui::RefreshState::Idle);
+  EXPECT_EQ(gold->page, 0) << "the same page is asked for again";
+  EXPECT_FALSE(ui::ProgressHUD::isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CoinRecordsFailedLoadTest, ::testing::ValuesIn(faultyReplies()), faultyReplyName);
+
+}  // namespace

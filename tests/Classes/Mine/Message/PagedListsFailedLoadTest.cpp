@@ -1,0 +1,143 @@
+// The paged lists that say "服务器繁忙" when a page fails (the message list, the message centre's
+// three notice lists and the health assistant), each under every faulty reply: a failed page
+// says so once, empties nothing and ends no paging, and the same page is asked for again.
+#include "FaultyReplies.h"
+#include "QVAccount.h"
+#include "QVActivityNoticeController.h"
+#include "QVHealthAssistantController.h"
+#include "QVIntegralDetailController.h"
+#include "QVMesInformationController.h"
+#include "QVSystemMessageController.h"
+#include "ScreenTestHost.h"
+#include "net/Config.h"
+#include "widgets/GifIndicator.h"
+#include "widgets/ProgressHUD.h"
+#include "widgets/PullToRefresh.h"
+
+#include <functional>
+#include <tuple>
+
+namespace {
+
+using nlohmann::json;
+
+struct PagedList {
+  const char* name;
+  const char* path;
+  std::function<std::shared_ptr<ui::TableViewController>()> make;
+};
+
+const std::vector<PagedList>& pagedLists() {
+  static const std::vector<PagedList> all = {
+      {"Messages", QVMesInformationController::kInfoPath,
+       [] { return std::make_shared<QVMesInformationController>(); }},
+      {"CoinActivity", QVNoticeListController::kNoticePath,
+       [] { return std::make_shared<QVIntegralDetailController>(); }},
+      {"ActivityNotices", QVNoticeListController::kNoticePath,
+       [] { return std::make_shared<QVActivityNoticeController>(ui::TableViewStyle::Grouped); }},
+      {"SystemMessages", QVNoticeListController::kNoticePath,
+       [] { return std::make_shared<QVSystemMessageController>(ui::TableViewStyle::Grouped); }},
+      {"HealthAssistant", QVHealthAssistantController::kNoticePath,
+       [] { return std::make_shared<QVHealthAssistantController>(ui::TableViewStyle::Grouped); }},
+  };
+  return all;
+}
+
+class PagedListFailedLoadTest : public ScreenTestHost,
+                                public ::testing::WithParamInterface<std::tuple<PagedList, FaultyReply>> {
+ protected:
+  void prepare() override {
+    net::setServerAddress(server.baseUrl());
+    net::setImageHost(server.baseUrl());
+    QVAccount::accountWithDict({{"token", "tokP"}, {"user_id", 7}})->save();
+  }
+  void TearDown() override {
+    list.reset();
+    ScreenTestHost::TearDown();
+  }
+
+  const PagedList& screen() const { return std::get<0>(GetParam()); }
+  void serveFault() { serveFaulty(server, "GET", screen().path, std::get<1>(GetParam()), ResultKind::Array); }
+  void serveRows(int from, int n) {
+    json rows = json::array();
+    for (int k = from; k < from + n; ++k)
+      rows.push_back({{"new", 0}, {"tid", 11}, {"tn", "标题" + std::to_string(k)},
+                      {"c", "内容" + std::to_string(k)}, {"t", "201605121430"}, {"ti", ""}, {"i", ""}, {"u", ""}});
+    server.setFault("GET", screen().path, FixtureServer::Fault::None);
+    server.on("GET", screen().path, json{{"status", 0}, {"msg", ""}, {"result", rows}});
+  }
+
+  void open() {
+    list = screen().make();
+    nav->pushViewController(list, true);
+    runFor(0.5);
+    settle();
+  }
+  // Rows over every section: the assistant gives each notice a section of its own.
+  int rows() const {
+    auto table = list->tableView();
+    int n = 0;
+    for (int s = 0; s < table->numberOfSections(); ++s) n += table->numberOfRowsInSection(s);
+    return n;
+  }
+  ui::RefreshFooter* footer() const { return ui::RefreshFooter::of(*list->tableView()); }
+  void loadMore() {
+    ASSERT_FALSE(footer()->isHidden());
+    ASSERT_EQ(footer()->state(), ui::RefreshState::Idle);
+    footer()->beginRefreshing();
+    settle();
+  }
+  std::vector<std::string> pagesAsked() const {
+    std::vector<std::string> out;
+    for (const auto& r : server.requests("GET", screen().path)) out.push_back(r.param("pn"));
+    return out;
+  }
+  void expectBusyServerOnce() {
+    auto hud = ui::ProgressHUD::current();
+    ASSERT_TRUE(hud && ui::ProgressHUD::isVisible());
+    EXPECT_EQ(hud->status(), "服务器繁忙");
+    EXPECT_EQ(hud->style(), ui::ProgressHUDStyle::Error);
+    EXPECT_EQ(hud->maskType(), ui::ProgressHUDMaskType::Dark);
+    EXPECT_FALSE(ui::GifIndicator::isShowing());
+    runFor(6);
+    settle();
+    EXPECT_FALSE(ui::ProgressHUD::isVisible()) << "once a load";
+  }
+
+  std::shared_ptr<ui::TableViewController> list;
+};
+
+TEST_P(PagedListFailedLoadTest, AFailedFirstPageSaysSoAndLeavesNoEndOfTheList) {
+  serveFault();
+  open();
+  EXPECT_EQ(rows(), 0);
+  EXPECT_TRUE(footer()->isHidden());
+  EXPECT_NE(footer()->state(), ui::RefreshState::NoMoreData);
+  expectBusyServerOnce();
+}
+
+TEST_P(PagedListFailedLoadTest, AFailedNextPageKeepsTheRowsAndIsAskedForAgain) {
+  serveRows(0, 10);
+  open();
+  ASSERT_EQ(rows(), 10);
+
+  serveFault();
+  loadMore();
+  EXPECT_EQ(rows(), 10);
+  EXPECT_EQ(footer()->state(), ui::RefreshState::Idle);
+  expectBusyServerOnce();
+
+  serveRows(10, 3);
+  loadMore();
+  EXPECT_EQ(rows(), 13);
+  EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"0", "1", "1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PagedListFailedLoadTest,
+                         ::testing::Combine(::testing::ValuesIn(pagedLists()),
+                                            ::testing::ValuesIn(faultyReplies())),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+}  // namespace
