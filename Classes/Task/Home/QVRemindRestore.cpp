@@ -9,13 +9,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 namespace {
 
-void scheduleRemindsOfTask(int taskID) {
+// A reply that comes after its user signed out has nothing left to schedule for.
+bool stillSignedIn(const std::string& token) { return !token.empty() && QVAccount::currentToken() == token; }
+
+void scheduleRemindsOfTask(int taskID, const std::string& token) {
   QVRemindRequest::GETRemindsWithTaskID(
       taskID,
-      [](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return;
+      [token](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
+        if (!stillSignedIn(token) || !QVTaskReplyStatus::succeeded(reply)) return;
         for (const QVRemindModel& remind : reminds) {
           if (fnd::intValue(fnd::Json(remind.status)) != 1) continue;
           QVRemindNotification::removeLocalNotification(remind.ct);
@@ -29,14 +34,15 @@ void scheduleRemindsOfTask(int taskID) {
 }  // namespace
 
 void QVRemindRestore::scheduleRemindsOfSignedInUser() {
+  const std::string token = QVAccount::currentToken();
   QVHTTPSessionManager::GETWithPath(
-      "/rest/3.0/task/user/", {{"token", QVAccount::currentToken()}}, true, true, true,
-      [](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return;
+      "/rest/3.0/task/user/", {{"token", token}}, true, true, true,
+      [token](const net::TaskPtr&, const fnd::Json& reply) {
+        if (!stillSignedIn(token) || !QVTaskReplyStatus::succeeded(reply)) return;
         const fnd::Json* result = fnd::member(reply, "result");
         const fnd::Json* tasks = result ? fnd::member(*result, "tasks") : nullptr;
         if (!tasks) return;
-        for (const QVTaskUserModel& task : fnd::mapArray<QVTaskUserModel>(*tasks)) scheduleRemindsOfTask(task.task_id);
+        for (const QVTaskUserModel& task : fnd::mapArray<QVTaskUserModel>(*tasks)) scheduleRemindsOfTask(task.task_id, token);
       },
       [](const net::TaskPtr&, const net::Error&) {});
 }

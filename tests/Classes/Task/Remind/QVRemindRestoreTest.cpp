@@ -105,4 +105,14 @@ TEST_F(QVRemindRestoreTest, ARefusedOrFailedReplyBringsNothingOfItsOwn) {
   }
 }
 
+TEST_F(QVRemindRestoreTest, RepliesThatComeAfterASignOutScheduleNothing) {
+  server.hold("GET", kRemindPath);
+  QVRemindRestore::scheduleRemindsOfSignedInUser();
+  ASSERT_TRUE(pumpUntil([&] { return server.heldCount("GET", kRemindPath) == 2; }));
+  QVAccount::Loginout();
+  server.unhold("GET", kRemindPath);
+  settleScreens();
+  EXPECT_TRUE(svc::LocalNotifications::scheduled().empty());
+}
+
 }  // namespace
