@@ -47,7 +47,7 @@ std::vector<EntrySeed> entries() {
       s + "202/", s + "203/?title=减脂餐单&desc=一周减脂餐单，吃饱也能瘦&from=found",
       s + "204/", s + "205/",
       s + "206/", s + "207/",
-      s + "208/", s + "210/"};
+      s + "208/", s + "210/", s + "209/"};
   return {
       // The left tile opens its link; the right one always runs the constitution test.
       {1001, 0, "/u/discovery/q1001.png", "控糖食谱",
@@ -72,7 +72,7 @@ std::vector<EntrySeed> entries() {
        "身高、体重、血压和运动记录汇总。"},
       {208, 4, "/u/discovery/s208.png", "运动康复", links[6], "", "术后与运动损伤康复指导",
        "专业康复师的居家训练计划。"},
-      {209, 4, "/u/discovery/s209.png", "中医理疗", "", "", "即将上线", ""},
+      {209, 4, "/u/discovery/s209.png", "中医理疗", links[8], "", "即将上线", "中医理疗服务尚未开通，敬请期待。"},
       {210, 4, "/u/discovery/s210.png", "心理咨询", links[7], "", "和咨询师聊一聊", "情绪、压力与睡眠问题的在线咨询。"},
   };
 }
@@ -203,6 +203,8 @@ void seedDiscovery(Db& db, const DemoWorld& world, std::int64_t now) {
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
           e.id, e.group, position, e.group == 0 ? 1 : 2, e.icon, e.name, e.url, e.mp, e.description, e.body)
         .run();
+    // A world seeded before a service had its page gets the link.
+    db.query("UPDATE discovery_entries SET url = ?, body = ? WHERE id = ? AND url = ''", e.url, e.body, e.id).run();
     ensureImage(db, e.icon, kPalette[static_cast<std::size_t>(position) % kPalette.size()], 0xFFFFFF, now);
     ++position;
   }

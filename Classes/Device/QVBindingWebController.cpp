@@ -169,7 +169,10 @@ void QVBindingWebController::returnAfterBindReply(const fnd::Json& reply) {
       fnd::Json info = {{"devicename", devicename_}, {"device_id", device_id_}};
       fnd::NotificationCenter::defaultCenter().post(kTaskSourceDeviceListNotification, nullptr, info);
     }
-  } else if (!std::dynamic_pointer_cast<QVDeviceListController>(below)) {
+  } else if (auto list = std::dynamic_pointer_cast<QVDeviceListController>(below)) {
+    const auto status = statusOf(reply);
+    if (status == 0 || status == kAlreadyBound) list->deviceBound(device_id_);
+  } else {
     return;
   }
   std::weak_ptr<ui::NavigationController> weakNav = nav;

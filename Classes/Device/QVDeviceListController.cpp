@@ -98,6 +98,15 @@ void QVDeviceListController::applyListReply(const fnd::Json& reply) {
   if (tableView) tableView->reloadData();
 }
 
+void QVDeviceListController::deviceBound(int device_id) {
+  for (const auto& g : DeviceGroupArray)
+    if (g)
+      for (QVDeviceModel& device : g->device)
+        if (device.device_id == device_id && device.status == QVDeviceModel::kNotBound)
+          device.status = QVDeviceModel::kBound;
+  if (tableView) tableView->reloadData();
+}
+
 std::shared_ptr<QVDeviceGroup> QVDeviceListController::group(int section) const {
   if (section < 0 || std::size_t(section) >= DeviceGroupArray.size()) return nullptr;
   return DeviceGroupArray[std::size_t(section)];

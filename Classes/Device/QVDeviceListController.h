@@ -2,7 +2,7 @@
 // "设备&app管理": the partner devices and apps grouped by kind of task, under a tip that
 // scrolls with the list. Groups fold open and shut by their header; a row opens the partner's
 // detail page. The list is asked for once, when the page loads; coming back to the page shows
-// that first answer.
+// that first answer, with the partners bound since marked so.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +38,8 @@ class QVDeviceListController : public ui::ViewController,
   void viewWillDisappear(bool animated) override;
 
   void loadData();
+  // The server bound the partner: its rows say so at once, without asking for the list again.
+  void deviceBound(int device_id);
 
   int numberOfSectionsInTableView(ui::TableView* tableView) override;
   int numberOfRowsInSection(ui::TableView* tableView, int section) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "QVAccount.h"
 #include "QVAccountBindingController.h"
 #include "QVDiscoveryModels.h"
 #include "QVLinkEscaping.h"
@@ -70,7 +71,9 @@ std::optional<ui::Size> QVDisTreatmentServerCell::sizeForItemAtIndexPath(ui::Col
 void QVDisTreatmentServerCell::didSelectItemAtIndexPath(ui::CollectionView*, const ui::IndexPath& ip) {
   if (std::size_t(ip.item()) >= treatMentArray.size() || !treatMentArray[std::size_t(ip.item())]) return;
   const QVDisType& service = *treatMentArray[std::size_t(ip.item())];
-  if (service.hasU && service.mp == "phone") {
+  // A service that asks for a bound phone opens for a user who has one.
+  auto account = QVAccount::accountFromSandBox();
+  if (service.hasU && service.mp == "phone" && !(account && account->hasPhone())) {
     std::weak_ptr<ui::NavigationController> nav = UIViewExtension::getCurrentNavController(*this);
     showPhoneBindingPrompt(nav);
     return;

@@ -1,10 +1,13 @@
 #include "QVAccount.h"
 
 #include "QVCategory.h"
+#include "foundation/Json.h"
 #include "foundation/KeyedArchive.h"
 #include "foundation/UserDefaults.h"
 #include "net/ImageLoader.h"
 #include "services/LocalNotifications.h"
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <system_error>
@@ -41,6 +44,8 @@ std::shared_ptr<QVAccount> QVAccount::accountWithDict(const fnd::Json& dict) {
   fnd::mapInto(*account, dict, fnd::KeyBy::name);
   return account;
 }
+
+bool QVAccount::hasPhone() const { return fnd::intValue(fnd::Json(phone)) != -1; }
 
 bool QVAccount::save() const {
   fnd::KeyedArchiver archiver;

@@ -27,6 +27,9 @@ class QVAccount {
   std::string height;
   std::string third_open_id;  // "" when no WeChat account is bound
 
+  // A phone number is bound unless `phone` reads as the number -1.
+  bool hasPhone() const;
+
   // Each field from the entry of the same name; a missing entry leaves the field empty.
   static std::shared_ptr<QVAccount> accountWithDict(const fnd::Json& dict);
   // Replaces the archive whole; false when it could not be written.

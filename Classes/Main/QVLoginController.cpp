@@ -5,6 +5,7 @@
 #include "QVGuideController.h"
 #include "QVHTTPSessionManager.h"
 #include "QVNavigationController.h"
+#include "QVRemindRestore.h"
 #include "QVTabBarController.h"
 #include "UIColorExtension.h"
 #include "foundation/Json.h"
@@ -390,6 +391,8 @@ void QVLoginController::loginSucceeded(const fnd::Json& reply) {
   if (ui::Window* window = keyWindow()) window->setRootViewController(next);
 
   uploadRegistrationID();
+  // A phone new to this user holds none of the notifications of the reminders that are on.
+  QVRemindRestore::scheduleRemindsOfSignedInUser();
 }
 
 void QVLoginController::uploadRegistrationID() {

@@ -33,7 +33,7 @@ constexpr Row kRows[2] = {{"icon_Bind-on-Account", "手机"}, {"icon_weixin_03",
 
 bool isBound(const QVAccount* account, int row) {
   if (!account) return false;
-  if (row == 0) return fnd::intValue(fnd::Json(account->phone)) != -1;
+  if (row == 0) return account->hasPhone();
   return !account->third_open_id.empty();
 }
 

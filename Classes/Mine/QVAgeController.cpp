@@ -40,7 +40,8 @@ void QVAgeController::viewDidLoad() {
   datePicker->setLocale("zh-Hans");
   datePicker->setMinimumDate(fnd::parseDate(kMinimumBirthday, kFormat));
   datePicker->setMaximumDate(fnd::parseDate(kMaximumBirthday, kFormat));
-  auto start = ageFrom == 0 ? std::nullopt : fnd::parseDate(myAgeString, kFormat);
+  // An empty text would parse as a day of its own.
+  auto start = ageFrom == 0 || myAgeString.empty() ? std::nullopt : fnd::parseDate(myAgeString, kFormat);
   if (!start) start = fnd::parseDate(kDefaultBirthday, kFormat);
   if (start) datePicker->setDate(*start);
   datePicker->addTarget(this, &QVAgeController::datePickerValueChanged, ui::ControlEvents::ValueChanged);

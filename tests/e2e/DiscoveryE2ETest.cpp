@@ -116,6 +116,7 @@ TEST_F(DiscoveryE2ETest, TabShowsNoticesTestsAndGroupsWhosePagesOpenAndShare) {
   ASSERT_EQ(tests.size(), 3u);
   ASSERT_GE(groups.size(), 4u);
   const std::string phoneService = db.value("SELECT name FROM discovery_entries WHERE mp = 'phone' LIMIT 1");
+  const std::string phoneServiceBody = db.value("SELECT body FROM discovery_entries WHERE mp = 'phone' LIMIT 1");
   // The oldest notice with a link: the card the list's end shows.
   std::vector<std::string> linked;
   for (auto it = notices.rbegin(); it != notices.rend() && linked.empty(); ++it)
@@ -131,9 +132,9 @@ TEST_F(DiscoveryE2ETest, TabShowsNoticesTestsAndGroupsWhosePagesOpenAndShare) {
                              kSettle + "dump\ntap #backBtn\n" + kSettle +
                              // The left half, whatever its link: the blood-pressure page.
                              "tap 血压管理\n" + kSettle + "dump\ntap #button\n" + kSettle +
-                             // The phone-marked tile asks for a phone.
-                             "tap " + phoneService + "\nwait-for 请您到我的账号绑定手机号 10\ndump\n" +
-                             "tap 绑定手机\nwait-for 账号绑定 10\ndump\ntap #button\n" + kSettle +
+                             // The phone-marked tile opens for the demo user, whose phone is bound.
+                             "tap " + phoneService + "\nwait-for " + phoneServiceBody + " 30\n" + kSettle + "dump\n" +
+                             "tap #backBtn\n" + kSettle + "dump\n" +
                              // The notice list down to its end, and a card's page.
                              "swipe 187 200 187 650\n" + kAfterSwipe + "tap 更多\nwait-for #healthListTitleLabel 30\n" +
                              kSettle + "dump\nshot " + (tmp / "notices.png").string() + "\n" + toEnd + kAfterSwipe +
@@ -185,11 +186,10 @@ TEST_F(DiscoveryE2ETest, TabShowsNoticesTestsAndGroupsWhosePagesOpenAndShare) {
   EXPECT_FALSE(contains(sleep, "#shareButton")) << "no share fields, no share button";
   EXPECT_TRUE(contains(mine(4), title("血压管理"))) << mine(4);
 
-  // The phone prompt, and its way to the account binding page.
-  const std::string& prompt = mine(5);
-  for (const char* text : {"\"提示\"", "\"请您到我的账号绑定手机号\"", "\"以后再说\"", "\"绑定手机\""})
-    EXPECT_TRUE(contains(prompt, text)) << text << "\n" << prompt;
-  EXPECT_TRUE(contains(mine(6), title("账号绑定"))) << mine(6);
+  // The service that asks for a phone opens without a prompt, and back leads to the tab.
+  EXPECT_TRUE(contains(mine(5), title(phoneService))) << mine(5);
+  EXPECT_FALSE(contains(mine(5), "请您到我的账号绑定手机号")) << mine(5);
+  EXPECT_TRUE(contains(mine(6), title("发现"))) << mine(6);
 
   // The list: newest first with date, weekday and time; at its end the oldest and no more.
   const std::string& list = mine(7);

@@ -194,9 +194,10 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
   ASSERT_TRUE(on && off);
   EXPECT_EQ((*on)[1], "1111100");
   EXPECT_EQ((*on)[2], "1800");
-  // And so did the notifications: five for the reminder that is on, none for any other.
+  // And so did the notifications: five for the reminder that is on, none for any other but the
+  // walking reminder the sign-in found on.
   EXPECT_EQ(fireDatesOf((*on)[0]).size(), 5u);
-  for (const auto& [key, at] : notifications()) EXPECT_EQ(key, (*on)[0]);
+  for (const auto& [key, at] : notifications()) EXPECT_TRUE(key == (*on)[0] || key == "201603010830001") << key;
 
   // 5. A restart just before six: nothing yet, then the reminder's banner at six.
   AppRun evening = appAt("2026-03-04 17:59:30", "wait-for 健走 30\nwait 20\ndump\nwait 11\ndump\n");

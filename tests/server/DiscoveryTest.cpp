@@ -104,7 +104,8 @@ TEST_F(Discovery, ReplyHoldsTheDemoWorld) {
   }
   EXPECT_EQ(shared, 1);
 
-  // Groups: two services (the meter on the left), one, four (one asking for a phone), and one not open yet.
+  // Groups: two services (the meter on the left), one, four (one asking for a phone), and three, one of
+  // them not open yet.
   const auto& groups = r["healths"];
   ASSERT_EQ(groups.size(), 4u);
   std::vector<std::size_t> sizes;
@@ -112,7 +113,7 @@ TEST_F(Discovery, ReplyHoldsTheDemoWorld) {
   EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 1, 4, 3}));
   EXPECT_EQ(groups[0]["ss"][0]["u"], "37_blood_pressure");
   EXPECT_TRUE(groups[0]["open"].is_boolean());
-  int phone = 0, empty = 0, withShare = 0;
+  int phone = 0, withShare = 0;
   for (const auto& g : groups) {
     EXPECT_TRUE(g["tid"].is_number_integer());
     EXPECT_FALSE(g["tn"].get<std::string>().empty());
@@ -122,8 +123,8 @@ TEST_F(Discovery, ReplyHoldsTheDemoWorld) {
         ++phone;
         EXPECT_FALSE(u.empty());
       }
-      if (u.empty()) ++empty;
-      if (u.empty() || u == "37_blood_pressure") continue;
+      EXPECT_FALSE(u.empty()) << s["n"] << ": the web page would be blank";
+      if (u == "37_blood_pressure") continue;
       EXPECT_EQ(u.rfind(origin() + "/rest/3.0/page/discovery/service/", 0), 0u) << u;
       if (u.find("?title=") != std::string::npos && u.find("&desc=") != std::string::npos) ++withShare;
       EXPECT_EQ(pageTitle(u), s["n"].get<std::string>());
@@ -133,7 +134,15 @@ TEST_F(Discovery, ReplyHoldsTheDemoWorld) {
     }
   }
   EXPECT_EQ(phone, 1);
-  EXPECT_EQ(empty, 1);
+  // The service not open yet says so on its page.
+  const auto& notOpen = groups[3]["ss"][1];
+  ASSERT_EQ(notOpen["n"], "中医理疗");
+  const std::string notOpenLink = notOpen["u"];
+  ASSERT_EQ(notOpenLink.rfind(origin(), 0), 0u) << notOpenLink;
+  auto page = client()->Get(percentEscapeNonAscii(notOpenLink.substr(origin().size())).c_str());
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("即将上线"), std::string::npos) << page->body;
+  EXPECT_NE(page->body.find("尚未开通"), std::string::npos) << page->body;
   EXPECT_EQ(withShare, 1);
   EXPECT_FALSE(r["banners"].empty());
   EXPECT_TRUE(r["banners"][0].contains("i"));
@@ -469,7 +478,10 @@ TEST_F(Discovery, SeedingAgainKeepsAnswersAndAddsNoNotices) {
   ASSERT_EQ(answer(token, R"({"1":3,"2":0,"3":0,"4":0,"5":0,"6":0,"7":0})")["status"], 0);
   std::int64_t count = scalar("SELECT COUNT(*) FROM notices");
   std::int64_t entries = scalar("SELECT COUNT(*) FROM discovery_entries");
+  // A world seeded when the service not open yet had no page gets its link.
+  server_->store().transact([](Db& db) { db.query("UPDATE discovery_entries SET url = '' WHERE id = 209").run(); });
   startServer(true);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM discovery_entries WHERE url = ''"), 0);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM notices"), count);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM discovery_entries"), entries);
   EXPECT_EQ(physical(tokenFor(std::string(seed::kDemoPhone))), "D");

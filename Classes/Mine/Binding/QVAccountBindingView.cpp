@@ -202,15 +202,21 @@ void QVAccountBindingView::stopTimer() {
 void QVAccountBindingView::immediatelyBindingBtnClick() {
   auto phone = accountBindingTextField.lock();
   auto code = accountBindingCaptchaTextField.lock();
+  const std::string number = phone ? phone->text() : "";
   fnd::Json params = {{"token", QVAccount::currentToken()},
-                      {"phone", phone ? phone->text() : ""},
+                      {"phone", number},
                       {"verification", code ? code->text() : ""}};
   std::weak_ptr<QVAccountBindingView> weakSelf = sharedAs<QVAccountBindingView>();
   QVHTTPSessionManager::PUTWithPath(
       QVAccountBindingCell::kBindPhonePath, params, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+      [weakSelf, number](const net::TaskPtr&, const fnd::Json& reply) {
         // Only an accepted bind looks like one; a refusal says why.
         if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+        // The services that ask for a phone open from now on, not from the next sign-in.
+        if (auto account = QVAccount::accountFromSandBox()) {
+          account->phone = number;
+          account->save();
+        }
         ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
         auto self = weakSelf.lock();
         if (self && self->didBindPhone) self->didBindPhone();

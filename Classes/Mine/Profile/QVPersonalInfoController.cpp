@@ -108,21 +108,24 @@ std::string QVPersonalInfoController::sexValue() const {
 
 namespace {
 
-// "%d岁": this year in Shanghai less the birthday's year, years alone.
+// "%d岁": the birthdays ("yyyyMMdd") passed by today in Shanghai. As numbers, yyyyMMdd dates differ
+// by 10000 a whole year, so a 29 February birthday comes round on 1 March in other years. Empty
+// for a text that is no such date ("-1": none given).
 std::string ageText(const std::string& birthday) {
-  const int thisYear = std::atoi(fnd::formatDate(fnd::now(), "yyyy", "Asia/Shanghai").c_str());
-  const int born = std::atoi(birthday.substr(0, 4).c_str());
-  return std::to_string(thisYear - born) + "岁";
+  if (birthday.size() != 8 || birthday.find_first_not_of("0123456789") != std::string::npos) return {};
+  const long today = std::atol(fnd::formatDate(fnd::now(), "yyyyMMdd", "Asia/Shanghai").c_str());
+  return std::to_string((today - std::atol(birthday.c_str())) / 10000) + "岁";
 }
 
 }  // namespace
 
-std::string QVPersonalInfoController::ageValue() const {
-  if (!personalAgeString.empty()) return ageText(personalAgeString);
+std::string QVPersonalInfoController::birthdayValue() const {
+  if (!personalAgeString.empty()) return personalAgeString;
   auto account = QVAccount::accountFromSandBox();
-  const std::string birthday = account ? account->birthday : std::string();
-  return birthday == "-1" ? std::string() : birthday;
+  return account ? account->birthday : std::string();
 }
+
+std::string QVPersonalInfoController::ageValue() const { return ageText(birthdayValue()); }
 
 std::string QVPersonalInfoController::heightValue() const {
   if (!personalHeightString.empty()) return personalHeightString + "cm";
@@ -247,7 +250,7 @@ void QVPersonalInfoController::didSelectRowAtIndexPath(ui::TableView* tableView,
     case 1: {
       auto page = std::make_shared<QVAgeController>();
       page->setAgeFrom(1);
-      page->setMyAgeString(personalAgeString);
+      page->setMyAgeString(birthdayValue());
       page->returnAgeSting([setValue, weakSelf](const std::string& text) {
         if (!text.empty()) setValue(ageText(text));
         if (auto self = weakSelf.lock()) self->personalAgeString = text;

@@ -78,6 +78,8 @@ class QVPersonalInfoController : public ui::TableViewController,
   // The row's value texts, as the rules give them (empty: the row keeps its interface-file text).
   std::string nicknameValue() const;
   std::string sexValue() const;
+  // The birthday ("yyyyMMdd") the device keeps, else the account's.
+  std::string birthdayValue() const;
   std::string ageValue() const;
   std::string heightValue() const;
   std::string weightValue() const;

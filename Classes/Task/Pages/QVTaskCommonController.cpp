@@ -322,13 +322,21 @@ void QVTaskCommonController::commonRewardBtnClick() {
   if (!record) return;  // no target id to claim for
   const std::string coins = fnd::textValue(*record, "cn");
   std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
-  QVTaskPageActions::claimCoins(claimGate_, taskIDString, *record, [weakSelf, coins] {
+  QVTaskPageActions::claimCoins(claimGate_, taskIDString, *record, [weakSelf, coins](std::optional<int> added) {
     auto self = weakSelf.lock();
     if (!self) return;
-    self->showRewardCover(coins);
+    if (added) {
+      self->showRewardCover(coins);
+      self->addClaimedCoins(*added);
+    }
     QVTaskPageActions::disableRewardButton(self->commonRewardBtn);
-    if (auto button = self->commonRewardBtn.lock()) button->setTitle("已领取");
   });
+}
+
+void QVTaskCommonController::addClaimedCoins(int coins) {
+  taskUserModel_.coin += coins;
+  sourceString = taskUserModel_.task_name + "(" + taskUserModel_.taskTopInfoStr() + ")";
+  if (auto text = commonSourceLabel.lock()) text->setText(sourceString);
 }
 
 void QVTaskCommonController::showRewardCover(const std::string& coins) {

@@ -125,6 +125,8 @@ class QVTaskCommonController : public ui::ViewController {
   void immediatelyReceiveBtnEventOfCommon();
   void commonRewardBtnClick();
   void showRewardCover(const std::string& coins);
+  // The title line's "累计奖励" total goes up by what a claim added.
+  void addClaimedCoins(int coins);
   void removeRewardCover();
   void settingremindClick();
   void commonResetBtnClick();

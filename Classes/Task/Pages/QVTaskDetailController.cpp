@@ -532,12 +532,21 @@ void QVTaskDetailController::RewardRecordBtn() {
   if (!R) return;  // nothing to claim, nothing to send
   const std::string coins = numberText(R, "cn");
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  QVTaskPageActions::claimCoins(claimGate_, taskID(), *R, [weakSelf, coins] {
+  QVTaskPageActions::claimCoins(claimGate_, taskID(), *R, [weakSelf, coins](std::optional<int> added) {
     auto self = weakSelf.lock();
     if (!self) return;
-    self->showRewardCover(coins);
+    if (added) {
+      self->showRewardCover(coins);
+      self->addClaimedCoins(*added);
+    }
     QVTaskPageActions::disableRewardButton(self->immediatelyReceiveBtn);
   });
+}
+
+void QVTaskDetailController::addClaimedCoins(int coins) {
+  detailTaskUserModel_.coin += coins;
+  sourceStr = detailTaskUserModel_.task_name + "(" + detailTaskUserModel_.taskTopInfoStr() + ")";
+  if (auto label = targetSourceLabel.lock()) label->setText(sourceStr);
 }
 
 void QVTaskDetailController::showRewardCover(const std::string& coins) {

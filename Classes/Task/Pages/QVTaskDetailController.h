@@ -164,6 +164,8 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
   void writeDataSourceLabel(const std::string& name, bool withTime);
   void setRingFraction(double value);
   void showRewardCover(const std::string& coins);
+  // The title line's "累计奖励" total goes up by what a claim added.
+  void addClaimedCoins(int coins);
   void startRefresh();
   void stopRefresh();
   void removeCover();

@@ -30,11 +30,13 @@ namespace QVTaskPageActions {
 namespace {
 
 constexpr double kRewardCoverSeconds = 2;
+constexpr int kStatusCoinsTaken = 450206;
 constexpr double kQuitPopSeconds = 1.5;
 
 }  // namespace
 
-void claimCoins(QVRequestGate& gate, int taskID, const fnd::Json& record, std::function<void()> taken) {
+void claimCoins(QVRequestGate& gate, int taskID, const fnd::Json& record,
+                std::function<void(std::optional<int> added)> taken) {
   auto pass = gate.enter();
   if (!pass) return;
   fnd::Json params = {{"task_id", std::to_string(taskID)},
@@ -43,8 +45,13 @@ void claimCoins(QVRequestGate& gate, int taskID, const fnd::Json& record, std::f
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/coin/", params, true, true, true,
       [pass, taken = std::move(taken)](const net::TaskPtr&, const fnd::Json& reply) {
+        if (fnd::intValue(reply, "status") == kStatusCoinsTaken) {
+          QVTaskReplyStatus::showRefusal(reply);
+          return taken(std::nullopt);
+        }
         if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "网络不给力");
-        taken();
+        const fnd::Json* result = fnd::member(reply, "result");
+        taken(result ? int(fnd::intValue(*result, "cn")) : 0);
       },
       [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Dark); });
 }
@@ -82,6 +89,7 @@ std::shared_ptr<ui::View> showRewardCover(const std::string& identifier, const s
 void disableRewardButton(const std::weak_ptr<ui::Button>& button) {
   if (auto shown = button.lock()) {
     shown->setEnabled(false);
+    shown->setTitle("已领取");
     shown->setBackgroundColor(UIColorExtension::getColor("cccccc"));
   }
 }

@@ -6,6 +6,7 @@
 // aliasing pointer, see member()).
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,17 @@ std::weak_ptr<Member> member(const std::shared_ptr<Page>& page, Member Page::*fi
 }
 
 // GET "/rest/3.0/task/coin/" for the day record `record` (its "t" as "target_id"), unless a claim
-// is under way. Status 0 runs `taken`; otherwise "msg" or "网络不给力", and "网络不给力" on a
-// transport failure: the button stays usable.
-void claimCoins(QVRequestGate& gate, int taskID, const fnd::Json& record, std::function<void()> taken);
+// is under way. Status 0 runs `taken` with the coins the claim added (the reply's "cn"); coins
+// taken before (450206) show the server's "msg" and run `taken` with none; any other refusal shows
+// "msg" or "网络不给力", and a transport failure "网络不给力": the button stays usable.
+void claimCoins(QVRequestGate& gate, int taskID, const fnd::Json& record,
+                std::function<void(std::optional<int> added)> taken);
 
 // The reward cover on the key window: "ic_popup " with `text` in white on it; a tap or 2 seconds
 // take it away.
 std::shared_ptr<ui::View> showRewardCover(const std::string& identifier, const std::string& text, double fontSize);
 
-// A spent reward button: disabled and grey.
+// A spent reward button: disabled, grey, "已领取".
 void disableRewardButton(const std::weak_ptr<ui::Button>& button);
 
 // "您确定要终止任务吗？" over `page`; "确定" runs `confirmed`.

@@ -172,6 +172,13 @@ TEST_F(QVBindingWebControllerTest, TheBindReplyShowsItsMessageAndReturnsToTheLis
       } else {
         EXPECT_EQ(stack().back(), web);
       }
+      if (below == Below::List) {
+        // The list says what the server now holds.
+        auto list = std::dynamic_pointer_cast<QVDeviceListController>(stackBefore[stackBefore.size() - 3]);
+        ASSERT_TRUE(list);
+        const bool bound = reply.made || reply.body.value("status", 0) == QVBindingWebController::kAlreadyBound;
+        EXPECT_EQ(cellOf(*list, 0, 0)->bindingBtn.lock()->currentTitle(), bound ? "已绑定" : "去绑定");
+      }
       if (below == Below::SourcePage && returns) {
         EXPECT_EQ(alertMessage(), reply.made ? "绑定成功是否立即开启使用" : "");
         if (reply.made) {

@@ -34,6 +34,9 @@ class QVNewDiscoveryControllerTest : public DiscoveryTabTest {
     return std::dynamic_pointer_cast<QVDiscoveryView>(table()->tableHeaderView());
   }
   static std::string text(const std::weak_ptr<ui::Label>& l) { return l.lock() ? l.lock()->text() : "<none>"; }
+  static void signInWithPhone(const json& phone) {
+    QVAccount::accountWithDict({{"token", dw::kToken}, {"user_id", 7}, {"phone", phone}})->save();
+  }
 
   std::shared_ptr<QVNewDiscoveryController> tab;
 };
@@ -121,21 +124,28 @@ TEST_F(QVNewDiscoveryControllerTest, TwoServiceRowLeftHalfAlwaysOpensBloodPressu
   EXPECT_EQ(server.count("GET", "/page/a"), 0u);
 }
 
-TEST_F(QVNewDiscoveryControllerTest, PhoneMarkedTileWithALinkAsksForAPhone) {
+TEST_F(QVNewDiscoveryControllerTest, PhoneMarkedTileWithALinkAsksForAPhoneOnlyWhenNoneIsBound) {
   struct Case {
     json u;
     std::string mp;
+    json phone;  // the account's
     bool prompt;
   };
   const std::vector<Case> cases = {
-      {"", "phone", true},
-      {server.baseUrl() + "/page/c", "phone", true},
-      {nullptr, "phone", false},  // no link at all: the page, not the prompt
-      {server.baseUrl() + "/page/c", "", false},
-      {server.baseUrl() + "/page/c", "Phone", false},
+      {"", "phone", -1, true},
+      {server.baseUrl() + "/page/c", "phone", -1, true},
+      {server.baseUrl() + "/page/c", "phone", "-1", true},
+      {nullptr, "phone", -1, false},  // no link at all: the page, not the prompt
+      {server.baseUrl() + "/page/c", "", -1, false},
+      {server.baseUrl() + "/page/c", "Phone", -1, false},
+      // A bound phone opens the service.
+      {server.baseUrl() + "/page/c", "phone", "13800000000", false},
+      {server.baseUrl() + "/page/c", "phone", 13800000000LL, false},
+      {"", "phone", "13800000000", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.u.dump() + " " + c.mp);
+    SCOPED_TRACE(c.u.dump() + " " + c.mp + " " + c.phone.dump());
+    signInWithPhone(c.phone);
     json tiles = json::array({dw::service("甲", c.u, c.mp), dw::service("乙", c.u, c.mp), dw::service("丙", c.u, c.mp)});
     open(dw::found(json::array(), json::array(), json::array({dw::group("多", tiles)})));
     tap("iconImgView");
@@ -157,6 +167,7 @@ TEST_F(QVNewDiscoveryControllerTest, PhoneMarkedTileWithALinkAsksForAPhone) {
     EXPECT_EQ(nav->viewControllers().size(), 1u);
   }
   // "以后再说" stays on the tab; "绑定手机" opens the binding page.
+  signInWithPhone(-1);
   open(dw::found(json::array(), json::array(),
                  json::array({dw::group("多", json::array({dw::service("甲", "", "phone"), dw::service("乙", ""),
                                                           dw::service("丙", "")}))})));

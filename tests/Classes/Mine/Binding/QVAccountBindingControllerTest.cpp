@@ -328,11 +328,12 @@ TEST_F(QVAccountBindingControllerTest, PhoneBindMarksTheRowOnlyWhenTheServerAcce
     EXPECT_TRUE(cell(0)->accountBindingCoverView) << "the overlay stays for another try";
     EXPECT_EQ(rowButton(0)->currentTitle(), c.bound ? "已绑定" : "绑定");
     EXPECT_EQ(rowButton(0)->isUserInteractionEnabled(), !c.bound);
+    // The account holds the phone the server took, for the screens that ask for one.
+    EXPECT_EQ(QVAccount::accountFromSandBox()->phone, c.bound ? "13912345678" : "-1");
+    EXPECT_EQ(QVAccount::accountFromSandBox()->token, "tokB");
     clearHud();
   }
   EXPECT_EQ(rowButton(1)->currentTitle(), "绑定");
-  // The archive keeps what the last sign-in wrote.
-  EXPECT_EQ(QVAccount::accountFromSandBox()->phone, "-1");
   cell(0)->cancelBtnClick();
 }
 

@@ -9,6 +9,7 @@
 #include "QVHeightController.h"
 #include "QVSexController.h"
 #include "QVWeightController.h"
+#include "ui/DatePicker.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
@@ -92,7 +93,7 @@ TEST_F(PersonalInfoTest, RowsPreferTheDevicesDefaultsToTheAccount) {
       {"account only",
        {{"user_name", "小明"}, {"sex", "1"}, {"birthday", "19900315"}, {"height", "170"}, {"weight", "60"}},
        {},
-       "昵称", "小明", "男", "19900315", "170cm", "60kg"},
+       "昵称", "小明", "男", "26岁", "170cm", "60kg"},
       {"defaults win",
        {{"user_name", "小明"}, {"sex", "1"}, {"birthday", "19800101"}, {"height", "170"}, {"weight", "60"}},
        {{"user_name", "阿花"}, {"sex", "0"}, {"age", "19900315"}, {"height", "165"}, {"weight", "48"}},
@@ -123,12 +124,76 @@ TEST_F(PersonalInfoTest, RowsPreferTheDevicesDefaultsToTheAccount) {
   }
 }
 
-TEST_F(PersonalInfoTest, AgeIsTheDifferenceOfTheYearsInShanghai) {
-  fnd::UserDefaults::standard().setString("age", "19901231");
-  // 31 December 2016, 17:00 UTC: already 2017 in Shanghai.
-  clock->set(*fnd::makeDate(2016, 12, 31, 17, 0, 0, "UTC"));
-  open();
-  EXPECT_EQ(value(1, 1), "27岁");
+TEST_F(PersonalInfoTest, AgeCountsTheBirthdaysPassedByTodayInShanghai) {
+  struct Case {
+    const char* birthday;
+    int year, month, day, hour;  // now, in UTC
+    const char* age;
+  };
+  const Case cases[] = {
+      // 1 June 2016 in Shanghai.
+      {"19900531", 2016, 6, 1, 2, "26岁"},
+      {"19900601", 2016, 6, 1, 2, "26岁"},
+      {"19900602", 2016, 6, 1, 2, "25岁"},
+      // 31 December 17:00 UTC is already New Year's Day in Shanghai.
+      {"19900101", 2016, 12, 31, 17, "27岁"},
+      {"19900101", 2016, 12, 31, 15, "26岁"},
+      // A leap-day birthday comes round on 1 March in other years, on the day itself in leap years.
+      {"20000229", 2015, 2, 28, 2, "14岁"},
+      {"20000229", 2015, 3, 1, 2, "15岁"},
+      {"20000229", 2016, 2, 28, 2, "15岁"},
+      {"20000229", 2016, 2, 29, 2, "16岁"},
+      // None given.
+      {"-1", 2016, 6, 1, 2, ""},
+      {"", 2016, 6, 1, 2, ""},
+  };
+  // A new phone knows the birthday from the account alone; the wizard or the editor leaves it in
+  // the device's defaults too.
+  for (const bool onDevice : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.birthday) + (onDevice ? " on the device" : " in the account") + ", " +
+                   std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day) + " " +
+                   std::to_string(c.hour) + ":00 UTC");
+      signIn("小明", {{"birthday", onDevice ? "-1" : c.birthday}});
+      auto& defaults = fnd::UserDefaults::standard();
+      defaults.removeObjectForKey("age");
+      if (onDevice) defaults.setString("age", c.birthday);
+      clock->set(*fnd::makeDate(c.year, c.month, c.day, c.hour, 0, 0, "UTC"));
+      open();
+      EXPECT_EQ(value(1, 1), c.age);
+      nav->popViewController(false);
+      headless->settle();
+    }
+  }
+}
+
+TEST_F(PersonalInfoTest, BirthdayEditorOpensOnTheStoredBirthday) {
+  struct Case {
+    const char* account;
+    const char* device;  // the user default "age"; none when null
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"19900615", nullptr, "1990年 6月 15日"},
+      {"19900615", "19880202", "1988年 2月 2日"},
+      {"-1", nullptr, "1986年 6月 6日"},
+      {"", nullptr, "1986年 6月 6日"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.account) + " / " + (c.device ? c.device : "none"));
+    signIn("小明", {{"birthday", c.account}});
+    auto& defaults = fnd::UserDefaults::standard();
+    defaults.removeObjectForKey("age");
+    if (c.device) defaults.setString("age", c.device);
+    open();
+    tapRow(1, 1);
+    settleScreens();
+    auto age = std::dynamic_pointer_cast<QVAgeController>(nav->topViewController());
+    ASSERT_TRUE(age);
+    EXPECT_EQ(age->datePicker->visibleText(), c.shown);
+    nav->popToRootViewController(false);
+    settleScreens();
+  }
 }
 
 TEST_F(PersonalInfoTest, RowsPushTheirEditorsInEditorModeAndTheBlocksWriteTheTappedRow) {

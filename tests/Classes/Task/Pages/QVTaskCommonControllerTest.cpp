@@ -153,7 +153,9 @@ TEST_F(QVTaskCommonControllerTest, RewardButtonWaitsForAReplyWithYesterday) {
 
 TEST_F(QVTaskCommonControllerTest, ClaimTakenShowsTheCoverAndCloses) {
   server.on("GET", kData, ok({{kYesterday, day("1", 3, 10, 0, 30071)}}));
+  server.on("GET", kCoin, ok({{"cn", 10}, {"total_coin", 1210}}));
   open(task(3007, 1006));
+  EXPECT_EQ(page->commonSourceLabel.lock()->text(), "按时睡觉(已执行12天，累计奖励40金币)");
   ASSERT_TRUE(headless->tapIdentifier("commonRewardBtn"));
   ASSERT_TRUE(server.waitForRequests("GET", kCoin, 1));
   settleNetwork();
@@ -167,10 +169,25 @@ TEST_F(QVTaskCommonControllerTest, ClaimTakenShowsTheCoverAndCloses) {
   EXPECT_EQ(rewardButton().currentTitle(), "已领取");
   EXPECT_FALSE(rewardButton().isEnabled());
   EXPECT_EQ(rewardButton().backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(page->commonSourceLabel.lock()->text(), "按时睡觉(已执行12天，累计奖励50金币)") << "the claim's coins counted";
   runFor(1.9);
   EXPECT_TRUE(onWindow(page->commonRewardCoverView));
   runFor(0.2);
   EXPECT_FALSE(onWindow(page->commonRewardCoverView)) << "gone after 2 seconds";
+}
+
+TEST_F(QVTaskCommonControllerTest, CoinsTakenBeforeShowTheClaimedStateAndTheSameTotal) {
+  server.on("GET", kData, ok({{kYesterday, day("1", 1, 10)}}));
+  server.on("GET", kCoin, refusal("奖励已经领取过了", 450206));
+  open(task(3006, 1006));
+  ASSERT_TRUE(headless->tapIdentifier("commonRewardBtn"));
+  ASSERT_TRUE(server.waitForRequests("GET", kCoin, 1));
+  EXPECT_TRUE(waitForHud("奖励已经领取过了"));
+  EXPECT_FALSE(page->commonRewardCoverView && page->commonRewardCoverView->superview());
+  EXPECT_EQ(rewardButton().currentTitle(), "已领取");
+  EXPECT_FALSE(rewardButton().isEnabled());
+  EXPECT_EQ(rewardButton().backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(page->commonSourceLabel.lock()->text(), "按时睡觉(已执行12天，累计奖励40金币)");
 }
 
 TEST_F(QVTaskCommonControllerTest, ClaimNotTakenLeavesTheButtonUsable) {

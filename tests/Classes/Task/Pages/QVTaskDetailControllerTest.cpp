@@ -293,7 +293,9 @@ TEST_F(QVTaskDetailControllerTest, RidingWithTwoMondaysRewardsLastWeek) {
 
 TEST_F(QVTaskDetailControllerTest, ClaimingCoinsActsOnStatusZeroOnly) {
   dayRecords({{"20260106", day(9000, "1", 10, 0, 300002)}});
-  open(task(kTaskIdWalkSteps));
+  auto walking = task(kTaskIdWalkSteps);
+  walking.coin = 120;
+  open(walking);
 
   server.on("GET", kCoin, refused("今天已经领过了"));
   ASSERT_TRUE(headless->tapIdentifier("immediatelyReceiveBtn"));
@@ -318,7 +320,8 @@ TEST_F(QVTaskDetailControllerTest, ClaimingCoinsActsOnStatusZeroOnly) {
   waitHudGone();
 
   server.setFault("GET", kCoin, FixtureServer::Fault::None);
-  server.on("GET", kCoin, ok());
+  server.on("GET", kCoin, ok({{"cn", 10}, {"total_coin", 1210}}));
+  EXPECT_EQ(page->targetSourceLabel.lock()->text(), "每天走路(已执行0天，累计奖励120金币)");
   ASSERT_TRUE(headless->tapIdentifier("immediatelyReceiveBtn"));
   settle();
   EXPECT_EQ(param("GET", kCoin, "task_id"), "3000");
@@ -326,9 +329,27 @@ TEST_F(QVTaskDetailControllerTest, ClaimingCoinsActsOnStatusZeroOnly) {
   ASSERT_TRUE(page->receiveCoverView && page->receiveCoverView->superview() == window.get());
   EXPECT_TRUE(headless->findText("昨日任务已达标+ 10金币"));
   EXPECT_FALSE(receive().isEnabled());
+  EXPECT_EQ(receive().currentTitle(), "已领取");
   EXPECT_EQ(receive().backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(page->targetSourceLabel.lock()->text(), "每天走路(已执行0天，累计奖励130金币)") << "the claim's coins counted";
   runFor(2);
   EXPECT_FALSE(page->receiveCoverView->superview()) << "the cover goes after 2 seconds";
+}
+
+TEST_F(QVTaskDetailControllerTest, CoinsTakenBeforeShowTheClaimedStateAndTheSameTotal) {
+  dayRecords({{"20260106", day(9000, "1", 10, 0, 300002)}});
+  server.on("GET", kCoin, {{"status", 450206}, {"msg", "奖励已经领取过了"}, {"result", Json::object()}});
+  auto walking = task(kTaskIdWalkSteps);
+  walking.coin = 120;
+  open(walking);
+  ASSERT_TRUE(headless->tapIdentifier("immediatelyReceiveBtn"));
+  settle();
+  EXPECT_EQ(hudText(), "奖励已经领取过了");
+  EXPECT_FALSE(page->receiveCoverView && page->receiveCoverView->superview());
+  EXPECT_FALSE(receive().isEnabled());
+  EXPECT_EQ(receive().currentTitle(), "已领取");
+  EXPECT_EQ(receive().backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(page->targetSourceLabel.lock()->text(), "每天走路(已执行0天，累计奖励120金币)");
 }
 
 TEST_F(QVTaskDetailControllerTest, WithoutYesterdaysRecordAClaimSendsNothing) {
