@@ -204,13 +204,16 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
   auto finish = [weakHost, vc, coversHost, completion = std::move(completion)] {
     vc->transitioning_ = false;
     auto h = weakHost.lock();
-    // The presenter's view leaves the window while it is covered.
-    if (h && h->presented_ == vc && coversHost) {
-      if (View* hv = h->viewIfLoaded(); hv && hv->superview() && hv->superview() == vc->viewIfLoaded()->superview())
-        hv->removeFromSuperview();
+    // A dismissal begun before this end has put the presenter back and ends the appearance calls.
+    if (vc->appearance_ == AppearanceState::Appearing) {
+      // The presenter's view leaves the window while it is covered.
+      if (h && h->presented_ == vc && coversHost) {
+        if (View* hv = h->viewIfLoaded(); hv && hv->superview() && hv->superview() == vc->viewIfLoaded()->superview())
+          hv->removeFromSuperview();
+      }
+      vc->endAppearanceTransition();
+      if (h && coversHost) h->endAppearanceTransition();
     }
-    vc->endAppearanceTransition();
-    if (h && coversHost) h->endAppearanceTransition();
     if (completion) completion();
   };
   if (animated) {

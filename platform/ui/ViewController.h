@@ -16,7 +16,8 @@
 // everything happens before the call returns; with it, the did-calls and the completion come
 // when the clock reaches the end. A controller that already presents one ignores a second.
 // dismissViewController() on the presented controller, or on its presenter, dismisses it
-// (and whatever it presents in turn).
+// (and whatever it presents in turn); begun while the presentation still runs, it takes over:
+// the presenter stays on the window and the presentation's completion runs all the same.
 //
 // Containers (navigation and tab controllers, written elsewhere) derive from this class; they
 // set the back-references of their children with the protected static setters, and define

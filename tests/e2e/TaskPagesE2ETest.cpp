@@ -218,7 +218,7 @@ TEST_F(TaskPagesE2ETest, SleepPageOpensFromTheHomeAndItsTargetChangesFromTomorro
                "d.task_id = 3010 AND d.day = '" + std::string(kYesterday) + "' AND d.dv >= 1");
   EXPECT_EQ(textOf(page, "commonRewardLabel"),
             yesterdayCoins == "<no row>" ? "昨日未达标" : "昨日已达标 + " + yesterdayCoins + "金币");
-  // No sleep source chosen: the panel lies over the no-data view and its "去选择", inside the
+  // No sleep source chosen: the no-data view with its "去选择" lies over the panel, inside the
   // bottom area.
   const auto area = page.find("#bottomView"), noData = page.find("QVNoDataView", area),
              choose = page.find("\"去选择\"", area), panel = page.find("QVSleepOnTimeView", area);
@@ -226,7 +226,8 @@ TEST_F(TaskPagesE2ETest, SleepPageOpensFromTheHomeAndItsTargetChangesFromTomorro
   EXPECT_NE(noData, std::string::npos) << page;
   EXPECT_NE(choose, std::string::npos) << page;
   EXPECT_EQ(textOf(page, "noDataLabel"), "您还未选择睡眠数据来源");
-  EXPECT_LT(noData, panel) << "the panel is drawn after, so over, the no-data view";
+  EXPECT_NE(panel, std::string::npos) << page;
+  EXPECT_LT(panel, noData) << "the no-data view is drawn after, so over, the panel";
   EXPECT_TRUE(contains(again, "\"去选择\""));
 
   // Each appearance asked for the days since registration, both ends counted.

@@ -26,13 +26,13 @@ void QVPhotoCheckIn::setTask(const QVTaskUserModel& model) {
 }
 
 void QVPhotoCheckIn::callCamera(ui::View& panel, bool editing, BlockMaker completion) {
-  panel_ = std::static_pointer_cast<ui::View>(panel.shared_from_this());
   auto nav = UIViewExtension::getCurrentNavController(panel);
   if (QVPerfectInfoController::needsProfile()) {
     showProfileAlert(nav);
     return;
   }
   if (!svc::ImagePickerController::isSourceTypeAvailable(svc::Photos::Source::Camera) || !nav) return;
+  nav_ = nav;
   editing_ = editing;
   completion_ = std::move(completion);
   auto picker = std::make_shared<svc::ImagePickerController>();
@@ -61,17 +61,22 @@ void QVPhotoCheckIn::showProfileAlert(const std::shared_ptr<ui::ViewController>&
 void QVPhotoCheckIn::didFinishPickingMedia(svc::ImagePickerController* picker, const svc::ImagePickerInfo& info) {
   const ui::ImagePtr photo = editing_ ? info.editedImage : info.originalImage;
   const bool fromCamera = picker->sourceType() == svc::Photos::Source::Camera;
+  // The dismissal brings the task page back into view, whose reply may replace the panel before
+  // the dismissal ends: the block is made while the panel surely lives, and the compose page goes
+  // on the controller the camera was opened on.
+  auto block = completion_ ? completion_() : nullptr;
   auto self = shared_from_this();
-  picker->dismissViewController(true, [self, photo, fromCamera] { self->pushCompose(photo, fromCamera); });
+  picker->dismissViewController(true, [self, photo, fromCamera, block = std::move(block)] {
+    self->pushCompose(photo, fromCamera, block);
+  });
 }
 
-void QVPhotoCheckIn::pushCompose(const ui::ImagePtr& photo, bool fromCamera) {
+void QVPhotoCheckIn::pushCompose(const ui::ImagePtr& photo, bool fromCamera, std::function<void()> block) {
   if (fromCamera && photo) {
     svc::saveImageToPhotosAlbum(photo);
     selectedPhotos_->push_back(photo);
   }
-  auto panel = panel_.lock();
-  auto nav = panel ? UIViewExtension::getCurrentNavController(*panel) : nullptr;
+  auto nav = nav_.lock();
   if (!nav) return;
   auto compose = std::make_shared<QVPulishController>();
   compose->setPublishFrom(0);
@@ -79,7 +84,7 @@ void QVPhotoCheckIn::pushCompose(const ui::ImagePtr& photo, bool fromCamera) {
   compose->setTi(arrayM_);
   compose->setSelectedPhotos(selectedPhotos_);
   nav->pushViewController(compose, true);
-  compose->detailVCMethod(completion_ ? completion_() : nullptr);
+  compose->detailVCMethod(std::move(block));
 }
 
 bool QVPhotoCheckIn::isBetweenFromHour(int fromHour, int fromMin, int toHour, int toMin) {

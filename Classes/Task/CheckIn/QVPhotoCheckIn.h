@@ -19,8 +19,9 @@
 #include "services/ImagePicker.h"
 
 namespace ui {
+class NavigationController;
 class View;
-}
+}  // namespace ui
 
 class QVPhotoCheckIn : public svc::ImagePickerDelegate, public std::enable_shared_from_this<QVPhotoCheckIn> {
  public:
@@ -41,7 +42,7 @@ class QVPhotoCheckIn : public svc::ImagePickerDelegate, public std::enable_share
   // Every photo taken with this panel, never emptied; the compose page gets this list itself.
   const QVPhotoList& selectedPhotos() const { return selectedPhotos_; }
 
-  // Makes the block the compose page runs after its post went out; asked when the page is pushed,
+  // Makes the block the compose page runs after its post went out; asked when a photo is taken,
   // so the panel need not keep a block that holds it.
   using BlockMaker = std::function<std::function<void()>()>;
 
@@ -60,7 +61,7 @@ class QVPhotoCheckIn : public svc::ImagePickerDelegate, public std::enable_share
 
  private:
   void showProfileAlert(const std::shared_ptr<ui::ViewController>& nav);
-  void pushCompose(const ui::ImagePtr& photo, bool fromCamera);
+  void pushCompose(const ui::ImagePtr& photo, bool fromCamera, std::function<void()> block);
 
   int circleID_ = 0;
   int taskID_ = 0;
@@ -69,7 +70,8 @@ class QVPhotoCheckIn : public svc::ImagePickerDelegate, public std::enable_share
   fnd::Json dictM_;
   fnd::Json arrayM_;
   QVPhotoList selectedPhotos_;
-  std::weak_ptr<ui::View> panel_;
+  // Where the camera was opened, and so where the compose page goes.
+  std::weak_ptr<ui::NavigationController> nav_;
   bool editing_ = false;
   BlockMaker completion_;
 };

@@ -157,5 +157,9 @@ QVCheckInPanelFeed::Built QVCheckInPanelFeed::build(const Input& in, ui::View& b
     default: break;
   }
   if (built.panel) bottomView.addSubview(built.panel);
+  // The panel fills the area: a no-data view beneath it could be neither seen nor tapped, and the
+  // panel cannot check in until a source is chosen.
+  if (built.noDataView && built.noDataView->superview() == &bottomView)
+    bottomView.bringSubviewToFront(built.noDataView.get());
   return built;
 }

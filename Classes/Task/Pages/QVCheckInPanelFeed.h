@@ -1,7 +1,7 @@
 #pragma once
 // The host side of the check-in panels on the common task page: the history dates and day values
 // the panels read, and the building of the panel of a target type from the day data, in the
-// order each panel must be fed. On the sleep-on-time page the no-data view lies under the panel
+// order each panel must be fed. On the sleep-on-time page the no-data view lies over the panel
 // until a bound source of the task is found, and the panel's data-source line names that source.
 #include <cstdint>
 #include <memory>

@@ -131,6 +131,28 @@ TEST_F(ControllerTest, PresentAndDismissAnimateOnTheClock) {
   EXPECT_EQ(modal->view()->superview(), nullptr);
 }
 
+TEST_F(ControllerTest, DismissedWhileStillSlidingUpLeavesThePresenterOnTheWindow) {
+  auto window = std::make_shared<Window>();
+  auto root = std::make_shared<LifecycleScreen>("root", &log);
+  auto modal = std::make_shared<LifecycleScreen>("modal", &log);
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  bool presented = false, dismissed = false;
+  root->presentViewController(modal, true, [&] { presented = true; });
+  runFor(ViewController::kPresentationDuration / 2);
+  log.clear();
+  modal->dismissViewController(true, [&] { dismissed = true; });
+  runFor(2 * ViewController::kPresentationDuration);
+  EXPECT_TRUE(dismissed);
+  EXPECT_TRUE(presented);
+  EXPECT_EQ(root->view()->superview(), window.get());
+  EXPECT_EQ(modal->view()->superview(), nullptr);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  EXPECT_TRUE(root->isVisible());
+  EXPECT_FALSE(modal->isVisible());
+  EXPECT_EQ(log, (Log{"modal.willDisappear+", "root.willAppear+", "modal.didDisappear+", "root.didAppear+"}));
+}
+
 namespace {
 class Refusing : public LifecycleScreen {
  public:

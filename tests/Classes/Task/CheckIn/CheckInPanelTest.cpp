@@ -263,7 +263,15 @@ TEST_F(CheckInPanelTest, PkButtonsOpenTheirArenas) {
   server.on("GET", "/rest/3.0/task/pk/num/", ok({{"limit", 3}, {"left", 2}}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
-    auto panel = openPanel<QVCheckInPanel>(task(c.type, "2300", c.type), json::object(), 3);
+    // The sleep page shows its panel once the task has a source; until then the no-data view.
+    std::optional<std::vector<QVDataSourceModel>> bound;
+    if (c.type == 1005) {
+      QVDataSourceModel phone;
+      phone.did = kDataSourcePhone;
+      phone.tid = c.type;
+      bound = std::vector{phone};
+    }
+    auto panel = openPanel<QVCheckInPanel>(task(c.type, "2300", c.type), json::object(), 3, bound);
     ASSERT_TRUE(panel);
     ASSERT_TRUE(headless->tapIdentifier(c.button));
     headless->settle();

@@ -8,6 +8,7 @@
 #include "QVNoDataView.h"
 #include "QVSleepOnTimeView.h"
 #include "QVSpineExerciseView.h"
+#include "QVTaskDataSourceController.h"
 #include "QVTakephotosFruitView.h"
 #include "foundation/UserDefaults.h"
 #include "ui/CollectionView.h"
@@ -139,9 +140,22 @@ TEST_F(PanelFeedTest, EachBuildReplacesTheLastPanelAndNoDataView) {
   reappear();
   reappear();
   auto area = inBottomArea();
-  ASSERT_EQ(area.size(), 2u) << "one no-data view under one panel";
-  EXPECT_EQ(area[0], page->noDataView);
-  EXPECT_EQ(area[1], page->panelView);
+  ASSERT_EQ(area.size(), 2u) << "one panel and one no-data view";
+  EXPECT_EQ(area[0], page->panelView);
+  EXPECT_EQ(area[1], page->noDataView);
+}
+
+TEST_F(PanelFeedTest, SleepPageWithoutASourceOffersItsChoiceOverThePanel) {
+  open(task(1005, 1005));
+  reappear();
+  auto choose = page->noDataView->selectBtn();
+  const ui::Point centre = choose->convertPointTo(choose->bounds().center(), nullptr);
+  EXPECT_EQ(ui::Application::shared().hitTest(centre), choose.get()) << "nothing of the panel over it";
+  ASSERT_TRUE(headless->tapText("去选择"));
+  settle();
+  auto sources = std::dynamic_pointer_cast<QVTaskDataSourceController>(nav->topViewController());
+  ASSERT_TRUE(sources) << "the data-source page";
+  EXPECT_EQ(sources->taskIDStr(), 1005);
 }
 
 TEST_F(PanelFeedTest, SleepDataSourceFromTheBoundList) {
