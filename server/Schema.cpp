@@ -548,6 +548,13 @@ ALTER TABLE invite_redemptions ADD COLUMN inviter_coin INTEGER NOT NULL DEFAULT 
 UPDATE users SET birthday = replace(birthday, '-', '') WHERE birthday GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]';
 CREATE INDEX coin_records_user_time ON coin_records (user_id, time);
 )sql",
+      // 11: when each verification code went out and how often it was guessed wrong; who stored a picture.
+      R"sql(
+ALTER TABLE verification_codes ADD COLUMN issued INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX verification_codes_issued ON verification_codes (issued);
+ALTER TABLE verification_codes ADD COLUMN failures INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE images ADD COLUMN owner INTEGER;  -- the user who stored it first; NULL: nobody (demo art)
+)sql",
   };
   return steps;
 }
