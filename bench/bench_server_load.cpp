@@ -1,14 +1,18 @@
 // Load test of the stand-in server over loopback: several client threads send signed
-// requests for a bounded time and the program reports requests per second and errors.
+// requests for a bounded time and the program reports requests per second and errors. Then
+// it opens --slow sockets (default 32, twice the server's workers) that trickle a request
+// head a byte every 100 ms, and reports the latency of fresh requests, each on its own
+// connection, without and with them.
 //
-//   bench_server_load [--seconds S] [--clients N] [--server-threads N]
+//   bench_server_load [--seconds S] [--clients N] [--server-threads N] [--slow N]
 //                     [--port P | --server PATH]
 //
 // Without --port it starts its own bexo-server (PATH, default ../server/bexo-server
 // next to this program) on a free port with a temporary database and the demo world,
 // and stops it afterwards. It only ever talks to 127.0.0.1.
 //
-// Each client cycles through four requests: a verification code (a write), the push
+// Each client cycles through four requests: a verification code for a new phone each time
+// (a write; one phone gets five an hour), the push
 // registration id (token check and a write), a refused invite code (token check and
 // reads) and the activity list page. A request counts as an error unless it has HTTP
 // status 200 and, for the API, the envelope status expected.
@@ -23,7 +27,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -148,9 +155,61 @@ struct ServerProcess {
   }
 };
 
+// Connections that send a request head a byte every 100 ms until stopped.
+class SlowSockets {
+ public:
+  SlowSockets(int port, int count) {
+    for (int i = 0; i < count; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(static_cast<std::uint16_t>(port));
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) fds_.push_back(fd);
+      else if (fd >= 0) close(fd);
+    }
+    trickle_ = std::thread([this] {
+      const std::string head = "GET /rest/3.0/activity/list/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+      for (std::size_t at = 0; !stop_; ++at) {
+        char byte = at < head.size() ? head[at] : 'a';
+        for (int fd : fds_) send(fd, &byte, 1, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  ~SlowSockets() {
+    stop_ = true;
+    trickle_.join();
+    for (int fd : fds_) close(fd);
+  }
+  std::size_t open() const { return fds_.size(); }
+
+ private:
+  std::vector<int> fds_;
+  std::atomic<bool> stop_{false};
+  std::thread trickle_;
+};
+
+// Milliseconds of fresh requests for the activity page, each on a new connection; a failed or
+// timed-out one counts as an error.
+std::vector<double> freshLatencies(int port, int count, long& errors) {
+  std::vector<double> out;
+  for (int i = 0; i < count; ++i) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30);
+    auto start = Clock::now();
+    auto res = client.Get("/rest/3.0/activity/list/");
+    if (!res || res->status != 200) ++errors;
+    out.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 int usage() {
   std::fprintf(stderr,
-               "usage: bench_server_load [--seconds S] [--clients N] [--server-threads N] "
+               "usage: bench_server_load [--seconds S] [--clients N] [--server-threads N] [--slow N] "
                "[--port P | --server PATH]\n");
   return 2;
 }
@@ -161,6 +220,7 @@ int main(int argc, char** argv) {
   double seconds = 10;
   int clients = 8;
   int serverThreads = 16;
+  int slowSockets = 32;
   int port = 0;
   std::string binary =
       (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "server" / "bexo-server").string();
@@ -174,6 +234,8 @@ int main(int argc, char** argv) {
       clients = std::atoi(value.c_str());
     } else if (arg == "--server-threads") {
       serverThreads = std::atoi(value.c_str());
+    } else if (arg == "--slow") {
+      slowSockets = std::atoi(value.c_str());
     } else if (arg == "--port") {
       port = std::atoi(value.c_str());
     } else if (arg == "--server") {
@@ -182,7 +244,7 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (seconds <= 0 || clients <= 0 || serverThreads <= 0 || port < 0 || port > 65535) return usage();
+  if (seconds <= 0 || clients <= 0 || serverThreads <= 0 || slowSockets < 0 || port < 0 || port > 65535) return usage();
 
   ServerProcess process;
   if (port == 0) {
@@ -226,12 +288,15 @@ int main(int argc, char** argv) {
       client.set_tcp_nodelay(true);
       client.set_read_timeout(10);
       auto& lat = latencies[static_cast<std::size_t>(t)];
-      std::string phone = "1370000" + std::to_string(1000 + t);
       for (long i = 0; !stop; ++i) {
         auto start = Clock::now();
         bool ok = false;
         switch (i % 4) {
-          case 0: ok = call(client, target, "GET", "/rest/3.0/user/verification/", {{"phone", phone}}) == 0; break;
+          case 0: {
+            std::string phone = std::to_string(13700000000LL + t * 1000000LL + i / 4 % 1000000);
+            ok = call(client, target, "GET", "/rest/3.0/user/verification/", {{"phone", phone}}) == 0;
+            break;
+          }
           case 1:
             ok = call(client, target, "POST", "/rest/3.0/user/jpush/",
                       {{"token", token}, {"registration_id", "load-" + std::to_string(t) + "-" + std::to_string(i)}}) ==
@@ -264,5 +329,19 @@ int main(int argc, char** argv) {
   auto pct = [&](double p) { return all.empty() ? 0.0 : all[static_cast<std::size_t>(p * (all.size() - 1))]; };
   std::printf("clients %d, %.1f s: %ld requests, %ld errors, %.0f requests/s, latency p50 %.2f ms, p99 %.2f ms\n",
               clients, elapsed, total.load(), errors.load(), total.load() / elapsed, pct(0.5), pct(0.99));
-  return errors.load() == 0 ? 0 : 1;
+
+  constexpr int kFresh = 20;
+  long freshErrors = 0;
+  auto report = [&](const char* when, const std::vector<double>& ms) {
+    std::printf("fresh request %s: p50 %.2f ms, max %.2f ms (%d requests)\n", when, ms[ms.size() / 2], ms.back(),
+                kFresh);
+  };
+  report("alone", freshLatencies(port, kFresh, freshErrors));
+  {
+    SlowSockets slow(port, slowSockets);
+    std::string when = "while " + std::to_string(slow.open()) + " slow sockets are open";
+    report(when.c_str(), freshLatencies(port, kFresh, freshErrors));
+  }
+  if (freshErrors) std::printf("fresh requests: %ld errors\n", freshErrors);
+  return errors.load() == 0 && freshErrors == 0 ? 0 : 1;
 }

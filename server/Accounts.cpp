@@ -75,6 +75,13 @@ std::int64_t coinsOf(Db& db, std::int64_t userId) {
   return db.scalar(0, "SELECT coin FROM users WHERE id = ?", userId);
 }
 
+std::string_view nicknameRefusal(std::string_view name) {
+  constexpr std::size_t kNicknameUnits = 16;
+  if (trimmed(name).empty()) return "请填写昵称";
+  if (utf16Length(name) > kNicknameUnits) return "昵称不能超过16个字";
+  return {};
+}
+
 std::string chinaTimeDigits(std::int64_t epochSeconds) {
   std::time_t t = static_cast<std::time_t>(epochSeconds + 8 * 3600);
   std::tm tm{};

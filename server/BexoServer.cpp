@@ -1,5 +1,6 @@
 #include "BexoServer.h"
 
+#include "HttpServer.h"
 #include "Seed.h"
 #include "Text.h"
 #include "resources/Resources.h"
@@ -89,7 +90,8 @@ int BexoServer::start() {
   // A client that hangs up mid-reply must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 
-  http_ = std::make_unique<httplib::Server>();
+  std::size_t threads = static_cast<std::size_t>(options_.threads > 0 ? options_.threads : 1);
+  http_ = std::make_unique<HttpServer>(threads);
   // httplib's default options set SO_REUSEPORT, which lets a second server bind the same port
   // and take half of the connections to another database. SO_REUSEADDR alone still refuses a
   // port someone listens on, and lets a restart bind past old connections in TIME_WAIT.
@@ -98,12 +100,9 @@ int BexoServer::start() {
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     listenSocket_ = sock;
   });
-  std::size_t threads = static_cast<std::size_t>(options_.threads > 0 ? options_.threads : 1);
-  http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  http_->set_tcp_nodelay(true);  // small replies must not wait for delayed acknowledgements
   http_->set_keep_alive_max_count(1000);
-  http_->set_keep_alive_timeout(5);
-  http_->set_read_timeout(10);
+  http_->set_keep_alive_timeout(5);  // for a request's first byte
+  http_->set_read_timeout(10);       // for the rest of a request
   http_->set_write_timeout(10);
   http_->set_payload_max_length(16 * 1024 * 1024);
 
@@ -172,6 +171,7 @@ void BexoServer::stop() {
   while (!listenEnded_ && !http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   http_->stop();
   thread_.join();
+  http_->finish();
 }
 
 }  // namespace bexo::server

@@ -1,4 +1,4 @@
-// The stand-in server: cpp-httplib on 127.0.0.1 in front of the Router and the Store.
+// The stand-in server: cpp-httplib on 127.0.0.1 (HttpServer.h) in front of the Router and the Store.
 #pragma once
 
 #include "Context.h"
@@ -13,17 +13,15 @@
 #include <string>
 #include <thread>
 
-namespace httplib {
-class Server;
-}
-
 namespace bexo::server {
+
+class HttpServer;
 
 struct ServerOptions {
   std::string dbPath = "bexo-server.db";
   int port = 8360;  // 0: any free port
   bool seedDemo = false;
-  int threads = 16;  // request workers; an idle keep-alive connection holds one
+  int threads = 16;  // request workers; waiting connections hold none (HttpServer.h)
   bool verbose = false;  // log every request
   Log::Sink logSink;  // default: stderr
   std::function<std::int64_t()> clock;  // default: the real clock, seconds
@@ -54,7 +52,7 @@ class BexoServer {
   Store store_;
   Context context_;
   Router router_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<HttpServer> http_;
   std::thread thread_;
   std::atomic<bool> listenEnded_{false};
   int port_ = -1;

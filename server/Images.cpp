@@ -9,6 +9,117 @@ namespace bexo::server {
 
 namespace {
 
+// What a picture file says of itself before decoding.
+struct Declared {
+  std::int64_t width = 0, height = 0;  // the largest area declared: the screen or a frame
+  bool complete = false;               // the file reaches its end marker
+  bool sound = true;                   // its structure is as its format has it
+  // Sides are clamped so that no product of two of them overflows.
+  static std::int64_t pixels(std::int64_t w, std::int64_t h) {
+    return std::min<std::int64_t>(w, 1LL << 31) * std::min<std::int64_t>(h, 1LL << 31);
+  }
+  std::int64_t pixels() const { return pixels(width, height); }
+  void area(std::int64_t w, std::int64_t h) {
+    if (pixels(w, h) > pixels()) width = w, height = h;
+  }
+};
+
+std::uint32_t byteAt(std::string_view b, std::size_t i) { return static_cast<unsigned char>(b[i]); }
+std::uint32_t bigEndian16(std::string_view b, std::size_t i) { return byteAt(b, i) << 8 | byteAt(b, i + 1); }
+std::uint32_t bigEndian32(std::string_view b, std::size_t i) { return bigEndian16(b, i) << 16 | bigEndian16(b, i + 2); }
+std::uint32_t littleEndian16(std::string_view b, std::size_t i) { return byteAt(b, i) | byteAt(b, i + 1) << 8; }
+
+// Chunks from the signature on, the header first, up to IEND.
+Declared declaredPng(std::string_view b) {
+  Declared d;
+  if (b.size() < 33) return d;
+  if (b.substr(12, 4) != "IHDR") {
+    d.sound = false;
+    return d;
+  }
+  d.area(bigEndian32(b, 16), bigEndian32(b, 20));
+  for (std::size_t pos = 8; pos + 12 <= b.size();) {
+    std::size_t length = bigEndian32(b, pos);
+    if (length > b.size() - pos - 12) break;
+    if (b.substr(pos + 4, 4) == "IEND") {
+      d.complete = true;
+      break;
+    }
+    pos += 12 + length;
+  }
+  return d;
+}
+
+// Segments from the start of image on, through the entropy-coded data of every scan, up to EOI.
+Declared declaredJpeg(std::string_view b) {
+  Declared d;
+  std::size_t pos = 2;
+  while (pos < b.size()) {
+    if (byteAt(b, pos) != 0xFF) {
+      d.sound = false;
+      return d;
+    }
+    while (pos < b.size() && byteAt(b, pos) == 0xFF) ++pos;
+    if (pos >= b.size()) break;
+    std::uint32_t marker = byteAt(b, pos++);
+    if (marker == 0xD9) {
+      d.complete = true;
+      return d;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (pos + 2 > b.size()) break;
+    std::size_t length = bigEndian16(b, pos);
+    if (length < 2 || pos + length > b.size()) break;
+    bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && length >= 7) d.area(bigEndian16(b, pos + 5), bigEndian16(b, pos + 3));
+    pos += length;
+    if (marker != 0xDA) continue;
+    // Scan data: a 0xFF is followed by 0x00 (a stuffed byte) or a restart marker, else a marker starts.
+    while (pos + 1 < b.size() &&
+           !(byteAt(b, pos) == 0xFF && byteAt(b, pos + 1) != 0x00 && (byteAt(b, pos + 1) & 0xF8) != 0xD0)) {
+      ++pos;
+    }
+    if (pos + 1 >= b.size()) break;
+  }
+  return d;
+}
+
+// The logical screen and every frame's descriptor, up to the trailer.
+Declared declaredGif(std::string_view b) {
+  Declared d;
+  if (b.size() < 13) return d;
+  d.area(littleEndian16(b, 6), littleEndian16(b, 8));
+  auto colourTable = [&](std::uint32_t flags) { return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0u; };
+  std::size_t pos = 13 + colourTable(byteAt(b, 10));
+  auto skipSubBlocks = [&] {
+    while (pos < b.size()) {
+      std::size_t n = byteAt(b, pos++);
+      if (n == 0) return true;
+      pos += n;
+    }
+    return false;
+  };
+  while (pos < b.size()) {
+    std::uint32_t block = byteAt(b, pos);
+    if (block == 0x3B) {
+      d.complete = true;
+      break;
+    }
+    if (block == 0x21) {
+      pos += 2;
+    } else if (block == 0x2C) {
+      if (pos + 10 > b.size()) break;
+      d.area(littleEndian16(b, pos + 5), littleEndian16(b, pos + 7));
+      pos += 10 + colourTable(byteAt(b, pos + 9)) + 1;  // the descriptor, its colours, the code size
+    } else {
+      d.sound = false;
+      break;
+    }
+    if (!skipSubBlocks()) break;
+  }
+  return d;
+}
+
 // gdk-pixbuf's loader modules are not promised to be safe across threads.
 std::mutex pixbufMutex;
 
@@ -41,7 +152,7 @@ struct Decoded {
 };
 
 bool decode(std::string_view bytes, Decoded& out) {
-  if (bytes.empty()) return false;
+  if (bytes.empty() || pictureRefusal(bytes)) return false;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   SizeSeen seen;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &seen);
@@ -84,6 +195,25 @@ std::optional<std::string> savePng(GdkPixbuf* pixbuf) {
 }
 
 }  // namespace
+
+std::optional<std::string> pictureRefusal(std::string_view bytes) {
+  Declared d;
+  if (bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) {
+    d = declaredPng(bytes);
+  } else if (bytes.substr(0, 2) == "\xFF\xD8") {
+    d = declaredJpeg(bytes);
+  } else if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") {
+    d = declaredGif(bytes);
+  } else {
+    return "not a PNG, JPEG or GIF picture";
+  }
+  if (d.pixels() > kMaxPicturePixels) {
+    return "picture is " + std::to_string(d.width) + " x " + std::to_string(d.height) + ", over 40 megapixels";
+  }
+  if (!d.sound || (d.complete && d.pixels() == 0)) return "file is not an image";
+  if (!d.complete) return "picture is truncated";
+  return std::nullopt;
+}
 
 std::optional<ImageInfo> inspectImage(std::string_view bytes) {
   std::lock_guard<std::mutex> lock(pixbufMutex);

@@ -15,7 +15,18 @@ struct ImageInfo {
   std::string mimeType;  // "image/png", "image/jpeg", ...
 };
 
-// Decodes the bytes; nothing when they are not an image gdk-pixbuf can read.
+// The most pixels a stored picture may have (the screen or any frame): 40 megapixels, some 160 MB
+// once decoded, beyond any phone photo of today.
+inline constexpr std::int64_t kMaxPicturePixels = 40'000'000;
+
+// Why the bytes are no picture the host takes, read from the file's own structure without decoding
+// it: "not a PNG, JPEG or GIF picture", "picture is W x H, over 40 megapixels", "picture is
+// truncated" (the file ends before its end marker), "file is not an image"; nothing when it may be
+// decoded.
+std::optional<std::string> pictureRefusal(std::string_view bytes);
+
+// Decodes the bytes; nothing when they are not an image gdk-pixbuf can read, or one that
+// pictureRefusal refuses.
 std::optional<ImageInfo> inspectImage(std::string_view bytes);
 
 // A `size` x `size` PNG of the centre square of the image, or nothing.

@@ -558,6 +558,13 @@ CREATE TABLE form_tokens (
 );
 CREATE INDEX form_tokens_created ON form_tokens (created);
 )sql",
+      // 12: when each verification code went out and how often it was guessed wrong; who stored a picture.
+      R"sql(
+ALTER TABLE verification_codes ADD COLUMN issued INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX verification_codes_issued ON verification_codes (issued);
+ALTER TABLE verification_codes ADD COLUMN failures INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE images ADD COLUMN owner INTEGER;  -- the user who stored it first; NULL: nobody (demo art)
+)sql",
   };
   return steps;
 }

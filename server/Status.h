@@ -5,7 +5,9 @@
 //   404001 "接口不存在"               no resource at this path (HTTP 404)
 //   405001 "请求方法错误"             the path exists but not for this method (HTTP 405)
 //   440101 "登录异常，请重新登录"      the token is missing or unknown (the app signs the user out)
-//   450101 "验证码错误或已过期"       wrong, used or expired verification code
+//   450101 "验证码错误或已过期"       wrong, used or expired verification code (or the newest code
+//                                   guessed wrong five times: "验证码错误次数过多，请重新获取验证码")
+//   450102 "验证码发送过于频繁…"     a sixth code for a phone within an hour, or an eleventh within a day
 //   450103 "您的帐号在另一台设备登录…" the token was replaced by a later sign-in of the same user
 //   450201..450210, 450301..450306    tasks, day records, sign-in and reminders refused (below)
 //   450401 "标签不存在"               a habit label list empty, malformed or unknown
@@ -33,7 +35,9 @@
 //   450207 "未达标，不能领取奖励"   a coin claim for a day without a record or whose target was not met
 //   450208 "天数错误"               "days" not a whole number of at most five digits
 //   450209 "步数数据格式错误"       "is_full" not "1", or "steps" not a JSON array of one or more
-//                                   {"dt": "yyyyMMdd" date, "steps": digits, "et": fourteen digits}
+//                                   {"dt": "yyyyMMdd" date, "steps": digits, "et": fourteen digits};
+//                                   "不能上传未来日期的步数" a day after today, "步数超出合理范围" a
+//                                   count above 300,000
 //   450210 "该任务不能上传手机步数" a step upload for a task other than walking
 //   450211 "该任务不能点击打卡"     a tap check-in of a photo, sport or unknown kind of task
 //   450212 "今日已完成打卡"         a tap check-in beyond the day's target
@@ -58,6 +62,8 @@
 //   450105 "您已绑定手机号"           a phone bind of an account that has a phone
 //   450106 "该微信已绑定其他账号"     a WeChat bind with an open id that another account holds
 //   450107 "您已绑定其他微信"         a WeChat bind of an account that holds another open id
+//   450108 "微信授权已失效，请重新授权" a WeChat login or bind whose access token the WeChat stand-in did
+//                                   not issue for that open id, or issued more than two hours ago
 //
 // Blood pressure:
 //   450601 (the reason)             "hv", "lv" or "hr" not one to three digits, outside systolic 40-300,
@@ -91,11 +97,13 @@ inline constexpr int kNotFound = 404001;
 inline constexpr int kBadMethod = 405001;
 inline constexpr int kLoginAbnormal = 440101;
 inline constexpr int kBadVerification = 450101;
+inline constexpr int kTooManyCodes = 450102;
 inline constexpr int kSignedInElsewhere = 450103;
 inline constexpr int kPhoneTaken = 450104;
 inline constexpr int kPhoneBound = 450105;
 inline constexpr int kOpenIdTaken = 450106;
 inline constexpr int kOtherOpenId = 450107;
+inline constexpr int kWeChatTokenInvalid = 450108;
 inline constexpr int kUnknownTask = 450201;
 inline constexpr int kUnknownTarget = 450202;
 inline constexpr int kAlreadyJoined = 450203;

@@ -528,6 +528,7 @@ void QVPulishController::publishDynamic() {
   for (std::size_t i = 0; i < compressArray_.size(); ++i) {
     svc::UploadConfig::setBucket(kBucket);
     svc::UploadConfig::setFormSecret(kFormSecret);
+    svc::UploadConfig::setToken(QVAccount::currentToken());  // the service stores for signed-in users only
     // One uploader a photo: its callbacks then know which grid place the path belongs to.
     auto uploader = svc::Uploader::create();
     uploader->setSuccessBlock([weakSelf, attempt, i](const svc::UploadResponse&, const fnd::Json& reply) {

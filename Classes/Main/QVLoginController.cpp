@@ -453,7 +453,14 @@ void QVLoginController::getWeChatUnionidWithAccessToken(const std::string& acces
 void QVLoginController::weChatLoginMethodWitOpenIdStr(const std::string& openId, const std::string& name,
                                                       const fnd::Json& sex, const std::string& portrait,
                                                       QVRequestGate::Pass pass) {
-  fnd::Json params = {{"type", "2"}, {"open_id", openId}, {"name", name}, {"sex", sex}, {"portrait", portrait}};
+  // The server signs in by an open id only with the access token WeChat issued for it.
+  auto account = svc::Share::account("wxsession");
+  fnd::Json params = {{"type", "2"},
+                      {"open_id", openId},
+                      {"access_token", account ? account->accessToken : ""},
+                      {"name", name},
+                      {"sex", sex},
+                      {"portrait", portrait}};
   std::weak_ptr<QVLoginController> weakSelf = sharedAs<QVLoginController>();
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/user/login/third/", params, true, true, true,

@@ -93,6 +93,7 @@ std::string buildForm(const UploadSettings& settings, const std::string& data,
   field("policy", policy);
   field("signature", signature);
   field("save-key", saveKey);
+  if (!settings.token.empty()) field("token", settings.token);
   std::string filename = saveKey.substr(saveKey.rfind('/') + 1);
   if (filename.empty()) filename = "file";
   body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
@@ -114,6 +115,11 @@ void setBucket(const std::string& bucket) {
 void setFormSecret(const std::string& secret) {
   std::lock_guard lock(config().mutex);
   config().settings.formSecret = secret;
+}
+
+void setToken(const std::string& token) {
+  std::lock_guard lock(config().mutex);
+  config().settings.token = token;
 }
 
 void setServiceHost(const std::string& host) {

@@ -5,7 +5,8 @@
 // default the app's server, net::serverAddress()). An uploader copies the configuration of the
 // moment it is created. Each upload is a multipart form POST to <service>/upload/<bucket> with
 // the fields "policy" (Base64 of {"bucket","save-key","expiration"}), "signature" (MD5 of policy,
-// "&" and the secret, lower-case hex), "save-key" and "file" (the picture). The service answers
+// "&" and the secret, lower-case hex), "save-key", "token" (the signed-in user's, when one is set:
+// the service stores only for a user it knows) and "file" (the picture). The service answers
 // with a JSON object; "message" "ok" is a success, handed over whole (its "url" is the stored
 // path). Anything else — another message, a status outside 200-299, a body that is not a JSON
 // object, a transport failure, no data — is a failure with a readable error.
@@ -28,6 +29,7 @@ namespace svc {
 struct UploadSettings {
   std::string bucket;
   std::string formSecret;
+  std::string token;            // the signed-in user's; "" sends none
   std::string serviceHost;      // scheme, host and port; "" = net::serverAddress()
   double formLifetime = 1800;   // seconds a signed form stays valid
   double timeout = 60;          // seconds per upload
@@ -36,6 +38,7 @@ struct UploadSettings {
 namespace UploadConfig {
 void setBucket(const std::string& bucket);
 void setFormSecret(const std::string& secret);
+void setToken(const std::string& token);
 void setServiceHost(const std::string& host);
 UploadSettings current();
 // Tests: back to the defaults.

@@ -3,14 +3,20 @@
 // Upload: POST /upload/flhzyi (the one bucket) as multipart/form-data with the fields "policy"
 // (Base64 of the JSON {"bucket", "save-key", "expiration": seconds since the epoch}), "signature"
 // (lower-case hex MD5 of policy + "&" + the bucket's form secret), "save-key" (the path to store
-// under, e.g. "/u/82/12345/m/201605/20160507080910123.png") and "file" (the picture). Reply
-// (application/json): {"code": 200, "message": "ok", "url": <save key>, "image-width",
-// "image-height", "image-type"}; a refusal is {"code": <HTTP status>, "message": <reason>}: 404 another
-// bucket, 401 a signature that does not match or a policy past its expiration, 400 anything else
-// (a policy of another bucket or save key included).
+// under, e.g. "/u/82/12345/m/201605/20160507080910123.png"), "token" (the uploader's sign-in) and
+// "file" (the picture). The form secret ships in the app, so the token is what lets a user store:
+// a key belongs to whoever stored it first and only they may store it again; pictures the server
+// made (demo art, WeChat heads) belong to nobody. A picture's declared size is read before it is
+// decoded (Images.h). Reply (application/json): {"code": 200, "message": "ok", "url": <save key>,
+// "image-width", "image-height", "image-type"}; a refusal is {"code": <HTTP status>, "message":
+// <reason>}: 404 another bucket, 401 a signature that does not match, a policy past its expiration
+// or no signed-in user, 403 a key of another user's, 400 anything else (a policy of another bucket
+// or save key, a picture over 40 megapixels or truncated included).
 //
 // Image host: GET <path> serves a stored picture; GET <path>!portrait serves a
-// 120 x 120 PNG of its centre square, made once and kept until the picture changes.
+// 120 x 120 PNG of its centre square, made once and kept until the picture changes; 422 with the
+// reason for a stored picture that may not be decoded.
+#include "Accounts.h"
 #include "Images.h"
 #include "Md5.h"
 #include "Resources.h"
@@ -31,7 +37,7 @@ constexpr std::size_t kMaxImageBytes = 10 * 1024 * 1024;
 constexpr std::string_view kBucket = "flhzyi";
 constexpr std::string_view kFormSecret = "Qw8rVm2kZt6Hx1Pn/Lc9Ej4sDy0=";
 
-Reply uploadRefused(std::string_view reason, int http = 400) {
+Reply refused(std::string_view reason, int http = 400) {
   return Reply::text(toJsonText({{"code", http}, {"message", std::string(reason)}}), "application/json", http);
 }
 
@@ -64,17 +70,17 @@ std::optional<Reply> formRefusal(const httplib::Request& req, const std::string&
   std::string policy = req.has_file("policy") ? req.get_file_value("policy").content : std::string();
   std::string signature = req.has_file("signature") ? req.get_file_value("signature").content : std::string();
   if (policy.empty() || lowercase(signature) != md5Hex(policy + "&" + std::string(kFormSecret))) {
-    return uploadRefused("form signature does not match", 401);
+    return refused("form signature does not match", 401);
   }
   auto decoded = base64Decode(policy);
   nlohmann::json fields = decoded ? nlohmann::json::parse(*decoded, nullptr, false) : nlohmann::json();
-  if (!fields.is_object()) return uploadRefused("policy is not valid");
+  if (!fields.is_object()) return refused("policy is not valid");
   auto expiration = fields.find("expiration");
-  if (expiration == fields.end() || !expiration->is_number_integer()) return uploadRefused("policy has no expiration");
-  if (expiration->get<std::int64_t>() < now) return uploadRefused("policy has expired", 401);
-  if (fields.value("bucket", std::string()) != kBucket) return uploadRefused("policy is of another bucket");
+  if (expiration == fields.end() || !expiration->is_number_integer()) return refused("policy has no expiration");
+  if (expiration->get<std::int64_t>() < now) return refused("policy has expired", 401);
+  if (fields.value("bucket", std::string()) != kBucket) return refused("policy is of another bucket");
   if (fields.contains("save-key") && fields.value("save-key", std::string()) != key) {
-    return uploadRefused("save-key differs from the policy's");
+    return refused("save-key differs from the policy's");
   }
   return std::nullopt;
 }
@@ -95,24 +101,35 @@ bool isSafeKey(const std::string& key) {
 
 Reply uploadImage(Call& call, Context& ctx) {
   const httplib::Request& req = *call.raw;
-  if (call.pathArgs["bucket"] != kBucket) return uploadRefused("bucket not found", 404);
-  if (!req.is_multipart_form_data()) return uploadRefused("multipart/form-data expected");
+  if (call.pathArgs["bucket"] != kBucket) return refused("bucket not found", 404);
+  if (!req.is_multipart_form_data()) return refused("multipart/form-data expected");
   std::string key = req.has_file("save-key") ? req.get_file_value("save-key").content : std::string();
   if (auto refusal = formRefusal(req, key, ctx.now())) return std::move(*refusal);
-  if (!isSafeKey(key)) return uploadRefused("bad save-key");
-  if (!req.has_file("file")) return uploadRefused("file missing");
+  std::string token = req.has_file("token") ? req.get_file_value("token").content : std::string();
+  std::int64_t userId = 0;
+  if (ctx.store.transact([&](Db& db) { return lookupToken(db, token, userId); }) != TokenState::Valid) {
+    return refused("sign in to upload", 401);
+  }
+  if (!isSafeKey(key)) return refused("bad save-key");
+  if (!req.has_file("file")) return refused("file missing");
   const std::string& data = req.get_file_value("file").content;
-  if (data.empty() || data.size() > kMaxImageBytes) return uploadRefused("file empty or too large");
+  if (data.empty() || data.size() > kMaxImageBytes) return refused("file empty or too large");
+  if (auto why = pictureRefusal(data)) return refused(*why);
   auto info = inspectImage(data);
-  if (!info) return uploadRefused("file is not an image");
+  if (!info) return refused("file is not an image");
   std::int64_t now = ctx.now();
-  ctx.store.transact([&](Db& db) {
+  bool stored = ctx.store.transact([&](Db& db) {
+    auto st = db.query("SELECT owner FROM images WHERE path = ?", key);
+    if (st.step() && (st.isNull(0) || st.i64(0) != userId)) return false;
     db.query("DELETE FROM images WHERE path = ?", key + std::string(kThumbSuffix)).run();
-    db.query("INSERT OR REPLACE INTO images (path, content_type, data, time) VALUES (?, ?, ?, ?)", key,
-             info->mimeType, Blob{data}, now)
+    db.query("INSERT OR REPLACE INTO images (path, content_type, data, time, owner) VALUES (?, ?, ?, ?, ?)", key,
+             info->mimeType, Blob{data}, now, userId)
         .run();
+    return true;
   });
-  ctx.log.write("upload: " + key + " (" + std::to_string(data.size()) + " bytes, " + info->mimeType + ")");
+  if (!stored) return refused("save-key belongs to another user", 403);
+  ctx.log.write("upload: " + key + " (" + std::to_string(data.size()) + " bytes, " + info->mimeType + ") by user " +
+                std::to_string(userId));
   std::string type = info->mimeType.substr(info->mimeType.find('/') + 1);
   for (char& c : type) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   return Reply::text(toJsonText({{"code", 200},
@@ -144,6 +161,7 @@ Reply serveImage(Call& call, Context& ctx) {
     std::string original = path.substr(0, path.size() - kThumbSuffix.size());
     auto source = ctx.store.transact([&](Db& db) { return load(db, original); });
     if (source) {
+      if (auto why = pictureRefusal(source->data)) return refused(*why, 422);
       if (auto png = squareThumbnailPng(source->data, kThumbSize)) {
         std::int64_t now = ctx.now();
         ctx.store.transact([&](Db& db) {

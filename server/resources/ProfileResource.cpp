@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::int64_t kCompletionCoin = 5;
 constexpr std::string_view kCompletionReason = "完善信息";
-constexpr std::size_t kNicknameUnits = 16;
 
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -62,9 +61,7 @@ Checked checkField(Db& db, const std::string& field, const std::string& text) {
   }
   if (field == "user_name") {
     std::string name = validUtf8(text);
-    if (trimmed(name).empty()) return {{}, "请填写昵称"};
-    if (utf16Length(name) > kNicknameUnits) return {{}, "昵称不能超过16个字"};
-    return {name, {}};
+    return {name, nicknameRefusal(name)};
   }
   // portrait
   if (text.empty() || !db.scalar(0, "SELECT COUNT(*) FROM images WHERE path = ?", text)) {

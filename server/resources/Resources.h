@@ -37,6 +37,9 @@ void addPartnerScene(Router& router);           // the diet partner's scene docu
 void addBloodPressureResource(Router& router);  // meter readings, their history and the hand-record page
 void addScanPages(Router& router);              // the pages scanned device codes open
 
+// Whether the WeChat stand-in issued `accessToken` for `openId` and it has not yet expired.
+bool wechatTokenValid(Db& db, const std::string& accessToken, const std::string& openId, std::int64_t now);
+
 // A page with a <title>; `title` is escaped here, `bodyHtml` must already be safe.
 std::string htmlPage(std::string_view title, std::string_view bodyHtml);
 // The page answered for an id that names nothing (HTTP 404).

@@ -8,7 +8,8 @@
 //  - PUT /rest/3.0/task/user/ {task_id, target_id}: quits the task with its reminders and source;
 //    its records and claims stay, so rejoining cannot take a day's coins twice;
 //  - POST /rest/3.0/task/step/data/ {task_id, target_id, is_full "1", steps}: walking only; each entry
-//    is the phone's whole count of its day and replaces what that day held;
+//    is the phone's whole count of its day and replaces what that day held; a day after the server's
+//    China-time today or a count above 300,000 refuses the whole upload;
 //  - GET /rest/3.0/task/remote/data/ {task_id}: the last seven days of the task's partner device.
 // Refusals (see Status.h): 450201 task, 450202 target id, 450204 not joined, 450206 coins taken,
 // 450207 target not met, 450208 days, 450209 steps, 450210 a task without phone steps.
@@ -36,6 +37,9 @@ using tasks::Refusal;
 constexpr double kKilometresPerStep = 0.0007;
 constexpr double kKilocaloriesPerStep = 0.04;
 constexpr std::size_t kMaxStepEntries = 62;
+// Three steps a second for all of a day's 86,400 seconds, about the cadence of a runner, rounded
+// up: more than the longest 24-hour runs take, so no walker's phone counts more.
+constexpr std::int64_t kMaxDaySteps = 300000;
 constexpr std::int64_t kRemoteDays = 7;
 
 std::optional<Refusal> checkTargetParam(const Call& call) {
@@ -165,11 +169,16 @@ std::optional<std::vector<StepEntry>> parseSteps(const std::string& text) {
 Reply uploadSteps(Call& call, Context& ctx) {
   std::int64_t taskId = tasks::parseId(call.param("task_id"));
   auto entries = call.param("is_full") == "1" ? parseSteps(call.param("steps")) : std::nullopt;
+  const std::string today = tasks::chinaDay(ctx.now());
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
     if (auto refusal = tasks::checkJoined(db, call.userId, taskId)) return *refusal;
     if (auto refusal = checkTargetParam(call)) return *refusal;
     if (taskId != tasks::kWalkingTask) return Refusal{status::kNoPhoneSteps, "该任务不能上传手机步数"};
     if (!entries) return Refusal{status::kBadSteps, "步数数据格式错误"};
+    for (const StepEntry& e : *entries) {
+      if (e.day > today) return Refusal{status::kBadSteps, "不能上传未来日期的步数"};
+      if (e.steps > kMaxDaySteps) return Refusal{status::kBadSteps, "步数超出合理范围"};
+    }
     for (const StepEntry& e : *entries) {
       db.query(
             "INSERT INTO task_days (user_id, task_id, day, target_id, dv, d, c) VALUES (?, ?, ?, ?, ?, ?, ?) "

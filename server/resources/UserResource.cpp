@@ -2,10 +2,15 @@
 // the push registration id. Binding a phone or a WeChat account to the signed-in account:
 //  - GET /rest/3.0/user/verification/bind/ {phone} (no token): a code for binding, logged;
 //  - PUT /rest/3.0/user/bind/phone/ {token, phone, verification}: the code checked and used up;
-//  - PUT /rest/3.0/user/bind/third/ {token, type "2", open_id, name, sex, portrait}.
-// Refusals: 400002 a malformed phone, a type other than "2" or no open id; 450101 a wrong, used or
-// expired binding code; 450104 a phone an account holds; 450105 an account that has a phone;
-// 450106 an open id another account holds; 450107 an account that holds another open id.
+//  - PUT /rest/3.0/user/bind/third/ {token, type "2", open_id, access_token, name, sex, portrait}.
+// Codes: a phone gets five an hour and ten a day (all kinds together); only its newest code is
+// good, for ten minutes, once, and five wrong guesses stop it until the phone asks for another.
+// A WeChat login or bind needs an access token that the WeChat stand-in issued for the open id.
+// Refusals: 400002 a malformed phone, a type other than "2", no open id, or a WeChat name, sex or
+// portrait the account cannot hold; 450101 a wrong, used or expired code (or one guessed wrong too
+// often); 450102 too many codes asked for; 450104 a phone an account holds; 450105 an account that
+// has a phone; 450106 an open id another account holds; 450107 an account that holds another open
+// id; 450108 an access token WeChat did not issue for the open id, or one expired.
 #include "Accounts.h"
 #include "Resources.h"
 #include "Seed.h"
@@ -22,6 +27,17 @@ namespace {
 constexpr std::int64_t kCodeLifetime = 10 * 60;
 constexpr std::int64_t kRegisterCoin = 20;
 
+// Codes a phone may be sent within a window, so a guesser gets at most ten codes a day at five
+// tries each: 50 guesses at a million codes. The app asks at most once a minute.
+struct CodeWindow {
+  std::int64_t seconds;
+  std::int64_t codes;
+};
+constexpr CodeWindow kCodeWindows[] = {{3600, 5}, {86400, 10}};
+constexpr std::int64_t kLongestCodeWindow = 86400;
+constexpr std::int64_t kWrongGuesses = 5;
+constexpr std::string_view kTooManyGuessesMsg = "验证码错误次数过多，请重新获取验证码";
+
 bool isPhoneNumber(const std::string& phone) { return phone.size() == 11 && phone[0] == '1' && isDigits(phone); }
 
 Reply badParameter(std::string_view msg) { return Reply::envelope(status::kBadParameter, msg); }
@@ -31,32 +47,48 @@ Reply sendCode(Call& call, Context& ctx, std::string_view kind) {
   if (!isPhoneNumber(phone)) return badParameter("请输入正确的手机号码");
   std::int64_t now = ctx.now();
   std::string code = phone == seed::kDemoPhone ? std::string(seed::kDemoCode) : randomText(6, "0123456789");
-  ctx.store.transact([&](Db& db) {
-    db.query("DELETE FROM verification_codes WHERE expires < ?", now).run();
-    db.query("INSERT INTO verification_codes (phone, code, kind, expires) VALUES (?, ?, ?, ?)", phone, code, kind,
-             now + kCodeLifetime)
+  bool sent = ctx.store.transact([&](Db& db) {
+    db.query("DELETE FROM verification_codes WHERE issued <= ?", now - kLongestCodeWindow).run();
+    for (const CodeWindow& window : kCodeWindows) {
+      if (db.scalar(0, "SELECT COUNT(*) FROM verification_codes WHERE phone = ? AND issued > ?", phone,
+                    now - window.seconds) >= window.codes) {
+        return false;
+      }
+    }
+    db.query("INSERT INTO verification_codes (phone, code, kind, issued, expires) VALUES (?, ?, ?, ?, ?)", phone, code,
+             kind, now, now + kCodeLifetime)
         .run();
+    return true;
   });
+  if (!sent) return Reply::envelope(status::kTooManyCodes, "验证码发送过于频繁，请稍后再试");
   ctx.log.write("verification code (" + std::string(kind) + ") for " + phone + ": " + code);
   return Reply::ok(nlohmann::json::object(), kind == "voice" ? "语音验证码已发送，请注意接听" : "验证码已发送");
 }
 
 enum class CodeUse { SignIn, Bind };
 
-// Uses up a matching code; the demo phone's fixed code never wears out. A binding code signs nobody
-// in, and a sign-in code binds nothing.
-bool takeCode(Db& db, const std::string& phone, const std::string& code, std::int64_t now, CodeUse use) {
-  if (use == CodeUse::SignIn && phone == seed::kDemoPhone && code == seed::kDemoCode) return true;
-  std::int64_t id = db.scalar(0,
-                              use == CodeUse::SignIn
-                                  ? "SELECT id FROM verification_codes WHERE phone = ? AND code = ? AND used = 0 "
-                                    "AND expires >= ? AND kind != 'bind' ORDER BY id DESC LIMIT 1"
-                                  : "SELECT id FROM verification_codes WHERE phone = ? AND code = ? AND used = 0 "
-                                    "AND expires >= ? AND kind = 'bind' ORDER BY id DESC LIMIT 1",
-                              phone, code, now);
-  if (id == 0) return false;
+// Uses up the phone's newest code when it matches; the demo phone's fixed code never wears out.
+// A binding code signs nobody in, and a sign-in code binds nothing. Nothing when it was taken, else
+// the refusal's message.
+std::optional<std::string_view> takeCode(Db& db, const std::string& phone, const std::string& code, std::int64_t now,
+                                         CodeUse use) {
+  if (use == CodeUse::SignIn && phone == seed::kDemoPhone && code == seed::kDemoCode) return std::nullopt;
+  auto st = db.query(
+      "SELECT id, code, kind, expires, used, failures FROM verification_codes WHERE phone = ? ORDER BY id DESC "
+      "LIMIT 1",
+      phone);
+  if (!st.step()) return status::kBadVerificationMsg;
+  std::int64_t id = st.i64(0), failures = st.i64(5);
+  if (st.i64(4) != 0 || st.i64(3) < now || (st.text(2) == "bind") != (use == CodeUse::Bind)) {
+    return status::kBadVerificationMsg;
+  }
+  if (failures >= kWrongGuesses) return kTooManyGuessesMsg;
+  if (st.text(1) != code) {
+    db.query("UPDATE verification_codes SET failures = failures + 1 WHERE id = ?", id).run();
+    return failures + 1 >= kWrongGuesses ? kTooManyGuessesMsg : status::kBadVerificationMsg;
+  }
   db.query("UPDATE verification_codes SET used = 1 WHERE id = ?", id).run();
-  return true;
+  return std::nullopt;
 }
 
 nlohmann::json loginResult(Db& db, std::int64_t userId, bool isNew, std::int64_t now) {
@@ -71,8 +103,12 @@ Reply phoneLogin(Call& call, Context& ctx) {
   if (!isPhoneNumber(phone)) return badParameter("请输入正确的手机号码");
   if (code.empty()) return badParameter("请输入验证码");
   std::int64_t now = ctx.now();
+  std::string_view refusal;
   auto result = ctx.store.transact([&](Db& db) -> std::optional<nlohmann::json> {
-    if (!takeCode(db, phone, code, now, CodeUse::SignIn)) return std::nullopt;
+    if (auto why = takeCode(db, phone, code, now, CodeUse::SignIn)) {
+      refusal = *why;
+      return std::nullopt;
+    }
     std::int64_t userId = db.scalar(0, "SELECT id FROM users WHERE phone = ?", phone);
     bool isNew = userId == 0;
     if (isNew) {
@@ -82,7 +118,7 @@ Reply phoneLogin(Call& call, Context& ctx) {
     }
     return loginResult(db, userId, isNew, now);
   });
-  if (!result) return Reply::envelope(status::kBadVerification, status::kBadVerificationMsg);
+  if (!result) return Reply::envelope(status::kBadVerification, refusal);
   ctx.log.write("login: phone " + phone + " as user " + std::to_string((*result)["user_id"].get<std::int64_t>()));
   return Reply::ok(*result, "登录成功");
 }
@@ -96,6 +132,22 @@ std::string localImagePath(Db& db, const std::string& address, const std::string
   return db.scalar(0, "SELECT COUNT(*) FROM images WHERE path = ?", path) ? path : "";
 }
 
+// Why the WeChat account a login or bind names cannot be taken, or nothing: the stand-in must have
+// issued the access token for the open id, and the account keeps what it is sent.
+std::optional<Reply> wechatRefusal(Db& db, const Call& call, std::int64_t now) {
+  if (!wechatTokenValid(db, call.param("access_token"), call.param("open_id"), now)) {
+    return Reply::envelope(status::kWeChatTokenInvalid, "微信授权已失效，请重新授权");
+  }
+  const std::string& name = call.param("name");
+  if (validUtf8(name) != name) return badParameter("昵称不是有效的文字");
+  if (std::string_view why = nicknameRefusal(name); !why.empty()) return badParameter(why);
+  const std::string& sex = call.param("sex");
+  if (sex != "1" && sex != "2") return badParameter("性别错误");
+  const std::string& portrait = call.param("portrait");
+  if (portrait.size() > 512 || validUtf8(portrait) != portrait) return badParameter("头像地址错误");
+  return std::nullopt;
+}
+
 Reply thirdLogin(Call& call, Context& ctx) {
   if (call.param("type") != "2") return badParameter("不支持的登录方式");
   const std::string& openId = call.param("open_id");
@@ -104,7 +156,9 @@ Reply thirdLogin(Call& call, Context& ctx) {
   const std::string& sex = call.param("sex");
   const std::string& portrait = call.param("portrait");
   std::int64_t now = ctx.now();
-  nlohmann::json result = ctx.store.transact([&](Db& db) {
+  std::optional<Reply> refusal;
+  auto result = ctx.store.transact([&](Db& db) -> std::optional<nlohmann::json> {
+    if ((refusal = wechatRefusal(db, call, now))) return std::nullopt;
     std::int64_t userId = db.scalar(0, "SELECT id FROM users WHERE third_open_id = ?", openId);
     bool isNew = userId == 0;
     if (isNew) {
@@ -119,8 +173,9 @@ Reply thirdLogin(Call& call, Context& ctx) {
         .run();
     return loginResult(db, userId, isNew, now);
   });
-  ctx.log.write("login: WeChat " + openId + " as user " + std::to_string(result["user_id"].get<std::int64_t>()));
-  return Reply::ok(result, "登录成功");
+  if (!result) return std::move(*refusal);
+  ctx.log.write("login: WeChat " + openId + " as user " + std::to_string((*result)["user_id"].get<std::int64_t>()));
+  return Reply::ok(*result, "登录成功");
 }
 
 Reply registerPush(Call& call, Context& ctx) {
@@ -154,8 +209,8 @@ Reply bindPhone(Call& call, Context& ctx) {
     if (db.scalar(0, "SELECT COUNT(*) FROM users WHERE phone = ?", phone)) {
       return Reply::envelope(status::kPhoneTaken, kPhoneTakenMsg);
     }
-    if (!takeCode(db, phone, code, now, CodeUse::Bind)) {
-      return Reply::envelope(status::kBadVerification, status::kBadVerificationMsg);
+    if (auto why = takeCode(db, phone, code, now, CodeUse::Bind)) {
+      return Reply::envelope(status::kBadVerification, *why);
     }
     db.query("UPDATE users SET phone = ? WHERE id = ?", phone, call.userId).run();
     bound = true;
@@ -171,7 +226,9 @@ Reply bindThird(Call& call, Context& ctx) {
   if (call.param("type") != "2") return badParameter("不支持的绑定方式");
   const std::string& openId = call.param("open_id");
   if (openId.empty()) return badParameter("缺少open_id");
+  std::int64_t now = ctx.now();
   return ctx.store.transact([&](Db& db) {
+    if (auto refusal = wechatRefusal(db, call, now)) return std::move(*refusal);
     std::int64_t holder = db.scalar(0, "SELECT id FROM users WHERE third_open_id = ?", openId);
     if (holder != 0 && holder != call.userId) return Reply::envelope(status::kOpenIdTaken, "该微信已绑定其他账号");
     auto st = db.query("SELECT third_open_id FROM users WHERE id = ?", call.userId);
@@ -181,7 +238,7 @@ Reply bindThird(Call& call, Context& ctx) {
     db.query(
         "UPDATE users SET third_type = '2', third_open_id = ?, third_name = ?, third_sex = ?, third_portrait = ? "
         "WHERE id = ?",
-        openId, validUtf8(call.param("name")), call.param("sex"), call.param("portrait"), call.userId)
+        openId, call.param("name"), call.param("sex"), call.param("portrait"), call.userId)
         .run();
     return Reply::ok(nlohmann::json{{"open_id", openId}}, "绑定成功");
   });

@@ -3,7 +3,8 @@
 // ({"errcode", "errmsg"}) with HTTP 200.
 //
 //  GET /sns/oauth2/access_token?code=CODE  (appid, secret, grant_type accepted, unused)
-//      -> {"access_token", "expires_in": 7200, "openid", "scope": "snsapi_userinfo"}
+//      -> {"access_token", "expires_in": 7200, "openid", "scope": "snsapi_userinfo"}; the server's own
+//      WeChat sign-in and bind take the token for that open id until it expires
 //      The same code always yields the same WeChat user; its head image is stored on
 //      this host at /wx/head/<openid>.png.
 //  GET /sns/userinfo?access_token=T&openid=O
@@ -17,6 +18,8 @@
 namespace bexo::server {
 
 namespace {
+
+constexpr std::int64_t kTokenLifetime = 7200;
 
 Reply plainJson(const nlohmann::json& body) { return Reply::text(toJsonText(body), "text/plain"); }
 
@@ -43,7 +46,8 @@ Reply accessToken(Call& call, Context& ctx) {
         .run();
     db.query("INSERT INTO wechat_tokens (access_token, openid, created) VALUES (?, ?, ?)", token, openId, now).run();
   });
-  return plainJson({{"access_token", token}, {"expires_in", 7200}, {"openid", openId}, {"scope", "snsapi_userinfo"}});
+  return plainJson(
+      {{"access_token", token}, {"expires_in", kTokenLifetime}, {"openid", openId}, {"scope", "snsapi_userinfo"}});
 }
 
 Reply userInfo(Call& call, Context& ctx) {
@@ -63,6 +67,12 @@ Reply userInfo(Call& call, Context& ctx) {
 }
 
 }  // namespace
+
+bool wechatTokenValid(Db& db, const std::string& accessToken, const std::string& openId, std::int64_t now) {
+  if (accessToken.empty() || openId.empty()) return false;
+  return db.scalar(0, "SELECT COUNT(*) FROM wechat_tokens WHERE access_token = ? AND openid = ? AND created >= ?",
+                   accessToken, openId, now - kTokenLifetime) != 0;
+}
 
 void addWeChatStandIn(Router& router) {
   router.plain("GET", "/sns/oauth2/access_token", accessToken);

@@ -90,6 +90,7 @@ constexpr const char* kFormSecret = "Qw8rVm2kZt6Hx1Pn/Lc9Ej4sDy0=";
 
 // How the signed form of one upload is made; the defaults are the app's.
 struct Form {
+  std::optional<std::string> token;        // the uploader's sign-in; nullopt: the test user's
   std::string bucket = "flhzyi";          // in the address
   std::string policyBucket = "flhzyi";
   std::string secret = kFormSecret;
@@ -101,6 +102,11 @@ struct Form {
 
 class ImageHost : public ServerHarness {
  protected:
+  void SetUp() override {
+    ServerHarness::SetUp();
+    token_ = tokenFor("13912345678");
+  }
+
   httplib::Result upload(const std::string& key, const std::string& data, bool withKey = true,
                          bool withFile = true, const Form& form = {}) {
     nlohmann::json policy = {{"bucket", form.policyBucket},
@@ -113,10 +119,63 @@ class ImageHost : public ServerHarness {
       items.push_back({"signature", md5Hex(policyText + "&" + form.secret), "", ""});
     }
     if (withKey) items.push_back({"save-key", key, "", ""});
+    std::string token = form.token.value_or(token_);
+    if (!token.empty()) items.push_back({"token", token, "", ""});
     if (withFile) items.push_back({"file", data, "photo.png", "image/png"});
     return client()->Post(("/upload/" + form.bucket).c_str(), items);
   }
+
+  // The refusal's HTTP status and message ({"code", "message"}).
+  std::pair<int, std::string> refusal(const httplib::Result& res) {
+    if (!res) return {0, "no reply"};
+    auto body = nlohmann::json::parse(res->body, nullptr, false);
+    EXPECT_EQ(body.value("code", 0), res->status) << res->body;
+    return {res->status, body.value("message", "")};
+  }
+
+  std::string token_;
 };
+
+// Big-endian bytes of a number, as PNG and JPEG headers write them.
+std::string bigEndian(std::uint32_t v, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+  return out;
+}
+
+std::string littleEndian16(std::uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; }
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char c : type + data) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  return bigEndian(static_cast<std::uint32_t>(data.size()), 4) + type + data + bigEndian(crc ^ 0xFFFFFFFF, 4);
+}
+
+// A whole PNG file whose header declares w x h RGB but whose data is a few hundred zero bytes:
+// a decoder that believes the header reserves w x h x 3 bytes.
+std::string pngDeclaring(std::uint32_t w, std::uint32_t h) {
+  std::string ihdr = bigEndian(w, 4) + bigEndian(h, 4) + std::string("\x08\x02\x00\x00\x00", 5);
+  // A zlib stream of one stored, not final, block of 300 zeros.
+  std::string idat = std::string("\x78\x01\x00", 3) + littleEndian16(300) + littleEndian16(~300u & 0xFFFF) +
+                     std::string(300, '\0');
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", idat) +
+         pngChunk("IEND", "");
+}
+
+// A JPEG file of a frame header declaring w x h and nothing to decode.
+std::string jpegDeclaring(std::uint32_t w, std::uint32_t h) {
+  return std::string("\xFF\xD8\xFF\xC0\x00\x11\x08", 7) + bigEndian(h, 2) + bigEndian(w, 2) +
+         std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xFF\xD9", 12);
+}
+
+// A GIF file of a w x h screen holding one fw x fh frame.
+std::string gifDeclaring(std::uint32_t w, std::uint32_t h, std::uint32_t fw, std::uint32_t fh) {
+  return "GIF89a" + littleEndian16(w) + littleEndian16(h) + std::string(3, '\0') + "\x2C" + std::string(4, '\0') +
+         littleEndian16(fw) + littleEndian16(fh) + std::string("\x00\x02\x02\x44\x01\x00\x3B", 7);
+}
 
 TEST_F(ImageHost, UploadedPictureIsServedUnderItsSaveKey) {
   const std::string key = "/u/82/12345/m/201605/20160507080910123.png";
@@ -239,6 +298,111 @@ TEST_F(ImageHost, OnlyAFormSignedForTheBucketAndStillValidIsStored) {
   }
 }
 
+// The size a picture declares is read before anything is decoded; a file cut short is no picture.
+TEST_F(ImageHost, OversizedOrTruncatedPicturesAreRefusedUndecoded) {
+  const std::string png = picture(300, 200, "png"), jpeg = picture(160, 160, "jpeg"), bmp = picture(40, 40, "bmp");
+  const std::string kBomb = "picture is 16000 x 16000, over 40 megapixels";
+  const struct {
+    const char* what;
+    std::string data;
+    std::string message;
+  } cases[] = {
+      {"a PNG of 16000 x 16000", pngDeclaring(16000, 16000), kBomb},
+      {"a PNG just over the limit", pngDeclaring(8000, 5001), "picture is 8000 x 5001, over 40 megapixels"},
+      {"a PNG of 2^31 rows", pngDeclaring(1, 0x7FFFFFFF), "picture is 1 x 2147483647, over 40 megapixels"},
+      {"a JPEG of 16000 x 16000", jpegDeclaring(16000, 16000), kBomb},
+      {"a GIF screen of 16000 x 16000", gifDeclaring(16000, 16000, 1, 1), kBomb},
+      {"a GIF frame of 16000 x 16000", gifDeclaring(10, 10, 16000, 16000), kBomb},
+      {"half a PNG", png.substr(0, png.size() / 2), "picture is truncated"},
+      {"a PNG without its end", png.substr(0, png.size() - 12), "picture is truncated"},
+      {"two thirds of a JPEG", jpeg.substr(0, jpeg.size() * 2 / 3), "picture is truncated"},
+      {"a JPEG without its end", jpeg.substr(0, jpeg.size() - 2), "picture is truncated"},
+      {"a BMP", bmp, "not a PNG, JPEG or GIF picture"},
+  };
+  for (const auto& c : cases) {
+    auto [http, message] = refusal(upload("/u/bad/" + std::to_string(&c - cases) + ".png", c.data));
+    EXPECT_EQ(http, 400) << c.what;
+    EXPECT_EQ(message, c.message) << c.what;
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), 0);
+  // Whole pictures of the app's kinds still go in.
+  EXPECT_EQ(upload("/u/good/1.png", png)->status, 200);
+  EXPECT_EQ(upload("/u/good/2.png", jpeg)->status, 200);
+}
+
+// A picture stored before these checks is refused again when its thumbnail is asked for.
+TEST_F(ImageHost, ThumbnailOfAnOversizedStoredPictureIsRefused) {
+  server_->store().transact([](Db& db) {
+    db.query("INSERT INTO images (path, content_type, data, time) VALUES ('/u/old/bomb.png', 'image/png', ?, 0)",
+             Blob{pngDeclaring(16000, 16000)})
+        .run();
+  });
+  auto [http, message] = refusal(client()->Get("/u/old/bomb.png!portrait"));
+  EXPECT_EQ(http, 422);
+  EXPECT_EQ(message, "picture is 16000 x 16000, over 40 megapixels");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), 1) << "no thumbnail stored";
+}
+
+TEST_F(ImageHost, AnUploadNeedsASignedInUser) {
+  const std::string png = picture(60, 60, "png");
+  const std::string replaced = token_;
+  token_ = tokenFor("13912345678");  // signs in again: the first token is replaced
+  const struct {
+    const char* what;
+    std::string token;
+  } cases[] = {
+      {"no token", ""},
+      {"a made-up token", "0123456789abcdef0123456789abcdef"},
+      {"a replaced token", replaced},
+  };
+  for (const auto& c : cases) {
+    Form form;
+    form.token = c.token;
+    auto [http, message] = refusal(upload("/u/anyone/1.png", png, true, true, form));
+    EXPECT_EQ(http, 401) << c.what;
+    EXPECT_EQ(message, "sign in to upload") << c.what;
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), 0);
+  EXPECT_EQ(upload("/u/anyone/1.png", png)->status, 200);
+}
+
+// A key is its first uploader's; demo art and the WeChat stand-in's heads are nobody's.
+TEST_F(ImageHost, NobodyReplacesAnotherOnesPicture) {
+  startServer(true);
+  token_ = tokenFor("13912345678");
+  const std::string other = tokenFor("13912345679");
+  const std::string key = "/u/82/12345/m/201605/20160507080910123.png";
+  const std::string first = picture(100, 100, "png"), second = picture(120, 100, "png");
+  ASSERT_EQ(upload(key, first)->status, 200);
+  ASSERT_EQ(client()->Get((key + "!portrait").c_str())->status, 200);
+  ASSERT_EQ(upload(key, second)->status, 200) << "the owner may store it again";
+
+  const WeChatGrant grant = wechatGrant("c");
+  auto info = client()->Get(("/sns/userinfo?access_token=" + grant.accessToken + "&openid=" + grant.openId).c_str());
+  const std::string head = nlohmann::json::parse(info->body).value("headimgurl", "");
+  ASSERT_FALSE(head.empty());
+  const struct {
+    const char* what;
+    std::string key, token;
+  } cases[] = {
+      {"another user's picture", key, other},
+      {"demo art", "/u/demo/circle.png", token_},
+      {"the demo user's portrait, as the demo user", "/u/demo/portrait.png", tokenFor("13800000000")},
+      {"a WeChat head", head.substr(origin().size()), other},
+  };
+  for (const auto& c : cases) {
+    auto before = client()->Get(c.key.c_str());
+    ASSERT_TRUE(before && before->status == 200) << c.what;
+    Form form;
+    form.token = c.token;
+    auto [http, message] = refusal(upload(c.key, picture(50, 50, "png"), true, true, form));
+    EXPECT_EQ(http, 403) << c.what;
+    EXPECT_EQ(message, "save-key belongs to another user") << c.what;
+    EXPECT_EQ(client()->Get(c.key.c_str())->body, before->body) << c.what;
+  }
+  EXPECT_EQ(client()->Get(key.c_str())->body, second);
+}
+
 TEST_F(ImageHost, UnknownPicturesAre404) {
   for (const char* path : {"/u/none.png", "/u/none.png!portrait", "/!portrait"}) {
     auto res = client()->Get(path);
@@ -278,8 +442,9 @@ TEST_F(ImageHost, WeChatStandInSignsInAUser) {
 
   // Signing in with what the stand-in reported makes the head image the portrait.
   auto login = api("POST", "/rest/3.0/user/login/third/",
-                   {{"type", "2"}, {"open_id", openId}, {"name", user["nickname"].get<std::string>()},
-                    {"sex", std::to_string(user["sex"].get<int>())}, {"portrait", head}});
+                   {{"type", "2"}, {"open_id", openId}, {"access_token", accessToken},
+                    {"name", user["nickname"].get<std::string>()}, {"sex", std::to_string(user["sex"].get<int>())},
+                    {"portrait", head}});
   ASSERT_EQ(login["status"], 0) << login;
   EXPECT_EQ(login["result"]["user"]["portrait"], head.substr(origin().size()));
   EXPECT_EQ(login["result"]["user"]["third_portrait"], head);

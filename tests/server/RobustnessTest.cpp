@@ -1,4 +1,5 @@
 // Hostile and heavy input: the server answers every request and keeps running.
+#include "RawHttp.h"
 #include "ServerHarness.h"
 
 #include <thread>
@@ -30,9 +31,9 @@ TEST_F(Robustness, MalformedAndBinaryParametersGetEnvelopes) {
     EXPECT_TRUE(res->status == 200 || res->status == 404 || res->status == 405) << target << " " << res->status;
   }
   // Invalid UTF-8 in a reply field still gives valid JSON.
-  auto weird = api("POST", "/rest/3.0/user/login/third/",
-                   {{"type", "2"}, {"open_id", "o-bin"}, {"name", std::string("\xff\xfe", 2)}});
+  auto weird = api("PUT", "/rest/3.0/user/info/", {{"token", token}, {"user_name", std::string("a\xff\xfe", 3)}});
   EXPECT_EQ(weird["status"], 0);
+  EXPECT_EQ(weird["result"]["user_name"], "a\uFFFD\uFFFD");
   // Still serving.
   EXPECT_EQ(api("POST", "/rest/3.0/user/jpush/", {{"token", token}, {"registration_id", "ok"}})["status"], 0);
 }
@@ -54,10 +55,13 @@ TEST_F(Robustness, ManyClientsAtOnceAllSucceed) {
       std::string phone = "1391234" + std::to_string(5000 + i);
       auto login = api("POST", "/rest/3.0/user/login/phone/", {{"phone", phone}, {"verification", "000000"}});
       if (login["status"] != 450101) ++failures;  // no code issued yet
+      // Codes for other phones of the client's (one phone gets five an hour).
       for (int r = 0; r < kRounds; ++r) {
-        auto res = signedCall("GET", "/rest/3.0/user/verification/", {{"phone", phone}});
+        std::string other = "1381234" + std::to_string(5000 + i * kRounds + r);
+        auto res = signedCall("GET", "/rest/3.0/user/verification/", {{"phone", other}});
         if (!res || nlohmann::json::parse(res->body)["status"] != 0) ++failures;
       }
+      if (api("GET", "/rest/3.0/user/verification/", {{"phone", phone}})["status"] != 0) ++failures;
       std::string code = loggedCode(phone);
       auto ok = api("POST", "/rest/3.0/user/login/phone/", {{"phone", phone}, {"verification", code}});
       if (ok["status"] != 0) {
@@ -75,6 +79,59 @@ TEST_F(Robustness, ManyClientsAtOnceAllSucceed) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), kClients);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM users WHERE registration_id LIKE '%24'"), kClients);
+}
+
+// Twice as many connections as the server has workers, each trickling a request's head a byte at a
+// time, do not keep a fresh request from its answer.
+TEST_F(Robustness, SlowConnectionsLeaveRoomForAFreshRequest) {
+  constexpr int kSlow = 32;
+  std::vector<int> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    slow.push_back(fd);
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    const std::string head = "GET /rest/3.0/activity/list/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+    for (std::size_t at = 0; !done; ++at) {
+      char byte = at < head.size() ? head[at] : 'a';
+      for (int fd : slow) send(fd, &byte, 1, MSG_NOSIGNAL);  // the server may have dropped it: fine
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // every slow head has begun
+
+  auto fresh = client();
+  fresh->set_read_timeout(60);  // a hang guard only
+  auto res = fresh->Get("/rest/3.0/activity/list/");
+  done = true;
+  trickle.join();
+  for (int fd : slow) close(fd);
+  ASSERT_TRUE(res) << "no answer while the slow connections were open";
+  EXPECT_EQ(res->status, 200);
+}
+
+// A client may keep its connection and send its next request at once, even before the answer.
+TEST_F(Robustness, KeptAndPipelinedConnectionsAreServedInOrder) {
+  auto kept = client();
+  kept->set_keep_alive(true);
+  for (int i = 0; i < 3; ++i) {
+    auto res = kept->Get(("/rest/3.0/activity/" + std::to_string(i) + "/").c_str());
+    ASSERT_TRUE(res) << i;
+    EXPECT_EQ(res->status, 404) << i;
+  }
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  std::string reply = rawExchange(port_, "GET /rest/3.0/activity/list/ HTTP/1.1\r\n" + host + "\r\n" +
+                                             "GET /no/such/page HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n");
+  auto first = reply.find("HTTP/1.1 200"), second = reply.find("HTTP/1.1 404");
+  EXPECT_NE(first, std::string::npos) << reply.substr(0, 200);
+  EXPECT_NE(second, std::string::npos) << reply.substr(0, 200);
+  EXPECT_LT(first, second);
 }
 
 }  // namespace

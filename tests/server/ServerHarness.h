@@ -122,6 +122,11 @@ class ServerHarness : public ::testing::Test {
     return "";
   }
 
+  std::size_t logCount() {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    return log_.size();
+  }
+
   // Signs `phone` in through a fresh text-message code; returns the login envelope.
   nlohmann::json loginByPhone(const std::string& phone) {
     auto sent = api("GET", "/rest/3.0/user/verification/", {{"phone", phone}});
@@ -130,6 +135,23 @@ class ServerHarness : public ::testing::Test {
   }
 
   std::string tokenFor(const std::string& phone) { return loginByPhone(phone)["result"]["token"]; }
+
+  struct WeChatGrant {
+    std::string accessToken, openId;
+  };
+  // What the WeChat stand-in hands the app for an authorisation code (the same code, the same user).
+  WeChatGrant wechatGrant(const std::string& code) {
+    auto res = client()->Get(("/sns/oauth2/access_token?code=" + percentEncode(code)).c_str());
+    auto body = res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+    EXPECT_TRUE(body.contains("access_token")) << code;
+    return {body.value("access_token", ""), body.value("openid", "")};
+  }
+
+  // The WeChat login's parameters as the app sends them for a grant.
+  static Params wechatLogin(const WeChatGrant& grant, const std::string& name = "微信小明") {
+    return {{"type", "2"},  {"open_id", grant.openId}, {"access_token", grant.accessToken},
+            {"name", name}, {"sex", "1"},              {"portrait", "http://example.invalid/head.png"}};
+  }
 
   std::int64_t scalar(const std::string& sql, const std::string& arg = "") {
     return server_->store().transact([&](Db& db) { return arg.empty() ? db.scalar(-1, sql) : db.scalar(-1, sql, arg); });

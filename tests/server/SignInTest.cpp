@@ -79,7 +79,92 @@ TEST_F(SignIn, VerificationCodeExpiresAfterTenMinutes) {
   EXPECT_EQ(late["status"], 450101);
 }
 
+// A guesser gets five codes an hour and ten a day for one phone, and five tries at the newest code.
+TEST_F(SignIn, CodeRequestsPerPhoneAreLimited) {
+  const std::string phone = "13912345678";
+  const std::int64_t start = now_;
+  struct Step {
+    std::int64_t at;  // seconds after the first request, on the server's clock
+    const char* path;
+    int status;
+  };
+  const char* sms = "/rest/3.0/user/verification/";
+  const Step steps[] = {
+      {0, sms, 0},
+      {60, "/rest/3.0/user/verification/voice/", 0},
+      {120, sms, 0},
+      {180, sms, 0},
+      {240, "/rest/3.0/user/verification/bind/", 0},
+      {300, sms, 450102},  // a sixth within the hour
+      {3599, "/rest/3.0/user/verification/voice/", 450102},
+      {3600, sms, 0},      // the first has left the hour
+      {7200, sms, 0},
+      {7260, sms, 0},
+      {7320, sms, 0},
+      {7380, sms, 0},      // the tenth within the day
+      {20000, sms, 450102},
+      {86400, sms, 0},     // the first has left the day
+  };
+  for (const Step& s : steps) {
+    now_ = start + s.at;
+    std::size_t logged = logCount();
+    auto reply = api("GET", s.path, {{"phone", phone}});
+    EXPECT_EQ(reply["status"], s.status) << "at " << s.at << " " << reply;
+    if (s.status != 0) {
+      EXPECT_EQ(reply["msg"], "验证码发送过于频繁，请稍后再试");
+      EXPECT_EQ(logCount(), logged) << "no code goes out at " << s.at;
+    }
+  }
+  // Another phone is not held back.
+  EXPECT_EQ(api("GET", sms, {{"phone", "13912345679"}})["status"], 0);
+}
+
+TEST_F(SignIn, OnlyTheNewestCodeSignsIn) {
+  const std::string phone = "13912345678";
+  std::vector<std::string> codes;
+  for (const char* path : {"/rest/3.0/user/verification/", "/rest/3.0/user/verification/voice/"}) {
+    ASSERT_EQ(api("GET", path, {{"phone", phone}})["status"], 0);
+    codes.push_back(loggedCode(phone));
+  }
+  ASSERT_NE(codes[0], codes[1]) << "two random codes happened to match";
+  auto older = api("POST", "/rest/3.0/user/login/phone/", {{"phone", phone}, {"verification", codes[0]}});
+  EXPECT_EQ(older["status"], 450101);
+  auto newest = api("POST", "/rest/3.0/user/login/phone/", {{"phone", phone}, {"verification", codes[1]}});
+  EXPECT_EQ(newest["status"], 0) << newest;
+}
+
+TEST_F(SignIn, WrongGuessesStopThePhonesCodeUntilANewOne) {
+  const std::string phone = "13912345678";
+  auto login = [&](const std::string& code) {
+    return api("POST", "/rest/3.0/user/login/phone/", {{"phone", phone}, {"verification", code}});
+  };
+  // Before any code, guesses are just wrong.
+  EXPECT_EQ(login("000000")["msg"], "验证码错误或已过期");
+  ASSERT_EQ(api("GET", "/rest/3.0/user/verification/", {{"phone", phone}})["status"], 0);
+  const std::string code = loggedCode(phone);
+  const std::string wrong = code == "000000" ? "111111" : "000000";
+  for (int guess = 1; guess <= 5; ++guess) {
+    auto reply = login(wrong);
+    EXPECT_EQ(reply["status"], 450101) << guess;
+    EXPECT_EQ(reply["msg"], guess < 5 ? "验证码错误或已过期" : "验证码错误次数过多，请重新获取验证码") << guess;
+  }
+  auto locked = login(code);
+  EXPECT_EQ(locked["status"], 450101);
+  EXPECT_EQ(locked["msg"], "验证码错误次数过多，请重新获取验证码");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), 0);
+
+  // A new code starts afresh: four wrong guesses leave it working.
+  ASSERT_EQ(api("GET", "/rest/3.0/user/verification/", {{"phone", phone}})["status"], 0);
+  const std::string fresh = loggedCode(phone);
+  for (int guess = 1; guess <= 4; ++guess) EXPECT_EQ(login(fresh == "000000" ? "111111" : "000000")["status"], 450101);
+  EXPECT_EQ(login(fresh)["status"], 0);
+}
+
 TEST_F(SignIn, DemoPhoneAlwaysAcceptsItsCode) {
+  for (int i = 0; i < 6; ++i) {
+    auto wrong = api("POST", "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}, {"verification", "654321"}});
+    EXPECT_EQ(wrong["status"], 450101);
+  }
   for (int i = 0; i < 2; ++i) {
     auto login = api("POST", "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}, {"verification", "123456"}});
     EXPECT_EQ(login["status"], 0) << login;
@@ -207,14 +292,14 @@ TEST_F(SignIn, PostWithoutContentLengthHasAnEmptyBody) {
 }
 
 TEST_F(SignIn, WeChatLoginCreatesThenFindsTheUser) {
-  Params params{{"type", "2"}, {"open_id", "oWX123"}, {"name", "微信小明"}, {"sex", "1"},
-                {"portrait", "http://example.invalid/head.png"}};
+  Params params = wechatLogin(wechatGrant("code-1"));
+  const std::string openId = params["open_id"];
   auto login = api("POST", "/rest/3.0/user/login/third/", params);
   ASSERT_EQ(login["status"], 0) << login;
   const auto& user = login["result"]["user"];
   EXPECT_EQ(login["result"]["is_new"], 1);
   EXPECT_EQ(user.size(), 17u);
-  EXPECT_EQ(user["third_open_id"], "oWX123");
+  EXPECT_EQ(user["third_open_id"], openId);
   EXPECT_EQ(user["third_type"], "2");
   EXPECT_EQ(user["third_name"], "微信小明");
   EXPECT_EQ(user["third_sex"], "1");
@@ -223,17 +308,105 @@ TEST_F(SignIn, WeChatLoginCreatesThenFindsTheUser) {
   EXPECT_EQ(user["phone"], "-1");   // no phone bound
   EXPECT_EQ(user["sex"], "-1");
 
+  // The token stays good for the next sign-in, as do the later ones WeChat hands out.
   auto again = api("POST", "/rest/3.0/user/login/third/", params);
   EXPECT_EQ(again["result"]["is_new"], 0);
   EXPECT_EQ(again["result"]["user_id"], login["result"]["user_id"]);
+  auto later = api("POST", "/rest/3.0/user/login/third/", wechatLogin(wechatGrant("code-1")));
+  EXPECT_EQ(later["result"]["user_id"], login["result"]["user_id"]);
+}
+
+// An open id alone signs nobody in: only with a token the WeChat stand-in issued for that open id,
+// within its two hours.
+TEST_F(SignIn, WeChatLoginNeedsATokenIssuedForItsOpenId) {
+  const WeChatGrant victim = wechatGrant("victim");
+  const WeChatGrant intruder = wechatGrant("intruder");
+  auto first = api("POST", "/rest/3.0/user/login/third/", wechatLogin(victim, "受害者"));
+  ASSERT_EQ(first["status"], 0) << first;
+  const std::string victimToken = first["result"]["token"];
+
+  auto withToken = [&](const std::string& token) {
+    Params p = wechatLogin(victim, "入侵者");
+    p["access_token"] = token;
+    return p;
+  };
+  Params noToken = wechatLogin(victim, "入侵者");
+  noToken.erase("access_token");
+  const struct {
+    const char* what;
+    Params params;
+  } cases[] = {
+      {"no token", noToken},
+      {"an empty token", withToken("")},
+      {"a made-up token", withToken("0123456789abcdef0123456789abcdef")},
+      {"a token of another open id", withToken(intruder.accessToken)},
+  };
+  for (const auto& c : cases) {
+    auto reply = api("POST", "/rest/3.0/user/login/third/", c.params);
+    EXPECT_EQ(reply["status"], 450108) << c.what << " " << reply;
+    EXPECT_EQ(reply["msg"], "微信授权已失效，请重新授权") << c.what;
+  }
+  // The victim is still signed in, under the name WeChat gave.
+  EXPECT_EQ(api("POST", "/rest/3.0/user/jpush/", {{"token", victimToken}, {"registration_id", "r"}})["status"], 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM users WHERE third_name = '受害者'"), 1);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), 1);
+
+  now_ += 7200;
+  EXPECT_EQ(api("POST", "/rest/3.0/user/login/third/", wechatLogin(intruder))["status"], 0) << "good to the second";
+  now_ += 1;
+  EXPECT_EQ(api("POST", "/rest/3.0/user/login/third/", wechatLogin(intruder))["status"], 450108) << "expired";
 }
 
 TEST_F(SignIn, WeChatLoginNeedsTypeTwoAndAnOpenId) {
-  for (const Params& params : {Params{{"type", "3"}, {"open_id", "o1"}}, Params{{"type", "2"}, {"open_id", ""}},
-                               Params{{"open_id", "o1"}}}) {
+  Params noType = wechatLogin(wechatGrant("code-1"));
+  noType.erase("type");
+  Params wrongType = noType;
+  wrongType["type"] = "3";
+  Params noOpenId = wechatLogin(wechatGrant("code-1"));
+  noOpenId["open_id"] = "";
+  for (const Params& params : {noType, wrongType, noOpenId}) {
     EXPECT_EQ(api("POST", "/rest/3.0/user/login/third/", params)["status"], 400002);
   }
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), 0);
+}
+
+// What it stores of the WeChat account follows the profile's rules; nothing is stored otherwise.
+TEST_F(SignIn, WeChatLoginChecksTheFieldsItStores) {
+  const WeChatGrant grant = wechatGrant("code-1");
+  const struct {
+    const char* field;
+    std::string value;
+    const char* msg;  // nullptr: accepted
+  } cases[] = {
+      {"name", "", "请填写昵称"},
+      {"name", " \u3000 ", "请填写昵称"},
+      {"name", "一二三四五六七八九十一二三四五六七", "昵称不能超过16个字"},
+      {"name", "一二三四五六七八九十一二三四五\U0001F600", "昵称不能超过16个字"},  // the emoji counts two
+      {"name", std::string("ab\xff\xfe", 4), "昵称不是有效的文字"},
+      {"sex", "0", "性别错误"},
+      {"sex", "", "性别错误"},
+      {"sex", "12", "性别错误"},
+      {"portrait", std::string("http://x/\xc3\x28", 11), "头像地址错误"},
+      {"portrait", "http://example.invalid/" + std::string(1000, 'a'), "头像地址错误"},
+      {"name", "一二三四五六七八九十一二三四五六", nullptr},
+      {"sex", "2", nullptr},
+      {"portrait", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    Params params = wechatLogin(grant);
+    params[c.field] = c.value;
+    auto reply = api("POST", "/rest/3.0/user/login/third/", params);
+    if (!c.msg) {
+      EXPECT_EQ(reply["status"], 0) << c.field << " " << c.value << " " << reply;
+      const std::string stored = c.field == std::string("name") ? "third_name" : std::string("third_") + c.field;
+      EXPECT_EQ(reply["result"]["user"][stored], c.value);
+      continue;
+    }
+    EXPECT_EQ(reply["status"], 400002) << c.field << " " << c.value;
+    EXPECT_EQ(reply["msg"], c.msg) << c.field << " " << c.value;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), 0) << "refusals come first and store nothing";
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), 1);
 }
 
 TEST_F(SignIn, WrongMethodAndUnknownPathsAnswerEnvelopes) {

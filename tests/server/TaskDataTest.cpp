@@ -267,6 +267,41 @@ TEST_F(TaskData, MalformedStepsChangeNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// A day after the server's China-time today, or a count beyond a day of nonstop running, is no
+// phone's count: the upload is refused whole.
+TEST_F(TaskData, StepsOfTheFutureOrBeyondAnyWalkerAreRefused) {
+  const std::string before = snapshot();
+  const std::string future = "不能上传未来日期的步数", tooMany = "步数超出合理范围";
+  const struct {
+    std::int64_t at;  // the server's clock
+    std::string steps;
+    std::string msg;  // "": accepted
+  } cases[] = {
+      {kMay7 + 8 * 3600, "[" + entry("20991231", "999999999") + "]", future},
+      {kMay7 + 8 * 3600, "[" + entry("20160508", "5000") + "]", future},
+      {kMay7 + 86399, "[" + entry("20160508", "5000") + "]", future},  // 23:59:59 China time
+      {kMay7 + 8 * 3600, "[" + entry(kToday, "999999999") + "]", tooMany},
+      {kMay7 + 8 * 3600, "[" + entry(kToday, "300001") + "]", tooMany},
+      {kMay7 + 8 * 3600, R"([{"dt":"20160507","steps":300001,"et":"20160507093000"}])", tooMany},
+      {kMay7 + 8 * 3600, "[" + entry(kYesterday, "4000") + "," + entry("20160508", "1") + "]", future},
+      {kMay7 + 8 * 3600, "[" + entry(kYesterday, "4000") + "," + entry(kToday, "300001") + "]", tooMany},
+  };
+  for (const auto& c : cases) {
+    now_ = c.at;
+    auto reply = upload(c.steps);
+    EXPECT_EQ(reply["status"], 450209) << c.steps;
+    EXPECT_EQ(reply["msg"], c.msg) << c.steps;
+  }
+  EXPECT_EQ(snapshot(), before);
+
+  // The most a day may hold, and tomorrow once it is today in China (16:00 UTC).
+  now_ = kMay7 + 8 * 3600;
+  ASSERT_EQ(upload("[" + entry(kToday, "300000") + "]")["status"], 0);
+  EXPECT_EQ(records("3000", "1")[kToday]["dv"], 300000);
+  now_ = kMay7 + 86400;
+  EXPECT_EQ(upload("[" + entry("20160508", "5000") + "]")["status"], 0);
+}
+
 TEST_F(TaskData, DeviceValuesKeptApartFromThePhone) {
   auto remote = api("GET", "/rest/3.0/task/remote/data/", {{"task_id", "3001"}, {"token", token_}});
   ASSERT_EQ(remote["status"], 0) << remote;

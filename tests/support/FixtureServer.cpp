@@ -68,6 +68,11 @@ std::string FixtureServer::Request::param(const std::string& key) const {
   return it == query.end() ? std::string() : it->second;
 }
 
+std::string FixtureServer::Request::formField(const std::string& name) const {
+  auto it = form.find(name);
+  return it == form.end() ? std::string() : it->second;
+}
+
 FixtureServer::FixtureServer() : http_(std::make_unique<httplib::Server>()) {
   // A dropped connection must not end the test process.
   std::signal(SIGPIPE, SIG_IGN);
@@ -192,6 +197,7 @@ void FixtureServer::serve(const httplib::Request& req, httplib::Response& res) {
   if (q != std::string::npos) recorded.query = parseQuery(std::string_view(req.target).substr(q + 1));
   for (const auto& [name, value] : req.headers) recorded.headers[lower(name)] = value;
   recorded.body = req.body;
+  for (const auto& [name, field] : req.files) recorded.form[name] = field.content;
 
   Route route;
   bool routed = false;

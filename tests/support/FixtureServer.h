@@ -36,7 +36,8 @@ class FixtureServer {
     std::string target;  // path and query exactly as they arrived
     std::map<std::string, std::string> query;    // decoded query parameters
     std::map<std::string, std::string> headers;  // names in lower case
-    std::string body;
+    std::string body;                            // empty for multipart/form-data: see `form`
+    std::map<std::string, std::string> form;     // multipart/form-data fields by name
 
     // The header's value, or "" (the name is matched without regard to case).
     std::string header(std::string_view name) const;
@@ -44,6 +45,8 @@ class FixtureServer {
     // The query parameter's value, or "".
     std::string param(const std::string& key) const;
     bool hasParam(const std::string& key) const { return query.count(key) != 0; }
+    // The form field's value, or "".
+    std::string formField(const std::string& name) const;
   };
 
   struct Reply {

@@ -159,9 +159,12 @@ void QVAccountBindingCell::getWeChatUnionidWithAccessToken(const std::string& ac
 
 void QVAccountBindingCell::weChantaccountBindingWithOpenIdString(const std::string& openId, const std::string& name,
                                                                  const fnd::Json& sex, const std::string& portrait) {
+  // The server binds an open id only with the access token WeChat issued for it.
+  auto account = svc::Share::account("wxsession");
   fnd::Json params = {{"token", QVAccount::currentToken()},
                       {"type", "2"},
                       {"open_id", openId},
+                      {"access_token", account ? account->accessToken : ""},
                       {"name", name},
                       {"sex", sex},
                       {"portrait", portrait}};

@@ -1,5 +1,6 @@
 #include "QVAvatarFile.h"
 
+#include "QVAccount.h"
 #include "QVPulishController.h"
 #include "UIImageTLCategory.h"
 #include "foundation/Date.h"
@@ -36,6 +37,7 @@ std::shared_ptr<svc::Uploader> makeUploader() {
   // One storage configuration for every upload: the circle's compose page sets the same.
   svc::UploadConfig::setBucket(QVPulishController::kUploadBucket);
   svc::UploadConfig::setFormSecret(QVPulishController::kUploadFormSecret);
+  svc::UploadConfig::setToken(QVAccount::currentToken());  // the service stores for signed-in users only
   return svc::Uploader::create();
 }
 

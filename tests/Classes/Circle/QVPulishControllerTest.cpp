@@ -269,6 +269,9 @@ TEST_F(QVPulishControllerTest, ImagesGoInGridOrderWhateverOrderTheUploadsFinish)
   settleNetwork();
   EXPECT_EQ(postedImages(), keys);
   EXPECT_FALSE(ui::GifIndicator::isShowing());
+  // The storage service stores for signed-in users only: every upload names the account's token.
+  for (const auto& r : server.requests("POST", kUpload))
+    EXPECT_EQ(r.formField("token"), "tokP");
 }
 
 TEST_F(QVPulishControllerTest, CoinPopupFollowsTheBlockThenThePageClosesAfterOnePointSevenFiveSeconds) {

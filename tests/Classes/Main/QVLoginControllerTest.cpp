@@ -485,7 +485,8 @@ TEST_F(QVLoginControllerWeChatTest, SignInLeadsToTheScreenForTheUser) {
 
     auto third = server.lastRequest("POST", kThirdLogin);
     ASSERT_TRUE(third);
-    EXPECT_EQ(third->query, (std::map<std::string, std::string>{{"name", "小雨 & 朋友"},
+    EXPECT_EQ(third->query, (std::map<std::string, std::string>{{"access_token", "AT-1"},
+                                                                {"name", "小雨 & 朋友"},
                                                                 {"open_id", "OID-1"},
                                                                 {"portrait", "http://wx.example/h.png"},
                                                                 {"sex", "2"},

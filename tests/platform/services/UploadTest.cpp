@@ -190,6 +190,22 @@ TEST_F(UploadTest, FormCarriesKeyPictureAndASignedPolicy) {
   EXPECT_EQ(uploader->uploadsInFlight(), 0);
 }
 
+// The service stores only for a signed-in user: the token set before the uploader was made goes along.
+TEST_F(UploadTest, FormCarriesTheTokenOfItsMoment) {
+  auto without = makeUploader();
+  UploadConfig::setToken("tok-1");
+  auto with = makeUploader();
+  UploadConfig::setToken("tok-2");
+  without->upload(kPng, "/a.png");
+  ASSERT_TRUE(waitForEnds(1));
+  with->upload(kPng, "/b.png");
+  ASSERT_TRUE(waitForEnds(2));
+  auto forms = server.forms();
+  ASSERT_EQ(forms.size(), 2u);
+  EXPECT_EQ(forms[0].fields.count("token"), 0u);
+  EXPECT_EQ(forms[1].fields["token"], "tok-1");
+}
+
 TEST_F(UploadTest, SeveralUploadsRunAtOnceEachEndingOnce) {
   auto uploader = makeUploader();
   std::set<std::string> keys;

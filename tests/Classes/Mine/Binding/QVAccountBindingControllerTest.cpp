@@ -364,6 +364,7 @@ TEST_F(QVAccountBindingControllerTest, WeChatBindSendsTheWeChatUserAndShowsTheSe
     EXPECT_EQ(bind->query, (std::map<std::string, std::string>{{"token", "tokB"},
                                                                {"type", "2"},
                                                                {"open_id", "OID-7"},
+                                                               {"access_token", "AT-7"},
                                                                {"name", "小雨 & 朋友"},
                                                                {"sex", "1"},
                                                                {"portrait", "http://wx.example/h.png"}}));

@@ -274,6 +274,7 @@ TEST_F(PerfectInfoTest, AnAcceptedSaveShowsThePopupForOneAndAHalfSecondsThenGoes
   auto upload = server.lastRequest("POST", kUpload);
   ASSERT_TRUE(upload);
   EXPECT_EQ(upload->header("content-type").rfind("multipart/form-data", 0), 0u);
+  EXPECT_EQ(upload->formField("token"), "tokA") << "stored for the signed-in user";
   auto put = server.lastRequest("PUT", QVPerfectInfoController::kMessagePath);
   ASSERT_TRUE(put);
   EXPECT_EQ(put->param("token"), "tokA");

@@ -421,6 +421,7 @@ TEST_F(PersonalInfoTest, APickedPhotoBecomesA300SquareFileTheRowAndTheSavedPortr
   auto upload = server.lastRequest("POST", kUpload);
   ASSERT_TRUE(upload);
   EXPECT_EQ(upload->header("content-type").rfind("multipart/form-data", 0), 0u);
+  EXPECT_EQ(upload->formField("token"), "tokA") << "stored for the signed-in user";
   auto put = server.lastRequest("PUT", QVPersonalInfoController::kInfoPath);
   ASSERT_TRUE(put);
   EXPECT_EQ(put->param("token"), "tokA");

@@ -1,0 +1,295 @@
+#include "HttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bexo::server {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::size_t kMaxHead = 64 * 1024;          // a longer head is dropped unanswered
+constexpr std::size_t kMaxGatheredBody = 1 << 20;    // larger bodies are read by the worker
+constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr int kLongestPollMs = 1000;
+
+int millisecondsUntil(SteadyClock::time_point t) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - SteadyClock::now()).count();
+  return static_cast<int>(std::clamp<long long>(ms, 0, kLongestPollMs));
+}
+
+bool waitFor(int fd, short events, SteadyClock::time_point until) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int n = ::poll(&p, 1, millisecondsUntil(until));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+    if (n == 0 && SteadyClock::now() >= until) return false;
+  }
+}
+
+std::string lowercased(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return out;
+}
+
+// The value of a header in a request head ("" when absent), the name given in lower case.
+std::string headerValue(const std::string& lowerHead, std::string_view name) {
+  std::string key = "\r\n" + std::string(name) + ":";
+  std::size_t at = lowerHead.find(key);
+  if (at == std::string::npos) return "";
+  at += key.size();
+  std::size_t end = lowerHead.find("\r\n", at);
+  std::string value = lowerHead.substr(at, end - at);
+  value.erase(0, value.find_first_not_of(" \t"));
+  value.erase(value.find_last_not_of(" \t") + 1);
+  return value;
+}
+
+}  // namespace
+
+struct HttpServer::Connection {
+  int fd = -1;
+  std::string buffer;         // received and not yet read by a request
+  std::size_t taken = 0;      // of the buffer, read by the request being served
+  std::size_t scanned = 0;    // of the buffer, searched for the end of the head
+  std::size_t needed = 0;     // bytes the next request needs before a worker takes it; 0: head not seen yet
+  std::size_t served = 0;
+  SteadyClock::time_point waitingSince, firstByte;
+  bool hasFirstByte = false;
+  bool gone = false;  // the client closed it or it failed
+
+  ~Connection() {
+    if (fd >= 0) {
+      ::shutdown(fd, SHUT_RDWR);
+      ::close(fd);
+    }
+  }
+
+  // Looks at what came in since the last look: has the head ended, and how much must follow it? The
+  // body waits with the head unless it is large, chunked or waits for "100 Continue".
+  void look() {
+    if (needed) return;
+    std::size_t headEnd = buffer.find("\r\n\r\n", scanned > 3 ? scanned - 3 : 0);
+    scanned = buffer.size();
+    if (headEnd == std::string::npos || headEnd > kMaxHead) return;
+    needed = headEnd + 4;
+    std::string head = lowercased(std::string_view(buffer).substr(0, headEnd + 2));
+    if (!headerValue(head, "expect").empty() || !headerValue(head, "transfer-encoding").empty()) return;
+    std::string length = headerValue(head, "content-length");
+    if (length.empty() || length.size() > 9 || length.find_first_not_of("0123456789") != std::string::npos) return;
+    std::size_t body = std::stoul(length);
+    if (body <= kMaxGatheredBody) needed += body;
+  }
+
+  bool requestArrived() const { return needed && buffer.size() >= needed; }
+  bool headTooLong() const { return !needed && buffer.size() > kMaxHead; }
+
+  // Between requests: what a request left unread begins the next.
+  void rest() {
+    buffer.erase(0, taken);
+    taken = scanned = needed = 0;
+  }
+};
+
+namespace {
+
+// One request's view of a connection for httplib: what was buffered first, then the socket, with
+// the request's time limits.
+class RequestStream final : public httplib::Stream {
+ public:
+  RequestStream(HttpServer::Connection& c, SteadyClock::duration readTime, SteadyClock::duration writeTime)
+      : c_(c), readUntil_(SteadyClock::now() + readTime), writeTime_(writeTime) {}
+
+  bool is_readable() const override { return c_.taken < c_.buffer.size() || waitFor(c_.fd, POLLIN, readUntil_); }
+  bool is_writable() const override { return waitFor(c_.fd, POLLOUT, writeUntil()); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (c_.taken == c_.buffer.size()) {
+      if (!waitFor(c_.fd, POLLIN, readUntil_)) return -1;
+      char chunk[kReadChunk];
+      ssize_t n = ::recv(c_.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n <= 0) return n;
+      c_.buffer.assign(chunk, static_cast<std::size_t>(n));
+      c_.taken = 0;
+    }
+    std::size_t n = c_.buffer.copy(ptr, size, c_.taken);
+    c_.taken += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    return ::send(c_.fd, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+  socket_t socket() const override { return c_.fd; }
+
+ private:
+  SteadyClock::time_point writeUntil() const {
+    if (!writeStarted_) {
+      writeStarted_ = SteadyClock::now() + writeTime_;
+    }
+    return *writeStarted_;
+  }
+
+  template <class Get>
+  void address(Get get, std::string& ip, int& port) const {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    char text[INET_ADDRSTRLEN] = {};
+    if (get(c_.fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0 && addr.sin_family == AF_INET &&
+        ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text)) {
+      ip = text;
+      port = ntohs(addr.sin_port);
+    }
+  }
+
+  HttpServer::Connection& c_;
+  SteadyClock::time_point readUntil_;
+  SteadyClock::duration writeTime_;
+  mutable std::optional<SteadyClock::time_point> writeStarted_;
+};
+
+// httplib's accept loop hands each new connection over at once, on its own thread.
+class HandOver final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {}
+};
+
+}  // namespace
+
+HttpServer::HttpServer(std::size_t workers) : workers_(workers), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  new_task_queue = [] { return new HandOver; };
+}
+
+HttpServer::~HttpServer() {
+  finish();
+  ::close(wakeFd_);
+}
+
+void HttpServer::finish() {
+  {
+    std::lock_guard lock(mutex_);
+    if (finishing_) return;
+    finishing_ = true;
+  }
+  wake();
+  if (watcher_.joinable()) watcher_.join();
+  workers_.shutdown();  // runs the requests already handed to workers
+  std::lock_guard lock(mutex_);
+  arrivals_.clear();
+}
+
+void HttpServer::wake() {
+  std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+bool HttpServer::process_and_close_socket(socket_t sock) {
+  int yes = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);  // small replies must not wait for acks
+  auto connection = std::make_shared<Connection>();
+  connection->fd = sock;
+  hold(std::move(connection));
+  return true;
+}
+
+void HttpServer::hold(std::shared_ptr<Connection> connection) {
+  connection->rest();
+  connection->waitingSince = connection->firstByte = SteadyClock::now();
+  connection->hasFirstByte = !connection->buffer.empty();
+  {
+    std::lock_guard lock(mutex_);
+    if (finishing_) return;  // the connection closes as it goes
+    // Started with the first connection, once the server's options are set.
+    if (!watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
+    arrivals_.push_back(std::move(connection));
+  }
+  wake();
+}
+
+void HttpServer::watch() {
+  const auto idleTime = std::chrono::seconds(keep_alive_timeout_sec_);
+  const auto headTime = std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
+  std::vector<std::shared_ptr<Connection>> waiting;
+  std::vector<pollfd> fds;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (finishing_) return;  // the waiting connections close as they go
+      for (auto& c : arrivals_) {
+        c->look();
+        waiting.push_back(std::move(c));
+      }
+      arrivals_.clear();
+    }
+    auto now = SteadyClock::now();
+    auto soonest = now + std::chrono::milliseconds(kLongestPollMs);
+    // A request that has come in goes to a worker; a connection past its time is dropped.
+    std::erase_if(waiting, [&](const std::shared_ptr<Connection>& c) {
+      if (c->requestArrived()) {
+        workers_.enqueue([this, c] { serve(c); });
+        return true;
+      }
+      if (c->gone || c->headTooLong()) return true;
+      auto until = c->hasFirstByte ? c->firstByte + headTime : c->waitingSince + idleTime;
+      if (until <= now) return true;
+      soonest = std::min(soonest, until);
+      return false;
+    });
+
+    fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
+    for (const auto& c : waiting) fds.push_back(pollfd{c->fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), millisecondsUntil(soonest)) <= 0) continue;
+    if (fds[0].revents) {
+      std::uint64_t count;
+      [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    }
+    for (std::size_t i = 1; i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      Connection& c = *waiting[i - 1];
+      char chunk[kReadChunk];
+      ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n > 0) {
+        if (!c.hasFirstByte) {
+          c.hasFirstByte = true;
+          c.firstByte = SteadyClock::now();
+        }
+        c.buffer.append(chunk, static_cast<std::size_t>(n));
+        c.look();
+      } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        c.gone = true;
+      }
+    }
+  }
+}
+
+void HttpServer::serve(std::shared_ptr<Connection> connection) {
+  const auto readTime = std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
+  const auto writeTime = std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
+  RequestStream stream(*connection, readTime, writeTime);
+  bool last = ++connection->served >= keep_alive_max_count_;
+  bool closed = false;
+  if (!process_request(stream, last, closed, nullptr) || closed || last) return;
+  hold(std::move(connection));
+}
+
+}  // namespace bexo::server
