@@ -351,10 +351,16 @@ Outcome Headless::waitStill(double timeoutSeconds) {
         return Outcome::failure("the screen was not at rest within " + number(timeoutSeconds) + " s: " +
                                 u.describe());
     }
-    if (fnd::Clock::current().isManual() && u.moving() && !u.inFlight())
-      loop.runFor(kFrame);
-    else
+    fnd::Clock& time = fnd::Clock::current();
+    if (time.isManual() && u.moving()) {
+      // Straight to where the running animations end, their completions firing on the way, as a
+      // fixed wait moves it: replies still in flight land after that, not in between.
+      double step = kFrame;
+      if (u.animating) step = std::max(step, ui::lastAnimationEnd() - time.now());
+      loop.runFor(step);
+    } else {
       loop.runOnce(kFrame);
+    }
     if (frameHook_) frameHook_();
   }
 }

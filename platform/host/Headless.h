@@ -84,9 +84,10 @@ class Headless {
   Outcome waitIdle(double timeoutSeconds);
   // Runs the loop until the screen is at rest: no request or image load in flight, no animation
   // running or completion (the end of a push, pop, presentation or dismissal) still to run, no
-  // scroll view decelerating, bouncing or scrolling to an offset, for a few rounds in a row, or
-  // until the real-time timeout passes. A manual clock moves on a frame at a time while something
-  // moves and nothing is in flight, so replies are handled at the time they were asked for.
+  // scroll view decelerating, bouncing or scrolling to an offset, for two rounds in a row, or
+  // until the real-time timeout passes. A manual clock moves only while something moves: to the
+  // end of the running animations at once (as `wait` would), a frame at a time while a scroll
+  // view moves; it stands while only requests are awaited.
   Outcome waitStill(double timeoutSeconds);
   // Lets the loop run what is due now, takes the launch image down once the app's first screen
   // is up, brings the status bar in step and lays out pending views.
