@@ -408,16 +408,17 @@ TEST_F(CircleE2ETest, PostPageCountsPagesCommentsAndDeletesTheOwnComment) {
 TEST_F(CircleE2ETest, PublishWithTextEmoticonAndTwoPhotosThenDeleteIt) {
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
+  // Once it shows what the reply says, the page goes back to the feed: the first post's reward
+  // covers it for 1.5 s first; a later post's message takes every touch for 1.5 s (on the app's
+  // clock) over the feed.
+  const std::string rewardGoes = "wait-for #publishBtn 10\n", messageGoes = "wait 1.5\n";
   // The picker lists the bundle's sample photos: the first two.
-  auto compose = [&](const std::string& words, const std::string& expected) {
+  auto compose = [&](const std::string& words, const std::string& expected, const std::string& goes) {
     return "tap #publishBtn\n" + kSettle1s + "tap #textView\ntype " + words +
            "\ntap #emoticonBtn\nwait-for #emotion_[微笑] 10\ntap #emotion_[微笑]\ntap #addPhotoCell\n" + kSettle +
            "tap 手机相册选择\n" + kSettle1s +
            "tap #photoPickerCell0\ntap #photoPickerCell1\ntap #photoPickerDone\n" + kSettle1s + "dump\n" +
-           "tap 发布\nwait-for \"" + expected + "\" 30\ndump\n" +
-           "# the first post's reward covers the page 1.5 s, 0.25 s before the page goes; a later post's\n"
-           "# message takes every touch for 1.5 s (on the app's clock)\nwait 1.75\n" +
-           kSettle + "dump\n";
+           "tap 发布\nwait-for \"" + expected + "\" 30\ndump\n" + goes + kSettle + "dump\n";
   };
   const std::string mine = "SELECT id, content, images FROM messages WHERE user_id = " + std::to_string(kDemoUser) +
                            " AND content = ";
@@ -428,7 +429,8 @@ TEST_F(CircleE2ETest, PublishWithTextEmoticonAndTwoPhotosThenDeleteIt) {
     eventually([&] { return bool(row = live.row(mine + "'再来一条[微笑]'", 3)); }, 120s);
     return row;
   });
-  AppRun r = run(kToCircle + compose("今天走了八千步", "每日首次发布动态 +5 金币") + compose("再来一条", "发布成功") +
+  AppRun r = run(kToCircle + compose("今天走了八千步", "每日首次发布动态 +5 金币", rewardGoes) +
+                 compose("再来一条", "发布成功", messageGoes) +
                  tapOn("再来一条\xEF\xBF\xBC") + kSettle1s + "tap #deletBtn\n" + kSettle + "dump\ntap 确定\n" + kSettle1s +
                  "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;
