@@ -14,10 +14,13 @@
 #include "host/LaunchImage.h"
 #include "host/StatusBar.h"
 #include "net/HTTPClient.h"
+#include "net/ImageLoader.h"
 #include "render/Bitmap.h"
 #include "services/Push.h"
+#include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Compositor.h"
+#include "ui/ScrollView.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -106,6 +109,57 @@ std::string quoteText(std::string_view text) {
   }
   return out + "\"";
 }
+
+constexpr double kFrame = 1.0 / 60;
+// Rounds in a row the screen must be at rest: what a worker thread posted as it left the count
+// of work in flight runs in the next round.
+constexpr int kStillRounds = 2;
+
+bool scrollMoving(const View& v) {
+  if (auto* scroll = dynamic_cast<const ui::ScrollView*>(&v);
+      scroll && (scroll->isDecelerating() || scroll->isScrollAnimating()))
+    return true;
+  for (auto& s : v.subviews())
+    if (scrollMoving(*s)) return true;
+  return false;
+}
+
+// What keeps the screen from rest: work in flight, which takes real time, and motion, which
+// takes time on the clock.
+struct Unrest {
+  int requests = 0;
+  std::size_t images = 0;
+  bool animating = false;
+  bool completing = false;
+  bool scrolling = false;
+
+  static Unrest now() {
+    Unrest u;
+    u.requests = net::HTTPClient::shared().requestsInFlight();
+    u.images = net::ImageLoader::shared().loadsInFlight();
+    u.animating = ui::animationsRunning(fnd::Clock::current().now());
+    u.completing = ui::animationCompletionsPending();
+    for (auto& w : ui::Application::shared().windows())
+      if (scrollMoving(*w)) {
+        u.scrolling = true;
+        break;
+      }
+    return u;
+  }
+  bool inFlight() const { return requests > 0 || images > 0; }
+  bool moving() const { return animating || completing || scrolling; }
+  std::string describe() const {
+    std::vector<std::string> parts;
+    if (requests) parts.push_back(std::to_string(requests) + (requests == 1 ? " request" : " requests") + " in flight");
+    if (images) parts.push_back(std::to_string(images) + (images == 1 ? " image" : " images") + " loading");
+    if (animating) parts.push_back("an animation running");
+    if (completing && !animating) parts.push_back("an animation's completion still to run");
+    if (scrolling) parts.push_back("a scroll view moving");
+    std::string out;
+    for (auto& p : parts) out += (out.empty() ? "" : ", ") + p;
+    return out;
+  }
+};
 
 bool related(const View* a, const View* b) { return a->isDescendantOf(b) || b->isDescendantOf(a); }
 
@@ -279,6 +333,36 @@ Outcome Headless::waitIdle(double timeoutSeconds) {
                     timeoutSeconds))
     return Outcome::success();
   return Outcome::failure("requests were still in flight after " + number(timeoutSeconds) + " s");
+}
+
+Outcome Headless::waitStill(double timeoutSeconds) {
+  using clock = std::chrono::steady_clock;
+  auto end = clock::now() + std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
+  auto& loop = fnd::RunLoop::main();
+  int still = 0;
+  for (;;) {
+    settle();
+    Unrest u = Unrest::now();
+    if (!u.inFlight() && !u.moving()) {
+      if (++still >= kStillRounds) return Outcome::success();
+    } else {
+      still = 0;
+      if (clock::now() >= end)
+        return Outcome::failure("the screen was not at rest within " + number(timeoutSeconds) + " s: " +
+                                u.describe());
+    }
+    fnd::Clock& time = fnd::Clock::current();
+    if (time.isManual() && u.moving()) {
+      // Straight to where the running animations end, their completions firing on the way, as a
+      // fixed wait moves it: replies still in flight land after that, not in between.
+      double step = kFrame;
+      if (u.animating) step = std::max(step, ui::lastAnimationEnd() - time.now());
+      loop.runFor(step);
+    } else {
+      loop.runOnce(kFrame);
+    }
+    if (frameHook_) frameHook_();
+  }
 }
 
 void Headless::setRemoteNotificationHook(std::function<void(const fnd::Json&)> hook) { remoteHook_ = std::move(hook); }

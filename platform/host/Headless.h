@@ -18,6 +18,7 @@
 // about 60 times a second. waitFor() and waitForIdentifier() run the loop until a text or a view
 // with the identifier shows, or a real-time timeout passes (the clock itself is not moved: under
 // a manual clock only posted work, such as replies from worker threads, runs meanwhile).
+// waitStill() is the exception: it moves a manual clock through animations and scrolling.
 //
 // Every step first brings the host's own windows in step: the launch image goes once the app's
 // first screen is up, and the status bar follows the clock, the screen and network activity.
@@ -81,6 +82,13 @@ class Headless {
   Outcome waitForIdentifier(std::string_view identifier, double timeoutSeconds);
   // Runs the loop until no HTTP request is in flight and the replies' blocks have run.
   Outcome waitIdle(double timeoutSeconds);
+  // Runs the loop until the screen is at rest: no request or image load in flight, no animation
+  // running or completion (the end of a push, pop, presentation or dismissal) still to run, no
+  // scroll view decelerating, bouncing or scrolling to an offset, for two rounds in a row, or
+  // until the real-time timeout passes. A manual clock moves only while something moves: to the
+  // end of the running animations at once (as `wait` would), a frame at a time while a scroll
+  // view moves; it stands while only requests are awaited.
+  Outcome waitStill(double timeoutSeconds);
   // Lets the loop run what is due now, takes the launch image down once the app's first screen
   // is up, brings the status bar in step and lays out pending views.
   void settle();

@@ -108,7 +108,7 @@ const char* usage() {
          "  --headless     run without a window (needs --script)\n"
          "  --script FILE  run the script's commands: tap TEXT | tap #ID | tap X Y | type TEXT |\n"
          "                 return | swipe X1 Y1 X2 Y2 | wait SECONDS | wait-for TEXT [SECONDS] |\n"
-         "                 wait-for #ID [SECONDS] | wait-idle [SECONDS] |\n"
+         "                 wait-for #ID [SECONDS] | wait-idle [SECONDS] | wait-still [SECONDS] |\n"
          "                 push {JSON} | shot FILE.png | photo FILE | dump | quit |\n"
          "                 steps N | steps YYYYMMDD N | steps off | steps on\n"
          "                 meter on | meter off | meter reading SYS DIA PULSE |\n"

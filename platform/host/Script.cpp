@@ -150,12 +150,12 @@ ParsedLine parseScriptLine(std::string_view raw, int lineNumber) {
     c.seconds = *n;
     return ok(c);
   }
-  if (word == "wait-idle") {
-    c.kind = Kind::WaitIdle;
+  if (word == "wait-idle" || word == "wait-still") {
+    c.kind = word == "wait-idle" ? Kind::WaitIdle : Kind::WaitStill;
     c.seconds = kDefaultWaitForTimeout;
     if (!arg.empty()) {
       auto n = number(arg);
-      if (!n || *n <= 0) return bad("wait-idle's timeout must be a number of seconds above 0");
+      if (!n || *n <= 0) return bad(word + "'s timeout must be a number of seconds above 0");
       c.seconds = *n;
     }
     return ok(c);
@@ -337,6 +337,9 @@ bool ScriptRunner::step(const ScriptCommand& c) {
       break;
     case Kind::WaitIdle:
       result = host_.waitIdle(c.seconds);
+      break;
+    case Kind::WaitStill:
+      result = host_.waitStill(c.seconds);
       break;
     case Kind::Push: {
       auto json = fnd::parseJson(c.text);

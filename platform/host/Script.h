@@ -13,6 +13,9 @@
 //                          with "#": wait-for "#话题")
 //   wait-idle 10           until no request is in flight and their replies have run, at most
 //                          that many real seconds (default 10)
+//   wait-still 10          until the screen is at rest: nothing in flight, no animation, no
+//                          scrolling, no transition (a manual clock moves through them), at most
+//                          that many real seconds (default 10)
 //   push {"type":"11"}     a remote notification with that JSON payload
 //   shot out.png           a PNG of the screen (relative paths from the working directory)
 //   photo meal.jpg         offers the picture to the camera and photo-library pickers, before
@@ -50,7 +53,7 @@ class Headless;
 
 struct ScriptCommand {
   enum class Kind {
-    TapText, TapIdentifier, TapPoint, Type, Return, Swipe, Wait, WaitFor, WaitForIdentifier, WaitIdle, Push, Shot, Dump, Quit,
+    TapText, TapIdentifier, TapPoint, Type, Return, Swipe, Wait, WaitFor, WaitForIdentifier, WaitIdle, WaitStill, Push, Shot, Dump, Quit,
     Photo, Steps, MeterOn, MeterOff, MeterReading, MeterFrame, BluetoothOn, BluetoothOff, Camera
   };
   Kind kind = Kind::Dump;
@@ -59,7 +62,7 @@ struct ScriptCommand {
                           // Push (JSON text), Shot, Photo and Camera (path), MeterFrame (hex digits)
   ui::Point point;        // TapPoint; Swipe: start
   ui::Point to;           // Swipe: end
-  double seconds = 0;     // Wait; WaitFor, WaitForIdentifier and WaitIdle: timeout
+  double seconds = 0;     // Wait; WaitFor, WaitForIdentifier, WaitIdle and WaitStill: timeout
   // Steps: the count, and in `text` the date ("yyyyMMdd"), "" for today so far, or "off" / "on".
   long long steps = 0;
   int reading[3] = {0, 0, 0};  // MeterReading: systolic, diastolic, pulse

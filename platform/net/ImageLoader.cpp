@@ -287,6 +287,11 @@ void ImageLoader::load(const std::string& url, Completion completion) {
   impl_->post([impl, url, file, timeout] { impl->fromDiskOrNetwork(url, file, timeout); });
 }
 
+std::size_t ImageLoader::loadsInFlight() const {
+  std::lock_guard lock(impl_->pendingMutex);
+  return impl_->pending.size();
+}
+
 ui::ImagePtr ImageLoader::memoryImage(const std::string& url) const {
   std::lock_guard lock(impl_->memoryMutex);
   auto it = impl_->index.find(url);

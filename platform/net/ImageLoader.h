@@ -35,6 +35,8 @@ class ImageLoader {
   void load(const std::string& url, Completion completion);
 
   ui::ImagePtr memoryImage(const std::string& url) const;
+  // Addresses being read, fetched or decoded whose callers have not been answered yet.
+  std::size_t loadsInFlight() const;
   void clearMemory();
   std::size_t memoryCapacity() const;
   void setMemoryCapacity(std::size_t bytes);  // decoded pixel bytes

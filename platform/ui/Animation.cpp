@@ -22,6 +22,8 @@ std::vector<Frame>& stack() {
 }
 
 double g_lastEnd = -1e300;
+// Completions scheduled and not yet run: a transition ends in its completion.
+int g_completionsPending = 0;
 
 // Cubic Bézier easing from (0,0) to (1,1) with control points (x1,y1), (x2,y2).
 double bezier(double x1, double y1, double x2, double y2, double x) {
@@ -80,9 +82,13 @@ void run(AnimationTiming timing, double delay, const std::function<void()>& anim
   stack().push_back({timing, false});
   if (animations) animations();
   stack().pop_back();
-  if (completion)
-    fnd::dispatchAfter(std::max(0.0, delay) + timing.duration,
-                       [completion = std::move(completion)] { completion(true); });
+  if (completion) {
+    ++g_completionsPending;
+    fnd::dispatchAfter(std::max(0.0, delay) + timing.duration, [completion = std::move(completion)] {
+      --g_completionsPending;
+      completion(true);
+    });
+  }
 }
 
 }  // namespace
@@ -149,11 +155,16 @@ bool animationsRunning(double now) { return now < g_lastEnd; }
 
 double lastAnimationEnd() { return g_lastEnd; }
 
+bool animationCompletionsPending() { return g_completionsPending > 0; }
+
 }  // namespace ui
 
 namespace ui {
 namespace {
 // No animation of an earlier run is still playing.
-const bool animationResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] { g_lastEnd = -1e300; });
+const bool animationResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
+  g_lastEnd = -1e300;
+  g_completionsPending = 0;
+});
 }  // namespace
 }  // namespace ui

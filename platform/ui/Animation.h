@@ -57,6 +57,8 @@ void noteAnimation(const AnimationTiming& timing);
 // Whether something animated is still moving at `now`, and when the last one ends.
 bool animationsRunning(double now);
 double lastAnimationEnd();
+// Whether a completion is still to run (a navigation or presentation ends in one).
+bool animationCompletionsPending();
 
 // Value of a curve at fraction t of the duration (0…1).
 double animationCurveValue(AnimationCurve curve, double t, double damping = 1, double velocity = 0);

@@ -4,8 +4,9 @@
 //
 // Both programs run in real time, so nothing here waits a fixed time for the server: a script
 // waits for what the app shows once a reply has come, and the test polls the server's log and
-// database for the effect, up to a generous limit that only a fault reaches. The scripts' few
-// `wait` steps let the app's own animations and timers finish; those run on the app's clock.
+// database for the effect, up to a generous limit that only a fault reaches. `wait-still` lets the
+// app's animations and scrolling end; the few `wait` steps give the app's own timers (a message
+// shown for a while) the time they take on its clock.
 #include "E2ESupport.h"
 
 namespace {
@@ -76,8 +77,8 @@ TEST_F(AppE2ETest, ANewPhoneSignsUpAndReachesTheGuideItsInviteCodeAndTheProfileW
                                     "wait-for 填写邀请码 30\ndump\n"
                                     "tap #inviteField\ntype BEXO88\ntap #commitClickEvent\n"
                                     "wait-for 您和您的好友均可获得10金币奖励 30\n"
-                                    "# the message stays 2 s, then takes the cover with it\n"
-                                    "wait 3\ndump\n"
+                                    "# the message stays 2 s on the app's clock, then takes the cover with it\n"
+                                    "wait 2\nwait-still\ndump\n"
                                     "tap 下一步\nwait-for 请选择你的性别 30\ndump\n");
   ASSERT_EQ(join.code, 0) << join.out << join.err;
   // Three dumps: the guide under its cover, the guide once the code is redeemed, the wizard.

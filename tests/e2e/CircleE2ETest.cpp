@@ -11,7 +11,7 @@ using screen::dumpsOf;
 using screen::textOf;
 using screen::title;
 
-const std::string kToCircle = kSignInDemoUser + "wait 2\nwait-idle 10\ntap 圈子\n" + kSettle1s;
+const std::string kToCircle = kSignInDemoUser + kPastSignInMessage + kSettle + "tap 圈子\n" + kSettle;
 
 class CircleE2ETest : public AppE2ETest {
  protected:
@@ -225,7 +225,7 @@ TEST_F(CircleE2ETest, NoticePushOpensTheNoticesAndALaunchPushPresentsPostOne) {
   EXPECT_TRUE(std::regex_search(pushed, std::regex(R"(NavigationTitle \(0,20,375,44\) "详情"\n\s+Button \()"))) << pushed;
   EXPECT_FALSE(contains(pushed, "Button #button")) << "a close item, not a back button";
   EXPECT_FALSE(contains(dumps.back(), title("详情"))) << dumps.back();
-  r = run("wait-for 圈子 30\nwait 2\nwait-idle 10\ntap 圈子\n" + kSettle1s + "tap #contentLabel\n" + kSettle1s + "dump\n");
+  r = run("wait-for 圈子 30\n" + kSettle + "tap 圈子\n" + kSettle + "tap #contentLabel\n" + kSettle1s + "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   dumps = dumpsOf(r.out);
   ASSERT_FALSE(dumps.empty());
@@ -247,7 +247,7 @@ TEST_F(CircleE2ETest, WithoutANicknameComposeLeadsToTheProfilePage) {
 
 
 // The same home, signed in: the app again, on the circle tab.
-const std::string kReopen = "wait-for 圈子 30\nwait 2\nwait-idle 10\ntap 圈子\n" + kSettle1s;
+const std::string kReopen = "wait-for 圈子 30\n" + kSettle + "tap 圈子\n" + kSettle;
 
 std::string counter(int n) { return n == 0 ? std::string("赞") : "(" + std::to_string(n) + ")"; }
 
@@ -346,10 +346,10 @@ TEST_F(CircleE2ETest, PostPageCountsPagesCommentsAndDeletesTheOwnComment) {
     return row;
   });
   AppRun r = run(kToCircle + tapOn(post) + kSettle1s + "dump\n" + toEnd + "dump\n" +
-                 "tap #bottomTextView\ntype " + text + "\ntap #emoticonBtn\nwait 1\ntap #emotion_[微笑]\n" +
+                 "tap #bottomTextView\ntype " + text + "\ntap #emoticonBtn\nwait-for #emotion_[微笑] 10\ntap #emotion_[微笑]\n" +
                  "tap #bottomSendBtn\n" + kSettle1s + toEnd + "dump\nshot " + shot +
-                 "\ntap #deletBtn\nwait 1\ndump\ntap 确定\n" + kSettle1s + "dump\n" + tapOn(last) +
-                 "wait 1\ntype 好的\ntap #bottomSendBtn\n" + kSettle1s);
+                 "\ntap #deletBtn\n" + kSettle + "dump\ntap 确定\n" + kSettle1s + "dump\n" + tapOn(last) + kSettle +
+                 "type 好的\ntap #bottomSendBtn\n" + kSettle1s);
   ASSERT_EQ(r.code, 0) << r.err;
   const auto dumps = dumpsOf(r.out);
   ASSERT_GE(dumps.size(), 5u);
@@ -408,12 +408,17 @@ TEST_F(CircleE2ETest, PostPageCountsPagesCommentsAndDeletesTheOwnComment) {
 TEST_F(CircleE2ETest, PublishWithTextEmoticonAndTwoPhotosThenDeleteIt) {
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
+  // Once it shows what the reply says, the page goes back to the feed: the first post's reward
+  // covers it for 1.5 s first; a later post's message takes every touch for 1.5 s (on the app's
+  // clock) over the feed.
+  const std::string rewardGoes = "wait-for #publishBtn 10\n", messageGoes = "wait 1.5\n";
   // The picker lists the bundle's sample photos: the first two.
-  auto compose = [&](const std::string& words, const std::string& expected) {
+  auto compose = [&](const std::string& words, const std::string& expected, const std::string& goes) {
     return "tap #publishBtn\n" + kSettle1s + "tap #textView\ntype " + words +
-           "\ntap #emoticonBtn\nwait 1\ntap #emotion_[微笑]\ntap #addPhotoCell\nwait 1\ntap 手机相册选择\n" + kSettle1s +
+           "\ntap #emoticonBtn\nwait-for #emotion_[微笑] 10\ntap #emotion_[微笑]\ntap #addPhotoCell\n" + kSettle +
+           "tap 手机相册选择\n" + kSettle1s +
            "tap #photoPickerCell0\ntap #photoPickerCell1\ntap #photoPickerDone\n" + kSettle1s + "dump\n" +
-           "tap 发布\nwait-for \"" + expected + "\" 30\ndump\nwait 3\n" + kSettle1s + "dump\n";
+           "tap 发布\nwait-for \"" + expected + "\" 30\ndump\n" + goes + kSettle + "dump\n";
   };
   const std::string mine = "SELECT id, content, images FROM messages WHERE user_id = " + std::to_string(kDemoUser) +
                            " AND content = ";
@@ -424,8 +429,9 @@ TEST_F(CircleE2ETest, PublishWithTextEmoticonAndTwoPhotosThenDeleteIt) {
     eventually([&] { return bool(row = live.row(mine + "'再来一条[微笑]'", 3)); }, 120s);
     return row;
   });
-  AppRun r = run(kToCircle + compose("今天走了八千步", "每日首次发布动态 +5 金币") + compose("再来一条", "发布成功") +
-                 tapOn("再来一条\xEF\xBF\xBC") + kSettle1s + "tap #deletBtn\nwait 1\ndump\ntap 确定\n" + kSettle1s +
+  AppRun r = run(kToCircle + compose("今天走了八千步", "每日首次发布动态 +5 金币", rewardGoes) +
+                 compose("再来一条", "发布成功", messageGoes) +
+                 tapOn("再来一条\xEF\xBF\xBC") + kSettle1s + "tap #deletBtn\n" + kSettle + "dump\ntap 确定\n" + kSettle1s +
                  "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   const auto dumps = dumpsOf(r.out);
@@ -494,7 +500,7 @@ TEST_F(CircleE2ETest, PosterTrendsTabsTitleEmptyTextAndPraisers) {
       " AND NOT EXISTS (SELECT 1 FROM messages m WHERE m.user_id = u.id) LIMIT 1");
   ASSERT_NE(silent, "<no row>");
 
-  AppRun r = run(kToCircle + tapOn(posterName) + kSettle1s + "dump\n" + "swipe 187 600 187 150\nwait 1\n" + kSettle1s +
+  AppRun r = run(kToCircle + tapOn(posterName) + kSettle1s + "dump\n" + "swipe 187 600 187 150\n" + kSettle +
                  "dump\ntap #button\n" + kSettle1s + tapOn(post) + kSettle1s + "tap #praiseLabel\n" + kSettle1s +
                  "dump\n" + tapOn(silent) + kSettle1s + "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;

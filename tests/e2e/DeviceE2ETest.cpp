@@ -62,12 +62,13 @@ TEST_F(DeviceE2ETest, MeterReadingShowsLiveThenStoredOnceAndManualRecordOpens) {
                              // The meter tile: the left half of the two-service row.
                              "tap 血压管理\nwait-for 请您链接设备 30\n" + kSettle + "dump\n" +
                              "meter reading 137 86 73\nmeter on\nwait-for 开始测量 30\n" + kSettle + "dump\n" +
+                             "# the meter measures for 4.6 s on the app's clock\n"
                              "tap 开始测量\nwait 1.5\ndump\n"
-                             "wait 6\nwait-idle 15\n" + kSettle + "dump\n" +
+                             "wait 6\n" + kSettle + "dump\n" +
                              "tap 手动记录\nwait-for 最近的血压记录： 30\n" + kSettle + "dump\n" + kBackAndSettle +
                              // Back on the page: a new search finds the meter again, which must
                              // not hand in the old reading a second time.
-                             "wait-for 开始测量 30\nwait 2\nwait-idle 15\n" + kSettle + "dump\n");
+                             "wait-for 开始测量 30\nwait 2\n" + kSettle + "dump\n");
   ASSERT_EQ(r.code, 0) << r.err << r.out.substr(r.out.size() > 6000 ? r.out.size() - 6000 : 0);
   const auto dumps = dumpsOf(r.out);
   ASSERT_GE(dumps.size(), 6u);
@@ -126,12 +127,14 @@ TEST_F(DeviceE2ETest, PartnerBoundThroughItsPageShowsBoundOnTheNextVisit) {
 
   const std::string toList = "tap 328 640\nwait-for 设备&app 30\n" + kSettle +
                              "tap 设备&app\nwait-for 设备&app管理 30\n" + kSettle;
-  AppRun r = app("home", kSignInDemoUser + "wait 2\nwait-idle 15\n" + toList + "dump\n" +
+  AppRun r = app("home", kSignInDemoUser + kPastSignInMessage + kSettle + toList + "dump\n" +
                              // The first group opens closed; the sleep group opens on a tap.
                              "tap 步数\n" + kSettle + "tap 睡眠\n" + kSettle + "dump\n" +
                              "tap " + name + "\nwait-for #devicedescLabel 30\n" + kSettle + "dump\n" +
                              "tap 立即绑定\nwait-for 同意授权 30\n" + kSettle + "dump\n" +
-                             "tap 同意授权\nwait-for 绑定成功 30\ndump\nwait 2\n" + kSettle + "dump\n" +
+                             "tap 同意授权\nwait-for 绑定成功 30\ndump\n"
+                             "# the page goes back to the list a second after the reply\n"
+                             "wait-for 设备&app管理 10\n" + kSettle + "dump\n" +
                              // A new visit.
                              kBackAndSettle + "tap 设备&app\nwait-for 设备&app管理 30\n" + kSettle + "tap 步数\n" +
                              kSettle + "tap 睡眠\n" + kSettle + "dump\n");
@@ -180,10 +183,10 @@ TEST_F(DeviceE2ETest, ScannedCodesOpenTheirPagesAndBackTurnsTheCameraOff) {
   // The scan button on the right of the discovery tab's bar.
   const std::string scan = "tap 351 42\nwait-for 扫一扫 30\n" + kSettle;
   auto scanned = [&](const std::string& picture) {
-    return scan + "camera " + picture + "\nwait 1\nwait-idle 15\n" + kSettle + "dump\n" + kBackAndSettle;
+    return scan + "camera " + picture + "\n" + kSettle + "dump\n" + kBackAndSettle;
   };
   AppRun r = app("home", kToDiscovery + scanned(marked) + scanned(aio) + scanned(text) + scan + "dump\n" +
-                             "tap #backBtn\n" + kSettle + "dump\ncamera " + aio + "\nwait 1\n" + kSettle + "dump\n");
+                             "tap #backBtn\n" + kSettle + "dump\ncamera " + aio + "\n" + kSettle + "dump\n");
   ASSERT_EQ(r.code, 0) << r.err << r.out.substr(r.out.size() > 6000 ? r.out.size() - 6000 : 0);
   const auto dumps = dumpsOf(r.out);
   ASSERT_GE(dumps.size(), 6u);

@@ -19,7 +19,7 @@ using screen::title;
 
 // A swipe's scrolling runs on after the finger leaves, for up to 3.5 s; a tap before it has
 // stopped only stops it.
-const std::string kAfterSwipe = "wait 3.8\nwait-idle 15\n";
+const std::string kAfterSwipe = kSettle;
 
 std::tm inChina(const std::string& seconds) {
   std::time_t t = std::stoll(seconds) + 8 * 3600;
@@ -205,10 +205,10 @@ TEST_F(DiscoveryE2ETest, TabShowsNoticesTestsAndGroupsWhosePagesOpenAndShare) {
   EXPECT_TRUE(contains(mine(9), title(linked[1]))) << mine(9);
 
   // Shared through the window host, whose sheet shows what the share layer was given.
-  auto window = windowRun("home", "wait-for 发现 30\nwait 1\ntap 发现\nwait-for 健康小助手 30\nwait-idle 15\n"
-                                  "swipe 187 600 187 250\nwait 3.8\ntap 减脂餐单\nwait-for #shareButton 30\nwait 1\n"
-                                  "tap #shareButton\nwait 1.5\ndump\ntap #share_wxsession\nwait-for 分享到微信好友 10\n"
-                                  "dump\ntap 分享\nwait 1\ndump\n");
+  auto window = windowRun("home", "wait-for 发现 30\nwait-still\ntap 发现\nwait-for 健康小助手 30\nwait-still 15\n"
+                                  "swipe 187 600 187 250\nwait-still 15\ntap 减脂餐单\nwait-for #shareButton 30\n"
+                                  "wait-still\ntap #shareButton\nwait-still\ndump\ntap #share_wxsession\n"
+                                  "wait-for 分享到微信好友 10\ndump\ntap 分享\nwait-still\ndump\n");
   if (!window) GTEST_SKIP() << "xvfb-run is not installed";
   ASSERT_EQ(window->code, 0) << window->err;
   const std::string& out = window->out;

@@ -386,7 +386,7 @@ inline std::string title(const std::string& text) { return "NavigationTitle (0,2
 inline const std::string kToTheLoginScreen = R"(# the intro pages
 dump
 swipe 300 300 40 300
-wait 1
+wait-still
 tap #loginPress
 wait-for 获取验证码 30
 dump
@@ -401,27 +401,32 @@ wait-for 圈子 30
 dump
 )";
 
+// The sign-in message takes every touch for 1.5 s on the app's clock from the reply that also
+// shows the tab frame: after a sign-in, before the first tap.
+inline const std::string kPastSignInMessage = "wait 1.5\n";
+
 // The demo world's user, the one kSignInDemoUser signs in.
 inline constexpr int kDemoUser = 10001;
 
-// A reply that shows nothing of its own, then what it changed. The slower form gives the app's
-// animations a whole second of its clock either side.
-inline const std::string kSettle = "wait 0.3\nwait-idle 15\nwait 0.3\n";
-inline const std::string kSettle1s = "wait 1\nwait-idle 10\nwait 1\n";
+// Until the screen is at rest: the replies in, what they changed drawn, the animations and
+// scrolling over (a pinned clock moves through them). kSettle1s is the same step.
+inline const std::string kSettle = "wait-still 15\n";
+inline const std::string kSettle1s = kSettle;
 
 // The navigation bar's back button, and the page below once it has settled.
-inline const std::string kBack = "tap 16 42\nwait 1\n";
-inline const std::string kBackAndSettle = "tap 16 42\n" + kSettle;
+inline const std::string kBack = "tap 16 42\n" + kSettle;
+inline const std::string kBackAndSettle = kBack;
 
-// The signed-in home once its replies are in and the sign-in message has gone.
-inline const std::string kHomeReady = "wait-for 健走 30\nwait 2\nwait-idle 10\n";
+// The signed-in home once its replies are in and the sign-in message has gone (it shows 1.5 s on
+// the app's clock).
+inline const std::string kHomeReady = "wait-for 健走 30\nwait 2\nwait-still 10\n";
 
 // A common task page covers the window with its first-run guide once its data is in, once a home:
 // the step makes sure the guide is there rather than tap the page, then taps it away.
-inline const std::string kPastCommonGuide = "wait-idle 10\nwait 1\nwait-for #mealsCoverView 10\ntap 187 600\nwait 1\n";
+inline const std::string kPastCommonGuide = "wait-still 10\nwait-for #mealsCoverView 10\ntap 187 600\nwait-still\n";
 
 inline const std::string kToDiscovery =
-    kSignInDemoUser + "wait 2\nwait-idle 15\ntap 发现\nwait-for 健康小助手 30\n" + kSettle;
+    kSignInDemoUser + kPastSignInMessage + kSettle + "tap 发现\nwait-for 健康小助手 30\n" + kSettle;
 
 // The task walks' day in China time, a Wednesday: its morning, where both programs' clocks start
 // unless a walk needs another hour, and the day as the server stores it.

@@ -18,7 +18,7 @@ using screen::textOf;
 using screen::textsOf;
 using screen::title;
 
-const std::string kToHome = kSignInDemoUser + "wait-for 健走 30\nwait 2\nwait-idle 15\n" + kSettle;
+const std::string kToHome = kSignInDemoUser + "wait-for 健走 30\n" + kPastSignInMessage + kSettle;
 const std::string kToMe = "tap 328 640\nwait-for 我的体检报告 30\n" + kSettle;
 const std::string kDemoUserText = std::to_string(kDemoUser);
 
@@ -157,17 +157,16 @@ class MineE2ETest : public AppE2ETest {
     const std::string code = loggedCode(phone);
     return app(home, "wait-for 获取验证码 30\ntap #phoneNumTextField\ntype " + phone +
                          "\ntap #captchaTextField\ntype " + code +
-                         "\ntap #loginBtn\nwait-for 填写邀请码 30\ntap #skipClickEvent\n"
-                         "# the sign-in message holds the screen for a moment\nwait 3\n"
-                         "tap 下一步\nwait-for 请选择你的性别 30\n" +
+                         "\ntap #loginBtn\nwait-for 填写邀请码 30\ntap #skipClickEvent\n" + kPastSignInMessage +
+                         kSettle + "tap 下一步\nwait-for 请选择你的性别 30\n" +
                          kSettle + rest);
   }
 };
 
 // Through the wizard as it opens, straight to the tab frame past the habit picker.
 const std::string kWizardUntouched =
-    "tap #maleBtn\nwait 1\ntap #ageNextBtn\nwait 1\ntap #heightNextBtn\nwait 1\n"
-    "tap #weightNextBtn\nwait-for 跳过 10\nwait 1\ntap 跳过\nwait-for 您还没有领取任务哦~ 30\n" +
+    "tap #maleBtn\n" + kSettle + "tap #ageNextBtn\n" + kSettle + "tap #heightNextBtn\n" + kSettle +
+    "tap #weightNextBtn\nwait-for 跳过 10\n" + kSettle + "tap 跳过\nwait-for 您还没有领取任务哦~ 30\n" +
     kSettle;
 
 TEST_F(MineE2ETest, WizardStoresTheProfileTheNewUserPickedAndTheMeTabAsksForANickname) {
@@ -175,10 +174,10 @@ TEST_F(MineE2ETest, WizardStoresTheProfileTheNewUserPickedAndTheMeTabAsksForANic
   // Male, the birthday's month wheel turned, the height ruler dragged along the left edge, the
   // weight ruler across; the habit picker skipped.
   AppRun run = newPhone("home", phone,
-                        "tap #maleBtn\nwait 1\ndump\n"
-                        "swipe 187 330 187 260\nwait 2\ndump\ntap #ageNextBtn\nwait 1\n"
-                        "swipe 50 380 50 300\nwait 3\ndump\ntap #heightNextBtn\nwait 1\n"
-                        "swipe 260 490 150 490\nwait 3\ndump\ntap #weightNextBtn\nwait-for 跳过 10\nwait 1\n"
+                        "tap #maleBtn\n" + kSettle + "dump\n"
+                        "swipe 187 330 187 260\n" + kSettle + "dump\ntap #ageNextBtn\n" + kSettle +
+                        "swipe 50 380 50 300\n" + kSettle + "dump\ntap #heightNextBtn\n" + kSettle +
+                        "swipe 260 490 150 490\n" + kSettle + "dump\ntap #weightNextBtn\nwait-for 跳过 10\n" + kSettle +
                         "tap 跳过\nwait-for 您还没有领取任务哦~ 30\n" +
                             kSettle + kToMe + "dump\n");
   ASSERT_EQ(run.code, 0) << run.err << tail(run.out);
@@ -233,8 +232,8 @@ TEST_F(MineE2ETest, AvatarFromTheAlbumIsStoredLocallyAndOnTheServerAt300Square) 
   AppRun run = app("home", kToHome + kToMe + "photo " + samplePhoto("fruit-bowl.jpg") + "\n" +
                                "tap #nameLabel\nwait-for 编辑个人信息 10\n" + kSettle + "dump\nshot " +
                                (tmp / "before.png").string() +
-                               "\ntap #iconImageView\nwait-for 手机相册选择 10\ntap 手机相册选择\nwait 1\n" +
-                               "tap #photoCell0\nwait 1\n" + kSettle + "dump\nshot " + (tmp / "editor.png").string() +
+                               "\ntap #iconImageView\nwait-for 手机相册选择 10\ntap 手机相册选择\n" + kSettle +
+                               "tap #photoCell0\n" + kSettle + "dump\nshot " + (tmp / "editor.png").string() +
                                "\n" + kBackAndSettle + "dump\nshot " + (tmp / "me.png").string() + "\n");
   ASSERT_EQ(run.code, 0) << run.err << tail(run.out);
   const Dumps mine{dumpsOf(run.out), 3};
@@ -281,8 +280,8 @@ TEST_F(MineE2ETest, HeightAndWeightEditorsOpenOnTheStoredValuesAndSaveOnlyAMove)
 
   // Each editor opened and left untouched, then opened and dragged.
   const std::string toEditor = kToHome + kToMe + "tap #nameLabel\nwait-for 编辑个人信息 10\n" + kSettle + "dump\n";
-  AppRun untouched = app("home", toEditor + "tap 身高\nwait-for 身高 10\nwait 1\ndump\n" + kBackAndSettle +
-                                     "tap 体重\nwait-for 体重 10\nwait 1\ndump\n" + kBackAndSettle + "dump\n");
+  AppRun untouched = app("home", toEditor + "tap 身高\nwait-for 身高 10\n" + kSettle + "dump\n" + kBackAndSettle +
+                                     "tap 体重\nwait-for 体重 10\n" + kSettle + "dump\n" + kBackAndSettle + "dump\n");
   ASSERT_EQ(untouched.code, 0) << untouched.err << tail(untouched.out);
   const Dumps first{dumpsOf(untouched.out), 4};
   ASSERT_GE(first.all.size(), first.n);
@@ -297,9 +296,10 @@ TEST_F(MineE2ETest, HeightAndWeightEditorsOpenOnTheStoredValuesAndSaveOnlyAMove)
   EXPECT_EQ(defaultText("home", "weight"), "<absent>") << "opening stores nothing";
 
   AppRun moved =
-      app("home", "wait-for 健走 30\nwait-idle 15\n" + kToMe + "tap #nameLabel\nwait-for 编辑个人信息 10\n" + kSettle +
-                      "tap 身高\nwait-for 身高 10\nwait 1\nswipe 50 380 50 330\nwait 3\ndump\n" + kBackAndSettle +
-                      "tap 体重\nwait-for 体重 10\nwait 1\nswipe 260 490 200 490\nwait 3\ndump\n" + kBackAndSettle + "dump\n");
+      app("home", "wait-for 健走 30\n" + kSettle + kToMe + "tap #nameLabel\nwait-for 编辑个人信息 10\n" + kSettle +
+                      "tap 身高\nwait-for 身高 10\n" + kSettle + "swipe 50 380 50 330\n" + kSettle + "dump\n" +
+                      kBackAndSettle + "tap 体重\nwait-for 体重 10\n" + kSettle + "swipe 260 490 200 490\n" + kSettle +
+                      "dump\n" + kBackAndSettle + "dump\n");
   ASSERT_EQ(moved.code, 0) << moved.err << tail(moved.out);
   const Dumps second{dumpsOf(moved.out), 3};
   ASSERT_GE(second.all.size(), second.n);
@@ -421,7 +421,7 @@ TEST_F(MineE2ETest, UnreadMessagesAndTheReportCounterGoOnceSeen) {
                                "dump\ntap 我的体检报告\n" + kSettle + "dump\n" + kBackAndSettle +
                                "dump\n"
                                "# the tasks home asks the server again as it comes back on screen\n"
-                               "tap 47 640\nwait-for 健走 10\nwait-idle 15\n" +
+                               "tap 47 640\nwait-for 健走 10\n" +
                                kSettle + "dump\n" + kToMe + "dump\n");
   ASSERT_EQ(run.code, 0) << run.err << tail(run.out);
   const Dumps mine{dumpsOf(run.out), 8};
@@ -473,10 +473,10 @@ TEST_F(MineE2ETest, CacheSizeShowsWhatTheImagesTookAndClearingEmptiesIt) {
     ASSERT_EQ(db.value("SELECT COUNT(*) FROM images WHERE path = '" + photo + "'"), "1");
   }
   execute("UPDATE images SET data = X'" + hex(picture) + "' WHERE path = '" + photo + "'");
-  AppRun run = app("home", kToHome + "tap 圈子\nwait 2\nwait-idle 15\n" + kSettle + kToMe +
+  AppRun run = app("home", kToHome + "tap 圈子\n" + kSettle + kToMe +
                                "tap 设置\nwait-for 清除缓存 10\n" + kSettle +
-                               "dump\ntap 清除缓存\nwait-for 确定清除？ 10\ntap 确定\nwait-for 已清除 10\ndump\n"
-                               "wait 3\n");
+                               "dump\ntap 清除缓存\nwait-for 确定清除？ 10\ntap 确定\nwait-for 已清除 10\ndump\n" +
+                               kSettle);
   ASSERT_EQ(run.code, 0) << run.err << tail(run.out);
   const Dumps mine{dumpsOf(run.out), 2};
   ASSERT_GE(mine.all.size(), mine.n);
@@ -505,7 +505,7 @@ TEST_F(MineE2ETest, SignOutLeavesTheLoginScreenAndNothingOfTheUserButTheDevicesK
   ASSERT_NE(version, "<absent>");
   ASSERT_NE(registration, "<absent>");
 
-  AppRun out = app("home", "wait-for 健走 30\nwait-idle 15\n" + kToMe + "tap 设置\nwait-for 账号绑定 10\n" + kSettle +
+  AppRun out = app("home", "wait-for 健走 30\n" + kSettle + kToMe + "tap 设置\nwait-for 账号绑定 10\n" + kSettle +
                                "tap 账号绑定\nwait-for 退出登录 10\n" + kSettle +
                                "tap 退出登录\nwait-for 获取验证码 10\n" + kSettle + "dump\n");
   ASSERT_EQ(out.code, 0) << out.err << tail(out.out);
@@ -547,7 +547,7 @@ TEST_F(MineE2ETest, InvitationsShowTheCodeAndFriendsAndANewUserEntersACodeOnce) 
                    kSettle +
                    "tap #writeInvitationTextField\ntype BEXO88\ntap #writeInvitationBtn\n"
                    "wait-for 邀请码使用成功 15\nwait-for #completeInvitationLabel 10\n" +
-                   kSettle + "dump\n" + "# the message's mask takes every touch while it shows\nwait 3\n" + kBackAndSettle +
+                   kSettle + "dump\n" + "# the message's mask takes every touch while it shows, 1.5 s on the app's clock\nwait 1.5\n" + kBackAndSettle +
                    "dump\ntap #invitationFriendsTopView\nwait-for #completeInvitationLabel 10\n" + kSettle + "dump\n");
   ASSERT_EQ(join.code, 0) << join.err << tail(join.out);
   const Dumps mine{dumpsOf(join.out), 4};
