@@ -22,7 +22,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxHead = 64 * 1024;          // a longer head is dropped unanswered
-constexpr std::size_t kMaxGatheredBody = 1 << 20;    // larger bodies are read by the worker
 constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr int kLongestPollMs = 1000;
 
@@ -72,6 +71,8 @@ struct HttpServer::Connection {
   SteadyClock::time_point waitingSince, firstByte;
   bool hasFirstByte = false;
   bool gone = false;  // the client closed it or it failed
+  std::string refusal;             // answered at once, then closed: a body whose end cannot be known ahead
+  bool continueOwed = false;       // the client waits for "100 Continue" before its body
 
   ~Connection() {
     if (fd >= 0) {
@@ -81,19 +82,51 @@ struct HttpServer::Connection {
   }
 
   // Looks at what came in since the last look: has the head ended, and how much must follow it? The
-  // body waits with the head unless it is large, chunked or waits for "100 Continue".
-  void look() {
+  // whole body is gathered here, so a slow sender never holds a worker. A body without a length
+  // (chunked) is refused: no client of ours sends one. Bodies over the limit go with their head,
+  // and httplib refuses them unread.
+  void look(std::size_t maxBody) {
     if (needed) return;
     std::size_t headEnd = buffer.find("\r\n\r\n", scanned > 3 ? scanned - 3 : 0);
     scanned = buffer.size();
     if (headEnd == std::string::npos || headEnd > kMaxHead) return;
     needed = headEnd + 4;
     std::string head = lowercased(std::string_view(buffer).substr(0, headEnd + 2));
-    if (!headerValue(head, "expect").empty() || !headerValue(head, "transfer-encoding").empty()) return;
+    if (!headerValue(head, "transfer-encoding").empty()) {
+      refusal = "HTTP/1.1 411 Length Required\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      return;
+    }
+    if (std::string expect = headerValue(head, "expect"); !expect.empty()) {
+      if (expect != "100-continue") {
+        refusal = "HTTP/1.1 417 Expectation Failed\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        return;
+      }
+      // Answered here; httplib must not answer it again once the body is in.
+      std::size_t at = head.find("\r\nexpect:");
+      std::size_t end = head.find("\r\n", at + 2);
+      buffer.erase(at, end - at);
+      head.erase(at, end - at);
+      needed -= end - at;
+      scanned = buffer.size();
+      continueOwed = true;
+    }
     std::string length = headerValue(head, "content-length");
     if (length.empty() || length.size() > 9 || length.find_first_not_of("0123456789") != std::string::npos) return;
     std::size_t body = std::stoul(length);
-    if (body <= kMaxGatheredBody) needed += body;
+    if (body <= maxBody) {
+      needed += body;
+    } else {
+      continueOwed = false;  // refused on its head
+    }
+  }
+
+  // An interim or final answer the watcher owes; false once the connection is to close.
+  bool answer() {
+    const char* kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    const std::string& text = refusal.empty() ? std::string(continueOwed ? kContinue : "") : refusal;
+    if (!text.empty()) ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    continueOwed = false;
+    return refusal.empty();
   }
 
   bool requestArrived() const { return needed && buffer.size() >= needed; }
@@ -103,6 +136,7 @@ struct HttpServer::Connection {
   void rest() {
     buffer.erase(0, taken);
     taken = scanned = needed = 0;
+    continueOwed = false;
   }
 };
 
@@ -236,7 +270,7 @@ void HttpServer::watch() {
       std::lock_guard lock(mutex_);
       if (finishing_) return;  // the waiting connections close as they go
       for (auto& c : arrivals_) {
-        c->look();
+        c->look(payload_max_length_);
         waiting.push_back(std::move(c));
       }
       arrivals_.clear();
@@ -245,6 +279,7 @@ void HttpServer::watch() {
     auto soonest = now + std::chrono::milliseconds(kLongestPollMs);
     // A request that has come in goes to a worker; a connection past its time is dropped.
     std::erase_if(waiting, [&](const std::shared_ptr<Connection>& c) {
+      if (!c->answer()) return true;
       if (c->requestArrived()) {
         workers_.enqueue([this, c] { serve(c); });
         return true;
@@ -274,7 +309,7 @@ void HttpServer::watch() {
           c.firstByte = SteadyClock::now();
         }
         c.buffer.append(chunk, static_cast<std::size_t>(n));
-        c.look();
+        c.look(payload_max_length_);
       } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         c.gone = true;
       }

@@ -1,10 +1,10 @@
 // cpp-httplib's server with a model of our own for connections: a worker serves requests, not
 // connections. httplib gives each connection a worker for its whole life, so a few slow or idle
 // clients hold every worker and starve the rest. Here one thread watches every connection between
-// requests (poll) and buffers what arrives; only a connection whose request head (and a body of up
-// to 1 MiB) has come in whole goes to a worker, which answers that one request and hands the
-// connection back. A connection may wait keep_alive_timeout for a request's first byte and then
-// read_timeout for the rest of it; a worker reads what remains of a request within read_timeout.
+// requests (poll) and buffers what arrives; only a connection whose request (head and body, up to
+// the payload limit) has come in whole goes to a worker, which answers that one request and hands
+// the connection back. A connection may wait keep_alive_timeout for a request's first byte and then
+// read_timeout for the rest of it. A slow reader still holds its worker for up to write_timeout.
 #pragma once
 
 #include <httplib.h>

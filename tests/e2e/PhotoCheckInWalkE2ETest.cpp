@@ -22,12 +22,12 @@ TEST_F(PhotoCheckInWalkE2ETest, FruitPhotoReachesComposeAndItsPostIsCountedAndSh
   ASSERT_EQ(db.value(checkIns), "0");
 
   // Taps follow what shows: the camera's buttons are taken while it still slides in, the compose
-  // page's "发布" as soon as it is there. The only fixed wait lets the home list coast to a stop.
+  // page's "发布" as soon as it is there.
   const std::string script =
       kSignInDemoUser + kHomeReady +
       "swipe 187 500 187 200\n"
       "# a tap while the list still coasts only stops it\n"
-      "wait 6\n"
+      "wait-still 15\n"
       "tap 水果早晚餐\n"
       "# the first visit's guide comes with the day data\n"
       "wait-for #mealsCoverView 20\ntap 187 600\n"

@@ -2,6 +2,7 @@
 #include "RawHttp.h"
 #include "ServerHarness.h"
 
+#include <cerrno>
 #include <thread>
 
 namespace bexo::server::testing {
@@ -83,37 +84,80 @@ TEST_F(Robustness, ManyClientsAtOnceAllSucceed) {
 
 // Twice as many connections as the server has workers, each trickling a request's head a byte at a
 // time, do not keep a fresh request from its answer.
+// Slow senders, however they hold their request open, leave room for a fresh request.
 TEST_F(Robustness, SlowConnectionsLeaveRoomForAFreshRequest) {
-  constexpr int kSlow = 32;
-  std::vector<int> slow;
-  for (int i = 0; i < kSlow; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port_));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    slow.push_back(fd);
-  }
-  std::atomic<bool> done{false};
-  std::thread trickle([&] {
-    const std::string head = "GET /rest/3.0/activity/list/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-    for (std::size_t at = 0; !done; ++at) {
-      char byte = at < head.size() ? head[at] : 'a';
-      for (int fd : slow) send(fd, &byte, 1, MSG_NOSIGNAL);  // the server may have dropped it: fine
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  struct Case {
+    const char* name;
+    std::string atOnce;   // sent as the connection opens
+    std::string trickle;  // then a byte at a time, over and over
+    std::string refusal;  // what the server answers at once before closing; "": it keeps waiting
+  };
+  const std::string post = "POST /rest/3.0/user/login/phone/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const std::vector<Case> cases = {
+      {"a head", "", "GET /rest/3.0/activity/list/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ", ""},
+      {"a chunked body", post + "Transfer-Encoding: chunked\r\n\r\n", "1\r\na\r\n", "HTTP/1.1 411"},
+      {"a body after 100-continue", post + "Expect: 100-continue\r\nContent-Length: 100000\r\n\r\n", "a",
+       "HTTP/1.1 100 Continue"},
+      {"a body over a mebibyte", post + "Content-Length: 2000000\r\n\r\n", "a", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr int kSlow = 32;
+    std::vector<int> slow;
+    for (int i = 0; i < kSlow; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(static_cast<uint16_t>(port_));
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+      send(fd, c.atOnce.data(), c.atOnce.size(), MSG_NOSIGNAL);
+      slow.push_back(fd);
     }
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // every slow head has begun
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+      // Past the head, the slow header only grows; a body's bytes repeat.
+      const bool head = c.atOnce.empty();
+      for (std::size_t at = 0; !done; ++at) {
+        char byte = head ? (at < c.trickle.size() ? c.trickle[at] : 'a') : c.trickle[at % c.trickle.size()];
+        for (int fd : slow) send(fd, &byte, 1, MSG_NOSIGNAL);  // the server may have dropped it: fine
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // every slow request has begun
 
-  auto fresh = client();
-  fresh->set_read_timeout(60);  // a hang guard only
-  auto res = fresh->Get("/rest/3.0/activity/list/");
-  done = true;
-  trickle.join();
-  for (int fd : slow) close(fd);
-  ASSERT_TRUE(res) << "no answer while the slow connections were open";
-  EXPECT_EQ(res->status, 200);
+    auto fresh = client();
+    fresh->set_read_timeout(60);  // a hang guard only
+    auto res = fresh->Get("/rest/3.0/activity/list/");
+    done = true;
+    trickle.join();
+    // Answered while every slow sender was still being waited for, not once time-outs dropped them.
+    int open = 0;
+    for (int fd : slow) {
+      char buf[64] = {};
+      ssize_t n = recv(fd, buf, sizeof buf - 1, MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ++open;
+      if (!c.refusal.empty()) {
+        EXPECT_EQ(std::string(buf).rfind(c.refusal, 0), 0u) << buf;
+      }
+      close(fd);
+    }
+    ASSERT_TRUE(res) << "no answer while the slow connections were open";
+    EXPECT_EQ(res->status, 200);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(open, kSlow);
+    }
+  }
+}
+
+// A client that asks for "100 Continue" gets it, then its answer once the body is in.
+TEST_F(Robustness, ABodyAfterContinueIsAnsweredOnce) {
+  const std::string body = "x=1";
+  std::string reply = rawExchange(port_, "POST /no/such/page HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n"
+                                         "Content-Length: 3\r\nConnection: close\r\n\r\n" + body);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 100 Continue\r\n\r\n", 0), 0u) << reply.substr(0, 200);
+  EXPECT_EQ(reply.find("100 Continue", 10), std::string::npos) << "answered twice";
+  EXPECT_NE(reply.find("HTTP/1.1 404"), std::string::npos) << reply.substr(0, 200);
 }
 
 // A client may keep its connection and send its next request at once, even before the answer.
