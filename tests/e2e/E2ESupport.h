@@ -424,6 +424,8 @@ inline const std::string kHomeReady = "wait-for 健走 30\nwait 2\nwait-still 10
 // A common task page covers the window with its first-run guide once its data is in, once a home:
 // the step makes sure the guide is there rather than tap the page, then taps it away.
 inline const std::string kPastCommonGuide = "wait-still 10\nwait-for #mealsCoverView 10\ntap 187 600\nwait-still\n";
+// The sport pages do the same with their own guide.
+inline const std::string kPastSportGuide = "wait-still 10\nwait-for #stepCoverView 10\ntap 187 600\nwait-still\n";
 
 inline const std::string kToDiscovery =
     kSignInDemoUser + kPastSignInMessage + kSettle + "tap 发现\nwait-for 健康小助手 30\n" + kSettle;

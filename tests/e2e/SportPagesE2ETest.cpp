@@ -14,9 +14,6 @@ using screen::textOf;
 using screen::title;
 
 const std::string kMenu = "tap 351 42\nwait 1\n";
-// A page covers the window with its first-run guide once its data is in; a tap removes it. Each
-// kind of page shows it once a home: the script makes sure it is there rather than tap the page.
-const std::string kPastSportGuide = "wait-idle 10\nwait 1\nwait-for #stepCoverView 10\ntap 187 600\nwait 1\n";
 
 class SportPagesE2ETest : public AppE2ETest {
  protected:

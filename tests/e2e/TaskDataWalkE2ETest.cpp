@@ -15,8 +15,6 @@ using screen::title;
 
 const char* kWalkYesterday = "20260303";
 const char* kWalkMonday = "20260302";  // of kToday's week
-// The first sport page covers the window with its guide once its data is in, once a home.
-const std::string kPastFirstSportGuide = "wait-idle 10\nwait 1\nwait-for #stepCoverView 10\ntap 187 600\nwait 1\n";
 const std::string kSportPageOpened = "wait 1\nwait-idle 10\nwait 1\n";
 // One drag brings the sleep band's task into view; a tap while the list still glides only stops it.
 const std::string kDragToTheSleepBand = "swipe 187 550 187 250\nwait 6\n";
@@ -49,7 +47,7 @@ TEST_F(TaskDataWalkE2ETest, EachPageShowsTheDayItsCaptionNames) {
 
   AppRun run = app("home",
                    kSignInDemoUser + kHomeReady +
-                       "tap 骑行\n" + kPastFirstSportGuide + "dump\n" + kBack +
+                       "tap 骑行\n" + kPastSportGuide + "dump\n" + kBack +
                        "tap 健走\n" + kSportPageOpened + "dump\n" + kBack +
                        "tap 跑步\n" + kSportPageOpened + "dump\n"
                        "tap 351 42\nwait 1\ntap 数据来源\nwait-for 选择数据来源 10\nwait-idle 10\nwait 1\n"
