@@ -1,6 +1,6 @@
 # Run by ctest (see GTestSuites.cmake): lists a test binary's suites and writes one test for each.
 
-function(bexo_write_suites cmake exe list_file prefix seconds_per_case)
+function(bexo_write_suites cmake exe list_file prefix seconds_per_case slots)
   execute_process(COMMAND "${cmake}" -E env TZ=UTC "${exe}" --gtest_list_tests
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 300)
   if(NOT rc EQUAL 0)
@@ -38,7 +38,7 @@ function(bexo_write_suites cmake exe list_file prefix seconds_per_case)
     string(APPEND text
       "add_test([==[${name}]==] \"${exe}\" [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT TZ=UTC TIMEOUT ${timeout} "
-      "COST ${cost})\n")
+      "COST ${cost} PROCESSORS ${slots})\n")
   endforeach()
   file(WRITE "${list_file}" "${text}")
 endfunction()
