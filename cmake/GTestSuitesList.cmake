@@ -1,6 +1,6 @@
 # Run by ctest (see GTestSuites.cmake): lists a test binary's suites and writes one test for each.
 
-function(bexo_write_suites cmake exe list_file prefix seconds_per_case slots)
+function(bexo_write_suites cmake exe list_file prefix seconds_per_case slots group_cases)
   execute_process(COMMAND "${cmake}" -E env TZ=UTC "${exe}" --gtest_list_tests
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 300)
   if(NOT rc EQUAL 0)
@@ -26,19 +26,45 @@ function(bexo_write_suites cmake exe list_file prefix seconds_per_case slots)
     message(FATAL_ERROR "${exe} lists no tests:\n${out}")
   endif()
 
+  # Suites are run a few to a process: a sanitized test binary's start and exit cost a second or
+  # two of processor time, more than most suites' cases. Every UI fixture puts the process-wide
+  # objects back, so suites do not need a process each. A group closes once it holds
+  # `group_cases` cases; its test is named after its first suite and how many more it runs, and
+  # labelled with every suite's name, so `ctest -L <Suite>` finds it.
   set(text "")
+  set(group_names)
+  set(group_filter)
+  set(group_n 0)
+  list(LENGTH suites last)
+  set(i 0)
   foreach(suite IN LISTS suites)
+    math(EXPR i "${i} + 1")
     set(n ${count_${suite}})
-    if(n EQUAL 0)
-      continue()
+    if(NOT n EQUAL 0)
+      list(APPEND group_names "${suite}")
+      list(APPEND group_filter "${suite}.*")
+      math(EXPR group_n "${group_n} + ${n}")
     endif()
-    set(name "${prefix}/${suite}")
-    math(EXPR timeout "120 + ${n} * ${seconds_per_case}")
-    math(EXPR cost "${n} * ${seconds_per_case}")
-    string(APPEND text
-      "add_test([==[${name}]==] \"${exe}\" [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT TZ=UTC TIMEOUT ${timeout} "
-      "COST ${cost} PROCESSORS ${slots})\n")
+    if(group_n GREATER_EQUAL group_cases OR (i EQUAL last AND group_n GREATER 0))
+      list(GET group_names 0 first)
+      list(LENGTH group_names more)
+      math(EXPR more "${more} - 1")
+      list(JOIN group_names ";" labels)
+      list(JOIN group_filter ":" filter)
+      set(name "${prefix}/${first}")
+      if(more GREATER 0)
+        string(APPEND name "+${more}")
+      endif()
+      math(EXPR timeout "120 + ${group_n} * ${seconds_per_case}")
+      math(EXPR cost "${group_n} * ${seconds_per_case}")
+      string(APPEND text
+        "add_test([==[${name}]==] \"${exe}\" [==[--gtest_filter=${filter}]==])\n"
+        "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT TZ=UTC TIMEOUT ${timeout} "
+        "COST ${cost} PROCESSORS ${slots} LABELS [==[${labels}]==])\n")
+      set(group_names)
+      set(group_filter)
+      set(group_n 0)
+    endif()
   endforeach()
   file(WRITE "${list_file}" "${text}")
 endfunction()

@@ -150,6 +150,11 @@ bool RunLoop::fireOneDueTimer(double now) {
   return true;
 }
 
+bool RunLoop::hasPosted() const {
+  std::lock_guard lock(s_->mutex);
+  return !s_->posted.empty();
+}
+
 void RunLoop::runOnce(double maxWait) {
   bool manual = Clock::current().isManual();
   {

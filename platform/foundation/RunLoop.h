@@ -98,6 +98,8 @@ class RunLoop {
   void runOnce(double maxWait = 0);
   // Runs posted blocks and due timers without waiting.
   void drain() { runOnce(0); }
+  // Whether a posted block waits to run.
+  bool hasPosted() const;
   // For tests that wait on real I/O: runs until pred() holds or realTimeout seconds pass.
   bool runUntil(const std::function<bool()>& pred, double realTimeout);
   // Manual clock: advances time by `seconds`, firing every due timer in order of fire date with

@@ -292,6 +292,11 @@ std::size_t ImageLoader::loadsInFlight() const {
   return impl_->pending.size();
 }
 
+void ImageLoader::forgetWaiting() {
+  std::lock_guard lock(impl_->pendingMutex);
+  impl_->pending.clear();
+}
+
 ui::ImagePtr ImageLoader::memoryImage(const std::string& url) const {
   std::lock_guard lock(impl_->memoryMutex);
   auto it = impl_->index.find(url);
@@ -440,6 +445,7 @@ namespace net {
 namespace {
 // A new process starts with no decoded images; the disk cache lives in the home, as on the phone.
 const bool imageLoaderResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Net, [] {
+  ImageLoader::shared().forgetWaiting();
   ImageLoader::shared().clearMemory();
   ImageLoader::shared().setMemoryCapacity(kDefaultMemoryCapacity);
 });

@@ -37,6 +37,8 @@ class ImageLoader {
   ui::ImagePtr memoryImage(const std::string& url) const;
   // Addresses being read, fetched or decoded whose callers have not been answered yet.
   std::size_t loadsInFlight() const;
+  // Forgets the callers still waiting: a process reset drops the blocks that would answer them.
+  void forgetWaiting();
   void clearMemory();
   std::size_t memoryCapacity() const;
   void setMemoryCapacity(std::size_t bytes);  // decoded pixel bytes

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplySettle.h"
 #include "FixtureServer.h"
 #include "QVAccount.h"
 #include "QVCheckInPanelFeed.h"
@@ -128,10 +129,7 @@ class PanelHostTest : public UiTest {
     return hud ? hud->status() : "";
   }
   // Runs until nothing is in flight and the blocks of the last replies have run.
-  static void settleNetwork() {
-    runUntil([] { return net::networkActivityCount() == 0; }, 10);
-    runUntil([] { return false; }, 0.2);
-  }
+  static void settleNetwork() { settleReplies(); }
   // Lets a shown message go away.
   void clearMessage() {
     runFor(6);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "ReplySettle.h"
 #include "FixtureServer.h"
 #include "QVNavigationController.h"
 #include "TempHome.h"
@@ -41,11 +42,8 @@ class ScreenTestHost : public UiTest {
   virtual void prepare() {}
 
   // Runs until nothing but `held` requests is in flight and the blocks of the last replies have run.
-  // Pictures read from disk or decoded on the loader's thread count as no request, so the wait
-  // goes on a little after the count drops.
   void settleNetwork(int held = 0) {
-    runUntil([held] { return net::networkActivityCount() <= held; }, 10);
-    runUntil([] { return false; }, 0.2);
+    settleReplies(held);
     if (headless) headless->settle();
   }
   void settle() {

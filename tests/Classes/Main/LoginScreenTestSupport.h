@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ReplySettle.h"
 #include "FixtureServer.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
@@ -41,10 +42,7 @@ class LoginScreenTest : public UiTest {
     return ok;
   }
   // Until nothing is in flight and the blocks of the last replies have run.
-  static void settleNetwork() {
-    runUntil([] { return net::networkActivityCount() == 0; }, 10);
-    runUntil([] { return false; }, 0.2);
-  }
+  static void settleNetwork() { settleReplies(); }
 
   static std::string hudText() {
     auto hud = ui::ProgressHUD::current();

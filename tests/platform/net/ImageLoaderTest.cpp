@@ -5,8 +5,10 @@
 #include "ReleaseTally.h"
 #include "TempHome.h"
 #include "foundation/Paths.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
+#include "net/HTTPManager.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "widgets/NetworkActivityIndicator.h"
@@ -293,3 +295,24 @@ TEST_F(ImageLoaderTest, TheNetworkActivityIndicatorFollowsImageDownloads) {
 }
 
 }  // namespace
+
+// A process reset drops the main loop's blocks, the answers of loads under way among them: what
+// a test waits on ("no picture loading") must not stay busy for the rest of the process.
+TEST_F(ImageLoaderTest, AResetForgetsTheLoadsWhoseAnswersItDropped) {
+  slowReply.close();
+  auto view = std::make_shared<ui::ImageView>();
+  net::setImageWithURL(view, server.url("/slow.png"), placeholder);
+  EXPECT_EQ(loader().loadsInFlight(), 1u);
+  slowReply.open();
+  // The answer reaches the main loop's queue; the reset drops it unrun.
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10));
+  fnd::RunLoop::main().reset();
+  fnd::resetProcess();
+  EXPECT_EQ(loader().loadsInFlight(), 0u);
+
+  // A new load of the same address is answered.
+  auto again = std::make_shared<ui::ImageView>();
+  net::setImageWithURL(again, server.url("/slow.png"), placeholder);
+  EXPECT_TRUE(waitForChange(again, placeholder));
+  EXPECT_EQ(loader().loadsInFlight(), 0u);
+}

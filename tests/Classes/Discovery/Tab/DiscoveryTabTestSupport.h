@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplySettle.h"
 #include "FixtureServer.h"
 #include "QVAccount.h"
 #include "QVNavigationController.h"
@@ -103,8 +104,7 @@ class DiscoveryTabTest : public UiTest {
     settle();
   }
   void settleNetwork() {
-    runUntil([] { return net::networkActivityCount() == 0; }, 10);
-    runUntil([] { return false; }, 0.05);
+    settleReplies();
     if (headless) headless->settle();
   }
   void settle() {

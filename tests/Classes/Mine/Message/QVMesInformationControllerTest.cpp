@@ -1,3 +1,4 @@
+#include "ReplySettle.h"
 #include "QVMesInformationController.h"
 
 #include "FixtureServer.h"
@@ -83,8 +84,7 @@ class QVMesInformationControllerTest : public UiTest {
     settleNetwork();
   }
   void settleNetwork() {
-    runUntil([] { return net::networkActivityCount() == 0; }, 10);
-    runUntil([] { return false; }, 0.2);
+    settleReplies();
     if (headless) headless->settle();
   }
   ui::RefreshFooter* footer() const { return ui::RefreshFooter::of(*list->tableView()); }

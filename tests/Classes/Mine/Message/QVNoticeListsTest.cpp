@@ -1,3 +1,4 @@
+#include "ReplySettle.h"
 #include "FixtureServer.h"
 #include "MessageTestSupport.h"
 #include "QVACNotificationCell.h"
@@ -118,8 +119,7 @@ class QVNoticeListsTest : public UiTest {
     server.clearRequests();
   }
   void settleNetwork() {
-    runUntil([] { return net::networkActivityCount() == 0; }, 10);
-    runUntil([] { return false; }, 0.2);
+    settleReplies();
     if (headless) headless->settle();
   }
   ui::RefreshFooter* footer() const { return ui::RefreshFooter::of(*list->tableView()); }

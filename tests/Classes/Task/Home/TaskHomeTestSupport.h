@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplySettle.h"
 #include "FixtureServer.h"
 #include "QVAccount.h"
 #include "QVNavigationController.h"
@@ -92,13 +93,7 @@ class TaskHomeTest : public UiTest {
   // Until nothing is in flight and the blocks of the last replies have run (real time; the
   // manual clock stands still).
   // A reply's block may send the next request, so the loop goes on until a quiet spell.
-  static void settleNetwork() {
-    for (int i = 0; i < 10; ++i) {
-      runUntil([] { return net::networkActivityCount() == 0; }, 10);
-      runUntil([] { return false; }, 0.2);
-      if (net::networkActivityCount() == 0) return;
-    }
-  }
+  static void settleNetwork() { settleReplies(); }
 
   static nlohmann::json ok(const nlohmann::json& result) { return {{"status", 0}, {"msg", "成功"}, {"result", result}}; }
   static nlohmann::json task(int id, int target, const std::string& name) {

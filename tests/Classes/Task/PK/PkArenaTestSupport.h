@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplySettle.h"
 #include "FixtureServer.h"
 #include "QVAccount.h"
 #include "QVPkHost.h"
@@ -89,11 +90,7 @@ class PkArenaTest : public UiTest {
 
   // Replies, the requests they send and their replies, then a layout pass.
   void settle() {
-    for (int i = 0; i < 10; ++i) {
-      runUntil([] { return net::networkActivityCount() == 0; }, 10);
-      runUntil([] { return false; }, 0.1);
-      if (net::networkActivityCount() == 0) break;
-    }
+    settleReplies();
     if (headless) headless->settle();
   }
   // Opens the arena by the PK button and lets the quota arrive.

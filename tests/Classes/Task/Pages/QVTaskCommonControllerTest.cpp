@@ -39,16 +39,19 @@ class QVTaskCommonControllerTest : public CommonPageTest {
     return {{"task_id", 1005}, {"target_id", 10051}, {"days", "1111111"}, {"ct", ct}, {"time", "2230"},
             {"status", "1"},   {"msg", "该睡觉了"}};
   }
-  // Confirms the quit in its alert.
+  // Confirms the quit in its alert. The reply is held until the alert has gone, so that what
+  // follows it starts on the clock where this returns however fast the server answers.
   void confirmQuit() {
     page->commonEndTask();
     runFor(0.5);
     headless->settle();
     ASSERT_TRUE(ui::AlertController::current());
     EXPECT_EQ(ui::AlertController::current()->message(), "您确定要终止任务吗？");
+    server.hold("PUT", kQuit);
     ASSERT_TRUE(headless->tapText("确定"));
     runFor(0.5);
-    ASSERT_TRUE(server.waitForRequests("PUT", kQuit, 1));
+    ASSERT_TRUE(server.waitForHeld("PUT", kQuit, 1));
+    server.unhold("PUT", kQuit);
     settleNetwork();
     headless->settle();
   }
