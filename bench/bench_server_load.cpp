@@ -2,7 +2,8 @@
 // requests for a bounded time and the program reports requests per second and errors. Then
 // it opens --slow sockets (default 32, twice the server's workers) that trickle a request
 // head a byte every 100 ms, and reports the latency of fresh requests, each on its own
-// connection, without and with them.
+// connection, without and with them; then as many slow readers, sockets that send request after
+// request and read none of the answers, and the fresh requests' latency with those.
 //
 //   bench_server_load [--seconds S] [--clients N] [--server-threads N] [--slow N]
 //                     [--port P | --server PATH]
@@ -12,7 +13,8 @@
 // and stops it afterwards. It only ever talks to 127.0.0.1.
 //
 // Each client cycles through four requests: a verification code for a new phone each time
-// (a write; one phone gets five an hour), the push
+// (a write; one phone gets five an hour, and one address 30: each client asks from loopback
+// addresses of its own, a new one every 30 codes), the push
 // registration id (token check and a write), a refused invite code (token check and
 // reads) and the activity list page. A request counts as an error unless it has HTTP
 // status 200 and, for the API, the envelope status expected.
@@ -30,9 +32,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -88,6 +92,8 @@ std::string sign(const std::string& method, const std::string& url, const Params
   }
   return md5(out);
 }
+
+constexpr long kCodesPerAddress = 30;  // the server's hourly limit of codes asked from one address
 
 struct Target {
   int port = 0;
@@ -191,6 +197,41 @@ class SlowSockets {
   std::thread trickle_;
 };
 
+// Connections that send request after request for the activity page and read no answer: a small
+// receive window of small segments, so the server's sends soon find the socket full.
+class SlowReaders {
+ public:
+  SlowReaders(int port, int count) {
+    std::string requests;
+    for (int i = 0; i < 2000; ++i) requests += "GET /rest/3.0/activity/list/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (int i = 0; i < count; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      if (fd < 0) continue;
+      int small = 2048, segment = 536;
+      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+      setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(static_cast<std::uint16_t>(port));
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        continue;
+      }
+      send(fd, requests.data(), requests.size(), MSG_NOSIGNAL | MSG_DONTWAIT);  // what the socket takes
+      fds_.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  ~SlowReaders() {
+    for (int fd : fds_) close(fd);
+  }
+  std::size_t open() const { return fds_.size(); }
+
+ private:
+  std::vector<int> fds_;
+};
+
 // Milliseconds of fresh requests for the activity page, each on a new connection; a failed or
 // timed-out one counts as an error.
 std::vector<double> freshLatencies(int port, int count, long& errors) {
@@ -287,14 +328,26 @@ int main(int argc, char** argv) {
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);
       client.set_read_timeout(10);
+      std::unique_ptr<httplib::Client> codeClient;
+      long codes = 0;
       auto& lat = latencies[static_cast<std::size_t>(t)];
       for (long i = 0; !stop; ++i) {
         auto start = Clock::now();
         bool ok = false;
         switch (i % 4) {
           case 0: {
+            if (codes++ % kCodesPerAddress == 0) {
+              long n = codes / kCodesPerAddress;
+              codeClient = std::make_unique<httplib::Client>("127.0.0.1", port);
+              codeClient->set_url_encode(false);
+              codeClient->set_keep_alive(true);
+              codeClient->set_tcp_nodelay(true);
+              codeClient->set_read_timeout(10);
+              codeClient->set_interface("127." + std::to_string(1 + t % 250) + "." + std::to_string(n / 250 % 250) +
+                                        "." + std::to_string(1 + n % 250));
+            }
             std::string phone = std::to_string(13700000000LL + t * 1000000LL + i / 4 % 1000000);
-            ok = call(client, target, "GET", "/rest/3.0/user/verification/", {{"phone", phone}}) == 0;
+            ok = call(*codeClient, target, "GET", "/rest/3.0/user/verification/", {{"phone", phone}}) == 0;
             break;
           }
           case 1:
@@ -340,6 +393,11 @@ int main(int argc, char** argv) {
   {
     SlowSockets slow(port, slowSockets);
     std::string when = "while " + std::to_string(slow.open()) + " slow sockets are open";
+    report(when.c_str(), freshLatencies(port, kFresh, freshErrors));
+  }
+  {
+    SlowReaders slow(port, slowSockets);
+    std::string when = "while " + std::to_string(slow.open()) + " slow readers are open";
     report(when.c_str(), freshLatencies(port, kFresh, freshErrors));
   }
   if (freshErrors) std::printf("fresh requests: %ld errors\n", freshErrors);

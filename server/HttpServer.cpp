@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +72,9 @@ struct HttpServer::Connection {
   bool gone = false;  // the client closed it or it failed
   std::string refusal;             // answered at once, then closed: a body whose end cannot be known ahead
   bool continueOwed = false;       // the client waits for "100 Continue" before its body
+  std::string outgoing;            // of the last answer, what the socket has not taken yet
+  SteadyClock::time_point writeUntil;
+  bool closeAfterAnswer = false;
 
   ~Connection() {
     if (fd >= 0) {
@@ -130,6 +132,29 @@ struct HttpServer::Connection {
   }
 
   bool requestArrived() const { return needed && buffer.size() >= needed; }
+  bool answering() const { return !outgoing.empty(); }
+
+  // Sends what the socket takes now, keeping the rest; false once the connection has failed.
+  bool sendSome(const char* data, std::size_t size) {
+    while (size) {
+      ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        break;
+      }
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    outgoing.append(data, size);
+    return true;
+  }
+
+  bool flush() {
+    std::string rest;
+    rest.swap(outgoing);
+    return sendSome(rest.data(), rest.size());
+  }
   bool headTooLong() const { return !needed && buffer.size() > kMaxHead; }
 
   // Between requests: what a request left unread begins the next.
@@ -143,14 +168,15 @@ struct HttpServer::Connection {
 namespace {
 
 // One request's view of a connection for httplib: what was buffered first, then the socket, with
-// the request's time limits.
+// the request's time limit. An answer goes out as far as the socket takes it at once; the watcher
+// sends the rest, so a client that reads slowly holds no worker.
 class RequestStream final : public httplib::Stream {
  public:
-  RequestStream(HttpServer::Connection& c, SteadyClock::duration readTime, SteadyClock::duration writeTime)
-      : c_(c), readUntil_(SteadyClock::now() + readTime), writeTime_(writeTime) {}
+  RequestStream(HttpServer::Connection& c, SteadyClock::duration readTime)
+      : c_(c), readUntil_(SteadyClock::now() + readTime) {}
 
   bool is_readable() const override { return c_.taken < c_.buffer.size() || waitFor(c_.fd, POLLIN, readUntil_); }
-  bool is_writable() const override { return waitFor(c_.fd, POLLOUT, writeUntil()); }
+  bool is_writable() const override { return true; }
 
   ssize_t read(char* ptr, size_t size) override {
     if (c_.taken == c_.buffer.size()) {
@@ -167,8 +193,12 @@ class RequestStream final : public httplib::Stream {
   }
 
   ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
-    return ::send(c_.fd, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (c_.answering()) {
+      c_.outgoing.append(ptr, size);
+    } else if (!c_.sendSome(ptr, size)) {
+      return -1;
+    }
+    return static_cast<ssize_t>(size);
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
@@ -176,13 +206,6 @@ class RequestStream final : public httplib::Stream {
   socket_t socket() const override { return c_.fd; }
 
  private:
-  SteadyClock::time_point writeUntil() const {
-    if (!writeStarted_) {
-      writeStarted_ = SteadyClock::now() + writeTime_;
-    }
-    return *writeStarted_;
-  }
-
   template <class Get>
   void address(Get get, std::string& ip, int& port) const {
     sockaddr_in addr{};
@@ -197,8 +220,6 @@ class RequestStream final : public httplib::Stream {
 
   HttpServer::Connection& c_;
   SteadyClock::time_point readUntil_;
-  SteadyClock::duration writeTime_;
-  mutable std::optional<SteadyClock::time_point> writeStarted_;
 };
 
 // httplib's accept loop hands each new connection over at once, on its own thread.
@@ -250,6 +271,8 @@ void HttpServer::hold(std::shared_ptr<Connection> connection) {
   connection->rest();
   connection->waitingSince = connection->firstByte = SteadyClock::now();
   connection->hasFirstByte = !connection->buffer.empty();
+  const auto writeTime = std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
+  connection->writeUntil = connection->waitingSince + writeTime;
   {
     std::lock_guard lock(mutex_);
     if (finishing_) return;  // the connection closes as it goes
@@ -277,8 +300,15 @@ void HttpServer::watch() {
     }
     auto now = SteadyClock::now();
     auto soonest = now + std::chrono::milliseconds(kLongestPollMs);
-    // A request that has come in goes to a worker; a connection past its time is dropped.
+    // An answer is finished first; then a request that has come in goes to a worker; a connection
+    // past its time is dropped.
     std::erase_if(waiting, [&](const std::shared_ptr<Connection>& c) {
+      if (c->answering()) {
+        if (c->gone || c->writeUntil <= now) return true;
+        soonest = std::min(soonest, c->writeUntil);
+        return false;
+      }
+      if (c->closeAfterAnswer) return true;
       if (!c->answer()) return true;
       if (c->requestArrived()) {
         workers_.enqueue([this, c] { serve(c); });
@@ -292,7 +322,7 @@ void HttpServer::watch() {
     });
 
     fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
-    for (const auto& c : waiting) fds.push_back(pollfd{c->fd, POLLIN, 0});
+    for (const auto& c : waiting) fds.push_back(pollfd{c->fd, static_cast<short>(c->answering() ? POLLOUT : POLLIN), 0});
     if (::poll(fds.data(), fds.size(), millisecondsUntil(soonest)) <= 0) continue;
     if (fds[0].revents) {
       std::uint64_t count;
@@ -301,6 +331,12 @@ void HttpServer::watch() {
     for (std::size_t i = 1; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
       Connection& c = *waiting[i - 1];
+      if (c.answering()) {
+        if (!c.flush()) c.gone = true;
+        // The wait for the next request starts once the answer is out.
+        if (!c.answering()) c.waitingSince = c.firstByte = SteadyClock::now();
+        continue;
+      }
       char chunk[kReadChunk];
       ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
       if (n > 0) {
@@ -319,11 +355,14 @@ void HttpServer::watch() {
 
 void HttpServer::serve(std::shared_ptr<Connection> connection) {
   const auto readTime = std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
-  const auto writeTime = std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
-  RequestStream stream(*connection, readTime, writeTime);
+  RequestStream stream(*connection, readTime);
   bool last = ++connection->served >= keep_alive_max_count_;
   bool closed = false;
-  if (!process_request(stream, last, closed, nullptr) || closed || last) return;
+  if (!process_request(stream, last, closed, nullptr)) return;
+  if (closed || last) {
+    if (!connection->answering()) return;
+    connection->closeAfterAnswer = true;  // closed once the watcher has sent the rest
+  }
   hold(std::move(connection));
 }
 

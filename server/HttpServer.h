@@ -4,7 +4,8 @@
 // requests (poll) and buffers what arrives; only a connection whose request (head and body, up to
 // the payload limit) has come in whole goes to a worker, which answers that one request and hands
 // the connection back. A connection may wait keep_alive_timeout for a request's first byte and then
-// read_timeout for the rest of it. A slow reader still holds its worker for up to write_timeout.
+// read_timeout for the rest of it. A worker writes what the socket takes at once; the watcher sends
+// the rest (dropping the connection past write_timeout) before it reads the next request.
 #pragma once
 
 #include <httplib.h>

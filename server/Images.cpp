@@ -3,7 +3,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
 #include <mutex>
+
+#include <jpeglib.h>
+#include <jerror.h>
 
 namespace bexo::server {
 
@@ -82,6 +87,47 @@ Declared declaredJpeg(std::string_view b) {
     if (pos + 1 >= b.size()) break;
   }
   return d;
+}
+
+// Whether libjpeg runs out of a scan's data before the scan ends. A file cut short and given an
+// end marker again passes the structural look, and decoders quietly grey out the missing part, so
+// the whole file is decoded (at an eighth of its size, which still reads every coefficient).
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf failed;
+  bool cutShort = false;
+};
+
+bool jpegCutShort(std::string_view b) {
+  jpeg_decompress_struct info{};
+  JpegErrors errors;
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErrors*>(c->err)->failed, 1); };
+  errors.manager.emit_message = [](j_common_ptr c, int level) {
+    auto* e = reinterpret_cast<JpegErrors*>(c->err);
+    if (level < 0 && (e->manager.msg_code == JWRN_HIT_MARKER || e->manager.msg_code == JWRN_JPEG_EOF)) {
+      e->cutShort = true;
+    }
+  };
+  // Nothing with a destructor lives in this frame past here: longjmp skips no clean-up but libjpeg's.
+  if (setjmp(errors.failed)) {
+    jpeg_destroy_decompress(&info);
+    return errors.cutShort;  // a broken file the structural look let by: gdk-pixbuf refuses it
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(b.data()), static_cast<unsigned long>(b.size()));
+  jpeg_read_header(&info, TRUE);
+  info.scale_num = 1;
+  info.scale_denom = 8;
+  info.dct_method = JDCT_IFAST;
+  info.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&info);
+  JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                              info.output_width * info.output_components, 1);
+  while (!errors.cutShort && info.output_scanline < info.output_height) jpeg_read_scanlines(&info, rows, 1);
+  jpeg_abort_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return errors.cutShort;
 }
 
 // The logical screen and every frame's descriptor, up to the trailer.
@@ -212,6 +258,7 @@ std::optional<std::string> pictureRefusal(std::string_view bytes) {
   }
   if (!d.sound || (d.complete && d.pixels() == 0)) return "file is not an image";
   if (!d.complete) return "picture is truncated";
+  if (bytes.substr(0, 2) == "\xFF\xD8" && jpegCutShort(bytes)) return "picture is truncated";
   return std::nullopt;
 }
 

@@ -19,10 +19,11 @@ struct ImageInfo {
 // once decoded, beyond any phone photo of today.
 inline constexpr std::int64_t kMaxPicturePixels = 40'000'000;
 
-// Why the bytes are no picture the host takes, read from the file's own structure without decoding
+// Why the bytes are no picture the host takes, read from the file's own structure before decoding
 // it: "not a PNG, JPEG or GIF picture", "picture is W x H, over 40 megapixels", "picture is
-// truncated" (the file ends before its end marker), "file is not an image"; nothing when it may be
-// decoded.
+// truncated" (the file ends before its end marker, or, decoded whole at an eighth of its size once
+// its size is known to be sane, a JPEG's scan data runs out early), "file is not an image"; nothing
+// when it may be decoded.
 std::optional<std::string> pictureRefusal(std::string_view bytes);
 
 // Decodes the bytes; nothing when they are not an image gdk-pixbuf can read, or one that

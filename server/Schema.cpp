@@ -565,6 +565,11 @@ CREATE INDEX verification_codes_issued ON verification_codes (issued);
 ALTER TABLE verification_codes ADD COLUMN failures INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE images ADD COLUMN owner INTEGER;  -- the user who stored it first; NULL: nobody (demo art)
 )sql",
+      // 13: the client address each verification code was asked from.
+      R"sql(
+ALTER TABLE verification_codes ADD COLUMN address TEXT NOT NULL DEFAULT '';
+CREATE INDEX verification_codes_address ON verification_codes (address, issued);
+)sql",
   };
   return steps;
 }

@@ -7,7 +7,9 @@
 //   440101 "登录异常，请重新登录"      the token is missing or unknown (the app signs the user out)
 //   450101 "验证码错误或已过期"       wrong, used or expired verification code (or the newest code
 //                                   guessed wrong five times: "验证码错误次数过多，请重新获取验证码")
-//   450102 "验证码发送过于频繁…"     a sixth code for a phone within an hour, or an eleventh within a day
+//   450102 "验证码发送过于频繁…"     a sixth code for a phone within an hour, or an eleventh within a day;
+//                                   a 31st code asked from one address within an hour, or a 101st
+//                                   within a day
 //   450103 "您的帐号在另一台设备登录…" the token was replaced by a later sign-in of the same user
 //   450201..450210, 450301..450306    tasks, day records, sign-in and reminders refused (below)
 //   450401 "标签不存在"               a habit label list empty, malformed or unknown
@@ -36,8 +38,9 @@
 //   450208 "天数错误"               "days" not a whole number of at most five digits
 //   450209 "步数数据格式错误"       "is_full" not "1", or "steps" not a JSON array of one or more
 //                                   {"dt": "yyyyMMdd" date, "steps": digits, "et": fourteen digits};
-//                                   "不能上传未来日期的步数" a day after today, "步数超出合理范围" a
-//                                   count above 300,000
+//                                   "不能上传未来日期的步数" a day after today, "只能上传最近七天的步数"
+//                                   a day more than seven before it, "步数超出合理范围" a count
+//                                   above 300,000
 //   450210 "该任务不能上传手机步数" a step upload for a task other than walking
 //   450211 "该任务不能点击打卡"     a tap check-in of a photo, sport or unknown kind of task
 //   450212 "今日已完成打卡"         a tap check-in beyond the day's target

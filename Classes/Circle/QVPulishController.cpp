@@ -537,6 +537,7 @@ void QVPulishController::publishDynamic() {
     uploader->setFailureBlock([weakSelf, attempt](const svc::UploadError& error) {
       fnd::log("error -- 上传失败回调 " + error.message);
       if (auto self = weakSelf.lock()) self->uploadFailed(attempt);
+      QVHTTPSessionManager::handleSessionStatus(error.status);
     });
     uploaders_.push_back(uploader);
     uploader->upload(compressArray_[i], getSaveKeyWith(userID, fnd::now()));

@@ -188,16 +188,7 @@ void QVHTTPSessionManager::handleSuccessPrint(bool printLog, const std::string& 
   std::string pretty = result.dump(4, ' ', false, fnd::Json::error_handler_t::replace);
   std::erase(pretty, '\\');
 
-  const int64_t status = fnd::intValue(result, "status");
-  const bool signedIn = QVAccount::accountFromSandBox() != nullptr;
-  if (status == kStatusSignedInElsewhere) {
-    if (signedIn) showSignedInElsewhereAlert();
-  } else if (status == kStatusLoginAbnormal) {
-    if (signedIn) {
-      ui::ProgressHUD::showInfo("登录异常，请重新登录", ui::ProgressHUDMaskType::Dark);
-      forcedLogout();
-    }
-  }
+  handleSessionStatus(fnd::intValue(result, "status"));
   fnd::log("\n<<< 响应\naction = " + action + ", \nresponseObject = \n" + pretty + "\n>>>\n\n");
   if (success) success(task, result);
 }
@@ -222,6 +213,17 @@ std::optional<std::string> QVHTTPSessionManager::GetCurrentNetWork() {
     case net::ReachabilityStatus::ViaWiFi: return "wifi";
     case net::ReachabilityStatus::ViaWWAN: return "cellular";
     default: return std::nullopt;
+  }
+}
+
+void QVHTTPSessionManager::handleSessionStatus(int64_t status) {
+  if (status != kStatusSignedInElsewhere && status != kStatusLoginAbnormal) return;
+  if (!QVAccount::accountFromSandBox()) return;
+  if (status == kStatusSignedInElsewhere) {
+    showSignedInElsewhereAlert();
+  } else {
+    ui::ProgressHUD::showInfo("登录异常，请重新登录", ui::ProgressHUDMaskType::Dark);
+    forcedLogout();
   }
 }
 

@@ -54,4 +54,9 @@ class QVHTTPSessionManager {
   // The forced logout of the statuses 450103 and 440101: a new login screen at the root, then
   // the signed-in user's local state is removed.
   static void forcedLogout();
+
+  // What a reply's status asks of a signed-in user: 450103 the signed-in-elsewhere alert, 440101
+  // the forced logout; nothing for any other status or while signed out. The image host's refusal
+  // of a token carries the same statuses.
+  static void handleSessionStatus(int64_t status);
 };

@@ -205,6 +205,7 @@ void QVPerfectInfoController::SaveUserInfo() {
   uploader->setFailureBlock([](const svc::UploadError& error) {
     fnd::log("error -- 上传失败回调 " + error.message);
     showMessage("请添加头像");
+    QVHTTPSessionManager::handleSessionStatus(error.status);
   });
   auto account = QVAccount::accountFromSandBox();
   uploader->uploadFile(QVAvatarFile::avatarPath(), QVAvatarFile::saveKey(account ? account->user_id : 0));

@@ -203,7 +203,7 @@ void Uploader::send(std::string data, const std::string& saveKey) {
     });
   };
   if (data.empty()) {
-    finish(shared_from_this(), std::nullopt, UploadError{-1, "upload: no picture data", saveKey});
+    finish(shared_from_this(), std::nullopt, UploadError{-1, "upload: no picture data", saveKey, 0});
     return;
   }
   std::string host = settings_.serviceHost.empty() ? net::serverAddress() : settings_.serviceHost;
@@ -223,7 +223,7 @@ void Uploader::send(std::string data, const std::string& saveKey) {
                                                    const net::Error* error) mutable {
         if (error) {
           finish(std::move(self), std::nullopt,
-                 UploadError{error->code, "upload failed: " + error->localizedDescription, saveKey});
+                 UploadError{error->code, "upload failed: " + error->localizedDescription, saveKey, 0});
           return;
         }
         auto reply = fnd::parseJson(response.body);
@@ -239,8 +239,8 @@ void Uploader::send(std::string data, const std::string& saveKey) {
                                                : message;
         finish(std::move(self), std::nullopt,
                UploadError{response.statusCode,
-                           "upload refused (" + std::to_string(response.statusCode) + "): " + reason,
-                           saveKey});
+                           "upload refused (" + std::to_string(response.statusCode) + "): " + reason, saveKey,
+                           object ? fnd::intValue(*reply, "status") : 0});
       });
 }
 

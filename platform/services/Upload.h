@@ -16,6 +16,7 @@
 // uploader alive. Blocks are read when an upload ends.
 #include "foundation/Json.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -54,6 +55,7 @@ struct UploadError {
   long code = 0;            // HTTP status when one arrived, else a transport code (negative)
   std::string message;      // readable: "upload refused (400): file is not an image"
   std::string saveKey;
+  int64_t status = 0;       // the refusal's own "status" when it carries one (the API's statuses)
 };
 
 class Uploader : public std::enable_shared_from_this<Uploader> {

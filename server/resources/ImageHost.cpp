@@ -5,13 +5,17 @@
 // (lower-case hex MD5 of policy + "&" + the bucket's form secret), "save-key" (the path to store
 // under, e.g. "/u/82/12345/m/201605/20160507080910123.png"), "token" (the uploader's sign-in) and
 // "file" (the picture). The form secret ships in the app, so the token is what lets a user store:
-// a key belongs to whoever stored it first and only they may store it again; pictures the server
-// made (demo art, WeChat heads) belong to nobody. A picture's declared size is read before it is
+// only under the user's own folder, "/u/<first two of the MD5 of the user id>/<user id>/", the
+// app's keys for the user's pictures, so nobody claims a key ahead of another; a key belongs to
+// whoever stored it first and only they may store it again; pictures the server made (demo art,
+// WeChat heads) belong to nobody. A picture's declared size is read before it is
 // decoded (Images.h). Reply (application/json): {"code": 200, "message": "ok", "url": <save key>,
 // "image-width", "image-height", "image-type"}; a refusal is {"code": <HTTP status>, "message":
 // <reason>}: 404 another bucket, 401 a signature that does not match, a policy past its expiration
-// or no signed-in user, 403 a key of another user's, 400 anything else (a policy of another bucket
-// or save key, a picture over 40 megapixels or truncated included).
+// or no signed-in user (with the API's "status" for the token, 450103 replaced by a later sign-in or
+// 440101 unknown, so the app signs the user out as for an API reply), 403 a key of another user's, 400 anything else (a policy of another bucket
+// or save key, a picture over 40 megapixels or truncated included); a key outside the user's folder
+// is refused as another user's (403).
 //
 // Image host: GET <path> serves a stored picture; GET <path>!portrait serves a
 // 120 x 120 PNG of its centre square, made once and kept until the picture changes; 422 with the
@@ -20,6 +24,7 @@
 #include "Images.h"
 #include "Md5.h"
 #include "Resources.h"
+#include "Status.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -99,6 +104,14 @@ bool isSafeKey(const std::string& key) {
   return true;
 }
 
+// Where the app keeps a user's pictures (avatars, posts, check-in photos).
+std::string userFolder(std::int64_t userId) {
+  std::string id = std::to_string(userId);
+  return "/u/" + md5Hex(id).substr(0, 2) + "/" + id + "/";
+}
+
+constexpr std::string_view kNotYoursMsg = "save-key belongs to another user";
+
 Reply uploadImage(Call& call, Context& ctx) {
   const httplib::Request& req = *call.raw;
   if (call.pathArgs["bucket"] != kBucket) return refused("bucket not found", 404);
@@ -107,10 +120,14 @@ Reply uploadImage(Call& call, Context& ctx) {
   if (auto refusal = formRefusal(req, key, ctx.now())) return std::move(*refusal);
   std::string token = req.has_file("token") ? req.get_file_value("token").content : std::string();
   std::int64_t userId = 0;
-  if (ctx.store.transact([&](Db& db) { return lookupToken(db, token, userId); }) != TokenState::Valid) {
-    return refused("sign in to upload", 401);
+  TokenState state = ctx.store.transact([&](Db& db) { return lookupToken(db, token, userId); });
+  if (state != TokenState::Valid) {
+    int status = state == TokenState::Superseded ? status::kSignedInElsewhere : status::kLoginAbnormal;
+    return Reply::text(toJsonText({{"code", 401}, {"message", "sign in to upload"}, {"status", status}}),
+                       "application/json", 401);
   }
   if (!isSafeKey(key)) return refused("bad save-key");
+  if (!key.starts_with(userFolder(userId))) return refused(kNotYoursMsg, 403);
   if (!req.has_file("file")) return refused("file missing");
   const std::string& data = req.get_file_value("file").content;
   if (data.empty() || data.size() > kMaxImageBytes) return refused("file empty or too large");
@@ -127,7 +144,7 @@ Reply uploadImage(Call& call, Context& ctx) {
         .run();
     return true;
   });
-  if (!stored) return refused("save-key belongs to another user", 403);
+  if (!stored) return refused(kNotYoursMsg, 403);
   ctx.log.write("upload: " + key + " (" + std::to_string(data.size()) + " bytes, " + info->mimeType + ") by user " +
                 std::to_string(userId));
   std::string type = info->mimeType.substr(info->mimeType.find('/') + 1);

@@ -41,6 +41,9 @@ constexpr std::size_t kMaxStepEntries = 62;
 // up: more than the longest 24-hour runs take, so no walker's phone counts more.
 constexpr std::int64_t kMaxDaySteps = 300000;
 constexpr std::int64_t kRemoteDays = 7;
+// The phone sends today's count or yesterday's; a week back leaves room for a phone whose clock or
+// zone is off, and no phone ever sends older days.
+constexpr std::int64_t kStepDaysBack = 7;
 
 std::optional<Refusal> checkTargetParam(const Call& call) {
   if (tasks::parseId(call.param("target_id")) == 0) return Refusal{status::kUnknownTarget, status::kUnknownTargetMsg};
@@ -170,6 +173,7 @@ Reply uploadSteps(Call& call, Context& ctx) {
   std::int64_t taskId = tasks::parseId(call.param("task_id"));
   auto entries = call.param("is_full") == "1" ? parseSteps(call.param("steps")) : std::nullopt;
   const std::string today = tasks::chinaDay(ctx.now());
+  const std::string oldest = tasks::chinaDay(ctx.now() - kStepDaysBack * 86400);
   return answer(ctx.store.transact([&](Db& db) -> Outcome {
     if (auto refusal = tasks::checkJoined(db, call.userId, taskId)) return *refusal;
     if (auto refusal = checkTargetParam(call)) return *refusal;
@@ -177,6 +181,7 @@ Reply uploadSteps(Call& call, Context& ctx) {
     if (!entries) return Refusal{status::kBadSteps, "步数数据格式错误"};
     for (const StepEntry& e : *entries) {
       if (e.day > today) return Refusal{status::kBadSteps, "不能上传未来日期的步数"};
+      if (e.day < oldest) return Refusal{status::kBadSteps, "只能上传最近七天的步数"};
       if (e.steps > kMaxDaySteps) return Refusal{status::kBadSteps, "步数超出合理范围"};
     }
     for (const StepEntry& e : *entries) {

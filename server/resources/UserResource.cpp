@@ -3,8 +3,10 @@
 //  - GET /rest/3.0/user/verification/bind/ {phone} (no token): a code for binding, logged;
 //  - PUT /rest/3.0/user/bind/phone/ {token, phone, verification}: the code checked and used up;
 //  - PUT /rest/3.0/user/bind/third/ {token, type "2", open_id, access_token, name, sex, portrait}.
-// Codes: a phone gets five an hour and ten a day (all kinds together); only its newest code is
-// good, for ten minutes, once, and five wrong guesses stop it until the phone asks for another.
+// Codes: a phone gets five an hour and ten a day (all kinds together), and one client address 30
+// an hour and 100 a day over every phone; a phone's newest sign-in code (text or voice) and its
+// newest binding code are each good, for ten minutes, once, and five wrong guesses stop one until
+// the phone asks for another of its kind.
 // A WeChat login or bind needs an access token that the WeChat stand-in issued for the open id.
 // Refusals: 400002 a malformed phone, a type other than "2", no open id, or a WeChat name, sex or
 // portrait the account cannot hold; 450101 a wrong, used or expired code (or one guessed wrong too
@@ -16,6 +18,7 @@
 #include "Seed.h"
 #include "Status.h"
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -34,6 +37,9 @@ struct CodeWindow {
   std::int64_t codes;
 };
 constexpr CodeWindow kCodeWindows[] = {{3600, 5}, {86400, 10}};
+// Codes one client address may ask for over all phones: a person asks for a few, for a phone or two;
+// someone running through other people's phones to use up their codes is stopped after a handful.
+constexpr CodeWindow kAddressCodeWindows[] = {{3600, 30}, {86400, 100}};
 constexpr std::int64_t kLongestCodeWindow = 86400;
 constexpr std::int64_t kWrongGuesses = 5;
 constexpr std::string_view kTooManyGuessesMsg = "验证码错误次数过多，请重新获取验证码";
@@ -47,6 +53,7 @@ Reply sendCode(Call& call, Context& ctx, std::string_view kind) {
   if (!isPhoneNumber(phone)) return badParameter("请输入正确的手机号码");
   std::int64_t now = ctx.now();
   std::string code = phone == seed::kDemoPhone ? std::string(seed::kDemoCode) : randomText(6, "0123456789");
+  const std::string& address = call.raw->remote_addr;
   bool sent = ctx.store.transact([&](Db& db) {
     db.query("DELETE FROM verification_codes WHERE issued <= ?", now - kLongestCodeWindow).run();
     for (const CodeWindow& window : kCodeWindows) {
@@ -55,8 +62,14 @@ Reply sendCode(Call& call, Context& ctx, std::string_view kind) {
         return false;
       }
     }
-    db.query("INSERT INTO verification_codes (phone, code, kind, issued, expires) VALUES (?, ?, ?, ?, ?)", phone, code,
-             kind, now, now + kCodeLifetime)
+    for (const CodeWindow& window : kAddressCodeWindows) {
+      if (db.scalar(0, "SELECT COUNT(*) FROM verification_codes WHERE address = ? AND issued > ?", address,
+                    now - window.seconds) >= window.codes) {
+        return false;
+      }
+    }
+    db.query("INSERT INTO verification_codes (phone, code, kind, issued, expires, address) VALUES (?, ?, ?, ?, ?, ?)",
+             phone, code, kind, now, now + kCodeLifetime, address)
         .run();
     return true;
   });
@@ -67,21 +80,20 @@ Reply sendCode(Call& call, Context& ctx, std::string_view kind) {
 
 enum class CodeUse { SignIn, Bind };
 
-// Uses up the phone's newest code when it matches; the demo phone's fixed code never wears out.
-// A binding code signs nobody in, and a sign-in code binds nothing. Nothing when it was taken, else
-// the refusal's message.
+// Uses up the phone's newest code of the use when it matches; the demo phone's fixed code never
+// wears out. Sign-in and binding codes are apart: asking for one leaves the other good, a binding
+// code signs nobody in, and a sign-in code binds nothing. Nothing when it was taken, else the
+// refusal's message.
 std::optional<std::string_view> takeCode(Db& db, const std::string& phone, const std::string& code, std::int64_t now,
                                          CodeUse use) {
   if (use == CodeUse::SignIn && phone == seed::kDemoPhone && code == seed::kDemoCode) return std::nullopt;
   auto st = db.query(
-      "SELECT id, code, kind, expires, used, failures FROM verification_codes WHERE phone = ? ORDER BY id DESC "
-      "LIMIT 1",
-      phone);
+      "SELECT id, code, expires, used, failures FROM verification_codes WHERE phone = ? AND (kind = 'bind') = ? "
+      "ORDER BY id DESC LIMIT 1",
+      phone, use == CodeUse::Bind ? 1 : 0);
   if (!st.step()) return status::kBadVerificationMsg;
-  std::int64_t id = st.i64(0), failures = st.i64(5);
-  if (st.i64(4) != 0 || st.i64(3) < now || (st.text(2) == "bind") != (use == CodeUse::Bind)) {
-    return status::kBadVerificationMsg;
-  }
+  std::int64_t id = st.i64(0), failures = st.i64(4);
+  if (st.i64(3) != 0 || st.i64(2) < now) return status::kBadVerificationMsg;
   if (failures >= kWrongGuesses) return kTooManyGuessesMsg;
   if (st.text(1) != code) {
     db.query("UPDATE verification_codes SET failures = failures + 1 WHERE id = ?", id).run();

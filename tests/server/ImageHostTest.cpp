@@ -104,8 +104,22 @@ class ImageHost : public ServerHarness {
  protected:
   void SetUp() override {
     ServerHarness::SetUp();
-    token_ = tokenFor("13912345678");
+    signIn("13912345678");
   }
+
+  // Signs the uploader in; own() is then under that user's folder.
+  void signIn(const std::string& phone) {
+    auto login = loginByPhone(phone);
+    token_ = login["result"]["token"];
+    folder_ = folderOf(login["result"]["user_id"]);
+  }
+
+  // The folder the app stores a user's pictures under: /u/<first two of md5(id)>/<id>/.
+  static std::string folderOf(std::int64_t userId) {
+    std::string id = std::to_string(userId);
+    return "/u/" + md5Hex(id).substr(0, 2) + "/" + id + "/";
+  }
+  std::string own(const std::string& rest) const { return folder_ + rest; }
 
   httplib::Result upload(const std::string& key, const std::string& data, bool withKey = true,
                          bool withFile = true, const Form& form = {}) {
@@ -134,6 +148,7 @@ class ImageHost : public ServerHarness {
   }
 
   std::string token_;
+  std::string folder_;
 };
 
 // Big-endian bytes of a number, as PNG and JPEG headers write them.
@@ -178,7 +193,7 @@ std::string gifDeclaring(std::uint32_t w, std::uint32_t h, std::uint32_t fw, std
 }
 
 TEST_F(ImageHost, UploadedPictureIsServedUnderItsSaveKey) {
-  const std::string key = "/u/82/12345/m/201605/20160507080910123.png";
+  const std::string key = own("m/201605/20160507080910123.png");
   std::string png = picture(300, 200, "png");
   auto res = upload(key, png);
   ASSERT_TRUE(res);
@@ -195,7 +210,7 @@ TEST_F(ImageHost, UploadedPictureIsServedUnderItsSaveKey) {
 }
 
 TEST_F(ImageHost, JpegUnderAPngKeyKeepsItsRealType) {
-  const std::string key = "/u/82/12345/m/201605/20160507080910124.png";
+  const std::string key = own("m/201605/20160507080910124.png");
   std::string jpeg = picture(160, 160, "jpeg");
   ASSERT_EQ(upload(key, jpeg)->status, 200);
   auto got = client()->Get(key.c_str());
@@ -205,7 +220,7 @@ TEST_F(ImageHost, JpegUnderAPngKeyKeepsItsRealType) {
 }
 
 TEST_F(ImageHost, PortraitSuffixGivesTheCentreSquareAt120) {
-  const std::string key = "/u/demo/wide.png";
+  const std::string key = own("wide.png");
   ASSERT_EQ(upload(key, picture(300, 200, "png"))->status, 200);
   auto thumb = client()->Get((key + "!portrait").c_str());
   ASSERT_TRUE(thumb);
@@ -245,10 +260,10 @@ TEST_F(ImageHost, BadUploadsAreRefused) {
       {"/rest/3.0/user/jpush/", png, true, true},
       {"/u/a!portrait", png, true, true},
       {"", png, false, true},
-      {"/u/nofile.png", png, true, false},
-      {"/u/empty.png", "", true, true},
-      {"/u/text.png", "definitely not an image", true, true},
-      {"/u/header-only.png", png.substr(0, 16), true, true},
+      {own("nofile.png"), png, true, false},
+      {own("empty.png"), "", true, true},
+      {own("text.png"), "definitely not an image", true, true},
+      {own("header-only.png"), png.substr(0, 16), true, true},
   };
   for (const Case& c : cases) {
     auto res = upload(c.key, c.data, c.withKey, c.withFile);
@@ -285,7 +300,7 @@ TEST_F(ImageHost, OnlyAFormSignedForTheBucketAndStillValidIsStored) {
   };
   int stored = 0;
   for (const auto& c : cases) {
-    std::string key = "/u/form/" + std::to_string(stored + 100) + ".png";
+    std::string key = own("form/" + std::to_string(stored + 100) + ".png");
     Form form;
     c.change(form);
     auto res = upload(key, png, true, true, form);
@@ -302,6 +317,10 @@ TEST_F(ImageHost, OnlyAFormSignedForTheBucketAndStillValidIsStored) {
 TEST_F(ImageHost, OversizedOrTruncatedPicturesAreRefusedUndecoded) {
   const std::string png = picture(300, 200, "png"), jpeg = picture(160, 160, "jpeg"), bmp = picture(40, 40, "bmp");
   const std::string kBomb = "picture is 16000 x 16000, over 40 megapixels";
+  // Half of the JPEG's scan, then its end marker again: whole to a look at its structure.
+  const std::size_t scan = jpeg.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  const std::string halfScan = jpeg.substr(0, scan + (jpeg.size() - scan) / 2) + "\xFF\xD9";
   const struct {
     const char* what;
     std::string data;
@@ -317,17 +336,18 @@ TEST_F(ImageHost, OversizedOrTruncatedPicturesAreRefusedUndecoded) {
       {"a PNG without its end", png.substr(0, png.size() - 12), "picture is truncated"},
       {"two thirds of a JPEG", jpeg.substr(0, jpeg.size() * 2 / 3), "picture is truncated"},
       {"a JPEG without its end", jpeg.substr(0, jpeg.size() - 2), "picture is truncated"},
+      {"half a JPEG scan with an end marker put back", halfScan, "picture is truncated"},
       {"a BMP", bmp, "not a PNG, JPEG or GIF picture"},
   };
   for (const auto& c : cases) {
-    auto [http, message] = refusal(upload("/u/bad/" + std::to_string(&c - cases) + ".png", c.data));
+    auto [http, message] = refusal(upload(own("bad/" + std::to_string(&c - cases) + ".png"), c.data));
     EXPECT_EQ(http, 400) << c.what;
     EXPECT_EQ(message, c.message) << c.what;
   }
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), 0);
   // Whole pictures of the app's kinds still go in.
-  EXPECT_EQ(upload("/u/good/1.png", png)->status, 200);
-  EXPECT_EQ(upload("/u/good/2.png", jpeg)->status, 200);
+  EXPECT_EQ(upload(own("good/1.png"), png)->status, 200);
+  EXPECT_EQ(upload(own("good/2.png"), jpeg)->status, 200);
 }
 
 // A picture stored before these checks is refused again when its thumbnail is asked for.
@@ -347,31 +367,36 @@ TEST_F(ImageHost, AnUploadNeedsASignedInUser) {
   const std::string png = picture(60, 60, "png");
   const std::string replaced = token_;
   token_ = tokenFor("13912345678");  // signs in again: the first token is replaced
+  // The API's status for the token tells the app to sign the user out, as an API reply would.
   const struct {
     const char* what;
     std::string token;
+    int status;
   } cases[] = {
-      {"no token", ""},
-      {"a made-up token", "0123456789abcdef0123456789abcdef"},
-      {"a replaced token", replaced},
+      {"no token", "", 440101},
+      {"a made-up token", "0123456789abcdef0123456789abcdef", 440101},
+      {"a replaced token", replaced, 450103},
   };
   for (const auto& c : cases) {
     Form form;
     form.token = c.token;
-    auto [http, message] = refusal(upload("/u/anyone/1.png", png, true, true, form));
+    auto res = upload(own("1.png"), png, true, true, form);
+    auto [http, message] = refusal(res);
     EXPECT_EQ(http, 401) << c.what;
     EXPECT_EQ(message, "sign in to upload") << c.what;
+    auto body = res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+    EXPECT_EQ(body.is_object() ? body.value("status", 0) : 0, c.status) << c.what;
   }
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), 0);
-  EXPECT_EQ(upload("/u/anyone/1.png", png)->status, 200);
+  EXPECT_EQ(upload(own("1.png"), png)->status, 200);
 }
 
 // A key is its first uploader's; demo art and the WeChat stand-in's heads are nobody's.
 TEST_F(ImageHost, NobodyReplacesAnotherOnesPicture) {
   startServer(true);
-  token_ = tokenFor("13912345678");
+  signIn("13912345678");
   const std::string other = tokenFor("13912345679");
-  const std::string key = "/u/82/12345/m/201605/20160507080910123.png";
+  const std::string key = own("m/201605/20160507080910123.png");
   const std::string first = picture(100, 100, "png"), second = picture(120, 100, "png");
   ASSERT_EQ(upload(key, first)->status, 200);
   ASSERT_EQ(client()->Get((key + "!portrait").c_str())->status, 200);
@@ -401,6 +426,33 @@ TEST_F(ImageHost, NobodyReplacesAnotherOnesPicture) {
     EXPECT_EQ(client()->Get(c.key.c_str())->body, before->body) << c.what;
   }
   EXPECT_EQ(client()->Get(key.c_str())->body, second);
+}
+
+// A user stores only under the folder the app keeps that user's pictures in, so nobody claims a key
+// before its user stores there: not in another user's folder, not in one made to look like it.
+TEST_F(ImageHost, AUserStoresOnlyUnderTheirOwnFolder) {
+  const std::string mine = folder_;
+  const std::string mineToken = token_;
+  signIn("13912345679");
+  const std::string theirs = folder_;
+  ASSERT_NE(mine, theirs);
+  const std::string id = mine.substr(mine.find('/', 3) + 1, mine.size() - mine.find('/', 3) - 2);
+  const std::string wrongHash = "/u/" + std::string(mine[3] == '0' ? "1" : "0") + mine.substr(4);
+  const std::string png = picture(40, 40, "png");
+  const char* keys[] = {"/u/free/1.png", "/1.png", "/u/1.png"};
+  const std::vector<std::string> others = {theirs + "m/201605/20160507080910123.png", wrongHash + "1.png",
+                                           "/u/" + mine.substr(3, 2) + "/" + id + "0/1.png",  // a longer id
+                                           "/u/" + id + "/1.png", keys[0], keys[1], keys[2]};
+  for (const std::string& key : others) {
+    Form form;
+    form.token = mineToken;
+    auto [http, message] = refusal(upload(key, png, true, true, form));
+    EXPECT_EQ(http, 403) << key;
+    EXPECT_EQ(message, "save-key belongs to another user") << key;
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), 0);
+  // The folder's own user stores there, the key unclaimed.
+  EXPECT_EQ(upload(others[0], png)->status, 200);
 }
 
 TEST_F(ImageHost, UnknownPicturesAre404) {

@@ -2,6 +2,9 @@
 #include "RawHttp.h"
 #include "ServerHarness.h"
 
+#include <netinet/tcp.h>
+#include <poll.h>
+
 #include <cerrno>
 #include <thread>
 
@@ -56,11 +59,12 @@ TEST_F(Robustness, ManyClientsAtOnceAllSucceed) {
       std::string phone = "1391234" + std::to_string(5000 + i);
       auto login = api("POST", "/rest/3.0/user/login/phone/", {{"phone", phone}, {"verification", "000000"}});
       if (login["status"] != 450101) ++failures;  // no code issued yet
-      // Codes for other phones of the client's (one phone gets five an hour).
+      // Codes for other phones of the client's (one phone gets five an hour), each client from its
+      // own address (one address gets 30 an hour).
+      const std::string from = "127.0.1." + std::to_string(1 + i);
       for (int r = 0; r < kRounds; ++r) {
         std::string other = "1381234" + std::to_string(5000 + i * kRounds + r);
-        auto res = signedCall("GET", "/rest/3.0/user/verification/", {{"phone", other}});
-        if (!res || nlohmann::json::parse(res->body)["status"] != 0) ++failures;
+        if (statusFrom(from, "/rest/3.0/user/verification/", {{"phone", other}}) != 0) ++failures;
       }
       if (api("GET", "/rest/3.0/user/verification/", {{"phone", phone}})["status"] != 0) ++failures;
       std::string code = loggedCode(phone);
@@ -148,6 +152,75 @@ TEST_F(Robustness, SlowConnectionsLeaveRoomForAFreshRequest) {
       EXPECT_EQ(open, kSlow);
     }
   }
+}
+
+// Whether a stream of HTTP answers ends where an answer ends, each as long as its Content-Length.
+bool wholeAnswers(const std::string& stream) {
+  for (std::size_t at = 0; at < stream.size();) {
+    std::size_t headEnd = stream.find("\r\n\r\n", at);
+    if (headEnd == std::string::npos) return false;
+    std::size_t length = stream.find("Content-Length: ", at);
+    if (length == std::string::npos || length > headEnd) return false;
+    at = headEnd + 4 + std::stoul(stream.substr(length + 16, headEnd - length - 16));
+    if (at > stream.size()) return false;
+  }
+  return true;
+}
+
+// Twice as many connections as the server has workers send request after request and read none of
+// the answers, so the socket takes no more of them; a fresh request is still answered at once, not
+// once the writes to them have timed out and cut their answers short.
+TEST_F(Robustness, SlowReadersLeaveRoomForAFreshRequest) {
+  constexpr int kSlow = 32;
+  // Two answers of a quarter mebibyte each: far more than the sockets between them hold.
+  server_->store().transact([](Db& db) {
+    db.query("INSERT INTO images (path, content_type, data, time) VALUES ('/u/large.png', 'image/png', ?, 0)",
+             Blob{std::string(256 * 1024, 'x')})
+        .run();
+  });
+  std::string requests;
+  for (int i = 0; i < 2; ++i) requests += "GET /u/large.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::vector<int> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int small = 2048, segment = 536;  // a small window of small segments: the server's sends soon block
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(send(fd, requests.data(), requests.size(), MSG_NOSIGNAL), static_cast<ssize_t>(requests.size()));
+    slow.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // every slow reader's socket is full
+
+  auto fresh = client();
+  fresh->set_read_timeout(60);  // a hang guard only
+  auto res = fresh->Get("/rest/3.0/activity/list/");
+  ASSERT_TRUE(res) << "no answer while the slow readers were open";
+  EXPECT_EQ(res->status, 200);
+  // Read now, all at once, every slow reader gets its answers whole: none was cut short by a write
+  // time-out. Reading ends once every connection has closed or been quiet for half a second.
+  std::vector<std::string> streams(kSlow);
+  std::vector<pollfd> fds;
+  for (int fd : slow) fds.push_back(pollfd{fd, POLLIN, 0});
+  while (poll(fds.data(), fds.size(), 500) > 0) {
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      char buf[16384];
+      ssize_t n = recv(fds[i].fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) streams[i].append(buf, static_cast<std::size_t>(n));
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) fds[i].fd = -1;  // closed
+    }
+  }
+  int whole = 0;
+  for (std::size_t i = 0; i < slow.size(); ++i) {
+    if (!streams[i].empty() && wholeAnswers(streams[i])) ++whole;
+    close(slow[i]);
+  }
+  EXPECT_EQ(whole, kSlow);
 }
 
 // A client that asks for "100 Continue" gets it, then its answer once the body is in.

@@ -75,10 +75,12 @@ class ServerHarness : public ::testing::Test {
 
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-  std::unique_ptr<httplib::Client> client() const {
+  // `from`: the loopback address the client connects from (127.0.0.1 when empty).
+  std::unique_ptr<httplib::Client> client(const std::string& from = "") const {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
     c->set_url_encode(false);  // targets are escaped here, exactly as given
     c->set_read_timeout(10);
+    if (!from.empty()) c->set_interface(from);
     return c;
   }
 
@@ -96,6 +98,14 @@ class ServerHarness : public ::testing::Test {
     std::string sign = signature(method, origin() + path, params);
     std::string target = params.empty() ? path : path + "?" + queryText(params);
     return raw(method, target, {{"sign", sign}});
+  }
+
+  // The status of a signed GET sent from another loopback address (-1 without a JSON reply).
+  int statusFrom(const std::string& from, const std::string& path, const Params& params) {
+    std::string target = path + "?" + queryText(params);
+    auto res = client(from)->Get(target.c_str(), {{"sign", signature("GET", origin() + path, params)}});
+    auto body = res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+    return body.is_object() ? body.value("status", -1) : -1;
   }
 
   // The envelope of a signed request (fails the test on a transport error or non-JSON).

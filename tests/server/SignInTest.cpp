@@ -119,6 +119,68 @@ TEST_F(SignIn, CodeRequestsPerPhoneAreLimited) {
   EXPECT_EQ(api("GET", sms, {{"phone", "13912345679"}})["status"], 0);
 }
 
+// Someone asking for codes for phone after phone from one address is stopped, however many phones;
+// another address is not held back, and the demo phone's fixed code keeps signing in.
+TEST_F(SignIn, CodeRequestsPerAddressAreLimited) {
+  const std::int64_t start = now_;
+  int phone = 0;
+  auto ask = [&](const std::string& from) {
+    return statusFrom(from, "/rest/3.0/user/verification/", {{"phone", std::to_string(13900000000LL + ++phone)}});
+  };
+  const struct {
+    std::int64_t at;  // seconds after the first request
+    int asks;         // requests from 127.0.0.2, a new phone each
+    int status;       // of the last of them; the others are sent
+  } steps[] = {
+      {0, 30, 0},
+      {60, 1, 450102},    // the 31st within the hour
+      {3599, 1, 450102},
+      {3600, 30, 0},      // the first thirty have left the hour
+      {7200, 30, 0},
+      {10800, 10, 0},     // the hundredth within the day
+      {14400, 1, 450102},
+      {86400, 1, 0},      // the first have left the day
+  };
+  for (const auto& s : steps) {
+    now_ = start + s.at;
+    for (int i = 1; i < s.asks; ++i) ASSERT_EQ(ask("127.0.0.2"), 0) << "at " << s.at << " ask " << i;
+    EXPECT_EQ(ask("127.0.0.2"), s.status) << "at " << s.at;
+    if (s.status != 0) {
+      EXPECT_EQ(ask("127.0.0.3"), 0) << "another address at " << s.at;
+      EXPECT_EQ(statusFrom("127.0.0.2", "/rest/3.0/user/verification/bind/", {{"phone", "13912345678"}}), s.status);
+    }
+  }
+  now_ = start + 14400;
+  auto demo = api("POST", "/rest/3.0/user/login/phone/", {{"phone", std::string(seed::kDemoPhone)}, {"verification", std::string(seed::kDemoCode)}});
+  EXPECT_EQ(demo["status"], 0) << demo;
+}
+
+// A phone's sign-in code and its binding code are apart: asking for one leaves the other good, so
+// nobody cancels a sign-in by asking a binding code for the phone, nor the other way round.
+TEST_F(SignIn, SignInAndBindingCodesDoNotCancelEachOther) {
+  auto binderLogin = api("POST", "/rest/3.0/user/login/third/", wechatLogin(wechatGrant("binder")));
+  ASSERT_EQ(binderLogin["status"], 0) << binderLogin;
+  const std::string binder = binderLogin["result"]["token"];  // an account without a phone
+  const struct {
+    const char* signInPath;
+    std::string phone;
+  } cases[] = {{"/rest/3.0/user/verification/", "13912345678"}, {"/rest/3.0/user/verification/voice/", "13912345679"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signInPath);
+    ASSERT_EQ(api("GET", c.signInPath, {{"phone", c.phone}})["status"], 0);
+    const std::string signInCode = loggedCode(c.phone);
+    ASSERT_EQ(api("GET", "/rest/3.0/user/verification/bind/", {{"phone", c.phone}})["status"], 0);
+    auto login = api("POST", "/rest/3.0/user/login/phone/", {{"phone", c.phone}, {"verification", signInCode}});
+    EXPECT_EQ(login["status"], 0) << login;
+  }
+  const std::string phone = "13912345671";
+  ASSERT_EQ(api("GET", "/rest/3.0/user/verification/bind/", {{"phone", phone}})["status"], 0);
+  const std::string bindCode = loggedCode(phone);
+  ASSERT_EQ(api("GET", "/rest/3.0/user/verification/", {{"phone", phone}})["status"], 0);
+  auto bound = api("PUT", "/rest/3.0/user/bind/phone/", {{"token", binder}, {"phone", phone}, {"verification", bindCode}});
+  EXPECT_EQ(bound["status"], 0) << bound;
+}
+
 TEST_F(SignIn, OnlyTheNewestCodeSignsIn) {
   const std::string phone = "13912345678";
   std::vector<std::string> codes;

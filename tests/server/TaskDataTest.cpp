@@ -267,11 +267,11 @@ TEST_F(TaskData, MalformedStepsChangeNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
-// A day after the server's China-time today, or a count beyond a day of nonstop running, is no
-// phone's count: the upload is refused whole.
-TEST_F(TaskData, StepsOfTheFutureOrBeyondAnyWalkerAreRefused) {
+// A day after the server's China-time today or over a week before it, or a count beyond a day of
+// nonstop running, is no phone's count: the upload is refused whole.
+TEST_F(TaskData, StepsOfTheFutureThePastOrBeyondAnyWalkerAreRefused) {
   const std::string before = snapshot();
-  const std::string future = "不能上传未来日期的步数", tooMany = "步数超出合理范围";
+  const std::string future = "不能上传未来日期的步数", tooMany = "步数超出合理范围", tooOld = "只能上传最近七天的步数";
   const struct {
     std::int64_t at;  // the server's clock
     std::string steps;
@@ -285,6 +285,10 @@ TEST_F(TaskData, StepsOfTheFutureOrBeyondAnyWalkerAreRefused) {
       {kMay7 + 8 * 3600, R"([{"dt":"20160507","steps":300001,"et":"20160507093000"}])", tooMany},
       {kMay7 + 8 * 3600, "[" + entry(kYesterday, "4000") + "," + entry("20160508", "1") + "]", future},
       {kMay7 + 8 * 3600, "[" + entry(kYesterday, "4000") + "," + entry(kToday, "300001") + "]", tooMany},
+      {kMay7 + 8 * 3600, "[" + entry("19990101", "5000") + "]", tooOld},
+      {kMay7 + 8 * 3600, "[" + entry("20160429", "5000") + "]", tooOld},
+      {kMay7 + 86399, "[" + entry("20160429", "5000") + "]", tooOld},  // 23:59:59 China time
+      {kMay7 + 8 * 3600, "[" + entry(kYesterday, "4000") + "," + entry("20160101", "1") + "]", tooOld},
   };
   for (const auto& c : cases) {
     now_ = c.at;
@@ -294,10 +298,12 @@ TEST_F(TaskData, StepsOfTheFutureOrBeyondAnyWalkerAreRefused) {
   }
   EXPECT_EQ(snapshot(), before);
 
-  // The most a day may hold, and tomorrow once it is today in China (16:00 UTC).
+  // The most a day may hold, the oldest day taken, and tomorrow once it is today in China (16:00 UTC).
   now_ = kMay7 + 8 * 3600;
   ASSERT_EQ(upload("[" + entry(kToday, "300000") + "]")["status"], 0);
   EXPECT_EQ(records("3000", "1")[kToday]["dv"], 300000);
+  ASSERT_EQ(upload("[" + entry("20160430", "5000") + "]")["status"], 0);
+  EXPECT_EQ(records("3000", "8")["20160430"]["dv"], 5000);
   now_ = kMay7 + 86400;
   EXPECT_EQ(upload("[" + entry("20160508", "5000") + "]")["status"], 0);
 }

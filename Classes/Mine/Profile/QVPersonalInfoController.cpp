@@ -345,6 +345,7 @@ void QVPersonalInfoController::avatarPickedUploadBlock(const ui::ImagePtr& edite
   uploader->setFailureBlock([](const svc::UploadError& error) {
     fnd::log("error -- 上传失败回调 " + error.message);
     showMessage(kAvatarFailed);
+    QVHTTPSessionManager::handleSessionStatus(error.status);
   });
   auto account = QVAccount::accountFromSandBox();
   const std::string key = QVAvatarFile::saveKey(account ? account->user_id : 0);

@@ -231,6 +231,7 @@ TEST_F(UploadTest, FailuresEndInTheFailureBlockWithAReadableError) {
     std::string data;
     std::string key;
     std::string expect;  // part of the error text
+    int64_t status = 0;  // the refusal's "status", handed over with it
   } cases[] = {
       {"refused key", std::nullopt, kPng, "no-slash", "bad save-key"},
       {"no data", std::nullopt, "", "/a.png", "no picture data"},
@@ -238,6 +239,9 @@ TEST_F(UploadTest, FailuresEndInTheFailureBlockWithAReadableError) {
        "need auth"},
       {"not JSON", std::make_pair(200, std::string("<html>")), kPng, "/a.png", "not a JSON object"},
       {"server error", std::make_pair(500, std::string("{}")), kPng, "/a.png", "500"},
+      {"a token signed in elsewhere",
+       std::make_pair(401, std::string(R"({"code":401,"message":"sign in to upload","status":450103})")), kPng,
+       "/a.png", "sign in to upload", 450103},
   };
   for (auto& c : cases) {
     server.answer(c.reply);
@@ -249,6 +253,7 @@ TEST_F(UploadTest, FailuresEndInTheFailureBlockWithAReadableError) {
     ASSERT_EQ(errors.size(), 1u) << c.name;
     EXPECT_NE(errors[0].message.find(c.expect), std::string::npos) << c.name << ": " << errors[0].message;
     EXPECT_EQ(errors[0].saveKey, c.key) << c.name;
+    EXPECT_EQ(errors[0].status, c.status) << c.name;
   }
 }
 
