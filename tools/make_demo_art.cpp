@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,7 +73,8 @@ const NativeEmoji& nativeEmoji(const std::string& text) {
   pango_layout_get_pixel_extents(layout, &ink, nullptr);
   // A sequence the font lacks falls apart into several pictures, or into boxes.
   if (ink.width > 140 || pango_layout_get_unknown_glyphs_count(layout) > 0) {
-    std::fprintf(stderr, "make_demo_art: the emoji font has no single picture for %s\n", text.c_str());
+    std::fprintf(stderr, "make_demo_art: the emoji font has no single picture for %s (fonts-noto-color-emoji: scripts/setup)\n",
+                 text.c_str());
     std::exit(1);
   }
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, ink.width), std::max(1, ink.height));
@@ -87,9 +89,20 @@ const NativeEmoji& nativeEmoji(const std::string& text) {
 
 class Canvas {
  public:
-  Canvas(int w, int h) : w_(w), h_(h) {
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  // A rounded canvas is an icon: its corners stay transparent.
+  Canvas(int w, int h, bool rounded = false) : w_(w), h_(h) {
+    surface_ = cairo_image_surface_create(rounded ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
     cr_ = cairo_create(surface_);
+    if (rounded) {
+      const double r = std::min(w, h) * 0.22;
+      cairo_new_sub_path(cr_);
+      cairo_arc(cr_, w - r, r, r, -M_PI / 2, 0);
+      cairo_arc(cr_, w - r, h - r, r, 0, M_PI / 2);
+      cairo_arc(cr_, r, h - r, r, M_PI / 2, M_PI);
+      cairo_arc(cr_, r, r, r, M_PI, 3 * M_PI / 2);
+      cairo_close_path(cr_);
+      cairo_clip(cr_);
+    }
   }
   ~Canvas() {
     cairo_destroy(cr_);
@@ -661,7 +674,7 @@ bool drawScene(const fs::path& root, const Scene& s) {
 // A square tile of the colour, lighter at the top, with one emoji in the middle.
 bool drawIcon(const fs::path& root, const std::string& path, int size, std::uint32_t colour, const std::string& emoji,
               bool rope = false) {
-  Canvas c(size, size);
+  Canvas c(size, size, true);
   Rgb base = rgb(colour);
   c.verticalGradient(lighter(base, 0.35), base);
   c.glow(size * 0.5, size * 0.45, size * 0.46, {1, 1, 1}, 0.3);
