@@ -5,6 +5,7 @@
 // beside circle 1 (a post the user deleted stays deleted); users and the tasks' circles are filled
 // in on every seeding.
 #include <algorithm>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -24,17 +25,16 @@ constexpr std::int64_t kMinute = 60, kHour = 3600, kDay = 86400;
 struct CircleSeed {
   std::int64_t id;
   std::string_view name, initial;
-  std::uint32_t colour;
   std::vector<std::int64_t> tasks;
 };
 
 const std::vector<CircleSeed>& circleSeeds() {
   static const std::vector<CircleSeed> circles = {
-      {kCircleId, "健走圈", "J", 0xF08A24, {3000, 3002, 3001, 3004, 3003}},
-      {2, "健康饮食", "Y", 0x27AE60, {3005, 3006, 3007, 3015, 3018}},
-      {3, "早睡早起", "Z", 0x2F80ED, {3009, 3010, 3016, 3017}},
-      {4, "护眼护脊", "H", 0x6FCF97, {3008, 3011, 3019}},
-      {5, "身心放松", "S", 0xBB6BD9, {3012, 3013, 3014}},
+      {kCircleId, "健走圈", "J", {3000, 3002, 3001, 3004, 3003}},
+      {2, "健康饮食", "Y", {3005, 3006, 3007, 3015, 3018}},
+      {3, "早睡早起", "Z", {3009, 3010, 3016, 3017}},
+      {4, "护眼护脊", "H", {3008, 3011, 3019}},
+      {5, "身心放松", "S", {3012, 3013, 3014}},
   };
   return circles;
 }
@@ -42,29 +42,30 @@ const std::vector<CircleSeed>& circleSeeds() {
 // The circle's users beside the demo user and the friend (the PK's opponents come first).
 struct UserSeed {
   std::string_view phone, name, sex, portrait;
-  std::uint32_t colour;
 };
 const UserSeed kCircleUsers[] = {
-    {"13800000008", "爱喝水的小雨", "0", "/u/demo/user8.png", 0x2D9CDB},
-    {"13800000009", "早起的鸟儿", "1", "/u/demo/user9.png", 0xF2C94C},
-    {"13800000010", "瑜伽小静", "0", "/u/demo/user10.png", 0xEB9F24},
-    {"13800000011", "吃货阿明", "1", "/u/demo/user11.png", 0x219653},
+    {"13800000008", "爱喝水的小雨", "0", "/u/demo/user8.png"},
+    {"13800000009", "早起的鸟儿", "1", "/u/demo/user9.png"},
+    {"13800000010", "瑜伽小静", "0", "/u/demo/user10.png"},
+    {"13800000011", "吃货阿明", "1", "/u/demo/user11.png"},
     // Posts nothing; comments on and praises a post of circle 1.
-    {"13800000012", "潜水的小林", "0", "/u/demo/user12.png", 0x828282},
+    {"13800000012", "潜水的小林", "0", "/u/demo/user12.png"},
 };
 
 // Users by their place: 0 the demo user, 1 the friend, 2-7 the opponents, 8-12 the circle's own.
 enum : int { kDemo = 0, kFriend = 1, kLurker = 12 };
 
-constexpr int kPhotoCount = 12;
+// The posts' photos, each drawn for the posts that show it (tools/make_demo_art): 1-18 walking and
+// riding, 19-34 meals and fruit, 35-40 sleep, 41-48 eyes and spine, 49-53 stretching and yoga.
+constexpr int kPhotoCount = 53;
 std::string photoPath(int n) { return "/u/demo/photo/" + std::to_string(n) + ".png"; }
 
-// `count` photo paths joined by ",", starting at photo `first`.
-std::string photos(int count, int first = 1) {
+// The photos' paths joined by ",".
+std::string photos(std::initializer_list<int> numbers) {
   std::string joined;
-  for (int k = 0; k < count; ++k) {
+  for (int n : numbers) {
     if (!joined.empty()) joined += ',';
-    joined += photoPath((first - 1 + k) % kPhotoCount + 1);
+    joined += photoPath(n);
   }
   return joined;
 }
@@ -110,10 +111,10 @@ struct PostSeed {
 std::vector<PostSeed> postSeeds() {
   return {
       // Circle 1: with post 1, 26 posts (pages of ten: 10, 10, 6).
-      {1, 1, 5 * kHour, "今天和@健康小贝 一起走了两万步，晚霞太美了[太阳][爱心] #健走打卡#", photos(2, 1), {3000}},
+      {1, 1, 5 * kHour, "今天和@健康小贝 一起走了两万步，晚霞太美了[太阳][爱心] #健走打卡#", photos({1, 2}), {3000}},
       {1, 2, 2 * kMinute, "刚到家，今天走了12000步[得意]", "", {3000}},
-      {1, 4, 20 * kMinute, "", photos(1, 3), {}},
-      {1, 0, 50 * kMinute, "晨走五公里，空气真好[微笑][跑步]", photos(3, 4), {3000}},
+      {1, 4, 20 * kMinute, "", photos({3}), {}},
+      {1, 0, 50 * kMinute, "晨走五公里，空气真好[微笑][跑步]", photos({4, 5, 6}), {3000}},
       {1,
        5,
        2 * kHour,
@@ -121,65 +122,65 @@ std::vector<PostSeed> postSeeds() {
        "",
        {}},
       {1, 3, 3 * kHour, "爬了二十层楼梯，腿已经不是自己的了[流汗][流汗]", "", {3002}},
-      {1, 8, kDay + 2 * kHour, "昨天下雨没走成，今天补上[加油]", photos(4, 2), {3000}},
+      {1, 8, kDay + 2 * kHour, "昨天下雨没走成，今天补上[加油]", photos({7, 8, 9, 3}), {3000}},
       {1, 9, kDay + 5 * kHour, "#早起健走# 六点出门，路上只有我和清洁工阿姨[月亮][太阳]", "", {3000, 3001}},
-      {1, 6, 2 * kDay, "周末骑行六十公里，打卡！@骑行的阿伟 下次一起[胜利]", photos(5, 6), {3004}},
+      {1, 6, 2 * kDay, "周末骑行六十公里，打卡！@骑行的阿伟 下次一起[胜利]", photos({10, 11, 12, 17, 43}), {3004}},
       {1, 0, 3 * kDay, longText(), "", {3000}},
       {1, 7, 4 * kDay, "跳绳五百下完成[鼓掌][鼓掌][鼓掌]", "", {3003}},
-      {1, 10, 5 * kDay, "", photos(9, 1), {}},
+      {1, 10, 5 * kDay, "", photos({1, 3, 4, 5, 8, 15, 16, 13, 6}), {}},
       {1, 2, 7 * kDay, "坚持第30天，步数终于稳定在一万以上了[点赞]", "", {3000}},
-      {1, 11, 9 * kDay, "吃完饭走一走，消化好多了[OK]", photos(1, 8), {}},
+      {1, 11, 9 * kDay, "吃完饭走一走，消化好多了[OK]", photos({13}), {}},
       {1, 4, 12 * kDay, "夜跑十公里，配速六分[酷] #夜跑#", "", {3001}},
-      {1, 1, 16 * kDay, "新买的运动手环到了，步数和手机差不多[握手]", photos(2, 9), {}},
-      {1, 3, 20 * kDay, "公园里的花开了[花][花]", photos(3, 10), {3000}},
+      {1, 1, 16 * kDay, "新买的运动手环到了，步数和手机差不多[握手]", photos({14, 6}), {}},
+      {1, 3, 20 * kDay, "公园里的花开了[花][花]", photos({15, 16, 5}), {3000}},
       {1, 8, 35 * kDay, "第一次走满一万五千步，脚底起泡了[大哭]", "", {3000}},
       {1, 9, 50 * kDay, "分享一个健走歌单 https://music.example.com/list/walk 节奏刚好[开心]", "", {}},
       {1, 5, 80 * kDay, "立春了，重新开始健走计划[加油][加油]", "", {3000}},
-      {1, 6, 120 * kDay, "骑车去郊外看油菜花[骑车][太阳]", photos(4, 5), {3004}},
+      {1, 6, 120 * kDay, "骑车去郊外看油菜花[骑车][太阳]", photos({17, 11, 10, 15}), {3004}},
       {1, 0, 200 * kDay, "年底最后一次健走，明年继续[星星]", "", {3000}},
       {1, 7, 380 * kDay, "去年今天，第一次加入健走圈[害羞]", "", {}},
       {1, 2, 450 * kDay, "#健走打卡# 第一天，从六千步开始", "", {3000}},
-      {1, 10, 500 * kDay, "雪地里走路要小心[睡觉]", photos(1, 12), {}},
+      {1, 10, 500 * kDay, "雪地里走路要小心[睡觉]", photos({18}), {}},
       // Circle 2: 12 posts.
-      {2, 11, 30 * kMinute, "今天的早餐：燕麦、鸡蛋、一杯牛奶[苹果] #健康早餐#", photos(3, 1), {3005}},
-      {2, 0, 3 * kHour, "", photos(2, 4), {3006}},
-      {2, 3, 6 * kHour, "下午的水果：西瓜和香蕉[西瓜][香蕉]", photos(2, 7), {3015}},
+      {2, 11, 30 * kMinute, "今天的早餐：燕麦、鸡蛋、一杯牛奶[苹果] #健康早餐#", photos({19, 20, 21}), {3005}},
+      {2, 0, 3 * kHour, "", photos({22, 23}), {3006}},
+      {2, 3, 6 * kHour, "下午的水果：西瓜和香蕉[西瓜][香蕉]", photos({24, 25}), {3015}},
       {2, 8, kDay + kHour, "第八杯水完成[喝水][喝水]", "", {3007}},
       {2, 10, 2 * kDay, "今天忍住没吃零食[得意]，@吃货阿明 你呢？", "", {3018}},
-      {2, 11, 4 * kDay, "忍不住吃了一包薯片[尴尬]", photos(1, 9), {3018}},
-      {2, 5, 6 * kDay, "少油少盐的一周食谱分享 https://health.example.com/recipes/week", photos(5, 3), {3005}},
+      {2, 11, 4 * kDay, "忍不住吃了一包薯片[尴尬]", photos({26}), {3018}},
+      {2, 5, 6 * kDay, "少油少盐的一周食谱分享 https://health.example.com/recipes/week", photos({27, 28, 29, 30, 31}), {3005}},
       {2, 1, 10 * kDay, "午饭七分饱，下午不犯困[微笑]", "", {3005}},
-      {2, 2, 25 * kDay, "", photos(4, 8), {3006}},
-      {2, 0, 60 * kDay, "自己做的蔬菜沙拉[花]", photos(1, 2), {3005}},
+      {2, 2, 25 * kDay, "", photos({32, 33, 34, 22}), {3006}},
+      {2, 0, 60 * kDay, "自己做的蔬菜沙拉[花]", photos({27}), {3005}},
       {2, 7, 150 * kDay, "#多喝水# 每天八杯，皮肤都变好了", "", {3007}},
       {2, 9, 400 * kDay, "去年的减脂餐打卡[咖啡]", "", {}},
       // Circle 3: 10 posts.
       {3, 9, 40 * kMinute, "五点半自然醒，早睡早起真的会上瘾[太阳]", "", {3009}},
       {3, 0, 9 * kHour, "昨晚22:40就睡了，今天精神特别好[开心] #早睡打卡#", "", {3010}},
       {3, 2, kDay + 3 * kHour, "熬夜到一点，今天困成狗[困][困]", "", {3017}},
-      {3, 6, 3 * kDay, "睡前不看手机的第七天[月亮][星星]", photos(1, 11), {3016}},
+      {3, 6, 3 * kDay, "睡前不看手机的第七天[月亮][星星]", photos({35}), {3016}},
       {3, 1, 6 * kDay, "@早起的鸟儿 求分享早起秘诀[疑问]", "", {}},
-      {3, 4, 11 * kDay, "", photos(3, 2), {3010}},
+      {3, 4, 11 * kDay, "", photos({36, 38, 37}), {3010}},
       {3, 8, 30 * kDay, "一周都在23点前睡觉[胜利]", "", {3016}},
       {3, 10, 70 * kDay, "睡不着的时候试试这个呼吸法 https://health.example.com/sleep/4-7-8", "", {}},
       {3, 5, 180 * kDay, "#早睡早起# 打卡第一百天[鼓掌]", "", {3009}},
-      {3, 3, 420 * kDay, "去年的作息表，现在看来真是太乱了[晕]", photos(2, 5), {}},
+      {3, 3, 420 * kDay, "去年的作息表，现在看来真是太乱了[晕]", photos({39, 40}), {}},
       // Circle 4: 8 posts.
       {4, 5, 10 * kMinute, "做完眼保健操，眼睛舒服多了[眨眼]", "", {3008}},
-      {4, 0, 5 * kHour, "护脊操第三遍完成[健身]", photos(1, 6), {3019}},
-      {4, 7, kDay + 6 * kHour, "远眺五分钟，看看窗外的绿色[花]", photos(2, 10), {3011}},
-      {4, 10, 5 * kDay, "", photos(5, 7), {3019}},
+      {4, 0, 5 * kHour, "护脊操第三遍完成[健身]", photos({41}), {3019}},
+      {4, 7, kDay + 6 * kHour, "远眺五分钟，看看窗外的绿色[花]", photos({42, 43}), {3011}},
+      {4, 10, 5 * kDay, "", photos({44, 45, 46, 47, 41}), {3019}},
       {4, 2, 14 * kDay, "颈椎不舒服，大家有什么好办法吗[难过]", "", {}},
       {4, 9, 45 * kDay, "#护眼# 二十分钟看一次远处，二十秒就好", "", {3008}},
-      {4, 11, 100 * kDay, "新换的护眼台灯[OK]", photos(1, 4), {}},
+      {4, 11, 100 * kDay, "新换的护眼台灯[OK]", photos({48}), {}},
       {4, 6, 390 * kDay, "办公室护脊操教程 https://health.example.com/spine", "", {3019}},
       // Circle 5: 6 posts.
       {5, 10, kHour, "冥想十分钟，心静下来了[微笑]", "", {3012}},
-      {5, 0, 2 * kDay, "拉伸完全身都松了[OK] @瑜伽小静 谢谢教程", photos(2, 3), {3013}},
+      {5, 0, 2 * kDay, "拉伸完全身都松了[OK] @瑜伽小静 谢谢教程", photos({49, 51}), {3013}},
       {5, 8, 8 * kDay, "深呼吸三组，焦虑少了一点[心碎]", "", {3014}},
-      {5, 3, 40 * kDay, "", photos(1, 5), {3013}},
+      {5, 3, 40 * kDay, "", photos({51}), {3013}},
       {5, 7, 130 * kDay, "#冥想# 第五十天，推荐这个引导音频 https://health.example.com/meditation", "", {3012}},
-      {5, 9, 410 * kDay, "去年开始练瑜伽，今年继续[加油]", photos(3, 9), {}},
+      {5, 9, 410 * kDay, "去年开始练瑜伽，今年继续[加油]", photos({50, 52, 53}), {}},
   };
 }
 
@@ -318,11 +319,6 @@ void seedPosts(Db& db, const std::vector<std::int64_t>& users, std::int64_t now)
   }
 }
 
-std::uint32_t darker(std::uint32_t rgb) {
-  auto channel = [&](int shift) { return ((rgb >> shift & 0xFF) * 3 / 4) << shift; };
-  return channel(16) | channel(8) | channel(0);
-}
-
 }  // namespace
 
 void seedCircles(Db& db, const DemoWorld& world, std::int64_t now) {
@@ -330,8 +326,7 @@ void seedCircles(Db& db, const DemoWorld& world, std::int64_t now) {
   for (std::size_t i = 0; i < circleSeeds().size(); ++i) {
     const CircleSeed& c = circleSeeds()[i];
     std::string image = c.id == kCircleId ? "/u/demo/circle.png" : "/u/circle/" + std::to_string(c.id) + ".png";
-    // The tab writes the circle's name in white over its picture: the middle is a darker shade.
-    ensureImage(db, image, c.colour, darker(c.colour), now);
+    ensureImage(db, image, now);
     db.query("INSERT OR IGNORE INTO circles (id, name, icon) VALUES (?, ?, ?)", c.id, c.name, image).run();
     db.query("UPDATE circles SET initial = ?, position = ? WHERE id = ? AND initial = ''", c.initial,
              static_cast<std::int64_t>(i), c.id)
@@ -341,8 +336,7 @@ void seedCircles(Db& db, const DemoWorld& world, std::int64_t now) {
     }
   }
   for (int n = 1; n <= kPhotoCount; ++n) {
-    const std::uint32_t colours[] = {0xF2994A, 0x6FCF97, 0x56CCF2, 0xBB6BD9, 0xEB5757, 0xF2C94C};
-    ensureImage(db, photoPath(n), colours[n % 6], n % 2 ? 0xFFFFFF : 0x7C59C4, now);
+    ensureImage(db, photoPath(n), now);
   }
   std::vector<std::int64_t> users = {world.demoUserId, world.friendUserId};
   for (int n = 2; n <= 7; ++n) {
@@ -350,7 +344,7 @@ void seedCircles(Db& db, const DemoWorld& world, std::int64_t now) {
   }
   for (std::size_t n = 0; n < std::size(kCircleUsers); ++n) {
     const UserSeed& u = kCircleUsers[n];
-    ensureImage(db, u.portrait, u.colour, 0xFFFFFF, now);
+    ensureImage(db, u.portrait, now);
     users.push_back(ensureNamedUser(db, u.phone, u.name, u.sex, u.portrait, "BEXO8" + std::to_string(n), now));
   }
   if (fresh) seedPosts(db, users, now);

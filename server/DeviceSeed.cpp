@@ -12,7 +12,6 @@ struct DeviceSeed {
   std::int64_t id;
   std::string_view name, title, desc, param;
   std::string_view callback;  // the return link's query, see devices.callback
-  std::uint32_t colour;
   std::vector<std::int64_t> tasks;  // the phone serves every task
   std::int64_t group;               // a group of its own beside those of its tasks; 0: none
   std::string_view appName, appAddr, function;
@@ -28,24 +27,24 @@ constexpr std::string_view kCodeAfterLongerName = "x{param}=1&{param}={code}&fro
 const std::vector<DeviceSeed>& devices() {
   static const std::vector<DeviceSeed> list = {
       {tasks::kPhoneDevice, "手机", "使用手机自带的计步功能", "无需绑定，手机随身携带即可自动记录每天的步数。", "code",
-       kCodeFirst, 0x7C59C4, {}, 0, "", "", "计步"},
+       kCodeFirst, {}, 0, "", "", "计步"},
       {kSleepBand, "眠眠睡眠带", "智能睡眠监测带，自动记录入睡时间", "戴上睡眠带入睡，第二天醒来即可同步入睡与起床时间。",
-       "code", kCodeBetween, 0x2F80ED, {3010, 3009, 3016}, 0, "眠眠", "1020304051", "睡眠"},
+       "code", kCodeBetween, {3010, 3009, 3016}, 0, "眠眠", "1020304051", "睡眠"},
       {kRunningAppInUse, "乐跑圈", "跑步记录应用，记录每次跑步的时长与距离",
-       "用乐跑圈记录跑步与骑行，运动时长和距离会同步到Bexo。", "auth_code", kCodeFirst, 0xF08A24, {3000, 3001, 3004},
+       "用乐跑圈记录跑步与骑行，运动时长和距离会同步到Bexo。", "auth_code", kCodeFirst, {3000, 3001, 3004},
        0, "乐跑圈", "1020304052", "步数、跑步、骑行"},
-      {kRunningAppIdle, "飞跑", "专业跑步训练应用", "飞跑的训练记录可同步跑步与骑行时长。", "code", kCodeLast, 0xEB5757,
+      {kRunningAppIdle, "飞跑", "专业跑步训练应用", "飞跑的训练记录可同步跑步与骑行时长。", "code", kCodeLast,
        {3000, 3001, 3004}, 0, "飞跑", "1020304053", "步数、跑步、骑行"},
       {kStepPartner, "走走计步", "计步达人，全天记录你的每一步", "绑定走走计步，步数和运动时长会自动同步。", "ticket",
-       kCodeFirst, 0x27AE60, {3000, 3001}, 0, "走走计步", "1020304054", "步数、跑步"},
+       kCodeFirst, {3000, 3001}, 0, "走走计步", "1020304054", "步数、跑步"},
       {kBandPartner, "乐心运动", "智能手环，全天记录你的步数", "在乐心运动中授权后，手环记录的步数会同步到Bexo。", "code",
-       kCodeBetween, 0x00A0E9, {3000}, 0, "乐心运动", "1020304055", "步数"},
+       kCodeBetween, {3000}, 0, "乐心运动", "1020304055", "步数"},
       {kSleepApp, "好眠", "睡眠记录应用，记录每晚的入睡时间", "打开好眠的睡眠记录，入睡与起床时间会同步到Bexo。", "code",
-       kCodeAfterLongerName, 0x5B6ABF, {3010}, 0, "好眠", "1020304056", "睡眠"},
+       kCodeAfterLongerName, {3010}, 0, "好眠", "1020304056", "睡眠"},
       {kMeterPartner, "37血压计", "蓝牙血压计，测量结果自动上传", "用37血压计测量，收缩压、舒张压和心率自动记录。",
-       "auth", kCodeBetween, 0xE0609B, {}, kBloodPressureGroup, "37健康", "1020304057", "血压、心率"},
+       "auth", kCodeBetween, {}, kBloodPressureGroup, "37健康", "1020304057", "血压、心率"},
       {kDiaryApp, "血压日记", "记录每天的血压变化", "在血压日记中记下的血压会同步到Bexo，和测量结果一起看趋势。", "bp_code",
-       kCodeLast, 0xFE4C4C, {}, kBloodPressureGroup, "血压日记", "1020304058", "血压"},
+       kCodeLast, {}, kBloodPressureGroup, "血压日记", "1020304058", "血压"},
   };
   return list;
 }
@@ -74,7 +73,7 @@ void seedDevices(Db& db, std::int64_t now) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const DeviceSeed& d = list[i];
     std::string logo = "/u/device/" + std::to_string(d.id) + ".png";
-    ensureImage(db, logo, d.colour, 0xFFFFFF, now);
+    ensureImage(db, logo, now);
     db.query(
           "INSERT OR IGNORE INTO devices (id, name, title, description, logo, param_name, position) "
           "VALUES (?, ?, ?, ?, ?, ?, ?)",

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
 
 namespace bexo::server::seed {
 
@@ -15,9 +14,6 @@ constexpr std::int64_t kOneHour = 3600;
 constexpr std::int64_t kOneDay = 24 * kOneHour;
 // One health-assistant notice every 33 hours back from the newest.
 constexpr std::int64_t kNoticeSpacing = 33 * kOneHour;
-
-constexpr std::array<std::uint32_t, 8> kPalette = {0x3D8AFF, 0xFE4C4C, 0x3DA87C, 0xF08A24,
-                                                   0x7C59C4, 0xFFC000, 0x2BB5C4, 0xE0609B};
 
 struct ServiceGroupSeed {
   std::int64_t id;
@@ -156,15 +152,20 @@ std::string noticeLink(std::int64_t id, std::size_t index) {
   }
 }
 
+// Each health notice and activity has a picture of what it speaks of; coin and system notices
+// share one of their kind.
+std::string noticeImage(const OtherNotice& n) {
+  if (n.type == discovery::kCoinNotice) return "/u/notice/coin.png";
+  if (n.type == discovery::kSystemNotice) return "/u/notice/system.png";
+  return "/u/notice/" + std::to_string(n.id) + ".png";
+}
+
 void seedNotices(Db& db, std::int64_t demoUserId, std::int64_t now) {
-  for (int i = 1; i <= 5; ++i) {
-    ensureImage(db, "/u/notice/" + std::to_string(i) + ".png", kPalette[static_cast<std::size_t>(i) % kPalette.size()],
-                0xFFFFFF, now);
-  }
   std::size_t index = 0;
   for (const NoticeSeed& n : kHealthNotices) {
     std::int64_t id = static_cast<std::int64_t>(index) + 1;
-    std::string image = "/u/notice/" + std::to_string(index % 5 + 1) + ".png";
+    std::string image = "/u/notice/" + std::to_string(id) + ".png";
+    ensureImage(db, image, now);
     std::string url = index == 0 ? "notice/1/" : noticeLink(id, index);
     db.query("INSERT OR IGNORE INTO notices (id, type, title, content, time) VALUES (?, ?, ?, ?, ?)", id,
              discovery::kHealthNotice, n.title, n.content, now - static_cast<std::int64_t>(index) * kNoticeSpacing)
@@ -175,11 +176,12 @@ void seedNotices(Db& db, std::int64_t demoUserId, std::int64_t now) {
   }
   index = 0;
   for (const OtherNotice& n : kOtherNotices) {
+    ensureImage(db, noticeImage(n), now);
     db.query(
           "INSERT OR IGNORE INTO notices (id, type, user_id, title, content, image, url, coin, time) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
           n.id, n.type, n.demoUserOnly ? demoUserId : 0, n.title, n.content,
-          "/u/notice/" + std::to_string(index % 5 + 1) + ".png", noticeLink(n.id, index), n.coin,
+          noticeImage(n), noticeLink(n.id, index), n.coin,
           now - n.daysAgo * kOneDay - static_cast<std::int64_t>(index) * 60)
         .run();
     ++index;
@@ -205,7 +207,7 @@ void seedDiscovery(Db& db, const DemoWorld& world, std::int64_t now) {
         .run();
     // A world seeded before a service had its page gets the link.
     db.query("UPDATE discovery_entries SET url = ?, body = ? WHERE id = ? AND url = ''", e.url, e.body, e.id).run();
-    ensureImage(db, e.icon, kPalette[static_cast<std::size_t>(position) % kPalette.size()], 0xFFFFFF, now);
+    ensureImage(db, e.icon, now);
     ++position;
   }
   seedNotices(db, world.demoUserId, now);
@@ -215,11 +217,7 @@ void seedDiscovery(Db& db, const DemoWorld& world, std::int64_t now) {
     discovery::storeAnswer(db, world.friendUserId, answer, now);
   }
 
-  std::size_t i = 0;
-  for (const std::string& path : partner::picturePaths()) {
-    ensureImage(db, path, kPalette[i % kPalette.size()], kPalette[(i + 3) % kPalette.size()], now);
-    ++i;
-  }
+  for (const std::string& path : partner::picturePaths()) ensureImage(db, path, now);
 }
 
 }  // namespace bexo::server::seed

@@ -162,10 +162,7 @@ constexpr std::size_t kUnreadMessages = 4;
 std::string iconOf(std::int64_t type) { return "/u/message/" + std::to_string(type) + ".png"; }
 
 void seedMessages(Db& db, std::int64_t userId, std::int64_t now) {
-  const std::uint32_t colours[] = {0xF2C94C, 0x3DA87C, 0xF08A24, 0x7C59C4};
-  for (std::int64_t type = 11; type <= 14; ++type) {
-    ensureImage(db, iconOf(type), colours[type - 11], 0xFFFFFF, now);
-  }
+  for (std::int64_t type = 11; type <= 14; ++type) ensureImage(db, iconOf(type), now);
   db.query("UPDATE system_messages SET icon = '/u/message/' || type || '.png' WHERE icon = ''").run();
   for (std::size_t i = 0; i < kMessages.size(); ++i) {
     const MessageSeed& m = kMessages[i];

@@ -6,6 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
 namespace bexo::server::seed {
 
 namespace {
@@ -70,7 +75,6 @@ struct TaskSeed {
   std::string_view name;
   std::string_view remindMsg;
   bool isNew;
-  std::uint32_t colour;
   std::vector<std::string_view> groups;
   std::vector<TargetSeed> targets;
 };
@@ -81,7 +85,7 @@ std::int64_t groupIdOf(std::int64_t taskId, int group) { return taskId * 10 + gr
 
 const std::vector<TaskSeed>& catalogue() {
   static const std::vector<TaskSeed> tasks = {
-      {3000, 101, "健走", "该去走走了，今天的步数达标了吗？", false, 0x7C59C4, {"日常步数", "挑战步数"},
+      {3000, 101, "健走", "该去走走了，今天的步数达标了吗？", false, {"日常步数", "挑战步数"},
        {{0, 1001, "每天走6000步", "6000", "步", 5, "21:00", "1111111"},
         {0, 1001, "每天走8000步", "8000", "步", 8, "21:00", "1111111"},
         {1, 1001, "每天走10000步", "10000", "步", 10, "20:00", "1111111"},
@@ -89,56 +93,56 @@ const std::vector<TaskSeed>& catalogue() {
         // The demo user's: the phone's simulated day never walks less, so yesterday stays met
         // whatever the app re-sends for it.
         {0, 1001, "每天走2000步", "2000", "步", 3, "21:00", "1111111"}}},
-      {3002, 101, "爬楼梯", "少坐电梯，爬几层楼吧。", true, 0x3DA87C, {"楼层"},
+      {3002, 101, "爬楼梯", "少坐电梯，爬几层楼吧。", true, {"楼层"},
        {{0, 1002, "每天爬10层楼", "10", "层", 5, "18:00", "1111100"},
         {0, 1002, "每天爬20层楼", "20", "层", 10, "18:00", "1111100"}}},
-      {3001, 102, "跑步", "换上跑鞋，出发跑步吧！", false, 0xF08A24, {"跑步时长"},
+      {3001, 102, "跑步", "换上跑鞋，出发跑步吧！", false, {"跑步时长"},
        {{0, 1002, "每天跑步20分钟", "20", "分钟", 8, "07:00", "1010100"},
         {0, 1002, "每天跑步40分钟", "40", "分钟", 15, "07:00", "1010100"}}},
-      {3004, 102, "骑行", "天气不错，骑车出去转转吧。", false, 0x2D9CDB, {"每周骑行"},
+      {3004, 102, "骑行", "天气不错，骑车出去转转吧。", false, {"每周骑行"},
        {{0, 1002, "每周骑行60分钟", "60", "分钟", 10, "09:00", "0000011"},
         {0, 1002, "每周骑行120分钟", "120", "分钟", 20, "09:00", "0000011"}}},
-      {3003, 102, "跳绳", "跳绳时间到，活动一下吧。", true, 0xEB5757, {"跳绳次数"},
+      {3003, 102, "跳绳", "跳绳时间到，活动一下吧。", true, {"跳绳次数"},
        {{0, 1002, "每天跳绳500次", "500", "次", 6, "19:30", "1111111"}}},
-      {3005, 201, "吃好三餐", "按时吃饭，记得打卡哦。", false, 0xF2C94C, {"三餐"},
+      {3005, 201, "吃好三餐", "按时吃饭，记得打卡哦。", false, {"三餐"},
        {{0, 1003, "按时吃三餐", "3", "次", 6, "12:00", "1111111"},
         {0, 1003, "三餐七分饱", "3", "次", 8, "12:00", "1111111"}}},
-      {3006, 202, "吃水果", "今天吃水果了吗？", true, 0x27AE60, {"水果"},
+      {3006, 202, "吃水果", "今天吃水果了吗？", true, {"水果"},
        {{0, 1004, "每天吃一份水果", "1", "次", 3, "15:00", "1111111"}}},
-      {3007, 202, "多喝水", "喝杯水吧，保持水分充足。", false, 0x56CCF2, {"喝水杯数", "喝水时段"},
+      {3007, 202, "多喝水", "喝杯水吧，保持水分充足。", false, {"喝水杯数", "喝水时段"},
        {{0, kNoPanelType, "每天喝8杯水", "8", "杯", 5, "10:00", "1111111"},
         {0, kNoPanelType, "每天喝6杯水", "6", "杯", 4, "10:00", "1111111"},
         {1, kNoPanelType, "晨起一杯温水", "1", "杯", 2, "07:30", "1111111"}}},
-      {3009, 301, "早睡早起", "快到睡觉时间了，放下手机吧。", true, 0x2F80ED, {"早睡", "早起"},
+      {3009, 301, "早睡早起", "快到睡觉时间了，放下手机吧。", true, {"早睡", "早起"},
        {{0, 1006, "23点前入睡", "2300", "次", 5, "22:30", "1111111"},
         {0, 1006, "22点前入睡", "2200", "次", 8, "21:30", "1111111"},
         {1, 1006, "7点前起床", "0700", "次", 5, "06:50", "1111100"}}},
-      {3010, 301, "按时睡觉", "该准备睡觉了，今天也要按时入睡哦。", false, 0x5B4A9E, {"入睡时间", "早睡挑战"},
+      {3010, 301, "按时睡觉", "该准备睡觉了，今天也要按时入睡哦。", false, {"入睡时间", "早睡挑战"},
        {{0, 1005, "23点前上床睡觉", "2300", "次", 5, "22:30", "1111111"},
         {0, 1005, "22点半前上床睡觉", "2230", "次", 6, "22:00", "1111111"},
         {1, 1005, "22点前上床睡觉", "2200", "次", 8, "21:30", "1111111"}}},
-      {3008, 302, "眼保健操", "眼睛累了，做一遍眼保健操吧。", false, 0x6FCF97, {"眼保健操"},
+      {3008, 302, "眼保健操", "眼睛累了，做一遍眼保健操吧。", false, {"眼保健操"},
        {{0, 1008, "每天做2次眼保健操", "2", "次", 4, "10:30", "1111100"},
         {0, 1008, "每天做3次眼保健操", "3", "次", 6, "10:30", "1111100"}}},
-      {3011, 302, "远眺护眼", "看看远处，让眼睛休息一下。", false, 0x219653, {"远眺"},
+      {3011, 302, "远眺护眼", "看看远处，让眼睛休息一下。", false, {"远眺"},
        {{0, kNoPanelType, "每天远眺3次", "3", "次", 3, "15:30", "1111111"}}},
-      {3012, 303, "冥想", "静下心来，冥想五分钟。", true, 0xBB6BD9, {"冥想时长"},
+      {3012, 303, "冥想", "静下心来，冥想五分钟。", true, {"冥想时长"},
        {{0, kNoPanelType, "每天冥想5分钟", "5", "分钟", 3, "21:30", "1111111"},
         {0, kNoPanelType, "每天冥想10分钟", "10", "分钟", 5, "21:30", "1111111"}}},
-      {3013, 303, "拉伸放松", "坐久了，起来拉伸一下。", false, 0xF2994A, {"拉伸"},
+      {3013, 303, "拉伸放松", "坐久了，起来拉伸一下。", false, {"拉伸"},
        {{0, 1009, "每天拉伸3次", "3", "次", 4, "16:00", "1111100"}}},
-      {3014, 303, "深呼吸", "做几次深呼吸，放松一下。", false, 0x828282, {"呼吸"},
+      {3014, 303, "深呼吸", "做几次深呼吸，放松一下。", false, {"呼吸"},
        {{0, kNoPanelType, "每天深呼吸3组", "3", "组", 2, "14:00", "1111111"}}},
       // The check-in panels' tasks: sleep and staying up name their hour in the value, the others a count.
-      {3015, 202, "水果早晚餐", "上午下午各吃一份水果吧。", false, 0xEB9F24, {"水果"},
+      {3015, 202, "水果早晚餐", "上午下午各吃一份水果吧。", false, {"水果"},
        {{0, 1004, "上午下午各吃一次水果", "2", "次", 5, "10:00", "1111111"}}},
-      {3016, 301, "23点前睡觉", "快23点了，准备睡觉吧。", false, 0x4A5BD6, {"入睡时间"},
+      {3016, 301, "23点前睡觉", "快23点了，准备睡觉吧。", false, {"入睡时间"},
        {{0, 1005, "每晚23点前入睡", "2300", "点", 5, "22:00", "1111111"}}},
-      {3017, 301, "不熬夜", "别熬夜了，0点前睡觉吧。", false, 0x3B3F8F, {"熬夜"},
+      {3017, 301, "不熬夜", "别熬夜了，0点前睡觉吧。", false, {"熬夜"},
        {{0, 1006, "0点前入睡不熬夜", "0000", "点", 6, "23:00", "1111111"}}},
-      {3018, 202, "少吃零食", "管住嘴，今天不吃零食。", false, 0xF26B6B, {"零食"},
+      {3018, 202, "少吃零食", "管住嘴，今天不吃零食。", false, {"零食"},
        {{0, 1007, "今天不吃零食", "1", "次", 4, "15:00", "1111111"}}},
-      {3019, 303, "护脊操", "坐久了，起来做一遍护脊操。", false, 0x2EA3A3, {"护脊操"},
+      {3019, 303, "护脊操", "坐久了，起来做一遍护脊操。", false, {"护脊操"},
        {{0, 1009, "每天做3次护脊操", "3", "次", 6, "10:00", "1111100"}}},
   };
   return tasks;
@@ -169,7 +173,7 @@ void seedCatalogue(Db& db, std::int64_t now) {
   std::int64_t position = 0;
   for (const TaskSeed& t : catalogue()) {
     std::string icon = "/u/task/" + std::to_string(t.id) + ".png";
-    ensureImage(db, icon, t.colour, 0xFFFFFF, now);
+    ensureImage(db, icon, now);
     db.query(
         "INSERT OR IGNORE INTO tasks (id, type_id, name, icon, remind_msg, circle_id, is_new, position, "
         "default_target) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -312,19 +316,18 @@ void seedDemoPanelTasks(Db& db, std::int64_t userId, std::int64_t now) {
 void seedOpponents(Db& db, std::int64_t friendId, std::int64_t now) {
   const struct {
     std::string_view phone, name, sex, portrait;
-    std::uint32_t colour;
   } others[] = {
-      {"13800000002", "早睡的阿杰", "1", "/u/demo/user2.png", 0x2F80ED},
-      {"13800000003", "水果控小美", "0", "/u/demo/user3.png", 0xEB5757},
-      {"13800000004", "健身达人老周", "1", "/u/demo/user4.png", 0xF2994A},
-      {"13800000005", "护眼小能手", "0", "/u/demo/user5.png", 0x27AE60},
-      {"13800000006", "骑行的阿伟", "1", "/u/demo/user6.png", 0x56CCF2},
-      {"13800000007", "自律的晴天", "0", "/u/demo/user7.png", 0xBB6BD9},
+      {"13800000002", "早睡的阿杰", "1", "/u/demo/user2.png"},
+      {"13800000003", "水果控小美", "0", "/u/demo/user3.png"},
+      {"13800000004", "健身达人老周", "1", "/u/demo/user4.png"},
+      {"13800000005", "护眼小能手", "0", "/u/demo/user5.png"},
+      {"13800000006", "骑行的阿伟", "1", "/u/demo/user6.png"},
+      {"13800000007", "自律的晴天", "0", "/u/demo/user7.png"},
   };
   std::vector<std::int64_t> ids = {friendId};
   for (std::size_t n = 0; n < std::size(others); ++n) {
     const auto& o = others[n];
-    ensureImage(db, o.portrait, o.colour, 0xFFFFFF, now);
+    ensureImage(db, o.portrait, now);
     ids.push_back(ensureUser(db,
                              {o.phone, o.name, o.sex, "19930101", "170", "60", o.portrait, 50,
                               "20160101080000", "BEXO7" + std::to_string(n)},
@@ -435,14 +438,13 @@ void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
   }
   const struct {
     std::int64_t id;
-    std::uint32_t colour;
     std::string_view title, content;
-  } banners[] = {{1, 0x7C59C4, "健走挑战赛", "连续七天每天一万步，赢取双倍金币。"},
-                 {2, 0xF08A24, "春季养生季", "早睡早起、按时三餐，和小贝一起养成好习惯。"},
-                 {3, 0x3DA87C, "邀请好友得金币", "好友填写您的邀请码，您得100金币（每日最多1000金币），好友得10金币。"}};
+  } banners[] = {{1, "健走挑战赛", "连续七天每天一万步，赢取双倍金币。"},
+                 {2, "春季养生季", "早睡早起、按时三餐，和小贝一起养成好习惯。"},
+                 {3, "邀请好友得金币", "好友填写您的邀请码，您得100金币（每日最多1000金币），好友得10金币。"}};
   for (const auto& b : banners) {
     std::string image = "/u/banner/" + std::to_string(b.id) + ".png";
-    ensureImage(db, image, b.colour, 0xFFFFFF, now);
+    ensureImage(db, image, now);
     db.query("INSERT OR IGNORE INTO banners (id, image, title, content, position) VALUES (?, ?, ?, ?, ?)", b.id, image,
              b.title, b.content, b.id)
         .run();
@@ -452,11 +454,17 @@ void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
 
 }  // namespace
 
-void ensureImage(Db& db, std::string_view path, std::uint32_t background, std::uint32_t foreground,
-                 std::int64_t now) {
-  if (db.scalar(0, "SELECT COUNT(*) FROM images WHERE path = ?", path)) return;
-  std::string png = discPng(240, background, foreground);
-  db.query("INSERT INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, ?)", path, Blob{png}, now)
+void ensureImage(Db& db, std::string_view path, std::int64_t now) {
+  const std::filesystem::path file = std::filesystem::path(BEXO_DEMO_ART_DIR) / std::string(path.substr(1));
+  std::ifstream in(file, std::ios::binary);
+  std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in || png.empty()) throw std::runtime_error("no demo picture " + file.string() + " (built by make_demo_art)");
+  // Owned rows are users' uploads; unowned ones the seed's, earlier drawings included.
+  if (db.scalar(0, "SELECT COUNT(*) FROM images WHERE path = ? AND (owner IS NOT NULL OR data = ?)", path, Blob{png})) {
+    return;
+  }
+  db.query("INSERT OR REPLACE INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, ?)", path,
+           Blob{png}, now)
       .run();
 }
 
@@ -468,9 +476,9 @@ std::int64_t ensureNamedUser(Db& db, std::string_view phone, std::string_view na
 DemoWorld seedDemo(Context& context) {
   std::int64_t now = context.now();
   DemoWorld world = context.store.transact([&](Db& db) {
-    ensureImage(db, "/u/demo/portrait.png", 0x7C59C4, 0xFCFF00, now);
-    ensureImage(db, "/u/demo/friend.png", 0x3DA87C, 0xFFFFFF, now);
-    ensureImage(db, "/u/demo/circle.png", 0xF08A24, 0xB4671B, now);
+    ensureImage(db, "/u/demo/portrait.png", now);
+    ensureImage(db, "/u/demo/friend.png", now);
+    ensureImage(db, "/u/demo/circle.png", now);
 
     DemoWorld w;
     std::string registered = chinaTimeDigits(now - kDemoRegisteredDaysAgo * 86400);

@@ -63,9 +63,10 @@ struct DemoWorld {
 DemoWorld seedDemo(Context& context);
 
 // Shared by the seeding files.
-// A 240 x 240 PNG of a disc, stored under `path` unless something is stored there.
-void ensureImage(Db& db, std::string_view path, std::uint32_t background, std::uint32_t foreground,
-                 std::int64_t now);
+// Stores the demo picture drawn for `path` at build time (tools/make_demo_art) under `path`, and
+// replaces an older drawing there; a user's picture stored there stays. Throws std::runtime_error
+// when no picture was drawn for the path.
+void ensureImage(Db& db, std::string_view path, std::int64_t now);
 // A user found by phone or created with a plain profile; empty profile fields are filled.
 std::int64_t ensureNamedUser(Db& db, std::string_view phone, std::string_view name, std::string_view sex,
                              std::string_view portrait, std::string_view inviteCode, std::int64_t now);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "foundation/RunLoop.h"
+#include "render/Painter.h"
+#include "ui/Application.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/ImageView.h"
 #include "ui/PageControl.h"
@@ -12,6 +14,16 @@ namespace ui {
 namespace {
 
 constexpr double kDotsHeight = 20;
+
+// A page dot of `fill` in a ring of `ring`: white dots alone vanish on a light banner, dark ones on
+// a dark banner, so each dot carries both shades.
+ImagePtr ringedDot(const Color& fill, const Color& ring) {
+  const double d = PageControl::kDotSize;
+  return Image::render({d, d}, Application::screenScale(), [&](gfx::Painter& p) {
+    p.fillEllipse({0, 0, d, d}, ring);
+    p.fillEllipse({1, 1, d - 2, d - 2}, fill);
+  });
+}
 
 }  // namespace
 
@@ -41,6 +53,8 @@ void BannerCarousel::init() {
   dots_ = std::make_shared<PageControl>();
   dots_->setUserInteractionEnabled(false);
   dots_->setHidesForSinglePage(true);
+  dots_->setPageImage(ringedDot(Color::white(0, 0.45f), Color::white(1, 0.9f)));
+  dots_->setCurrentPageImage(ringedDot(Color::white(), Color::white(0, 0.45f)));
   addSubview(dots_);
   rebuildPages();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// BannerCarousel: banners paged sideways that turn by themselves, with page dots, reporting
+// BannerCarousel: banners paged sideways that turn by themselves, with page dots (each ringed in
+// the other shade, so they show on light and dark banners alike), reporting
 // the index of the banner tapped.
 //
 // Pages: one image view a banner address in a paging scroll view, with a copy of the last

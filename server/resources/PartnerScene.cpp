@@ -598,11 +598,9 @@ const Dish& dish(int id) {
   throw std::logic_error("partner dish " + std::to_string(id) + " missing");
 }
 
-// Dishes and foods share a few pictures, so seeding stays quick.
-constexpr int kPictures = 8;
-
+// Each dish and food has its own picture (tools/make_demo_art).
 std::string picturePath(std::string_view kind, int id) {
-  return "/u/partner/" + std::string(kind) + "/" + std::to_string(id % kPictures + 1) + ".png";
+  return "/u/partner/" + std::string(kind) + "/" + std::to_string(id) + ".png";
 }
 
 std::string picture(const Call& call, std::string_view kind, int id) { return call.origin + picturePath(kind, id); }
@@ -676,10 +674,8 @@ namespace partner {
 std::vector<std::string> picturePaths() {
   std::vector<std::string> paths;
   for (const auto& [name, byCode] : scenes()) paths.push_back("/u/partner/scene/" + name + ".png");
-  for (int id = 0; id < kPictures; ++id) {
-    paths.push_back(picturePath("dish", id));
-    paths.push_back(picturePath("food", id));
-  }
+  for (const Dish& d : dishes()) paths.push_back(picturePath("dish", d.id));
+  for (const Food& f : foods()) paths.push_back(picturePath("food", f.id));
   return paths;
 }
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "WidgetTestSupport.h"
+#include "render/Bitmap.h"
 #include "ui/ImageView.h"
 #include "ui/PageControl.h"
 
@@ -218,6 +221,42 @@ TEST_F(BannerCarouselTest, NewAddressesStartAgainFromTheFirst) {
   EXPECT_EQ(carousel->currentIndex(), 1);
   runFor(2.5);
   EXPECT_EQ(carousel->currentIndex(), 0);
+}
+
+TEST_F(BannerCarouselTest, PageDotsShowOnLightAndDarkBannersAndTheCurrentOneStandsOut) {
+  auto brightness = [](const gfx::Pixel& p) { return (0.3 * p.r + 0.59 * p.g + 0.11 * p.b) / 255; };
+  const std::uint32_t banners[] = {0xFFFFFF, 0xFFE08A, 0x7C59C4, 0x1B2659, 0x000000};
+  for (std::uint32_t colour : banners) {
+    SCOPED_TRACE(colour);
+    pictures.clear();
+    for (const char* url : {"a", "b", "c"}) pictures[url] = ui::Image::fromColor(ui::Color::hex(colour), {4, 4});
+    make({"a", "b", "c"});
+    const double scale = 2;
+    auto shot = window->snapshotImage(scale);
+    ASSERT_TRUE(shot && shot->bitmap());
+    const gfx::Bitmap& bitmap = *shot->bitmap();
+    const double background = brightness(bitmap.pixel(int(kWidth / 2 * scale), int((kTop + 40) * scale)));
+    const ui::PageControl& dots = *carousel->pageControl();
+    // Each dot differs somewhere from the banner; the current one's middle from the others'.
+    std::vector<double> contrast, middle;
+    for (int i = 0; i < 3; ++i) {
+      ui::Rect r = dots.dotRect(i);
+      ui::Point origin = dots.convertPointTo({r.x(), r.y()}, window.get());
+      double most = 0;
+      for (int y = int(origin.y * scale); y < int((origin.y + r.height()) * scale); ++y) {
+        for (int x = int(origin.x * scale); x < int((origin.x + r.width()) * scale); ++x) {
+          most = std::max(most, std::abs(brightness(bitmap.pixel(x, y)) - background));
+        }
+      }
+      contrast.push_back(most);
+      middle.push_back(brightness(
+          bitmap.pixel(int((origin.x + r.width() / 2) * scale), int((origin.y + r.height() / 2) * scale))));
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_GT(contrast[std::size_t(i)], 0.3) << "dot " << i;
+    EXPECT_GT(std::abs(middle[0] - middle[1]), 0.3);  // the first page's dot is the current one
+    EXPECT_DOUBLE_EQ(middle[1], middle[2]);
+    carousel->removeFromSuperview();
+  }
 }
 
 }  // namespace
