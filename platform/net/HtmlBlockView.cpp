@@ -43,6 +43,9 @@ HtmlBlockView::HtmlBlockView(const HtmlBlock& block, bool titleHeading) : block_
     base = ui::Font::family(kMonoFamily, 14);
     style_.lineSpacing = 2;
   }
+  if (block.fontSize > 0) base.pointSize = block.fontSize;
+  if (block.color) color_ = ui::Color::hex(*block.color);
+  if (block.centered) style_.alignment = ui::TextAlignment::Center;
   style_.font = base;
   style_.lineBreak = ui::LineBreakMode::WordWrap;
   marker_ = block.marker;

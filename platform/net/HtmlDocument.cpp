@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -248,6 +249,69 @@ double lengthAttribute(const std::string* v) {
   return any ? n : 0;
 }
 
+// What a `style` attribute says, of the declarations the view knows.
+struct CssStyle {
+  std::optional<std::uint32_t> color, background;
+  std::optional<bool> centered;
+  double fontSize = 0, cornerRadius = 0, padding = 0;
+};
+
+std::string_view trimCss(std::string_view v) {
+  while (!v.empty() && isSpace(v.front())) v.remove_prefix(1);
+  while (!v.empty() && isSpace(v.back())) v.remove_suffix(1);
+  return v;
+}
+
+std::optional<std::uint32_t> cssColor(std::string_view v) {
+  if (v.size() != 4 && v.size() != 7) return std::nullopt;
+  if (v[0] != '#') return std::nullopt;
+  std::uint32_t rgb = 0;
+  for (char c : v.substr(1)) {
+    int d = c >= '0' && c <= '9' ? c - '0' : lowerChar(c) >= 'a' && lowerChar(c) <= 'f' ? lowerChar(c) - 'a' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    rgb = rgb << (v.size() == 4 ? 8 : 4) | static_cast<std::uint32_t>(v.size() == 4 ? d * 17 : d);
+  }
+  return rgb;
+}
+
+// "12px", "12.5px" or a bare 0; anything else (em, %, several values) is not read.
+std::optional<double> cssPixels(std::string_view v) {
+  if (v == "0") return 0.0;
+  if (v.size() < 3 || v.substr(v.size() - 2) != "px") return std::nullopt;
+  std::string number(v.substr(0, v.size() - 2));
+  char* end = nullptr;
+  double n = std::strtod(number.c_str(), &end);
+  if (end != number.c_str() + number.size() || !(n >= 0 && n <= 200)) return std::nullopt;
+  return n;
+}
+
+CssStyle parseStyleAttribute(std::string_view text) {
+  CssStyle out;
+  while (!text.empty()) {
+    std::size_t semi = text.find(';');
+    std::string_view decl = text.substr(0, semi);
+    text = semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
+    std::size_t colon = decl.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string name = lowercase(trimCss(decl.substr(0, colon)));
+    std::string value = lowercase(trimCss(decl.substr(colon + 1)));
+    if (name == "color") {
+      if (auto c = cssColor(value)) out.color = c;
+    } else if (name == "background-color" || name == "background") {
+      if (auto c = cssColor(value)) out.background = c;
+    } else if (name == "text-align") {
+      if (value == "center" || value == "left") out.centered = value == "center";
+    } else if (name == "font-size") {
+      if (auto n = cssPixels(value); n && *n > 0) out.fontSize = *n;
+    } else if (name == "border-radius") {
+      if (auto n = cssPixels(value)) out.cornerRadius = *n;
+    } else if (name == "padding") {
+      if (auto n = cssPixels(value)) out.padding = *n;
+    }
+  }
+  return out;
+}
+
 class Reader {
  public:
   Reader(std::string_view html, const std::string& url) : html_(cutUtf8(html, kMaxHtmlBytes)) {
@@ -290,12 +354,18 @@ class Reader {
   struct Open {
     std::string name;
     std::string href;  // links
+    CssStyle css;
+    int box = -1;
   };
   struct Style {
     bool bold = false, italic = false, mono = false, pre = false;
     int heading = 0;
     int indent = 0;
     std::string href;
+    std::optional<std::uint32_t> color;
+    bool centered = false;
+    double fontSize = 0;
+    int box = -1;
   };
 
   static constexpr std::size_t kMaxDepth = 256;
@@ -358,6 +428,7 @@ class Reader {
       flush();
       HtmlBlock rule;
       rule.kind = HtmlBlock::Kind::Rule;
+      rule.box = style().box;
       addBlock(std::move(rule));
       return;
     }
@@ -392,13 +463,23 @@ class Reader {
       doc_.truncated = true;
       return;
     }
-    Open o{name, {}};
+    Open o;
+    o.name = name;
     if (name == "a") {
       if (const std::string* href = t.attribute("href")) {
         auto target = resolveURL(doc_.base, *href);
         if (target && urlScheme(*target) != "javascript" && urlScheme(*target) != "vbscript" &&
             urlScheme(*target) != "data")
           o.href = std::move(*target);
+      }
+    }
+    if (const std::string* css = t.attribute("style")) {
+      o.css = parseStyleAttribute(*css);
+      if (o.css.background && (name == "html" || name == "body")) {
+        doc_.background = o.css.background;
+      } else if (o.css.background && doc_.boxes.size() < kMaxHtmlBoxes) {
+        o.box = static_cast<int>(doc_.boxes.size());
+        doc_.boxes.push_back({*o.css.background, o.css.cornerRadius, o.css.padding});
       }
     }
     ++openCount_[o.name];
@@ -502,6 +583,10 @@ class Reader {
       if (int h = headingLevel(n)) style_.heading = h;
       if (n == "ul" || n == "ol" || n == "dir" || n == "menu" || n == "blockquote" || n == "dd") ++style_.indent;
       if (n == "a") style_.href = o.href;
+      if (o.css.color) style_.color = o.css.color;
+      if (o.css.centered) style_.centered = *o.css.centered;
+      if (o.css.fontSize > 0) style_.fontSize = o.css.fontSize;
+      if (o.box >= 0) style_.box = o.box;
     }
     return style_;
   }
@@ -565,6 +650,10 @@ class Reader {
   // The first character of a block fixes what kind of block it is.
   void begin(const Style& s) {
     cur_.indent = s.indent;
+    cur_.color = s.color;
+    cur_.centered = s.centered;
+    cur_.fontSize = s.fontSize;
+    cur_.box = s.box;
     if (s.heading) {
       cur_.kind = HtmlBlock::Kind::Heading;
       cur_.headingLevel = s.heading;
@@ -612,6 +701,13 @@ class Reader {
     b.height = lengthAttribute(t.attribute("height"));
     b.indent = style().indent;
     b.href = style().href;
+    b.centered = style().centered;
+    b.box = style().box;
+    if (const std::string* css = t.attribute("style")) {
+      CssStyle own = parseStyleAttribute(*css);
+      b.cornerRadius = own.cornerRadius;
+      if (own.centered) b.centered = *own.centered;
+    }
     if (addBlock(std::move(b))) ++images_;
   }
 
@@ -690,6 +786,7 @@ class Reader {
     b.kind = HtmlBlock::Kind::Control;
     b.control = index;
     b.indent = style().indent;
+    b.box = style().box;
     addBlock(std::move(b));
   }
 

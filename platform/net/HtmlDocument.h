@@ -6,6 +6,13 @@
 // ignored, and "javascript:" links are plain text. The work is bounded: at most kMaxHtmlBytes of
 // input are read, and the block, image, form, control and nesting counts are capped.
 //
+// Styles: the `style` attribute of an element, never a style sheet, and only these declarations:
+// color and background-color (or background) as #rgb or #rrggbb, text-align (left, center),
+// font-size, border-radius and padding in px (one value). They pass to what the element holds, the
+// innermost given winning. An element with a background is a box: its blocks show on that colour,
+// rounded and padded as it says (boxes do not nest: a block belongs to its innermost box). A
+// background on <html> or <body> is the page's.
+//
 // Forms: <form> with <input> (text and the other one-line types, password, number, date, hidden,
 // checkbox, radio, submit, button, reset), <select> with its <option>s and <button>. Each control
 // but a hidden one is a block of its own; the text of a <label> around a checkbox or radio button
@@ -13,6 +20,7 @@
 // nothing without script, read as before: a <button>'s text as text, the rest not at all; so do
 // <textarea>, file inputs and the other types that need more than a line of text.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -133,6 +141,13 @@ struct HtmlControl {
   bool isButton() const { return type == Type::Submit || type == Type::Button; }
 };
 
+// A run of blocks shown on one background (see Styles above).
+struct HtmlBox {
+  std::uint32_t background = 0;  // 0xRRGGBB
+  double cornerRadius = 0;
+  double padding = 0;
+};
+
 struct HtmlBlock {
   enum class Kind { Paragraph, Heading, ListItem, Preformatted, Image, Rule, Control };
   Kind kind = Kind::Paragraph;
@@ -147,6 +162,12 @@ struct HtmlBlock {
   double width = 0, height = 0;  // as the page gives them (points), 0 when not given
   // Controls.
   std::size_t control = 0;  // index in HtmlDocument::controls
+  // Styles.
+  std::optional<std::uint32_t> color;  // of the text (links keep theirs)
+  bool centered = false;
+  double fontSize = 0;      // points, 0: the kind's own
+  double cornerRadius = 0;  // images
+  int box = -1;             // index in HtmlDocument::boxes, -1 for none
 
   std::string plainText() const;
   // The block is one link and nothing else (a tap anywhere on it follows the link).
@@ -160,6 +181,8 @@ struct HtmlDocument {
   std::vector<HtmlBlock> blocks;
   std::vector<HtmlForm> forms;
   std::vector<HtmlControl> controls;  // in the order of the page
+  std::vector<HtmlBox> boxes;
+  std::optional<std::uint32_t> background;  // the page's, when it gives one
   bool truncated = false;  // the input or the block count went over the limits
 
   std::string plainText() const;  // blocks' text joined by line breaks (no controls), for hosts and tests
@@ -168,6 +191,7 @@ struct HtmlDocument {
 inline constexpr std::size_t kMaxHtmlBlocks = 4000;
 inline constexpr std::size_t kMaxHtmlImages = 200;
 inline constexpr std::size_t kMaxHtmlForms = 100;
+inline constexpr std::size_t kMaxHtmlBoxes = 500;
 inline constexpr std::size_t kMaxHtmlControls = 1000;
 inline constexpr std::size_t kMaxHtmlOptions = 1000;     // of one select
 inline constexpr std::size_t kMaxHtmlControlText = 4096;  // bytes of a label, title or option text

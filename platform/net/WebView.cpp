@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 
 namespace net {
@@ -373,6 +374,8 @@ void WebView::clearContent() {
     item.view->removeFromSuperview();
   }
   items_.clear();
+  for (auto& v : boxViews_) v->removeFromSuperview();
+  boxViews_.clear();
 }
 
 void WebView::showDocument() {
@@ -417,7 +420,8 @@ void WebView::showDocument() {
         });
       }
       addSubview(v);
-      items_.push_back({v, HtmlBlock::Kind::Heading, 0, 0, 0, std::nullopt});
+      items_.push_back({v, HtmlBlock::Kind::Heading, 0, 0, 0, std::nullopt, repeated ? doc_.blocks[0].box : -1,
+                        repeated && doc_.blocks[0].centered});
     }
     for (std::size_t i = first; i < doc_.blocks.size(); ++i) {
       const HtmlBlock& b = doc_.blocks[i];
@@ -426,6 +430,10 @@ void WebView::showDocument() {
         auto iv = std::make_shared<ui::ImageView>();
         iv->setContentMode(ui::ContentMode::ScaleAspectFit);
         setImageWithURL(iv, b.src, nullptr, relayout);
+        if (b.cornerRadius > 0) {
+          iv->setCornerRadius(b.cornerRadius);
+          iv->setClipsToBounds(true);
+        }
         if (!b.href.empty()) addLinkTap(iv, b.href);
         v = iv;
       } else if (b.kind == HtmlBlock::Kind::Rule) {
@@ -436,7 +444,7 @@ void WebView::showDocument() {
         v = makeControlView(b.control);
         if (!v) continue;
         addSubview(v);
-        items_.push_back({v, b.kind, 0, 0, b.indent, b.control});
+        items_.push_back({v, b.kind, 0, 0, b.indent, b.control, b.box, false});
         continue;
       } else {
         auto bv = std::make_shared<HtmlBlockView>(b);
@@ -446,9 +454,27 @@ void WebView::showDocument() {
         v = bv;
       }
       addSubview(v);
-      items_.push_back({v, b.kind, b.width, b.height, b.indent, std::nullopt});
+      items_.push_back({v, b.kind, b.width, b.height, b.indent, std::nullopt, b.box, b.centered});
+    }
+    // Behind the blocks, in page order.
+    int previous = -1;
+    for (const auto& item : items_) {
+      if (item.box >= 0 && item.box != previous) {
+        const HtmlBox& box = doc_.boxes[static_cast<std::size_t>(item.box)];
+        auto bg = std::make_shared<ui::View>();
+        bg->setBackgroundColor(ui::Color::hex(box.background));
+        bg->setCornerRadius(box.cornerRadius);
+        bg->setUserInteractionEnabled(false);
+        insertSubview(bg, boxViews_.size());
+        boxViews_.push_back(std::move(bg));
+      }
+      previous = item.box;
     }
   }
+  // A page without a colour of its own shows on the view's, once a coloured page has gone.
+  if (doc_.background) setBackgroundColor(ui::Color::hex(*doc_.background));
+  else if (std::exchange(pageColoured_, false)) setBackgroundColor(ui::Color::white());
+  if (doc_.background) pageColoured_ = true;
   laidOutWidth_ = -1;
   setContentOffset(minimumContentOffset());  // a new page starts at its top, below any inset
   setNeedsLayout();
@@ -487,9 +513,35 @@ void WebView::layoutSubviews() {
 
   double y = kMargin, bottom = kMargin;
   double full = std::max(0.0, size.width - 2 * kMargin);
+  // The run of items in one box being laid out: its background's index, top and padding.
+  int box = -1;
+  std::size_t run = 0;
+  double runTop = 0, pad = 0, runBottom = 0;
+  auto closeRun = [&] {
+    if (box < 0) return;
+    double end = runBottom + pad;
+    if (run < boxViews_.size()) boxViews_[run]->setFrame({kMargin, runTop, full, end - runTop});
+    ++run;
+    bottom = std::max(bottom, end);
+    y = end + kBlockGap;
+  };
+  double top = y;
   for (auto& item : items_) {
-    double x = kMargin + std::min(item.indent, 6) * kIndentStep;
-    double width = std::max(0.0, full - (x - kMargin));
+    if (item.box != box) {
+      closeRun();
+      box = item.box;
+      pad = 0;
+      if (box >= 0) {
+        pad = doc_.boxes[static_cast<std::size_t>(box)].padding;
+        runTop = y;
+        y += pad;
+        runBottom = y;
+        top = y;
+      }
+    }
+    double left = kMargin + pad + std::min(item.indent, 6) * kIndentStep;
+    double room = std::max(0.0, full - 2 * pad - (left - kMargin - pad));
+    double width = room;
     double height = 0;
     double gap = kBlockGap;
     switch (item.kind) {
@@ -515,11 +567,14 @@ void WebView::layoutSubviews() {
       case HtmlBlock::Kind::ListItem: gap = kListGap; [[fallthrough]];
       default: height = static_cast<HtmlBlockView*>(item.view.get())->heightForWidth(width); break;
     }
-    if (item.kind == HtmlBlock::Kind::Heading && y > kMargin) y += 6;
+    if (item.kind == HtmlBlock::Kind::Heading && y > top) y += 6;
+    double x = item.centered ? left + (room - width) / 2 : left;
     item.view->setFrame({x, y, width, height});
     bottom = std::max(bottom, y + height);
+    if (box >= 0) runBottom = std::max(runBottom, y + height);
     y += height + gap;
   }
+  closeRun();
   setContentSize({size.width, bottom + kMargin});
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // WebView: shows web pages inside the app in a simple readable form — the page's title as a
 // heading, its text in paragraphs (headings bold and larger, list items with bullets or numbers),
-// links in the link colour (7c59c4) and images from net::ImageLoader, scaled down to the width.
+// links in the link colour (7c59c4) and images from net::ImageLoader, scaled down to the width;
+// the few inline styles HtmlDocument.h lists colour, centre and box the blocks.
 // Pages never run script: <script> and <style> are skipped, meta refresh is ignored, and text is
 // drawn as plain text (see HtmlDocument.h for what is read).
 //
@@ -136,6 +137,8 @@ class WebView : public ui::ScrollView {
   const HtmlDocument& document() const { return doc_; }
   // The text block views of the page shown, in order (the title heading first when shown).
   std::vector<HtmlBlockView*> blockViews() const;
+  // The backgrounds of the page's boxes: one view for each run of blocks in the same box.
+  const std::vector<std::shared_ptr<ui::View>>& boxViews() const { return boxViews_; }
   // The states of the page's form controls as the user has left them, by control.
   const std::vector<HtmlControlState>& controlStates() const { return controlStates_; }
   // The view showing a control of the page (null for hidden fields).
@@ -176,6 +179,8 @@ class WebView : public ui::ScrollView {
     double width = 0, height = 0;  // picture sizes the page gives
     int indent = 0;
     std::optional<std::size_t> control;
+    int box = -1;  // HtmlDocument::boxes
+    bool centered = false;
   };
 
   void init();
@@ -213,6 +218,9 @@ class WebView : public ui::ScrollView {
   double progress_ = 0;
   bool scalesPageToFit_ = false;
   std::vector<Item> items_;
+  // One background view for each run of items in the same box, in page order.
+  std::vector<std::shared_ptr<ui::View>> boxViews_;
+  bool pageColoured_ = false;  // the page shown gave the background colour
   std::vector<HtmlControlState> controlStates_;
   bool watchingKeyboard_ = false;
   double keyboardInset_ = 0;  // added to the bottom content inset while the keyboard covers a field

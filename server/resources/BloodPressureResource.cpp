@@ -113,34 +113,38 @@ Reply upload(Call& call, Context& ctx) {
   return Reply::ok({{"dt", dtOf(now)}, {"hv", r.hv}, {"lv", r.lv}, {"hr", r.hr}}, "上传成功");
 }
 
-// The page for the token's user: `notice` (already safe HTML) over the form, whose fields show
-// `entered` (after a refusal) or nothing, over the latest readings.
+// The page for the token's user: `notice` (already safe HTML; else a hint) in the header over the
+// form, whose fields show `entered` (after a refusal) or nothing, over the latest readings.
 std::string handBody(Call& call, Db& db, std::int64_t userId, std::int64_t now, const std::string& notice,
                      const Params& entered) {
   auto field = [&](const char* label, const char* name, const char* unit) {
     auto it = entered.find(name);
     std::string value = it == entered.end() ? std::string() : htmlEscape(validUtf8(it->second));
-    return std::string("<p><label for=\"") + name + "\">" + label + "</label></p><input type=\"number\" id=\"" +
+    return std::string("<p style=\"color:#7c59c4\"><label for=\"") + name + "\">" + label +
+           "</label></p><input type=\"number\" id=\"" +
            name + "\" name=\"" + name + "\" inputmode=\"numeric\" placeholder=\"" + unit + "\" value=\"" + value +
            "\">";
   };
-  std::string body = notice + "<p>请填写血压计上显示的测量结果。</p>";
-  body += "<form method=\"post\" action=\"" +
+  // The form sits on the page itself, not in a card, so that its save button stays above the
+  // keyboard while the last field is typed in.
+  std::string header = "<div style=\"font-size:14px\">" +
+                       (notice.empty() ? std::string("<p>请填写血压计上显示的测量结果。</p>") : notice) + "</div>";
+  std::string form = "<form method=\"post\" action=\"" +
           htmlEscape("/page/device/hand.html?token=" + percentEncode(call.param("token"))) + "\">";
-  body += "<input type=\"hidden\" name=\"form_token\" value=\"" +
+  form += "<input type=\"hidden\" name=\"form_token\" value=\"" +
           htmlEscape(issueFormToken(db, userId, kHandPurpose, now)) + "\">";
-  body += field("收缩压", "hv", "mmHg") + field("舒张压", "lv", "mmHg") + field("心率", "hr", "次/分");
-  body += "<button type=\"submit\">保存</button></form>";
+  form += field("收缩压", "hv", "mmHg") + field("舒张压", "lv", "mmHg") + field("心率", "hr", "次/分");
+  form += "<button type=\"submit\">保存</button></form>";
 
   auto readings = latest(db, userId, kHandPageLength);
-  if (readings.empty()) return body + "<p>还没有血压记录。</p>";
-  body += "<p>最近的血压记录：</p><ul>";
+  if (readings.empty()) return htmlCardsPage(kHandTitle, "", form + htmlCard("<p>还没有血压记录。</p>"), header);
+  std::string list = htmlSection("最近的血压记录：") + "<ul>";
   for (auto it = readings.rbegin(); it != readings.rend(); ++it) {
     std::string digits = chinaTimeDigits(it->time);
-    body += "<li>" + digits.substr(4, 2) + "-" + digits.substr(6, 2) + " " + digits.substr(8, 2) + ":" +
+    list += "<li>" + digits.substr(4, 2) + "-" + digits.substr(6, 2) + " " + digits.substr(8, 2) + ":" +
             digits.substr(10, 2) + " " + readingText(it->hv, it->lv, it->hr) + "</li>";
   }
-  return body + "</ul>";
+  return htmlCardsPage(kHandTitle, "", form + htmlCard(list + "</ul>"), header);
 }
 
 Reply signInFirst() { return Reply::html(htmlPage(kHandTitle, "<p>请先登录Bexo，再查看血压记录。</p>")); }
@@ -152,7 +156,7 @@ Reply handPage(Call& call, Context& ctx) {
     if (lookupToken(db, call.param("token"), userId) != TokenState::Valid) return std::nullopt;
     return handBody(call, db, userId, now, "", {});
   });
-  return body ? Reply::html(htmlPage(kHandTitle, *body)) : signInFirst();
+  return body ? Reply::html(std::move(*body)) : signInFirst();
 }
 
 Reply handRecord(Call& call, Context& ctx) {
@@ -174,7 +178,7 @@ Reply handRecord(Call& call, Context& ctx) {
   });
   if (!body) return signInFirst();
   if (stored) logReading(ctx, userId, r);
-  return Reply::html(htmlPage(kHandTitle, *body));
+  return Reply::html(std::move(*body));
 }
 
 }  // namespace

@@ -70,20 +70,29 @@ std::optional<std::string> forUser(Call& call, Context& ctx, F&& body) {
   });
 }
 
+// The coins' picture: the icon of the coin messages.
+constexpr std::string_view kCoinPicture = "/u/message/11.png";
+
+// `body` is the page's cards; the sign-in notice when there is none.
 Reply userPage(std::string_view title, const std::optional<std::string>& body) {
-  return Reply::html(htmlPage(title, body ? *body : signInAgainHtml()));
+  return Reply::html(htmlCardsPage(title, kCoinPicture, body ? *body : htmlCard(signInAgainHtml())));
+}
+
+std::string coinLine(std::int64_t coins) {
+  return htmlCard("<p style=\"text-align:center; color:#7c59c4; font-size:20px\"><b>我的金币：" +
+                  std::to_string(coins) + "</b></p>");
 }
 
 Reply shop(Call& call, Context& ctx) {
   return userPage("兑换商城", forUser(call, ctx, [&](Db& db, std::int64_t userId) {
-                    std::string html = "<p>我的金币：" + std::to_string(coinsOf(db, userId)) + "</p><ul>";
+                    std::string items;
                     auto st = db.query("SELECT id, name, coin FROM goods ORDER BY position, id");
                     while (st.step()) {
-                      html += "<li><a href=\"/rest/3.0/goods/" + std::to_string(st.i64(0)) + "/" +
-                              htmlEscape(tokenQuery(call)) + "\">" + htmlEscape(st.text(1)) + "</a>：" +
-                              std::to_string(st.i64(2)) + " 金币</li>";
+                      items += "<li><a href=\"/rest/3.0/goods/" + std::to_string(st.i64(0)) + "/" +
+                               htmlEscape(tokenQuery(call)) + "\">" + htmlEscape(st.text(1)) + "</a>：" +
+                               std::to_string(st.i64(2)) + " 金币</li>";
                     }
-                    return html + "</ul>";
+                    return coinLine(coinsOf(db, userId)) + htmlCard("<ul>" + items + "</ul>");
                   }));
 }
 
@@ -106,14 +115,19 @@ std::string exchangePurpose(const Goods& goods) { return "goods:" + std::to_stri
 std::string goodsBody(Call& call, Db& db, std::int64_t userId, std::int64_t now, const Goods& goods,
                       const std::string& notice) {
   const std::int64_t coins = coinsOf(db, userId);
-  std::string html = notice + "<p>兑换价格：" + std::to_string(goods.price) + " 金币</p><p>" +
-                     htmlEscape(goods.description) + "</p><p>我的金币：" + std::to_string(coins) + "</p>";
-  if (coins < goods.price) return html + "<p>金币不足，还差" + std::to_string(goods.price - coins) + "金币。</p>";
+  std::string html = (notice.empty() ? "" : htmlCard(notice)) +
+                     htmlCard("<p style=\"color:#f08a24; font-size:20px\"><b>兑换价格：" +
+                              std::to_string(goods.price) + " 金币</b></p><p>" + htmlEscape(goods.description) +
+                              "</p>") +
+                     coinLine(coins);
+  if (coins < goods.price)
+    return html + htmlCard("<p>金币不足，还差" + std::to_string(goods.price - coins) + "金币。</p>");
   const std::string action = "/rest/3.0/goods/" + std::to_string(goods.id) + "/" + tokenQuery(call);
-  return html + "<form method=\"post\" action=\"" + htmlEscape(action) +
-         "\"><input type=\"hidden\" name=\"form_token\" value=\"" +
-         htmlEscape(issueFormToken(db, userId, exchangePurpose(goods), now)) +
-         "\"><button type=\"submit\">兑换</button></form><p>兑换后请到社区健康服务站出示兑换记录领取。</p>";
+  return html + htmlCard("<form method=\"post\" action=\"" + htmlEscape(action) +
+                         "\"><input type=\"hidden\" name=\"form_token\" value=\"" +
+                         htmlEscape(issueFormToken(db, userId, exchangePurpose(goods), now)) +
+                         "\"><button type=\"submit\">兑换</button></form>" +
+                         htmlNote("兑换后请到社区健康服务站出示兑换记录领取。"));
 }
 
 Reply goodsPage(Call& call, Context& ctx) {
@@ -143,8 +157,9 @@ Reply exchange(Call& call, Context& ctx) {
              goods->price, now)
         .run();
     left = coinsOf(db, userId);
-    return "<p>已兑换" + htmlEscape(goods->name) + "，花费" + std::to_string(goods->price) + "金币。</p><p>我的金币：" +
-           std::to_string(left) + "</p><p>请到社区健康服务站出示兑换记录领取。</p>";
+    return htmlCard("<p>已兑换" + htmlEscape(goods->name) + "，花费" + std::to_string(goods->price) + "金币。</p>" +
+                    htmlNote("请到社区健康服务站出示兑换记录领取。")) +
+           coinLine(left);
   });
   if (!body || !refusal.empty()) return userPage(goods->name, body);
   ctx.log.write("exchange of user " + std::to_string(userId) + ": goods " + std::to_string(goods->id) + " for " +
@@ -163,7 +178,7 @@ Reply exchangeRecords(Call& call, Context& ctx) {
                       items += "<li>" + htmlEscape(st.text(0)) + "：" + std::to_string(st.i64(1)) + " 金币，" +
                                shownTime(st.i64(2)) + "</li>";
                     }
-                    return items.empty() ? std::string("<p>暂无兑换记录</p>") : "<ul>" + items + "</ul>";
+                    return htmlCard(items.empty() ? std::string("<p>暂无兑换记录</p>") : "<ul>" + items + "</ul>");
                   }));
 }
 
@@ -177,7 +192,7 @@ Reply gainCoinPage(Call&, Context&) {
       "<li>邀请好友：好友填写您的邀请码，您可获得" + std::to_string(tasks::kInviterCoin) + "金币，每日最多" +
       std::to_string(tasks::kInviterDailyCoin) + "金币；好友可获得" + std::to_string(tasks::kInviteeCoin) + "金币</li>"
       "</ul><p>金币可在兑换商城兑换礼品。</p>";
-  return Reply::html(htmlPage("如何获得金币", body));
+  return Reply::html(htmlCardsPage("如何获得金币", kCoinPicture, htmlCard(body)));
 }
 
 }  // namespace

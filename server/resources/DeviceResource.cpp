@@ -163,14 +163,17 @@ Reply bind(Call& call, Context& ctx) {
 Reply authPage(Call& call, Context& ctx) {
   std::int64_t did = call.pathId("id");
   auto page = ctx.store.transact([&](Db& db) -> std::optional<std::string> {
-    auto st = db.query("SELECT name, description FROM devices WHERE id = ?", did);
+    auto st = db.query("SELECT name, description, logo FROM devices WHERE id = ?", did);
     if (!st.step()) return std::nullopt;
     std::string name = st.text(0);
-    if (did == tasks::kPhoneDevice) return htmlPage(name, "<p>手机无需绑定，可直接开启使用。</p>");
+    if (did == tasks::kPhoneDevice)
+      return htmlCardsPage(name, st.text(2), htmlCard("<p>手机无需绑定，可直接开启使用。</p>"));
     std::string agree = call.origin + authPath(did) + "agree/";
-    return htmlPage(name + "授权", "<p>" + htmlEscape(st.text(1)) + "</p><p>Bexo申请读取你在" + htmlEscape(name) +
-                                       "记录的运动与健康数据。</p><p><a href=\"" + htmlEscape(agree) +
-                                       "\">同意授权</a></p>");
+    return htmlCardsPage(name + "授权", st.text(2),
+                         htmlCard("<p>" + htmlEscape(st.text(1)) + "</p><p>Bexo申请读取你在" + htmlEscape(name) +
+                                  "记录的运动与健康数据。</p>") +
+                             htmlCard("<p style=\"text-align:center; font-size:18px\"><b><a href=\"" +
+                                      htmlEscape(agree) + "\">同意授权</a></b></p>"));
   });
   return page ? Reply::html(std::move(*page)) : missingPage();
 }
@@ -196,9 +199,9 @@ Reply agree(Call& call, Context& ctx) {
 
 Reply callback(Call& call, Context& ctx) {
   auto page = ctx.store.transact([&](Db& db) -> std::optional<std::string> {
-    auto st = db.query("SELECT name FROM devices WHERE id = ?", call.pathId("id"));
+    auto st = db.query("SELECT name, logo FROM devices WHERE id = ?", call.pathId("id"));
     if (!st.step()) return std::nullopt;
-    return htmlPage(st.text(0) + "授权", "<p>授权成功，请返回Bexo完成绑定。</p>");
+    return htmlCardsPage(st.text(0) + "授权", st.text(1), htmlCard("<p>授权成功，请返回Bexo完成绑定。</p>"));
   });
   return page ? Reply::html(std::move(*page)) : missingPage();
 }

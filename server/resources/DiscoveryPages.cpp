@@ -13,12 +13,13 @@ namespace {
 
 Reply entryPage(Call& call, Context& ctx, bool questionnaire) {
   auto page = ctx.store.transact([&](Db& db) -> std::optional<std::string> {
-    auto st = db.query("SELECT name, description, body FROM discovery_entries WHERE id = ? AND (group_id = 0) = ?",
-                       call.pathId("id"), questionnaire);
+    auto st = db.query(
+        "SELECT name, description, body, icon FROM discovery_entries WHERE id = ? AND (group_id = 0) = ?",
+        call.pathId("id"), questionnaire);
     if (!st.step()) return std::nullopt;
-    std::string body = "<p>" + htmlEscape(st.text(1)) + "</p>";
+    std::string body = htmlSection(htmlEscape(st.text(1)));
     if (!st.text(2).empty()) body += "<p>" + htmlEscape(st.text(2)) + "</p>";
-    return htmlPage(st.text(0), body);
+    return htmlCardsPage(st.text(0), st.text(3), htmlCard(body));
   });
   return page ? Reply::html(std::move(*page)) : missingPage();
 }

@@ -15,6 +15,9 @@ namespace bexo::server {
 
 namespace {
 
+// The discovery tab's health-report service shows the same picture.
+constexpr std::string_view kReportPicture = "/u/discovery/s206.png";
+
 std::string reportDate(std::int64_t epochSeconds) {
   std::string d = chinaTimeDigits(epochSeconds);
   return d.substr(0, 4) + "年" + d.substr(4, 2) + "月" + d.substr(6, 2) + "日 " + d.substr(8, 2) + ":" + d.substr(10, 2);
@@ -29,14 +32,14 @@ Reply reportList(Call& call, Context& ctx) {
     auto st = db.query("SELECT id, station, time, read FROM aio_reports WHERE user_id = ? ORDER BY time DESC, id DESC",
                        userId);
     while (st.step()) {
-      items += "<li><a href=\"/rest/3.0/device/aio/report/" + std::to_string(st.i64(0)) + "/" + suffix + "\">" +
-               reportDate(st.i64(2)) + " " + htmlEscape(st.text(1)) + "</a>" + (st.i64(3) ? "" : "（新）") + "</li>";
+      items += htmlCard("<p><a href=\"/rest/3.0/device/aio/report/" + std::to_string(st.i64(0)) + "/" + suffix +
+                        "\">" + reportDate(st.i64(2)) + " " + htmlEscape(st.text(1)) + "</a>" +
+                        (st.i64(3) ? "" : "<b style=\"color:#eb5757\">（新）</b>") + "</p>");
     }
     db.query("UPDATE aio_reports SET read = 1 WHERE user_id = ? AND read = 0", userId).run();
-    return items.empty() ? std::string("<p>暂无体检报告。在社区健康一体机上测量后，报告会出现在这里。</p>")
-                         : "<ul>" + items + "</ul>";
+    return items.empty() ? htmlCard("<p>暂无体检报告。在社区健康一体机上测量后，报告会出现在这里。</p>") : items;
   });
-  return Reply::html(htmlPage("体检报告", body ? *body : signInAgainHtml()));
+  return Reply::html(htmlCardsPage("体检报告", kReportPicture, body ? *body : htmlCard(signInAgainHtml())));
 }
 
 Reply report(Call& call, Context& ctx) {
@@ -48,21 +51,23 @@ Reply report(Call& call, Context& ctx) {
     auto st = db.query("SELECT station, time, items, advice FROM aio_reports WHERE id = ? AND user_id = ?",
                        call.pathId("id"), userId);
     if (!st.step()) return Outcome::Missing;
-    std::string body = "<p>" + reportDate(st.i64(1)) + " " + htmlEscape(st.text(0)) + "</p><ul>";
+    std::string body = htmlCard(htmlNote(reportDate(st.i64(1)) + " " + htmlEscape(st.text(0))));
+    std::string rows;
     auto items = nlohmann::json::parse(st.text(2), nullptr, false);
     if (items.is_array()) {
       for (const auto& item : items) {
         if (!item.is_array() || item.size() != 2 || !item[0].is_string() || !item[1].is_string()) continue;
-        body += "<li>" + htmlEscape(item[0].get<std::string>()) + "：" + htmlEscape(item[1].get<std::string>()) + "</li>";
+        rows += "<li>" + htmlEscape(item[0].get<std::string>()) + "：<b>" + htmlEscape(item[1].get<std::string>()) +
+                "</b></li>";
       }
     }
-    body += "</ul>";
-    if (!st.text(3).empty()) body += "<p>健康建议：" + htmlEscape(st.text(3)) + "</p>";
-    html = htmlPage("体检报告", body);
+    if (!rows.empty()) body += htmlCard("<ul>" + rows + "</ul>");
+    if (!st.text(3).empty()) body += htmlCard("<p>健康建议：" + htmlEscape(st.text(3)) + "</p>");
+    html = htmlCardsPage("体检报告", kReportPicture, body);
     return Outcome::Shown;
   });
   if (outcome == Outcome::Missing) return missingPage();
-  if (outcome == Outcome::SignIn) return Reply::html(htmlPage("体检报告", signInAgainHtml()));
+  if (outcome == Outcome::SignIn) return Reply::html(htmlCardsPage("体检报告", kReportPicture, htmlCard(signInAgainHtml())));
   return Reply::html(std::move(html));
 }
 

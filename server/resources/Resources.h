@@ -40,8 +40,22 @@ void addScanPages(Router& router);              // the pages scanned device code
 // Whether the WeChat stand-in issued `accessToken` for `openId` and it has not yet expired.
 bool wechatTokenValid(Db& db, const std::string& accessToken, const std::string& openId, std::int64_t now);
 
-// A page with a <title>; `title` is escaped here, `bodyHtml` must already be safe.
+// The pages look like the app: on a pale page, a header in the app's purple with the title (under
+// a picture of the image host when one is given), then white rounded cards. Only the inline styles
+// the app's web view reads are used. `title` and `picture` are escaped here, HTML must already be safe.
+// A page whose body is one card.
 std::string htmlPage(std::string_view title, std::string_view bodyHtml);
+// A page of the cards given (htmlCard), under a header with `picture` ("" for none) and
+// `headerHtml` below the title.
+std::string htmlCardsPage(std::string_view title, std::string_view picture, std::string_view cardsHtml,
+                          std::string_view headerHtml = {});
+std::string htmlCard(std::string_view innerHtml);
+// A card's heading, in the app's colour.
+std::string htmlSection(std::string_view escapedText);
+// Quieter text (dates, hints), smaller and grey.
+std::string htmlNote(std::string_view escapedText);
+// A picture of the image host, `size` points wide and high, rounded.
+std::string htmlPicture(std::string_view path, int size, std::string_view alt = {});
 // The page answered for an id that names nothing (HTTP 404).
 Reply missingPage();
 // The body of a user's page opened with a token that names nobody.

@@ -45,7 +45,7 @@ std::string values(const Call& call) {
 
 Reply scanPage(const Call& call, Context& ctx, std::string_view name, std::string fields) {
   if (!signedIn(call, ctx)) return Reply::html(htmlPage(name, "<p>请先登录Bexo，再扫码查看设备数据。</p>"));
-  return Reply::html(htmlPage(name, line("设备", name) + fields + values(call)));
+  return Reply::html(htmlCardsPage(name, "", htmlCard(line("设备", name) + fields) + htmlCard(values(call))));
 }
 
 Reply aioScan(Call& call, Context& ctx) {

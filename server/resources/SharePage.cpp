@@ -11,8 +11,11 @@ namespace bexo::server {
 
 namespace {
 
-std::string imageTag(std::string_view src, std::string_view alt, std::string_view cls) {
-  return "<img class=\"" + std::string(cls) + "\" src=\"" + htmlEscape(src) + "\" alt=\"" + htmlEscape(alt) + "\">";
+// `size` 0: as large as the picture (within the page).
+std::string imageTag(std::string_view src, std::string_view alt, std::string_view cls, int size, int radius) {
+  std::string tag = "<img class=\"" + std::string(cls) + "\" src=\"" + htmlEscape(src) + "\" alt=\"" + htmlEscape(alt) + "\"";
+  if (size > 0) tag += " width=\"" + std::to_string(size) + "\" height=\"" + std::to_string(size) + "\"";
+  return tag + " style=\"border-radius:" + std::to_string(radius) + "px\">";
 }
 
 Reply share(Call& call, Context& ctx) {
@@ -23,8 +26,8 @@ Reply share(Call& call, Context& ctx) {
     if (!post) return std::nullopt;
     std::string name = (*post)["pn"];
     std::string time = (*post)["pt"];
-    std::string body = "<div class=\"poster\">" +
-                       imageTag((*post)["pp"].get<std::string>() + "!portrait", name, "portrait") +
+    std::string body = "<div class=\"poster\" style=\"text-align:center\">" +
+                       imageTag((*post)["pp"].get<std::string>() + "!portrait", name, "portrait", 56, 28) +
                        "<span class=\"name\">" + htmlEscape(name) + "</span> <span class=\"time\">" +
                        htmlEscape(time.substr(0, 4) + "-" + time.substr(4, 2) + "-" + time.substr(6, 2) + " " +
                                   time.substr(8, 2) + ":" + time.substr(10, 2)) +
@@ -37,12 +40,12 @@ Reply share(Call& call, Context& ctx) {
       while (from <= images.size()) {
         std::size_t comma = images.find(',', from);
         if (comma == std::string::npos) comma = images.size();
-        body += imageTag(images.substr(from, comma - from), "", "photo");
+        body += imageTag(images.substr(from, comma - from), "", "photo", 0, 8);
         from = comma + 1;
       }
       body += "</div>\n";
     }
-    return htmlPage(name + "的健康动态", body);
+    return htmlCardsPage(name + "的健康动态", "", htmlCard(body));
   });
   if (!page) return Reply::html(htmlPage("动态不存在", "<p>这条动态不存在或已被删除。</p>"), 404);
   return Reply::html(std::move(*page));

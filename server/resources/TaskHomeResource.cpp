@@ -85,9 +85,12 @@ Reply signIn(Call& call, Context& ctx) {
 
 Reply bannerPage(Call& call, Context& ctx) {
   auto page = ctx.store.transact([&](Db& db) -> std::optional<std::string> {
-    auto st = db.query("SELECT title, content FROM banners WHERE id = ?", call.pathId("id"));
+    auto st = db.query("SELECT title, content, image FROM banners WHERE id = ?", call.pathId("id"));
     if (!st.step()) return std::nullopt;
-    return htmlPage(st.text(0), "<p>" + htmlEscape(st.text(1)) + "</p>");
+    std::string picture;
+    if (!st.text(2).empty())
+      picture = "<img src=\"" + htmlEscape(st.text(2)) + "\" alt=\"\" style=\"border-radius:8px\">";
+    return htmlPage(st.text(0), picture + "<p>" + htmlEscape(st.text(1)) + "</p>");
   });
   return page ? Reply::html(std::move(*page)) : missingPage();
 }

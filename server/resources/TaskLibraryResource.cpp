@@ -151,9 +151,9 @@ Reply changeTarget(Call& call, Context& ctx) {
 
 Reply introPage(Call& call, Context& ctx) {
   auto page = ctx.store.transact([&](Db& db) -> std::optional<std::string> {
-    auto st = db.query("SELECT name, remind_msg FROM tasks WHERE id = ?", call.pathId("id"));
+    auto st = db.query("SELECT name, remind_msg, icon FROM tasks WHERE id = ?", call.pathId("id"));
     if (!st.step()) return std::nullopt;
-    return htmlPage(st.text(0), "<p>" + htmlEscape(st.text(1)) + "</p>");
+    return htmlCardsPage(st.text(0), st.text(2), htmlCard("<p>" + htmlEscape(st.text(1)) + "</p>"));
   });
   return page ? Reply::html(std::move(*page)) : missingPage();
 }

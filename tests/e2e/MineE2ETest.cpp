@@ -355,7 +355,7 @@ TEST_F(MineE2ETest, CoinsShowTheServersTotalPageToTheEndListExchangesAndTheShopW
                                goodsLine + " 10\n" + kSettle +
                                "dump\n"
                                "# the goods name is a link sharing its line with the price: a point on the name\n"
-                               "tap 80 164\nwait-for " +
+                               "tap 90 321\nwait-for " +
                                goodsName + " 10\n" + kSettle + "dump\n" + kBackAndSettle + "wait-for " + goodsLine +
                                " 10\ndump\n" + kBackAndSettle + "wait-for 如何赚取金币？ 10\ndump\n");
   ASSERT_EQ(run.code, 0) << run.err << tail(run.out);
@@ -402,9 +402,9 @@ TEST_F(MineE2ETest, CoinsShowTheServersTotalPageToTheEndListExchangesAndTheShopW
   ASSERT_TRUE(std::regex_search(
       mine(3), goods, std::regex(R"re(HtmlBlockView \(([-0-9.]+),([-0-9.]+),[-0-9.]+,([-0-9.]+)\) )re" + goodsLine)))
       << mine(3);
-  EXPECT_LT(std::stod(goods[1]), 60) << "the tap at (80, 164) fell on the goods name\n" << mine(3);
-  EXPECT_LT(std::stod(goods[2]), 164) << mine(3);
-  EXPECT_GT(std::stod(goods[2]) + std::stod(goods[3]), 164) << mine(3);
+  EXPECT_LT(std::stod(goods[1]), 66) << "the tap at (90, 321) fell on the goods name\n" << mine(3);
+  EXPECT_LT(std::stod(goods[2]), 321) << mine(3);
+  EXPECT_GT(std::stod(goods[2]) + std::stod(goods[3]), 321) << mine(3);
   EXPECT_TRUE(contains(mine(4), title(goodsName))) << mine(4);
   EXPECT_TRUE(contains(mine(5), title("兑换商城"))) << mine(5);
   EXPECT_TRUE(contains(mine(6), title("我的金币"))) << mine(6);

@@ -24,8 +24,10 @@ struct LastDumps {
 std::string walkOutputTail(const std::string& out) { return out.substr(out.size() > 6000 ? out.size() - 6000 : 0); }
 
 // The goods page's exchange button, where the walk taps it.
-const std::string kExchangeButton = "187 240";
-const std::string kExchangeButtonLine = "FormButton (12,220,351,40) \"兑换\"";
+const std::string kExchangeButton = "187 430";
+const std::string kExchangeButtonLine = "FormButton (26,410,323,40) \"兑换\"";
+// A point on the shop's first goods name, a link sharing its line with the price.
+const std::string kFirstGoodsName = "90 321";
 
 class WebFormsWalkE2ETest : public AppE2ETest {};
 
@@ -98,7 +100,7 @@ TEST_F(WebFormsWalkE2ETest, AShopExchangeTappedTwiceTakesTheCoinsOnce) {
       app("home", kSignInDemoUser + kHomeReady +
                       // The me tab's row opens the shop; the first goods' link its page.
                       "tap 我的\nwait-for 我的体检报告 30\n" + kSettle + "tap 兑换商城\nwait-for \"" + goodsLine +
-                      "\" 30\n" + kSettle + "tap 80 164\nwait-for 兑换 30\n" + kSettle + "dump\n" +
+                      "\" 30\n" + kSettle + "tap " + kFirstGoodsName + "\nwait-for 兑换 30\n" + kSettle + "dump\n" +
                       // Two taps on the button, as fast as a finger.
                       "tap " + kExchangeButton + "\ntap " + kExchangeButton + "\nwait-for 兑换成功 30\n" + kSettle +
                       "dump\n" +

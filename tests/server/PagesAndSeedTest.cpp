@@ -2,6 +2,8 @@
 #include "ServerHarness.h"
 #include "Seed.h"
 
+#include <regex>
+
 namespace bexo::server::testing {
 namespace {
 
@@ -103,6 +105,41 @@ TEST_F(Seeded, PageTextFromTheStoreIsEscaped) {
     EXPECT_NE(res->body.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos) << path;
   }
   EXPECT_EQ(title(client()->Get("/rest/3.0/activity/9/")->body), "&lt;script&gt;alert(1)&lt;/script&gt;");
+}
+
+// Each page opens with the purple header holding its title first (the web view shows a page's
+// opening heading as its title) and the picture of what it is about, one the server hosts.
+TEST_F(Seeded, PagesOpenWithTheirTitleAndPictureInTheHeader) {
+  const std::string token = tokenFor(std::string(seed::kDemoPhone));
+  const std::int64_t task = scalar("SELECT MIN(id) FROM tasks WHERE icon != ''");
+  struct Case {
+    std::string path, picture;
+  };
+  const Case cases[] = {
+      {"/rest/3.0/task/intro/" + std::to_string(task) + "/", "/u/task/" + std::to_string(task) + ".png"},
+      {"/rest/3.0/page/discovery/service/206/", "/u/discovery/s206.png"},
+      {"/rest/3.0/goods/list/?token=" + token, "/u/message/11.png"},
+      {"/page/coin/gain_coin.html", "/u/message/11.png"},
+      {"/page/device/hand.html?token=" + token, ""},
+      {"/rest/3.0/device/aio/report/list/?token=" + token, "/u/discovery/s206.png"},
+      {"/rest/3.0/activity/list/", ""},
+  };
+  const std::regex header("<body style=\"[^\"]*\">\\s*<div style=\"background:#7c59c4;[^\"]*\"><h1>([^<]*)</h1>"
+                          "(?:<img src=\"([^\"]*)\")?");
+  for (const Case& c : cases) {
+    auto res = client()->Get(c.path.c_str());
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, 200) << c.path;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(res->body, m, header)) << c.path << "\n" << res->body;
+    EXPECT_EQ(m[1].str(), title(res->body)) << c.path;
+    EXPECT_EQ(m[2].str(), c.picture) << c.path;
+    if (c.picture.empty()) continue;
+    auto picture = client()->Get(c.picture.c_str());
+    ASSERT_TRUE(picture) << c.picture;
+    EXPECT_EQ(picture->status, 200) << c.picture;
+    EXPECT_EQ(picture->get_header_value("Content-Type").rfind("image/", 0), 0u) << c.picture;
+  }
 }
 
 TEST_F(Seeded, PersonalMessagePageNeedsItsOwnersToken) {

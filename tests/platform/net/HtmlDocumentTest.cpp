@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <optional>
 
 #include <string>
@@ -192,6 +194,76 @@ TEST(HtmlDocument, Images) {
   EXPECT_EQ(doc.blocks[3].src, "https://img.example.com/b.jpg");
   EXPECT_EQ(doc.blocks[3].href, "http://example.com/go");
   EXPECT_TRUE(doc.blocks[3].isSingleLink());
+}
+
+TEST(HtmlStyles, DeclarationsTheViewReads) {
+  struct Case {
+    std::string style;
+    std::optional<std::uint32_t> color;
+    bool centered;
+    double fontSize;
+  };
+  const Case cases[] = {
+      {"color:#7c59c4", 0x7c59c4, false, 0},
+      {"  COLOR : #FFF ; text-align: center", 0xffffff, true, 0},
+      {"color: #12345", std::nullopt, false, 0},  // neither #rgb nor #rrggbb
+      {"color: red; color: #abc;", 0xaabbcc, false, 0},
+      {"font-size: 13px", std::nullopt, false, 13},
+      {"font-size: 1.2em; font-size:0", std::nullopt, false, 0},  // no em; 0 is no size
+      {"text-align: right", std::nullopt, false, 0},
+      {"text-align: center; text-align: left", std::nullopt, false, 0},
+      {"color:;:;text-align", std::nullopt, false, 0},
+  };
+  for (const Case& c : cases) {
+    auto doc = parse("<p style=\"" + c.style + "\">x</p>");
+    ASSERT_EQ(doc.blocks.size(), 1u) << c.style;
+    EXPECT_EQ(doc.blocks[0].color, c.color) << c.style;
+    EXPECT_EQ(doc.blocks[0].centered, c.centered) << c.style;
+    EXPECT_EQ(doc.blocks[0].fontSize, c.fontSize) << c.style;
+    EXPECT_EQ(doc.blocks[0].box, -1) << c.style;
+  }
+}
+
+TEST(HtmlStyles, PassToContentsAndBoxTheirBlocks) {
+  auto doc = parse(
+      "<body style=\"background:#f5f3fa; color:#333\">"
+      "<div style=\"background-color:#7c59c4; color:#fff; border-radius:8px; padding:16px; text-align:center\">"
+      "<h1>Head</h1><img src=\"a.png\" style=\"border-radius: 6px\"><p style=\"color:#eee\">sub</p></div>"
+      "<p>outside</p>"
+      "<div style=\"background:#fff\"><p>card</p><div style=\"background:#000\"><p>inner</p></div>"
+      "<p style=\"text-align:left\">card again</p><hr></div>");
+  EXPECT_EQ(doc.background, 0xf5f3faU);
+  ASSERT_EQ(doc.boxes.size(), 3u);
+  EXPECT_EQ(doc.boxes[0].background, 0x7c59c4U);
+  EXPECT_EQ(doc.boxes[0].cornerRadius, 8);
+  EXPECT_EQ(doc.boxes[0].padding, 16);
+  EXPECT_EQ(doc.boxes[1].padding, 0);
+  struct Want {
+    Kind kind;
+    int box;
+    std::optional<std::uint32_t> color;
+    bool centered;
+  };
+  const Want want[] = {
+      {Kind::Heading, 0, 0xffffff, true},    {Kind::Image, 0, std::nullopt, true},
+      {Kind::Paragraph, 0, 0xeeeeee, true},  {Kind::Paragraph, -1, 0x333333, false},
+      {Kind::Paragraph, 1, 0x333333, false}, {Kind::Paragraph, 2, 0x333333, false},
+      {Kind::Paragraph, 1, 0x333333, false}, {Kind::Rule, 1, std::nullopt, false},
+  };
+  ASSERT_EQ(doc.blocks.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(doc.blocks[i].kind, want[i].kind) << i;
+    EXPECT_EQ(doc.blocks[i].box, want[i].box) << i;
+    if (want[i].kind != Kind::Image && want[i].kind != Kind::Rule) EXPECT_EQ(doc.blocks[i].color, want[i].color) << i;
+    EXPECT_EQ(doc.blocks[i].centered, want[i].centered) << i;
+  }
+  EXPECT_EQ(doc.blocks[1].cornerRadius, 6);
+
+  std::string many;
+  for (std::size_t i = 0; i < net::kMaxHtmlBoxes + 10; ++i) many += "<div style=\"background:#eee\"><p>p</p></div>";
+  auto lots = parse(many);
+  EXPECT_EQ(lots.boxes.size(), net::kMaxHtmlBoxes);
+  EXPECT_EQ(lots.blocks.back().box, -1);
 }
 
 TEST(HtmlDocument, WorkIsBounded) {

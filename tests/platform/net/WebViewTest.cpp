@@ -626,6 +626,68 @@ TEST_F(WebViewTest, LinksAreDrawnInTheLinkColour) {
   EXPECT_EQ(countNear(plain->frame(), linkColour), 0);
 }
 
+TEST_F(WebViewTest, StyledBoxesShowTheirBlocksPaddedOnTheirColour) {
+  std::string small = pngBytes(50, 40, {0, 0, 255, 255});
+  server.on("GET", "/small.png",
+            [=](const FixtureServer::Request&) { return FixtureServer::Reply{200, "image/png", small}; });
+  html("/page",
+       "<body style=\"background:#f0f0f0\"><p>above</p>"
+       "<div style=\"background:#7c59c4; color:#ffffff; padding:10px; border-radius:8px; text-align:center\">"
+       "<p>WWWW WWWW</p><img src=\"/small.png\"><p>second</p></div><p>below</p>");
+  load("/page");
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil(
+      [&] {
+        for (auto& v : web->subviews())
+          if (auto* iv = dynamic_cast<ui::ImageView*>(v.get()); iv && iv->image()) return true;
+        return false;
+      },
+      10));
+  web->layoutIfNeeded();
+  auto *above = blockShowing("above"), *first = blockShowing("WWWW WWWW"), *second = blockShowing("second"),
+       *below = blockShowing("below");
+  ASSERT_TRUE(above && first && second && below);
+  ASSERT_EQ(web->boxViews().size(), 1u);
+  ui::Rect box = web->boxViews()[0]->frame();
+  EXPECT_EQ(box.x(), 12);
+  EXPECT_EQ(box.width(), 351);
+  EXPECT_GE(box.y(), above->frame().y() + above->frame().height());
+  EXPECT_EQ(first->frame().y(), box.y() + 10);
+  EXPECT_EQ(first->frame().x(), 22);
+  EXPECT_EQ(first->frame().width(), 331);
+  EXPECT_EQ(second->frame().y() + second->frame().height() + 10, box.y() + box.height());
+  EXPECT_GE(below->frame().y(), box.y() + box.height());
+  ui::ImageView* image = nullptr;
+  for (auto& v : web->subviews())
+    if (auto* iv = dynamic_cast<ui::ImageView*>(v.get())) image = iv;
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->frame(), (ui::Rect{22 + (331 - 50) / 2.0, image->frame().y(), 50, 40}));
+
+  // The box's colour behind its text, the text in the box's colour, the page's colour around it.
+  auto shot = web->snapshotImage(1);
+  ASSERT_NE(shot, nullptr);
+  auto count = [&](const ui::Rect& r, gfx::Pixel want) {
+    int n = 0;
+    for (int y = int(r.y()); y < int(r.y() + r.height()); ++y)
+      for (int x = int(r.x()); x < int(r.x() + r.width()); ++x) {
+        gfx::Pixel p = shot->bitmap()->pixel(x, y);
+        if (std::abs(p.r - want.r) < 16 && std::abs(p.g - want.g) < 16 && std::abs(p.b - want.b) < 16) ++n;
+      }
+    return n;
+  };
+  const gfx::Pixel purple{0x7c, 0x59, 0xc4, 255}, white{255, 255, 255, 255}, page{0xf0, 0xf0, 0xf0, 255};
+  ui::Rect text = first->frame();
+  EXPECT_GT(count(text, purple), text.width() * text.height() / 2);
+  EXPECT_GT(count(text, white), 10);
+  EXPECT_EQ(count({0, box.y() + 20, 11, 10}, page), 11 * 10);
+  EXPECT_EQ(count({box.x(), box.y(), 1, 1}, purple), 0);  // the corner is rounded off
+
+  // A page without styles shows as before: white, no boxes.
+  html("/plain", "<p>plain</p>");
+  load("/plain");
+  EXPECT_TRUE(web->boxViews().empty());
+  EXPECT_EQ(web->backgroundColor(), ui::Color::white());
+}
+
 // A form posted to a server that set a cookie on the form page.
 const char* const kPostForm =
     "<title>Form</title><form action=\"/save?from=page\" method=\"post\">"
