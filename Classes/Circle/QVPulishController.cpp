@@ -1,5 +1,6 @@
 #include "QVPulishController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -45,6 +46,7 @@ constexpr const char* kBucket = QVPulishController::kUploadBucket;
 constexpr const char* kFormSecret = QVPulishController::kUploadFormSecret;
 constexpr double kTextHeight = 150;
 constexpr double kToolBarHeight = 44;
+constexpr double kTagsLeft = 50, kTagsRight = 12, kTagsTop = 12, kTagsLineHeight = 20;
 
 // Milliseconds already used in save keys, per user.
 std::map<int64_t, std::set<int64_t>>& usedKeyMillis() {
@@ -60,13 +62,22 @@ class QVPulishView : public ui::View {
   using ui::View::View;
   std::shared_ptr<ui::LayoutConstraint> gridHeight, bottom;
   std::weak_ptr<ui::View> text, grid, bar;
+  std::weak_ptr<ui::Label> tags;
 
   void layoutSubviews() override {
     ui::View::layoutSubviews();
     const ui::Rect b = bounds();
     if (auto t = text.lock()) t->setFrame({0, 0, b.width(), kTextHeight});
     if (auto g = grid.lock()) g->setFrame({0, kTextHeight, b.width(), gridHeight ? gridHeight->constant() : 0});
-    if (auto r = bar.lock()) r->setFrame({0, b.height() - (bottom ? bottom->constant() : 0) - kToolBarHeight, b.width(), kToolBarHeight});
+    // Many task tags wrap, and the bar grows upwards to show them all.
+    double barHeight = kToolBarHeight;
+    if (auto l = tags.lock()) {
+      const double w = b.width() - kTagsLeft - kTagsRight;
+      const double h = std::max(kTagsLineHeight, std::ceil(l->sizeThatFits({w, 1e9}).height));
+      l->setFrame({kTagsLeft, kTagsTop, w, h});
+      barHeight = std::max(kToolBarHeight, h + 2 * kTagsTop);
+    }
+    if (auto r = bar.lock()) r->setFrame({0, b.height() - (bottom ? bottom->constant() : 0) - barHeight, b.width(), barHeight});
   }
 };
 
@@ -106,8 +117,12 @@ BEXO_NIB(QVPulishController) {
   auto emoticon = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{12, 9, 26, 26}), "emoticonBtn");
   emoticon->setBackgroundImage(ui::Image::named("ic_details_expression"));
   bar->addSubview(emoticon);
-  auto tags = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{50, 12, W - 62, 20}), "userTaskInfolabel");
+  auto tags = ui::Nib::outlet(
+      std::make_shared<ui::Label>(ui::Rect{kTagsLeft, kTagsTop, W - kTagsLeft - kTagsRight, kTagsLineHeight}),
+      "userTaskInfolabel");
   tags->setFont(ui::Font::system(13));
+  tags->setNumberOfLines(0);
+  tags->setLineBreakMode(ui::LineBreakMode::WordWrap);
   tags->setTextColor(UIColorExtension::getColor("7c59c4"));
   bar->addSubview(tags);
   root->addSubview(bar);
@@ -115,6 +130,7 @@ BEXO_NIB(QVPulishController) {
   root->text = text;
   root->grid = grid;
   root->bar = bar;
+  root->tags = tags;
   root->gridHeight = std::make_shared<ui::LayoutConstraint>(0);
   root->bottom = std::make_shared<ui::LayoutConstraint>(0);
   root->gridHeight->setView(root);
@@ -197,6 +213,7 @@ void QVPulishController::setupdefault() {
       }));
   view()->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
   if (auto label = userTaskInfolabel.lock()) label->setText(tagText(*ti_));
+  view()->setNeedsLayout();
   applyGridHeight();
 }
 
@@ -249,8 +266,12 @@ void QVPulishController::setupPhotoPickerCollectionView() {
     flow->setItemSize({side, side});
     flow->setMinimumInteritemSpacing(10);
     flow->setMinimumLineSpacing(10);
+    // The add cell stands where the next photo will go, even alone on its row.
+    flow->setLineAlignment(ui::FlowLineAlignment::Leading);
   }
   grid->setContentInset({13, 17, 13, 17});
+  // Start inside the inset, so the first cell keeps its margin from the page's left edge.
+  grid->setContentOffset({-17, -13});
   grid->setDataSource(this);
   grid->setDelegate(this);
   grid->registerClass<QVPhotoPickerCell>(kCellID);

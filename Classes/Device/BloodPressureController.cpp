@@ -188,6 +188,8 @@ void BloodPressureController::press(const fnd::Json& reading) {
   }
   dict = {{"hv", fnd::textValue(reading, "high")}, {"lv", fnd::textValue(reading, "low")},
           {"hr", fnd::textValue(reading, "herad")}};
+  // The cuff's last pressure is no longer news: the big number becomes the reading's systolic.
+  if (sdk) sdk->setDataPro({{"Progress", dict["hv"]}});
   fnd::NotificationCenter::defaultCenter().post("RemoveCoverView");
   upLoadIndicatorWithDict(dict);
   if (!tableview) return;

@@ -33,14 +33,17 @@ BEXO_NIB(QVDisQuestionnairesCell) {
     auto icon = image({x0 + 28.6, 23.3, 22, 22}, side ? "rightImgView" : "leftImgView");
     const double tx = icon->frame().maxX() + 7.3;
     auto title = label({tx, 25.6, x0 + half - tx, 16}, 16, "333333", side ? "rightTitleLabel" : "leftTitleLabel");
-    auto desc = label({x0 + 29, title->frame().maxY() + 10, half - 29, 15}, 13.3, "999999",
+    const double descW = half - 29 - QVDiscoveryView::kDescRightMargin;
+    auto desc = label({x0 + 29, title->frame().maxY() + 10, descW, 15}, 13.3, "999999",
                       side ? "rightDescLabel" : "leftDescLabel");
     (side ? cell->rightImgView : cell->leftImgView) = icon;
     (side ? cell->rightTitleLabel : cell->leftTitleLabel) = title;
     (side ? cell->rightDescLabel : cell->leftDescLabel) = desc;
   }
-  auto bottomIcon = image({28.6, tileH + 12.2, 62.6, 15.6}, "bottomImgView");
-  const double bx = bottomIcon->frame().maxX() + 12.6;
+  // The third entry lines up with the two above it, as in the discovery header.
+  const double side = QVDiscoveryView::kEntryIconSide;
+  auto bottomIcon = image({28.6, tileH + (40 - side) / 2, side, side}, "bottomImgView");
+  const double bx = bottomIcon->frame().maxX() + 7.3;
   cell->bottomImgView = bottomIcon;
   cell->bottomLabel = label({bx, tileH + 12.5, W - bx, 15}, 14.6, "333333", "bottomLabel");
   return {cell};

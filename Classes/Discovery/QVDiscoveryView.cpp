@@ -1,5 +1,8 @@
 #include "QVDiscoveryView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "DietPlanVC.h"
@@ -181,21 +184,23 @@ void QVDiscoveryView::layoutSubviews() {
   place(testNameLabel, {nameX, 13, W - nameX, 14});
   y += 40;
 
-  const double half = W / 2, iconMaxX = 28.6 + 22, titleX = iconMaxX + 7.3;
+  const double half = W / 2, iconMaxX = 28.6 + kEntryIconSide, titleX = iconMaxX + 7.3;
   auto tileAt = [&](const std::weak_ptr<ui::View>& v, double x, const std::weak_ptr<ui::ImageView>& icon,
                     const std::weak_ptr<ui::Label>& title, const std::weak_ptr<ui::Label>& desc) {
     place(v, {x, y, half, 92.6});
-    place(icon, {28.6, 23.3, 22, 22});
+    place(icon, {28.6, 23.3, kEntryIconSide, kEntryIconSide});
     place(title, {titleX, 25.6, half - titleX, 16});
-    place(desc, {29, 25.6 + 16 + 10, half - 29, 15});
+    place(desc, {29, 25.6 + 16 + 10, half - 29 - kDescRightMargin, 15});
+    if (auto d = desc.lock()) fitDescription(*d);
   };
   tileAt(leftView, 0, leftIconImgView, leftTitleLabel, leftDescLabel);
   tileAt(rightView, half, rightIconImgView, rightTitleLabel, rightDescLabel);
   y += 92.6;
   place(testBottomView, {0, y, W, 40});
-  place(bottomIconImgView, {28.6, 12.2, 62.6, 15.6});
-  const double bottomX = 28.6 + 62.6 + 12.6;
-  place(bottomTitleLabel, {bottomX, 12.5, W - bottomX, 15});
+  // The third entry lines up with the two above it: its icon in their icons' column, its
+  // title in their titles'.
+  place(bottomIconImgView, {28.6, (40 - kEntryIconSide) / 2, kEntryIconSide, kEntryIconSide});
+  place(bottomTitleLabel, {titleX, 12.5, W - titleX, 15});
   y += 40;
   place(testBottomLineView, {0, y, W, 12});
 }
@@ -227,7 +232,17 @@ void QVDiscoveryView::showEntry(const std::shared_ptr<QVDisType>& e, const std::
   }
   if (auto l = title.lock()) l->setText(e ? e->n : "");
   if (desc)
-    if (auto l = desc->lock()) l->setText(e ? e->d : "");
+    if (auto l = desc->lock()) {
+      l->setText(e ? e->d : "");
+      fitDescription(*l);
+    }
+}
+
+void QVDiscoveryView::fitDescription(ui::Label& desc) {
+  desc.setNumberOfLines(2);
+  desc.setLineBreakMode(ui::LineBreakMode::TruncateTail);
+  const double fitted = desc.sizeThatFits({desc.width(), 1e9}).height;
+  desc.setHeight(std::max(15.0, std::ceil(fitted)));
 }
 
 void QVDiscoveryView::setTestArray(std::vector<std::shared_ptr<QVDisType>> entries) {

@@ -35,6 +35,12 @@ class QVDiscoveryView : public ui::View {
   static void showEntry(const std::shared_ptr<QVDisType>& entry, const std::weak_ptr<ui::ImageView>& icon,
                         const std::weak_ptr<ui::Label>& title, const std::weak_ptr<ui::Label>* desc);
 
+  // A tile's description: up to two lines, as high as its text takes, from its top edge, so a
+  // long one wraps instead of ending in "…". The tile keeps this margin on its right.
+  static constexpr double kDescRightMargin = 10;
+  static constexpr double kEntryIconSide = 22;
+  static void fitDescription(ui::Label& desc);
+
   void layoutSubviews() override;
 
   void moreBtnClick();

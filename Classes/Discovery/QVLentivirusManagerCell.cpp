@@ -3,6 +3,7 @@
 #include "BloodPressureController.h"
 #include "QVDisTreatmentServerCell.h"
 #include "QVDiscoveryModels.h"
+#include "QVDiscoveryView.h"
 #include "UIColorExtension.h"
 #include "UIViewExtension.h"
 #include "net/Config.h"
@@ -30,7 +31,8 @@ void addHalf(const std::shared_ptr<ui::View>& half, double w, const std::string&
   title->setFont(ui::Font::system(16));
   title->setTextColor(getColor("333333"));
   half->addSubview(title);
-  desc = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{29, title->frame().maxY() + 10, w - 29, 15}),
+  desc = ui::Nib::outlet(
+      std::make_shared<ui::Label>(ui::Rect{29, title->frame().maxY() + 10, w - 29 - QVDiscoveryView::kDescRightMargin, 15}),
                          prefix + "DescLabel");
   desc->setFont(ui::Font::system(13.3));
   desc->setTextColor(getColor("999999"));
@@ -40,7 +42,10 @@ void addHalf(const std::shared_ptr<ui::View>& half, double w, const std::string&
 void fill(const QVDisType& s, const std::shared_ptr<ui::ImageView>& icon, ui::Label* title, ui::Label* desc) {
   if (icon) net::setImageWithURL(icon, net::imageHost() + s.i, ui::Image::named("ic_circle_default avatar"));
   if (title) title->setText(s.n);
-  if (desc) desc->setText(s.d);
+  if (desc) {
+    desc->setText(s.d);
+    QVDiscoveryView::fitDescription(*desc);
+  }
 }
 
 }  // namespace

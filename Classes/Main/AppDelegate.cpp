@@ -8,6 +8,7 @@
 #include "QVMesInformationController.h"
 #include "QVNotificationJumpController.h"
 #include "QVTabBarController.h"
+#include "UIColorExtension.h"
 #include "foundation/Log.h"
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
@@ -89,6 +90,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const fnd::Json& launchOptions) 
   fnd::Clock::current().sleep(kLaunchHoldSeconds);
 
   window_ = std::make_shared<ui::Window>(ui::Application::screenBounds());
+  // Bar items, carets and checkmarks take the app's colour rather than the system's blue.
+  window_->setTintColor(UIColorExtension::getColor("7c59c4"));
 
   // A flag left by an earlier run (killed with a pushed page open) must not put a close button
   // on a page this run opens.

@@ -1,5 +1,6 @@
 #include "QVLineFlowLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +36,22 @@ ui::Point QVLineFlowLayout::targetContentOffsetForProposedContentOffset(ui::Poin
   }
   if (!found) return proposed;
   return {proposed.x + adjustment, proposed.y};
+}
+
+std::vector<ui::CollectionViewLayoutAttributes> QVLineFlowLayout::layoutAttributesForElementsInRect(const ui::Rect& rect) {
+  auto items = ui::FlowLayout::layoutAttributesForElementsInRect(rect);
+  ui::CollectionView* cv = collectionView();
+  if (!cv) return items;
+  const ui::Rect seen = cv->bounds();
+  for (auto& a : items) {
+    const double w = a.frame.width();
+    if (w <= 0) continue;
+    const double inside = std::min(a.frame.maxX(), seen.maxX()) - std::max(a.frame.minX(), seen.minX());
+    const double fraction = std::clamp(inside / w, 0.0, 1.0);
+    a.alpha = std::clamp((fraction - kWholeFraction) / (1 - kWholeFraction), 0.0, 1.0);
+    a.hidden = a.alpha <= 0;
+  }
+  return items;
 }
 
 bool QVLineFlowLayout::shouldInvalidateLayoutForBoundsChange(const ui::Rect& /*newBounds*/) { return true; }

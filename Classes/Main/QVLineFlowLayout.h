@@ -2,7 +2,8 @@
 // QVLineFlowLayout: the horizontal day strips of the task pages. One row of equal items that
 // scrolls sideways and always comes to rest with one item exactly in the middle of the strip;
 // the row is padded on both sides by half the strip's free width, so the first and the last
-// item can reach the middle too.
+// item can reach the middle too. Only whole items show: one the strip's edge cuts fades out
+// over the last tenth of its width, so no day is read from half a date.
 //
 //   auto layout = std::make_shared<QVLineFlowLayout>();
 //   layout->setItemSize({50, 100});
@@ -11,6 +12,10 @@
 
 class QVLineFlowLayout : public ui::FlowLayout {
  public:
+  // With less of its width than this inside the strip an item is hidden; above it, it fades in
+  // until it is whole.
+  static constexpr double kWholeFraction = 0.9;
+
   QVLineFlowLayout();
   ~QVLineFlowLayout() override;
 
@@ -20,6 +25,9 @@ class QVLineFlowLayout : public ui::FlowLayout {
   // line (among the items seen at that offset; the earlier one on a tie) sits on it. The
   // velocity plays no part; with no item in view the proposal stands.
   ui::Point targetContentOffsetForProposedContentOffset(ui::Point proposed, ui::Point velocity) override;
+  // The flow layout's items, each faded by how much of it the strip's edges cut off (hidden,
+  // and so not tappable, once gone).
+  std::vector<ui::CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(const ui::Rect& rect) override;
   // Every bounds change (scroll or resize) prepares the layout again.
   bool shouldInvalidateLayoutForBoundsChange(const ui::Rect& newBounds) override;
 };

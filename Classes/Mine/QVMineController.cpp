@@ -142,7 +142,14 @@ void QVMineController::setupDefault() {
 }
 
 void QVMineController::viewWillAppear(bool) {
-  if (auto nav = navigationController()) nav->navigationBar()->backgroundView()->setAlpha(0);
+  if (auto nav = navigationController()) {
+    auto bar = nav->navigationBar();
+    bar->backgroundView()->setAlpha(0);
+    // The title sits on the purple header picture, as the nickname does.
+    auto title = bar->titleTextAttributes();
+    title.color = ui::Color::white();
+    bar->setTitleTextAttributes(title);
+  }
 
   std::error_code error;
   if (std::filesystem::exists(avatarFile(), error)) {
@@ -167,7 +174,13 @@ void QVMineController::viewWillAppear(bool) {
 }
 
 void QVMineController::viewWillDisappear(bool) {
-  if (auto nav = navigationController()) nav->navigationBar()->backgroundView()->setAlpha(1);
+  if (auto nav = navigationController()) {
+    auto bar = nav->navigationBar();
+    bar->backgroundView()->setAlpha(1);
+    auto title = bar->titleTextAttributes();
+    title.color.reset();
+    bar->setTitleTextAttributes(title);
+  }
 }
 
 void QVMineController::editPersonalInfo() {

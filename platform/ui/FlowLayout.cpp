@@ -50,6 +50,12 @@ void FlowLayout::setScrollDirection(CollectionViewScrollDirection d) {
   changed();
 }
 
+void FlowLayout::setLineAlignment(FlowLineAlignment a) {
+  if (a == alignment_) return;
+  alignment_ = a;
+  changed();
+}
+
 void FlowLayout::prepareLayout() { dirty_ = true; }
 
 void FlowLayout::invalidateLayout() {
@@ -115,10 +121,12 @@ void FlowLayout::compute() {
       bool lastLine = j >= n;
       if (!firstLine) main += lineSp;
       double cross = crossLead, gap = interSp;
-      if (count == 1)
-        cross = crossLead + (avail - sum) / 2;
-      else if (!lastLine)
-        gap = (avail - sum) / (count - 1);
+      if (alignment_ == FlowLineAlignment::Justified) {
+        if (count == 1)
+          cross = crossLead + (avail - sum) / 2;
+        else if (!lastLine)
+          gap = (avail - sum) / (count - 1);
+      }
       for (int k = i; k < j; ++k) {
         Size z = sizes[std::size_t(k)];
         double m = main + (thickness - mainOf(z)) / 2;

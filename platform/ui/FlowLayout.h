@@ -8,7 +8,9 @@
 // minimumInteritemSpacing between them; lines are minimumLineSpacing apart. Within a line: a
 // single item is centred across the line; several items spread to fill it (equal gaps), except
 // on a section's last line, where they keep the minimum spacing from the leading edge. Items
-// thinner than their line are centred in it. An empty section takes no space.
+// thinner than their line are centred in it. An empty section takes no space. With
+// FlowLineAlignment::Leading every line is packed from the leading edge at the minimum spacing,
+// as a tag cloud or a grid that grows item by item reads.
 //
 // Sizes and spacings come from the collection view's delegate when it is a
 // CollectionViewDelegateFlowLayout and answers (sizeForItemAtIndexPath, insetForSectionAtIndex,
@@ -25,6 +27,7 @@
 namespace ui {
 
 enum class CollectionViewScrollDirection { Vertical, Horizontal };
+enum class FlowLineAlignment { Justified, Leading };
 
 class FlowLayout : public CollectionViewLayout {
  public:
@@ -41,6 +44,8 @@ class FlowLayout : public CollectionViewLayout {
   void setSectionInset(const EdgeInsets& e);
   CollectionViewScrollDirection scrollDirection() const { return direction_; }
   void setScrollDirection(CollectionViewScrollDirection d);
+  FlowLineAlignment lineAlignment() const { return alignment_; }
+  void setLineAlignment(FlowLineAlignment a);
 
   void prepareLayout() override;
   Size collectionViewContentSize() override;
@@ -61,6 +66,7 @@ class FlowLayout : public CollectionViewLayout {
   double interitemSpacing_ = 10;
   EdgeInsets sectionInset_;
   CollectionViewScrollDirection direction_ = CollectionViewScrollDirection::Vertical;
+  FlowLineAlignment alignment_ = FlowLineAlignment::Justified;
 
   bool dirty_ = true;
   std::vector<CollectionViewLayoutAttributes> items_;

@@ -33,6 +33,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -43,7 +44,7 @@ constexpr const char* kPraisePath = "/rest/3.0/message/praise/";
 constexpr const char* kMessagePath = "/rest/3.0/message/";
 constexpr const char* kShareTitle = "Quovia健康-健康圈";
 constexpr int kWechatWebPage = 4;
-constexpr double kHeaderHeight = 53, kToolbarHeight = 45, kTagsHeight = 25, kSide = 11;
+constexpr double kHeaderHeight = 53, kToolbarHeight = 45, kTagsGap = 5, kSide = 11;
 
 std::shared_ptr<ui::Button> toolButton(const ui::Rect& frame, const char* image, const char* name) {
   auto b = ui::Nib::outlet(std::make_shared<ui::Button>(frame), name);
@@ -100,8 +101,11 @@ BEXO_NIB(QVHealthCircleCell) {
   content->addSubview(grid);
 
   auto tags = ui::Nib::outlet(std::make_shared<RBAttributeLabel>(), "taskTipsLabel");
-  tags->setFrame({kSide, 0, W - 2 * kSide, 20});
-  tags->setFont(ui::Font::system(12));
+  tags->setFrame({kSide, 0, W - 2 * kSide, QVCircleMessage::kTagsLineHeight});
+  tags->setFont(ui::Font::system(QVCircleMessage::kTagsFontSize));
+  // Many tasks wrap onto further lines rather than end in "…"; the row grows with them.
+  tags->setNumberOfLines(0);
+  tags->setLineBreakMode(ui::LineBreakMode::WordWrap);
   tags->setTextColor(getColor("999999"));
   content->addSubview(tags);
 
@@ -223,9 +227,7 @@ void QVHealthCircleCell::setCircleMessage(std::shared_ptr<QVCircleMessage> messa
     grid->setCircleMessage(circleMessage);
     grid->reloadData();
   }
-  std::string tags;
-  if (m.ti.is_array())
-    for (const auto& info : m.ti) tags += "#" + fnd::textValue(info, "tn") + " - " + fnd::textValue(info, "tgd") + " ";
+  const std::string tags = m.tagsText();
   if (auto label = taskTipsLabel.lock()) {
     if (!tags.empty())
       label->configWithText(tags, {"#"});
@@ -243,12 +245,13 @@ void QVHealthCircleCell::layoutSubviews() {
   const bool hasPhotos = circleMessage && !circleMessage->i.empty();
   // From the bottom up, as the post's row height adds them: the bar, the tags, the grid, the text.
   const double barTop = h - kToolbarHeight;
-  const double tagsTop = barTop - (hasTags ? kTagsHeight : 0);
+  const double tagsH = hasTags ? circleMessage->tagsHeight() : 0;
+  const double tagsTop = barTop - (hasTags ? tagsH + kTagsGap : 0);
   const double gridTop = tagsTop - (hasPhotos ? gridH + 25 : 5);
   if (auto text = contentLabel.lock()) text->setFrame({kSide, kHeaderHeight, W - 2 * kSide, std::max(0.0, gridTop - 15 - kHeaderHeight)});
   if (auto grid = CollectionView.lock()) grid->setFrame({kSide, gridTop, gridW, gridH});
   if (auto tags = taskTipsLabel.lock()) {
-    tags->setFrame({kSide, tagsTop, W - 2 * kSide, 20});
+    tags->setFrame({kSide, tagsTop, W - 2 * kSide, std::max(tagsH, QVCircleMessage::kTagsLineHeight)});
     tags->setHidden(!hasTags);
   }
   for (const auto& b : {deletBtn.lock(), zanBtn.lock(), commentBtn.lock(), shareBtn.lock()})

@@ -1,10 +1,12 @@
 #include "QVCircleMessage.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "QVCircleRecord.h"
 #include "QVCircleTime.h"
 #include "QVRichText.h"
+#include "RBAttributeLabel.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
 
@@ -60,6 +62,30 @@ ui::Size QVCircleMessage::CollectionSize() const {
   return {columns * 90.0 + (columns - 1) * 10.0, rows * 90.0 + (rows - 1) * 10.0};
 }
 
+std::string QVCircleMessage::tagsText() const {
+  std::string tags;
+  if (ti.is_array())
+    for (const auto& info : ti) tags += "#" + fnd::textValue(info, "tn") + " - " + fnd::textValue(info, "tgd") + " ";
+  return tags;
+}
+
+double QVCircleMessage::tagsHeight() {
+  if (tagsHeight_) return *tagsHeight_;
+  const std::string tags = tagsText();
+  double h = 0;
+  if (!tags.empty()) {
+    // Measured as the cell's label lays them out, highlighted "#" included.
+    auto label = std::make_shared<RBAttributeLabel>();
+    label->setFont(ui::Font::system(kTagsFontSize));
+    label->setNumberOfLines(0);
+    label->configWithText(tags, {"#"});
+    const double width = ui::Application::screenSize().width - 22;
+    h = std::max(kTagsLineHeight, std::ceil(label->sizeThatFits({width, 1e9}).height));
+  }
+  tagsHeight_ = h;
+  return h;
+}
+
 double QVCircleMessage::cellHeight() {
   if (cellHeight_ != 0) return cellHeight_;
   double h = 53;
@@ -68,7 +94,7 @@ double QVCircleMessage::cellHeight() {
     h += ui::textSize(attributedText_, {width, 1e9}, ui::Font::system(13)).height + 15;
   }
   h += i.empty() ? 5 : CollectionSize().height + 25;
-  if (!ti.empty()) h += 25;
+  if (!ti.empty()) h += tagsHeight() + 5;
   h += 45;
   cellHeight_ = h;
   return h;

@@ -3,6 +3,7 @@
 // digits read back as a relative time text; the photo list, the photo grid's size and the row
 // height are derived here so that screens never compute them.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@
 
 class QVCircleMessage {
  public:
+  static constexpr double kTagsFontSize = 12;
+  static constexpr double kTagsLineHeight = 20;
+
   std::string pp;  // poster's portrait path
   std::string pn;  // poster's name
   int64_t pid = 0;  // poster's user id
@@ -48,6 +52,11 @@ class QVCircleMessage {
   // rows and columns of 90-point cells 10 apart, at most three across.
   ui::Size CollectionSize() const;
   void setCollectionSize(ui::Size) {}  // derived; a stored size is ignored
+  // The task tags as the post cell shows them: "#name - target " for each record of `ti`.
+  std::string tagsText() const;
+  // The tag lines' height at the cell's width, wrapped as the cell shows them (at least one
+  // 20-point line; 0 without tags). Measured on the first read, then kept.
+  double tagsHeight();
   // Measured on the first read while 0, then kept.
   double cellHeight();
   void setCellHeight(double h) { cellHeight_ = h; }
@@ -61,5 +70,6 @@ class QVCircleMessage {
   bool photosMade_ = false;
   std::vector<std::string> photoArray_;
   double cellHeight_ = 0;
+  std::optional<double> tagsHeight_;
   ui::AttributedString attributedText_;
 };

@@ -139,7 +139,11 @@ void QVSelectController::setupCollectionView() {
   if (!chips) return;
   chips->registerNib("selectCell", "QVSelecteCell");
   chips->setBackgroundColor(ui::Color::white());
-  if (auto layout = collectionViewLayout.lock()) layout->setMinimumLineSpacing(15);
+  if (auto layout = collectionViewLayout.lock()) {
+    layout->setMinimumLineSpacing(15);
+    // Chips of uneven widths read as a tag cloud: every row starts at the left.
+    layout->setLineAlignment(ui::FlowLineAlignment::Leading);
+  }
   chips->setAllowsMultipleSelection(true);
   chips->setDataSource(this);
   chips->setDelegate(this);

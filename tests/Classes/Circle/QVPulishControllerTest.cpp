@@ -117,7 +117,38 @@ TEST_F(QVPulishControllerTest, ShowsTheTitleTheTagsAndTheOpenersList) {
   EXPECT_EQ(compose->leftCount(), 9);
 }
 
-TEST_F(QVPulishControllerTest, GridHasAnAddCellUntilNinePhotosAndGrowsByRows) {
+TEST_F(QVPulishControllerTest, ManyTaskTagsWrapAndTheBarGrowsToShowThemAll) {
+  struct Case {
+    const char* name;
+    json ti;
+    bool wraps;
+  };
+  json many = json::array();
+  for (int i = 0; i < 5; ++i) many.push_back({{"tid", 1000 + i}, {"tn", "每日走路"}, {"tgid", i}, {"tgd", "每天8000步"}});
+  const Case cases[] = {{"OneTask", json::array({ti[0]}), false}, {"FiveTasks", many, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    compose = std::make_shared<QVPulishController>();
+    compose->setTi(c.ti);
+    compose->setSelectedPhotos(list);
+    nav->pushViewController(compose, false);
+    headless->settle();
+    auto tags = compose->userTaskInfolabel.lock();
+    ASSERT_TRUE(tags);
+    const ui::Rect frame = tags->frame();
+    EXPECT_GE(frame.height() + 0.5, ui::textSize(tags->text(), tags->font(), {frame.width(), 1e9}).height)
+        << "nothing cut";
+    EXPECT_EQ(frame.height() > 20, c.wraps);
+    // The bar holds the whole label and stays on the page's bottom edge.
+    auto bar = tags->superview();
+    EXPECT_GE(bar->height(), frame.maxY());
+    EXPECT_DOUBLE_EQ(bar->frame().maxY(), compose->view()->bounds().height());
+    nav->popViewController(false);
+    headless->settle();
+  }
+}
+
+TEST_F(QVPulishControllerTest, GridHasAnAddCellWhereTheNextPhotoGoesUntilNinePhotosAndGrowsByRows) {
   const double row = (W - 30) / 4;
   struct Case {
     std::size_t photos;
@@ -132,7 +163,19 @@ TEST_F(QVPulishControllerTest, GridHasAnAddCellUntilNinePhotosAndGrowsByRows) {
     auto grid = compose->photosCollectionView.lock();
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->numberOfItemsInSection(0), c.items);
-    EXPECT_EQ(grid->viewWithIdentifier("addPhotoCell") != nullptr, c.photos < 9);
+    auto add = grid->viewWithIdentifier("addPhotoCell");
+    EXPECT_EQ(add != nullptr, c.photos < 9);
+    // The add cell stands where the next photo will go: rows of four from the left.
+    if (add) {
+      EXPECT_EQ(add->frame().origin, (ui::Point{double(c.photos % 4) * row, double(c.photos / 4) * row}));
+      // On screen, inside the grid's inset of 17 on the left and 13 on top.
+      const ui::Point gridOrigin = grid->superview()->convertToScreen(grid->frame().origin);
+      const ui::Point shown = add->convertToScreen({0, 0});
+      EXPECT_DOUBLE_EQ(shown.x - gridOrigin.x, 17 + double(c.photos % 4) * row);
+      if (c.photos < 4) {
+        EXPECT_DOUBLE_EQ(shown.y - gridOrigin.y, 13);
+      }
+    }
     EXPECT_DOUBLE_EQ(compose->collectionViewHeight->constant(), c.height);
     nav->popViewController(false);
     headless->settle();

@@ -1,12 +1,14 @@
 #include "AppFrameTestSupport.h"
 #include "QVLaunchController.h"
 #include "QVLoginController.h"
+#include "QVRemindListController.h"
 #include "QVTabBarController.h"
 #include "foundation/FileUtil.h"
 #include "host/Headless.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "widgets/NetworkActivityIndicator.h"
+#include "net/HTTPManager.h"
 #include "net/URLCache.h"
 #include "services/Device.h"
 #include "services/LocalNotifications.h"
@@ -236,6 +238,38 @@ TEST_F(AppFrameTest, IncomingUrlsGoToTheShareLayerFirst) {
       delegate->openURL(std::string(AppDelegate::kWechatAppId) + "://oauth?errCode=-2", "com.tencent.xin", nullptr));
   runFor(0.1);
   EXPECT_EQ(code, svc::ShareCode::Cancelled);
+}
+
+TEST_F(AppFrameTest, ABarButtonsTitleTakesTheAppsColour) {
+  ranBefore(AppDelegate::bundleShortVersionString());
+  signIn();
+  // The list loads without a message dimming the screen.
+  server.on("GET", "/rest/3.0/task/user/remind/", nlohmann::json{{"status", 0}, {"msg", ""}, {"result", nlohmann::json::array()}});
+  launch();
+  auto frame = std::dynamic_pointer_cast<QVTabBarController>(root());
+  ASSERT_TRUE(frame);
+  auto nav = std::dynamic_pointer_cast<ui::NavigationController>(frame->selectedViewController());
+  ASSERT_TRUE(nav);
+  nav->pushViewController(std::make_shared<QVRemindListController>(), false);
+  host::Headless screen;
+  runUntil([] { return net::networkActivityCount() == 0; }, 10);
+  runFor(2);
+  screen.settle();
+  const ui::View* add = screen.findText("添加提醒");
+  ASSERT_TRUE(add);
+  const auto shot = screen.renderScreen();
+  const double scale = shot->width() / ui::Application::screenSize().width;
+  const ui::Point o = add->convertToScreen({0, 0});
+  int accent = 0, blue = 0;
+  for (int y = int(o.y * scale); y < int((o.y + add->height()) * scale); ++y)
+    for (int x = int(o.x * scale); x < int((o.x + add->width()) * scale); ++x) {
+      const gfx::Pixel p = shot->pixel(x, y);
+      // Strokes of #7c59c4 against the system's #007aff.
+      accent += p.r > 100 && p.r < 150 && p.g > 70 && p.g < 110 && p.b > 180;
+      blue += p.r < 60 && p.g > 90 && p.b > 200;
+    }
+  EXPECT_GT(accent, 20);
+  EXPECT_EQ(blue, 0);
 }
 
 }  // namespace

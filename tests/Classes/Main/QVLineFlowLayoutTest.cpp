@@ -134,4 +134,38 @@ TEST_F(QVLineFlowLayoutTest, AFlingComesToRestWithAnItemCentred) {
   EXPECT_EQ(frameOf(item).midX(), x + 375 / 2.0);
 }
 
+// A day the strip's edge cuts shows no half date: strips of the sport page (335 wide) and of
+// the panels (375 wide), at rest with an item centred, show only whole items; one sliding in
+// fades in over the last tenth of its width and cannot be tapped while it is hidden.
+TEST_F(QVLineFlowLayoutTest, OnlyWholeItemsShowAndAnItemTheEdgeCutsFadesOut) {
+  struct Case {
+    const char* name;
+    double width, offset;
+    std::vector<double> alphas;  // items 0 to 8
+  };
+  const std::vector<Case> cases = {
+      // 375 wide at rest on item 4 (offset 200): items 0 and 8 stand 12.5 points outside.
+      {"PanelAtRest", 375, 200, {0, 1, 1, 1, 1, 1, 1, 1, 0}},
+      // 335 wide at rest on item 4: items 1 and 7 stand 7.5 points outside.
+      {"SportPageAtRest", 335, 200, {0, 0, 1, 1, 1, 1, 1, 0, 0}},
+      // On the way to item 5: item 1 has lost 2.5 of its 50 points, halfway faded.
+      {"SlidingOut", 375, 215, {0, 0.5, 1, 1, 1, 1, 1, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeStrip(9, c.width);
+    strip->setContentOffset({c.offset, 0});
+    strip->layoutIfNeeded();
+    std::vector<double> alphas(9, -1);
+    for (const auto& a : layout->layoutAttributesForElementsInRect(strip->bounds())) {
+      alphas[std::size_t(a.indexPath.item())] = a.alpha;
+      EXPECT_EQ(a.hidden, a.alpha == 0) << a.indexPath.item();
+    }
+    for (std::size_t i = 0; i < alphas.size(); ++i) {
+      if (alphas[i] < 0) alphas[i] = 0;  // not in view at all
+      EXPECT_NEAR(alphas[i], c.alphas[i], 1e-9) << i;
+    }
+  }
+}
+
 }  // namespace

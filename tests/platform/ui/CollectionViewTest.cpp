@@ -148,6 +148,27 @@ TEST_F(CollectionViewTest, VerticalFlowFillsRowsAndSpreadsAllButTheLast) {
   EXPECT_EQ(s.cv->cellForItemAtIndexPath(IndexPath::forItem(4, 0))->frame(), (Rect{120, 70, 100, 50}));
 }
 
+TEST_F(CollectionViewTest, LeadingLinesArePackedFromTheLeftAtTheMinimumSpacing) {
+  struct Case {
+    const char* name;
+    int count;
+    std::vector<Rect> frames;
+  };
+  // 355 points wide with three 100-point items a row; nothing spreads, nothing is centred.
+  const Case cases[] = {
+      {"ALoneItem", 1, {{10, 10, 100, 50}}},
+      {"AFullRowThenALoneItem", 4, {{10, 10, 100, 50}, {120, 10, 100, 50}, {230, 10, 100, 50}, {10, 70, 100, 50}}},
+      {"TwoRows", 5, {{10, 10, 100, 50}, {120, 10, 100, 50}, {230, 10, 100, 50}, {10, 70, 100, 50}, {120, 70, 100, 50}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto layout = flow({100, 50}, 10, 10, {10, 10, 10, 10});
+    layout->setLineAlignment(FlowLineAlignment::Leading);
+    Stage s({0, 0, 375, 667}, layout, std::make_shared<Items>(std::vector<int>{c.count}));
+    for (std::size_t i = 0; i < c.frames.size(); ++i) EXPECT_EQ(s.frameOf(int(i)), c.frames[i]) << i;
+  }
+}
+
 TEST_F(CollectionViewTest, TheDelegateSizesItemsAndSections) {
   auto items = std::make_shared<Items>(std::vector<int>{3});
   items->sizes[IndexPath::forItem(0, 0)] = {100, 40};

@@ -6,6 +6,7 @@
 #include "QVPerfectInfoController.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/AlertController.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -31,6 +32,42 @@ TEST(CircleCounterTitle, CountsShowInBracketsThenInTenThousands) {
                                          {123456, "12.3万"}})
     EXPECT_EQ(QVHealthCircleCell::counterTitle(c.count, "赞"), c.title) << c.count;
   EXPECT_EQ(QVHealthCircleCell::counterTitle(0, "评论"), "评论");
+}
+
+// However many tasks a post carries, its tag lines show whole: they wrap and the row grows by
+// the extra lines.
+using PostCellTagsTest = UiTest;
+
+TEST_F(PostCellTagsTest, ManyTaskTagsWrapAndTheRowGrowsWithThem) {
+  struct Case {
+    const char* name;
+    int tasks;
+    bool wraps;
+  };
+  const Case cases[] = {{"OneTask", 1, false}, {"SixTasks", 6, true}};
+  const double W = ui::Application::screenSize().width;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json ti = nlohmann::json::array();
+    for (int i = 0; i < c.tasks; ++i) ti.push_back({{"tid", 3000 + i}, {"tn", "走路"}, {"tgid", i}, {"tgd", "每天8000步"}});
+    auto post = QVCircleMessage::fromJson({{"m", ""}, {"i", ""}, {"ti", ti}});
+    const double tags = post->tagsHeight();
+    EXPECT_EQ(tags > 20, c.wraps);
+    EXPECT_DOUBLE_EQ(post->cellHeight(), 53 + 5 + tags + 5 + 45) << "one line adds 25, as before";
+
+    auto cell = QVHealthCircleCell::healthCircleCell();
+    ASSERT_TRUE(cell);
+    cell->setFrame({0, 0, W, post->cellHeight()});
+    cell->setCircleMessage(post);
+    cell->layoutIfNeeded();
+    auto label = cell->taskTipsLabel.lock();
+    ASSERT_TRUE(label);
+    const ui::Rect frame = label->frame();
+    ASSERT_TRUE(label->attributedText());
+    EXPECT_GE(frame.height() + 0.5, ui::textSize(*label->attributedText(), {frame.width(), 1e9}, label->font()).height);
+    EXPECT_EQ(label->numberOfLines(), 0) << "no line is cut with \"…\"";
+    EXPECT_LE(frame.maxY(), cell->zanBtn.lock()->frame().minY()) << "above the bar";
+  }
 }
 
 class PostCellTest : public FeedTest {

@@ -161,6 +161,7 @@ TEST_F(BloodPressureTest, MeasurementAgainstTheSimulatedMeter) {
   runFor(0.2);
   EXPECT_EQ(shownReading(), (std::vector<std::string>{"137", "86", "73"}));
   EXPECT_TRUE(measuringCell()->coverView.lock()->isHidden());
+  EXPECT_EQ(measuringCell()->processLabel.lock()->text(), "137") << "not the cuff's last pressure";
   auto bars = barCell();
   ASSERT_TRUE(bars);
   ASSERT_EQ(bars->bloodArray.size(), 2u);

@@ -42,7 +42,7 @@ TEST_F(QVDiscoveryViewTest, PlacesItsAreasAsLaidOutForTheScreenWidth) {
       {h->seperateView, {0, 210.6, 375, 12}},      {h->testTopView, {0, 222.6, 375, 40}},
       {h->leftView, {0, 262.6, 187.5, 92.6}},      {h->rightView, {187.5, 262.6, 187.5, 92.6}},
       {h->testBottomView, {0, 355.2, 375, 40}},    {h->testBottomLineView, {0, 395.2, 375, 12}},
-      {h->firstImgView, {10, 13, 66.6, 59.3}},     {h->bottomIconImgView, {28.6, 12.2, 62.6, 15.6}},
+      {h->firstImgView, {10, 13, 66.6, 59.3}},     {h->bottomIconImgView, {28.6, 9, 22, 22}},
   };
   for (const auto& c : cases) {
     auto v = c.view.lock();
@@ -52,6 +52,41 @@ TEST_F(QVDiscoveryViewTest, PlacesItsAreasAsLaidOutForTheScreenWidth) {
     EXPECT_NEAR(f.y(), c.frame.y(), 1e-9) << v->identifier();
     EXPECT_NEAR(f.width(), c.frame.width(), 1e-9) << v->identifier();
     EXPECT_NEAR(f.height(), c.frame.height(), 1e-9) << v->identifier();
+  }
+}
+
+// The third entry's icon and title stand in the columns of the two entries above it, and a
+// description too long for one line wraps onto a second instead of ending in "…".
+TEST_F(QVDiscoveryViewTest, EntriesLineUpAndALongDescriptionShowsWhole) {
+  const std::string longText = "蓝牙血压计，随时掌握血压";
+  json world = dw::standardWorld(server.baseUrl());
+  world["result"]["questionnaires"][0]["d"] = longText;
+  open(world);
+  auto h = header();
+  ASSERT_TRUE(h);
+  h->layoutIfNeeded();
+  auto screenX = [](const std::weak_ptr<auto>& v) { return v.lock()->convertToScreen({0, 0}).x; };
+  EXPECT_DOUBLE_EQ(screenX(h->bottomIconImgView), screenX(h->leftIconImgView));
+  EXPECT_DOUBLE_EQ(screenX(h->bottomTitleLabel), screenX(h->leftTitleLabel));
+
+  struct Case {
+    const char* name;
+    std::weak_ptr<ui::Label> desc;
+    std::string text;
+    bool wraps;
+  };
+  const Case cases[] = {{"Long", h->leftDescLabel, longText, true}, {"Short", h->rightDescLabel, "体质测评说明", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto desc = c.desc.lock();
+    ASSERT_TRUE(desc);
+    EXPECT_EQ(desc->text(), c.text);
+    const ui::Rect f = desc->frame();
+    const double needed = ui::textSize(c.text, desc->font(), {f.width(), 1e9}).height;
+    EXPECT_GE(f.height() + 0.5, needed) << "nothing cut";
+    EXPECT_EQ(needed > 20, c.wraps);
+    EXPECT_LE(f.maxX(), desc->superview()->bounds().width() - QVDiscoveryView::kDescRightMargin);
+    EXPECT_LE(f.maxY(), desc->superview()->bounds().height()) << "inside its tile";
   }
 }
 

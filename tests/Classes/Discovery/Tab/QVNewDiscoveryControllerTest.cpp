@@ -110,6 +110,23 @@ TEST_F(QVNewDiscoveryControllerTest, TilesShareTheRowWidthOfTheListLastGiven) {
   }
 }
 
+TEST_F(QVNewDiscoveryControllerTest, ATwoServiceRowWrapsALongDescriptionInsideItsHalf) {
+  const std::string longText = "蓝牙血压计，随时掌握血压";
+  open(dw::found(json::array(), json::array(),
+                 json::array({dw::group("二", json::array({dw::service("血压管理", "37_blood_pressure", "", longText),
+                                                           dw::service("睡眠报告", "http://x/1")}))})));
+  auto cell = std::dynamic_pointer_cast<QVLentivirusManagerCell>(table()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(cell);
+  cell->layoutIfNeeded();
+  auto desc = cell->leftDescLabel.lock();
+  ASSERT_TRUE(desc);
+  EXPECT_EQ(desc->text(), longText);
+  const ui::Rect f = desc->frame();
+  EXPECT_GE(f.height() + 0.5, ui::textSize(longText, desc->font(), {f.width(), 1e9}).height) << "nothing cut";
+  EXPECT_LE(f.maxX(), cell->leftView.lock()->bounds().width() - QVDiscoveryView::kDescRightMargin);
+  EXPECT_LE(f.maxY(), cell->leftView.lock()->bounds().height());
+}
+
 TEST_F(QVNewDiscoveryControllerTest, TwoServiceRowLeftHalfAlwaysOpensBloodPressure) {
   open(dw::found(json::array(), json::array(),
                  json::array({dw::group("二", json::array({dw::service("网页", server.baseUrl() + "/page/a"),

@@ -31,6 +31,7 @@
 #include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
+#include "ui/Application.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
@@ -89,6 +90,26 @@ class QVMineControllerTest : public ScreenTestHost {
     settleScreens();
   }
   double barAlpha() { return nav->navigationBar()->backgroundView()->alpha(); }
+  // Whether the bar's title area holds near-white and near-black strokes, as painted.
+  struct Ink {
+    bool white = false, black = false;
+  };
+  Ink titleInk() {
+    const auto bar = nav->navigationBar();
+    const ui::Rect t = bar->titleRect();
+    const ui::Point o = bar->convertToScreen(t.origin);
+    const auto shot = headless->renderScreen();
+    const double scale = shot->width() / ui::Application::screenSize().width;
+    Ink ink;
+    for (int y = int(o.y * scale); y < int((o.y + t.height()) * scale); ++y)
+      for (int x = int(o.x * scale); x < int((o.x + t.width()) * scale); ++x) {
+        const gfx::Pixel p = shot->pixel(x, y);
+        ink.white |= p.r > 235 && p.g > 235 && p.b > 235;
+        ink.black |= p.r < 60 && p.g < 60 && p.b < 60;
+      }
+    return ink;
+  }
+
 
   std::shared_ptr<QVMineController> mine;
 };
@@ -315,15 +336,25 @@ TEST_F(QVMineControllerTest, PullingPastTheHeaderStretchesItAndASmallerPullKeeps
   }
 }
 
-TEST_F(QVMineControllerTest, TheBarIsSeeThroughOnlyWhileTheTabShows) {
+TEST_F(QVMineControllerTest, TheBarIsSeeThroughWithAWhiteTitleOnlyWhileTheTabShows) {
+  const auto whiteOnHeader = [&] {
+    EXPECT_EQ(barAlpha(), 0);
+    const Ink ink = titleInk();
+    EXPECT_TRUE(ink.white);
+    EXPECT_FALSE(ink.black);
+  };
+  const auto blackOnBar = [&] {
+    EXPECT_EQ(barAlpha(), 1);
+    EXPECT_TRUE(titleInk().black);
+  };
   openMine();
-  EXPECT_EQ(barAlpha(), 0);
+  whiteOnHeader();
   tapRow(1, 2);
-  EXPECT_EQ(barAlpha(), 1);
+  blackOnBar();
   back();
-  EXPECT_EQ(barAlpha(), 0);
+  whiteOnHeader();
   tapRow(1, 1);
-  EXPECT_EQ(barAlpha(), 1);
+  blackOnBar();
 }
 
 TEST_F(QVMineControllerTest, TheAvatarFilePrevailsOverThePortraitAndAFailedPortraitKeepsThePlaceholder) {

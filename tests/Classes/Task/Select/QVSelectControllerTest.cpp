@@ -90,6 +90,28 @@ TEST_F(QVSelectControllerTest, ChipsComeFromTheLabelReplyAndChoosingOneWakesTheS
   EXPECT_EQ(server.count("GET", kSuggestionPath), 0u);
 }
 
+TEST_F(QVSelectControllerTest, EveryRowOfChipsIsPackedFromTheLeft) {
+  Json list = Json::array();
+  const char* names[] = {"运动", "饮食健康", "早睡早起不熬夜", "护眼", "控制零食", "多吃水果蔬菜", "颈椎保健", "减肥", "戒烟限酒"};
+  for (int i = 0; i < 9; ++i) list.push_back({{"lid", i + 1}, {"lname", names[i]}});
+  picker->habitArray = fnd::mapArray<QVHabitLabel>(list);
+  auto chips = picker->collectionView.lock();
+  chips->reloadData();
+  chips->layoutIfNeeded();
+  std::map<double, std::vector<ui::Rect>> rowsByTop;
+  for (int i = 0; i < 9; ++i) {
+    auto cell = chip(i);
+    ASSERT_TRUE(cell) << i;
+    rowsByTop[cell->frame().y()].push_back(cell->frame());
+  }
+  ASSERT_GE(rowsByTop.size(), 2u) << "the chips need more than one row";
+  for (const auto& [top, row] : rowsByTop) {
+    SCOPED_TRACE(top);
+    EXPECT_EQ(row.front().x(), 15);
+    for (std::size_t k = 1; k < row.size(); ++k) EXPECT_DOUBLE_EQ(row[k].x() - row[k - 1].maxX(), 10) << k;
+  }
+}
+
 TEST_F(QVSelectControllerTest, ChosenChipsAreSentInTheOrderChosen) {
   tapChips({"饮食健康", "运动", "早睡早起不熬夜", "饮食健康"});
   openCover();

@@ -102,7 +102,7 @@ TEST_F(DietPlanVCTest, AConstitutionShowsTheResultLineAndAsksForTheFourScenes) {
   EXPECT_EQ(page->fourJsonDict, sceneDocument("scene3"));
 }
 
-TEST_F(DietPlanVCTest, GridHasFourTilesInTwoColumns) {
+TEST_F(DietPlanVCTest, GridHasFourSquareTilesInTwoColumnsThatFillIt) {
   open();
   EXPECT_EQ(page->DietCollectionviewHeight.lock()->constant(), 365);
   auto grid = page->dietCollectionView.lock();
@@ -118,9 +118,13 @@ TEST_F(DietPlanVCTest, GridHasFourTilesInTwoColumns) {
     EXPECT_EQ(cell->dietImage.lock()->image(), ui::Image::named(images[i]));
     EXPECT_TRUE(cell->dietImage.lock()->image()) << "the tile's picture is in the bundle";
     EXPECT_DOUBLE_EQ(cell->frame().width(), w * 0.5 - 0.5);
-    EXPECT_DOUBLE_EQ(cell->frame().height(), w * 0.5 - 10);
+    EXPECT_DOUBLE_EQ(cell->frame().height(), w * 0.5 - 0.5) << "square";
     EXPECT_EQ(cell->frame().x() > 0, i % 2 == 1);
     EXPECT_EQ(cell->frame().y() > 0, i >= 2);
+    // The second row ends where the grid does: no band of the page beneath the tiles.
+    if (i >= 2) {
+      EXPECT_DOUBLE_EQ(cell->frame().maxY(), grid->bounds().height());
+    }
   }
 }
 
