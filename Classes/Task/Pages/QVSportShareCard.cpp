@@ -1,5 +1,6 @@
 #include "QVSportShareCard.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,18 @@
 namespace {
 
 constexpr double kDrawAll = std::numeric_limits<double>::infinity();
+
+// Room kept around the figures in the snapshot, and between the card's parts.
+constexpr double kSnapshotMargin = 8;
+constexpr double kCardGap = 10;
+
+ui::Rect figuresArea(ui::View& pageView, const std::vector<std::weak_ptr<ui::View>>& figures) {
+  ui::Rect area;
+  for (const auto& weak : figures)
+    if (auto v = weak.lock(); v && !v->isHidden()) area = area.unionWith(v->convertRectTo(v->bounds(), &pageView));
+  if (area.isEmpty()) return pageView.bounds();
+  return area.insetBy(-kSnapshotMargin, -kSnapshotMargin).intersection(pageView.bounds());
+}
 
 const char* const kShareButtonImages[4] = {"ic_task_share_quovia.png", "ic_task_share_weixin.png",
                                            "ic_task_share_qq.png", "ic_task_share_circle.png"};
@@ -50,12 +63,12 @@ void QVSportShareCard::ShareBtnClick() {
   const ui::Size screen = ui::Application::screenSize();
   const double W = screen.width, H = screen.height;
 
-  // Only the square with the ring is kept; the rest of the picture is transparent.
   const auto& pageView = page->view();
   pageView->layoutIfNeeded();
+  snapshotArea_ = figuresArea(*pageView, info_.figures);
   ui::ImagePtr snapshot =
-      ui::Image::render(pageView->bounds().size, ui::Application::screenScale(), [&](gfx::Painter& p) {
-        p.clipRect({70, 200, 240, 240});
+      ui::Image::render(snapshotArea_.size, ui::Application::screenScale(), [&](gfx::Painter& p) {
+        p.translate(-snapshotArea_.x(), -snapshotArea_.y());
         pageView->renderLocal(p, kDrawAll);
       });
 
@@ -97,11 +110,6 @@ void QVSportShareCard::ShareBtnClick() {
   question->setText(questionText(info_.taskID));
   bgimageView_->addSubview(question);
 
-  auto shot = std::make_shared<ui::ImageView>(ui::Rect{(cardW - 300) * 0.5, 0, 290, 450});
-  shot->setIdentifier("shareSnapshot");
-  shot->setImage(snapshot);
-  bgimageView_->addSubview(shot);
-
   auto target = std::make_shared<ui::Label>(ui::Rect{cardW * 0.5 - 60, 80, 120, 30});
   target->setIdentifier("shareTargetLabel");
   target->setTextColor(ui::Color::white());
@@ -109,6 +117,23 @@ void QVSportShareCard::ShareBtnClick() {
   target->setTextAlignment(ui::TextAlignment::Center);
   target->setFont(ui::Font::system(20));
   target->setCornerRadius(15);
+  // The headline shows whole: the label grows with its text (within the card).
+  const double targetW =
+      std::min(cardW - 2 * kCardGap, std::max(120.0, target->sizeThatFits({cardW, 30}).width + 30));
+  target->setFrame({(cardW - targetW) * 0.5, 80, targetW, 30});
+
+  // Between the headline and the question, at the snapshot's own proportions.
+  const double top = target->frame().maxY() + kCardGap;
+  const double room = std::max(0.0, question->frame().y() - kCardGap - top);
+  const double aspect = snapshotArea_.height() / std::max(1.0, snapshotArea_.width());
+  double shotW = std::min(300.0, cardW - 2 * kCardGap);
+  if (shotW * aspect > room) shotW = room / std::max(aspect, 1e-6);
+  auto shot = std::make_shared<ui::ImageView>(ui::Rect{(cardW - shotW) * 0.5, top, shotW, shotW * aspect});
+  shot->setIdentifier("shareSnapshot");
+  shot->setImage(snapshot);
+  shot->setCornerRadius(10);
+  shot->setClipsToBounds(true);
+  bgimageView_->addSubview(shot);
   bgimageView_->addSubview(target);
 
   SharecoverView_->addSubview(bgimageView_);

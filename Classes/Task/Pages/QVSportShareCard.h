@@ -1,7 +1,8 @@
 #pragma once
-// QVSportShareCard: the sport page's share card and circle button. The card shows a square
-// snapshot of the page with the task's question and target over four share targets: the task's
-// circle (through the profile gate), WeChat chat, QQ and WeChat moments.
+// QVSportShareCard: the sport page's share card and circle button. The card shows a snapshot of
+// the page's ring and today's figures (whole, wherever the page lays them out) under the task's
+// target, with the task's question over four share targets: the task's circle (through the
+// profile gate), WeChat chat, QQ and WeChat moments.
 //
 //   shareCard_ = std::make_shared<QVSportShareCard>(weakPage, info);
 //   shareCard_->ShareBtnClick();            // the share button
@@ -28,6 +29,9 @@ class QVSportShareCard : public std::enable_shared_from_this<QVSportShareCard> {
     int64_t circleID = 0;        // limitSnacksCircleID
     // The array holding the task-info record {"tid", "tn", "tgid", "tgd"}.
     std::shared_ptr<const fnd::Json> limitSnacksArrayM;
+    // The page's ring and figure labels; the snapshot is the part of the page that holds them
+    // (the whole page when none is given).
+    std::vector<std::weak_ptr<ui::View>> figures;
   };
 
   QVSportShareCard(std::weak_ptr<ui::ViewController> page, TaskInfo info);
@@ -51,6 +55,8 @@ class QVSportShareCard : public std::enable_shared_from_this<QVSportShareCard> {
   const std::shared_ptr<ui::View>& SharecoverView() const { return SharecoverView_; }
   const std::shared_ptr<ui::ImageView>& bgimageView() const { return bgimageView_; }
   const std::vector<ui::ImagePtr>& limitSnacksSelectedPhotos() const { return limitSnacksSelectedPhotos_; }
+  // The part of the page's view (in its coordinates) the last snapshot shows.
+  ui::Rect snapshotArea() const { return snapshotArea_; }
 
  private:
   std::weak_ptr<ui::ViewController> page_;
@@ -58,4 +64,5 @@ class QVSportShareCard : public std::enable_shared_from_this<QVSportShareCard> {
   std::shared_ptr<ui::View> SharecoverView_;
   std::shared_ptr<ui::ImageView> bgimageView_;
   std::vector<ui::ImagePtr> limitSnacksSelectedPhotos_;
+  ui::Rect snapshotArea_;
 };

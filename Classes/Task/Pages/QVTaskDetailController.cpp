@@ -690,6 +690,7 @@ void QVTaskDetailController::ShareBtnClick() {
   info.targetDescStr = targetDescStr;
   info.circleID = limitSnacksCircleID;
   info.limitSnacksArrayM = std::make_shared<const fnd::Json>(limitSnacksArrayM);
+  info.figures = {stepCircleView, stepsStr, kmL, calL};
   shareCard = std::make_shared<QVSportShareCard>(sharedAs<QVTaskDetailController>(), info);
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
   shareCard->onShared = [weakSelf] {

@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
 #include "PanelHostScreen.h"
 
 #include "QVLimitSnacksView.h"
@@ -146,6 +151,56 @@ TEST_F(LimitSnacksTest, PlusTenIsDrawnOnTheCards) {
     const double x = measure.width * c.fx, y = measure.height * c.fy;
     EXPECT_TRUE(differsIn(x, y, 40, 26));
     EXPECT_FALSE(differsIn(0, 0, base->size().width, y - 2));
+  }
+}
+
+// A card is a whole picture: a headline, the reward's name beside "+10" and a line to read, not
+// flat colour around the badge.
+TEST_F(LimitSnacksTest, EveryCardCarriesItsWords) {
+  struct Card {
+    const char* name;
+    ui::ImagePtr image;
+    double badgeX, badgeY;  // where "+10" goes, in points
+  };
+  const ui::Size third = ui::Image::named("bg_snacks_thirdparty")->size();
+  const ui::Size cover = ui::Image::named("bg_snacks_share")->size();
+  const Card cards[] = {
+      {"cover", QVLimitSnacksView::coverCard(), cover.width * 0.39, cover.height * 0.475},
+      {"WeChat and QQ", QVLimitSnacksView::thirdPartyCard(), third.width * 0.39, third.height * 0.475},
+      {"circle", QVLimitSnacksView::circleCard(), third.width * 0.42, third.height * 0.51},
+  };
+  // The share of a rect's pixels that stand out from its most common colour: letters.
+  auto ink = [](const ui::Image& image, ui::Rect r) {
+    const auto& b = *image.bitmap();
+    const double s = image.scale();
+    std::map<std::uint32_t, int> counts;
+    std::vector<gfx::Pixel> pixels;
+    for (int y = int(r.y() * s); y < int(r.maxY() * s); ++y)
+      for (int x = int(r.x() * s); x < int(r.maxX() * s); ++x) {
+        gfx::Pixel p = b.pixel(x, y);
+        pixels.push_back(p);
+        ++counts[std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | p.b];
+      }
+    auto common = std::max_element(counts.begin(), counts.end(),
+                                   [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    int off = 0;
+    for (const gfx::Pixel& p : pixels) {
+      int d = std::abs(int(p.r) - int(common >> 16)) + std::abs(int(p.g) - int(common >> 8 & 0xff)) +
+              std::abs(int(p.b) - int(common & 0xff));
+      if (d > 60) ++off;
+    }
+    return pixels.empty() ? 0.0 : double(off) / double(pixels.size());
+  };
+  for (const Card& c : cards) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.image);
+    const ui::Size size = c.image->size();
+    const ui::Rect headline{size.width * 0.15, size.height * 0.06, size.width * 0.7, size.height * 0.14};
+    const ui::Rect reward{c.badgeX + 45, c.badgeY, 55, 24};
+    const ui::Rect lines{size.width * 0.25, size.height * 0.58, size.width * 0.5, size.height * 0.12};
+    EXPECT_GT(ink(*c.image, headline), 0.03);
+    EXPECT_GT(ink(*c.image, reward), 0.03);
+    EXPECT_GT(ink(*c.image, lines), 0.03);
   }
 }
 

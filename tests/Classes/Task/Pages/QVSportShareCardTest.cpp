@@ -25,11 +25,12 @@ class QVSportShareCardTest : public RemindScreenTest {
     RemindScreenTest::SetUp();
     auto tag = std::make_shared<nlohmann::json>(
         nlohmann::json::array({{{"tid", 3000}, {"tn", "每天走路"}, {"tgid", 300001}, {"tgd", "每天8000步"}}}));
-    info = {kTaskIdWalkSteps, "每天8000步", 42, tag};
-    // Something to see in the snapshot's square.
+    info = {kTaskIdWalkSteps, "每天8000步", 42, tag, {}};
+    // Something to see in the snapshot.
     auto mark = std::make_shared<ui::View>(ui::Rect{100, 250, 100, 100});
     mark->setBackgroundColor(ui::Color::rgb255(124, 89, 196));
     taskPage->view()->addSubview(mark);
+    info.figures = {mark};
   }
   void TearDown() override {
     card.reset();
@@ -82,13 +83,13 @@ TEST_F(QVSportShareCardTest, CardAsksTheTasksQuestionOverASnapshotOfTheRingsSqua
     ASSERT_TRUE(image);
     EXPECT_FALSE(image->isPlaceholder());
   }
-  // Only the square (70, 200, 240, 240) of the page is kept.
+  // Given figures, the snapshot is the part of the page around them (the margin of 8 points).
   auto* shot = dynamic_cast<ui::ImageView*>(bg->viewWithIdentifier("shareSnapshot"));
   ASSERT_TRUE(shot && shot->image());
+  EXPECT_EQ(card->snapshotArea(), (ui::Rect{92, 242, 116, 116}));
   auto pixels = shot->image()->bitmap();
   const double s = shot->image()->scale();
-  EXPECT_EQ(pixels->pixel(int(150 * s), int(300 * s)).a, 255);
-  EXPECT_EQ(pixels->pixel(int(150 * s), int(450 * s)).a, 0);
+  EXPECT_EQ(pixels->pixel(int(58 * s), int(58 * s)), (gfx::Pixel{124, 89, 196, 255}));
 }
 
 TEST_F(QVSportShareCardTest, WeChatGetsOneImageAndTheCardGoes) {

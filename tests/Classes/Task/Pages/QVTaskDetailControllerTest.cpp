@@ -629,3 +629,45 @@ TEST_F(QVTaskDetailControllerTest, TheGuideShowsOncePerInstallation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The share card snapshots the part of the page holding the ring and today's figures, whole and
+// undistorted, under a headline that is not cut; the rows below the figures stay out of it.
+TEST_F(QVTaskDetailControllerTest, TheShareCardShowsTheRingAndTodaysFiguresWhole) {
+  dayRecords({{"20260107", day(8000)}});
+  auto t = task(kTaskIdWalkSteps, "2000");
+  t.target_desc = "每天走2000步";
+  open(t);
+  page->ShareBtnClick();
+  headless->settle();
+  ASSERT_TRUE(page->shareCard);
+  const auto& card = page->shareCard->bgimageView();
+  ASSERT_TRUE(card);
+  auto* shot = dynamic_cast<ui::ImageView*>(card->viewWithIdentifier("shareSnapshot"));
+  auto* headline = dynamic_cast<ui::Label*>(card->viewWithIdentifier("shareTargetLabel"));
+  auto* question = card->viewWithIdentifier("shareQuestionLabel");
+  ASSERT_TRUE(shot && shot->image() && headline && question);
+
+  const ui::View* pageView = page->view().get();
+  auto inPage = [&](const std::shared_ptr<ui::View>& v) { return v->convertRectTo(v->bounds(), pageView); };
+  const ui::Rect area = page->shareCard->snapshotArea();
+  const std::shared_ptr<ui::View> figures[] = {page->stepCircleView.lock(), page->stepsStr.lock(), page->kmL.lock(),
+                                               page->calL.lock()};
+  for (const auto& figure : figures) EXPECT_TRUE(area.contains(inPage(figure))) << figure->identifier();
+  EXPECT_FALSE(area.intersects(inPage(page->targetLabel.lock())));
+  EXPECT_FALSE(area.intersects(inPage(page->shareBtn.lock())));
+
+  EXPECT_EQ(shot->image()->size(), area.size);
+  EXPECT_NEAR(shot->width() / shot->height(), area.width() / area.height(), 1e-6);
+  EXPECT_GE(shot->y(), headline->frame().maxY());
+  EXPECT_LE(shot->frame().maxY(), question->y());
+  EXPECT_GE(shot->x(), 0);
+  EXPECT_LE(shot->frame().maxX(), card->width());
+  // The share keeps the card down to 100 points above its bottom.
+  EXPECT_LE(question->frame().maxY(), card->height() - 100);
+  EXPECT_LE(headline->sizeThatFits({1000, 30}).width, headline->width());
+  EXPECT_EQ(headline->text(), "每天走2000步");
+}
+
+}  // namespace
