@@ -54,6 +54,9 @@ class QVCircleMessage {
 
   static const fnd::Fields<QVCircleMessage>& mapping();
 
+  // The rich text and measured heights that the posts with one text share.
+  struct SharedText;
+
  private:
   void mapText(std::string text) { setM(text); }
   std::string pt_;
@@ -62,4 +65,5 @@ class QVCircleMessage {
   std::vector<std::string> photoArray_;
   double cellHeight_ = 0;
   ui::AttributedString attributedText_;
+  std::shared_ptr<SharedText> text_;
 };
