@@ -6,7 +6,9 @@
 //   FeedReplyToRowHeights: a 100-post feed reply from its JSON text: decoded, mapped into posts
 //     with their rich texts, every row's height measured. Each iteration takes another of a
 //     thousand replies whose texts differ, so nothing comes from the text-layout cache.
-//     decode_ms, map_ms and measure_ms split the time. Budget: 2 ms.
+//     decode_ms, map_ms and measure_ms split the time. Budget: 2 ms. FeedReplyToRowHeights/
+//     seen_before takes the same reply each time, as a refresh brings the posts shown before:
+//     their rich texts and heights are kept by text and width.
 //   ScrollFeedToEnd: the tab's feed holding 500 posts scrolled to its end like a fling (steps
 //     shrinking from 120 to 30 points), each frame drawn; after one untimed pass so that every
 //     picture is cached. Budget: no frame over 8 ms (max_ms, max_frame its index,
@@ -166,9 +168,9 @@ void CircleTabFrame(benchmark::State& state) {
 }
 BENCHMARK(CircleTabFrame)->Unit(benchmark::kMillisecond);
 
-void FeedReplyToRowHeights(benchmark::State& state) {
+void FeedReplyToRowHeights(benchmark::State& state, int distinct) {
   std::vector<std::string> replies;
-  for (int v = 0; v < 1000; ++v) replies.push_back(feedReply(v, 100));
+  for (int v = 0; v < distinct; ++v) replies.push_back(feedReply(v, 100));
   std::size_t n = 0;
   std::vector<double> times, decode, map, measure;
   double rows = 0;
@@ -195,7 +197,8 @@ void FeedReplyToRowHeights(benchmark::State& state) {
   state.counters["rows"] = rows;
   if (rows != 100) state.SkipWithError("the reply did not map to 100 posts");
 }
-BENCHMARK(FeedReplyToRowHeights)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FeedReplyToRowHeights, new_texts, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FeedReplyToRowHeights, seen_before, 1)->Unit(benchmark::kMillisecond);
 
 void ScrollFeedToEnd(benchmark::State& state) {
   fnd::RunLoop::main().bindToCurrentThread();

@@ -1,6 +1,9 @@
 // Start-up and memory of the real app: the time from starting bexo-app until it has drawn the
 // login screen and written it out (the 1.0-second launch hold taken off), and the peak memory of a
-// run that signs in to the tab frame against the stand-in server. Every file in bench/ is its own
+// run that signs in to the tab frame against the stand-in server. Each launch is paired with the
+// same binary's bare start (bexo-app --version: loading, relocation, static set-up, exit) run
+// just before it, so that the app's own share (launch minus bare start) holds still on a loaded
+// machine. Budget: the app's own share 40 ms. Every file in bench/ is its own
 // program when the benchmarks are on (BEXO_BENCH in the top CMakeLists.txt; bench/CMakeLists.txt);
 // measure a Release build in a folder of its own (README.md, "Benchmarks"):
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBEXO_BENCH=ON -DBEXO_TESTS=OFF
@@ -38,6 +41,7 @@ struct Run {
   int status = -1;
   double seconds = 0;
   long maxRssKiB = 0;
+  double cpuMs = 0;  // user and system time of the process and its threads
 };
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const fs::path& out) {
@@ -60,17 +64,22 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   return pid;
 }
 
-Run runApp(const fs::path& home, const fs::path& script, const std::string& server, const fs::path& out) {
+Run runArgs(const std::vector<std::string>& argv, const std::string& server, const fs::path& out) {
   auto start = Clock::now();
-  pid_t pid = spawn({BEXO_APP_BINARY, "--home", home.string(), "--headless", "--script", script.string()},
-                    {"BEXO_SERVER=" + server, "BEXO_IMAGE_HOST=" + server}, out);
+  pid_t pid = spawn(argv, {"BEXO_SERVER=" + server, "BEXO_IMAGE_HOST=" + server}, out);
   Run run;
   if (pid < 0) return run;
   rusage usage{};
   wait4(pid, &run.status, 0, &usage);
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.maxRssKiB = usage.ru_maxrss;
+  auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+  run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
   return run;
+}
+
+Run runApp(const fs::path& home, const fs::path& script, const std::string& server, const fs::path& out) {
+  return runArgs({BEXO_APP_BINARY, "--home", home.string(), "--headless", "--script", script.string()}, server, out);
 }
 
 void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
@@ -108,8 +117,14 @@ int main(int argc, char** argv) {
   write(dir / "quit.txt", "quit\n");
   runApp(home, dir / "quit.txt", address, dir / "app.out");
   write(dir / "login-frame.txt", "wait-for 登录 5\nshot " + (dir / "login.png").string() + "\nquit\n");
-  std::vector<double> launch;
+  std::vector<double> launch, bare, own, ownCpu;
   for (int i = 0; i < runs; ++i) {
+    Run b = runArgs({BEXO_APP_BINARY, "--version"}, address, dir / "version.out");
+    if (b.status != 0) {
+      std::fprintf(stderr, "bexo-app --version failed\n");
+      kill(server, SIGTERM);
+      return 1;
+    }
     Run r = runApp(home, dir / "login-frame.txt", address, dir / "app.out");
     if (r.status != 0) {
       std::fprintf(stderr, "launch run failed:\n%s\n", read(dir / "app.out.err").c_str());
@@ -117,8 +132,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     launch.push_back((r.seconds - kLaunchHold) * 1000);
+    bare.push_back(b.seconds * 1000);
+    own.push_back(launch.back() - bare.back());
+    ownCpu.push_back(r.cpuMs - b.cpuMs);
   }
-  std::sort(launch.begin(), launch.end());
+  for (auto* v : {&launch, &bare, &own, &ownCpu}) std::sort(v->begin(), v->end());
 
   write(dir / "sign-in.txt",
         "wait-for 登录 5\ntap #phoneNumTextField\ntype 13800000000\ntap #captchaTextField\ntype 123456\n"
@@ -128,6 +146,14 @@ int main(int argc, char** argv) {
   std::printf("launch to the login screen's first frame (hold excluded, process start to exit, %d runs):\n", runs);
   std::printf("  median %.1f ms, min %.1f ms, max %.1f ms (budget 50 ms)\n", launch[launch.size() / 2], launch.front(),
               launch.back());
+  std::printf("the same binary's bare start (--version): median %.1f ms, min %.1f ms, max %.1f ms\n",
+              bare[bare.size() / 2], bare.front(), bare.back());
+  std::printf("the app's own share (launch minus the bare start just before it): median %.1f ms, min %.1f ms, "
+              "max %.1f ms (budget 40 ms)\n",
+              own[own.size() / 2], own.front(), own.back());
+  std::printf("  in CPU time (user and system, all threads; the hold waits without it): median %.1f ms, min %.1f ms, "
+              "max %.1f ms\n",
+              ownCpu[ownCpu.size() / 2], ownCpu.front(), ownCpu.back());
   std::printf("peak memory signing in to the tab frame: %.1f MB (budget 60 MB)%s\n", signIn.maxRssKiB / 1024.0,
               signIn.status == 0 ? "" : "  [sign-in run FAILED]");
 

@@ -55,7 +55,7 @@ void launch(host::AppContext& context) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int code = host::run(argc, argv, launch);
+  int code = host::run(argc, argv, launch, AppDelegate::bundleShortVersionString());
   delegate.reset();
   return code;
 }

@@ -30,6 +30,7 @@ struct Options {
   bool headless = false;
   bool demo = false;
   bool help = false;
+  bool version = false;
   std::optional<std::filesystem::path> home;
   std::optional<std::filesystem::path> script;
   std::optional<double> clockStart;
@@ -62,6 +63,8 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
     };
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--demo") {
@@ -84,7 +87,7 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
       return "unknown option " + std::string(a);
     }
   }
-  if (o.headless && !o.script && !o.help) return "--headless needs --script FILE";
+  if (o.headless && !o.script && !o.help && !o.version) return "--headless needs --script FILE";
   return std::nullopt;
 }
 
@@ -102,7 +105,7 @@ std::optional<double> parseClockStart(std::string_view text) {
 
 const char* usage() {
   return "usage: bexo-app [--home DIR] [--headless --script FILE] [--script FILE] [--demo]\n"
-         "                [--clock \"YYYY-MM-DD HH:MM[:SS]\"] [--help]\n"
+         "                [--clock \"YYYY-MM-DD HH:MM[:SS]\"] [--help] [--version]\n"
          "  --home DIR     keep Documents, Caches and the user defaults in DIR\n"
          "                 (default ~/.local/share/bexo)\n"
          "  --headless     run without a window (needs --script)\n"
@@ -124,10 +127,11 @@ const char* usage() {
          "  --clock TIME   start the clock at TIME, a local time in the process's TZ\n"
          "                 (\"2026-01-07 10:00\"); headless it moves only when the script\n"
          "                 waits, in the window it runs on from TIME in real time\n"
-         "  --help         show this text\n";
+         "  --help         show this text\n"
+         "  --version      show the app's version\n";
 }
 
-int run(int argc, char** argv, const AppSetup& setup) {
+int run(int argc, char** argv, const AppSetup& setup, std::string_view version) {
   Options o;
   if (auto error = parse(argc, argv, o)) {
     std::cerr << "bexo-app: " << *error << "\n" << usage();
@@ -135,6 +139,10 @@ int run(int argc, char** argv, const AppSetup& setup) {
   }
   if (o.help) {
     std::cout << usage();
+    return 0;
+  }
+  if (o.version) {
+    std::cout << "bexo-app " << (version.empty() ? "unknown" : version) << "\n";
     return 0;
   }
   // The system font opens on a thread of its own while the host and the app start.

@@ -4,7 +4,7 @@
 // screens, as the app delegate does at launch) and then runs a host:
 //
 //   bexo-app [--home DIR] [--headless --script FILE] [--script FILE] [--demo]
-//            [--clock "YYYY-MM-DD HH:MM[:SS]"] [--help]
+//            [--clock "YYYY-MM-DD HH:MM[:SS]"] [--help] [--version]
 //
 //   --home DIR        Documents, Caches and the user defaults live in DIR
 //   --headless        no window: needs --script
@@ -16,6 +16,8 @@
 //                     seconds, firing what falls due); with a window it runs on from TIME in real
 //                     time, as a phone set to that time would. Without it: the real clock.
 //   --help            this text
+//   --version         "bexo-app VERSION" and nothing else: the process's bare start, against
+//                     which launch is measured
 //
 // Before setup the launch image goes up (host/LaunchImage.h) and, without --headless, the SDL
 // window opens to show it (no display: an error and exit code 1, and no setup). Both hosts put
@@ -39,7 +41,7 @@ struct AppContext {
 
 using AppSetup = std::function<void(AppContext& context)>;
 
-int run(int argc, char** argv, const AppSetup& setup);
+int run(int argc, char** argv, const AppSetup& setup, std::string_view version = {});
 
 // The moment of --clock's "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" in the device's zone; none
 // for any other form or a field out of range.

@@ -11,6 +11,7 @@
 #include <list>
 #include <set>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -118,11 +119,22 @@ BackgroundFonts& backgroundFonts() {
 
 void drawShape(cairo_t* cr, PangoAttrShape* attr, gboolean doPath, gpointer);
 
+// A word's measures in Pango units: its width, the width it needs to fit (without one trailing
+// space, which may hang past the edge), and its extent above and below the baseline.
+struct Piece {
+  int width = 0, fit = 0, ascent = 0, descent = 0;
+};
+
 struct State {
   PangoContext* context = nullptr;
   std::list<CacheEntry> lru;  // most recent first
   std::unordered_map<std::string_view, std::list<CacheEntry>::iterator> index;
   std::size_t capacity = 2048, hits = 0, misses = 0;
+  // Long texts' measures: each distinct word (with its attributes) shaped once, and the
+  // attributes that change a word's size, by their description.
+  std::unordered_map<std::string, struct Piece> pieces;
+  std::unordered_map<std::string, int> measureStyleIds;
+  std::vector<std::vector<PangoAttribute*>> measureStyles;
 
   State() {
     auto [map, ready] = backgroundFonts().take();
@@ -140,7 +152,15 @@ struct State {
   ~State() {
     index.clear();
     lru.clear();
+    clearMeasures();
     g_object_unref(context);
+  }
+  void clearMeasures() {
+    pieces.clear();
+    measureStyleIds.clear();
+    for (auto& attrs : measureStyles)
+      for (PangoAttribute* a : attrs) pango_attribute_destroy(a);
+    measureStyles.clear();
   }
   void trim() {
     while (lru.size() > capacity) {
@@ -237,19 +257,41 @@ std::string attributesKey(const AttributedString& a) {
   return k;
 }
 
-// Byte offset in `s` of every UTF-16 index 0…length.
-std::vector<std::size_t> utf16ToByte(const std::string& s) {
-  std::vector<std::size_t> map;
-  map.reserve(s.size() + 1);
+// The text's length in UTF-16 units, and the byte offset of each of `sorted` (UTF-16 indices in
+// ascending order, none past the length) in one pass.
+std::size_t utf16Length(const std::string& s) {
+  std::size_t units = 0;
   for (std::size_t i = 0; i < s.size();) {
     unsigned char c = s[i];
     std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    map.push_back(i);
-    if (n == 4) map.push_back(i);  // second half of a surrogate pair points at the same character
+    units += n == 4 ? 2 : 1;
     i += n;
   }
-  map.push_back(s.size());
-  return map;
+  return units;
+}
+
+std::vector<std::size_t> bytesAt(const std::string& s, const std::vector<std::size_t>& sorted) {
+  std::vector<std::size_t> out;
+  out.reserve(sorted.size());
+  std::size_t unit = 0, i = 0;
+  bool half = false;  // `unit` is the second half of the pair at i
+  for (std::size_t want : sorted) {
+    while (unit < want && i < s.size()) {
+      unsigned char c = s[i];
+      std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+      // The second half of a surrogate pair points at the same character.
+      if (n == 4 && !half && unit + 1 == want) {
+        ++unit;
+        half = true;
+        break;
+      }
+      unit += n == 4 && !half ? 2 : 1;
+      half = false;
+      i += n;
+    }
+    out.push_back(std::min(i, s.size()));
+  }
+  return out;
 }
 
 // Pango wraps a word longer than a line by retrying the whole word on every line, which grows
@@ -300,8 +342,7 @@ PangoAttrList* buildAttributes(const AttributedString& text, std::vector<std::sh
   const auto& runs = text.runs();
   if (runs.empty()) return nullptr;
   const std::string& str = text.string();
-  auto map = utf16ToByte(str);
-  std::size_t len = map.size() - 1;
+  std::size_t len = utf16Length(str);
   // Runs begin and end at cuts; a sweep keeps the runs over each segment, in the order they
   // were set, so a later range overrides an earlier one field by field without rescanning them all.
   std::vector<std::pair<std::size_t, std::size_t>> starts, ends;  // (cut, run index)
@@ -317,19 +358,20 @@ PangoAttrList* buildAttributes(const AttributedString& text, std::vector<std::sh
   }
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  const auto cutBytes = bytesAt(str, cuts);
   std::sort(starts.begin(), starts.end());
   std::sort(ends.begin(), ends.end());
   PangoAttrList* list = pango_attr_list_new();
   std::set<std::size_t> active;
   std::size_t si = 0, ei = 0;
   for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-    std::size_t a = cuts[k], b = cuts[k + 1];
+    std::size_t a = cuts[k];
     for (; ei < ends.size() && ends[ei].first <= a; ++ei) active.erase(ends[ei].second);
     for (; si < starts.size() && starts[si].first <= a; ++si) active.insert(starts[si].second);
     if (active.empty()) continue;
     TextAttributes eff;
     for (std::size_t i : active) eff = eff.overlaid(runs[i].attributes);
-    std::size_t s = map[a], e = map[b];
+    std::size_t s = cutBytes[k], e = cutBytes[k + 1];
     if (eff.font) {
       PangoFontDescription* d = describe(*eff.font);
       insert(list, pango_attr_font_desc_new(d), s, e);
@@ -388,12 +430,335 @@ void prepareFonts() {
 
 void prepareFontsInBackground() { backgroundFonts().start(); }
 
+// ---- long texts ----
+
+// Texts longer than this, wrapped and with all their lines shown, are measured by their words and
+// laid out only where drawn; shorter ones are one Pango layout.
+constexpr std::size_t kLazyTextBytes = 16 * 1024;
+// Lines laid out together when a long text is drawn, and how many such blocks are kept.
+constexpr std::size_t kBlockLines = 64;
+constexpr std::size_t kBlocksKept = 4;
+
+struct TextLayout::Lazy {
+  std::string text;
+  PangoAttrList* attrs = nullptr;
+  TextStyle style;
+  double width = 0, spacing = 0;
+  bool byChar = false;
+  std::vector<std::size_t> starts;  // each line's first byte, then the text's length
+  std::vector<double> tops;         // each line's top, then the bottom of the last
+  int widest = 0, firstAscent = 0;  // Pango units
+  struct Block {
+    std::size_t first = 0;
+    PangoLayout* layout = nullptr;
+  };
+  mutable std::list<Block> blocks;  // most recently drawn first
+
+  ~Lazy() {
+    for (auto& b : blocks) g_object_unref(b.layout);
+    if (attrs) pango_attr_list_unref(attrs);
+  }
+};
+
+namespace {
+
+// What of an attribute changes the size of the text it covers; the rest (colours, lines) does not.
+bool changesSize(const PangoAttribute* a) {
+  switch (a->klass->type) {
+    case PANGO_ATTR_SHAPE:
+    case PANGO_ATTR_LETTER_SPACING:
+    case PANGO_ATTR_RISE:
+    case PANGO_ATTR_SCALE:
+    case PANGO_ATTR_FONT_FEATURES:
+    case PANGO_ATTR_ABSOLUTE_LINE_HEIGHT:
+    case PANGO_ATTR_LINE_HEIGHT:
+    case PANGO_ATTR_BASELINE_SHIFT:
+    case PANGO_ATTR_FONT_SCALE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The text's spans of one measuring style each: (first byte, style id).
+std::vector<std::pair<std::size_t, int>> measureStyleSpans(PangoAttrList* attrs, const PangoFontDescription* base) {
+  State& st = state();
+  std::vector<std::pair<std::size_t, int>> spans;
+  if (!attrs) return {{0, -1}};
+  PangoAttrIterator* it = pango_attr_list_get_iterator(attrs);
+  do {
+    int start = 0, end = 0;
+    pango_attr_iterator_range(it, &start, &end);
+    PangoFontDescription* desc = pango_font_description_copy(base);
+    GSList* extra = nullptr;
+    pango_attr_iterator_get_font(it, desc, nullptr, &extra);
+    char* name = pango_font_description_to_string(desc);
+    std::string key = name;
+    g_free(name);
+    std::vector<PangoAttribute*> kept{pango_attr_font_desc_new(desc)};
+    pango_font_description_free(desc);
+    for (GSList* e = extra; e; e = e->next) {
+      auto* a = static_cast<PangoAttribute*>(e->data);
+      if (changesSize(a)) {
+        char buf[80];
+        if (a->klass->type == PANGO_ATTR_SHAPE) {
+          const PangoRectangle& r = reinterpret_cast<PangoAttrShape*>(a)->logical_rect;
+          std::snprintf(buf, sizeof buf, "|s%d,%d,%d,%d", r.x, r.y, r.width, r.height);
+        } else if (a->klass->type == PANGO_ATTR_SCALE || a->klass->type == PANGO_ATTR_LINE_HEIGHT) {
+          std::snprintf(buf, sizeof buf, "|%d:%g", int(a->klass->type), reinterpret_cast<PangoAttrFloat*>(a)->value);
+        } else if (a->klass->type == PANGO_ATTR_FONT_FEATURES) {
+          std::snprintf(buf, sizeof buf, "|f%.60s", reinterpret_cast<PangoAttrFontFeatures*>(a)->features);
+        } else {
+          std::snprintf(buf, sizeof buf, "|%d:%d", int(a->klass->type), reinterpret_cast<PangoAttrInt*>(a)->value);
+        }
+        key += buf;
+        kept.push_back(pango_attribute_copy(a));
+      }
+      pango_attribute_destroy(a);
+    }
+    g_slist_free(extra);
+    auto [found, added] = st.measureStyleIds.emplace(key, int(st.measureStyles.size()));
+    if (added) {
+      st.measureStyles.push_back(std::move(kept));
+    } else {
+      for (PangoAttribute* a : kept) pango_attribute_destroy(a);
+    }
+    if (spans.empty() || spans.back().second != found->second) spans.emplace_back(std::size_t(start), found->second);
+  } while (pango_attr_iterator_next(it));
+  pango_attr_iterator_destroy(it);
+  return spans;
+}
+
+// A one-line layout of `text` (bytes [from, to) of the whole) in the measuring styles of `spans`.
+PangoLayout* pieceLayout(std::string_view text, std::size_t from, const PangoFontDescription* base,
+                         const std::vector<std::pair<std::size_t, int>>& spans, std::size_t span) {
+  State& st = state();
+  PangoLayout* l = pango_layout_new(st.context);
+  pango_layout_set_font_description(l, base);
+  pango_layout_set_text(l, text.data(), int(text.size()));
+  if (spans[span].second < 0) return l;
+  PangoAttrList* list = pango_attr_list_new();
+  const std::size_t to = from + text.size();
+  for (std::size_t k = span; k < spans.size() && spans[k].first < std::max(to, from + 1); ++k) {
+    const std::size_t a = std::max(spans[k].first, from) - from;
+    const std::size_t b = (k + 1 < spans.size() ? std::min(spans[k + 1].first, to) : to) - from;
+    for (const PangoAttribute* t : st.measureStyles[std::size_t(spans[k].second)]) {
+      PangoAttribute* c = pango_attribute_copy(t);
+      c->start_index = guint(a);
+      c->end_index = text.empty() ? PANGO_ATTR_INDEX_TO_TEXT_END : guint(b);
+      pango_attr_list_insert(list, c);
+    }
+  }
+  pango_layout_set_attributes(l, list);
+  pango_attr_list_unref(list);
+  return l;
+}
+
+Piece measurePiece(PangoLayout* l, bool endsInSpace, std::size_t lastChar) {
+  Piece p;
+  PangoLayoutLine* line = pango_layout_get_line_readonly(l, 0);
+  PangoRectangle logical;
+  pango_layout_line_get_extents(line, nullptr, &logical);
+  p.width = logical.width;
+  p.ascent = -logical.y;
+  p.descent = logical.y + logical.height;
+  p.fit = p.width;
+  if (endsInSpace) {
+    PangoRectangle pos;
+    pango_layout_index_to_pos(l, int(lastChar), &pos);
+    p.fit = std::min(p.width, pos.x);
+  }
+  return p;
+}
+
+// Where each line of `text` starts and how tall it is, as one Pango layout of it would break it.
+// Words are shaped alone, each distinct one once; a word too wide for a line of its own is
+// broken between characters.
+void measureLines(TextLayout::Lazy& lz, const PangoFontDescription* base) {
+  State& st = state();
+  const std::string& text = lz.text;
+  const int chars = int(g_utf8_strlen(text.data(), gssize(text.size())));
+  std::vector<PangoLogAttr> logAttrs(std::size_t(chars) + 1);
+  pango_get_log_attrs(text.data(), int(text.size()), -1, pango_language_get_default(), logAttrs.data(), chars + 1);
+  const auto spans = measureStyleSpans(lz.attrs, base);
+  const int limit = int(std::floor(lz.width * PANGO_SCALE));
+  const int spacing = int(lz.spacing * PANGO_SCALE);
+
+  std::size_t span = 0;
+  auto spanAt = [&](std::size_t byte) {
+    while (span + 1 < spans.size() && spans[span + 1].first <= byte) ++span;
+    while (span > 0 && spans[span].first > byte) --span;
+    return span;
+  };
+  std::string key;
+  auto piece = [&](std::size_t from, std::size_t to, bool endsInSpace, std::size_t lastChar) -> Piece {
+    const std::size_t k = spanAt(from);
+    key.assign(text, from, to - from);
+    key.push_back('\x1f');
+    for (std::size_t j = k; j < spans.size() && spans[j].first < std::max(to, from + 1); ++j) {
+      key += std::to_string(j == k ? 0 : spans[j].first - from);
+      key.push_back(':');
+      key += std::to_string(spans[j].second);
+      key.push_back(',');
+    }
+    auto found = st.pieces.find(key);
+    if (found != st.pieces.end()) return found->second;
+    PangoLayout* l = pieceLayout(std::string_view(text).substr(from, to - from), from, base, spans, k);
+    Piece p = measurePiece(l, endsInSpace, lastChar);
+    g_object_unref(l);
+    if (st.pieces.size() > 100000) st.pieces.clear();
+    st.pieces.emplace(key, p);
+    return p;
+  };
+
+  double y = 0;
+  int lineWidth = 0, ascent = 0, descent = 0;
+  bool open = false;  // the current line holds something
+  std::size_t lineStart = 0;
+  auto endLine = [&](std::size_t nextStart, bool empty) {
+    if (empty) {
+      Piece p = piece(lineStart, lineStart, false, 0);
+      ascent = p.ascent, descent = p.descent;
+    }
+    if (!lz.tops.empty()) y += double(spacing) / PANGO_SCALE;
+    else lz.firstAscent = ascent;
+    lz.widest = std::max(lz.widest, lineWidth);
+    lz.starts.push_back(lineStart);
+    lz.tops.push_back(y);
+    y += double(ascent + descent) / PANGO_SCALE;
+    lineStart = nextStart;
+    lineWidth = ascent = descent = 0;
+    open = false;
+  };
+  auto isSeparator = [](gunichar c) { return c == '\n' || c == '\r' || c == 0x2029; };
+  auto isBreak = [&](int i) {
+    const PangoLogAttr& a = logAttrs[std::size_t(i)];
+    return lz.byChar ? a.is_char_break || a.is_mandatory_break : a.is_line_break;
+  };
+
+  std::size_t byte = 0;
+  int i = 0;
+  bool lastWasSeparator = false;
+  while (i < chars) {
+    // One word: from here to the next place a line may break.
+    const std::size_t from = byte;
+    std::size_t wordEnd = byte, lastChar = byte;
+    bool white = false, separator = false;
+    int j = i;
+    do {
+      const gunichar c = g_utf8_get_char(text.data() + byte);
+      const std::size_t next = std::size_t(g_utf8_next_char(text.data() + byte) - text.data());
+      if (isSeparator(c)) {
+        separator = true;
+      } else if (!separator) {
+        lastChar = byte;
+        wordEnd = next;
+        white = logAttrs[std::size_t(j)].is_white;
+      }
+      byte = next;
+      ++j;
+    } while (j < chars && !isBreak(j));
+    const bool wordHasText = wordEnd > from;
+    if (wordHasText) {
+      // A paragraph's last word is measured with its separator, which Pango keeps in the line.
+      Piece p = piece(from, separator ? byte : wordEnd, white, lastChar - from);
+      if (open && lineWidth + p.fit > limit) endLine(from, false);
+      if (!open && p.fit > limit && !lz.byChar) {
+        // Alone and still too wide: between characters, as many as fit on each line.
+        PangoLayout* l = pieceLayout(std::string_view(text).substr(from, wordEnd - from), from, base, spans, spanAt(from));
+        PangoLayoutLine* line = pango_layout_get_line_readonly(l, 0);
+        std::vector<int> widths(std::size_t(j - i), 0);
+        for (GSList* r = line->runs; r; r = r->next) {
+          auto* run = static_cast<PangoGlyphItem*>(r->data);
+          const int first = int(g_utf8_pointer_to_offset(pango_layout_get_text(l), pango_layout_get_text(l) + run->item->offset));
+          pango_glyph_item_get_logical_widths(run, pango_layout_get_text(l), widths.data() + first);
+        }
+        g_object_unref(l);
+        std::size_t at = from;
+        for (int c = i; c < j && at < wordEnd; ++c) {
+          const int w = widths[std::size_t(c - i)];
+          if (open && lineWidth + w > limit && logAttrs[std::size_t(c)].is_char_break) endLine(at, false);
+          open = true;
+          lineWidth += w;
+          ascent = std::max(ascent, p.ascent), descent = std::max(descent, p.descent);
+          at = std::size_t(g_utf8_next_char(text.data() + at) - text.data());
+        }
+      } else {
+        open = true;
+        lineWidth += p.width;
+        ascent = std::max(ascent, p.ascent), descent = std::max(descent, p.descent);
+      }
+    }
+    if (separator) endLine(byte, !open);
+    lastWasSeparator = separator;
+    i = j;
+  }
+  if (open || lastWasSeparator || lz.starts.empty()) endLine(text.size(), !open);
+  lz.starts.push_back(text.size());
+  lz.tops.push_back(y);
+}
+
+// Bytes [from, to) of a long text laid out as the whole text would lay them out from a line start.
+PangoLayout* wrappedLayout(const TextLayout::Lazy& lz, std::size_t from, std::size_t to) {
+  PangoLayout* l = pango_layout_new(state().context);
+  pango_layout_set_text(l, lz.text.data() + from, int(to - from));
+  PangoFontDescription* d = describe(lz.style.font);
+  pango_layout_set_font_description(l, d);
+  pango_font_description_free(d);
+  if (lz.attrs) {
+    PangoAttrList* shifted = pango_attr_list_copy(lz.attrs);
+    if (from > 0) pango_attr_list_update(shifted, 0, int(from), 0);
+    pango_layout_set_attributes(l, shifted);
+    pango_attr_list_unref(shifted);
+  }
+  pango_layout_set_width(l, int(std::floor(lz.width * PANGO_SCALE)));
+  pango_layout_set_wrap(l, lz.byChar ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+  switch (lz.style.alignment) {
+    case TextAlignment::Center: pango_layout_set_alignment(l, PANGO_ALIGN_CENTER); break;
+    case TextAlignment::Right: pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT); break;
+    default: pango_layout_set_alignment(l, PANGO_ALIGN_LEFT); break;
+  }
+  if (lz.spacing != 0) pango_layout_set_spacing(l, int(lz.spacing * PANGO_SCALE));
+  return l;
+}
+
+}  // namespace
+
+PangoLayout* TextLayout::pangoLayout() const {
+  if (!layout_ && lazy_) layout_ = wrappedLayout(*lazy_, 0, lazy_->text.size());
+  return layout_;
+}
+
 std::shared_ptr<const TextLayout> TextLayoutAccess::build(const std::string& text, PangoAttrList* attrs,
                                                           const TextStyle& st, double width, double lineSpacing,
                                                           std::vector<std::shared_ptr<const InlineObject>> objects) {
   auto out = std::shared_ptr<TextLayout>(new TextLayout());
   TextLayout& tl = *out;
   tl.objects_ = std::move(objects);
+  bool unlimited = isUnlimited(width);
+  bool singleClip = st.maxLines == 1 && st.lineBreak == LineBreakMode::Clip;
+  bool byChar = st.lineBreak == LineBreakMode::CharWrap || (!unlimited && hasRunTooLongToWrapByWord(text));
+  tl.width_ = unlimited ? kUnlimited : width;
+  if (text.size() > kLazyTextBytes && !unlimited && st.maxLines == 0 && st.alignment != TextAlignment::Justified) {
+    auto lz = std::make_unique<TextLayout::Lazy>();
+    lz->text = text;
+    lz->attrs = attrs;
+    lz->style = st;
+    lz->width = width;
+    lz->spacing = lineSpacing;
+    lz->byChar = byChar;
+    PangoFontDescription* d = describe(st.font);
+    measureLines(*lz, d);
+    pango_font_description_free(d);
+    const int lines = int(lz->starts.size()) - 1;
+    tl.totalLines_ = tl.shownLines_ = lines;
+    tl.baseline_ = double(lz->firstAscent) / PANGO_SCALE;
+    tl.shownHeight_ = lz->tops.back();
+    auto up = [](double v) { return std::ceil(v - 1e-4); };
+    tl.size_ = {up(double(lz->widest) / PANGO_SCALE), up(lz->tops.back())};
+    tl.lazy_ = std::move(lz);
+    return out;
+  }
   PangoLayout* l = pango_layout_new(state().context);
   pango_layout_set_text(l, text.data(), int(text.size()));
   PangoFontDescription* d = describe(st.font);
@@ -403,10 +768,7 @@ std::shared_ptr<const TextLayout> TextLayoutAccess::build(const std::string& tex
     pango_layout_set_attributes(l, attrs);
     pango_attr_list_unref(attrs);
   }
-  bool unlimited = isUnlimited(width);
-  bool singleClip = st.maxLines == 1 && st.lineBreak == LineBreakMode::Clip;
   if (!unlimited && !singleClip) pango_layout_set_width(l, int(std::floor(width * PANGO_SCALE)));
-  bool byChar = st.lineBreak == LineBreakMode::CharWrap || (!unlimited && hasRunTooLongToWrapByWord(text));
   pango_layout_set_wrap(l, byChar ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
   PangoEllipsizeMode ell = PANGO_ELLIPSIZE_NONE;
   if (!unlimited && st.maxLines > 0) {
@@ -427,7 +789,6 @@ std::shared_ptr<const TextLayout> TextLayoutAccess::build(const std::string& tex
   if (lineSpacing != 0) pango_layout_set_spacing(l, int(lineSpacing * PANGO_SCALE));
 
   tl.layout_ = l;
-  tl.width_ = unlimited ? kUnlimited : width;
   if (text.empty()) return out;
 
   int total = pango_layout_get_line_count(l);
@@ -485,6 +846,42 @@ TextLayout::~TextLayout() {
 }
 
 void TextLayout::draw(Painter& painter, Point origin, const Color& color) const {
+  if (lazy_) {
+    // The blocks of lines inside the clip, each laid out the first time it shows.
+    cairo_t* cr = painter.cairo();
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const auto& tops = lazy_->tops;
+    const std::size_t lines = tops.size() - 1;
+    auto at = [&](double y) {
+      const auto it = std::upper_bound(tops.begin(), tops.end() - 1, y - origin.y);
+      return it == tops.begin() ? std::size_t(0) : std::size_t(it - tops.begin()) - 1;
+    };
+    if (lines == 0 || y2 <= origin.y || y1 >= origin.y + tops.back()) return;
+    const std::size_t firstBlock = at(y1) / kBlockLines, lastBlock = at(y2) / kBlockLines;
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    Painter* outer = std::exchange(drawingPainter, &painter);
+    for (std::size_t b = firstBlock; b <= lastBlock; ++b) {
+      const std::size_t first = b * kBlockLines, last = std::min(lines, first + kBlockLines);
+      auto& blocks = lazy_->blocks;
+      auto found = std::find_if(blocks.begin(), blocks.end(), [&](const Lazy::Block& k) { return k.first == first; });
+      if (found == blocks.end()) {
+        blocks.push_front({first, wrappedLayout(*lazy_, lazy_->starts[first], lazy_->starts[last])});
+        while (blocks.size() > kBlocksKept) {
+          g_object_unref(blocks.back().layout);
+          blocks.pop_back();
+        }
+      } else {
+        blocks.splice(blocks.begin(), blocks, found);
+      }
+      cairo_move_to(cr, origin.x, origin.y + tops[first]);
+      pango_cairo_show_layout(cr, blocks.front().layout);
+    }
+    drawingPainter = outer;
+    cairo_restore(cr);
+    return;
+  }
   if (!layout_ || totalLines_ == 0) return;
   cairo_t* cr = painter.cairo();
   cairo_save(cr);
@@ -554,6 +951,7 @@ void clearTextLayoutCache() {
   State& s = state();
   s.index.clear();
   s.lru.clear();
+  s.clearMeasures();
   s.hits = s.misses = 0;
 }
 

@@ -58,12 +58,21 @@ class TextLayout {
   // uses `color`. Lines beyond maxLines are not drawn.
   void draw(Painter& painter, Point origin, const Color& color) const;
 
-  PangoLayout* pangoLayout() const { return layout_; }
+  // The whole text's Pango layout. A long text (isLazy()) has none until this is first asked
+  // for, when the whole text is laid out at once.
+  PangoLayout* pangoLayout() const;
+
+  // A long text (over 16 KB wrapped in a width, all its lines shown) is measured line by line
+  // from the widths of its words, each shaped once, and only the lines that are drawn are laid
+  // out, a block of lines at a time.
+  bool isLazy() const { return lazy_ != nullptr; }
+  struct Lazy;  // a long text's lines (TextLayout.cpp)
 
  private:
   friend struct TextLayoutAccess;
   TextLayout() = default;
-  PangoLayout* layout_ = nullptr;
+  mutable PangoLayout* layout_ = nullptr;
+  std::unique_ptr<Lazy> lazy_;
   Size size_;
   int shownLines_ = 0, totalLines_ = 0;
   bool truncated_ = false;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 
 #include "QVCircleRecord.h"
 #include "QVCircleTime.h"
@@ -22,8 +26,54 @@ std::string QVCircleMessage::pt() const { return QVCircleTime::relativeText(pt_)
 
 void QVCircleMessage::setPt(std::string digits) { pt_ = std::move(digits); }
 
+// A post's rich text and its measured height at each width, kept for the posts seen last: a
+// refresh or the next page brings most of them again, and a text's parts and lines need not be
+// found twice. The same rich text (its pictures the same objects) also finds the same laid-out
+// text that its row draws.
+struct QVCircleMessage::SharedText {
+  ui::AttributedString rich;
+  std::vector<std::pair<double, double>> heights;  // (width, height)
+};
+
+namespace {
+
+using PostText = QVCircleMessage::SharedText;
+
+class PostTexts {
+ public:
+  std::shared_ptr<PostText> find(std::string_view text) {
+    auto found = index_.find(std::string(text));
+    if (found == index_.end()) {
+      auto made = std::make_shared<PostText>();
+      made->rich = QVRichText::attributedTextWithText(text, QVRichTextStyle::post());
+      lru_.emplace_front(std::string(text), made);
+      index_.emplace(lru_.front().first, lru_.begin());
+      while (lru_.size() > kKept) {
+        index_.erase(lru_.back().first);
+        lru_.pop_back();
+      }
+      return made;
+    }
+    lru_.splice(lru_.begin(), lru_, found->second);
+    return found->second->second;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 500;
+  std::list<std::pair<std::string, std::shared_ptr<PostText>>> lru_;  // most recent first
+  std::unordered_map<std::string, std::list<std::pair<std::string, std::shared_ptr<PostText>>>::iterator> index_;
+};
+
+PostTexts& postTexts() {
+  static PostTexts texts;
+  return texts;
+}
+
+}  // namespace
+
 void QVCircleMessage::setM(std::string_view text) {
-  attributedText_ = QVRichText::attributedTextWithText(text, QVRichTextStyle::post());
+  text_ = postTexts().find(text);
+  attributedText_ = text_->rich;
 }
 
 void QVCircleMessage::setI(std::string paths) {
@@ -91,7 +141,15 @@ double QVCircleMessage::cellHeight() {
   double h = 53;
   if (!attributedText_.empty()) {
     const double width = ui::Application::screenSize().width - 22;
-    h += ui::textSize(attributedText_, {width, 1e9}, ui::Font::system(13)).height + 15;
+    double text = -1;
+    if (text_)
+      for (const auto& [w, measured] : text_->heights)
+        if (w == width) text = measured;
+    if (text < 0) {
+      text = ui::textSize(attributedText_, {width, 1e9}, ui::Font::system(13)).height;
+      if (text_) text_->heights.emplace_back(width, text);
+    }
+    h += text + 15;
   }
   h += i.empty() ? 5 : CollectionSize().height + 25;
   if (!ti.empty()) h += tagsHeight() + 5;

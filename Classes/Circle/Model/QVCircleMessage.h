@@ -63,6 +63,9 @@ class QVCircleMessage {
 
   static const fnd::Fields<QVCircleMessage>& mapping();
 
+  // The rich text and measured heights that the posts with one text share.
+  struct SharedText;
+
  private:
   void mapText(std::string text) { setM(text); }
   std::string pt_;
@@ -72,4 +75,5 @@ class QVCircleMessage {
   double cellHeight_ = 0;
   std::optional<double> tagsHeight_;
   ui::AttributedString attributedText_;
+  std::shared_ptr<SharedText> text_;
 };

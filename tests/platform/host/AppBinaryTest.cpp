@@ -82,6 +82,7 @@ TEST(AppBinary, CommandLineMistakesAreRefused) {
       {"--headless", 2, "--headless needs --script"},
       {"--frobnicate", 2, "unknown option --frobnicate"},
       {"--help", 0, "usage: bexo-app"},
+      {"--version", 0, "bexo-app 3.1.0"},
       {"--demo --headless --script /no/such/file", 2, "cannot read the script"},
   };
   for (const auto& c : cases) {

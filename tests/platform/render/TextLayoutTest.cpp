@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "TextStyles.h"
+#include "render/Bitmap.h"
+#include "render/Painter.h"
 
 using namespace gfx;
 
@@ -192,4 +198,122 @@ TEST(TextLayoutTest, FontMetricsGrowWithSize) {
   EXPECT_GT(m10.ascent, 0);
   EXPECT_NEAR(m20.ascent, 2 * m10.ascent, 0.5);
   EXPECT_GE(m20.lineHeight, m20.ascent + m20.descent - 0.01);
+}
+
+namespace {
+
+std::string repeated(std::string_view piece, std::size_t bytes) {
+  std::string out;
+  while (out.size() < bytes) out += piece;
+  return out;
+}
+
+struct Square : InlineObject {
+  Size inlineSize() const override { return {16, 16}; }
+  double baselineOffset() const override { return -3; }
+  void drawInline(Painter&, const Rect&) const override {}
+};
+
+// The text as the emoticon parser leaves it: runs of another font and colour, pictures in
+// their lines, emoji the system font lacks.
+AttributedString markedUp(std::size_t bytes) {
+  AttributedString out;
+  auto square = std::make_shared<Square>();
+  TextAttributes name{.font = Font::system(15, FontWeight::Bold), .color = Color::rgba(0.2f, 0.4f, 0.8f)};
+  for (int k = 0; out.string().size() < bytes; ++k) {
+    out.append("今天和", {});
+    out.append("@健康小贝", name);
+    out.append(" walked 两万步 ", {});
+    out.appendAttachment(square, {});
+    out.append(k % 7 ? "😀 晚霞太美了 " : "😀\n", {});
+  }
+  return out;
+}
+
+// Height and lines of the whole text laid out by Pango at once.
+std::pair<double, int> wholeLayout(const TextLayout& layout) {
+  PangoLayout* whole = layout.pangoLayout();
+  int lines = pango_layout_get_line_count(whole);
+  PangoLayoutIter* it = pango_layout_get_iter(whole);
+  while (pango_layout_iter_next_line(it)) {
+  }
+  PangoRectangle logical;
+  pango_layout_iter_get_line_extents(it, nullptr, &logical);
+  pango_layout_iter_free(it);
+  return {std::ceil(double(logical.y + logical.height) / PANGO_SCALE - 1e-4), lines};
+}
+
+}  // namespace
+
+// A long text is measured without laying it all out; its height and lines are the ones the whole
+// text laid out at once has.
+TEST(TextLayoutTest, LongTextsMeasureAsTheWholeLayout) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"short", "今天走了一万步，晚霞太美了"},
+      {"paragraphs", repeated("第一段 some words to wrap 健康圈\n\n第二段 a line of its own\n", 40000)},
+      {"one paragraph", repeated("lorem ipsum dolor sit amet, consectetur adipiscing elit ", 60000)},
+      {"cjk", repeated("健康圈今天和小贝一起走了两万步，晚霞太美了。「真的吗？」", 60000)},
+      {"long words", repeated("Pneumonoultramicroscopicsilicovolcanoconiosis_and_then_some_more_letters ", 40000)},
+      {"brackets", std::string(100000, '[')},
+      {"trailing newline", repeated("一万步 ok\n", 20000) + "\n"},
+  };
+  for (double width : {355.0, 200.0}) {
+    for (const auto& c : cases) {
+      auto layout = layoutText(c.text, style(13), width);
+      EXPECT_EQ(layout->isLazy(), c.text.size() > 16 * 1024) << c.name;
+      auto [height, lines] = wholeLayout(*layout);
+      EXPECT_EQ(layout->size().height, height) << c.name << " at " << width;
+      EXPECT_EQ(layout->lineCount(), lines) << c.name << " at " << width;
+    }
+    auto rich = layoutText(markedUp(60000), style(13), width);
+    EXPECT_TRUE(rich->isLazy());
+    auto [height, lines] = wholeLayout(*rich);
+    EXPECT_EQ(rich->size().height, height) << "markup at " << width;
+    EXPECT_EQ(rich->lineCount(), lines) << "markup at " << width;
+  }
+}
+
+// Drawn a screen at a time, a long text shows its lines where they are: the first screen as the
+// whole layout draws it, and the end of the text at its end.
+TEST(TextLayoutTest, LongTextsDrawTheirStartAndTheirEnd) {
+  const auto text = markedUp(40000);
+  auto lazy = layoutText(text, style(13), 300);
+  ASSERT_TRUE(lazy->isLazy());
+  auto shot = [&](double top, bool whole) {
+    auto bitmap = Bitmap::create(300, 400);
+    Painter p(bitmap, 1);
+    if (whole) {
+      cairo_set_source_rgba(p.cairo(), 0, 0, 0, 1);
+      cairo_move_to(p.cairo(), 0, -top);
+      pango_cairo_show_layout(p.cairo(), lazy->pangoLayout());
+    } else {
+      lazy->draw(p, {0, -top}, Color::black());
+    }
+    return bitmap;
+  };
+  auto inkedRows = [](const Bitmap& b, int from, int to) {
+    int rows = 0;
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < 300; ++x)
+        if (b.pixel(x, y).a > 0) {
+          ++rows;
+          break;
+        }
+    return rows;
+  };
+  auto first = shot(0, false), firstWhole = shot(0, true);
+  int differ = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 300; ++x) differ += !(first->pixel(x, y) == firstWhole->pixel(x, y));
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(inkedRows(*first, 0, 400), 200);
+
+  // The last screen: its last line (the text ends in a picture and an emoji) is drawn.
+  const double height = lazy->size().height;
+  auto end = shot(height - 400, false);
+  EXPECT_GT(inkedRows(*end, 0, 400), 200);
+  EXPECT_GT(inkedRows(*end, 380, 400), 5);
 }

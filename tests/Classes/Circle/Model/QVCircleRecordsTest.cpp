@@ -12,6 +12,7 @@
 #include "QVPraiseModel.h"
 #include "UiTestSupport.h"
 #include "foundation/Date.h"
+#include "render/TextLayout.h"
 #include "ui/Label.h"
 
 using nlohmann::json;
@@ -76,6 +77,23 @@ TEST_F(CircleRecords, RowHeightIsKeptOnceRead) {
   EXPECT_DOUBLE_EQ(post->cellHeight(), first);
   post->setCellHeight(42);
   EXPECT_DOUBLE_EQ(post->cellHeight(), 42);
+}
+
+// A feed page that comes again (a refresh, the next page overlapping) brings posts whose texts
+// were parsed and measured before: their rich texts and heights are not made again, and their
+// rows draw the text already laid out.
+TEST_F(CircleRecords, PostsWithTextsSeenBeforeReuseTheirRichTextsAndHeights) {
+  const json page = json::array({{{"mid", 1}, {"m", "晨走五公里[微笑][跑步]"}, {"i", ""}},
+                                 {{"mid", 2}, {"m", "跳绳五百下完成[鼓掌][鼓掌] @小明 #打卡#"}, {"i", photos(2)}},
+                                 {{"mid", 3}, {"m", "晚霞太美了[太阳][爱心]"}, {"i", ""}}});
+  std::vector<double> heights;
+  for (auto& post : QVCircleMessage::arrayFromJson(page)) heights.push_back(post->cellHeight());
+  const auto laidOut = gfx::textLayoutCacheStats().misses;
+
+  auto again = QVCircleMessage::arrayFromJson(page);
+  ASSERT_EQ(again.size(), heights.size());
+  for (std::size_t k = 0; k < again.size(); ++k) EXPECT_DOUBLE_EQ(again[k]->cellHeight(), heights[k]) << k;
+  EXPECT_EQ(gfx::textLayoutCacheStats().misses, laidOut);
 }
 
 TEST_F(CircleRecords, PhotoArraySplitsPathsOnFirstRead) {
