@@ -673,7 +673,14 @@ bool View::drawRetained(gfx::Painter& p, const Rect& b) {
   const bool sameScale = current && kept->scaleX == t.a && kept->scaleY == t.d;
   const bool samePhase = sameScale && kept->phaseX == phaseX && kept->phaseY == phaseY;
   if (!samePhase && !(sameScale && g_animatedDepth > 0)) {
-    auto pixels = gfx::Bitmap::create(int(std::ceil(phaseX + w - 1e-6)), int(std::ceil(phaseY + h - 1e-6)));
+    const int pw = int(std::ceil(phaseX + w - 1e-6)), ph = int(std::ceil(phaseY + h - 1e-6));
+    std::shared_ptr<gfx::Bitmap> pixels;
+    if (kept && kept->pixels->width() == pw && kept->pixels->height() == ph) {
+      pixels = std::move(kept->pixels);  // drawn over in place: a chart fed every frame allocates nothing
+      pixels->fill({});
+    } else {
+      pixels = gfx::Bitmap::create(pw, ph);
+    }
     {
       gfx::Painter sp(pixels, t.a);
       if (t.d != t.a) sp.scaleBy(1, t.d / t.a);
