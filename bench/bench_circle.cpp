@@ -12,7 +12,8 @@
 //   ScrollFeedToEnd: the tab's feed holding 500 posts scrolled to its end like a fling (steps
 //     shrinking from 120 to 30 points), each frame drawn; after one untimed pass so that every
 //     picture is cached. Budget: no frame over 8 ms (max_ms, max_frame its index,
-//     frames_over_8ms), median_ms beside it.
+//     frames_over_8ms), median_ms beside it; max_cpu_ms and median_cpu_ms are the main thread's
+//     CPU time of a frame, for a loaded machine.
 //   HostileText/<case>: texts built to hurt (unclosed marks, runs of codes, broken UTF-8, NUL,
 //     1 MB, a web-address backtracker) through the rich-text parser, the emoticon text view, a
 //     label's layout (attributed and plain), and posted to the server signed as the app signs.
@@ -23,6 +24,7 @@
 //   cmake --build build-home-bench --target bench_circle
 //   build-home-bench/bench/bench_circle
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,6 +222,7 @@ void ScrollFeedToEnd(benchmark::State& state) {
     table.reloadData();
     tab.comp.render();
 
+    std::vector<double> cpuFrames;  // the main thread's CPU time of each frame
     // One pass down the list, frame by frame as a fling would go; returns each frame's time.
     auto pass = [&] {
       std::vector<double> frames;
@@ -232,9 +235,13 @@ void ScrollFeedToEnd(benchmark::State& state) {
         const double step = std::max(30.0, 120.0 - i * 0.1);
         y = std::min(end, y + step);
         const auto start = Steady::now();
+        timespec cpu0{}, cpu1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
         table.setContentOffset({0, y});
         tab.comp.render();
         frames.push_back(msSince(start));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+        cpuFrames.push_back(double(cpu1.tv_sec - cpu0.tv_sec) * 1e3 + double(cpu1.tv_nsec - cpu0.tv_nsec) / 1e6);
         // Replies (pictures, a next page) come in between frames, off the clock.
         fnd::RunLoop::main().drain();
       }
@@ -242,6 +249,7 @@ void ScrollFeedToEnd(benchmark::State& state) {
     };
     pass();
     waitForNetwork();
+    cpuFrames.clear();
     std::vector<double> all;
     double longest = 0, longestAt = -1, over8 = 0;
     std::size_t frames = 0;
@@ -259,6 +267,8 @@ void ScrollFeedToEnd(benchmark::State& state) {
     }
     state.counters["median_ms"] = medianMs(all);
     state.counters["max_ms"] = longest;
+    state.counters["max_cpu_ms"] = cpuFrames.empty() ? 0 : *std::max_element(cpuFrames.begin(), cpuFrames.end());
+    state.counters["median_cpu_ms"] = medianMs(cpuFrames);
     state.counters["max_frame"] = longestAt;
     state.counters["frames_over_8ms"] = over8;
     state.counters["frames"] = double(frames);

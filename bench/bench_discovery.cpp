@@ -6,6 +6,10 @@
 //     built and filled, the groups reloaded; then one whole frame drawn at 750 × 1334 pixels.
 //     "demo" is the demo world's reply as the server sends it, "groups20x6" one of 20 groups of
 //     six services. map_ms, header_ms and frame_ms split the time. Budget: 4 ms.
+//   ScrollGroups20x6: the tab holding 20 groups of six services scrolled to
+//     its end like a fling (steps from 120 down to 30 points), each frame drawn, after one untimed
+//     pass so that every picture is cached. Budget: 8 ms a frame at worst (max_ms, wall time;
+//     max_cpu_ms is the main thread's CPU time, for a loaded machine), none over 16.7 ms.
 //   DishRowHeightsAndFirstFrame: the dish page of a dish with 12 ingredients, 12 steps and 6 notes
 //     pushed on a navigation controller: view loaded, every shown row's height measured on the
 //     template cells, the notes measured, the first frame drawn. Each iteration takes another of
@@ -21,6 +25,7 @@
 //   build-bench/bench/bench_discovery
 #include <benchmark/benchmark.h>
 #include <signal.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +179,71 @@ void DiscoveryReplyToFirstFrame(benchmark::State& state, Reply which) {
 }
 BENCHMARK_CAPTURE(DiscoveryReplyToFirstFrame, demo, Reply::Demo)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DiscoveryReplyToFirstFrame, groups20x6, Reply::TwentyGroupsOfSix)->Unit(benchmark::kMillisecond);
+
+// ---- discovery scroll ----
+
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+void ScrollGroups20x6(benchmark::State& state) {
+  fnd::RunLoop::main().bindToCurrentThread();
+  DemoServer server;
+  if (!server.ready()) return skipAll(state, "bexo-server did not start or the demo user did not sign in");
+  const fnd::Json reply = twentyGroupsOfSix(server.get(QVNewDiscoveryController::kFoundPath, fnd::Json::object()));
+  if (!fnd::member(reply, "result")) return skipAll(state, "no discovery reply from the server");
+  {
+    OnWindow<QVNewDiscoveryController> tab(std::make_shared<QVNewDiscoveryController>());
+    auto table = tab.screen->discoveryTableView.lock();
+    if (!table) return skipAll(state, "the tab has no table");
+    const fnd::Json& result = reply["result"];
+    tab.screen->setTypeGroupArray(QVDisTypeGroup::arrayFromJson(result["healths"]));
+    table->reloadData();
+    tab.settle();
+
+    auto pass = [&](std::vector<double>& wall, std::vector<double>& cpu) {
+      table->setContentOffset({0, -table->contentInset().top});
+      tab.comp.render();
+      double y = -table->contentInset().top;
+      for (int i = 0;; ++i) {
+        const double end = table->contentSize().height + table->contentInset().bottom - table->bounds().size.height;
+        if (y >= end) break;
+        y = std::min(end, y + std::max(30.0, 120.0 - i * 0.5));
+        const auto start = Steady::now();
+        const double cpuStart = threadCpuMs();
+        table->setContentOffset({0, y});
+        tab.comp.render();
+        cpu.push_back(threadCpuMs() - cpuStart);
+        wall.push_back(msSince(start));
+        fnd::RunLoop::main().drain();
+      }
+    };
+    {
+      std::vector<double> wall, cpu;
+      pass(wall, cpu);
+    }
+    waitForNetwork();
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+      const std::size_t from = wall.size();
+      pass(wall, cpu);
+      state.SetIterationTime(std::accumulate(wall.begin() + std::ptrdiff_t(from), wall.end(), 0.0) / 1000);
+      state.PauseTiming();
+      waitForNetwork();
+      state.ResumeTiming();
+    }
+    state.counters["median_ms"] = medianMs(wall);
+    state.counters["max_ms"] = wall.empty() ? 0 : *std::max_element(wall.begin(), wall.end());
+    state.counters["median_cpu_ms"] = medianMs(cpu);
+    state.counters["max_cpu_ms"] = cpu.empty() ? 0 : *std::max_element(cpu.begin(), cpu.end());
+    state.counters["frames_over_16ms"] = double(std::count_if(wall.begin(), wall.end(), [](double t) { return t > 16.7; }));
+    state.counters["frames"] = double(wall.size());
+    state.counters["groups"] = double(tab.screen->typeGroupArray().size());
+  }
+}
+BENCHMARK(ScrollGroups20x6)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // ---- dish page ----
 

@@ -5,6 +5,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "net/HTTPClient.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 
@@ -79,6 +80,7 @@ struct ImageLoader::Impl {
   // Callers waiting for each address being loaded.
   std::mutex pendingMutex;
   std::map<std::string, std::vector<Completion>> pending;
+  std::map<std::string, std::vector<Prepare>> preparing;
 
   // The loader's thread: disk reads and writes, decoding.
   std::mutex queueMutex;
@@ -158,12 +160,23 @@ struct ImageLoader::Impl {
     {
       std::lock_guard lock(pendingMutex);
       auto it = pending.find(url);
+      preparing.erase(url);
       if (it == pending.end()) return;
       waiting = std::move(it->second);
       pending.erase(it);
     }
     for (auto& c : waiting)
       if (c) c(image, error, url);
+  }
+
+  // Loader thread: what the waiting callers asked to have done with the image.
+  void prepare(const std::string& url, const ui::ImagePtr& image) {
+    std::vector<Prepare> steps;
+    {
+      std::lock_guard lock(pendingMutex);
+      if (auto it = preparing.find(url); it != preparing.end()) steps = std::move(it->second), preparing.erase(it);
+    }
+    for (auto& step : steps) step(image);
   }
 
   void deliverLater(const std::string& url, ui::ImagePtr image, std::optional<Error> error) {
@@ -203,6 +216,7 @@ struct ImageLoader::Impl {
     }
     if (found) {
       if (auto image = ui::Image::fromData(data, scaleFromURL(url))) {
+        prepare(url, image);
         deliverLater(url, std::move(image), std::nullopt);
         return;
       }
@@ -236,6 +250,7 @@ struct ImageLoader::Impl {
           return;
         }
         writeAtomically(file, body);
+        prepare(url, image);
         deliverLater(url, std::move(image), std::nullopt);
       });
     });
@@ -253,7 +268,9 @@ ImageLoader::~ImageLoader() {
   delete impl_;
 }
 
-void ImageLoader::load(const std::string& url, Completion completion) {
+void ImageLoader::load(const std::string& url, Completion completion) { load(url, std::move(completion), nullptr); }
+
+void ImageLoader::load(const std::string& url, Completion completion, Prepare prepare) {
   bool web = url.starts_with("http://") || url.starts_with("https://") || url.starts_with("HTTP://") ||
              url.starts_with("HTTPS://");
   if (!web) {
@@ -279,6 +296,7 @@ void ImageLoader::load(const std::string& url, Completion completion) {
     std::lock_guard lock(impl_->pendingMutex);
     auto& waiting = impl_->pending[url];
     waiting.push_back(std::move(completion));
+    if (prepare) impl_->preparing[url].push_back(std::move(prepare));
     if (waiting.size() > 1) return;  // already on its way
   }
   fs::path file = diskCachePath(url);
@@ -382,7 +400,8 @@ constexpr int kButtonImageSlot = 1 << 8;
 constexpr int kButtonBackgroundSlot = 2 << 8;
 
 void bindSlot(const std::shared_ptr<ui::View>& view, int slot, const std::string& url, const ui::ImagePtr& placeholder,
-          ImageLoader::Completion completion, std::function<void(const ui::ImagePtr&)> apply) {
+          ImageLoader::Completion completion, std::function<void(const ui::ImagePtr&)> apply,
+          ImageLoader::Prepare prepare = nullptr) {
   if (!view) return;
   SlotKey key{view.get(), slot};
   if (auto image = ImageLoader::shared().memoryImage(url)) {
@@ -403,7 +422,7 @@ void bindSlot(const std::shared_ptr<ui::View>& view, int slot, const std::string
     if (weak.expired()) return;
     if (image) apply(image);
     if (completion) completion(image, error, u);
-  });
+  }, std::move(prepare));
 }
 
 }  // namespace
@@ -411,9 +430,15 @@ void bindSlot(const std::shared_ptr<ui::View>& view, int slot, const std::string
 void setImageWithURL(const std::shared_ptr<ui::ImageView>& view, const std::string& url, ui::ImagePtr placeholder,
                      ImageLoader::Completion completion) {
   std::weak_ptr<ui::ImageView> weak = view;
-  bindSlot(view, kImageViewSlot, url, placeholder, std::move(completion), [weak](const ui::ImagePtr& image) {
-    if (auto v = weak.lock()) v->setImage(image);
-  });
+  const ui::ContentMode mode = view ? view->contentMode() : ui::ContentMode::ScaleToFill;
+  const ui::Size bounds = view ? view->bounds().size : ui::Size{};
+  const double scale = ui::Application::screenScale();
+  bindSlot(
+      view, kImageViewSlot, url, placeholder, std::move(completion),
+      [weak](const ui::ImagePtr& image) {
+        if (auto v = weak.lock()) v->setImage(image);
+      },
+      [mode, bounds, scale](const ui::ImagePtr& image) { image->prepareScaled(mode, bounds, scale); });
 }
 
 void setImageWithURL(const std::shared_ptr<ui::Button>& button, const std::string& url, ui::ControlState state,

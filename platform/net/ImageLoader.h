@@ -33,6 +33,10 @@ class ImageLoader {
   // Memory hits complete at once when called on the main thread; everything else completes later
   // on the main loop. Callable from any thread.
   void load(const std::string& url, Completion completion);
+  // As above; `prepare` gets the decoded image on the loader's thread before anyone is answered
+  // (not for memory hits), for work that should stay off the main thread.
+  using Prepare = std::function<void(const ui::ImagePtr& image)>;
+  void load(const std::string& url, Completion completion, Prepare prepare);
 
   ui::ImagePtr memoryImage(const std::string& url) const;
   // Addresses being read, fetched or decoded whose callers have not been answered yet.
@@ -63,7 +67,8 @@ class ImageLoader {
   double timeout_ = 15;
 };
 
-// Shows `placeholder` at once (or the cached image), then the image of `url` when it arrives.
+// Shows `placeholder` at once (or the cached image), then the image of `url` when it arrives,
+// scaled on the loader's thread for the image view's size as it is at the call.
 // A later call for the same view (or button slot) supersedes an earlier one still loading, so a
 // reused cell never shows an older address's image. Main thread only.
 void setImageWithURL(const std::shared_ptr<ui::ImageView>& view, const std::string& url,

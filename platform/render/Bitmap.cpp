@@ -215,6 +215,21 @@ std::shared_ptr<Bitmap> Bitmap::copy() const {
   return out;
 }
 
+std::shared_ptr<Bitmap> Bitmap::scaled(double width, double height, double phaseX, double phaseY) const {
+  auto out = create(int(std::ceil(phaseX + width - 1e-6)), int(std::ceil(phaseY + height - 1e-6)));
+  cairo_t* cr = cairo_create(out->surface_);
+  cairo_translate(cr, phaseX, phaseY);
+  cairo_scale(cr, width / width_, height / height_);
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(out->surface_);
+  return out;
+}
+
 namespace {
 
 void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {

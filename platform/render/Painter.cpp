@@ -342,6 +342,19 @@ void Painter::drawBitmap(const Bitmap& bitmap, const Rect& src, const Rect& dst,
   if (part) cairo_surface_destroy(part);
 }
 
+void Painter::drawBitmapAtPixel(const Bitmap& bitmap, double x, double y, const Rect* area) {
+  if (!finite({x, y})) return;
+  cairo_save(cr_);
+  cairo_new_path(cr_);
+  if (area) cairo_rectangle(cr_, area->x(), area->y(), area->width(), area->height());  // kept in pixels
+  cairo_identity_matrix(cr_);
+  if (!area) cairo_rectangle(cr_, x, y, bitmap.width(), bitmap.height());
+  cairo_set_source_surface(cr_, bitmap.surface(), x, y);
+  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
+  cairo_fill(cr_);
+  cairo_restore(cr_);
+}
+
 void Painter::drawBitmapNineSlice(const Bitmap& bitmap, const EdgeInsets& caps, double bitmapScale,
                                   const Rect& dst, double alpha) {
   if (alpha <= 0 || dst.isEmpty()) return;

@@ -86,6 +86,10 @@ class Painter {
   // A part of the bitmap (`src` in pixels) onto `dst`.
   void drawBitmap(const Bitmap& bitmap, const Rect& src, const Rect& dst, double alpha,
                   ImageFilter filter = ImageFilter::Good);
+  // The bitmap's pixels one to one onto the target's, its top-left at target pixel (x, y) (a
+  // fraction interpolates), whatever the transform; the clip applies. With `area` (points, in
+  // the current transform) only that part is filled, its edges covered as a fill covers them.
+  void drawBitmapAtPixel(const Bitmap& bitmap, double x, double y, const Rect* area = nullptr);
   // 9-slice: the corners (caps, in pixels) keep their size (`bitmapScale` pixels per point),
   // the edges stretch along one axis and the middle along both.
   void drawBitmapNineSlice(const Bitmap& bitmap, const EdgeInsets& capsPixels, double bitmapScale,

@@ -49,6 +49,7 @@ void Compositor::renderNow() {
     auto windows = Application::shared().windows();
     for (auto& w : windows) w->render(p, now);
   }
+  View::trimRetainedContent();
   drawnGeneration_ = displayGeneration();
   drawnAt_ = now;
   drawnOnce_ = true;

@@ -3,13 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <map>
+#include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
@@ -17,6 +21,7 @@
 #include "render/Bitmap.h"
 #include "render/Painter.h"
 #include "ui/Application.h"
+#include "ui/View.h"
 
 namespace ui {
 
@@ -37,9 +42,157 @@ struct ImageAccess {
 
 namespace {
 
-std::map<std::string, ImagePtr, std::less<>>& cache() {
-  static std::map<std::string, ImagePtr, std::less<>> c;
+std::size_t bytesOf(const gfx::Bitmap& b) { return std::size_t(b.stride()) * std::size_t(b.height()); }
+
+std::size_t imageBytes(const ImagePtr& img) {
+  std::size_t total = img->bitmap() ? bytesOf(*img->bitmap()) : 0;
+  for (const auto& f : img->frames())
+    if (f != img && f->bitmap() && f->bitmap() != img->bitmap()) total += bytesOf(*f->bitmap());
+  return total;
+}
+
+// Bundle images by name, most recently asked for first.
+constexpr std::size_t kNamedCacheLimit = 48u << 20;
+struct NamedCache {
+  using Entry = std::pair<std::string, ImagePtr>;
+  std::list<Entry> lru;
+  std::map<std::string, std::list<Entry>::iterator, std::less<>> index;
+  std::size_t bytes = 0, limit = kNamedCacheLimit;
+
+  ImagePtr find(std::string_view name) {
+    auto it = index.find(name);
+    if (it == index.end()) return nullptr;
+    lru.splice(lru.begin(), lru, it->second);
+    return it->second->second;
+  }
+  void add(std::string name, ImagePtr img) {
+    bytes += imageBytes(img);
+    lru.emplace_front(name, std::move(img));
+    index[std::move(name)] = lru.begin();
+    trim();
+  }
+  void trim() {
+    // The newest stays, however large: it is about to be drawn.
+    while (bytes > limit && lru.size() > 1) {
+      bytes -= imageBytes(lru.back().second);
+      index.erase(lru.back().first);
+      lru.pop_back();
+    }
+  }
+  void clear() {
+    lru.clear();
+    index.clear();
+    bytes = 0;
+  }
+};
+
+NamedCache& cache() {
+  static NamedCache c;
   return c;
+}
+
+// Pictures scaled for drawing, by source bitmap and pixel size; the loader's thread adds to it.
+constexpr std::size_t kScaledCacheLimit = 48u << 20;
+constexpr double kMaxScaledPixels = 4096.0 * 4096.0;
+
+class ScaledCache {
+ public:
+  std::shared_ptr<gfx::Bitmap> get(const std::shared_ptr<gfx::Bitmap>& source, double width, double height,
+                                   double phaseX = 0, double phaseY = 0) {
+    const Key key{source.get(), std::llround(width * 64), std::llround(height * 64), std::llround(phaseX * 64),
+                  std::llround(phaseY * 64)};
+    {
+      std::lock_guard lock(mutex_);
+      if (auto hit = findLocked(key, source)) return hit;
+    }
+    auto scaled = source->scaled(width, height, phaseX, phaseY);
+    ++scalings_;
+    std::lock_guard lock(mutex_);
+    if (auto hit = findLocked(key, source)) return hit;  // another thread was quicker
+    dropDeadLocked();
+    lru_.push_front({key, source, scaled, bytesOf(*scaled)});
+    index_[key] = lru_.begin();
+    bytes_ += lru_.front().bytes;
+    trimLocked();
+    return scaled;
+  }
+  void setLimit(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    limit_ = bytes;
+    trimLocked();
+  }
+  std::size_t bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+  std::uint64_t scalings() const { return scalings_; }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    lru_.clear();
+    index_.clear();
+    bytes_ = 0;
+  }
+
+ private:
+  struct Key {
+    const gfx::Bitmap* source;
+    long long width, height, phaseX, phaseY;  // 64ths of a pixel
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.source) ^ (std::size_t(k.width) * 1000003u) ^ (std::size_t(k.height) << 20) ^
+             (std::size_t(k.phaseX) << 40) ^ (std::size_t(k.phaseY) << 48);
+    }
+  };
+  struct Entry {
+    Key key;
+    std::weak_ptr<gfx::Bitmap> source;  // a new bitmap at a dead one's address is another picture
+    std::shared_ptr<gfx::Bitmap> scaled;
+    std::size_t bytes;
+  };
+
+  std::shared_ptr<gfx::Bitmap> findLocked(const Key& key, const std::shared_ptr<gfx::Bitmap>& source) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    if (it->second->source.lock() != source) {
+      eraseLocked(it->second);
+      return nullptr;
+    }
+    lru_.splice(lru_.begin(), lru_, it->second);
+    return it->second->scaled;
+  }
+  void eraseLocked(std::list<Entry>::iterator e) {
+    bytes_ -= e->bytes;
+    index_.erase(e->key);
+    lru_.erase(e);
+  }
+  void dropDeadLocked() {
+    for (auto e = lru_.begin(); e != lru_.end();) {
+      auto next = std::next(e);
+      if (e->source.expired()) eraseLocked(e);
+      e = next;
+    }
+  }
+  void trimLocked() {
+    while (bytes_ > limit_ && lru_.size() > 1) eraseLocked(std::prev(lru_.end()));
+  }
+
+  mutable std::mutex mutex_;
+  std::list<Entry> lru_;
+  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
+  std::size_t bytes_ = 0, limit_ = kScaledCacheLimit;
+  std::atomic<std::uint64_t> scalings_{0};
+};
+
+ScaledCache& scaledCache() {
+  static auto* c = new ScaledCache;  // the loader's thread may use it until exit
+  return *c;
+}
+
+bool worthScaling(const gfx::Bitmap& b, double width, double height) {
+  return width >= 1 && height >= 1 && width * height <= kMaxScaledPixels &&
+         (std::abs(width - b.width()) > 1e-6 || std::abs(height - b.height()) > 1e-6);
 }
 
 bool readFile(const std::filesystem::path& p, std::vector<std::uint8_t>& out) {
@@ -106,6 +259,36 @@ std::filesystem::path renderedArtPath(const std::vector<std::uint8_t>& svg, doub
   return fnd::Paths::caches() / "RenderedArt" / name;
 }
 
+// Entries past this many bytes go, those least recently read first (a read touches its entry).
+constexpr std::uintmax_t kRenderedArtLimit = 32u << 20;
+std::uintmax_t g_renderedArtLimit = kRenderedArtLimit;
+
+void trimRenderedArt(const std::filesystem::path& dir) {
+  struct Entry {
+    std::filesystem::path path;
+    std::filesystem::file_time_type used;
+    std::uintmax_t bytes;
+  };
+  std::vector<Entry> entries;
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    if (it->path().extension() != ".art" || !it->is_regular_file(e)) continue;
+    Entry entry{it->path(), it->last_write_time(e), it->file_size(e)};
+    if (e) continue;
+    total += entry.bytes;
+    entries.push_back(std::move(entry));
+  }
+  if (total <= g_renderedArtLimit) return;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+  for (const auto& entry : entries) {
+    if (total <= g_renderedArtLimit) break;
+    std::error_code e;
+    if (std::filesystem::remove(entry.path, e)) total -= entry.bytes;
+  }
+}
+
 ImagePtr readRenderedArt(const std::filesystem::path& file, double scale) {
   std::vector<std::uint8_t> bytes;
   RenderedArtHeader h, want;
@@ -120,6 +303,8 @@ ImagePtr readRenderedArt(const std::filesystem::path& file, double scale) {
   for (std::uint32_t y = 0; y < h.height; ++y)
     std::memcpy(dst + std::size_t(y) * bmp->stride(), bytes.data() + sizeof h + y * rowBytes, rowBytes);
   bmp->markDirty();
+  std::error_code ec;
+  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ec);
   auto img = ImageAccess::make(bmp, scale);
   ImageAccess::setSize(*img, {h.pointWidth, h.pointHeight});
   return img;
@@ -151,6 +336,7 @@ void writeRenderedArt(const std::filesystem::path& file, const Image& img) {
   }
   std::filesystem::rename(temp, file, ec);
   if (ec) std::filesystem::remove(temp, ec);
+  trimRenderedArt(file.parent_path());
 }
 
 ImagePtr loadBundleSVG(const std::filesystem::path& path) {
@@ -202,7 +388,7 @@ int Image::pixelHeight() const { return bitmap_ ? bitmap_->height() : 0; }
 ImagePtr Image::named(std::string_view name) {
   if (name.empty()) return nullptr;
   auto& c = cache();
-  if (auto it = c.find(name); it != c.end()) return it->second;
+  if (auto hit = c.find(name)) return hit;
   ImagePtr img = findNamed(name);
   if (img) {
     auto named = std::const_pointer_cast<Image>(img);
@@ -211,11 +397,38 @@ ImagePtr Image::named(std::string_view name) {
     fnd::log("image not found: " + std::string(name));
     img = placeholder(std::string(name));
   }
-  c.emplace(std::string(name), img);
+  c.add(std::string(name), img);
   return img;
 }
 
 void Image::clearCache() { cache().clear(); }
+
+void Image::setRenderedArtLimit(std::uintmax_t bytes) { g_renderedArtLimit = bytes; }
+
+void Image::setNamedCacheLimit(std::size_t bytes) {
+  cache().limit = bytes;
+  cache().trim();
+}
+
+std::size_t Image::namedCacheBytes() { return cache().bytes; }
+
+void Image::prepareScaled(Size pixels, Point phase) const {
+  if (bitmap_ && !isResizable() && worthScaling(*bitmap_, pixels.width, pixels.height))
+    scaledCache().get(bitmap_, pixels.width, pixels.height, phase.x, phase.y);
+}
+
+void Image::prepareScaled(ContentMode mode, Size bounds, double scale) const {
+  if (bounds.width <= 0 || bounds.height <= 0 || scale <= 0) return;
+  // For a view standing on whole pixels; the picture may still land inside one.
+  const Rect r = contentModeRect(mode, size_, {{0, 0}, bounds});
+  auto phase = [](double v) { return std::llround((v - std::floor(v)) * 64) / 64.0; };
+  prepareScaled({r.width() * scale, r.height() * scale}, {phase(r.x() * scale), phase(r.y() * scale)});
+}
+
+void Image::setScaledCacheLimit(std::size_t bytes) { scaledCache().setLimit(bytes); }
+std::size_t Image::scaledCacheBytes() { return scaledCache().bytes(); }
+std::uint64_t Image::scalingCount() { return scaledCache().scalings(); }
+void Image::clearScaledCache() { scaledCache().clear(); }
 
 ImagePtr Image::fromFile(const std::filesystem::path& path) { return loadFile(path); }
 
@@ -307,9 +520,23 @@ void Image::draw(gfx::Painter& painter, const Rect& rect, double alpha) const {
   if (isResizable()) {
     EdgeInsets px{caps_.top * scale_, caps_.left * scale_, caps_.bottom * scale_, caps_.right * scale_};
     painter.drawBitmapNineSlice(*bitmap_, px, scale_, rect, alpha);
-  } else {
-    painter.drawBitmap(*bitmap_, rect, alpha);
+    return;
   }
+  // Drawn at another size through a plain scale: the picture scaled once for that size, drawn 1:1.
+  const AffineTransform t = painter.transform();
+  const double w = rect.width() * t.a, h = rect.height() * t.d;
+  if (t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0 && worthScaling(*bitmap_, w, h)) {
+    // Scaled at the phase it lands on within a pixel, which scrolling by whole pixels keeps.
+    const double x = t.a * rect.x() + t.tx, y = t.d * rect.y() + t.ty;
+    const double px = std::floor(x), py = std::floor(y);
+    const double phaseX = std::llround((x - px) * 64) / 64.0, phaseY = std::llround((y - py) * 64) / 64.0;
+    auto scaled = scaledCache().get(bitmap_, w, h, phaseX, phaseY);
+    if (alpha < 1) painter.pushGroup();
+    painter.drawBitmapAtPixel(*scaled, px, py, &rect);
+    if (alpha < 1) painter.popGroup(alpha);
+    return;
+  }
+  painter.drawBitmap(*bitmap_, rect, alpha);
 }
 
 std::vector<std::uint8_t> Image::pngData() const { return bitmap_ ? bitmap_->encodePNG() : std::vector<std::uint8_t>{}; }
@@ -325,6 +552,10 @@ namespace ui {
 namespace {
 const bool imageResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::UI, [] {
   Image::clearCache();
+  Image::setNamedCacheLimit(kNamedCacheLimit);
+  Image::clearScaledCache();
+  Image::setScaledCacheLimit(kScaledCacheLimit);
+  Image::setRenderedArtLimit(kRenderedArtLimit);
 });
 }  // namespace
 }  // namespace ui

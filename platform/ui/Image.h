@@ -32,6 +32,7 @@ class Painter;
 namespace ui {
 
 class Image;
+enum class ContentMode;
 using ImagePtr = std::shared_ptr<const Image>;
 
 class Image {
@@ -52,6 +53,24 @@ class Image {
   static ImagePtr animated(std::vector<ImagePtr> frames, double duration);
 
   static void clearCache();
+  // Bundle images stay cached up to this many decoded bytes, the least recently asked for going first.
+  static void setNamedCacheLimit(std::size_t bytes);
+  // Bundle art rendered for the screen (Caches/RenderedArt) stays within this many bytes on disk,
+  // the least recently read going first.
+  static void setRenderedArtLimit(std::uintmax_t bytes);
+  static std::size_t namedCacheBytes();
+
+  // A picture drawn at another size than its pixels is scaled once for each pixel size and the
+  // result kept (up to a limit of bytes, least recently drawn going first), so a frame draws it
+  // 1:1. prepareScaled() does the scaling ahead, on any thread (the image loader's).
+  // `phase`: where its top-left falls within a pixel (0…1).
+  void prepareScaled(Size pixels, Point phase = {}) const;
+  // Ahead of drawing it in an image view of `bounds` with `mode` at `scale` pixels per point.
+  void prepareScaled(ContentMode mode, Size bounds, double scale) const;
+  static void setScaledCacheLimit(std::size_t bytes);
+  static std::size_t scaledCacheBytes();
+  static std::uint64_t scalingCount();  // scalings done since the start
+  static void clearScaledCache();
 
   Size size() const { return size_; }
   double scale() const { return scale_; }

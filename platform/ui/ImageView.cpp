@@ -13,12 +13,21 @@ namespace {
 double clockNow() { return fnd::Clock::current().now(); }
 }  // namespace
 
-ImageView::ImageView() { setUserInteractionEnabled(false); }
+// Drawing is one copy of a picture already scaled for its size (Image::draw); keeping that copy
+// again would only double the memory.
+ImageView::ImageView() {
+  setUserInteractionEnabled(false);
+  setRetainsContent(false);
+}
 
-ImageView::ImageView(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+ImageView::ImageView(const Rect& frame) : View(frame) {
+  setUserInteractionEnabled(false);
+  setRetainsContent(false);
+}
 
 ImageView::ImageView(ImagePtr image) {
   setUserInteractionEnabled(false);
+  setRetainsContent(false);
   if (image) setFrame({{0, 0}, image->size()});
   setImage(std::move(image));
 }

@@ -18,7 +18,7 @@ Layer::~Layer() {
   if (mask_) mask_->superlayer_ = nullptr;
 }
 
-void Layer::changed() { markDisplayChanged(); }
+void Layer::changed() { markCompositionChanged(); }
 
 void Layer::setNeedsDisplay() { changed(); }
 

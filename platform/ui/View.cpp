@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <list>
 #include <numbers>
 #include <optional>
 #include <typeinfo>
 
 #include "foundation/RunLoop.h"
+#include "render/Bitmap.h"
 #include "render/Painter.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
@@ -24,6 +26,20 @@ namespace {
 
 unsigned long long g_generation = 1;
 bool g_layoutPending = false;
+
+// Retained content: valid while no unattributed change happened (the epoch) and neither the view
+// nor an ancestor was marked after it was drawn (stamps from one clock).
+unsigned long long g_contentEpoch = 1;
+unsigned long long g_stampClock = 0;
+constexpr std::size_t kRetainedContentLimit = 64u << 20;
+// Larger content (a long text) is drawn each frame, within the clip, rather than kept whole.
+constexpr double kMaxRetainedPixels = 1600.0 * 1600.0;
+std::size_t g_retainedBytes = 0;
+std::size_t g_retainedLimit = kRetainedContentLimit;
+std::list<View*> g_retainedOrder;  // most recently drawn first
+// Inside a running animation a kept content is put at a fraction of a pixel off rather than drawn
+// again; at rest it is drawn at the pixel phase it shows at.
+int g_animatedDepth = 0;
 
 template <class T>
 struct Track {
@@ -84,7 +100,20 @@ struct ViewAnimations {
 };
 
 unsigned long long displayGeneration() { return g_generation; }
-void markDisplayChanged() { ++g_generation; }
+void markDisplayChanged() {
+  ++g_generation;
+  ++g_contentEpoch;
+}
+void markCompositionChanged() { ++g_generation; }
+
+struct View::ContentStore {
+  std::shared_ptr<gfx::Bitmap> pixels;
+  double scaleX = 0, scaleY = 0, phaseX = 0, phaseY = 0;  // pixels per point; offset within a pixel
+  Rect bounds;
+  unsigned long long epoch = 0, drawnAt = 0;
+  std::size_t bytes = 0;
+  std::list<View*>::iterator order;
+};
 bool layoutPending() { return g_layoutPending; }
 void clearLayoutPending() { g_layoutPending = false; }
 
@@ -129,7 +158,8 @@ View::~View() {
   for (auto& l : sublayers_) l->hostView_ = nullptr;
   if (maskLayer_) maskLayer_->hostView_ = nullptr;
   for (auto& g : gestures_) g->view_ = nullptr;
-  markDisplayChanged();
+  dropContent();
+  markCompositionChanged();
 }
 
 // ---- geometry ----
@@ -168,7 +198,7 @@ void View::setBoundsInternal(const Rect& b) {
     if (superview_) superview_->setNeedsLayout();
     if (autoresizesSubviews_) resizeSubviews(old.size);
   }
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::setCenter(Point c) {
@@ -182,7 +212,7 @@ void View::setCenter(Point c) {
     anims_->center.reset();
   }
   center_ = c;
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::setTransform(const AffineTransform& t) {
@@ -196,7 +226,7 @@ void View::setTransform(const AffineTransform& t) {
     anims_->transform.reset();
   }
   transform_ = t;
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::setX(double v) {
@@ -285,7 +315,7 @@ void View::setBackgroundColor(const Color& c) {
     anims_->background.reset();
   }
   background_ = c;
-  markDisplayChanged();
+  contentChanged();
 }
 
 void View::setAlpha(float a) {
@@ -300,49 +330,49 @@ void View::setAlpha(float a) {
     anims_->alpha.reset();
   }
   alpha_ = a;
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::setHidden(bool h) {
   if (h == hidden_) return;
   hidden_ = h;
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::setClipsToBounds(bool c) {
   if (c == clips_) return;
   clips_ = c;
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::setCornerRadius(double r) {
   if (r == cornerRadius_) return;
   cornerRadius_ = std::max(0.0, r);
-  markDisplayChanged();
+  contentChanged();
 }
 
 void View::setBorderWidth(double w) {
   if (w == borderWidth_) return;
   borderWidth_ = std::max(0.0, w);
-  markDisplayChanged();
+  contentChanged();
 }
 
 void View::setBorderColor(const Color& c) {
   if (c == borderColor_) return;
   borderColor_ = c;
-  markDisplayChanged();
+  contentChanged();
 }
 
 void View::setZPosition(double z) {
   if (z == zPosition_) return;
   zPosition_ = z;
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::setContentMode(ContentMode m) {
   if (m == contentMode_) return;
   contentMode_ = m;
-  markDisplayChanged();
+  contentChanged();
 }
 
 Color View::tintColor() const {
@@ -410,7 +440,7 @@ void View::attach(std::shared_ptr<View> v, std::size_t index) {
   didAddSubview(raw);
   raw->setNeedsLayout();
   if (raw->subtreeNeedsLayout_) markAncestorsForLayout();
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::addSubview(std::shared_ptr<View> v) { insertSubview(std::move(v), subviews_.size() + 1); }
@@ -426,7 +456,7 @@ void View::insertSubview(std::shared_ptr<View> v, std::size_t index) {
     v->orderKey_ = index == subviews_.size() ? appendKey() : keyBefore(subviews_[index]->orderKey_);
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), v);
     renewOrderKeys();
-    markDisplayChanged();
+    markCompositionChanged();
     return;
   }
   if (v->superview_) v->removeFromSuperview();
@@ -465,7 +495,7 @@ void View::removeFromSuperview() {
   didMoveToSuperview();
   if (from) didMoveRec(this);
   sup->setNeedsLayout();
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::bringSubviewToFront(const View* v) {
@@ -475,7 +505,7 @@ void View::bringSubviewToFront(const View* v) {
   subviews_.erase(it);
   keep->orderKey_ = appendKey();
   subviews_.push_back(std::move(keep));
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::sendSubviewToBack(const View* v) {
@@ -488,7 +518,7 @@ void View::sendSubviewToBack(const View* v) {
   for (auto& l : sublayers_) lowest = std::min(lowest, l->orderKey_);
   keep->orderKey_ = lowest - 1;
   subviews_.insert(subviews_.begin(), std::move(keep));
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 bool View::isDescendantOf(const View* v) const {
@@ -552,9 +582,132 @@ void View::sizeToFit() {
 
 // ---- drawing ----
 
-void View::setNeedsDisplay() { markDisplayChanged(); }
+void View::contentChanged() {
+  contentStamp_ = ++g_stampClock;
+  ++g_generation;
+}
 
-void View::drawRect(gfx::Painter&, const Rect&) {}
+void View::setNeedsDisplay() { contentChanged(); }
+
+void View::drawRect(gfx::Painter&, const Rect&) { defaultDrawRectRan_ = true; }
+
+void View::setRetainsContent(bool retains) {
+  if (retains == retainsContent_) return;
+  retainsContent_ = retains;
+  if (!retains) dropContent();
+  contentChanged();
+}
+
+void View::setRetainedContentLimit(std::size_t bytes) {
+  g_retainedLimit = bytes;
+  trimRetainedContent();
+}
+
+void View::trimRetainedContent() {
+  while (g_retainedBytes > g_retainedLimit && !g_retainedOrder.empty()) g_retainedOrder.back()->dropContent();
+}
+
+std::size_t View::retainedContentBytes() { return g_retainedBytes; }
+
+void View::dropContent() {
+  if (!store_) return;
+  g_retainedBytes -= store_->bytes;
+  g_retainedOrder.erase(store_->order);
+  store_.reset();
+}
+
+void View::drawOwnContent(gfx::Painter& p, const Rect& b) {
+  if (ownContent_ == OwnContent::None || !p.clipBounds().intersects(b)) return;
+  if (retainsContent_) {
+    if (ownContent_ == OwnContent::Unknown) {
+      // Told by a run that can draw nothing, so a view without content of its own keeps no pixels.
+      static const auto probeTarget = gfx::Bitmap::create(1, 1);
+      gfx::Painter probe(probeTarget, 1);
+      probe.clipRect({});
+      defaultDrawRectRan_ = false;
+      drawRect(probe, b);
+      ownContent_ = defaultDrawRectRan_ ? OwnContent::None : OwnContent::Some;
+      if (ownContent_ == OwnContent::None) return;
+    }
+    if (drawRetained(p, b)) return;
+  }
+  p.save();
+  p.clipRect(b);
+  defaultDrawRectRan_ = false;
+  drawRect(p, b);
+  p.restore();
+  if (ownContent_ == OwnContent::Unknown) ownContent_ = defaultDrawRectRan_ ? OwnContent::None : OwnContent::Some;
+}
+
+// Puts back the kept pixels of drawRect, drawing them first when there are none for this size,
+// scale and pixel phase or they are out of date. False when the transform is not a plain scale
+// (or the content too large): the caller draws directly.
+bool View::drawRetained(gfx::Painter& p, const Rect& b) {
+  unsigned long long marked = contentStamp_;
+  for (const View* v = superview_; v; v = v->superview_) marked = std::max(marked, v->contentStamp_);
+  ContentStore* kept = store_.get();
+  const bool current = kept && kept->epoch == g_contentEpoch && kept->drawnAt >= marked && kept->bounds == b;
+  const AffineTransform t = p.transform();
+  const bool plainScale = t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0;
+  if (current && g_animatedDepth > 0 && !(plainScale && kept->scaleX == t.a && kept->scaleY == t.d)) {
+    // Scaled or turned by a running animation: the kept pixels go through the transform as they are.
+    g_retainedOrder.splice(g_retainedOrder.begin(), g_retainedOrder, kept->order);
+    p.drawBitmap(*kept->pixels,
+                 {b.x() - kept->phaseX / kept->scaleX, b.y() - kept->phaseY / kept->scaleY,
+                  kept->pixels->width() / kept->scaleX, kept->pixels->height() / kept->scaleY},
+                 1, gfx::ImageFilter::Fast);
+    return true;
+  }
+  if (!plainScale) return false;
+  const double w = b.width() * t.a, h = b.height() * t.d;
+  if (!(w >= 1 && h >= 1 && w * h <= kMaxRetainedPixels)) return false;
+  auto pixelOf = [](double v, double& phase) {
+    double whole = std::floor(v);
+    phase = v - whole;
+    if (phase < 1e-6) phase = 0;
+    if (phase > 1 - 1e-6) whole += 1, phase = 0;
+    return whole;
+  };
+  double phaseX, phaseY;
+  const double px = pixelOf(t.a * b.x() + t.tx, phaseX), py = pixelOf(t.d * b.y() + t.ty, phaseY);
+  const bool sameScale = current && kept->scaleX == t.a && kept->scaleY == t.d;
+  const bool samePhase = sameScale && kept->phaseX == phaseX && kept->phaseY == phaseY;
+  if (!samePhase && !(sameScale && g_animatedDepth > 0)) {
+    const int pw = int(std::ceil(phaseX + w - 1e-6)), ph = int(std::ceil(phaseY + h - 1e-6));
+    std::shared_ptr<gfx::Bitmap> pixels;
+    if (kept && kept->pixels->width() == pw && kept->pixels->height() == ph) {
+      pixels = std::move(kept->pixels);  // drawn over in place: a chart fed every frame allocates nothing
+      pixels->fill({});
+    } else {
+      pixels = gfx::Bitmap::create(pw, ph);
+    }
+    {
+      gfx::Painter sp(pixels, t.a);
+      if (t.d != t.a) sp.scaleBy(1, t.d / t.a);
+      sp.translate(phaseX / t.a, phaseY / t.d);
+      sp.translate(-b.x(), -b.y());
+      sp.clipRect(b);
+      drawRect(sp, b);
+    }
+    if (!store_) {
+      store_ = std::make_unique<ContentStore>();
+      g_retainedOrder.push_front(this);
+      store_->order = g_retainedOrder.begin();
+    }
+    kept = store_.get();
+    g_retainedBytes -= kept->bytes;
+    kept->bytes = std::size_t(pixels->stride()) * std::size_t(pixels->height());
+    g_retainedBytes += kept->bytes;
+    kept->pixels = std::move(pixels);
+    kept->scaleX = t.a, kept->scaleY = t.d, kept->phaseX = phaseX, kept->phaseY = phaseY;
+    kept->bounds = b;
+    kept->epoch = g_contentEpoch;
+    kept->drawnAt = g_stampClock;
+  }
+  g_retainedOrder.splice(g_retainedOrder.begin(), g_retainedOrder, kept->order);
+  p.drawBitmapAtPixel(*kept->pixels, px + phaseX - kept->phaseX, py + phaseY - kept->phaseY);
+  return true;
+}
 
 void View::addSublayer(std::shared_ptr<Layer> layer) { insertSublayer(std::move(layer), sublayers_.size()); }
 
@@ -565,19 +718,19 @@ void View::insertSublayer(std::shared_ptr<Layer> layer, std::size_t index) {
   layer->orderKey_ = index == sublayers_.size() ? appendKey() : keyBefore(sublayers_[index]->orderKey_);
   layer->hostView_ = this;
   sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), std::move(layer));
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::setMaskLayer(std::shared_ptr<Layer> mask) {
   if (maskLayer_) maskLayer_->hostView_ = nullptr;
   if (mask) mask->removeFromSuperlayer();
   maskLayer_ = std::move(mask);
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::setMaskView(std::shared_ptr<View> mask) {
   maskView_ = std::move(mask);
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 ViewPresentation View::presentation(double now) const {
@@ -612,19 +765,22 @@ Rect View::presentationFrame(double now) const {
 
 void View::removeAllAnimations() {
   anims_.reset();
-  markDisplayChanged();
+  markCompositionChanged();
 }
 
 void View::render(gfx::Painter& p, double now) {
   if (hidden_) return;
   ViewPresentation pr = presentation(now);
   if (pr.alpha < 0.01f || pr.transform.determinant() == 0) return;
+  const bool animated = anims_ != nullptr;
+  g_animatedDepth += animated;
   p.save();
   p.translate(pr.center.x, pr.center.y);
   if (!pr.transform.isIdentity()) p.concat(pr.transform);
   p.translate(-pr.bounds.width() / 2, -pr.bounds.height() / 2);
   renderContent(p, now, pr);
   p.restore();
+  g_animatedDepth -= animated;
 }
 
 void View::renderLocal(gfx::Painter& p, double now) {
@@ -662,10 +818,7 @@ void View::renderContent(gfx::Painter& p, double now, const ViewPresentation& pr
       p.clipRect(local);
   }
   p.translate(-pr.bounds.x(), -pr.bounds.y());
-  p.save();
-  p.clipRect(pr.bounds);
-  drawRect(p, pr.bounds);
-  p.restore();
+  drawOwnContent(p, pr.bounds);
   renderChildren(p, now);
   p.restore();
 

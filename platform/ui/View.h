@@ -15,6 +15,9 @@
 // a mask apply to the whole; clipsToBounds clips the children to the (rounded) bounds. Every
 // change that can alter the picture bumps ui::displayGeneration(); the compositor redraws only
 // when it moved (or an animation runs), so a frame where nothing changed costs nothing.
+// What drawRect() draws is kept in pixels (retained content) and put back as it is until the
+// view or an ancestor is marked with setNeedsDisplay() (or its bounds, or the pixels' scale,
+// change), so moving, scrolling, fading or turning a view never draws its content again.
 //
 // Layout: setNeedsLayout() marks the view; layoutIfNeeded() lays out the marked views of its
 // subtree, top-down, calling layoutSubviews(). The compositor, the hit-tester and the hosts
@@ -27,6 +30,7 @@
 //
 // Frame accessors x(), setX(), width(), setCenterX(), … are members here (they are generic
 // and every screen uses them).
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,7 +85,11 @@ Rect contentModeRect(ContentMode mode, Size content, const Rect& bounds);
 
 // Counter bumped by every change that can alter what is drawn.
 unsigned long long displayGeneration();
+// A change that can alter what any view draws of its own: every retained content is drawn again.
 void markDisplayChanged();
+// A change to where views are or how they are put together (place, alpha, order, layers), which
+// leaves what each view draws of its own as it was.
+void markCompositionChanged();
 // Whether some view anywhere waits for layout.
 bool layoutPending();
 
@@ -202,9 +210,20 @@ class View : public Responder {
   void sizeToFit();
 
   // Drawing.
+  // The view's own content and its subviews' are drawn again.
   void setNeedsDisplay();
   // Own content in bounds coordinates, clipped to the bounds.
   virtual void drawRect(gfx::Painter& painter, const Rect& rect);
+  // Off for a view whose drawRect() reads what it is not told about (the clock, its place on
+  // the screen): it is then drawn every frame.
+  bool retainsContent() const { return retainsContent_; }
+  void setRetainsContent(bool retains);
+  // Retained contents of all views stay within this many bytes, the least recently drawn going.
+  static void setRetainedContentLimit(std::size_t bytes);
+  static std::size_t retainedContentBytes();
+  // Drops what is past the limit (the compositor does after each frame, so the views of one
+  // frame do not push each other out).
+  static void trimRetainedContent();
 
   // Layers.
   const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
@@ -277,6 +296,10 @@ class View : public Responder {
   void renewOrderKeys();
   void markAncestorsForLayout();
   void renderContent(gfx::Painter& p, double now, const ViewPresentation& pr);
+  void drawOwnContent(gfx::Painter& p, const Rect& bounds);
+  bool drawRetained(gfx::Painter& p, const Rect& bounds);
+  void contentChanged();
+  void dropContent();
   void renderChildren(gfx::Painter& p, double now);
   Point fromSuperview(Point p) const;
   Point toSuperview(Point p) const;
@@ -317,6 +340,13 @@ class View : public Responder {
   double orderKey_ = 0;
   double nextKey_ = 1;
   mutable std::unique_ptr<ViewAnimations> anims_;
+  struct ContentStore;
+  std::unique_ptr<ContentStore> store_;
+  unsigned long long contentStamp_ = 0;  // when setNeedsDisplay last marked it
+  bool retainsContent_ = true;
+  // Whether drawRect is the default one, which draws nothing (told by its first run).
+  enum class OwnContent : unsigned char { Unknown, None, Some } ownContent_ = OwnContent::Unknown;
+  bool defaultDrawRectRan_ = false;
 };
 
 }  // namespace ui

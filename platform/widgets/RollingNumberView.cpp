@@ -14,9 +14,16 @@ double clockNow() { return fnd::Clock::current().now(); }
 
 }  // namespace
 
-RollingNumberView::RollingNumberView() { setUserInteractionEnabled(false); }
+// Its drawing follows the clock while rolling, so nothing drawn is kept.
+RollingNumberView::RollingNumberView() {
+  setUserInteractionEnabled(false);
+  setRetainsContent(false);
+}
 
-RollingNumberView::RollingNumberView(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+RollingNumberView::RollingNumberView(const Rect& frame) : View(frame) {
+  setUserInteractionEnabled(false);
+  setRetainsContent(false);
+}
 
 void RollingNumberView::setValue(std::int64_t value, bool animated) {
   double now = clockNow();

@@ -9,6 +9,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "net/HTTPManager.h"
+#include "render/Painter.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "widgets/NetworkActivityIndicator.h"
@@ -201,6 +202,37 @@ TEST_F(ImageLoaderTest, OneDownloadServesEveryViewAskingForTheSameAddress) {
       },
       10));
   EXPECT_EQ(hits, 1);
+}
+
+// A picture arrives scaled for the image view that asked for it (on the loader's thread), so
+// drawing it scales nothing; the same picture in a view of another size scales once when drawn.
+TEST_F(ImageLoaderTest, APictureArrivesScaledForItsViewsSize) {
+  struct Case {
+    ui::Rect frame;
+    ui::ContentMode mode;
+  };
+  const Case cases[] = {{{0, 0, 7, 7}, ui::ContentMode::ScaleToFill},
+                        {{0, 0, 33, 12}, ui::ContentMode::ScaleAspectFill},
+                        {{0, 0, 18.5, 40}, ui::ContentMode::ScaleAspectFit}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame.width());
+    loader().clearMemory();
+    ui::Image::clearScaledCache();
+    auto view = std::make_shared<ui::ImageView>(c.frame);
+    view->setContentMode(c.mode);
+    net::setImageWithURL(view, server.url("/red.png"), placeholder);
+    ASSERT_TRUE(waitForChange(view, placeholder));
+    auto drawn = [&](const std::shared_ptr<ui::ImageView>& v) {
+      const auto before = ui::Image::scalingCount();
+      ui::Image::render(v->bounds().size, 0, [&](gfx::Painter& p) { v->renderLocal(p, 0); });
+      return ui::Image::scalingCount() - before;
+    };
+    EXPECT_EQ(drawn(view), 0u);
+    auto other = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 9, 9});
+    other->setImage(view->image());
+    EXPECT_EQ(drawn(other), 1u);
+    EXPECT_EQ(drawn(other), 0u);
+  }
 }
 
 TEST_F(ImageLoaderTest, ButtonImagesPerStateAndScaleFromTheName) {

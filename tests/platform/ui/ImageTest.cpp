@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "UiTestSupport.h"
 #include "render/Bitmap.h"
 #include "render/Painter.h"
+#include "ui/Compositor.h"
 #include "ui/ImageView.h"
 #include "ui/Window.h"
 
@@ -226,4 +231,161 @@ TEST_F(ImageTest, ContentModesPlaceTheImage) {
   EXPECT_EQ(px(snap, 50, 10).a, 0);
   EXPECT_EQ(px(snap, 50, 50), (gfx::Pixel{255, 0, 0, 255}));
   EXPECT_EQ(iv->sizeThatFits({}), img);
+}
+
+namespace {
+// A picture whose every pixel differs, so any scaling shows in the result.
+ImagePtr stripedPicture(int w, int h) {
+  auto b = gfx::Bitmap::create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      auto* row = reinterpret_cast<std::uint32_t*>(b->data() + std::size_t(y) * std::size_t(b->stride()));
+      row[x] = 0xFF000000u | std::uint32_t((x * 37) % 256) << 16 | std::uint32_t((y * 53) % 256) << 8 |
+               std::uint32_t(((x ^ y) * 11) % 256);
+    }
+  b->markDirty();
+  return Image::fromBitmap(b, 1);
+}
+
+// Pixels further apart than a level of rounding in some channel.
+int pixelsApart(const gfx::Bitmap& a, const gfx::Bitmap& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const gfx::Pixel p = a.pixel(x, y), q = b.pixel(x, y);
+      n += std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)}) > 1;
+    }
+  return n;
+}
+}  // namespace
+
+// A picture drawn at another size is scaled once for it; frames after that copy the result,
+// which has the pixels of scaling it while drawing (to a level of rounding).
+TEST_F(ImageTest, APictureIsScaledOncePerSizeWithTheSamePixels) {
+  Image::clearScaledCache();
+  const ImagePtr pic = stripedPicture(101, 77);
+  const Rect places[] = {{10, 20, 30, 30}, {3.5, 7, 45.5, 21}, {0, 0, 61.25, 40.75}, {5, 5, 200, 150}};
+  for (const Rect& r : places) {
+    SCOPED_TRACE(testing::Message() << r.x() << "," << r.y() << " " << r.width() << "×" << r.height());
+    auto direct = gfx::Bitmap::create(600, 400), kept = gfx::Bitmap::create(600, 400);
+    {
+      gfx::Painter p(direct, 2);
+      p.drawBitmap(*pic->bitmap(), r);
+    }
+    const auto before = Image::scalingCount();
+    for (int frame = 0; frame < 3; ++frame) {
+      gfx::Painter p(kept, 2);
+      p.clear();
+      pic->draw(p, r);
+    }
+    EXPECT_EQ(Image::scalingCount() - before, 1u);
+    EXPECT_EQ(pixelsApart(*direct, *kept), 0);
+  }
+
+  // In an image view on screen: moving it scales nothing; a new size scales once.
+  showKeyWindow();
+  auto iv = std::make_shared<ImageView>(Rect{10, 10, 33, 47});
+  iv->setImage(pic);
+  window->addSubview(iv);
+  Compositor comp;
+  auto before = Image::scalingCount();
+  comp.render();
+  EXPECT_EQ(Image::scalingCount() - before, 1u);
+  for (int k = 1; k <= 3; ++k) {
+    iv->setCenter({iv->center().x + 10, iv->center().y + 7.5});
+    comp.render();
+  }
+  EXPECT_EQ(Image::scalingCount() - before, 1u);
+  iv->setFrame({10, 10, 50, 50});
+  comp.render();
+  comp.render();
+  EXPECT_EQ(Image::scalingCount() - before, 2u);
+}
+
+TEST_F(ImageTest, ScaledPicturesStayWithinTheirLimitLeastRecentlyDrawnGoingFirst) {
+  Image::clearScaledCache();
+  const ImagePtr pic = stripedPicture(64, 64);
+  auto target = gfx::Bitmap::create(200, 200);
+  gfx::Painter p(target, 1);
+  auto drawAt = [&](double side) {
+    const auto before = Image::scalingCount();
+    pic->draw(p, {0, 0, side, side});
+    return Image::scalingCount() - before;
+  };
+  drawAt(40);
+  const std::size_t one = Image::scaledCacheBytes();
+  ASSERT_GT(one, 0u);
+  Image::setScaledCacheLimit(2 * 40 * 40 * 4);
+  EXPECT_EQ(drawAt(40), 0u);
+  EXPECT_EQ(drawAt(39), 1u);
+  EXPECT_EQ(drawAt(40), 0u);  // now the most recent of the two
+  EXPECT_EQ(drawAt(38), 1u);  // 39 goes
+  EXPECT_LE(Image::scaledCacheBytes(), std::size_t(2 * 40 * 40 * 4));
+  EXPECT_EQ(drawAt(40), 0u);
+  EXPECT_EQ(drawAt(39), 1u);
+
+  // Scaled copies of a picture nobody holds any more are not kept for it.
+  Image::setScaledCacheLimit(64u << 20);
+  Image::clearScaledCache();
+  {
+    const ImagePtr gone = stripedPicture(50, 50);
+    gone->draw(p, {0, 0, 20, 20});
+  }
+  pic->draw(p, {0, 0, 21, 21});
+  EXPECT_EQ(Image::scaledCacheBytes(), std::size_t(21 * 21 * 4));
+}
+
+TEST_F(ImageTest, BundleImagesAndRenderedArtStayWithinTheirLimits) {
+  TempHome home;
+  TempBundle bundle;
+  for (const char* name : {"a", "b", "c"}) bundle.write(std::string("Images/") + name + ".png", TempBundle::png(50, 50, {1, 2, 3, 255}));
+  const std::size_t each = 50 * 50 * 4;
+  Image::setNamedCacheLimit(2 * each);
+  const ImagePtr a = Image::named("a");
+  EXPECT_EQ(Image::named("a"), a);  // cached
+  Image::named("b");
+  Image::named("c");
+  EXPECT_LE(Image::namedCacheBytes(), 2 * each);
+  EXPECT_NE(Image::named("a"), a);  // the least recently asked for went, and is read again
+  EXPECT_EQ(Image::named("a"), Image::named("a"));
+
+  // Rendered art on disk: the entry read least recently goes first.
+  auto svg = [](const std::string& fill) {
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'><rect width='20' height='20' fill='" + fill +
+           "'/></svg>";
+  };
+  const auto dir = home.path() / "Caches" / "RenderedArt";
+  auto entries = [&] {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(dir, ec))
+      if (e.path().extension() == ".art") names.insert(e.path().filename().string());
+    return names;
+  };
+  auto added = [&](const std::set<std::string>& before) {
+    std::string name;
+    for (const auto& n : entries())
+      if (!before.count(n)) name = n;
+    return name;
+  };
+  bundle.write("Images/one.svg", svg("#ff0000"));
+  Image::named("one");
+  const std::string one = added({});
+  ASSERT_FALSE(one.empty());
+  Image::setRenderedArtLimit(2 * std::filesystem::file_size(dir / one));
+  bundle.write("Images/two.svg", svg("#00ff00"));
+  Image::named("two");
+  const std::string two = added({one});
+  EXPECT_EQ(entries(), (std::set<std::string>{one, two}));
+  // A later launch reads "one", so "two" is the least recently used when "three" is rendered.
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  Image::clearCache();
+  Image::named("one");
+  bundle.write("Images/three.svg", svg("#0000ff"));
+  Image::named("three");
+  const auto now = entries();
+  EXPECT_EQ(now.size(), 2u);
+  EXPECT_TRUE(now.count(one));
+  EXPECT_FALSE(now.count(two));
 }
