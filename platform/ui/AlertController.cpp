@@ -8,7 +8,6 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/View.h"
-#include "ui/Window.h"
 
 namespace ui {
 
@@ -321,20 +320,8 @@ void AlertController::viewWillAppear(bool animated) {
   g_currentAlive = lifetimeToken();
 }
 
-Window* AlertController::presentationWindow(Window* presenterWindow) {
-  if (!window_) window_ = std::make_shared<Window>(Application::screenBounds());
-  const double below = presenterWindow ? presenterWindow->windowLevel() : WindowLevelNormal;
-  window_->setWindowLevel(below < WindowLevelAlert ? WindowLevelAlert : below + 1);
-  window_->setHidden(false);
-  return window_.get();
-}
-
 void AlertController::viewDidDisappear(bool animated) {
   ViewController::viewDidDisappear(animated);
-  if (window_) {
-    window_->setHidden(true);
-    window_.reset();
-  }
   if (g_current == this) {
     g_current = nullptr;
     g_currentAlive.reset();

@@ -71,9 +71,11 @@ void enter(gfx::Painter& p, const View& view) {
 
 }  // namespace
 
-DarkBlurView::DarkBlurView() = default;
+// Its picture is of what lies beneath, which is not its own content: it is drawn every frame
+// and looks again only when something changed.
+DarkBlurView::DarkBlurView() { setRetainsContent(false); }
 
-DarkBlurView::DarkBlurView(const Rect& frame) : View(frame) {}
+DarkBlurView::DarkBlurView(const Rect& frame) : View(frame) { setRetainsContent(false); }
 
 DarkBlurView::~DarkBlurView() = default;
 

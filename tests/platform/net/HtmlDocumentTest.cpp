@@ -254,7 +254,9 @@ TEST(HtmlStyles, PassToContentsAndBoxTheirBlocks) {
   for (std::size_t i = 0; i < std::size(want); ++i) {
     EXPECT_EQ(doc.blocks[i].kind, want[i].kind) << i;
     EXPECT_EQ(doc.blocks[i].box, want[i].box) << i;
-    if (want[i].kind != Kind::Image && want[i].kind != Kind::Rule) EXPECT_EQ(doc.blocks[i].color, want[i].color) << i;
+    if (want[i].kind != Kind::Image && want[i].kind != Kind::Rule) {
+      EXPECT_EQ(doc.blocks[i].color, want[i].color) << i;
+    }
     EXPECT_EQ(doc.blocks[i].centered, want[i].centered) << i;
   }
   EXPECT_EQ(doc.blocks[1].cornerRadius, 6);

@@ -323,7 +323,8 @@ TEST_F(ImageLoaderTest, TheNetworkActivityIndicatorFollowsImageDownloads) {
   EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return indicator.isVisible(); }, 10)) << "on while it downloads";
   slowReply.open();
   ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return arrived; }, 10));
-  EXPECT_FALSE(indicator.isVisible()) << "off once it is in";
+  // The count's block and the picture's come from different threads, in either order.
+  EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return !indicator.isVisible(); }, 10)) << "off once it is in";
 }
 
 }  // namespace

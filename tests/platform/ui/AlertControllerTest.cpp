@@ -5,7 +5,6 @@
 #include "LoggingScreen.h"
 #include "UiTestSupport.h"
 #include "ui/Button.h"
-#include "ui/Compositor.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
 
@@ -61,7 +60,7 @@ TEST_F(AlertControllerTest, ActionsShowInThePhonesOrder) {
     auto a = alert(c.actions, c.style);
     EXPECT_EQ(titlesOf(a->displayedActions()), c.shown);
     screen->presentViewController(a, false);
-    Application::shared().layoutIfNeeded();  // the alert's window too
+    window->layoutIfNeeded();
     std::vector<Rect> frames;
     for (auto& act : a->displayedActions()) {
       Button* b = a->buttonFor(*act);
@@ -94,7 +93,7 @@ TEST_F(AlertControllerTest, TheScreenBehindStaysAndHearsNothing) {
   runFor(0.3);
   EXPECT_EQ(screen->view()->superview(), window.get());
   EXPECT_EQ(a->view()->frame(), window->bounds());
-  Application::shared().layoutIfNeeded();
+  window->layoutIfNeeded();
   Application::shared().tap(centerOnScreen(*a->buttonFor(*a->actions()[0])));
   runFor(0.3);
   EXPECT_EQ(log, (CallLog{"确定 handler"}));  // no appearance calls for the screen
@@ -107,7 +106,7 @@ TEST_F(AlertControllerTest, TappingAnActionDismissesThenRunsItsHandler) {
   runFor(0.3);
   EXPECT_EQ(AlertController::current(), a.get());
   log.clear();
-  Application::shared().layoutIfNeeded();
+  window->layoutIfNeeded();
   Button* confirm = a->buttonFor(*a->actions()[1]);
   Application::shared().tap(centerOnScreen(*confirm));
   EXPECT_TRUE(log.empty());  // the handler waits for the dismissal
@@ -136,7 +135,7 @@ TEST_F(AlertControllerTest, OnlyOneAlertAtATime) {
   EXPECT_EQ(first->presentedViewController(), nullptr);
   EXPECT_FALSE(completed);
   // Once the first is gone another may come.
-  Application::shared().layoutIfNeeded();
+  window->layoutIfNeeded();
   Application::shared().tap(centerOnScreen(*first->buttonFor(*first->actions()[0])));
   runFor(0.3);
   screen->presentViewController(second, false);
@@ -183,38 +182,4 @@ TEST_F(AlertControllerTest, DestructiveActionsAreRed) {
   auto a = alert({{"删除", AlertActionStyle::Destructive}, {"确定", AlertActionStyle::Default}});
   EXPECT_EQ(a->buttonFor(*a->actions()[0])->currentTitleColor(), Color::rgb255(255, 59, 48));
   EXPECT_NE(a->buttonFor(*a->actions()[1])->currentTitleColor(), Color::rgb255(255, 59, 48));
-}
-
-// A button floating over the screen, in the same window or a higher one, is dimmed with it.
-TEST_F(AlertControllerTest, BackdropDimsEveryWindowBelowItsOwn) {
-  screen->view()->setBackgroundColor(Color::white());
-  auto floating = std::make_shared<View>(Rect{300, 500, 55, 55});
-  floating->setBackgroundColor(Color::white());
-  window->addSubview(floating);
-  auto upper = std::make_shared<Window>(Rect{0, 0, 375, 40});
-  upper->setBackgroundColor(Color::white());
-  upper->setWindowLevel(WindowLevelStatusBar);
-  upper->setHidden(false);
-  const std::size_t windowsBefore = Application::shared().windows().size();
-
-  Compositor compositor;
-  auto brightness = [&](Point at) {
-    compositor.renderNow();
-    const double s = compositor.scale();
-    return int(compositor.bitmap()->pixel(int(at.x * s), int(at.y * s)).r);
-  };
-  const Point spots[] = {{20, 300}, {327, 527}, {20, 20}};  // the screen, the button, the upper window
-  for (Point at : spots) EXPECT_EQ(brightness(at), 255);
-
-  auto a = alert({{"删除", AlertActionStyle::Destructive}, {"取消", AlertActionStyle::Cancel}});
-  screen->presentViewController(a, false);
-  EXPECT_EQ(window->isKeyWindow(), true);
-  for (Point at : spots) {
-    SCOPED_TRACE(at.y);
-    EXPECT_NEAR(brightness(at), 153, 2);  // white under black at 40 %
-  }
-  a->dismissViewController(false);
-  EXPECT_EQ(Application::shared().windows().size(), windowsBefore);
-  for (Point at : spots) EXPECT_EQ(brightness(at), 255);
-  upper->setHidden(true);
 }
