@@ -51,7 +51,7 @@ TEST_F(TaskDataWalkE2ETest, EachPageShowsTheDayItsCaptionNames) {
                        "tap 健走\n" + kSportPageOpened + "dump\n" + kBack +
                        "tap 跑步\n" + kSportPageOpened + "dump\n"
                        "tap 351 42\nwait 1\ntap 数据来源\nwait-for 选择数据来源 10\nwait-idle 10\nwait 1\n"
-                       "tap 飞跑\nwait 1\ntap 确认开启\nwait 1\nwait-idle 10\nwait 1\ndump\n" + kBack +
+                       "tap 飞跑\nwait 1\ntap 确认开启\nwait 1\n" + kSettle + "dump\n" + kBack +
                        kDragToTheSleepBand + "tap 23点前睡觉\n" + kPastCommonGuide + "dump\n",
                    {"--clock", kToday});
   ASSERT_EQ(run.code, 0) << run.err;
