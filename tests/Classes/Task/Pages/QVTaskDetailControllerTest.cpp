@@ -367,11 +367,16 @@ TEST_F(QVTaskDetailControllerTest, QuittingEndsOnlyWhatTheServerEnded) {
   const auto scheduled = svc::LocalNotifications::scheduled().size();
   open(task(kTaskIdWalkSteps));
 
+  // The reply is held until the alert has gone, so that the pop's 1.5 s start where this returns
+  // however fast the server answers.
   auto confirm = [&] {
     page->endTask();
     runFor(0.5);
+    server.hold("PUT", kQuit);
     ASSERT_TRUE(headless->tapText("确定"));
     runFor(0.5);
+    ASSERT_TRUE(server.waitForHeld("PUT", kQuit, 1));
+    server.unhold("PUT", kQuit);
     settle();
   };
 
