@@ -283,9 +283,14 @@ std::shared_ptr<ui::TableViewCell> BloodPressureController::cellForRowAtIndexPat
     }
     cell = measuring;
   } else if (ip.section == 1) {
-    cell = BloodPressureCell::CreatBloodPressureCell();
+    auto bars = BloodPressureCell::CreatBloodPressureCell();
+    // A chart cell made after the history's broadcast would otherwise stay empty.
+    if (bars && bloodDict) bars->bloodHeartRate(*bloodDict);
+    cell = bars;
   } else {
-    cell = HeartChangeCell::CreatHeartChangeCell();
+    auto pulse = HeartChangeCell::CreatHeartChangeCell();
+    if (pulse && bloodDict) pulse->bloodHeartRateb(*bloodDict);
+    cell = pulse;
   }
   if (!cell) cell = std::make_shared<ui::TableViewCell>();
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);

@@ -112,3 +112,22 @@ TEST_F(BloodPressureChartsTest, CellsStartEmpty) {
   EXPECT_EQ(bars->graph->allPlots().size(), 2u);
   EXPECT_EQ(bars->graph->allPlots()[0]->numberOfRecords(), 0);
 }
+
+// Cells the table makes after the history came in (a reload, or a reply quicker than the first
+// layout) show it too.
+TEST_F(BloodPressureChartsTest, ChartCellsMadeAfterTheHistoryShowIt) {
+  answer({{"hv", 140},
+          {"lv", 90},
+          {"hr", 75},
+          {"bps", json::array({record(201612011230LL, 120, 80, nullptr), record(201612010805LL, 135, 88, nullptr)})},
+          {"hrs", json::array({record(201612011230LL, nullptr, nullptr, 70)})}});
+  page->tableview->reloadData();
+  headless->settle();
+  drain();
+  auto bars = barCell();
+  ASSERT_TRUE(bars);
+  EXPECT_EQ(bars->graph->defaultPlotSpace().xRange(), (ui::chart::PlotRange{0, 2}));
+  auto pulse = pulseCell();
+  ASSERT_TRUE(pulse);
+  EXPECT_GT(pulse->graph->defaultPlotSpace().xRange().length, 0) << "the pulse chart has its records";
+}
