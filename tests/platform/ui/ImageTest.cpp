@@ -1,3 +1,4 @@
+#include "PixelCompare.h"
 #include "ui/Image.h"
 
 #include <gtest/gtest.h>
@@ -247,16 +248,6 @@ ImagePtr stripedPicture(int w, int h) {
   return Image::fromBitmap(b, 1);
 }
 
-// Pixels further apart than a level of rounding in some channel.
-int pixelsApart(const gfx::Bitmap& a, const gfx::Bitmap& b) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const gfx::Pixel p = a.pixel(x, y), q = b.pixel(x, y);
-      n += std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)}) > 1;
-    }
-  return n;
-}
 }  // namespace
 
 // A picture drawn at another size is scaled once for it; frames after that copy the result,
@@ -279,7 +270,7 @@ TEST_F(ImageTest, APictureIsScaledOncePerSizeWithTheSamePixels) {
       pic->draw(p, r);
     }
     EXPECT_EQ(Image::scalingCount() - before, 1u);
-    EXPECT_EQ(pixelsApart(*direct, *kept), 0);
+    EXPECT_EQ(pixelsApartByMoreThanALevel(*direct, *kept), 0);
   }
 
   // In an image view on screen: moving it scales nothing; a new size scales once.

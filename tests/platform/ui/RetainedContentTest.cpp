@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "PixelCompare.h"
 #include "UiTestSupport.h"
 #include "render/Bitmap.h"
 #include "render/Painter.h"
@@ -56,17 +57,6 @@ std::shared_ptr<gfx::Bitmap> drawnAnew(ui::View& root) {
   return fresh.bitmap()->copy();
 }
 
-// Pixels further apart than a level in some channel: where antialiased shapes overlap, blending
-// them on their own first rounds differently by that much.
-int pixelsDiffering(const gfx::Bitmap& a, const gfx::Bitmap& b) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const gfx::Pixel p = a.pixel(x, y), q = b.pixel(x, y);
-      n += std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)}) > 1;
-    }
-  return n;
-}
 
 class RetainedContentTest : public UiTest {
  protected:
@@ -90,7 +80,7 @@ class RetainedContentTest : public UiTest {
   // The compositor's frame is what drawing everything anew gives.
   void expectSameAsDrawnAnew() {
     auto anew = drawnAnew(*window);
-    EXPECT_EQ(pixelsDiffering(*comp.bitmap(), *anew), 0);
+    EXPECT_EQ(pixelsApartByMoreThanALevel(*comp.bitmap(), *anew), 0);
   }
 
 
