@@ -1,5 +1,6 @@
-#include "PixelCompare.h"
 #include "ui/Image.h"
+
+#include "PixelCompare.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // it again, a change to it always does, and the screen looks as if everything were drawn anew.
 #include <gtest/gtest.h>
 
+#include "PixelCompare.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -12,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "PixelCompare.h"
 #include "UiTestSupport.h"
 #include "render/Bitmap.h"
 #include "render/Painter.h"
