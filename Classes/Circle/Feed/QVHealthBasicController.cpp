@@ -29,6 +29,9 @@ void QVHealthBasicController::keepClearOfTabBar() {
   auto table = tableView();
   double covered = 0;
   auto tabs = tabBarController();
+  // A page can appear before the frame's layout pass has placed the screens (a reply quicker
+  // than the first frame): measure against the layout as it will be drawn.
+  if (auto window = table->window()) window->layoutIfNeeded();
   if (tabs && table->window() && tabs->tabBar()->window() && !tabs->tabBar()->isHidden()) {
     const ui::Rect bar = tabs->tabBar()->convertRectTo(tabs->tabBar()->bounds(), nullptr);
     const ui::Rect list = table->convertRectTo(table->bounds(), nullptr);

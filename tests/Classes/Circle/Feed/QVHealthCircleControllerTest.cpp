@@ -301,17 +301,27 @@ namespace {
 // The tab bar floats over the bottom of the circle tab's pages: the list's end must still
 // scroll into view above it.
 TEST_F(CircleBannerTest, TheFeedsEndScrollsAboveTheTabBar) {
-  settle();  // the footer's share of the inset changes when the first page's reply is taken
-  auto feed = std::dynamic_pointer_cast<QVHealthBasicController>(circle->childViewControllers()[0]);
-  ASSERT_TRUE(feed);
-  auto table = feed->tableView();
-  auto bar = frame->tabBar();
-  const ui::Rect barRect = bar->convertRectTo(bar->bounds(), nullptr);
-  ASSERT_GT(barRect.height(), 0);
-  table->setContentOffset({0, table->contentSize().height + table->contentInset().bottom - table->bounds().height()});
-  const ui::Rect lastVisible = table->convertRectTo(
-      ui::Rect{0, table->contentSize().height - 1, table->bounds().width(), 1}, nullptr);
-  EXPECT_LE(lastVisible.maxY(), barRect.minY());
+  // Also when the first page comes in before the tab's first layout pass, which a loaded
+  // machine sees: the feed measures against the settled layout, not the one it was added to.
+  for (const bool replyBeforeLayout : {false, true}) {
+    frame = std::make_shared<QVTabBarController>();
+    window->setRootViewController(frame);
+    frame->setSelectedIndex(1);
+    if (replyBeforeLayout) settleReplies();
+    settle();  // the footer's share of the inset changes when the first page's reply is taken
+    auto tabNav = std::dynamic_pointer_cast<ui::NavigationController>(frame->viewControllers()[1]);
+    circle = std::dynamic_pointer_cast<QVHealthCircleController>(tabNav->viewControllers()[0]);
+    auto feed = std::dynamic_pointer_cast<QVHealthBasicController>(circle->childViewControllers()[0]);
+    ASSERT_TRUE(feed);
+    auto table = feed->tableView();
+    auto bar = frame->tabBar();
+    const ui::Rect barRect = bar->convertRectTo(bar->bounds(), nullptr);
+    ASSERT_GT(barRect.height(), 0);
+    table->setContentOffset({0, table->contentSize().height + table->contentInset().bottom - table->bounds().height()});
+    const ui::Rect lastVisible = table->convertRectTo(
+        ui::Rect{0, table->contentSize().height - 1, table->bounds().width(), 1}, nullptr);
+    EXPECT_LE(lastVisible.maxY(), barRect.minY()) << "reply before layout: " << replyBeforeLayout;
+  }
 }
 
 }  // namespace
