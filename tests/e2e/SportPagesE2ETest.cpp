@@ -225,10 +225,12 @@ TEST_F(SportPagesE2ETest, NoDataSourcePageOpensOnAnEmptyDidAndLeavesNothingBehin
 
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
+  // The data-source page asks for its list on load and on appearing: both refusals are in
+  // before the clock moves past the message, or a late one's mask takes the back tap.
   AppRun run = appAt("2026-03-04 10:05",
                      "wait-for 健走 30\nwait-idle 10\ntap 健走\nwait-idle 10\nwait 1\ndump\n" + kMenu +
                          "dump\ntap 终止任务\nwait 1\ntap 确定\nwait 1\nwait-idle 10\ndump\nwait 3\n" + kMenu +
-                         "tap 数据来源\nwait-for 选择数据来源 10\nwait-for 任务不存在 10\nwait 1\ndump\nwait 3\n" + kBack + kBack +
+                         "tap 数据来源\nwait-for 选择数据来源 10\nwait-for 任务不存在 10\nwait-idle 10\nwait 1\ndump\nwait 3\n" + kBack + kBack +
                          "dump\n" + kBack + "wait-idle 10\nwait 1\ndump\n");
   ASSERT_EQ(run.code, 0) << run.err;
   auto dumps = dumpsOf(run.out);
