@@ -8,6 +8,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/View.h"
+#include "ui/Window.h"
 
 namespace ui {
 
@@ -33,6 +34,13 @@ class AlertBackdrop : public View {
     if (const Touch* t = anyTouch(touches); t && onTap) onTap(t->locationIn(this));
   }
   std::string className() const override { return "AlertView"; }
+};
+
+// Named apart so that a view dump tells it from the screens' window of the same size.
+class AlertWindow : public Window {
+ public:
+  using Window::Window;
+  std::string className() const override { return "AlertWindow"; }
 };
 
 }  // namespace
@@ -320,8 +328,20 @@ void AlertController::viewWillAppear(bool animated) {
   g_currentAlive = lifetimeToken();
 }
 
+Window* AlertController::presentationWindow(Window* presenterWindow) {
+  if (!window_) window_ = std::make_shared<AlertWindow>(Application::screenBounds());
+  const double below = presenterWindow ? presenterWindow->windowLevel() : WindowLevelNormal;
+  window_->setWindowLevel(below < WindowLevelAlert ? WindowLevelAlert : below + 1);
+  window_->setHidden(false);
+  return window_.get();
+}
+
 void AlertController::viewDidDisappear(bool animated) {
   ViewController::viewDidDisappear(animated);
+  if (window_) {
+    window_->setHidden(true);
+    window_.reset();
+  }
   if (g_current == this) {
     g_current = nullptr;
     g_currentAlive.reset();
