@@ -43,6 +43,9 @@ class AlertWindow : public Window {
   std::string className() const override { return "AlertWindow"; }
 };
 
+// The tint of the window the alert shows in, which is the presenter's.
+Color actionColor(const Window* window) { return window ? window->tintColor() : kActionBlue; }
+
 }  // namespace
 
 AlertController::AlertController(std::string title, std::string message, AlertControllerStyle style)
@@ -187,7 +190,7 @@ void AlertController::build() {
     bool isCancel = action->style() == AlertActionStyle::Cancel;
     auto b = std::make_shared<Button>();
     b->setTitle(action->title());
-    Color c = action->style() == AlertActionStyle::Destructive ? kDestructiveRed : kActionBlue;
+    Color c = action->style() == AlertActionStyle::Destructive ? kDestructiveRed : actionColor(window_.get());
     b->setTitleColor(c);
     b->setTitleColor(Color::white(0.6f), ControlState::Disabled);
     b->setBackgroundImage(Image::fromColor(Color::white(0.85f)), ControlState::Highlighted);
@@ -332,6 +335,9 @@ Window* AlertController::presentationWindow(Window* presenterWindow) {
   if (!window_) window_ = std::make_shared<AlertWindow>(Application::screenBounds());
   const double below = presenterWindow ? presenterWindow->windowLevel() : WindowLevelNormal;
   window_->setWindowLevel(below < WindowLevelAlert ? WindowLevelAlert : below + 1);
+  window_->setTintColor(presenterWindow ? presenterWindow->tintColor() : kActionBlue);
+  for (auto& [action, button] : buttons_)
+    if (action->style() != AlertActionStyle::Destructive) button->setTitleColor(actionColor(window_.get()));
   window_->setHidden(false);
   return window_.get();
 }

@@ -179,10 +179,19 @@ TEST_F(AlertControllerTest, SheetBackdropTapCountsAsCancel) {
   EXPECT_EQ(screen->presentedViewController(), a);
 }
 
-TEST_F(AlertControllerTest, DestructiveActionsAreRed) {
-  auto a = alert({{"删除", AlertActionStyle::Destructive}, {"确定", AlertActionStyle::Default}});
+// The other actions take the tint of the presenter's window, the app's colour.
+TEST_F(AlertControllerTest, DestructiveActionsAreRedTheOthersInTheTint) {
+  const Color purple = Color::rgb255(124, 89, 196);
+  window->setTintColor(purple);
+  auto a = alert({{"删除", AlertActionStyle::Destructive}, {"确定", AlertActionStyle::Default},
+                  {"取消", AlertActionStyle::Cancel}});
   EXPECT_EQ(a->buttonFor(*a->actions()[0])->currentTitleColor(), Color::rgb255(255, 59, 48));
-  EXPECT_NE(a->buttonFor(*a->actions()[1])->currentTitleColor(), Color::rgb255(255, 59, 48));
+  screen->presentViewController(a, false);
+  EXPECT_EQ(a->buttonFor(*a->actions()[0])->currentTitleColor(), Color::rgb255(255, 59, 48));
+  EXPECT_EQ(a->buttonFor(*a->actions()[1])->currentTitleColor(), purple);
+  EXPECT_EQ(a->buttonFor(*a->actions()[2])->currentTitleColor(), purple);
+  a->setMessage("您确定要删除吗？");  // built again while it shows
+  EXPECT_EQ(a->buttonFor(*a->actions()[1])->currentTitleColor(), purple);
 }
 
 // A button floating over the screen, in the same window or a higher one, is dimmed with it and
