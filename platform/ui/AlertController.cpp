@@ -8,6 +8,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/View.h"
+#include "ui/Window.h"
 
 namespace ui {
 
@@ -34,6 +35,16 @@ class AlertBackdrop : public View {
   }
   std::string className() const override { return "AlertView"; }
 };
+
+// Named apart so that a view dump tells it from the screens' window of the same size.
+class AlertWindow : public Window {
+ public:
+  using Window::Window;
+  std::string className() const override { return "AlertWindow"; }
+};
+
+// The tint of the window the alert shows in, which is the presenter's.
+Color actionColor(const Window* window) { return window ? window->tintColor() : kActionBlue; }
 
 }  // namespace
 
@@ -179,7 +190,7 @@ void AlertController::build() {
     bool isCancel = action->style() == AlertActionStyle::Cancel;
     auto b = std::make_shared<Button>();
     b->setTitle(action->title());
-    Color c = action->style() == AlertActionStyle::Destructive ? kDestructiveRed : kActionBlue;
+    Color c = action->style() == AlertActionStyle::Destructive ? kDestructiveRed : actionColor(window_.get());
     b->setTitleColor(c);
     b->setTitleColor(Color::white(0.6f), ControlState::Disabled);
     b->setBackgroundImage(Image::fromColor(Color::white(0.85f)), ControlState::Highlighted);
@@ -320,8 +331,23 @@ void AlertController::viewWillAppear(bool animated) {
   g_currentAlive = lifetimeToken();
 }
 
+Window* AlertController::presentationWindow(Window* presenterWindow) {
+  if (!window_) window_ = std::make_shared<AlertWindow>(Application::screenBounds());
+  const double below = presenterWindow ? presenterWindow->windowLevel() : WindowLevelNormal;
+  window_->setWindowLevel(below < WindowLevelAlert ? WindowLevelAlert : below + 1);
+  window_->setTintColor(presenterWindow ? presenterWindow->tintColor() : kActionBlue);
+  for (auto& [action, button] : buttons_)
+    if (action->style() != AlertActionStyle::Destructive) button->setTitleColor(actionColor(window_.get()));
+  window_->setHidden(false);
+  return window_.get();
+}
+
 void AlertController::viewDidDisappear(bool animated) {
   ViewController::viewDidDisappear(animated);
+  if (window_) {
+    window_->setHidden(true);
+    window_.reset();
+  }
   if (g_current == this) {
     g_current = nullptr;
     g_currentAlive.reset();

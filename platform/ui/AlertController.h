@@ -20,6 +20,10 @@
 // further taps while it goes are ignored. A tap on the backdrop of an action sheet counts as
 // its cancel action (nothing without one); an alert's backdrop takes no taps.
 //
+// The alert shows in a window of its own at the alert level (above the presenter's window when
+// that is higher still), so its backdrop dims and takes the touches of every window below,
+// overlays of the screens included. View dumps name that window "AlertWindow".
+//
 // One alert at a time, as on the phone: a second alert presented while one is up is refused
 // with a log line (AlertController::current() tells which one is up).
 #include <functional>
@@ -36,6 +40,7 @@ namespace ui {
 class Button;
 class Label;
 class View;
+class Window;
 
 enum class AlertControllerStyle { Alert, ActionSheet };
 enum class AlertActionStyle { Default, Cancel, Destructive };
@@ -103,6 +108,7 @@ class AlertController : public ViewController {
   void viewWillLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
+  Window* presentationWindow(Window* presenterWindow) override;
 
  private:
   void build();
@@ -120,6 +126,7 @@ class AlertController : public ViewController {
   std::shared_ptr<Label> titleLabel_, messageLabel_;
   std::vector<std::pair<std::shared_ptr<AlertAction>, std::shared_ptr<Button>>> buttons_;
   std::vector<std::shared_ptr<View>> separators_;
+  std::shared_ptr<Window> window_;  // while presented
 };
 
 }  // namespace ui

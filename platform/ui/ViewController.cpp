@@ -186,6 +186,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     fnd::log("present: no window for " + vc->className());
     return;
   }
+  w = vc->presentationWindow(w);
   auto hostShared = std::static_pointer_cast<ViewController>(host->shared_from_this());
   host->presented_ = vc;
   vc->presenting_ = hostShared;
@@ -251,7 +252,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
   Window* w = v ? v->window() : nullptr;
   const bool coveredHost = vc->presentationStyle_ == ModalPresentationStyle::FullScreen;
   const auto& hostView = target->view();
-  if (w && hostView->superview() != w) {
+  // A presenter covered in its window comes back; one left in another window stays there.
+  if (w && hostView->superview() != w && !hostView->window()) {
     hostView->setFrame(w->bounds());
     w->insertSubviewBelow(hostView, v);
   }

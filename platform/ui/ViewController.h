@@ -107,6 +107,8 @@ class ViewController : public Responder {
   void setModalTransitionStyle(ModalTransitionStyle s) { transitionStyle_ = s; }
   // Asked of the controller about to be presented; false refuses (no completion runs).
   virtual bool canBePresented() const { return true; }
+  // The window the controller shows in when presented: by default the presenter's.
+  virtual Window* presentationWindow(Window* presenterWindow) { return presenterWindow; }
   // Whether the view starts under a translucent navigation bar (true) or below it.
   bool extendsUnderTopBar() const { return extendsUnderTopBar_; }
   void setExtendsUnderTopBar(bool e) { extendsUnderTopBar_ = e; }

@@ -5,6 +5,7 @@
 #include "LoggingScreen.h"
 #include "UiTestSupport.h"
 #include "ui/Button.h"
+#include "ui/Compositor.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
 
@@ -60,7 +61,7 @@ TEST_F(AlertControllerTest, ActionsShowInThePhonesOrder) {
     auto a = alert(c.actions, c.style);
     EXPECT_EQ(titlesOf(a->displayedActions()), c.shown);
     screen->presentViewController(a, false);
-    window->layoutIfNeeded();
+    Application::shared().layoutIfNeeded();  // the alert's window too
     std::vector<Rect> frames;
     for (auto& act : a->displayedActions()) {
       Button* b = a->buttonFor(*act);
@@ -93,7 +94,7 @@ TEST_F(AlertControllerTest, TheScreenBehindStaysAndHearsNothing) {
   runFor(0.3);
   EXPECT_EQ(screen->view()->superview(), window.get());
   EXPECT_EQ(a->view()->frame(), window->bounds());
-  window->layoutIfNeeded();
+  Application::shared().layoutIfNeeded();
   Application::shared().tap(centerOnScreen(*a->buttonFor(*a->actions()[0])));
   runFor(0.3);
   EXPECT_EQ(log, (CallLog{"确定 handler"}));  // no appearance calls for the screen
@@ -106,7 +107,7 @@ TEST_F(AlertControllerTest, TappingAnActionDismissesThenRunsItsHandler) {
   runFor(0.3);
   EXPECT_EQ(AlertController::current(), a.get());
   log.clear();
-  window->layoutIfNeeded();
+  Application::shared().layoutIfNeeded();
   Button* confirm = a->buttonFor(*a->actions()[1]);
   Application::shared().tap(centerOnScreen(*confirm));
   EXPECT_TRUE(log.empty());  // the handler waits for the dismissal
@@ -135,7 +136,7 @@ TEST_F(AlertControllerTest, OnlyOneAlertAtATime) {
   EXPECT_EQ(first->presentedViewController(), nullptr);
   EXPECT_FALSE(completed);
   // Once the first is gone another may come.
-  window->layoutIfNeeded();
+  Application::shared().layoutIfNeeded();
   Application::shared().tap(centerOnScreen(*first->buttonFor(*first->actions()[0])));
   runFor(0.3);
   screen->presentViewController(second, false);
@@ -178,8 +179,67 @@ TEST_F(AlertControllerTest, SheetBackdropTapCountsAsCancel) {
   EXPECT_EQ(screen->presentedViewController(), a);
 }
 
-TEST_F(AlertControllerTest, DestructiveActionsAreRed) {
-  auto a = alert({{"删除", AlertActionStyle::Destructive}, {"确定", AlertActionStyle::Default}});
+// The other actions take the tint of the presenter's window, the app's colour.
+TEST_F(AlertControllerTest, DestructiveActionsAreRedTheOthersInTheTint) {
+  const Color purple = Color::rgb255(124, 89, 196);
+  window->setTintColor(purple);
+  auto a = alert({{"删除", AlertActionStyle::Destructive}, {"确定", AlertActionStyle::Default},
+                  {"取消", AlertActionStyle::Cancel}});
   EXPECT_EQ(a->buttonFor(*a->actions()[0])->currentTitleColor(), Color::rgb255(255, 59, 48));
-  EXPECT_NE(a->buttonFor(*a->actions()[1])->currentTitleColor(), Color::rgb255(255, 59, 48));
+  screen->presentViewController(a, false);
+  EXPECT_EQ(a->buttonFor(*a->actions()[0])->currentTitleColor(), Color::rgb255(255, 59, 48));
+  EXPECT_EQ(a->buttonFor(*a->actions()[1])->currentTitleColor(), purple);
+  EXPECT_EQ(a->buttonFor(*a->actions()[2])->currentTitleColor(), purple);
+  a->setMessage("您确定要删除吗？");  // built again while it shows
+  EXPECT_EQ(a->buttonFor(*a->actions()[1])->currentTitleColor(), purple);
+}
+
+// A button floating over the screen, in the same window or a higher one, is dimmed with it and
+// takes no taps while the alert is up; the alert's own buttons still do.
+TEST_F(AlertControllerTest, BackdropDimsAndShieldsEveryWindowBelowItsOwn) {
+  screen->view()->setBackgroundColor(Color::white());
+  int floatingTaps = 0, upperTaps = 0;
+  auto whiteButton = [](Rect frame, int& taps) {
+    auto b = std::make_shared<Button>(frame);
+    b->setBackgroundColor(Color::white());
+    b->addAction([&taps](Control&) { ++taps; }, ControlEvents::TouchUpInside);
+    return b;
+  };
+  window->addSubview(whiteButton({300, 500, 55, 55}, floatingTaps));
+  auto upper = std::make_shared<Window>(Rect{0, 0, 375, 40});
+  upper->addSubview(whiteButton({0, 0, 375, 40}, upperTaps));
+  upper->setWindowLevel(WindowLevelStatusBar);
+  upper->setHidden(false);
+  const std::size_t windowsBefore = Application::shared().windows().size();
+
+  Compositor compositor;
+  auto brightness = [&](Point at) {
+    compositor.renderNow();
+    const double s = compositor.scale();
+    return int(compositor.bitmap()->pixel(int(at.x * s), int(at.y * s)).r);
+  };
+  const Point screenSpot{20, 300}, floatingSpot{327, 527}, upperSpot{20, 20};
+  for (Point at : {screenSpot, floatingSpot, upperSpot}) EXPECT_EQ(brightness(at), 255);
+
+  auto a = alert({{"删除", AlertActionStyle::Destructive}, {"取消", AlertActionStyle::Cancel}});
+  screen->presentViewController(a, false);
+  EXPECT_TRUE(window->isKeyWindow());
+  for (Point at : {screenSpot, floatingSpot, upperSpot}) {
+    SCOPED_TRACE(at.y);
+    EXPECT_NEAR(brightness(at), 153, 2);  // white under black at 40 %
+  }
+  for (Point at : {floatingSpot, upperSpot}) Application::shared().tap(at);
+  runFor(0.3);
+  EXPECT_EQ(floatingTaps + upperTaps, 0);
+  EXPECT_EQ(screen->presentedViewController(), a);
+
+  Application::shared().tap(centerOnScreen(*a->buttonFor(*a->actions()[0])));
+  runFor(0.3);
+  EXPECT_EQ(log, (CallLog{"删除 handler"}));
+  EXPECT_EQ(Application::shared().windows().size(), windowsBefore);
+  for (Point at : {screenSpot, floatingSpot, upperSpot}) EXPECT_EQ(brightness(at), 255);
+  for (Point at : {floatingSpot, upperSpot}) Application::shared().tap(at);
+  EXPECT_EQ(floatingTaps, 1);
+  EXPECT_EQ(upperTaps, 1);
+  upper->setHidden(true);
 }
