@@ -1,4 +1,4 @@
-#include "../../Main/LoginScreenTestSupport.h"
+#include "../../App/LoginScreenTestSupport.h"
 #include "QVAccount.h"
 #include "QVAgeController.h"
 #include "QVHeightController.h"

@@ -1,4 +1,4 @@
-#include "../../Main/LoginScreenTestSupport.h"
+#include "../../App/LoginScreenTestSupport.h"
 #include <cmath>
 
 #include "QVAccount.h"

@@ -1,6 +1,6 @@
 #include "QVGetTaskController.h"
 
-#include "../../Main/LoginScreenTestSupport.h"
+#include "../../App/LoginScreenTestSupport.h"
 #include "QVAccount.h"
 #include "QVNavigationController.h"
 #include "QVRemindController.h"

@@ -1,6 +1,6 @@
 #include "QVTaskLibController.h"
 
-#include "../../Main/LoginScreenTestSupport.h"
+#include "../../App/LoginScreenTestSupport.h"
 #include "QVAccount.h"
 #include "QVGetTaskController.h"
 #include "QVNavigationController.h"

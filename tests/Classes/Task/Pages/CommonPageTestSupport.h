@@ -2,7 +2,7 @@
 // Fixture for the common task page: a signed-in account registered two days before "today"
 // (2026-01-07, the tests' zone is UTC), the fixture server answering the page's routes, and the
 // page pushed on a tab's navigation stack over a plain root screen.
-#include "../../Main/LoginScreenTestSupport.h"
+#include "../../App/LoginScreenTestSupport.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 // Fixture for the reminder screens: a signed-in account, a task page at the root of a tab's
 // navigation stack, the fixture server answering the reminder routes, the manual clock on a
 // Wednesday morning (UTC, the tests' device zone) and the real local-notification scheduler.
-#include "../../Main/LoginScreenTestSupport.h"
+#include "../../App/LoginScreenTestSupport.h"
 
 #include "QVAccount.h"
 #include "QVNavigationController.h"
