@@ -1,16 +1,17 @@
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
 
-#include "QVAccount.h"
-#include "QVCommentController.h"
-#include "QVHealthListDetailController.h"
-#include "QVLaunchController.h"
-#include "QVLoginController.h"
-#include "QVMesInformationController.h"
-#include "QVNotificationJumpController.h"
-#include "QVTabBarController.h"
-#include "UIColorExtension.h"
+#include "App/QVLaunchController.h"
+#include "App/QVLoginController.h"
+#include "App/QVNotificationJumpController.h"
+#include "App/QVTabBarController.h"
+#include "Circle/QVCommentController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVAppInfo.h"
+#include "Core/QVHealthListDetailController.h"
+#include "Core/QVRootScreens.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/QVMesInformationController.h"
 #include "foundation/Log.h"
-#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
@@ -29,12 +30,13 @@
 
 namespace {
 
-std::optional<std::string>& bundleVersionOverride() {
-  static std::optional<std::string> v;
-  return v;
-}
-
-const bool appDelegateResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::App, [] { bundleVersionOverride().reset(); });
+// The root screens the core and the subsystems switch to without including this folder, installed
+// as the program starts, before any screen exists.
+const bool rootScreensInstalled = [] {
+  QVRootScreens::install([] { return std::make_shared<QVLoginController>(); },
+                         [] { return std::make_shared<QVTabBarController>(); });
+  return true;
+}();
 
 // The route flags: each set to its own key before a pushed screen shows.
 constexpr const char* kRouteFlags[] = {"push", "infoAndCoin", "messagePush"};
@@ -55,12 +57,6 @@ std::optional<std::string> usableURL(const fnd::Json& payload) {
 }
 
 }  // namespace
-
-std::string AppDelegate::bundleShortVersionString() { return bundleVersionOverride().value_or(kBundleShortVersion); }
-
-void AppDelegate::setBundleShortVersionString(std::optional<std::string> version) {
-  bundleVersionOverride() = std::move(version);
-}
 
 AppDelegate::AppDelegate() = default;
 
@@ -131,15 +127,15 @@ bool AppDelegate::didFinishLaunchingWithOptions(const fnd::Json& launchOptions) 
 void AppDelegate::loadLaunchOptionMethod() {
   svc::Share::setAppKey(kShareAppKey);
   svc::Analytics::start(kAnalyticsAppKey, kAnalyticsReportPolicy, "");
-  svc::Share::setWechat(kWechatAppId, kWechatAppSecret, kShareLinkURL);
-  svc::Share::setQQ(kQQAppId, kQQAppKey, kShareLinkURL);
+  svc::Share::setWechat(QVAppInfo::kWechatAppId, QVAppInfo::kWechatAppSecret, QVAppInfo::kShareLinkURL);
+  svc::Share::setQQ(QVAppInfo::kQQAppId, QVAppInfo::kQQAppKey, QVAppInfo::kShareLinkURL);
   svc::Share::hideNotInstalledPlatforms({"qq", "qzone", "wxsession", "wxtimeline"});
   window_->setRootViewController(chooseRootViewController());
 }
 
 std::shared_ptr<ui::ViewController> AppDelegate::chooseRootViewController() {
   auto& defaults = fnd::UserDefaults::standard();
-  const std::string version = bundleShortVersionString();
+  const std::string version = QVAppInfo::bundleShortVersionString();
   // Compared as text, character by character: an absent value is the empty text, so the
   // first run shows the intro pages.
   if (version > defaults.stringForKey("app_version").value_or("")) {

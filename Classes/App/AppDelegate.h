@@ -27,22 +27,11 @@ class AppDelegate : public ui::Responder, public svc::WeChat::Delegate {
   static constexpr const char* kShareAppKey = "9b2e7c40d1f86a35e0c47b19";
   static constexpr const char* kAnalyticsAppKey = "9b2e7c40d1f86a35e0c47b19";
   static constexpr int kAnalyticsReportPolicy = 1;
-  static constexpr const char* kWechatAppId = "wx7f3b19e0c42a8d65";
-  static constexpr const char* kWechatAppSecret = "c0a9e4f71820c6e1f9a0e7c4b1d28e63";
-  static constexpr const char* kQQAppId = "2207318845";
-  static constexpr const char* kQQAppKey = "Rk7uWq2Pz9LmT4bX";
-  static constexpr const char* kShareLinkURL = "https://share.bexo.app/";
   static constexpr std::size_t kURLCacheMemoryCapacity = 10u * 1024 * 1024;
   static constexpr std::size_t kURLCacheDiskCapacity = 100u * 1024 * 1024;
   static constexpr double kLaunchHoldSeconds = 1.0;
   // The launch options' entry holding the remote notification that launched the app.
   static constexpr const char* kLaunchOptionsRemoteNotificationKey = "remoteNotification";
-
-  // The bundle's short version string ("CFBundleShortVersionString"), compiled in.
-  static constexpr const char* kBundleShortVersion = "3.1.0";
-  static std::string bundleShortVersionString();
-  // Tests: another bundle version (none: the compiled-in one).
-  static void setBundleShortVersionString(std::optional<std::string> version);
 
   AppDelegate();
   ~AppDelegate() override;

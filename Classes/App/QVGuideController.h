@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "QVRequestGate.h"
+#include "Core/QVRequestGate.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 

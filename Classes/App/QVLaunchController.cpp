@@ -1,6 +1,6 @@
-#include "QVLaunchController.h"
+#include "App/QVLaunchController.h"
 
-#include "QVLoginController.h"
+#include "App/QVLoginController.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Font.h"

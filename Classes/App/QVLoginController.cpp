@@ -1,13 +1,13 @@
-#include "QVLoginController.h"
+#include "App/QVLoginController.h"
 
-#include "AppDelegate.h"
-#include "QVAccount.h"
-#include "QVGuideController.h"
-#include "QVHTTPSessionManager.h"
-#include "QVNavigationController.h"
-#include "QVRemindRestore.h"
-#include "QVTabBarController.h"
-#include "UIColorExtension.h"
+#include "App/QVGuideController.h"
+#include "App/QVTabBarController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVAppInfo.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVNavigationController.h"
+#include "Core/UIColorExtension.h"
+#include "Task/Home/QVRemindRestore.h"
 #include "foundation/Json.h"
 #include "foundation/Regex.h"
 #include "foundation/RunLoop.h"
@@ -16,8 +16,8 @@
 #include "net/HTTPManager.h"
 #include "services/Share.h"
 #include "ui/AlertController.h"
-#include "ui/Application.h"
 #include "ui/Animation.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
@@ -302,7 +302,7 @@ void QVLoginController::loginBtnClick(ui::Button* sender) {
     if (!isMobileNumber(phone)) return ui::ProgressHUD::showInfo("请输入正确的手机号码", ui::ProgressHUDMaskType::Dark);
     loginMethod();
     auto& defaults = fnd::UserDefaults::standard();
-    defaults.setString("app_version", AppDelegate::bundleShortVersionString());
+    defaults.setString("app_version", QVAppInfo::bundleShortVersionString());
     defaults.synchronize();
   }
 }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "QVRequestGate.h"
+#include "Core/QVRequestGate.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // A full-screen web page at an absolute address (token appended by push routing), scaled to fit.
-#include "QVServerWebPage.h"
+#include "Core/QVServerWebPage.h"
 
 class QVNotificationJumpController : public QVServerWebPage {
  public:

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
+#include "Core/QVAppInfo.h"
 #include "foundation/Log.h"
 #include "host/Overlays.h"
 #include "host/Run.h"
@@ -55,7 +56,7 @@ void launch(host::AppContext& context) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int code = host::run(argc, argv, launch, AppDelegate::bundleShortVersionString());
+  int code = host::run(argc, argv, launch, QVAppInfo::bundleShortVersionString());
   delegate.reset();
   return code;
 }

@@ -1,6 +1,6 @@
-#include "QVAccount.h"
+#include "Core/QVAccount.h"
 
-#include "QVCategory.h"
+#include "Core/QVCategory.h"
 #include "foundation/Json.h"
 #include "foundation/KeyedArchive.h"
 #include "foundation/UserDefaults.h"

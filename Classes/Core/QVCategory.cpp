@@ -1,4 +1,4 @@
-#include "QVCategory.h"
+#include "Core/QVCategory.h"
 
 #include "foundation/Paths.h"
 #include "foundation/Text.h"

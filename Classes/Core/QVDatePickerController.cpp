@@ -1,1 +1,1 @@
-#include "QVDatePickerController.h"
+#include "Core/QVDatePickerController.h"

@@ -1,9 +1,9 @@
-#include "QVHTTPSessionManager.h"
+#include "Core/QVHTTPSessionManager.h"
 
-#include "QVAccount.h"
-#include "QVCategory.h"
-#include "QVLoginController.h"
-#include "QVParametersSign.h"
+#include "Core/QVAccount.h"
+#include "Core/QVCategory.h"
+#include "Core/QVParametersSign.h"
+#include "Core/QVRootScreens.h"
 #include "foundation/Log.h"
 #include "foundation/ProcessReset.h"
 #include "foundation/Text.h"
@@ -228,7 +228,6 @@ void QVHTTPSessionManager::handleSessionStatus(int64_t status) {
 }
 
 void QVHTTPSessionManager::forcedLogout() {
-  if (ui::Window* window = ui::Application::shared().keyWindow())
-    window->setRootViewController(std::make_shared<QVLoginController>());
+  QVRootScreens::showLogin();
   QVAccount::removeSignedInUser();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A full-screen web page of the server (an address below the API root, token appended by the
 // opener), under a translucent bar. Push routing presents it; discovery and message screens push it.
-#include "QVServerWebPage.h"
+#include "Core/QVServerWebPage.h"
 
 class QVHealthListDetailController : public QVServerWebPage {
  public:

@@ -1,4 +1,4 @@
-#include "QVLineFlowLayout.h"
+#include "Core/QVLineFlowLayout.h"
 
 #include <algorithm>
 #include <cmath>

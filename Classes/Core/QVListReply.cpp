@@ -1,4 +1,4 @@
-#include "QVListReply.h"
+#include "Core/QVListReply.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "QVNavigationController.h"
+#include "Core/QVNavigationController.h"
 
 #include "ui/Image.h"
 #include "ui/NavigationItem.h"

@@ -1,4 +1,4 @@
-#include "QVServerWebPage.h"
+#include "Core/QVServerWebPage.h"
 
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"

@@ -1,4 +1,4 @@
-#include "QVSharePanel.h"
+#include "Core/QVSharePanel.h"
 
 #include "ui/Application.h"
 #include "ui/Button.h"

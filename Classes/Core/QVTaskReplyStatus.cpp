@@ -1,8 +1,8 @@
-#include "QVTaskReplyStatus.h"
+#include "Core/QVTaskReplyStatus.h"
 
 #include <string>
 
-#include "QVHTTPSessionManager.h"
+#include "Core/QVHTTPSessionManager.h"
 #include "widgets/ProgressHUD.h"
 
 namespace QVTaskReplyStatus {

@@ -1,4 +1,4 @@
-#include "TextHUDQV.h"
+#include "Core/TextHUDQV.h"
 
 #include "foundation/RunLoop.h"
 #include "ui/Application.h"

@@ -1,4 +1,4 @@
-#include "UIBarButtonItemExtension.h"
+#include "Core/UIBarButtonItemExtension.h"
 
 #include "ui/Image.h"
 

@@ -1,4 +1,4 @@
-#include "UIButtonQVImageTitleStyle.h"
+#include "Core/UIButtonQVImageTitleStyle.h"
 
 #include "ui/Button.h"
 #include "ui/ImageView.h"

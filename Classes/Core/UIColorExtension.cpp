@@ -1,4 +1,4 @@
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 
 namespace UIColorExtension {
 

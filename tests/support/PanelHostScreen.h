@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "ReplySettle.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
 #include "FixtureServer.h"
-#include "QVAccount.h"
-#include "QVCheckInPanelFeed.h"
-#include "QVDataSourceModel.h"
-#include "QVNavigationController.h"
-#include "QVQueryTaskData.h"
-#include "QVTaskUserModel.h"
+#include "ReplySettle.h"
+#include "Task/Home/QVDataSourceModel.h"
+#include "Task/Home/QVQueryTaskData.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "Task/Pages/QVCheckInPanelFeed.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "foundation/Date.h"

@@ -1,8 +1,8 @@
-#include "QVActivityNoticeController.h"
+#include "Mine/Message/QVActivityNoticeController.h"
 
-#include "QVACNotificationCell.h"
-#include "QVHealthListDetailController.h"
-#include "QVIntegralMessageList.h"
+#include "Core/QVHealthListDetailController.h"
+#include "Core/QVIntegralMessageList.h"
+#include "Mine/Message/QVACNotificationCell.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 

@@ -1,10 +1,10 @@
-#include "QVMealsView.h"
+#include "Task/CheckIn/QVMealsView.h"
 
 #include <tuple>
 
-#include "QVLineFlowLayout.h"
-#include "QVThreeMealsCell.h"
-#include "UIColorExtension.h"
+#include "Core/QVLineFlowLayout.h"
+#include "Core/UIColorExtension.h"
+#include "Task/CheckIn/QVThreeMealsCell.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "QVCheckInPanel.h"
-#include "QVPhotoCheckIn.h"
+#include "Task/CheckIn/QVCheckInPanel.h"
+#include "Task/CheckIn/QVPhotoCheckIn.h"
 #include "foundation/Json.h"
 
 namespace ui {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "QVCheckInPanel.h"
+#include "Task/CheckIn/QVCheckInPanel.h"
 
 namespace ui {
 class Button;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "QVCheckInPanel.h"
+#include "Task/CheckIn/QVCheckInPanel.h"
 
 namespace ui {
 class Button;

@@ -1,9 +1,9 @@
-#include "QVTakephotosFruitView.h"
+#include "Task/CheckIn/QVTakephotosFruitView.h"
 
 #include <tuple>
 
-#include "QVLineFlowLayout.h"
-#include "UIColorExtension.h"
+#include "Core/QVLineFlowLayout.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
 #include "ui/Button.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "QVCheckInPanel.h"
-#include "QVPhotoCheckIn.h"
+#include "Task/CheckIn/QVCheckInPanel.h"
+#include "Task/CheckIn/QVPhotoCheckIn.h"
 
 namespace ui {
 class Button;

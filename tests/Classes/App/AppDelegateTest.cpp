@@ -1,20 +1,21 @@
+#include "App/QVLaunchController.h"
+#include "App/QVLoginController.h"
+#include "App/QVTabBarController.h"
 #include "AppFrameTestSupport.h"
-#include "QVLaunchController.h"
-#include "QVLoginController.h"
-#include "QVRemindListController.h"
-#include "QVTabBarController.h"
+#include "Core/QVAppInfo.h"
+#include "Task/Remind/QVRemindListController.h"
 #include "foundation/FileUtil.h"
 #include "host/Headless.h"
+#include "net/HTTPManager.h"
+#include "net/URLCache.h"
+#include "services/Analytics.h"
+#include "services/Device.h"
+#include "services/LocalNotifications.h"
+#include "services/Push.h"
+#include "services/Share.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "widgets/NetworkActivityIndicator.h"
-#include "net/HTTPManager.h"
-#include "net/URLCache.h"
-#include "services/Device.h"
-#include "services/LocalNotifications.h"
-#include "services/Analytics.h"
-#include "services/Share.h"
-#include "services/Push.h"
 
 #include <fstream>
 #include <sstream>
@@ -44,7 +45,7 @@ TEST_P(RootChoiceTest, PicksTheFirstScreenFromVersionAndArchive) {
   const RootCase& c = GetParam();
   if (c.stored) ranBefore(*c.stored);
   if (c.archived) signIn();
-  AppDelegate::setBundleShortVersionString(c.bundle);
+  QVAppInfo::setBundleShortVersionString(c.bundle);
 
   launch();
 
@@ -150,7 +151,7 @@ class OrderProbe : public AppDelegate {
 };
 
 TEST_F(AppFrameTest, LaunchConfiguresTheServicesInOrderAndRoutesTheLaunchPushLast) {
-  ranBefore(AppDelegate::kBundleShortVersion);
+  ranBefore(QVAppInfo::kBundleShortVersion);
   svc::Share::setApplicationInstalled("qq", false);
   svc::Device::setSystemVersion("9.3.2");
   auto d = std::make_shared<OrderProbe>();
@@ -235,13 +236,13 @@ TEST_F(AppFrameTest, IncomingUrlsGoToTheShareLayerFirst) {
   runFor(0.1);
   EXPECT_FALSE(code) << "a URL of no one's scheme ends nothing";
   EXPECT_TRUE(
-      delegate->openURL(std::string(AppDelegate::kWechatAppId) + "://oauth?errCode=-2", "com.tencent.xin", nullptr));
+      delegate->openURL(std::string(QVAppInfo::kWechatAppId) + "://oauth?errCode=-2", "com.tencent.xin", nullptr));
   runFor(0.1);
   EXPECT_EQ(code, svc::ShareCode::Cancelled);
 }
 
 TEST_F(AppFrameTest, ABarButtonsTitleTakesTheAppsColour) {
-  ranBefore(AppDelegate::bundleShortVersionString());
+  ranBefore(QVAppInfo::bundleShortVersionString());
   signIn();
   // The list loads without a message dimming the screen.
   server.on("GET", "/rest/3.0/task/user/remind/", nlohmann::json{{"status", 0}, {"msg", ""}, {"result", nlohmann::json::array()}});

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
+#include "Core/QVAccount.h"
 #include "FixtureServer.h"
-#include "QVAccount.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "foundation/ProcessReset.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "ReplySettle.h"
 #include "FixtureServer.h"
+#include "ReplySettle.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "host/Headless.h"

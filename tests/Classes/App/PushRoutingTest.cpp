@@ -1,14 +1,15 @@
+#include "App/QVNotificationJumpController.h"
+#include "App/QVTabBarController.h"
 #include "AppFrameTestSupport.h"
-#include "QVCommentController.h"
-#include "QVHealthCircleCell.h"
-#include "QVHealthListDetailController.h"
-#include "QVMesInformationController.h"
-#include "QVNotificationJumpController.h"
-#include "QVTabBarController.h"
+#include "Circle/Feed/QVHealthCircleCell.h"
+#include "Circle/QVCommentController.h"
+#include "Core/QVAppInfo.h"
+#include "Core/QVHealthListDetailController.h"
+#include "Mine/QVMesInformationController.h"
+#include "services/Push.h"
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"
 #include "ui/TabBar.h"
-#include "services/Push.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class PushRoutingTest : public AppFrameTest {
  protected:
   void SetUp() override {
     AppFrameTest::SetUp();
-    ranBefore(AppDelegate::kBundleShortVersion);
+    ranBefore(QVAppInfo::kBundleShortVersion);
     pushes = fnd::NotificationCenter::defaultCenter().addObserver(
         "pushNotification", [this](const fnd::Notification& n) { broadcasts.push_back(n.userInfo); });
   }

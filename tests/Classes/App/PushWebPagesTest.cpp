@@ -1,10 +1,11 @@
+#include "App/QVNotificationJumpController.h"
 #include "AppFrameTestSupport.h"
-#include "QVHealthListDetailController.h"
-#include "QVNotificationJumpController.h"
+#include "Core/QVAppInfo.h"
+#include "Core/QVHealthListDetailController.h"
 #include "host/Headless.h"
+#include "services/Push.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationItem.h"
-#include "services/Push.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class PushWebPagesTest : public AppFrameTest {
  protected:
   void SetUp() override {
     AppFrameTest::SetUp();
-    ranBefore(AppDelegate::kBundleShortVersion);
+    ranBefore(QVAppInfo::kBundleShortVersion);
     signIn("T0K");
     server.on("GET", "/rest/3.0/notice/7/",
               [](const FixtureServer::Request&) { return html("春季养生小贴士", "早睡早起"); });

@@ -1,17 +1,17 @@
-#include "QVLoginController.h"
+#include "App/QVLoginController.h"
 
+#include "App/QVGuideController.h"
+#include "App/QVTabBarController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVAppInfo.h"
+#include "Core/QVNavigationController.h"
+#include "Core/UIColorExtension.h"
 #include "LoginScreenTestSupport.h"
-#include "AppDelegate.h"
-#include "QVAccount.h"
-#include "QVGuideController.h"
-#include "QVNavigationController.h"
-#include "QVTabBarController.h"
-#include "UIColorExtension.h"
 #include "foundation/UserDefaults.h"
+#include "services/Share.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
-#include "services/Share.h"
 
 #include <cmath>
 
@@ -230,7 +230,7 @@ TEST_F(QVLoginControllerTest, PhoneLoginArchivesTheAccountAndChoosesTheNextScree
       {"new user without a sex", 1, "-1", "reg-2", true},
       {"new user with a sex", 1, "0", "", false},
   };
-  AppDelegate::setBundleShortVersionString("3.4.0");
+  QVAppInfo::setBundleShortVersionString("3.4.0");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.clearRequests();
@@ -299,7 +299,7 @@ TEST_F(QVLoginControllerTest, PhoneLoginArchivesTheAccountAndChoosesTheNextScree
     // The guide's cover lies on the window; the next case starts from a clean one.
     if (auto cover = headless->findIdentifier("coverView")) cover->removeFromSuperview();
   }
-  AppDelegate::setBundleShortVersionString(std::nullopt);
+  QVAppInfo::setBundleShortVersionString(std::nullopt);
 }
 
 TEST_F(QVLoginControllerTest, RefusedPhoneLoginShowsTheServersMessageAndStays) {
@@ -313,7 +313,7 @@ TEST_F(QVLoginControllerTest, RefusedPhoneLoginShowsTheServersMessageAndStays) {
   EXPECT_FALSE(QVAccount::accountFromSandBox());
   settleNetwork();
   EXPECT_EQ(server.count("POST", kJPush), 0u);
-  EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("app_version").value_or(""), AppDelegate::kBundleShortVersion)
+  EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("app_version").value_or(""), QVAppInfo::kBundleShortVersion)
       << "stored whatever the reply";
 }
 

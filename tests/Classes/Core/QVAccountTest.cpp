@@ -1,5 +1,5 @@
-#include "QVAccount.h"
-#include "QVCategory.h"
+#include "Core/QVAccount.h"
+#include "Core/QVCategory.h"
 #include "TempHome.h"
 #include "foundation/FileUtil.h"
 #include "services/LocalNotifications.h"

@@ -1,4 +1,4 @@
-#include "QVLineFlowLayout.h"
+#include "Core/QVLineFlowLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "QVLinkEscaping.h"
+#include "Core/QVLinkEscaping.h"
 
 #include "net/Config.h"
 

@@ -1,6 +1,6 @@
-#include "QVParametersSign.h"
+#include "Core/QVParametersSign.h"
 
-#include "QVCategory.h"
+#include "Core/QVCategory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

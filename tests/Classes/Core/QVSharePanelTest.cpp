@@ -1,4 +1,4 @@
-#include "QVSharePanel.h"
+#include "Core/QVSharePanel.h"
 
 #include "UiTestSupport.h"
 #include "ui/Application.h"

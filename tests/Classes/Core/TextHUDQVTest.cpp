@@ -1,4 +1,4 @@
-#include "TextHUDQV.h"
+#include "Core/TextHUDQV.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "UIBarButtonItemExtension.h"
+#include "Core/UIBarButtonItemExtension.h"
 
 #include <gtest/gtest.h>
 

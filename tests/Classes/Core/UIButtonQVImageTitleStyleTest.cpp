@@ -1,4 +1,4 @@
-#include "UIButtonQVImageTitleStyle.h"
+#include "Core/UIButtonQVImageTitleStyle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "UIImageTLCategory.h"
+#include "Core/UIImageTLCategory.h"
 
 #include <gtest/gtest.h>
 

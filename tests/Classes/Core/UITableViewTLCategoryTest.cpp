@@ -1,4 +1,4 @@
-#include "UITableViewTLCategory.h"
+#include "Core/UITableViewTLCategory.h"
 
 #include <gtest/gtest.h>
 

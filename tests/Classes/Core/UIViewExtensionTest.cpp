@@ -1,4 +1,4 @@
-#include "UIViewExtension.h"
+#include "Core/UIViewExtension.h"
 
 #include <gtest/gtest.h>
 

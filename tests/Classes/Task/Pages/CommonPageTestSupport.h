@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "QVAccount.h"
-#include "QVDataSourceModel.h"
-#include "QVNavigationController.h"
-#include "QVTaskCommonController.h"
-#include "QVTaskUserModel.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
+#include "Task/Home/QVDataSourceModel.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "Task/Pages/QVTaskCommonController.h"
 #include "foundation/Mapper.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

@@ -4,9 +4,9 @@
 // Wednesday morning (UTC, the tests' device zone) and the real local-notification scheduler.
 #include "../../App/LoginScreenTestSupport.h"
 
-#include "QVAccount.h"
-#include "QVNavigationController.h"
-#include "QVRemindNotification.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
+#include "Task/Home/QVRemindNotification.h"
 #include "foundation/Date.h"
 #include "services/LocalNotifications.h"
 #include "ui/PickerView.h"

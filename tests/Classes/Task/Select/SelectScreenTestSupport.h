@@ -4,10 +4,10 @@
 // Suggestions depend on the chips asked for, so a test can change the list between openings.
 #include "../../App/LoginScreenTestSupport.h"
 
-#include "QVAccount.h"
-#include "QVNavigationController.h"
-#include "QVSelectController.h"
-#include "QVSuggestCell.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
+#include "Task/Select/QVSelectController.h"
+#include "Task/Select/QVSuggestCell.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

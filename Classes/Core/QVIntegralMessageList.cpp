@@ -1,6 +1,6 @@
-#include "QVIntegralMessageList.h"
+#include "Core/QVIntegralMessageList.h"
 
-#include "QVLinkEscaping.h"
+#include "Core/QVLinkEscaping.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
 

@@ -1,4 +1,4 @@
-#include "QVIntegralMessageList.h"
+#include "Core/QVIntegralMessageList.h"
 
 #include "net/Config.h"
 #include "ui/Application.h"

@@ -1,8 +1,8 @@
-#include "QVCircleReply.h"
+#include "Core/QVCircleReply.h"
 
 #include <string>
 
-#include "QVHTTPSessionManager.h"
+#include "Core/QVHTTPSessionManager.h"
 #include "widgets/ProgressHUD.h"
 
 #include <nlohmann/json.hpp>
