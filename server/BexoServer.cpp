@@ -48,7 +48,7 @@ bool portInUse(int port) {
 
 BexoServer::BexoServer(ServerOptions options)
     : options_(std::move(options)),
-      log_(options_.logSink),
+      log_(options_.logSink, options_.verbose),
       store_(options_.dbPath),
       context_{store_, log_, options_.clock ? options_.clock : std::function<std::int64_t()>(realClock),
                options_.random ? options_.random : std::function<std::uint64_t(std::uint64_t)>(randomBelow)} {
@@ -131,7 +131,7 @@ int BexoServer::start() {
   http_->Post(".*", handler);
   http_->Put(".*", handler);
   http_->Delete(".*", handler);
-  if (options_.verbose) {
+  if (log_.verbose()) {
     http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
       log_.write(req.method + " " + req.target + " -> " + std::to_string(res.status));
     });

@@ -22,7 +22,7 @@ struct ServerOptions {
   int port = 8360;  // 0: any free port
   bool seedDemo = false;
   int threads = 16;  // request workers; waiting connections hold none (HttpServer.h)
-  bool verbose = false;  // log every request
+  bool verbose = false;  // log every request and what it did (Log::detail)
   Log::Sink logSink;  // default: stderr
   std::function<std::int64_t()> clock;  // default: the real clock, seconds
   std::function<std::uint64_t(std::uint64_t bound)> random;  // draws from [0, bound); default: the system's generator

@@ -9,7 +9,11 @@ namespace {
 std::mutex logMutex;
 }
 
-Log::Log(Sink sink) : sink_(std::move(sink)) {}
+Log::Log(Sink sink, bool verbose) : sink_(std::move(sink)), verbose_(verbose) {}
+
+void Log::detail(const std::string& line) const {
+  if (verbose_) write(line);
+}
 
 void Log::write(const std::string& line) const {
   std::lock_guard<std::mutex> lock(logMutex);

@@ -532,7 +532,7 @@ DemoWorld seedDemo(Context& context) {
   });
   context.log.write("seed demo: user " + std::to_string(world.demoUserId) + " (" + std::string(kDemoPhone) +
                     ", code " + std::string(kDemoCode) + "), friend " + std::to_string(world.friendUserId));
-  for (const std::string& payload : demoPushPayloads()) context.log.write("seed demo push: " + payload);
+  for (const std::string& payload : demoPushPayloads()) context.log.detail("seed demo push: " + payload);
   return world;
 }
 

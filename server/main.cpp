@@ -23,7 +23,7 @@ const char kUsage[] =
     "  --seed demo  add the demo world: user 13800000000 (code 123456), a circle post\n"
     "               with a comment, a coin activity, a notice and system messages\n"
     "  --threads N  request worker threads (default 16)\n"
-    "  --verbose    log every request\n"
+    "  --verbose    log every request with its reply's status, and what each did\n"
     "  --clock TIME start the server's clock at TIME, a local time in the process's TZ\n"
     "               (\"2026-01-07 10:00\"), and let it run on from there (default: the\n"
     "               real clock); start bexo-app with the same --clock to agree on today\n"

@@ -9,11 +9,13 @@
 #include <functional>
 #include <cmath>
 #include <list>
+#include <map>
 #include <set>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -135,6 +137,9 @@ struct State {
   std::unordered_map<std::string, struct Piece> pieces;
   std::unordered_map<std::string, int> measureStyleIds;
   std::vector<std::vector<PangoAttribute*>> measureStyles;
+  // Asking Pango for a font's metrics loads the font for every script it covers: a rich text's
+  // inline pictures are sized by them each time one is built.
+  std::map<std::tuple<std::string, double, FontWeight>, FontMetrics> metrics;
 
   State() {
     auto [map, ready] = backgroundFonts().take();
@@ -930,6 +935,9 @@ std::shared_ptr<const TextLayout> layoutText(const AttributedString& text, const
 }
 
 FontMetrics fontMetrics(const Font& font) {
+  auto& kept = state().metrics;
+  const auto key = std::tuple(font.familyName, font.pointSize, font.weight);
+  if (auto found = kept.find(key); found != kept.end()) return found->second;
   PangoFontDescription* d = describe(font);
   PangoFontMetrics* m = pango_context_get_metrics(state().context, d, nullptr);
   FontMetrics out;
@@ -939,6 +947,7 @@ FontMetrics fontMetrics(const Font& font) {
   if (out.lineHeight <= 0) out.lineHeight = out.ascent + out.descent;
   pango_font_metrics_unref(m);
   pango_font_description_free(d);
+  kept.emplace(key, out);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "services/WorkQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +201,12 @@ void Pedometer::setDailySteps(std::map<std::string, int64_t> stepsByDay) {
 
 bool Pedometer::isPedometerQueue() { return queue().isCurrent(); }
 
+namespace {
+std::atomic<int> g_inFlight{0};
+}  // namespace
+
+int Pedometer::queriesInFlight() { return g_inFlight.load(); }
+
 void Pedometer::queryStepCount(double from, double to, Handler handler) {
   if (!handler) return;
   bool available = isStepCountingAvailable();
@@ -210,8 +217,13 @@ void Pedometer::queryStepCount(double from, double to, Handler handler) {
     source = state().source;
     days = state().days;
   }
+  ++g_inFlight;
   queue().async([from, to, available, source = std::move(source), days = std::move(days),
                  handler = std::move(handler)] {
+    // Dropped once the handler has run, so whatever it posted is already queued.
+    struct Done {
+      ~Done() { --g_inFlight; }
+    } done;
     if (!available) {
       PedometerError error{PedometerError::NotAvailable, "step counting is not available"};
       handler(nullptr, &error);

@@ -66,6 +66,8 @@ class Pedometer {
   static void clearSetSteps();
   // True on the pedometer's queue (tests check where handlers run).
   static bool isPedometerQueue();
+  // Queries whose handler has not returned yet (tests wait on it rather than on time).
+  static int queriesInFlight();
 
   // The simulated walk's count, for checks: steps walked from `from` to `to` as of `now`.
   static int64_t simulatedSteps(double from, double to, double now);

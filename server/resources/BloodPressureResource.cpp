@@ -95,7 +95,7 @@ void storeReading(Db& db, std::int64_t userId, std::int64_t now, const CheckedRe
 }
 
 void logReading(Context& ctx, std::int64_t userId, const CheckedReading& r) {
-  ctx.log.write("blood pressure of user " + std::to_string(userId) + ": " + std::to_string(r.hv) + "/" +
+  ctx.log.detail("blood pressure of user " + std::to_string(userId) + ": " + std::to_string(r.hv) + "/" +
                 std::to_string(r.lv) + " pulse " + std::to_string(r.hr));
 }
 

@@ -162,7 +162,7 @@ Reply exchange(Call& call, Context& ctx) {
            coinLine(left);
   });
   if (!body || !refusal.empty()) return userPage(goods->name, body);
-  ctx.log.write("exchange of user " + std::to_string(userId) + ": goods " + std::to_string(goods->id) + " for " +
+  ctx.log.detail("exchange of user " + std::to_string(userId) + ": goods " + std::to_string(goods->id) + " for " +
                 std::to_string(goods->price) + " coins, " + std::to_string(left) + " left");
   return userPage("兑换成功", body);
 }

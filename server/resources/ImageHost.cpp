@@ -145,7 +145,7 @@ Reply uploadImage(Call& call, Context& ctx) {
     return true;
   });
   if (!stored) return refused(kNotYoursMsg, 403);
-  ctx.log.write("upload: " + key + " (" + std::to_string(data.size()) + " bytes, " + info->mimeType + ") by user " +
+  ctx.log.detail("upload: " + key + " (" + std::to_string(data.size()) + " bytes, " + info->mimeType + ") by user " +
                 std::to_string(userId));
   std::string type = info->mimeType.substr(info->mimeType.find('/') + 1);
   for (char& c : type) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);

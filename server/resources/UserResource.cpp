@@ -131,7 +131,7 @@ Reply phoneLogin(Call& call, Context& ctx) {
     return loginResult(db, userId, isNew, now);
   });
   if (!result) return Reply::envelope(status::kBadVerification, refusal);
-  ctx.log.write("login: phone " + phone + " as user " + std::to_string((*result)["user_id"].get<std::int64_t>()));
+  ctx.log.detail("login: phone " + phone + " as user " + std::to_string((*result)["user_id"].get<std::int64_t>()));
   return Reply::ok(*result, "登录成功");
 }
 
@@ -186,7 +186,7 @@ Reply thirdLogin(Call& call, Context& ctx) {
     return loginResult(db, userId, isNew, now);
   });
   if (!result) return std::move(*refusal);
-  ctx.log.write("login: WeChat " + openId + " as user " + std::to_string((*result)["user_id"].get<std::int64_t>()));
+  ctx.log.detail("login: WeChat " + openId + " as user " + std::to_string((*result)["user_id"].get<std::int64_t>()));
   return Reply::ok(*result, "登录成功");
 }
 
@@ -229,7 +229,7 @@ Reply bindPhone(Call& call, Context& ctx) {
     return Reply::ok(nlohmann::json{{"phone", phone}}, "绑定成功");
   });
   if (bound) {
-    ctx.log.write("bind: phone " + phone + " to user " + std::to_string(call.userId));
+    ctx.log.detail("bind: phone " + phone + " to user " + std::to_string(call.userId));
   }
   return reply;
 }

@@ -154,17 +154,19 @@ TEST_F(Robustness, SlowConnectionsLeaveRoomForAFreshRequest) {
   }
 }
 
-// Whether a stream of HTTP answers ends where an answer ends, each as long as its Content-Length.
-bool wholeAnswers(const std::string& stream) {
-  for (std::size_t at = 0; at < stream.size();) {
+// How many whole HTTP answers a stream holds, each as long as its Content-Length; -1 when it does
+// not end where an answer ends.
+int wholeAnswers(const std::string& stream) {
+  int answers = 0;
+  for (std::size_t at = 0; at < stream.size(); ++answers) {
     std::size_t headEnd = stream.find("\r\n\r\n", at);
-    if (headEnd == std::string::npos) return false;
+    if (headEnd == std::string::npos) return -1;
     std::size_t length = stream.find("Content-Length: ", at);
-    if (length == std::string::npos || length > headEnd) return false;
+    if (length == std::string::npos || length > headEnd) return -1;
     at = headEnd + 4 + std::stoul(stream.substr(length + 16, headEnd - length - 16));
-    if (at > stream.size()) return false;
+    if (at > stream.size()) return -1;
   }
-  return true;
+  return answers;
 }
 
 // Twice as many connections as the server has workers send request after request and read none of
@@ -202,13 +204,22 @@ TEST_F(Robustness, SlowReadersLeaveRoomForAFreshRequest) {
   ASSERT_TRUE(res) << "no answer while the slow readers were open";
   EXPECT_EQ(res->status, 200);
   // Read now, all at once, every slow reader gets its answers whole: none was cut short by a write
-  // time-out. Reading ends once every connection has closed or been quiet for half a second.
+  // time-out. Reading ends once each connection has both answers or has closed; the deadline only
+  // guards against a hang.
+  constexpr int kAnswers = 2;
   std::vector<std::string> streams(kSlow);
   std::vector<pollfd> fds;
   for (int fd : slow) fds.push_back(pollfd{fd, POLLIN, 0});
-  while (poll(fds.data(), fds.size(), 500) > 0) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto reading = [&] {
+    for (std::size_t i = 0; i < fds.size(); ++i)
+      if (fds[i].fd >= 0 && wholeAnswers(streams[i]) != kAnswers) return true;
+    return false;
+  };
+  while (reading() && std::chrono::steady_clock::now() < deadline) {
+    if (poll(fds.data(), fds.size(), 1000) <= 0) continue;
     for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (!fds[i].revents) continue;
+      if (fds[i].fd < 0 || !fds[i].revents) continue;
       char buf[16384];
       ssize_t n = recv(fds[i].fd, buf, sizeof buf, MSG_DONTWAIT);
       if (n > 0) streams[i].append(buf, static_cast<std::size_t>(n));
@@ -217,7 +228,7 @@ TEST_F(Robustness, SlowReadersLeaveRoomForAFreshRequest) {
   }
   int whole = 0;
   for (std::size_t i = 0; i < slow.size(); ++i) {
-    if (!streams[i].empty() && wholeAnswers(streams[i])) ++whole;
+    if (wholeAnswers(streams[i]) == kAnswers) ++whole;
     close(slow[i]);
   }
   EXPECT_EQ(whole, kSlow);

@@ -48,7 +48,7 @@ class ServerHarness : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  void startServer(bool seedDemo) {
+  void startServer(bool seedDemo, bool verbose = false) {
     server_.reset();
     if (dir_.empty()) {
       char tmpl[] = "/tmp/bexo-server-test-XXXXXX";
@@ -59,6 +59,7 @@ class ServerHarness : public ::testing::Test {
     options.dbPath = dir_ + "/server.db";
     options.port = 0;
     options.seedDemo = seedDemo;
+    options.verbose = verbose;
     options.logSink = [this](const std::string& line) {
       std::lock_guard<std::mutex> lock(logMutex_);
       log_.push_back(line);
@@ -130,6 +131,11 @@ class ServerHarness : public ::testing::Test {
       if (std::regex_search(*it, m, re)) return m[2];
     }
     return "";
+  }
+
+  std::vector<std::string> logLines() {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    return log_;
   }
 
   std::size_t logCount() {

@@ -104,6 +104,8 @@ void QVCirclePager::takePage(const fnd::Json& reply, bool next) {
   }
   takeCursor(posts);
   auto received = QVCircleMessage::arrayFromJson(posts);
+  // Measured as the reply comes in, so the frame that shows the rows only reads their heights.
+  for (auto& post : received) post->cellHeight();
   if (next) {
     for (auto& post : received) circleMsgArray.push_back(std::move(post));
     tableView()->reloadData();

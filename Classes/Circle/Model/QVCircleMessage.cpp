@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -124,13 +125,24 @@ double QVCircleMessage::tagsHeight() {
   const std::string tags = tagsText();
   double h = 0;
   if (!tags.empty()) {
-    // Measured as the cell's label lays them out, highlighted "#" included.
-    auto label = std::make_shared<RBAttributeLabel>();
-    label->setFont(ui::Font::system(kTagsFontSize));
-    label->setNumberOfLines(0);
-    label->configWithText(tags, {"#"});
+    // Posts of one task share their tags: each text is measured once at a width.
+    static std::map<std::pair<std::string, double>, double> measured;
     const double width = ui::Application::screenSize().width - 22;
-    h = std::max(kTagsLineHeight, std::ceil(label->sizeThatFits({width, 1e9}).height));
+    auto [kept, added] = measured.try_emplace({tags, width}, 0.0);
+    if (added) {
+      // Measured as the cell's label lays them out, highlighted "#" included.
+      auto label = std::make_shared<RBAttributeLabel>();
+      label->setFont(ui::Font::system(kTagsFontSize));
+      label->setNumberOfLines(0);
+      label->configWithText(tags, {"#"});
+      kept->second = std::max(kTagsLineHeight, std::ceil(label->sizeThatFits({width, 1e9}).height));
+      if (measured.size() > 500) {
+        const double keep = kept->second;
+        measured.clear();
+        measured.emplace(std::pair{tags, width}, keep);
+      }
+    }
+    h = measured.at({tags, width});
   }
   tagsHeight_ = h;
   return h;

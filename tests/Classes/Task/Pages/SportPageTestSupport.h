@@ -134,11 +134,14 @@ class SportPageTest : public UiTest {
     settleNetwork();
     headless->settle();
   }
+  // A pedometer answer may send a request, and a reply may ask the pedometer.
   static void settleNetwork() {
-    for (int i = 0; i < 10; ++i) {
-      runUntil([] { return net::networkActivityCount() == 0; }, 10);
-      runUntil([] { return false; }, 0.2);
-      if (net::networkActivityCount() == 0) return;
+    auto quiet = [] { return net::networkActivityCount() == 0 && svc::Pedometer::queriesInFlight() == 0; };
+    auto& loop = fnd::RunLoop::main();
+    for (int i = 0; i < 100; ++i) {
+      runUntil(quiet, 10);
+      loop.drain();
+      if (quiet() && !loop.hasPosted()) return;
     }
   }
   // The page comes into view again (as when a pushed page pops).
