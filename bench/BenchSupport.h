@@ -4,6 +4,7 @@
 // app signed in to it as the demo user, and frames drawn until a screen's replies are in.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -73,6 +76,60 @@ inline void settleFrames(host::Headless& headless, ui::Compositor& comp, int rou
   comp.render();
 }
 
+// For the benches that talk HTTP to the server themselves: parameters escaped and requests
+// signed as the app does it.
+namespace raw {
+
+using Params = std::map<std::string, std::string>;
+
+inline std::string escape(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+inline std::string md5(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
+
+// The app's request signature (method, address, sorted parameters, the shared key).
+inline std::string sign(const std::string& method, const std::string& url, const Params& params) {
+  std::string text = method + url;
+  for (const auto& [k, v] : params) text += k + "=" + v;
+  text += "b03fa9d61e28c74a";
+  std::string escaped = escape(text);
+  std::string out;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped.compare(i, 3, "%20") == 0) {
+      out += '+';
+      i += 2;
+    } else {
+      out += escaped[i];
+    }
+  }
+  return md5(out);
+}
+
+}  // namespace raw
+
 // A temporary app home (Documents, Caches, user defaults) for the run.
 struct TempAppHome {
   fs::path dir;
@@ -92,9 +149,10 @@ struct TempAppHome {
 
 #ifdef BEXO_SERVER_BINARY
 // The stand-in server with the demo world in `dir`, its output in dir/server.out; -1 on failure.
-inline pid_t spawnServer(const fs::path& dir) {
-  std::vector<std::string> argv = {BEXO_SERVER_BINARY, "--port", "0", "--db", (dir / "server.sqlite").string(),
-                                   "--seed", "demo"};
+inline pid_t spawnServer(const fs::path& dir, const std::vector<std::string>& extraArgs = {},
+                         const std::string& binary = BEXO_SERVER_BINARY) {
+  std::vector<std::string> argv = {binary, "--port", "0", "--db", (dir / "server.sqlite").string(), "--seed", "demo"};
+  argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -127,54 +185,89 @@ inline int serverPort(const fs::path& out) {
 
 // Signs in as the demo user the way the login screen does; whether the account was saved.
 inline bool signInDemoUser() {
-  bool signedIn = false, done = false;
+  // Shared with the reply's block, which may come after the wait gave up.
+  struct Answer {
+    bool done = false, signedIn = false;
+  };
+  auto answer = std::make_shared<Answer>();
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}, {"verification", "123456"}}, true, true, false,
-      [&](const net::TaskPtr&, const fnd::Json& reply) {
-        done = true;
+      [answer](const net::TaskPtr&, const fnd::Json& reply) {
+        answer->done = true;
         const fnd::Json* result = fnd::member(reply, "result");
         if (!result) return;
         fnd::Json user = fnd::member(*result, "user") ? *fnd::member(*result, "user") : fnd::Json::object();
         for (const char* key : {"user_id", "token"})
           if (const fnd::Json* v = fnd::member(*result, key)) user[key] = *v;
-        signedIn = QVAccount::accountWithDict(user)->save();
+        answer->signedIn = QVAccount::accountWithDict(user)->save();
       },
-      [&](const net::TaskPtr&, const net::Error&) { done = true; });
-  fnd::RunLoop::main().runUntil([&] { return done; }, 10);
-  return signedIn;
+      [answer](const net::TaskPtr&, const net::Error&) { answer->done = true; });
+  fnd::RunLoop::main().runUntil([&] { return answer->done; }, 10);
+  return answer->signedIn;
+}
+
+// A new empty folder under the temporary directory.
+inline fs::path freshTempDir(const std::string& prefix) {
+  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  return mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
 }
 
 #ifdef BEXO_SERVER_BINARY
+// A stand-in server with the demo world and a database of its own in `dir` (made here, removed
+// with the server); stopped when it goes. `port` is 0 when it did not start.
+struct ServerProcess {
+  fs::path dir;
+  pid_t pid = -1;
+  int port = 0;
+
+  explicit ServerProcess(fs::path folder, const std::vector<std::string>& extraArgs = {},
+                         const std::string& binary = BEXO_SERVER_BINARY)
+      : dir(std::move(folder)) {
+    fs::create_directories(dir);
+    pid = spawnServer(dir, extraArgs, binary);
+    port = pid > 0 ? serverPort(dir / "server.out") : 0;
+  }
+  ~ServerProcess() {
+    if (pid > 0) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  bool alive() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+  std::string address() const { return "http://127.0.0.1:" + std::to_string(port); }
+  // Points the app's server and image host at it.
+  void serveTheApp() const {
+    net::setServerAddress(address());
+    net::setImageHost(address());
+  }
+};
+
 // The stand-in server with the demo world, the app pointed at it (server, image host and diet
 // partner) and signed in as the demo user.
 struct DemoServer {
   TempAppHome appHome;
-  pid_t pid = -1;
+  ServerProcess process{appHome.dir / "server"};
   bool signedIn = false;
   std::string address;
 
   DemoServer() {
-    const fs::path dir = appHome.dir / "server";
-    fs::create_directories(dir);
-    pid = spawnServer(dir);
-    const int port = pid > 0 ? serverPort(dir / "server.out") : 0;
-    if (!port) return;
-    address = "http://127.0.0.1:" + std::to_string(port);
-    net::setServerAddress(address);
-    net::setImageHost(address);
+    if (!process.port) return;
+    address = process.address();
+    process.serveTheApp();
     net::setPartnerAddress(address);
     signedIn = signInDemoUser();
   }
   ~DemoServer() {
     waitForNetwork();
     fnd::RunLoop::main().reset();
-    if (pid > 0) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
   }
   DemoServer(const DemoServer&) = delete;
   DemoServer& operator=(const DemoServer&) = delete;
 
-  bool ready() const { return pid > 0 && signedIn; }
-  bool alive() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+  bool ready() const { return process.pid > 0 && signedIn; }
+  bool alive() const { return process.alive(); }
 
   // A signed GET's decoded reply (null when none came).
   fnd::Json get(const std::string& path, fnd::Json params) {

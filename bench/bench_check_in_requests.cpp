@@ -58,44 +58,18 @@ void settleNetwork() {
   fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
 }
 
-// A stand-in server with a database of its own in `dir`, the app's server and image host; the
+// A stand-in server with a database of its own in `folder`, the app's server and image host; the
 // demo user signed in the way the login screen does it.
 struct LiveServer {
-  fs::path dir;
-  pid_t pid = -1;
+  bench::ServerProcess process;
   bool signedIn = false;
 
-  explicit LiveServer(fs::path folder) : dir(std::move(folder)) {
-    fs::create_directories(dir);
-    pid = bench::spawnServer(dir);
-    const int port = pid > 0 ? bench::serverPort(dir / "server.out") : 0;
-    if (!port) return;
-    const std::string address = "http://127.0.0.1:" + std::to_string(port);
-    net::setServerAddress(address);
-    net::setImageHost(address);
-    auto saved = std::make_shared<bool>(false);  // the reply's block may come after a timeout here
-    QVHTTPSessionManager::POSTWithPath(
-        "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}, {"verification", "123456"}}, true, true, false,
-        [saved](const net::TaskPtr&, const fnd::Json& reply) {
-          const fnd::Json* result = fnd::member(reply, "result");
-          if (!result) return;
-          fnd::Json user = fnd::member(*result, "user") ? *fnd::member(*result, "user") : fnd::Json::object();
-          for (const char* key : {"user_id", "token"})
-            if (const fnd::Json* v = fnd::member(*result, key)) user[key] = *v;
-          *saved = QVAccount::accountWithDict(user)->save();
-        },
-        [](const net::TaskPtr&, const net::Error&) {});
-    signedIn = fnd::RunLoop::main().runUntil([&] { return *saved; }, 10);
+  explicit LiveServer(fs::path folder) : process(std::move(folder)) {
+    if (!process.port) return;
+    process.serveTheApp();
+    signedIn = bench::signInDemoUser();
   }
-  ~LiveServer() {
-    settleNetwork();
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  ~LiveServer() { settleNetwork(); }
 
   // The signed-in user's record of `taskId` from the tasks home's list.
   std::optional<QVTaskUserModel> joinedTask(int taskId) const {

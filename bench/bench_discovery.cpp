@@ -346,7 +346,7 @@ void ScrollNoticeList(benchmark::State& state) {
   {
     OnWindow<QVHealthAssistantController> list(
         std::make_shared<QVHealthAssistantController>(ui::TableViewStyle::Grouped));
-    auto& notices = list.screen->healthMessageListArray;
+    auto& notices = list.screen->healthMessageListArray();
     if (notices.empty()) return skipAll(state, "the first page of notices did not arrive");
     // 200 notices like the demo's, with its pictures; the footer then finds no more on the server.
     const auto demo = notices;

@@ -20,78 +20,33 @@
 // status 200 and, for the API, the envelope status expected.
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <filesystem>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSupport.h"
+
 namespace {
 
-using Params = std::map<std::string, std::string>;
+using bench::raw::Params;
+using bench::raw::escape;
+using bench::raw::sign;
 using Clock = std::chrono::steady_clock;
-
-std::string escape(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::string md5(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
-}
-
-std::string sign(const std::string& method, const std::string& url, const Params& params) {
-  std::string text = method + url;
-  for (const auto& [k, v] : params) text += k + "=" + v;
-  text += "b03fa9d61e28c74a";
-  std::string escaped = escape(text);
-  std::string out;
-  for (std::size_t i = 0; i < escaped.size(); ++i) {
-    if (escaped.compare(i, 3, "%20") == 0) {
-      out += '+';
-      i += 2;
-    } else {
-      out += escaped[i];
-    }
-  }
-  return md5(out);
-}
 
 constexpr long kCodesPerAddress = 30;  // the server's hourly limit of codes asked from one address
 
@@ -119,47 +74,6 @@ int call(httplib::Client& client, const Target& target, const std::string& metho
   if (!body.is_object() || !body.contains("status") || !body["status"].is_number_integer()) return -1;
   return body["status"].get<int>();
 }
-
-struct ServerProcess {
-  pid_t pid = -1;
-  std::string dir;
-
-  int start(const std::string& binary, int threads) {
-    char tmpl[] = "/tmp/bexo-load-XXXXXX";
-    if (!mkdtemp(tmpl)) return -1;
-    dir = tmpl;
-    int out[2];
-    if (pipe(out) != 0) return -1;
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      int devnull = open("/dev/null", O_WRONLY);
-      if (devnull >= 0) dup2(devnull, STDERR_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::string db = dir + "/load.db";
-      std::string threadText = std::to_string(threads);
-      execl(binary.c_str(), binary.c_str(), "--port", "0", "--db", db.c_str(), "--seed", "demo", "--threads",
-            threadText.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* in = fdopen(out[0], "r");
-    char line[64] = {};
-    int port = -1;
-    if (!in || !fgets(line, sizeof line, in) || std::sscanf(line, "port %d", &port) != 1) port = -1;
-    if (in) fclose(in);
-    return port;
-  }
-
-  ~ServerProcess() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
-};
 
 // Connections that send a request head a byte every 100 ms until stopped.
 class SlowSockets {
@@ -287,9 +201,11 @@ int main(int argc, char** argv) {
   }
   if (seconds <= 0 || clients <= 0 || serverThreads <= 0 || slowSockets < 0 || port < 0 || port > 65535) return usage();
 
-  ServerProcess process;
+  std::optional<bench::ServerProcess> process;
   if (port == 0) {
-    port = process.start(binary, serverThreads);
+    process.emplace(bench::freshTempDir("bexo-load"), std::vector<std::string>{"--threads", std::to_string(serverThreads)},
+                    binary);
+    port = process->port;
     if (port <= 0) {
       std::fprintf(stderr, "bench_server_load: could not start %s\n", binary.c_str());
       return 1;

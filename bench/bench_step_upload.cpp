@@ -48,11 +48,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::DemoServer;
 using bench::medianMs;
-using bench::TempAppHome;
-using bench::serverPort;
-using bench::signInDemoUser;
-using bench::spawnServer;
+using bench::skipAll;
 
 using Steady = std::chrono::steady_clock;
 
@@ -76,31 +74,11 @@ std::optional<QVTaskUserModel> demoWalkingTask() {
 
 void PedometerAnswerToDayDataApplied(benchmark::State& state) {
   fnd::RunLoop::main().bindToCurrentThread();
-  TempAppHome appHome;
-  const fs::path serverDir = appHome.dir / "server";
-  fs::create_directories(serverDir);
-  const pid_t server = spawnServer(serverDir);
-  const int port = server > 0 ? serverPort(serverDir / "server.out") : 0;
-  auto stop = [&] {
-    if (server > 0) kill(server, SIGTERM), waitpid(server, nullptr, 0);
-  };
-  if (!port) {
-    state.SkipWithError("bexo-server did not start");
-    for (auto _ : state) {
-    }
-    return stop();
-  }
-  const std::string address = "http://127.0.0.1:" + std::to_string(port);
-  net::setServerAddress(address);
-  net::setImageHost(address);
+  DemoServer server;
+  if (server.address.empty()) return skipAll(state, "bexo-server did not start");
   fnd::UserDefaults::standard().setString("StepCover", "1");
-  auto walking = signInDemoUser() ? demoWalkingTask() : std::nullopt;
-  if (!walking) {
-    state.SkipWithError("the demo user's walking task did not arrive");
-    for (auto _ : state) {
-    }
-    return stop();
-  }
+  auto walking = server.signedIn ? demoWalkingTask() : std::nullopt;
+  if (!walking) return skipAll(state, "the demo user's walking task did not arrive");
 
   {
     auto window = std::make_shared<ui::Window>();
@@ -134,8 +112,6 @@ void PedometerAnswerToDayDataApplied(benchmark::State& state) {
     window->setRootViewController(nullptr);
     ui::Application::shared().reset();
   }
-  fnd::RunLoop::main().reset();
-  stop();
 }
 BENCHMARK(PedometerAnswerToDayDataApplied)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

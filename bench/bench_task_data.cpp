@@ -5,108 +5,26 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <fcntl.h>
-#include <filesystem>
-#include <map>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include "BenchSupport.h"
 
 namespace {
 
-using Params = std::map<std::string, std::string>;
-
-std::string escape(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::string md5(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
-}
-
-// The app's request signature (method, address, sorted parameters, the shared key).
-std::string sign(const std::string& method, const std::string& url, const Params& params) {
-  std::string text = method + url;
-  for (const auto& [k, v] : params) text += k + "=" + v;
-  text += "b03fa9d61e28c74a";
-  std::string escaped = escape(text);
-  std::string out;
-  for (std::size_t i = 0; i < escaped.size(); ++i) {
-    if (escaped.compare(i, 3, "%20") == 0) {
-      out += '+';
-      i += 2;
-    } else {
-      out += escaped[i];
-    }
-  }
-  return md5(out);
-}
+using bench::raw::Params;
+using bench::raw::escape;
+using bench::raw::sign;
 
 struct Server {
-  pid_t pid = -1;
-  std::string dir;
-  int port = -1;
+  bench::ServerProcess process{bench::freshTempDir("bexo-bench-data")};
+  int port = process.port;
 
-  Server() {
-    std::signal(SIGPIPE, SIG_IGN);
-    char tmpl[] = "/tmp/bexo-bench-data-XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    dir = tmpl;
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      int devnull = open("/dev/null", O_WRONLY);
-      if (devnull >= 0) dup2(devnull, STDERR_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::string db = dir + "/bench.db";
-      execl(BEXO_SERVER_BINARY, BEXO_SERVER_BINARY, "--port", "0", "--db", db.c_str(), "--seed", "demo",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* in = fdopen(out[0], "r");
-    char line[64] = {};
-    if (!in || !fgets(line, sizeof line, in) || std::sscanf(line, "port %d", &port) != 1) port = -1;
-    if (in) fclose(in);
-  }
-  ~Server() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
+  Server() { std::signal(SIGPIPE, SIG_IGN); }
 
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
 

@@ -52,9 +52,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using bench::medianMs;
+using bench::DemoServer;
 using bench::TempAppHome;
-using bench::serverPort;
-using bench::spawnServer;
+using bench::skipAll;
 
 using Steady = std::chrono::steady_clock;
 
@@ -144,23 +144,9 @@ BENCHMARK(TaskReplyToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void AppearanceToRowsDrawn(benchmark::State& state) {
   fnd::RunLoop::main().bindToCurrentThread();
-  TempAppHome appHome;
-  const fs::path serverDir = appHome.dir / "server";
-  fs::create_directories(serverDir);
-  const pid_t server = spawnServer(serverDir);
-  const int port = server > 0 ? serverPort(serverDir / "server.out") : 0;
-  if (!port) {
-    state.SkipWithError("bexo-server did not start");
-    for (auto _ : state) {
-    }
-    if (server > 0) kill(server, SIGTERM), waitpid(server, nullptr, 0);
-    return;
-  }
-  const std::string address = "http://127.0.0.1:" + std::to_string(port);
-  net::setServerAddress(address);
-  net::setImageHost(address);
-
-  const bool signedIn = bench::signInDemoUser();
+  DemoServer server;
+  if (server.address.empty()) return skipAll(state, "bexo-server did not start");
+  const bool signedIn = server.signedIn;
 
   {
     HomeScreen screen;
@@ -191,9 +177,6 @@ void AppearanceToRowsDrawn(benchmark::State& state) {
     fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
     fnd::RunLoop::main().runUntil([] { return false; }, 0.2);
   }
-  fnd::RunLoop::main().reset();
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
 }
 BENCHMARK(AppearanceToRowsDrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

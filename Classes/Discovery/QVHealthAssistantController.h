@@ -1,36 +1,23 @@
 #pragma once
 // "健康小助手": the server's health-assistant notices, a 296-point card each, ten a page, the
 // next page loaded by the list's footer. A card opens its notice's link in a server web page.
-#include <cstdint>
-#include <memory>
-#include <vector>
+#include "Core/QVNoticeListController.h"
 
-#include "ui/TableViewController.h"
-
-class QVIntegralMessageList;
-
-class QVHealthAssistantController : public ui::TableViewController {
+class QVHealthAssistantController : public QVNoticeListController {
  public:
   // Openers pass ui::TableViewStyle::Grouped: each notice is a section, so the cards stand apart.
   explicit QVHealthAssistantController(ui::TableViewStyle style);
-  ~QVHealthAssistantController() override;
 
-  std::vector<std::shared_ptr<QVIntegralMessageList>> healthMessageListArray;
-  // The last page asked for; 0 is the first.
-  int64_t page = 0;
+  std::vector<std::shared_ptr<QVIntegralMessageList>>& healthMessageListArray() { return notices_; }
 
   void viewDidLoad() override;
-  void viewWillDisappear(bool animated) override;
+  void theRequestInterfaceOfhealthAssistantList() { requestFirstPage(); }
+  void RequestMoreInterfaceOfhealthAssistantList() { requestNextPage(); }
 
-  void theRequestInterfaceOfhealthAssistantList();
-  void RequestMoreInterfaceOfhealthAssistantList();
-  void setupRefesh();
-
-  int numberOfSectionsInTableView(ui::TableView* tableView) override;
-  int numberOfRowsInSection(ui::TableView* tableView, int section) override;
-  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
   void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
 
-  static constexpr const char* kNoticePath = "/rest/3.0/notice/";
   static constexpr const char* kCellIdentifier = "healthcellID";
+
+ protected:
+  void fillCell(ui::TableViewCell& cell, std::shared_ptr<QVIntegralMessageList> notice) override;
 };

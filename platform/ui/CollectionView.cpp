@@ -61,16 +61,8 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
   return cell;
 }
 
-void CollectionView::recycle(const std::shared_ptr<CollectionViewCell>& cell) {
-  if (cell->superview() == this) cell->removeFromSuperview();
-  cell->setHighlighted(false);
-  pool_.put(cell);
-}
-
 void CollectionView::recycleAllCells() {
-  auto cells = std::move(visible_);
-  visible_.clear();
-  for (auto& [ip, cell] : cells) recycle(cell);
+  recycler_.recycleAll();
   press_.reset();
 }
 
@@ -82,12 +74,7 @@ void CollectionView::reloadData() {
 }
 
 void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
-  for (auto& ip : paths)
-    if (auto it = visible_.find(ip); it != visible_.end()) {
-      auto cell = it->second;
-      visible_.erase(it);
-      recycle(cell);
-    }
+  for (auto& ip : paths) recycler_.recycleAt(ip);
   layoutInvalidated();
 }
 
@@ -127,12 +114,7 @@ void CollectionView::setBounds(const Rect& b) {
 std::shared_ptr<CollectionViewCell> CollectionView::makeCell(const IndexPath& ip, CollectionViewDataSource* ds) {
   std::shared_ptr<CollectionViewCell> cell = ds ? ds->cellForItemAtIndexPath(this, ip) : nullptr;
   if (!cell) cell = std::make_shared<CollectionViewCell>();
-  for (auto it = visible_.begin(); it != visible_.end(); ++it)
-    if (it->second == cell) {
-      visible_.erase(it);
-      break;
-    }
-  if (cell->superview() && cell->superview() != this) cell->removeFromSuperview();
+  recycler_.adopt(cell);
   cell->setSelected(selection_.contains(ip));
   if (cell->superview() != this) insertSubview(cell, 0);
   return cell;
@@ -153,15 +135,7 @@ void CollectionView::layoutSubviews() {
   if (layout_)
     for (auto& a : layout_->layoutAttributesForElementsInRect(bounds()))
       if (validPath(a.indexPath)) wanted.emplace(a.indexPath, a);
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (!wanted.count(it->first)) {
-      auto cell = it->second;
-      it = visible_.erase(it);
-      recycle(cell);
-    } else {
-      ++it;
-    }
-  }
+  recycler_.recycleUnless([&](const IndexPath& ip) { return wanted.count(ip) > 0; });
   auto ds = dataSource_.lock();
   std::vector<IndexPath> fresh;
   for (auto& [ip, a] : wanted) {

@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ui/CellRecycler.h"
 #include "ui/CollectionViewCell.h"
 #include "ui/CollectionViewLayout.h"
 #include "ui/IndexPath.h"
@@ -146,7 +147,6 @@ class CollectionView : public ScrollView {
   void ensureData();
   bool validPath(const IndexPath& ip) const;
   std::shared_ptr<CollectionViewCell> makeCell(const IndexPath& ip, CollectionViewDataSource* ds);
-  void recycle(const std::shared_ptr<CollectionViewCell>& cell);
   void recycleAllCells();
   void setCellSelected(const IndexPath& ip, bool selected);
   void tapItem(const IndexPath& ip);
@@ -162,6 +162,7 @@ class CollectionView : public ScrollView {
   bool inLayout_ = false;
   std::vector<int> counts_;
   std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
+  CellRecycler<CollectionViewCell> recycler_{*this, pool_, visible_};
   ItemPress<CollectionViewCell> press_;
 };
 

@@ -155,16 +155,8 @@ std::shared_ptr<TableViewHeaderFooterView> TableView::dequeueReusableHeaderFoote
   return v;
 }
 
-void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
-  if (cell->superview() == this) cell->removeFromSuperview();
-  cell->setHighlighted(false);
-  cellPool_.put(cell);
-}
-
 void TableView::recycleAllCells() {
-  auto cells = std::move(visible_);
-  visible_.clear();
-  for (auto& [ip, cell] : cells) recycle(cell);
+  recycler_.recycleAll();
   press_.reset();
 }
 
@@ -359,11 +351,7 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths) {
   auto dg = tableDelegate_.lock();
   for (auto& ip : paths) {
     if (!validPath(ip)) continue;
-    if (auto it = visible_.find(ip); it != visible_.end()) {
-      auto cell = it->second;
-      visible_.erase(it);
-      recycle(cell);
-    }
+    recycler_.recycleAt(ip);
     if (deleting_ == ip) deleting_.reset();
     initRowHeight(flatIndex(ip), ip, dg.get());
   }
@@ -665,13 +653,7 @@ std::pair<int, int> TableView::visibleRowRange() const {
 std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip, TableViewDataSource* ds) {
   std::shared_ptr<TableViewCell> cell = ds ? ds->cellForRowAtIndexPath(this, ip) : nullptr;
   if (!cell) cell = std::make_shared<TableViewCell>();
-  // The same cell handed back for another row moves to this one.
-  for (auto it = visible_.begin(); it != visible_.end(); ++it)
-    if (it->second == cell) {
-      visible_.erase(it);
-      break;
-    }
-  if (cell->superview() && cell->superview() != this) cell->removeFromSuperview();
+  recycler_.adopt(cell);
   cell->setSelected(selection_.contains(ip));
   cell->setSeparatorVisible(separatorStyle_ != TableViewCellSeparatorStyle::None, separatorColor_, separatorInset_);
   if (cell->superview() != this) insertSubview(cell, 0);
@@ -684,16 +666,10 @@ void TableView::layoutRows() {
   double w = bounds().width();
   std::vector<IndexPath> fresh;
   auto dropOutside = [this](int lo, int hi) {
-    for (auto it = visible_.begin(); it != visible_.end();) {
-      int f = validPath(it->first) ? flatIndex(it->first) : -1;
-      if (f < lo || f >= hi) {
-        auto cell = it->second;
-        it = visible_.erase(it);
-        recycle(cell);
-      } else {
-        ++it;
-      }
-    }
+    recycler_.recycleUnless([&](const IndexPath& ip) {
+      int f = validPath(ip) ? flatIndex(ip) : -1;
+      return f >= lo && f < hi;
+    });
   };
   for (int pass = 0; pass < 8; ++pass) {
     auto [lo, hi] = visibleRowRange();

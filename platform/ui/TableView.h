@@ -44,6 +44,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ui/CellRecycler.h"
 #include "ui/IndexPath.h"
 #include "ui/ItemPress.h"
 #include "ui/ItemSelection.h"
@@ -238,7 +239,6 @@ class TableView : public ScrollView {
   IndexPath pathForFlat(int flat) const;
   std::pair<int, int> visibleRowRange() const;
   std::shared_ptr<TableViewCell> makeCell(const IndexPath& ip, TableViewDataSource* ds);
-  void recycle(const std::shared_ptr<TableViewCell>& cell);
   void recycleAllCells();
   void dropSectionViews();
   void recycleSectionView(const std::shared_ptr<View>& v);
@@ -279,6 +279,7 @@ class TableView : public ScrollView {
   double tableHeaderHeight_ = 0, tableFooterHeight_ = 0, footerViewTop_ = 0;
 
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+  CellRecycler<TableViewCell> recycler_{*this, cellPool_, visible_};
   std::map<int, std::shared_ptr<View>> headers_, footers_;
   std::map<int, std::shared_ptr<View>> pendingHeaders_, pendingFooters_;
 

@@ -64,16 +64,13 @@ TEST_F(AppE2ETest, FirstRunIntroLoginTabFrameThenStraightToTheTabFrame) {
 TEST_F(AppE2ETest, ANewPhoneSignsUpAndReachesTheGuideItsInviteCodeAndTheProfileWizard) {
   const std::string phone = "13912345678";
   // The code request: the app shows the server's answer; the server logged the code before it.
-  AppRun ask = app("newcomer", kToTheLoginScreen + "tap #phoneNumTextField\ntype " + phone +
-                                   "\ntap #captchaBtn\nwait-for 短信验证码发送成功 30\n");
+  AppRun ask = app("newcomer", askForCode(phone));
   ASSERT_EQ(ask.code, 0) << ask.err;
   const std::string code = loggedCode(phone);
   ASSERT_EQ(code.size(), 6u) << readText(tmp / "server.log");
 
   // The next launch opens the login screen (nobody signed in, version seen): sign in as new.
-  AppRun join = app("newcomer", "wait-for 获取验证码 30\ntap #phoneNumTextField\ntype " + phone +
-                                    "\ntap #captchaTextField\ntype " + code +
-                                    "\ntap #loginBtn\n"
+  AppRun join = app("newcomer", signInWithCode(phone, code) +
                                     "wait-for 填写邀请码 30\ndump\n"
                                     "tap #inviteField\ntype BEXO88\ntap #commitClickEvent\n"
                                     "wait-for 您和您的好友均可获得10金币奖励 30\n"

@@ -392,14 +392,24 @@ wait-for 获取验证码 30
 dump
 )";
 
-inline const std::string kSignInDemoUser = kToTheLoginScreen + R"(tap #phoneNumTextField
-type 13800000000
-tap #captchaTextField
-type 123456
-tap #loginBtn
-wait-for 圈子 30
-dump
-)";
+// On the login screen: the phone number, its code, the login button.
+inline std::string signInWith(const std::string& phone, const std::string& code) {
+  return "tap #phoneNumTextField\ntype " + phone + "\ntap #captchaTextField\ntype " + code + "\ntap #loginBtn\n";
+}
+
+inline const std::string kSignInDemoUser = kToTheLoginScreen + signInWith("13800000000", "123456") + "wait-for 圈子 30\ndump\n";
+
+// A new phone asks for its code; the server logs the code (loggedCode) before it answers.
+inline std::string askForCode(const std::string& phone) {
+  return kToTheLoginScreen + "tap #phoneNumTextField\ntype " + phone +
+         "\ntap #captchaBtn\nwait-for 短信验证码发送成功 30\n";
+}
+
+// The launch after askForCode opens the login screen (nobody signed in, version seen): the phone
+// signs in with its code.
+inline std::string signInWithCode(const std::string& phone, const std::string& code) {
+  return "wait-for 获取验证码 30\n" + signInWith(phone, code);
+}
 
 // The sign-in message takes every touch for 1.5 s on the app's clock from the reply that also
 // shows the tab frame: after a sign-in, before the first tap.

@@ -151,13 +151,11 @@ class MineE2ETest : public AppE2ETest {
   // A new phone signs in (its code read from the server's log) and passes the guide's invite
   // code: the run is left on the wizard's first page, then `rest` goes on.
   AppRun newPhone(const std::string& home, const std::string& phone, const std::string& rest) {
-    AppRun ask = app(home, kToTheLoginScreen + "tap #phoneNumTextField\ntype " + phone +
-                               "\ntap #captchaBtn\nwait-for 短信验证码发送成功 30\n");
+    AppRun ask = app(home, askForCode(phone));
     if (ask.code != 0) return ask;
     const std::string code = loggedCode(phone);
-    return app(home, "wait-for 获取验证码 30\ntap #phoneNumTextField\ntype " + phone +
-                         "\ntap #captchaTextField\ntype " + code +
-                         "\ntap #loginBtn\nwait-for 填写邀请码 30\ntap #skipClickEvent\n" + kPastSignInMessage +
+    return app(home, signInWithCode(phone, code) + "wait-for 填写邀请码 30\ntap #skipClickEvent\n" +
+                         kPastSignInMessage +
                          kSettle + "tap 下一步\nwait-for 请选择你的性别 30\n" +
                          kSettle + rest);
   }

@@ -224,15 +224,13 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
 
 TEST_F(TaskHomeE2ETest, ANewPhoneGoesFromTheGuideThroughTheWizardToItsChosenTasks) {
   const std::string phone = "13912340000";
-  AppRun ask = appAt(kToday, kToTheLoginScreen + "tap #phoneNumTextField\ntype " + phone +
-                                 "\ntap #captchaBtn\nwait-for 短信验证码发送成功 30\n");
+  AppRun ask = appAt(kToday, askForCode(phone));
   ASSERT_EQ(ask.code, 0) << ask.err;
   const std::string code = loggedCode(phone);
   ASSERT_EQ(code.size(), 6u);
 
-  AppRun join = appAt(kToday, "wait-for 获取验证码 30\ntap #phoneNumTextField\ntype " + phone +
-                                  "\ntap #captchaTextField\ntype " + code +
-                                  "\ntap #loginBtn\nwait-for 填写邀请码 30\ntap #skipClickEvent\n# the sign-in message holds the screen for a moment\nwait 3\n"
+  AppRun join = appAt(kToday, signInWithCode(phone, code) +
+                                  "wait-for 填写邀请码 30\ntap #skipClickEvent\n# the sign-in message holds the screen for a moment\nwait 3\n"
                                   "tap 下一步\nwait-for 请选择你的性别 30\ntap #femaleBtn\nwait 1\n"
                                   "tap #ageNextBtn\nwait 1\ntap #heightNextBtn\nwait 1\ntap #weightNextBtn\n"
                                   "wait-for 想减肥 10\nwait 1\ntap 想减肥\ntap 用眼多\ntap #checkSuggestbtn\n"

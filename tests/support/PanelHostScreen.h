@@ -18,25 +18,21 @@
 #include <vector>
 
 #include "Core/QVAccount.h"
-#include "Core/QVNavigationController.h"
 #include "FixtureServer.h"
 #include "ReplySettle.h"
+#include "ScreenTestHost.h"
 #include "Task/Home/QVDataSourceModel.h"
 #include "Task/Home/QVQueryTaskData.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "Task/Pages/QVCheckInPanelFeed.h"
-#include "TempHome.h"
-#include "UiTestSupport.h"
 #include "foundation/Date.h"
 #include "foundation/Mapper.h"
-#include "host/Headless.h"
 #include "net/Config.h"
-#include "net/HTTPManager.h"
 #include "ui/CollectionView.h"
 #include "ui/FlowLayout.h"
 #include "widgets/ProgressHUD.h"
 
-class PanelHostTest : public UiTest {
+class PanelHostTest : public ScreenTestHost {
  protected:
   static constexpr const char* kZone = "Asia/Shanghai";
   static constexpr const char* kCheckIn = "/rest/3.0/task/bool/data/";
@@ -46,25 +42,21 @@ class PanelHostTest : public UiTest {
     return *fnd::makeDate(year, month, day, hour, minute, second, kZone);
   }
 
-  PanelHostTest() : UiTest(local(2026, 3, 5, 10, 0)) {}
+  PanelHostTest() : ScreenTestHost(local(2026, 3, 5, 10, 0)) {}
 
-  void SetUp() override {
-    UiTest::SetUp();
+  void prepare() override {
     if (const char* tz = std::getenv("TZ")) zone_ = tz;
     ::setenv("TZ", kZone, 1);
     fnd::resetDeviceTimeZone();
-    ui::Application::setScreenSize({375, 667});
     net::setServerAddress(server.baseUrl());
     net::setImageHost(server.baseUrl());
     QVAccount::accountWithDict({{"token", "tokP"}, {"user_id", 7}, {"user_name", "小明"},
                                 {"register_time", "20250101093000"}})
         ->save();
-    showKeyWindow()->setBackgroundColor(ui::Color::white());
-    root = std::make_shared<ui::ViewController>();
-    nav = std::make_shared<QVNavigationController>(root);
-    window->setRootViewController(nav);
-    headless = std::make_unique<host::Headless>();
-    headless->settle();
+  }
+
+  void SetUp() override {
+    ScreenTestHost::SetUp();
     bottomView = std::make_shared<ui::View>(ui::Rect{0, 667 - kBottomHeight, 375, kBottomHeight});
     root->view()->addSubview(bottomView);
   }
@@ -72,11 +64,7 @@ class PanelHostTest : public UiTest {
   void TearDown() override {
     built = {};
     bottomView.reset();
-    nav.reset();
-    root.reset();
-    settleNetwork();
-    headless.reset();
-    UiTest::TearDown();
+    ScreenTestHost::TearDown();
     if (zone_)
       ::setenv("TZ", zone_->c_str(), 1);
     else
@@ -145,11 +133,6 @@ class PanelHostTest : public UiTest {
 
   static constexpr double kBottomHeight = 380;
 
-  TempHome home;
-  FixtureServer server;
-  std::unique_ptr<host::Headless> headless;
-  std::shared_ptr<ui::ViewController> root;
-  std::shared_ptr<QVNavigationController> nav;
   std::shared_ptr<ui::View> bottomView;
   std::shared_ptr<ui::CollectionView> hostStrip;
   QVHistoryDates dates;

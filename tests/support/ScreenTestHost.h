@@ -18,6 +18,8 @@
 
 class ScreenTestHost : public UiTest {
  protected:
+  using UiTest::UiTest;
+
   void SetUp() override {
     UiTest::SetUp();
     ui::Application::setScreenSize({375, 667});

@@ -1,6 +1,5 @@
 #include "Mine/Message/QVActivityNoticeController.h"
 
-#include "Core/QVHealthListDetailController.h"
 #include "Core/QVIntegralMessageList.h"
 #include "Mine/Message/QVACNotificationCell.h"
 #include "ui/NavigationBar.h"
@@ -20,16 +19,7 @@ std::optional<double> QVActivityNoticeController::heightForRowAtIndexPath(ui::Ta
   return notice ? notice->cellHeight() : 0.0;
 }
 
-void QVActivityNoticeController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
-  auto notice = noticeAt(ip);
-  auto nav = navigationController();
-  if (!notice || !nav) return;
-  const std::string address = QVNoticeLinkAddress(*notice);
-  if (address.empty()) return;
-  auto page = std::make_shared<QVHealthListDetailController>();
-  page->setHealthListURLString(address);
-  nav->pushViewController(page, true);
-}
+void QVActivityNoticeController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) { openLinkAt(ip); }
 
 void QVActivityNoticeController::fillCell(ui::TableViewCell& cell, std::shared_ptr<QVIntegralMessageList> notice) {
   if (auto row = dynamic_cast<QVACNotificationCell*>(&cell)) row->setNotificationModel(std::move(notice));

@@ -35,14 +35,7 @@ BEXO_NIB(QVEyeExercisesView) {
   auto done = parts::doneView();
   auto info = parts::label({15, 172, 345, 20}, 13, "999999", "PunchCardinfoLabel", "上午、下午各做一次眼睛保健操");
   auto howTo = parts::label({15, 200, 345, 24}, 14, "7c59c4", "howToDoEyeExercises", "怎么做眼睛保健操？");
-  auto circle = parts::cornerButton(false, "ic_taskdetails_circle", "jumpToHealthCircle");
-  auto strip = parts::dayStrip(250, "bottomCollectionview");
-  auto pk = parts::cornerButton(true, "ic_taskdetails_pk", "startPKBtn");
-  circle->addTarget(panel.get(), &QVEyeExercisesView::jumpToHealthCircle, ui::ControlEvents::TouchUpInside);
-  pk->addTarget(panel.get(), &QVEyeExercisesView::startPKBtn, ui::ControlEvents::TouchUpInside);
-  // The strip second from the end, where the panel's own strip has always been.
-  for (const auto& view : std::vector<std::shared_ptr<ui::View>>{ring, tap, done, info, howTo, circle, strip, pk})
-    panel->addSubview(view);
+  auto strip = panel->addWithCornerButtons({ring, tap, done, info, howTo});
   panel->bgImageView = ring;
   panel->unPunchCardView = tap;
   panel->punchCardView = done;

@@ -10,29 +10,21 @@
 #include <optional>
 #include <string>
 
-#include "Task/CheckIn/QVCheckInPanel.h"
+#include "Task/CheckIn/QVTapPanel.h"
 
 namespace ui {
-class Button;
 class TapGestureRecognizer;
 }  // namespace ui
 
-class QVEyeExercisesView : public QVCheckInPanel, public ui::NibAwakable {
+class QVEyeExercisesView : public QVTapPanel {
  public:
-  using QVCheckInPanel::QVCheckInPanel;
+  using QVTapPanel::QVTapPanel;
   // Out of line: anchors the class in the file that registers its interface file.
   ~QVEyeExercisesView() override;
 
   static std::shared_ptr<QVEyeExercisesView> creatExercisesView();
 
   void setEyeExerciseModel(const QVTaskUserModel& model) { storeTask(model, "setEyeExerciseModel"); }
-  void setQuerytaskmodel(std::optional<QVQueryTaskData> today) { storeToday(std::move(today)); }
-  void setTaskDict(QVDayValueMap values) { storeDayValues(std::move(values)); }
-  void setTimeArray(QVHistoryDates dates) { storeHistoryDates(std::move(dates)); }
-  void setBottomCollectionview(std::shared_ptr<ui::CollectionView> view) {
-    storeCollectionView(std::move(view), "setBottomCollectionview");
-  }
-  std::shared_ptr<ui::CollectionView> bottomCollectionview() const { return stripSlot(); }
 
   // Today's count, read on every layout pass.
   int punchCardTimes() const { return punchCardTimes_; }
@@ -44,8 +36,6 @@ class QVEyeExercisesView : public QVCheckInPanel, public ui::NibAwakable {
 
   void punchClick();
   void howToDoEyeExerciseClick();
-  void jumpToHealthCircle(ui::Button*) { openHealthCircle(); }
-  void startPKBtn(ui::Button*) { pkOpen(); }
 
   void awakeFromNib() override;
   void layoutSubviews() override;

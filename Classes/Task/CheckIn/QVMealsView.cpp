@@ -1,9 +1,8 @@
 #include "Task/CheckIn/QVMealsView.h"
 
-#include <tuple>
-
 #include "Core/QVLineFlowLayout.h"
 #include "Core/UIColorExtension.h"
+#include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "Task/CheckIn/QVThreeMealsCell.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -13,63 +12,34 @@
 
 using UIColorExtension::getColor;
 
-namespace {
-
-std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const char* outlet, const char* text, double size,
-                                     const char* colour) {
-  auto label = ui::Nib::outlet(std::make_shared<ui::Label>(frame), outlet);
-  label->setText(text);
-  label->setFont(ui::Font::system(size));
-  label->setTextColor(getColor(colour));
-  label->setTextAlignment(ui::TextAlignment::Center);
-  return label;
-}
-
-}  // namespace
-
 BEXO_NIB(QVMealsView) {
   const double W = 375;
   auto v = std::make_shared<QVMealsView>(ui::Rect{0, 0, W, QVMealsView::kHeight});
   v->setBackgroundColor(ui::Color::white());
   v->setAutoresizingMask(ui::FlexibleWidth);
 
-  auto top = makeLabel({0, 14, W, 20}, "mealsTopLabel", "餐点拍照", 15, "333333");
+  auto top = QVCheckInPanelParts::label({0, 14, W, 20}, 15, "333333", "mealsTopLabel", "餐点拍照");
   top->setAutoresizingMask(ui::FlexibleWidth);
   v->addSubview(top);
   v->mealsTopLabel = top;
 
-  for (auto [outlet, image, hidden] : {std::tuple{"threeMealsImg", "ic_threemeals_camera", false},
-                                       std::tuple{"threeMealsImgDisable", "ic_threemeals_camera_disable", true}}) {
-    auto camera = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{W / 2 - 36, 44, 72, 72}), outlet);
-    camera->setImage(ui::Image::named(image));
-    camera->setHidden(hidden);
-    camera->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
-    v->addSubview(camera);
-    (hidden ? v->threeMealsImgDisable : v->threeMealsImg) = camera;
-  }
+  v->addPictures({"threeMealsImg", "ic_threemeals_camera", "threeMealsImgDisable", "ic_threemeals_camera_disable"},
+                 v->threeMealsImg, v->threeMealsImgDisable);
 
-  auto take = makeLabel({0, 124, W, 20}, "takePhotoMealsLabel", "拍早餐", 15, "7c59c4");
+  auto take = QVCheckInPanelParts::label({0, 124, W, 20}, 15, "7c59c4", "takePhotoMealsLabel", "拍早餐");
   take->setAutoresizingMask(ui::FlexibleWidth);
   v->addSubview(take);
   v->takePhotoMealsLabel = take;
-  auto time = makeLabel({0, 146, W, 16}, "bottomTimeLabel", "6:00-9:00", 12, "999999");
+  auto time = QVCheckInPanelParts::label({0, 146, W, 16}, 12, "999999", "bottomTimeLabel", "6:00-9:00");
   time->setAutoresizingMask(ui::FlexibleWidth);
   v->addSubview(time);
   v->bottomTimeLabel = time;
 
-  // The circle and PK buttons beside the camera.
-  auto circle = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{24, 62, 36, 36}), "jumpToHealthCircle");
-  circle->setImage(ui::Image::named("ic_taskdetails_circle"), ui::ControlState::Normal);
-  circle->addTarget(v.get(), &QVMealsView::jumpToHealthCircle, ui::ControlEvents::TouchUpInside);
-  v->addSubview(circle);
-  auto pk = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W - 60, 62, 36, 36}), "pkBtnClick");
-  pk->setImage(ui::Image::named("ic_taskdetails_pk"), ui::ControlState::Normal);
-  pk->setAutoresizingMask(ui::FlexibleLeftMargin);
-  pk->addTarget(v.get(), &QVMealsView::pkBtnClick, ui::ControlEvents::TouchUpInside);
-  v->addSubview(pk);
+  v->addCornerButtons<QVMealsView>("jumpToHealthCircle", &QVMealsView::jumpToHealthCircle, "pkBtnClick",
+                                   &QVMealsView::pkBtnClick);
 
   // The legend over the strip: which bar is which meal.
-  auto legend = makeLabel({15, 178, 40, 16}, "leftThreeMealsLabel", "三餐", 11, "ffffff");
+  auto legend = QVCheckInPanelParts::label({15, 178, 40, 16}, 11, "ffffff", "leftThreeMealsLabel", "三餐");
   legend->setBackgroundColor(getColor("7c59c4"));
   v->addSubview(legend);
   v->leftThreeMealsLabel = legend;
@@ -92,7 +62,7 @@ BEXO_NIB(QVMealsView) {
     swatch->setBackgroundColor(getColor(item.colour));
     swatch->setAutoresizingMask(ui::FlexibleLeftMargin);
     v->addSubview(swatch);
-    auto label = makeLabel({x + 10, 178, 36, 16}, item.label, item.text, 11, "666666");
+    auto label = QVCheckInPanelParts::label({x + 10, 178, 36, 16}, 11, "666666", item.label, item.text);
     label->setAutoresizingMask(ui::FlexibleLeftMargin);
     v->addSubview(label);
     (*v).*item.swatchOutlet = swatch;
@@ -109,12 +79,7 @@ std::shared_ptr<QVMealsView> QVMealsView::createMealsView() { return ui::Nib::lo
 void QVMealsView::awakeFromNib() { setupMealUI(); }
 
 void QVMealsView::setupMealUI() {
-  if (auto camera = threeMealsImg.lock()) {
-    camera->setUserInteractionEnabled(true);
-    auto tap = std::make_shared<ui::TapGestureRecognizer>();
-    tap->addTarget(this, &QVMealsView::threeMealsCamera);
-    camera->addGestureRecognizer(tap);
-  }
+  attachCameraTap(threeMealsImg, &QVMealsView::threeMealsCamera);
   for (const auto& label : {leftThreeMealsLabel, leftBreakFast, leftLunch, leftDinnerLabel})
     if (auto l = label.lock()) {
       l->setCornerRadius(2);
@@ -222,13 +187,7 @@ void QVMealsView::applyTodayState() {
   }
 }
 
-void QVMealsView::threeMealsCamera() {
-  std::weak_ptr<QVMealsView> weakSelf = std::static_pointer_cast<QVMealsView>(shared_from_this());
-  checkIn_->callCamera(*this, true, [weakSelf]() -> std::function<void()> {
-    auto self = weakSelf.lock();
-    return self ? self->photoPostedBlock() : nullptr;
-  });
-}
+void QVMealsView::threeMealsCamera() { openCamera(true); }
 
 std::function<void()> QVMealsView::photoPostedBlock() {
   auto self = std::static_pointer_cast<QVMealsView>(shared_from_this());

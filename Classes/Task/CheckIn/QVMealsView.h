@@ -10,19 +10,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Task/CheckIn/QVCheckInPanel.h"
-#include "Task/CheckIn/QVPhotoCheckIn.h"
+#include "Task/CheckIn/QVPhotoPanel.h"
 #include "foundation/Json.h"
 
 namespace ui {
-class Button;
-class ImageView;
 class Label;
-}  // namespace ui
+}
 
-class QVMealsView : public QVCheckInPanel, public ui::NibAwakable {
+class QVMealsView : public QVPhotoPanel {
  public:
-  using QVCheckInPanel::QVCheckInPanel;
+  using QVPhotoPanel::QVPhotoPanel;
   ~QVMealsView() override;
 
   static std::shared_ptr<QVMealsView> createMealsView();
@@ -64,14 +61,10 @@ class QVMealsView : public QVCheckInPanel, public ui::NibAwakable {
   void jumpToHealthCircle(ui::Button* sender);
   void pkBtnClick();
 
-  // Whether now lies in [from, to) today.
-  static bool isBetweenFromHour(int fromHour, int fromMin, int toHour, int toMin) {
-    return QVPhotoCheckIn::isBetweenFromHour(fromHour, fromMin, toHour, toMin);
-  }
 
   // What the compose page runs after the post went out: a once-a-day task's camera gives way to
   // the disabled one.
-  std::function<void()> photoPostedBlock();
+  std::function<void()> photoPostedBlock() override;
 
   void awakeFromNib() override;
   void layoutSubviews() override;
@@ -96,5 +89,4 @@ class QVMealsView : public QVCheckInPanel, public ui::NibAwakable {
   fnd::Json mealsDict_ = fnd::Json::object();
   std::shared_ptr<ui::CollectionView> bottomCollectionview_;
   std::shared_ptr<ui::CollectionView> mealsStrip_;
-  std::shared_ptr<QVPhotoCheckIn> checkIn_ = std::make_shared<QVPhotoCheckIn>();
 };

@@ -30,14 +30,7 @@ BEXO_NIB(QVMendStayUpView) {
   auto times = parts::label({parts::kRing.x(), 58, parts::kRing.width(), 34}, 26, "7c59c4", "timesLabel");
   auto target = parts::label({15, 176, 345, 22}, 15, "333333", "targetLabelinfo");
   auto window = parts::label({15, 202, 345, 18}, 13, "999999", "punchCardTimeLabel");
-  auto circle = parts::cornerButton(false, "ic_taskdetails_circle", "jumpToHealthCircle");
-  auto strip = parts::dayStrip(250, "bottomCollectionview");
-  auto pk = parts::cornerButton(true, "ic_taskdetails_pk", "startPKBtn");
-  circle->addTarget(panel.get(), &QVMendStayUpView::jumpToHealthCircle, ui::ControlEvents::TouchUpInside);
-  pk->addTarget(panel.get(), &QVMendStayUpView::startPKBtn, ui::ControlEvents::TouchUpInside);
-  // The strip second from the end, as the panel's own strip has always been found.
-  for (const auto& view : std::vector<std::shared_ptr<ui::View>>{ring, tap, done, times, target, window, circle, strip, pk})
-    panel->addSubview(view);
+  auto strip = panel->addWithCornerButtons({ring, tap, done, times, target, window});
   panel->bgimageview = ring;
   panel->unPunchCardView = tap;
   panel->punchCardView = done;

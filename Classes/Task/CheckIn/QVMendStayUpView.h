@@ -5,28 +5,17 @@
 #include <memory>
 #include <optional>
 
-#include "Task/CheckIn/QVCheckInPanel.h"
+#include "Task/CheckIn/QVTapPanel.h"
 
-namespace ui {
-class Button;
-}
-
-class QVMendStayUpView : public QVCheckInPanel, public ui::NibAwakable {
+class QVMendStayUpView : public QVTapPanel {
  public:
-  using QVCheckInPanel::QVCheckInPanel;
+  using QVTapPanel::QVTapPanel;
   // Out of line: anchors the class in the file that registers its interface file.
   ~QVMendStayUpView() override;
 
   static std::shared_ptr<QVMendStayUpView> CreatMendStayUpView();
 
   void setStayUpModel(const QVTaskUserModel& model) { storeTask(model, "setStayUpModel"); }
-  void setQuerytaskmodel(std::optional<QVQueryTaskData> today) { storeToday(std::move(today)); }
-  void setTaskDict(QVDayValueMap values) { storeDayValues(std::move(values)); }
-  void setTimeArray(QVHistoryDates dates) { storeHistoryDates(std::move(dates)); }
-  void setBottomCollectionview(std::shared_ptr<ui::CollectionView> view) {
-    storeCollectionView(std::move(view), "setBottomCollectionview");
-  }
-  std::shared_ptr<ui::CollectionView> bottomCollectionview() const { return stripSlot(); }
 
   // T, set on every layout pass.
   int puncardTime() const { return puncardTime_; }
@@ -37,8 +26,6 @@ class QVMendStayUpView : public QVCheckInPanel, public ui::NibAwakable {
 
   // The check-in tap.
   void punchClick();
-  void jumpToHealthCircle(ui::Button*) { openHealthCircle(); }
-  void startPKBtn(ui::Button*) { pkOpen(); }
 
   void awakeFromNib() override;
   void layoutSubviews() override;

@@ -28,14 +28,7 @@ BEXO_NIB(QVSpineExerciseView) {
   done->addSubview(doneProgress);
   auto next = parts::label({15, 172, 345, 20}, 13, "999999", "nextTimePunchCardLabel");
   auto howTo = parts::label({15, 200, 345, 24}, 14, "7c59c4", "howToDoSpineExerciseLabel", "怎么做颈椎操？");
-  auto circle = parts::cornerButton(false, "ic_taskdetails_circle", "jumpToHealthCircle");
-  auto strip = parts::dayStrip(250, "bottomCollectionview");
-  auto pk = parts::cornerButton(true, "ic_taskdetails_pk", "startPKBtn");
-  circle->addTarget(panel.get(), &QVSpineExerciseView::jumpToHealthCircle, ui::ControlEvents::TouchUpInside);
-  pk->addTarget(panel.get(), &QVSpineExerciseView::startPKBtn, ui::ControlEvents::TouchUpInside);
-  // The strip second from the end, where the panel's own strip has always been.
-  for (const auto& view : std::vector<std::shared_ptr<ui::View>>{ring, tap, done, next, howTo, circle, strip, pk})
-    panel->addSubview(view);
+  auto strip = panel->addWithCornerButtons({ring, tap, done, next, howTo});
   panel->bgimageView = ring;
   panel->unPunchCardView = tap;
   panel->punchCardView = done;

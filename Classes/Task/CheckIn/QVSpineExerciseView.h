@@ -8,29 +8,21 @@
 #include <optional>
 #include <string>
 
-#include "Task/CheckIn/QVCheckInPanel.h"
+#include "Task/CheckIn/QVTapPanel.h"
 
 namespace ui {
-class Button;
 class TapGestureRecognizer;
 }  // namespace ui
 
-class QVSpineExerciseView : public QVCheckInPanel, public ui::NibAwakable {
+class QVSpineExerciseView : public QVTapPanel {
  public:
-  using QVCheckInPanel::QVCheckInPanel;
+  using QVTapPanel::QVTapPanel;
   // Out of line: anchors the class in the file that registers its interface file.
   ~QVSpineExerciseView() override;
 
   static std::shared_ptr<QVSpineExerciseView> creatSpineExerciseView();
 
   void setSpineExerciseModel(const QVTaskUserModel& model) { storeTask(model, "setSpineExerciseModel"); }
-  void setQuerytaskmodel(std::optional<QVQueryTaskData> today) { storeToday(std::move(today)); }
-  void setTaskDict(QVDayValueMap values) { storeDayValues(std::move(values)); }
-  void setTimeArray(QVHistoryDates dates) { storeHistoryDates(std::move(dates)); }
-  void setBottomCollectionview(std::shared_ptr<ui::CollectionView> view) {
-    storeCollectionView(std::move(view), "setBottomCollectionview");
-  }
-  std::shared_ptr<ui::CollectionView> bottomCollectionview() const { return stripSlot(); }
 
   // Today's count n: read on every layout pass, one more after each accepted check-in.
   int punchCardTimes() const { return punchCardTimes_; }
@@ -42,8 +34,6 @@ class QVSpineExerciseView : public QVCheckInPanel, public ui::NibAwakable {
 
   void punchClick();
   void howToDoSpine();
-  void jumpToHealthCircle(ui::Button*) { openHealthCircle(); }
-  void startPKBtn(ui::Button*) { pkOpen(); }
 
   void awakeFromNib() override;
   void layoutSubviews() override;

@@ -1,9 +1,8 @@
 #include "Task/CheckIn/QVTakephotosFruitView.h"
 
-#include <tuple>
-
 #include "Core/QVLineFlowLayout.h"
 #include "Core/UIColorExtension.h"
+#include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -15,13 +14,9 @@ using UIColorExtension::getColor;
 
 namespace {
 
-std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const char* outlet, const char* text, double size,
-                                     const char* colour) {
-  auto label = ui::Nib::outlet(std::make_shared<ui::Label>(frame), outlet);
-  label->setText(text);
-  label->setFont(ui::Font::system(size));
-  label->setTextColor(getColor(colour));
-  label->setTextAlignment(ui::TextAlignment::Center);
+std::shared_ptr<ui::Label> fruitLabel(const ui::Rect& frame, const char* outlet, const char* text, double size,
+                                      const char* colour) {
+  auto label = QVCheckInPanelParts::label(frame, size, colour, outlet, text);
   label->setAutoresizingMask(ui::FlexibleWidth);
   return label;
 }
@@ -34,39 +29,25 @@ BEXO_NIB(QVTakephotosFruitView) {
   v->setBackgroundColor(ui::Color::white());
   v->setAutoresizingMask(ui::FlexibleWidth);
 
-  auto days = makeLabel({0, 14, W, 20}, "daysLabel", "今日水果", 15, "333333");
+  auto days = fruitLabel({0, 14, W, 20}, "daysLabel", "今日水果", 15, "333333");
   v->addSubview(days);
   v->daysLabel = days;
 
   // The camera shows and the done picture waits in its place until a rule says otherwise.
-  for (auto [outlet, image, hidden] : {std::tuple{"fruitYellowImgView", "ic_fruit_camera", false},
-                                       std::tuple{"fruitGreyImgView", "ic_fruit_done", true}}) {
-    auto picture = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{W / 2 - 36, 44, 72, 72}), outlet);
-    picture->setImage(ui::Image::named(image));
-    picture->setHidden(hidden);
-    picture->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
-    v->addSubview(picture);
-    (hidden ? v->fruitGreyImgView : v->fruitYellowImgView) = picture;
-  }
+  v->addPictures({"fruitYellowImgView", "ic_fruit_camera", "fruitGreyImgView", "ic_fruit_done"}, v->fruitYellowImgView,
+                 v->fruitGreyImgView);
 
-  auto take = makeLabel({0, 124, W, 20}, "takePhotoLable", "拍水果", 15, "7c59c4");
+  auto take = fruitLabel({0, 124, W, 20}, "takePhotoLable", "拍水果", 15, "7c59c4");
   v->addSubview(take);
   v->takePhotoLable = take;
-  auto note = makeLabel({0, 150, W, 16}, "bottomIdentifyLabel", "上午、下午各拍一次", 12, "999999");
+  auto note = fruitLabel({0, 150, W, 16}, "bottomIdentifyLabel", "上午、下午各拍一次", 12, "999999");
   v->addSubview(note);
   v->bottomIdentifyLabel = note;
 
-  auto circle = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{24, 62, 36, 36}), "fruitCircleBtnClick");
-  circle->setImage(ui::Image::named("ic_taskdetails_circle"), ui::ControlState::Normal);
-  circle->addTarget(v.get(), &QVTakephotosFruitView::fruitCircleBtnClick, ui::ControlEvents::TouchUpInside);
-  v->addSubview(circle);
-  auto pk = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W - 60, 62, 36, 36}), "fruitPKBtnClick");
-  pk->setImage(ui::Image::named("ic_taskdetails_pk"), ui::ControlState::Normal);
-  pk->setAutoresizingMask(ui::FlexibleLeftMargin);
-  pk->addTarget(v.get(), &QVTakephotosFruitView::fruitPKBtnClick, ui::ControlEvents::TouchUpInside);
-  v->addSubview(pk);
+  v->addCornerButtons<QVTakephotosFruitView>("fruitCircleBtnClick", &QVTakephotosFruitView::fruitCircleBtnClick,
+                                             "fruitPKBtnClick", &QVTakephotosFruitView::fruitPKBtnClick);
 
-  auto record = makeLabel({0, 246, W, 18}, "fruitRecordLabel", "打卡记录", 12, "999999");
+  auto record = fruitLabel({0, 246, W, 18}, "fruitRecordLabel", "打卡记录", 12, "999999");
   v->addSubview(record);
   return {v};
 }
@@ -78,12 +59,7 @@ std::shared_ptr<QVTakephotosFruitView> QVTakephotosFruitView::createTakePhotosFr
 }
 
 void QVTakephotosFruitView::awakeFromNib() {
-  if (auto camera = fruitYellowImgView.lock()) {
-    camera->setUserInteractionEnabled(true);
-    auto tap = std::make_shared<ui::TapGestureRecognizer>();
-    tap->addTarget(this, &QVTakephotosFruitView::fruitCallCamera);
-    camera->addGestureRecognizer(tap);
-  }
+  attachCameraTap(fruitYellowImgView, &QVTakephotosFruitView::fruitCallCamera);
 }
 
 void QVTakephotosFruitView::setFruitTaskUserModel(const QVTaskUserModel& model) {
@@ -177,14 +153,7 @@ void QVTakephotosFruitView::changeStatusOfTakePhotos() {
   addSubview(label);
 }
 
-void QVTakephotosFruitView::fruitCallCamera() {
-  std::weak_ptr<QVTakephotosFruitView> weakSelf =
-      std::static_pointer_cast<QVTakephotosFruitView>(shared_from_this());
-  checkIn_->callCamera(*this, false, [weakSelf]() -> std::function<void()> {
-    auto self = weakSelf.lock();
-    return self ? self->photoPostedBlock() : nullptr;
-  });
-}
+void QVTakephotosFruitView::fruitCallCamera() { openCamera(false); }
 
 std::function<void()> QVTakephotosFruitView::photoPostedBlock() {
   auto self = std::static_pointer_cast<QVTakephotosFruitView>(shared_from_this());

@@ -9,18 +9,15 @@
 #include <memory>
 #include <optional>
 
-#include "Task/CheckIn/QVCheckInPanel.h"
-#include "Task/CheckIn/QVPhotoCheckIn.h"
+#include "Task/CheckIn/QVPhotoPanel.h"
 
 namespace ui {
-class Button;
-class ImageView;
 class Label;
-}  // namespace ui
+}
 
-class QVTakephotosFruitView : public QVCheckInPanel, public ui::NibAwakable {
+class QVTakephotosFruitView : public QVPhotoPanel {
  public:
-  using QVCheckInPanel::QVCheckInPanel;
+  using QVPhotoPanel::QVPhotoPanel;
   ~QVTakephotosFruitView() override;
 
   static std::shared_ptr<QVTakephotosFruitView> createTakePhotosFruitView();
@@ -60,10 +57,6 @@ class QVTakephotosFruitView : public QVCheckInPanel, public ui::NibAwakable {
   void fruitCircleBtnClick();
   void fruitPKBtnClick();
 
-  // Whether now lies in [from, to) today.
-  static bool isBetweenFromHour(int fromHour, int fromMin, int toHour, int toMin) {
-    return QVPhotoCheckIn::isBetweenFromHour(fromHour, fromMin, toHour, toMin);
-  }
   // Today, "yyyyMMdd".
   static std::string calculationCurrentTime() { return QVPhotoCheckIn::today(); }
   // A label "今日" over the done picture, for a once-a-day photo just posted.
@@ -71,7 +64,7 @@ class QVTakephotosFruitView : public QVCheckInPanel, public ui::NibAwakable {
 
   // What the compose page runs after the post went out: a once-a-day task shows done at once; a
   // twice-a-day photo after noon marks the day in kAfternoonPhotoKey.
-  std::function<void()> photoPostedBlock();
+  std::function<void()> photoPostedBlock() override;
 
   void awakeFromNib() override;
   void layoutSubviews() override;
@@ -84,5 +77,4 @@ class QVTakephotosFruitView : public QVCheckInPanel, public ui::NibAwakable {
   void applyTodayState();
 
   bool datesArrived_ = false;
-  std::shared_ptr<QVPhotoCheckIn> checkIn_ = std::make_shared<QVPhotoCheckIn>();
 };

@@ -1,6 +1,6 @@
 #pragma once
-// What the message centre's notice lists share: the notices of one type from GET
-// "/rest/3.0/notice/", one row each, the first page when the view loads (with the loading
+// What the notice lists (the message centre's and the health assistant's) share: the notices of
+// one type from GET "/rest/3.0/notice/", the first page when the view loads (with the loading
 // indicator) and the next ones from the list's footer. A page that fails, by transport, by
 // status or by bringing no list, is asked for again by the next load; only a refusal says nothing.
 #include <cstdint>
@@ -22,6 +22,7 @@ class QVNoticeListController : public ui::TableViewController {
   void viewDidLoad() override;
   void viewWillDisappear(bool animated) override;
 
+  int numberOfSectionsInTableView(ui::TableView* tableView) override;
   int numberOfRowsInSection(ui::TableView* tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
 
@@ -37,19 +38,27 @@ class QVNoticeListController : public ui::TableViewController {
     const char* cellNib;
     const char* reuseIdentifier;
   };
-  QVNoticeListController(ui::TableViewStyle style, Kind kind);
+  // Rows of one section, or a section each, which a grouped table spaces apart as cards.
+  enum class Layout { RowEach, SectionEach };
+  QVNoticeListController(ui::TableViewStyle style, Kind kind, Layout layout = Layout::RowEach);
 
   // The notice of a row, or null.
   std::shared_ptr<QVIntegralMessageList> noticeAt(const ui::IndexPath& ip) const;
   void requestFirstPage();
   void requestNextPage();
+  // The notice link rule on the row's notice, pushed on the list's navigation stack.
+  void openLinkAt(const ui::IndexPath& ip);
   // Gives a dequeued cell its notice.
   virtual void fillCell(ui::TableViewCell& cell, std::shared_ptr<QVIntegralMessageList> notice) = 0;
+
+  std::vector<std::shared_ptr<QVIntegralMessageList>> notices_;
 
  private:
   void setupRefesh();
   void nextPageFailed();
+  // The number of notices; the footer hides while there are none.
+  int countShowingFooter(ui::TableView& tableView);
 
   Kind kind_;
-  std::vector<std::shared_ptr<QVIntegralMessageList>> notices_;
+  Layout layout_;
 };

@@ -1,9 +1,11 @@
-#include "Mine/Message/QVNoticeListController.h"
+#include "Core/QVNoticeListController.h"
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVHealthListDetailController.h"
 #include "Core/QVIntegralMessageList.h"
 #include "Core/QVListReply.h"
+#include "ui/NavigationController.h"
 #include "widgets/GifIndicator.h"
 #include "widgets/ProgressHUD.h"
 #include "widgets/PullToRefresh.h"
@@ -27,8 +29,8 @@ void showBusyServer() { ui::ProgressHUD::showError("服务器繁忙", ui::Progre
 
 }  // namespace
 
-QVNoticeListController::QVNoticeListController(ui::TableViewStyle style, Kind kind)
-    : ui::TableViewController(style), kind_(kind) {}
+QVNoticeListController::QVNoticeListController(ui::TableViewStyle style, Kind kind, Layout layout)
+    : ui::TableViewController(style), kind_(kind), layout_(layout) {}
 QVNoticeListController::~QVNoticeListController() = default;
 
 void QVNoticeListController::viewDidLoad() {
@@ -114,13 +116,33 @@ void QVNoticeListController::requestNextPage() {
 }
 
 std::shared_ptr<QVIntegralMessageList> QVNoticeListController::noticeAt(const ui::IndexPath& ip) const {
-  if (ip.section != 0 || ip.row < 0 || std::size_t(ip.row) >= notices_.size()) return nullptr;
-  return notices_[std::size_t(ip.row)];
+  const int index = layout_ == Layout::SectionEach ? (ip.row == 0 ? ip.section : -1) : (ip.section == 0 ? ip.row : -1);
+  if (index < 0 || std::size_t(index) >= notices_.size()) return nullptr;
+  return notices_[std::size_t(index)];
+}
+
+void QVNoticeListController::openLinkAt(const ui::IndexPath& ip) {
+  auto notice = noticeAt(ip);
+  auto nav = navigationController();
+  if (!notice || !nav) return;
+  const std::string address = QVNoticeLinkAddress(*notice);
+  if (address.empty()) return;
+  auto page = std::make_shared<QVHealthListDetailController>();
+  page->setHealthListURLString(address);
+  nav->pushViewController(page, true);
+}
+
+int QVNoticeListController::countShowingFooter(ui::TableView& tableView) {
+  if (auto footer = ui::RefreshFooter::of(tableView)) footer->setHidden(notices_.empty());
+  return int(notices_.size());
+}
+
+int QVNoticeListController::numberOfSectionsInTableView(ui::TableView* tableView) {
+  return layout_ == Layout::SectionEach ? countShowingFooter(*tableView) : 1;
 }
 
 int QVNoticeListController::numberOfRowsInSection(ui::TableView* tableView, int) {
-  if (auto footer = ui::RefreshFooter::of(*tableView)) footer->setHidden(notices_.empty());
-  return int(notices_.size());
+  return layout_ == Layout::SectionEach ? 1 : countShowingFooter(*tableView);
 }
 
 std::shared_ptr<ui::TableViewCell> QVNoticeListController::cellForRowAtIndexPath(ui::TableView* tableView,
