@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "QVAccount.h"
-#include "QVHTTPSessionManager.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
 #include "foundation/Json.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"

@@ -1,6 +1,6 @@
 // A new avatar from a camera-sized photo: the picker's centred square, the 300 × 300 scaling and
 // the PNG the avatar file and the upload take. Budget: 150 ms.
-#include "QVAvatarFile.h"
+#include "Mine/Profile/QVAvatarFile.h"
 #include "render/Bitmap.h"
 #include "render/Painter.h"
 #include "services/ImagePicker.h"

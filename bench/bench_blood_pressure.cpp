@@ -16,10 +16,10 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "BloodPressureCell.h"
-#include "BloodPressureController.h"
-#include "HeartChangeCell.h"
-#include "QVNavigationController.h"
+#include "Core/QVNavigationController.h"
+#include "Device/BloodPressureCell.h"
+#include "Device/BloodPressureController.h"
+#include "Device/HeartChangeCell.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "net/Config.h"

@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "QVAccount.h"
-#include "QVCheckInPanelFeed.h"
-#include "QVHTTPSessionManager.h"
-#include "QVLimitSnacksView.h"
-#include "QVNavigationController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVNavigationController.h"
+#include "Task/CheckIn/QVLimitSnacksView.h"
+#include "Task/Pages/QVCheckInPanelFeed.h"
 #include "foundation/Mapper.h"
 #include "foundation/RunLoop.h"
 #include "host/Headless.h"

@@ -1,6 +1,6 @@
 // A coins reply (500 records, as a long earn history would bring) read into the
 // coin records the coins page shows: parsing and mapping, then each half alone.
-#include "QVRecordModel.h"
+#include "Mine/Coins/QVRecordModel.h"
 #include "foundation/Json.h"
 
 #include <benchmark/benchmark.h>

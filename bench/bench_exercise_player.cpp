@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "QVGifPlayController.h"
-#include "QVNavigationController.h"
+#include "Core/QVNavigationController.h"
+#include "Task/CheckIn/QVGifPlayController.h"
 #include "foundation/RunLoop.h"
 #include "ui/Application.h"
 #include "ui/Compositor.h"

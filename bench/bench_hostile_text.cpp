@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "QVRichText.h"
+#include "Circle/Model/QVRichText.h"
 #include "foundation/Regex.h"
 #include "foundation/RunLoop.h"
 #include "render/AttributedString.h"

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "QVAccount.h"
-#include "QVMineController.h"
-#include "QVNavigationController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
+#include "Mine/QVMineController.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"

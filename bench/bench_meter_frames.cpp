@@ -1,6 +1,6 @@
 // The meter's result frame from notification value to reading: what the driver does on the main
 // thread for every value the meter sends (hex text, split at the markers, decode).
-#include "Mhealth37.h"
+#include "Device/Mhealth37.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "QVAccount.h"
-#include "QVNavigationController.h"
-#include "QVWeightController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
+#include "Mine/QVWeightController.h"
 #include "foundation/RunLoop.h"
 #include "net/Config.h"
 #include "net/HTTPManager.h"

@@ -1,5 +1,5 @@
 // Signing one request: the work the API client does on the caller's thread before every send.
-#include "QVParametersSign.h"
+#include "Core/QVParametersSign.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "QVAccount.h"
-#include "QVNavigationController.h"
-#include "QVStepCircleView.h"
-#include "QVStepsHistoryStrip.h"
-#include "QVTaskDetailController.h"
-#include "QVTaskUserModel.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "Task/Pages/QVStepCircleView.h"
+#include "Task/Pages/QVStepsHistoryStrip.h"
+#include "Task/Pages/QVTaskDetailController.h"
 #include "foundation/Date.h"
 #include "foundation/Json.h"
 #include "foundation/Paths.h"

@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "QVAccount.h"
-#include "QVHTTPSessionManager.h"
-#include "QVNavigationController.h"
-#include "QVTaskDetailController.h"
-#include "UserTasksReply.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVNavigationController.h"
+#include "Task/Home/UserTasksReply.h"
+#include "Task/Pages/QVTaskDetailController.h"
 #include "foundation/Json.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"

@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "QVAccount.h"
-#include "QVHTTPSessionManager.h"
-#include "QVNavigationController.h"
-#include "QVNewTaskViewController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVNavigationController.h"
+#include "Task/Home/QVNewTaskViewController.h"
 #include "foundation/Json.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"

@@ -2,9 +2,9 @@
 // list reloaded and the screen drawn at 750 × 1334 pixels. The icons come from a loopback image
 // host and sit in the memory cache, as they do from the second appearance on. The figure to
 // watch is median_ms of ReplyToFrame (budget: 3); ReplyTextToFrame adds decoding the reply text.
-#include "QVAccount.h"
-#include "QVNavigationController.h"
-#include "QVTaskLibController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
+#include "Task/Library/QVTaskLibController.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"

@@ -1,21 +1,20 @@
-#include "QVCommentController.h"
+#include "Circle/QVCommentController.h"
 
 #include <algorithm>
 
-#include "QVAccount.h"
-#include "QVCommentCell.h"
-#include "QVDetailReply.h"
-#include "QVEmotionKeyboard.h"
-#include "QVEmotionTextView.h"
-#include "QVHTTPSessionManager.h"
-#include "QVHealthCircleCell.h"
-#include "QVListReply.h"
-#include "QVMyTrendsController.h"
-#include "QVPerfectInfoController.h"
-#include "QVPraiseController.h"
-#include "QVPraiseListCell.h"
-#include "QVTabBarController.h"
-#include "UIColorExtension.h"
+#include "Circle/Detail/QVCommentCell.h"
+#include "Circle/Detail/QVDetailReply.h"
+#include "Circle/Detail/QVPraiseController.h"
+#include "Circle/Detail/QVPraiseListCell.h"
+#include "Circle/Emotion/QVEmotionKeyboard.h"
+#include "Circle/Emotion/QVEmotionTextView.h"
+#include "Circle/Feed/QVHealthCircleCell.h"
+#include "Circle/Trends/QVMyTrendsController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/QVPerfectInfoController.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "foundation/UserDefaults.h"
@@ -34,6 +33,7 @@
 #include "ui/NavigationItem.h"
 #include "ui/Nib.h"
 #include "ui/TabBar.h"
+#include "ui/TabBarController.h"
 #include "ui/Window.h"
 #include "widgets/ProgressHUD.h"
 #include "widgets/PullToRefresh.h"
@@ -410,7 +410,7 @@ void QVCommentController::rebackToRootViewAction() {
   defaults.setString("push", "");
   defaults.synchronize();
   if (ui::Window* window = ui::Application::shared().keyWindow()) {
-    if (auto tabs = std::dynamic_pointer_cast<QVTabBarController>(window->rootViewController())) {
+    if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(window->rootViewController())) {
       if (auto item = tabs->tabBar()->selectedItemShared()) item->setBadgeValue(std::nullopt);
     }
   }

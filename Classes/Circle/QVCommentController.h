@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "QVCircleMessage.h"
-#include "QVCommentCellDelegate.h"
-#include "QVCommentModel.h"
-#include "QVPraiseModel.h"
-#include "QVRequestGate.h"
+#include "Circle/Detail/QVCommentCellDelegate.h"
+#include "Circle/Model/QVCircleMessage.h"
+#include "Circle/Model/QVCommentModel.h"
+#include "Circle/Model/QVPraiseModel.h"
+#include "Core/QVRequestGate.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/TableView.h"
 #include "ui/TextView.h"

@@ -1,4 +1,4 @@
-#include "QVPulishController.h"
+#include "Circle/QVPulishController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,15 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "QVAccount.h"
-#include "QVCategory.h"
-#include "QVDelePickerPhotoController.h"
-#include "QVEmotionKeyboard.h"
-#include "QVEmotionTextView.h"
-#include "QVHTTPSessionManager.h"
-#include "QVPhotoPickerCell.h"
-#include "UIColorExtension.h"
-#include "UIImageTLCategory.h"
+#include "Circle/Compose/QVDelePickerPhotoController.h"
+#include "Circle/Compose/QVPhotoPickerCell.h"
+#include "Circle/Emotion/QVEmotionKeyboard.h"
+#include "Circle/Emotion/QVEmotionTextView.h"
+#include "Core/QVAccount.h"
+#include "Core/QVCategory.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/UIColorExtension.h"
+#include "Core/UIImageTLCategory.h"
 #include "foundation/Date.h"
 #include "foundation/Log.h"
 #include "foundation/ProcessReset.h"

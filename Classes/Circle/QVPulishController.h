@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "QVPhotoList.h"
+#include "Circle/Compose/QVPhotoList.h"
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
 #include "services/ImagePicker.h"

@@ -1,9 +1,9 @@
-#include "BloodPressureCell.h"
+#include "Device/BloodPressureCell.h"
 
 #include <cstdint>
 #include <string>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/Date.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "BottomView.h"
+#include "Device/BottomView.h"
 #include <nlohmann/json.hpp>
 
 #include "foundation/Json.h"

@@ -1,4 +1,4 @@
-#include "BottomView.h"
+#include "Device/BottomView.h"
 
 #include "ui/Application.h"
 #include "ui/Label.h"

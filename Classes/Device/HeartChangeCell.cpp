@@ -1,7 +1,7 @@
-#include "HeartChangeCell.h"
+#include "Device/HeartChangeCell.h"
 
-#include "BloodPressureCell.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Device/BloodPressureCell.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Application.h"
 #include "ui/Label.h"

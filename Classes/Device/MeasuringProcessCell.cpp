@@ -1,6 +1,6 @@
-#include "MeasuringProcessCell.h"
+#include "Device/MeasuringProcessCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Application.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Mhealth37.h"
+#include "Device/Mhealth37.h"
 
 #include <nlohmann/json.hpp>
 

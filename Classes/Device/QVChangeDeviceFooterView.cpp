@@ -1,6 +1,6 @@
-#include "QVChangeDeviceFooterView.h"
+#include "Device/QVChangeDeviceFooterView.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Button.h"
 
 using UIColorExtension::getColor;

@@ -1,6 +1,6 @@
-#include "QVChangeDeviceHeaderView.h"
+#include "Device/QVChangeDeviceHeaderView.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 

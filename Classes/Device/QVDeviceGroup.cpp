@@ -1,4 +1,4 @@
-#include "QVDeviceGroup.h"
+#include "Device/QVDeviceGroup.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,10 +1,10 @@
-#include "QVDeviceHeaderView.h"
+#include "Device/QVDeviceHeaderView.h"
 
 #include <algorithm>
 #include <numbers>
 
-#include "QVDeviceGroup.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Device/QVDeviceGroup.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"

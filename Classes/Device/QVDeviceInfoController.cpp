@@ -1,7 +1,7 @@
-#include "QVDeviceInfoController.h"
+#include "Device/QVDeviceInfoController.h"
 
-#include "QVBindingWebController.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Device/QVBindingWebController.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Application.h"

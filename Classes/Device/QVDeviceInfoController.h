@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "QVDeviceModel.h"
+#include "Device/QVDeviceModel.h"
 #include "ui/ViewController.h"
 
 namespace ui {

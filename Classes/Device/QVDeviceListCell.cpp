@@ -1,7 +1,7 @@
-#include "QVDeviceListCell.h"
+#include "Device/QVDeviceListCell.h"
 
-#include "QVDeviceRowViews.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Device/QVDeviceRowViews.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Button.h"

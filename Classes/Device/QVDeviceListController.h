@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "QVDeviceHeaderView.h"
+#include "Device/QVDeviceHeaderView.h"
 #include "foundation/Json.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"

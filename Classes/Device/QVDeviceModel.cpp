@@ -1,4 +1,4 @@
-#include "QVDeviceModel.h"
+#include "Device/QVDeviceModel.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "QVDeviceRowViews.h"
+#include "Device/QVDeviceRowViews.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Nib.h"
 
 using UIColorExtension::getColor;

@@ -1,6 +1,6 @@
-#include "QVQRCodeScanController.h"
+#include "Device/QVQRCodeScanController.h"
 
-#include "QVNavigationController.h"
+#include "Core/QVNavigationController.h"
 #include "foundation/Log.h"
 #include "ui/Application.h"
 #include "ui/Button.h"

@@ -1,8 +1,8 @@
-#include "QVScanRouting.h"
+#include "Device/QVScanRouting.h"
 
 #include <optional>
 
-#include "QVLinkEscaping.h"
+#include "Core/QVLinkEscaping.h"
 #include "net/URLParts.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "QVScanWebController.h"
+#include "Device/QVScanWebController.h"
 
-#include "QVLinkEscaping.h"
-#include "QVScanRouting.h"
+#include "Core/QVLinkEscaping.h"
+#include "Device/QVScanRouting.h"
 #include "ui/NavigationController.h"
 #include "ui/Nib.h"
 

@@ -1,8 +1,8 @@
-#include "TopView.h"
+#include "Device/TopView.h"
 
 #include <cmath>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/Date.h"
 #include "ui/Application.h"
 

@@ -1,8 +1,8 @@
-#include "QVDisHeaderview.h"
+#include "Discovery/QVDisHeaderview.h"
 
 #include <nlohmann/json.hpp>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Image.h"

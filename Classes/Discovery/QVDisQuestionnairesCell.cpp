@@ -1,8 +1,8 @@
-#include "QVDisQuestionnairesCell.h"
+#include "Discovery/QVDisQuestionnairesCell.h"
 
-#include "QVDiscoveryModels.h"
-#include "QVDiscoveryView.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Discovery/QVDiscoveryModels.h"
+#include "Discovery/QVDiscoveryView.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

@@ -1,14 +1,14 @@
-#include "QVDisTreatmentServerCell.h"
+#include "Discovery/QVDisTreatmentServerCell.h"
 
 #include <algorithm>
 
-#include "QVAccount.h"
-#include "QVAccountBindingController.h"
-#include "QVDiscoveryModels.h"
-#include "QVLinkEscaping.h"
-#include "QVScrollViewInfoController.h"
-#include "QVTreatmentCollectionCell.h"
-#include "UIViewExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVLinkEscaping.h"
+#include "Core/UIViewExtension.h"
+#include "Discovery/QVDiscoveryModels.h"
+#include "Discovery/QVScrollViewInfoController.h"
+#include "Discovery/QVTreatmentCollectionCell.h"
+#include "Mine/QVAccountBindingController.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/FlowLayout.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "QVHeaderView.h"
+#include "Discovery/QVHeaderView.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 #include "widgets/BannerCarousel.h"

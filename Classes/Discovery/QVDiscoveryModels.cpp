@@ -1,10 +1,10 @@
-#include "QVDiscoveryModels.h"
+#include "Discovery/QVDiscoveryModels.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
-#include "QVCircleRecord.h"
+#include "Core/QVCircleRecord.h"
 
 std::string QVDisInfosModel::tDigits() const {
   if (t.is_number_integer() || t.is_number_unsigned()) return t.dump();

@@ -1,22 +1,22 @@
-#include "QVDiscoveryView.h"
+#include "Discovery/QVDiscoveryView.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
 
-#include "DietPlanVC.h"
-#include "QVAccount.h"
-#include "QVCircleReply.h"
-#include "QVDiscoveryModels.h"
-#include "QVHTTPSessionManager.h"
-#include "QVHealthAssistantController.h"
-#include "QVHealthListDetailController.h"
-#include "QVLinkEscaping.h"
-#include "QVScrollViewInfoController.h"
-#include "QuestionVC.h"
-#include "UIColorExtension.h"
-#include "UIViewExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVCircleReply.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVHealthListDetailController.h"
+#include "Core/QVLinkEscaping.h"
+#include "Core/UIColorExtension.h"
+#include "Core/UIViewExtension.h"
+#include "Discovery/Diet/DietPlanVC.h"
+#include "Discovery/Diet/QuestionVC.h"
+#include "Discovery/QVDiscoveryModels.h"
+#include "Discovery/QVHealthAssistantController.h"
+#include "Discovery/QVScrollViewInfoController.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Button.h"

@@ -1,9 +1,9 @@
-#include "QVHeaderView.h"
+#include "Discovery/QVHeaderView.h"
 
 #include <numbers>
 
-#include "QVDiscoveryModels.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Discovery/QVDiscoveryModels.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"

@@ -1,7 +1,7 @@
-#include "QVHealthAssistantCell.h"
+#include "Discovery/QVHealthAssistantCell.h"
 
-#include "QVIntegralMessageList.h"
-#include "UIColorExtension.h"
+#include "Core/QVIntegralMessageList.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/Text.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"

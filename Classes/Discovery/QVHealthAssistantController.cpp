@@ -1,7 +1,7 @@
-#include "QVHealthAssistantController.h"
+#include "Discovery/QVHealthAssistantController.h"
 
-#include "QVHealthAssistantCell.h"
-#include "QVIntegralMessageList.h"
+#include "Core/QVIntegralMessageList.h"
+#include "Discovery/QVHealthAssistantCell.h"
 
 QVHealthAssistantController::QVHealthAssistantController(ui::TableViewStyle style)
     : QVNoticeListController(style,

@@ -1,7 +1,7 @@
 #pragma once
 // "健康小助手": the server's health-assistant notices, a 296-point card each, ten a page, the
 // next page loaded by the list's footer. A card opens its notice's link in a server web page.
-#include "QVNoticeListController.h"
+#include "Core/QVNoticeListController.h"
 
 class QVHealthAssistantController : public QVNoticeListController {
  public:

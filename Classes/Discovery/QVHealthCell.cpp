@@ -1,7 +1,7 @@
-#include "QVHealthCell.h"
+#include "Discovery/QVHealthCell.h"
 
-#include "QVDiscoveryModels.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Discovery/QVDiscoveryModels.h"
 #include "net/ImageLoader.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

@@ -1,7 +1,7 @@
-#include "QVNewDiscoveryHeaderView.h"
+#include "Discovery/QVNewDiscoveryHeaderView.h"
 
-#include "QVDiscoveryModels.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Discovery/QVDiscoveryModels.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 

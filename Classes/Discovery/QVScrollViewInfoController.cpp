@@ -1,11 +1,11 @@
-#include "QVScrollViewInfoController.h"
+#include "Discovery/QVScrollViewInfoController.h"
 
-#include "AppDelegate.h"
-#include "QVNavigationController.h"
-#include "UIColorExtension.h"
-#include "UIImageTLCategory.h"
-#include "QVLinkEscaping.h"
-#include "QVSharePanel.h"
+#include "Core/QVAppInfo.h"
+#include "Core/QVLinkEscaping.h"
+#include "Core/QVNavigationController.h"
+#include "Core/QVSharePanel.h"
+#include "Core/UIColorExtension.h"
+#include "Core/UIImageTLCategory.h"
 #include "foundation/BundleInfo.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
@@ -157,9 +157,9 @@ void QVScrollViewInfoController::buttonClick(ui::Button* sender) {
     svc::Share::setMessageType("wxsession", kWechatWebPage);
     svc::Share::setMessageType("wxtimeline", kWechatWebPage);
     if (platform == "wxsession" || platform == "wxtimeline")
-      svc::Share::setWechat(AppDelegate::kWechatAppId, AppDelegate::kWechatAppSecret, link);
+      svc::Share::setWechat(QVAppInfo::kWechatAppId, QVAppInfo::kWechatAppSecret, link);
     else
-      svc::Share::setQQ(AppDelegate::kQQAppId, AppDelegate::kQQAppKey, link);
+      svc::Share::setQQ(QVAppInfo::kQQAppId, QVAppInfo::kQQAppKey, link);
     svc::ShareContent content;
     content.title = std::string(kShareTitlePrefix) + activity_title_;
     content.text = activity_desc_;

@@ -1,7 +1,7 @@
-#include "QVTreatmentCollectionCell.h"
+#include "Discovery/QVTreatmentCollectionCell.h"
 
-#include "QVDiscoveryModels.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Discovery/QVDiscoveryModels.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Image.h"

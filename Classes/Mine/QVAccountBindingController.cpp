@@ -1,9 +1,9 @@
-#include "QVAccountBindingController.h"
+#include "Mine/QVAccountBindingController.h"
 
-#include "QVAccount.h"
-#include "QVAccountBindingCell.h"
-#include "QVLoginController.h"
-#include "UIColorExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVRootScreens.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/Binding/QVAccountBindingCell.h"
 #include "foundation/Json.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -77,8 +77,7 @@ void QVAccountBindingController::logoutBtnClick() {
   // The same road as the forced logout: everything of this user on the device goes, so the next
   // person to sign in here sees none of it.
   QVAccount::removeSignedInUser();
-  if (ui::Window* window = ui::Application::shared().keyWindow())
-    window->setRootViewController(std::make_shared<QVLoginController>());
+  QVRootScreens::showLogin();
 }
 
 int QVAccountBindingController::numberOfRowsInSection(ui::TableView*, int) { return 2; }

@@ -1,7 +1,7 @@
-#include "QVAgeController.h"
+#include "Mine/QVAgeController.h"
 
-#include "QVHeightController.h"
-#include "QVWizardPageLayout.h"
+#include "Mine/QVHeightController.h"
+#include "Mine/QVWizardPageLayout.h"
 #include "foundation/Date.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"

@@ -1,7 +1,7 @@
-#include "QVConvertShoppingController.h"
+#include "Mine/QVConvertShoppingController.h"
 
-#include "QVAccount.h"
-#include "QVNavigationController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "ui/Application.h"

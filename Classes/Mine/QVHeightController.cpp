@@ -1,7 +1,7 @@
-#include "QVHeightController.h"
+#include "Mine/QVHeightController.h"
 
-#include "QVWeightController.h"
-#include "QVWizardPageLayout.h"
+#include "Mine/QVWeightController.h"
+#include "Mine/QVWizardPageLayout.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

@@ -1,23 +1,23 @@
-#include "QVMineController.h"
+#include "Mine/QVMineController.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include "QVAccount.h"
-#include "QVConvertShoppingController.h"
-#include "QVCustomerServicesViewController.h"
-#include "QVDeviceListController.h"
-#include "QVInvitationFriendsController.h"
-#include "QVMeCell.h"
-#include "QVMineCommonCell.h"
-#include "QVMyHealthReportCell.h"
-#include "QVMyTrendsController.h"
-#include "QVPersonalInfoController.h"
-#include "QVPhysicalReportController.h"
-#include "QVSetupController.h"
-#include "UIColorExtension.h"
+#include "Circle/Trends/QVMyTrendsController.h"
+#include "Core/QVAccount.h"
+#include "Core/UIColorExtension.h"
+#include "Device/QVDeviceListController.h"
+#include "Mine/Coins/QVPhysicalReportController.h"
+#include "Mine/Invite/QVInvitationFriendsController.h"
+#include "Mine/Profile/QVPersonalInfoController.h"
+#include "Mine/QVConvertShoppingController.h"
+#include "Mine/Setup/QVCustomerServicesViewController.h"
+#include "Mine/Setup/QVSetupController.h"
+#include "Mine/Tab/QVMeCell.h"
+#include "Mine/Tab/QVMineCommonCell.h"
+#include "Mine/Tab/QVMyHealthReportCell.h"
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"

@@ -1,6 +1,6 @@
-#include "QVMyGoldController.h"
+#include "Mine/QVMyGoldController.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Label.h"

@@ -4,7 +4,7 @@
 // opens the coin shop. The page never asks the server for the total.
 #include <memory>
 
-#include "QVCoinRecordsController.h"
+#include "Mine/Coins/QVCoinRecordsController.h"
 
 namespace ui {
 class Button;

@@ -1,8 +1,8 @@
-#include "QVSexController.h"
+#include "Mine/QVSexController.h"
 
-#include "QVAgeController.h"
-#include "QVWizardPageLayout.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/QVAgeController.h"
+#include "Mine/QVWizardPageLayout.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "QVRuler.h"
+#include "Mine/Ruler/QVRuler.h"
 #include "ui/ViewController.h"
 
 namespace ui {

@@ -1,8 +1,8 @@
-#include "QVWizardPageLayout.h"
+#include "Mine/QVWizardPageLayout.h"
 
-#include "QVAccount.h"
-#include "QVHTTPSessionManager.h"
-#include "UIColorExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

@@ -1,6 +1,6 @@
 // Redeeming invite codes: who is rewarded, and every refusal leaving coins alone.
-#include "ServerHarness.h"
 #include "Seed.h"
+#include "ServerHarness.h"
 
 namespace bexo::server::testing {
 namespace {

@@ -1,6 +1,6 @@
 // One circle post with its comments, as the page a circle-comment push opens asks for it.
-#include "ServerHarness.h"
 #include "Seed.h"
+#include "ServerHarness.h"
 
 namespace bexo::server::testing {
 namespace {

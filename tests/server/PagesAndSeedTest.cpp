@@ -1,6 +1,6 @@
 // The demo world and the server's web pages.
-#include "ServerHarness.h"
 #include "Seed.h"
+#include "ServerHarness.h"
 
 #include <regex>
 

@@ -1,8 +1,8 @@
 // The sign check, verification codes, phone and WeChat sign-in, tokens and the push
 // registration id, through HTTP as the app sends them.
 #include "RawHttp.h"
-#include "ServerHarness.h"
 #include "Seed.h"
+#include "ServerHarness.h"
 
 namespace bexo::server::testing {
 namespace {

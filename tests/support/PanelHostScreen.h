@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "Core/QVAccount.h"
 #include "FixtureServer.h"
-#include "QVAccount.h"
-#include "QVCheckInPanelFeed.h"
-#include "QVDataSourceModel.h"
-#include "QVQueryTaskData.h"
-#include "QVTaskUserModel.h"
 #include "ReplySettle.h"
 #include "ScreenTestHost.h"
+#include "Task/Home/QVDataSourceModel.h"
+#include "Task/Home/QVQueryTaskData.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "Task/Pages/QVCheckInPanelFeed.h"
 #include "foundation/Date.h"
 #include "foundation/Mapper.h"
 #include "net/Config.h"

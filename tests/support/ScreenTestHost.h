@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "ReplySettle.h"
+#include "Core/QVNavigationController.h"
 #include "FixtureServer.h"
-#include "QVNavigationController.h"
+#include "ReplySettle.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "host/Headless.h"

@@ -1,9 +1,9 @@
-#include "QVDelePickerPhotoController.h"
+#include "Circle/Compose/QVDelePickerPhotoController.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/Text.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"

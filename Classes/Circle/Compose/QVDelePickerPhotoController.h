@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "QVPhotoList.h"
+#include "Circle/Compose/QVPhotoList.h"
 #include "ui/CollectionView.h"
 #include "ui/ViewController.h"
 

@@ -1,4 +1,4 @@
-#include "QVPhotoPickerCell.h"
+#include "Circle/Compose/QVPhotoPickerCell.h"
 
 #include "ui/ImageView.h"
 

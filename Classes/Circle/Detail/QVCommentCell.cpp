@@ -1,9 +1,9 @@
-#include "QVCommentCell.h"
+#include "Circle/Detail/QVCommentCell.h"
 
 #include <algorithm>
 
-#include "QVAccount.h"
-#include "UIColorExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/UIColorExtension.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Application.h"

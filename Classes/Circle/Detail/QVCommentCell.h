@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "QVCommentCellDelegate.h"
-#include "QVCommentModel.h"
+#include "Circle/Detail/QVCommentCellDelegate.h"
+#include "Circle/Model/QVCommentModel.h"
 #include "ui/DelegateRef.h"
 #include "ui/Nib.h"
 #include "ui/TableViewCell.h"

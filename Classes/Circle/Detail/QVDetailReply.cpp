@@ -1,8 +1,8 @@
-#include "QVDetailReply.h"
+#include "Circle/Detail/QVDetailReply.h"
 
 #include <string>
 
-#include "QVTaskReplyStatus.h"
+#include "Core/QVTaskReplyStatus.h"
 #include "widgets/ProgressHUD.h"
 
 namespace QVDetailReply {

@@ -1,8 +1,8 @@
-#include "QVPraiseCell.h"
+#include "Circle/Detail/QVPraiseCell.h"
 
 #include <algorithm>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Image.h"

@@ -3,7 +3,7 @@
 // of the praise.
 #include <memory>
 
-#include "QVPraiseModel.h"
+#include "Circle/Model/QVPraiseModel.h"
 #include "ui/Nib.h"
 #include "ui/TableViewCell.h"
 

@@ -1,14 +1,14 @@
-#include "QVPraiseController.h"
+#include "Circle/Detail/QVPraiseController.h"
 
 #include <string>
 
-#include "QVAccount.h"
-#include "QVDetailReply.h"
-#include "QVHTTPSessionManager.h"
-#include "QVListReply.h"
-#include "QVMyTrendsController.h"
-#include "QVPraiseCell.h"
-#include "UIColorExtension.h"
+#include "Circle/Detail/QVDetailReply.h"
+#include "Circle/Detail/QVPraiseCell.h"
+#include "Circle/Trends/QVMyTrendsController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/UIColorExtension.h"
 #include "ui/NavigationController.h"
 #include "widgets/GifIndicator.h"
 #include "widgets/PullToRefresh.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "QVPraiseModel.h"
+#include "Circle/Model/QVPraiseModel.h"
 #include "ui/TableViewController.h"
 
 namespace ui {

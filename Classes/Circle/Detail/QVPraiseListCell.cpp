@@ -1,6 +1,6 @@
-#include "QVPraiseListCell.h"
+#include "Circle/Detail/QVPraiseListCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 

@@ -1,11 +1,11 @@
-#include "QVEmotionKeyboard.h"
+#include "Circle/Emotion/QVEmotionKeyboard.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
 
-#include "QVEmotionTools.h"
+#include "Circle/Emotion/QVEmotionTools.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Application.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "QVEmotions.h"
+#include "Circle/Emotion/QVEmotions.h"
 #include "ui/Button.h"
 #include "ui/PageControl.h"
 #include "ui/ScrollView.h"

@@ -1,8 +1,8 @@
-#include "QVEmotionTextView.h"
+#include "Circle/Emotion/QVEmotionTextView.h"
 
 #include <nlohmann/json.hpp>
 
-#include "QVTextAttachment.h"
+#include "Circle/Emotion/QVTextAttachment.h"
 #include "render/TextLayout.h"
 
 QVEmotionTextView::QVEmotionTextView() { observe(); }

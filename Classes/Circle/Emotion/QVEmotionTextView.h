@@ -3,7 +3,7 @@
 // a placeholder while empty.
 #include <string>
 
-#include "QVEmotions.h"
+#include "Circle/Emotion/QVEmotions.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/TextView.h"
 

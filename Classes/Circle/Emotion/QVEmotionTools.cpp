@@ -1,4 +1,4 @@
-#include "QVEmotionTools.h"
+#include "Circle/Emotion/QVEmotionTools.h"
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "QVEmotions.h"
+#include "Circle/Emotion/QVEmotions.h"
 
 class QVEmotionTools {
  public:

@@ -1,4 +1,4 @@
-#include "QVEmotions.h"
+#include "Circle/Emotion/QVEmotions.h"
 
 #include <nlohmann/json.hpp>
 

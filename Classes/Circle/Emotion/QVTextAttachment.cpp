@@ -1,4 +1,4 @@
-#include "QVTextAttachment.h"
+#include "Circle/Emotion/QVTextAttachment.h"
 
 void QVTextAttachment::setEmotion(QVEmotions emotion) {
   emotion_ = std::move(emotion);

@@ -2,7 +2,7 @@
 // An inline emoticon picture that remembers its emoticon, so the code can be written back.
 #include <memory>
 
-#include "QVEmotions.h"
+#include "Circle/Emotion/QVEmotions.h"
 #include "ui/TextAttachment.h"
 
 class QVTextAttachment : public ui::TextAttachment {

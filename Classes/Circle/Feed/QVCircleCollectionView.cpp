@@ -1,7 +1,7 @@
-#include "QVCircleCollectionView.h"
+#include "Circle/Feed/QVCircleCollectionView.h"
 
-#include "QVCircleMessage.h"
-#include "QVMesagePicCell.h"
+#include "Circle/Feed/QVMesagePicCell.h"
+#include "Circle/Model/QVCircleMessage.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/FlowLayout.h"

@@ -1,17 +1,17 @@
-#include "QVCirclePager.h"
+#include "Circle/Feed/QVCirclePager.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include <nlohmann/json.hpp>
 
-#include "QVAccount.h"
-#include "QVCircleMessage.h"
-#include "QVCircleReply.h"
-#include "QVCommentController.h"
-#include "QVHTTPSessionManager.h"
-#include "QVHealthCircleCell.h"
-#include "QVListReply.h"
+#include "Circle/Feed/QVHealthCircleCell.h"
+#include "Circle/Model/QVCircleMessage.h"
+#include "Circle/QVCommentController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVCircleReply.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
 #include "widgets/PullToRefresh.h"

@@ -1,10 +1,10 @@
-#include "QVHealthBasicController.h"
+#include "Circle/Feed/QVHealthBasicController.h"
 
 #include <algorithm>
 
-#include "QVCircleMessage.h"
-#include "QVHealthCircleCell.h"
-#include "QVMyTrendsController.h"
+#include "Circle/Feed/QVHealthCircleCell.h"
+#include "Circle/Model/QVCircleMessage.h"
+#include "Circle/Trends/QVMyTrendsController.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBar.h"
 #include "ui/TabBarController.h"

@@ -3,7 +3,7 @@
 // appear and on a pull; a tap on a poster opens that poster's trends page.
 #include <memory>
 
-#include "QVCirclePager.h"
+#include "Circle/Feed/QVCirclePager.h"
 
 class QVHealthBasicController : public QVCirclePager {
  public:

@@ -1,18 +1,18 @@
-#include "QVHealthCircleCell.h"
+#include "Circle/Feed/QVHealthCircleCell.h"
 
-#include "AppDelegate.h"
-#include "QVAccount.h"
-#include "QVCircleCollectionView.h"
-#include "QVCircleMessage.h"
-#include "QVCircleReply.h"
-#include "QVCommentController.h"
-#include "QVHTTPSessionManager.h"
-#include "QVPerfectInfoController.h"
-#include "QVSharePanel.h"
-#include "QVTextAttachment.h"
-#include "RBAttributeLabel.h"
-#include "UIColorExtension.h"
-#include "UIViewExtension.h"
+#include "Circle/Emotion/QVTextAttachment.h"
+#include "Circle/Feed/QVCircleCollectionView.h"
+#include "Circle/Model/QVCircleMessage.h"
+#include "Circle/QVCommentController.h"
+#include "Circle/Views/RBAttributeLabel.h"
+#include "Core/QVAccount.h"
+#include "Core/QVAppInfo.h"
+#include "Core/QVCircleReply.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVSharePanel.h"
+#include "Core/UIColorExtension.h"
+#include "Core/UIViewExtension.h"
+#include "Mine/QVPerfectInfoController.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -422,9 +422,9 @@ void QVHealthCircleCell::share(int tag) {
   const std::string link = net::serverAddress() + "/rest/3.0/message/detail/share/?circle_id=" +
                            std::to_string(message.cid) + "&message_id=" + std::to_string(message.mid);
   if (tag == 0 || tag == 2)
-    svc::Share::setWechat(AppDelegate::kWechatAppId, AppDelegate::kWechatAppSecret, link);
+    svc::Share::setWechat(QVAppInfo::kWechatAppId, QVAppInfo::kWechatAppSecret, link);
   else
-    svc::Share::setQQ(AppDelegate::kQQAppId, AppDelegate::kQQAppKey, link);
+    svc::Share::setQQ(QVAppInfo::kQQAppId, QVAppInfo::kQQAppKey, link);
 
   auto content = std::make_shared<svc::ShareContent>();
   content->text = shareText(message);

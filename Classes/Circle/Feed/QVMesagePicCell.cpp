@@ -1,4 +1,4 @@
-#include "QVMesagePicCell.h"
+#include "Circle/Feed/QVMesagePicCell.h"
 
 #include "ui/ImageView.h"
 #include "ui/Nib.h"

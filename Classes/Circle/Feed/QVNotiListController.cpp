@@ -1,11 +1,11 @@
-#include "QVNotiListController.h"
+#include "Circle/Feed/QVNotiListController.h"
 
-#include "QVAccount.h"
-#include "QVCircleReply.h"
-#include "QVHTTPSessionManager.h"
-#include "QVMyTrendsController.h"
-#include "QVNotiListModel.h"
-#include "QVNotiViewCell.h"
+#include "Circle/Feed/QVNotiViewCell.h"
+#include "Circle/Model/QVNotiListModel.h"
+#include "Circle/Trends/QVMyTrendsController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVCircleReply.h"
+#include "Core/QVHTTPSessionManager.h"
 #include "ui/NavigationController.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
-#include "QVNotiView.h"
+#include "Circle/Feed/QVNotiView.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 

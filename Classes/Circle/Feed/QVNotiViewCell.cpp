@@ -1,7 +1,7 @@
-#include "QVNotiViewCell.h"
+#include "Circle/Feed/QVNotiViewCell.h"
 
-#include "QVNotiListModel.h"
-#include "UIColorExtension.h"
+#include "Circle/Model/QVNotiListModel.h"
+#include "Core/UIColorExtension.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/GestureRecognizer.h"

@@ -1,4 +1,4 @@
-#include "QVCircleMessage.h"
+#include "Circle/Model/QVCircleMessage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "QVCircleRecord.h"
-#include "QVCircleTime.h"
-#include "QVRichText.h"
-#include "RBAttributeLabel.h"
+#include "Circle/Model/QVCircleTime.h"
+#include "Circle/Model/QVRichText.h"
+#include "Circle/Views/RBAttributeLabel.h"
+#include "Core/QVCircleRecord.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
 

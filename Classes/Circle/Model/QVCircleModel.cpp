@@ -1,6 +1,6 @@
-#include "QVCircleModel.h"
+#include "Circle/Model/QVCircleModel.h"
 
-#include "QVCircleRecord.h"
+#include "Core/QVCircleRecord.h"
 
 void QVCircleModel::setTi(fnd::Json value) { ti = value.is_array() ? std::move(value) : fnd::Json::array(); }
 

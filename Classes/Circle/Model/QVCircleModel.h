@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "QVMineTaskInfo.h"
+#include "Task/Home/QVMineTaskInfo.h"
 #include "foundation/Mapper.h"
 
 class QVCircleModel {

@@ -1,4 +1,4 @@
-#include "QVCircleTime.h"
+#include "Circle/Model/QVCircleTime.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "QVCommentModel.h"
+#include "Circle/Model/QVCommentModel.h"
 
-#include "QVCircleRecord.h"
-#include "QVCircleTime.h"
-#include "QVRichText.h"
+#include "Circle/Model/QVCircleTime.h"
+#include "Circle/Model/QVRichText.h"
+#include "Core/QVCircleRecord.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
 

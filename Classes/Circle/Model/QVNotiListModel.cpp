@@ -1,8 +1,8 @@
-#include "QVNotiListModel.h"
+#include "Circle/Model/QVNotiListModel.h"
 
-#include "QVCircleRecord.h"
-#include "QVCircleTime.h"
-#include "QVRichText.h"
+#include "Circle/Model/QVCircleTime.h"
+#include "Circle/Model/QVRichText.h"
+#include "Core/QVCircleRecord.h"
 
 std::shared_ptr<QVNotiListModel> QVNotiListModel::fromJson(const fnd::Json& dict) {
   return circleRecordFromJson<QVNotiListModel>(dict);

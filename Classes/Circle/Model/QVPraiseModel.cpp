@@ -1,7 +1,7 @@
-#include "QVPraiseModel.h"
+#include "Circle/Model/QVPraiseModel.h"
 
-#include "QVCircleRecord.h"
-#include "QVCircleTime.h"
+#include "Circle/Model/QVCircleTime.h"
+#include "Core/QVCircleRecord.h"
 
 std::shared_ptr<QVPraiseModel> QVPraiseModel::fromJson(const fnd::Json& dict) {
   return circleRecordFromJson<QVPraiseModel>(dict);

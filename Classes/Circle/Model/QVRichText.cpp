@@ -1,10 +1,10 @@
-#include "QVRichText.h"
+#include "Circle/Model/QVRichText.h"
 
 #include <unordered_map>
 
-#include "QVEmotionTools.h"
-#include "QVTextAttachment.h"
-#include "UIColorExtension.h"
+#include "Circle/Emotion/QVEmotionTools.h"
+#include "Circle/Emotion/QVTextAttachment.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/Text.h"
 #include "render/TextLayout.h"
 

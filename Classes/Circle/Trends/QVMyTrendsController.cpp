@@ -1,4 +1,4 @@
-#include "QVMyTrendsController.h"
+#include "Circle/Trends/QVMyTrendsController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,15 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "QVAccount.h"
-#include "QVCircleModel.h"
-#include "QVCircleReply.h"
-#include "QVHTTPSessionManager.h"
-#include "QVListReply.h"
-#include "QVMineController.h"
-#include "QVMyTrendsHeaderView.h"
-#include "QVUserInfoController.h"
-#include "UIColorExtension.h"
+#include "Circle/Model/QVCircleModel.h"
+#include "Circle/Trends/QVMyTrendsHeaderView.h"
+#include "Circle/Trends/QVUserInfoController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVCircleReply.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/QVMineController.h"
 #include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"

@@ -1,6 +1,6 @@
-#include "QVMyTrendsHeaderView.h"
+#include "Circle/Trends/QVMyTrendsHeaderView.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Application.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

@@ -1,4 +1,4 @@
-#include "QVUserInfoController.h"
+#include "Circle/Trends/QVUserInfoController.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "QVCirclePager.h"
+#include "Circle/Feed/QVCirclePager.h"
 
 class QVUserInfoController : public QVCirclePager {
  public:

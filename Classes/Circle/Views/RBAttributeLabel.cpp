@@ -1,6 +1,6 @@
-#include "RBAttributeLabel.h"
+#include "Circle/Views/RBAttributeLabel.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 
 std::string RBAttributeLabel::patternExpressionWithPatterns(const std::vector<std::string>& patterns) {
   std::string joined;

@@ -1,6 +1,6 @@
-#include "DietListCell.h"
+#include "Discovery/Diet/DietListCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"

@@ -1,6 +1,6 @@
-#include "DietListPage.h"
+#include "Discovery/Diet/DietListPage.h"
 
-#include "DietListCell.h"
+#include "Discovery/Diet/DietListCell.h"
 #include "foundation/Log.h"
 #include "net/ImageLoader.h"
 #include "ui/Application.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "DietScene.h"
+#include "Discovery/Diet/DietScene.h"
 #include "foundation/Json.h"
 #include "ui/Nib.h"
 #include "ui/TableView.h"

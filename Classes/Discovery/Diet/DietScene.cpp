@@ -1,4 +1,4 @@
-#include "DietScene.h"
+#include "Discovery/Diet/DietScene.h"
 
 #include <nlohmann/json.hpp>
 

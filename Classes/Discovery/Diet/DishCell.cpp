@@ -1,8 +1,8 @@
-#include "DishCell.h"
+#include "Discovery/Diet/DishCell.h"
 
 #include <algorithm>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 

@@ -1,8 +1,8 @@
-#include "DishDetailCell.h"
+#include "Discovery/Diet/DishDetailCell.h"
 
 #include <algorithm>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 

@@ -1,14 +1,14 @@
-#include "DishPracticesVC.h"
+#include "Discovery/Diet/DishPracticesVC.h"
 
 #include <algorithm>
 
-#include "DietListPage.h"
-#include "DietScene.h"
-#include "DishCell.h"
-#include "DishCenterCell.h"
-#include "DishDetailCell.h"
-#include "IngredientsVC.h"
-#include "UITableViewTLCategory.h"
+#include "Core/UITableViewTLCategory.h"
+#include "Discovery/Diet/DietListPage.h"
+#include "Discovery/Diet/DietScene.h"
+#include "Discovery/Diet/DishCell.h"
+#include "Discovery/Diet/DishCenterCell.h"
+#include "Discovery/Diet/DishDetailCell.h"
+#include "Discovery/Diet/IngredientsVC.h"
 #include "foundation/Log.h"
 #include "net/ImageLoader.h"
 #include "ui/Application.h"

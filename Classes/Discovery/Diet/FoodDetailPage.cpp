@@ -1,11 +1,11 @@
-#include "FoodDetailPage.h"
+#include "Discovery/Diet/FoodDetailPage.h"
 
 #include <algorithm>
 
-#include "FoodImageCell.h"
-#include "NatureCell.h"
-#include "SuitableCell.h"
-#include "UITableViewTLCategory.h"
+#include "Core/UITableViewTLCategory.h"
+#include "Discovery/Diet/FoodImageCell.h"
+#include "Discovery/Diet/NatureCell.h"
+#include "Discovery/Diet/SuitableCell.h"
 #include "net/ImageLoader.h"
 #include "ui/Application.h"
 #include "ui/Image.h"

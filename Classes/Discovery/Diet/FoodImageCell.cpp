@@ -1,6 +1,6 @@
-#include "FoodImageCell.h"
+#include "Discovery/Diet/FoodImageCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/ImageView.h"
 #include "ui/Nib.h"
 

@@ -1,8 +1,8 @@
-#include "FruitController.h"
+#include "Discovery/Diet/FruitController.h"
 
-#include "DietListCell.h"
-#include "FruitDetailController.h"
-#include "UITableViewTLCategory.h"
+#include "Core/UITableViewTLCategory.h"
+#include "Discovery/Diet/DietListCell.h"
+#include "Discovery/Diet/FruitDetailController.h"
 #include "ui/NavigationController.h"
 
 FruitController::FruitController() = default;

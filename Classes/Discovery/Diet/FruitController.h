@@ -1,7 +1,7 @@
 #pragma once
 // The fruit and meat lists of the diet plan ("水果超人", "无肉不欢"): one partner scene document
 // shown as its picture over one section per list; a row opens the food page for that item.
-#include "DietListPage.h"
+#include "Discovery/Diet/DietListPage.h"
 
 class FruitController : public DietListPage {
  public:

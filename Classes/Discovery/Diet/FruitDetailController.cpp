@@ -1,4 +1,4 @@
-#include "FruitDetailController.h"
+#include "Discovery/Diet/FruitDetailController.h"
 
 FruitDetailController::FruitDetailController() = default;
 FruitDetailController::~FruitDetailController() = default;

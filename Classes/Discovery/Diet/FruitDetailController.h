@@ -1,7 +1,7 @@
 #pragma once
 // The food page ("食材详情") of one fruit or meat item: its picture, and the tags and properties
 // of its content with their icons. Opened from the fruit and meat lists.
-#include "FoodDetailPage.h"
+#include "Discovery/Diet/FoodDetailPage.h"
 
 class FruitDetailController : public FoodDetailPage {
  public:

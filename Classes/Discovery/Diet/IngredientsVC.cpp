@@ -1,4 +1,4 @@
-#include "IngredientsVC.h"
+#include "Discovery/Diet/IngredientsVC.h"
 
 IngredientsVC::IngredientsVC() = default;
 IngredientsVC::~IngredientsVC() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // The ingredient page ("食材详情") of one FoodItem of a dish: its picture, its tags and its
 // properties with their icons. Opened from the dish page.
-#include "FoodDetailPage.h"
+#include "Discovery/Diet/FoodDetailPage.h"
 
 class IngredientsVC : public FoodDetailPage {
  public:

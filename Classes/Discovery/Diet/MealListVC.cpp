@@ -1,6 +1,6 @@
-#include "MealListVC.h"
+#include "Discovery/Diet/MealListVC.h"
 
-#include "DishPracticesVC.h"
+#include "Discovery/Diet/DishPracticesVC.h"
 #include "foundation/Log.h"
 #include "ui/NavigationController.h"
 

@@ -2,7 +2,7 @@
 // The recipe and soup lists of the diet plan ("应季食单", "汤粥补水"): one partner scene
 // document shown as its picture over one section per list; a row opens the dish page for that
 // item.
-#include "DietListPage.h"
+#include "Discovery/Diet/DietListPage.h"
 
 class MealListVC : public DietListPage {
  public:

@@ -1,4 +1,4 @@
-#include "MultipleChoiceCell.h"
+#include "Discovery/Diet/MultipleChoiceCell.h"
 
 #include "ui/Nib.h"
 

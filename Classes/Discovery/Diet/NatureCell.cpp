@@ -1,8 +1,8 @@
-#include "NatureCell.h"
+#include "Discovery/Diet/NatureCell.h"
 
 #include <algorithm>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"

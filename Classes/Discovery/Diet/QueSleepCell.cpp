@@ -1,6 +1,6 @@
-#include "QueSleepCell.h"
+#include "Discovery/Diet/QueSleepCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 

@@ -1,17 +1,17 @@
-#include "QuestionVC.h"
+#include "Discovery/Diet/QuestionVC.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "DietPlanVC.h"
-#include "MultipleChoiceCell.h"
-#include "QVAccount.h"
-#include "QVCategory.h"
-#include "QVHTTPSessionManager.h"
-#include "QueSleepCell.h"
-#include "QuestionDataCell.h"
-#include "UIColorExtension.h"
-#include "UITableViewTLCategory.h"
+#include "Core/QVAccount.h"
+#include "Core/QVCategory.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/UIColorExtension.h"
+#include "Core/UITableViewTLCategory.h"
+#include "Discovery/Diet/DietPlanVC.h"
+#include "Discovery/Diet/MultipleChoiceCell.h"
+#include "Discovery/Diet/QueSleepCell.h"
+#include "Discovery/Diet/QuestionDataCell.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Image.h"

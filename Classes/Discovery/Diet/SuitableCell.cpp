@@ -1,8 +1,8 @@
-#include "SuitableCell.h"
+#include "Discovery/Diet/SuitableCell.h"
 
 #include <algorithm>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 

@@ -1,6 +1,6 @@
-#include "EnergyExchangeVC.h"
+#include "Mine/Coins/EnergyExchangeVC.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"

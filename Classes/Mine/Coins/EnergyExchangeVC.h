@@ -4,7 +4,7 @@
 // tip area opening the coin shop and the "赚取金币" label the how-to-earn page.
 #include <memory>
 
-#include "QVCoinRecordsController.h"
+#include "Mine/Coins/QVCoinRecordsController.h"
 
 namespace ui {
 class Button;

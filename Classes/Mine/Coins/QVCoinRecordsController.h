@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "QVRecordModel.h"
+#include "Mine/Coins/QVRecordModel.h"
 #include "foundation/Json.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"

@@ -1,6 +1,6 @@
-#include "QVPhysicalReportController.h"
+#include "Mine/Coins/QVPhysicalReportController.h"
 
-#include "QVAccount.h"
+#include "Core/QVAccount.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "ui/Application.h"

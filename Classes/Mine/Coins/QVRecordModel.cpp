@@ -1,4 +1,4 @@
-#include "QVRecordModel.h"
+#include "Mine/Coins/QVRecordModel.h"
 
 #include <algorithm>
 

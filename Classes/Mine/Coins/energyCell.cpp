@@ -1,6 +1,6 @@
-#include "energyCell.h"
+#include "Mine/Coins/energyCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 

@@ -1,7 +1,7 @@
-#include "QVCompleteWriteInvitationController.h"
+#include "Mine/Invite/QVCompleteWriteInvitationController.h"
 
-#include "QVInvitationFriendsController.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/Invite/QVInvitationFriendsController.h"
 #include "foundation/RunLoop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

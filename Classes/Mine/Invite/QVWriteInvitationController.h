@@ -4,7 +4,7 @@
 // ("QVWriteInvitationController").
 #include <memory>
 
-#include "QVRequestGate.h"
+#include "Core/QVRequestGate.h"
 #include "ui/ViewController.h"
 
 namespace ui {

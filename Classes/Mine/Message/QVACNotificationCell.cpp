@@ -1,10 +1,10 @@
-#include "QVACNotificationCell.h"
+#include "Mine/Message/QVACNotificationCell.h"
 
 #include <algorithm>
 
-#include "QVIntegralMessageList.h"
-#include "QVNoticeTime.h"
-#include "UIColorExtension.h"
+#include "Core/QVIntegralMessageList.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/Message/QVNoticeTime.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

@@ -1,7 +1,7 @@
-#include "QVActivityNoticeController.h"
+#include "Mine/Message/QVActivityNoticeController.h"
 
-#include "QVACNotificationCell.h"
-#include "QVIntegralMessageList.h"
+#include "Core/QVIntegralMessageList.h"
+#include "Mine/Message/QVACNotificationCell.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // "活动通知": the activity notices, opened from the message centre. Each row is as high as its
 // notice's text needs; a tap opens the notice's link by the notice link rule.
-#include "QVNoticeListController.h"
+#include "Core/QVNoticeListController.h"
 
 class QVActivityNoticeController : public QVNoticeListController {
  public:

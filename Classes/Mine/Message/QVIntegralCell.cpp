@@ -1,10 +1,10 @@
-#include "QVIntegralCell.h"
+#include "Mine/Message/QVIntegralCell.h"
 
 #include <algorithm>
 
-#include "QVIntegralMessageList.h"
-#include "QVNoticeTime.h"
-#include "UIColorExtension.h"
+#include "Core/QVIntegralMessageList.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/Message/QVNoticeTime.h"
 #include "ui/Label.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "QVIntegralDetailController.h"
+#include "Mine/Message/QVIntegralDetailController.h"
 
-#include "QVIntegralCell.h"
-#include "QVIntegralMessageList.h"
+#include "Core/QVIntegralMessageList.h"
+#include "Mine/Message/QVIntegralCell.h"
 
 QVIntegralDetailController::QVIntegralDetailController()
     : QVNoticeListController(ui::TableViewStyle::Plain,

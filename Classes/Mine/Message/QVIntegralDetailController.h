@@ -1,6 +1,6 @@
 #pragma once
 // "积分动态": the coin-activity notices, opened from the message centre. Rows do nothing.
-#include "QVNoticeListController.h"
+#include "Core/QVNoticeListController.h"
 
 class QVIntegralDetailController : public QVNoticeListController {
  public:

@@ -1,9 +1,9 @@
-#include "QVMesInfoCell.h"
+#include "Mine/Message/QVMesInfoCell.h"
 
 #include <algorithm>
 
-#include "QVMessInfoModel.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/Message/QVMessInfoModel.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Image.h"

@@ -1,6 +1,6 @@
-#include "QVMessInfoModel.h"
+#include "Mine/Message/QVMessInfoModel.h"
 
-#include "QVNoticeTime.h"
+#include "Mine/Message/QVNoticeTime.h"
 
 std::string QVMessInfoModel::timeText() const { return QVMessageTimeText(std::to_string(t)); }
 

@@ -1,8 +1,8 @@
-#include "QVMessageCell.h"
+#include "Mine/Message/QVMessageCell.h"
 
 #include <algorithm>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 

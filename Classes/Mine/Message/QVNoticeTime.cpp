@@ -1,4 +1,4 @@
-#include "QVNoticeTime.h"
+#include "Mine/Message/QVNoticeTime.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "QVSystemMessageController.h"
+#include "Mine/Message/QVSystemMessageController.h"
 
-#include "QVIntegralMessageList.h"
-#include "QVSystemMessageCell.h"
+#include "Core/QVIntegralMessageList.h"
+#include "Mine/Message/QVSystemMessageCell.h"
 
 QVSystemMessageController::QVSystemMessageController(ui::TableViewStyle style)
     : QVNoticeListController(style,

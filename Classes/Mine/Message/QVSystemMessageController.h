@@ -1,6 +1,6 @@
 #pragma once
 // "系统消息": the system messages, opened from the message centre. Rows do nothing.
-#include "QVNoticeListController.h"
+#include "Core/QVNoticeListController.h"
 
 class QVSystemMessageController : public QVNoticeListController {
  public:

@@ -1,8 +1,8 @@
-#include "QVAvatarFile.h"
+#include "Mine/Profile/QVAvatarFile.h"
 
-#include "QVAccount.h"
-#include "QVPulishController.h"
-#include "UIImageTLCategory.h"
+#include "Circle/QVPulishController.h"
+#include "Core/QVAccount.h"
+#include "Core/UIImageTLCategory.h"
 #include "foundation/Date.h"
 #include "foundation/Paths.h"
 #include "services/Upload.h"

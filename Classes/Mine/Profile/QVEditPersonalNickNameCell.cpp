@@ -1,6 +1,6 @@
-#include "QVEditPersonalNickNameCell.h"
+#include "Mine/Profile/QVEditPersonalNickNameCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/Text.h"
 #include "ui/Label.h"
 

@@ -1,6 +1,6 @@
-#include "QVEditPersonalOthersCell.h"
+#include "Mine/Profile/QVEditPersonalOthersCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 
 BEXO_NIB(QVEditPersonalOthersCell) {

@@ -1,6 +1,6 @@
-#include "QVPerfectInfoHeaderView.h"
+#include "Mine/Profile/QVPerfectInfoHeaderView.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 

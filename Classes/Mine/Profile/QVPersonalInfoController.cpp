@@ -1,22 +1,22 @@
-#include "QVPersonalInfoController.h"
+#include "Mine/Profile/QVPersonalInfoController.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
 
-#include "QVAccount.h"
-#include "QVAgeController.h"
-#include "QVAvatarCell.h"
-#include "QVAvatarFile.h"
-#include "QVEditPersonalNickNameCell.h"
-#include "QVEditPersonalOthersCell.h"
-#include "QVHTTPSessionManager.h"
-#include "QVHeightController.h"
-#include "QVPhotoSheet.h"
-#include "QVSexController.h"
-#include "QVWeightController.h"
-#include "UIColorExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/Profile/QVAvatarCell.h"
+#include "Mine/Profile/QVAvatarFile.h"
+#include "Mine/Profile/QVEditPersonalNickNameCell.h"
+#include "Mine/Profile/QVEditPersonalOthersCell.h"
+#include "Mine/Profile/QVPhotoSheet.h"
+#include "Mine/QVAgeController.h"
+#include "Mine/QVHeightController.h"
+#include "Mine/QVSexController.h"
+#include "Mine/QVWeightController.h"
 #include "foundation/Date.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"

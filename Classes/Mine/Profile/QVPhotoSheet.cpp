@@ -1,6 +1,6 @@
-#include "QVPhotoSheet.h"
+#include "Mine/Profile/QVPhotoSheet.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 

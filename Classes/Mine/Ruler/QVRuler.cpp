@@ -1,4 +1,4 @@
-#include "QVRuler.h"
+#include "Mine/Ruler/QVRuler.h"
 
 #include <cmath>
 #include <cstdio>

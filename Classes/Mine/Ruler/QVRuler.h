@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "QVRulerScrollView.h"
+#include "Mine/Ruler/QVRulerScrollView.h"
 #include "ui/DelegateRef.h"
 #include "ui/View.h"
 

@@ -1,4 +1,4 @@
-#include "QVRulerScrollView.h"
+#include "Mine/Ruler/QVRulerScrollView.h"
 
 #include <cstdio>
 

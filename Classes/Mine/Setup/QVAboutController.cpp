@@ -1,7 +1,7 @@
-#include "QVAboutController.h"
+#include "Mine/Setup/QVAboutController.h"
 
-#include "AppDelegate.h"
-#include "UIColorExtension.h"
+#include "Core/QVAppInfo.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -40,6 +40,6 @@ void QVAboutController::viewDidLoad() {
   if (auto label = VersionLabel.lock()) {
     label->setFont(ui::Font::system(13));
     label->setTextColor(UIColorExtension::getColor("666666"));
-    label->setText("Quovia " + AppDelegate::bundleShortVersionString());
+    label->setText("Quovia " + QVAppInfo::bundleShortVersionString());
   }
 }

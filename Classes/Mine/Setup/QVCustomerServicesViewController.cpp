@@ -1,13 +1,13 @@
-#include "QVCustomerServicesViewController.h"
+#include "Mine/Setup/QVCustomerServicesViewController.h"
 
 #include <nlohmann/json.hpp>
 
 #include <string>
 
-#include "QVAccount.h"
-#include "QVEmotionTextView.h"
-#include "QVHTTPSessionManager.h"
-#include "UIColorExtension.h"
+#include "Circle/Emotion/QVEmotionTextView.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/Json.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

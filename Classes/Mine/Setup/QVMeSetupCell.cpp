@@ -1,7 +1,7 @@
-#include "QVMeSetupCell.h"
+#include "Mine/Setup/QVMeSetupCell.h"
 
-#include "QVSetupController.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/Setup/QVSetupController.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

@@ -1,11 +1,11 @@
-#include "QVSetupController.h"
+#include "Mine/Setup/QVSetupController.h"
 
 #include <cstdio>
 #include <string>
 
-#include "QVAboutController.h"
-#include "QVAccountBindingController.h"
-#include "QVMeSetupCell.h"
+#include "Mine/QVAccountBindingController.h"
+#include "Mine/Setup/QVAboutController.h"
+#include "Mine/Setup/QVMeSetupCell.h"
 #include "net/ImageLoader.h"
 #include "ui/AlertController.h"
 #include "ui/Animation.h"

@@ -1,7 +1,7 @@
-#include "QVMeCell.h"
+#include "Mine/Tab/QVMeCell.h"
 
-#include "QVMineRowViews.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/Tab/QVMineRowViews.h"
 #include "ui/Label.h"
 
 BEXO_NIB(QVMeCell) {

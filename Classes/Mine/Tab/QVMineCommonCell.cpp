@@ -1,7 +1,7 @@
-#include "QVMineCommonCell.h"
+#include "Mine/Tab/QVMineCommonCell.h"
 
-#include "QVMineRowViews.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/Tab/QVMineRowViews.h"
 #include "ui/Image.h"
 
 BEXO_NIB(QVMineCommonCell) {

@@ -1,6 +1,6 @@
-#include "QVMineRowViews.h"
+#include "Mine/Tab/QVMineRowViews.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Image.h"
 #include "ui/Nib.h"
 

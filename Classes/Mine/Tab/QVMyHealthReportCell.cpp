@@ -1,9 +1,9 @@
-#include "QVMyHealthReportCell.h"
+#include "Mine/Tab/QVMyHealthReportCell.h"
 
 #include <string>
 
-#include "QVMineRowViews.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/Tab/QVMineRowViews.h"
 #include "ui/Image.h"
 
 BEXO_NIB(QVMyHealthReportCell) {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "QVPkHost.h"
-#include "QVQueryTaskData.h"
-#include "QVRequestGate.h"
-#include "QVTaskUserModel.h"
+#include "Core/QVRequestGate.h"
+#include "Task/Home/QVQueryTaskData.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "Task/PK/QVPkHost.h"
 #include <nlohmann/json.hpp>
 
 #include "foundation/Json.h"

@@ -1,6 +1,6 @@
-#include "QVCheckInPanelParts.h"
+#include "Task/CheckIn/QVCheckInPanelParts.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/FlowLayout.h"
 #include "ui/Nib.h"
 

@@ -1,9 +1,9 @@
-#include "QVExercisePlayerController.h"
+#include "Task/CheckIn/QVExercisePlayerController.h"
 
 #include <nlohmann/json.hpp>
 
-#include "QVSpineGifCell.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Task/CheckIn/QVSpineGifCell.h"
 #include "foundation/Json.h"
 #include "foundation/RunLoop.h"
 #include "ui/AlertController.h"

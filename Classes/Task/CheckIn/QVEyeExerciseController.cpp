@@ -1,4 +1,4 @@
-#include "QVEyeExerciseController.h"
+#include "Task/CheckIn/QVEyeExerciseController.h"
 
 QVEyeExerciseController::QVEyeExerciseController() : QVExercisePlayerController("眼睛保健操") {}
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "QVTapPanel.h"
+#include "Task/CheckIn/QVTapPanel.h"
 
 namespace ui {
 class TapGestureRecognizer;

@@ -1,4 +1,4 @@
-#include "QVGifPlayController.h"
+#include "Task/CheckIn/QVGifPlayController.h"
 
 #include <nlohmann/json.hpp>
 

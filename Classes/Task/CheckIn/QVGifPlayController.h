@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "QVExercisePlayerController.h"
+#include "Task/CheckIn/QVExercisePlayerController.h"
 
 class QVGifPlayController : public QVExercisePlayerController {
  public:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "QVCheckInPanel.h"
+#include "Task/CheckIn/QVCheckInPanel.h"
 #include "ui/Image.h"
 
 namespace ui {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "QVPhotoPanel.h"
+#include "Task/CheckIn/QVPhotoPanel.h"
 #include "foundation/Json.h"
 
 namespace ui {

@@ -1,6 +1,6 @@
-#include "QVMendStayUpView.h"
+#include "Task/CheckIn/QVMendStayUpView.h"
 
-#include "QVCheckInPanelParts.h"
+#include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "foundation/Date.h"
 #include "foundation/Text.h"
 

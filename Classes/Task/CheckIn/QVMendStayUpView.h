@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "QVTapPanel.h"
+#include "Task/CheckIn/QVTapPanel.h"
 
 class QVMendStayUpView : public QVTapPanel {
  public:

@@ -1,9 +1,9 @@
-#include "QVPhotoCheckIn.h"
+#include "Task/CheckIn/QVPhotoCheckIn.h"
 
 #include <nlohmann/json.hpp>
 
-#include "QVPerfectInfoController.h"
-#include "UIViewExtension.h"
+#include "Core/UIViewExtension.h"
+#include "Mine/QVPerfectInfoController.h"
 #include "foundation/Date.h"
 #include "ui/AlertController.h"
 #include "ui/NavigationController.h"

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "QVPulishController.h"
-#include "QVTaskUserModel.h"
+#include "Circle/QVPulishController.h"
+#include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Json.h"
 #include "services/ImagePicker.h"
 

@@ -1,4 +1,4 @@
-#include "QVPhotoPanel.h"
+#include "Task/CheckIn/QVPhotoPanel.h"
 
 void QVPhotoPanel::addPictures(const Pictures& pictures, std::weak_ptr<ui::ImageView>& camera,
                                std::weak_ptr<ui::ImageView>& other) {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "QVCheckInPanel.h"
-#include "QVPhotoCheckIn.h"
+#include "Task/CheckIn/QVCheckInPanel.h"
+#include "Task/CheckIn/QVPhotoCheckIn.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/ImageView.h"

@@ -1,6 +1,6 @@
-#include "QVSleepCollectionViewCell.h"
+#include "Task/CheckIn/QVSleepCollectionViewCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"

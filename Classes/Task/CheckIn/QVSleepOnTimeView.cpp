@@ -1,11 +1,11 @@
-#include "QVSleepOnTimeView.h"
+#include "Task/CheckIn/QVSleepOnTimeView.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 
-#include "QVCheckInPanelParts.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "foundation/Date.h"
 #include "ui/Application.h"
 #include "ui/Label.h"

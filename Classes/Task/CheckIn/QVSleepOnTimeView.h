@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "QVCheckInPanel.h"
+#include "Task/CheckIn/QVCheckInPanel.h"
 #include "foundation/NotificationCenter.h"
 
 namespace ui {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "QVTapPanel.h"
+#include "Task/CheckIn/QVTapPanel.h"
 
 namespace ui {
 class TapGestureRecognizer;

@@ -1,6 +1,6 @@
-#include "QVSpineGifCell.h"
+#include "Task/CheckIn/QVSpineGifCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Paths.h"
 #include "net/WebView.h"

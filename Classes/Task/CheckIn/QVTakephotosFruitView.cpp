@@ -1,8 +1,8 @@
-#include "QVTakephotosFruitView.h"
+#include "Task/CheckIn/QVTakephotosFruitView.h"
 
-#include "QVCheckInPanelParts.h"
-#include "QVLineFlowLayout.h"
-#include "UIColorExtension.h"
+#include "Core/QVLineFlowLayout.h"
+#include "Core/UIColorExtension.h"
+#include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
 #include "ui/Button.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "QVPhotoPanel.h"
+#include "Task/CheckIn/QVPhotoPanel.h"
 
 namespace ui {
 class Label;

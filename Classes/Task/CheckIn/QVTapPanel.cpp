@@ -1,6 +1,6 @@
-#include "QVTapPanel.h"
+#include "Task/CheckIn/QVTapPanel.h"
 
-#include "QVCheckInPanelParts.h"
+#include "Task/CheckIn/QVCheckInPanelParts.h"
 
 std::shared_ptr<ui::CollectionView> QVTapPanel::addWithCornerButtons(
     const std::vector<std::shared_ptr<ui::View>>& views) {

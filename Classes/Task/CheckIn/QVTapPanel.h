@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "QVCheckInPanel.h"
+#include "Task/CheckIn/QVCheckInPanel.h"
 
 namespace ui {
 class Button;

@@ -1,8 +1,8 @@
-#include "QVThreeMealsCell.h"
+#include "Task/CheckIn/QVThreeMealsCell.h"
 
 #include <nlohmann/json.hpp>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"
 #include "ui/Nib.h"

@@ -1,4 +1,4 @@
-#include "QVDataSourceModel.h"
+#include "Task/Home/QVDataSourceModel.h"
 
 const fnd::Fields<QVDataSourceModel>& QVDataSourceModel::mapping() {
   using M = QVDataSourceModel;

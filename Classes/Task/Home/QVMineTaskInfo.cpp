@@ -1,4 +1,4 @@
-#include "QVMineTaskInfo.h"
+#include "Task/Home/QVMineTaskInfo.h"
 
 const fnd::Fields<QVMineTaskInfo>& QVMineTaskInfo::mapping() {
   using M = QVMineTaskInfo;

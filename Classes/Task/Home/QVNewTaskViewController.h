@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "QVDataSourceModel.h"
-#include "QVRequestGate.h"
-#include "QVTaskSign.h"
-#include "QVTaskUserModel.h"
-#include "QVTopScrollView.h"
+#include "Core/QVRequestGate.h"
+#include "Task/Home/QVDataSourceModel.h"
+#include "Task/Home/QVTaskSign.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "Task/Home/QVTopScrollView.h"
 #include "foundation/Json.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"

@@ -1,6 +1,6 @@
-#include "QVNoTaskView.h"
+#include "Task/Home/QVNoTaskView.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/Image.h"

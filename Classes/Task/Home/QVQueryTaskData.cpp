@@ -1,4 +1,4 @@
-#include "QVQueryTaskData.h"
+#include "Task/Home/QVQueryTaskData.h"
 
 const fnd::Fields<QVQueryTaskData>& QVQueryTaskData::mapping() {
   using M = QVQueryTaskData;

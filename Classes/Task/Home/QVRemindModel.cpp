@@ -1,4 +1,4 @@
-#include "QVRemindModel.h"
+#include "Task/Home/QVRemindModel.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "QVRemindNotification.h"
+#include "Task/Home/QVRemindNotification.h"
 
 #include "foundation/Date.h"
 #include "foundation/Json.h"

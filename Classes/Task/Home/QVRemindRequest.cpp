@@ -1,6 +1,6 @@
-#include "QVRemindRequest.h"
+#include "Task/Home/QVRemindRequest.h"
 
-#include "QVAccount.h"
+#include "Core/QVAccount.h"
 
 #include <nlohmann/json.hpp>
 

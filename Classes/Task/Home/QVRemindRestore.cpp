@@ -1,11 +1,11 @@
-#include "QVRemindRestore.h"
+#include "Task/Home/QVRemindRestore.h"
 
-#include "QVAccount.h"
-#include "QVHTTPSessionManager.h"
-#include "QVRemindNotification.h"
-#include "QVRemindRequest.h"
-#include "QVTaskReplyStatus.h"
-#include "QVTaskUserModel.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVTaskReplyStatus.h"
+#include "Task/Home/QVRemindNotification.h"
+#include "Task/Home/QVRemindRequest.h"
+#include "Task/Home/QVTaskUserModel.h"
 
 #include <nlohmann/json.hpp>
 

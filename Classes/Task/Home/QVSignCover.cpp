@@ -1,4 +1,4 @@
-#include "QVSignCover.h"
+#include "Task/Home/QVSignCover.h"
 
 #include "ui/Application.h"
 #include "ui/Window.h"

@@ -1,6 +1,6 @@
-#include "QVSignRewardView.h"
+#include "Task/Home/QVSignRewardView.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Application.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"

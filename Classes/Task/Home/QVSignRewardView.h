@@ -3,7 +3,7 @@
 // ("QVSignRewardView").
 #include <memory>
 
-#include "QVTaskSignModel.h"
+#include "Task/Home/QVTaskSignModel.h"
 #include "ui/Geometry.h"
 #include "ui/View.h"
 

@@ -1,8 +1,8 @@
-#include "QVTaskHeaderView.h"
+#include "Task/Home/QVTaskHeaderView.h"
 
-#include "QVAccount.h"
-#include "QVHTTPSessionManager.h"
-#include "UIColorExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "ui/Animation.h"

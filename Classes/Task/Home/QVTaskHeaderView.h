@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "QVTaskSign.h"
+#include "Task/Home/QVTaskSign.h"
 #include "ui/Nib.h"
 #include "ui/View.h"
 

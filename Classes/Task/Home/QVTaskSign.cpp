@@ -1,4 +1,4 @@
-#include "QVTaskSign.h"
+#include "Task/Home/QVTaskSign.h"
 
 #include "foundation/UserDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "QVTaskSignModel.h"
+#include "Task/Home/QVTaskSignModel.h"
 
 const fnd::Fields<QVTaskSignModel>& QVTaskSignModel::mapping() {
   using M = QVTaskSignModel;

@@ -1,4 +1,4 @@
-#include "QVTaskUserModel.h"
+#include "Task/Home/QVTaskUserModel.h"
 
 #include <cstdio>
 

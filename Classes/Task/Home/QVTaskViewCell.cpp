@@ -1,6 +1,6 @@
-#include "QVTaskViewCell.h"
+#include "Task/Home/QVTaskViewCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Image.h"

@@ -4,7 +4,7 @@
 // "taskCell".
 #include <memory>
 
-#include "QVTaskUserModel.h"
+#include "Task/Home/QVTaskUserModel.h"
 #include "ui/Nib.h"
 #include "ui/TableViewCell.h"
 

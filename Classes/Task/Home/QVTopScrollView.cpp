@@ -1,4 +1,4 @@
-#include "QVTopScrollView.h"
+#include "Task/Home/QVTopScrollView.h"
 
 const fnd::Fields<QVTopScrollView>& QVTopScrollView::mapping() {
   static const fnd::Fields<QVTopScrollView> fields{

@@ -1,4 +1,4 @@
-#include "QVUserStatusModel.h"
+#include "Task/Home/QVUserStatusModel.h"
 
 const fnd::Fields<QVUserStatusModel>& QVUserStatusModel::mapping() {
   using M = QVUserStatusModel;

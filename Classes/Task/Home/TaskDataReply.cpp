@@ -1,4 +1,4 @@
-#include "TaskDataReply.h"
+#include "Task/Home/TaskDataReply.h"
 
 #include <nlohmann/json.hpp>
 

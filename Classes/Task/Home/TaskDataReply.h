@@ -1,7 +1,7 @@
 #pragma once
 // The "result" of the day-records requests ("/rest/3.0/task/data/", "/rest/3.0/task/remote/data/"):
 // local dates written "yyyyMMdd" (riding: the week's Monday) to day records.
-#include "QVQueryTaskData.h"
+#include "Task/Home/QVQueryTaskData.h"
 #include "foundation/Json.h"
 
 #include <map>

@@ -1,4 +1,4 @@
-#include "UserTasksReply.h"
+#include "Task/Home/UserTasksReply.h"
 
 #include <nlohmann/json.hpp>
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "QVRequestGate.h"
-#include "QVTargetSheetView.h"
-#include "TargetGroupsReply.h"
+#include "Core/QVRequestGate.h"
+#include "Task/Library/QVTargetSheetView.h"
+#include "Task/Library/TargetGroupsReply.h"
 #include "ui/ViewController.h"
 
 namespace ui {

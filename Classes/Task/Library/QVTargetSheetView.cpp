@@ -1,7 +1,7 @@
-#include "QVTargetSheetView.h"
+#include "Task/Library/QVTargetSheetView.h"
 
-#include "QVTaskTargetCell.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Task/Library/QVTaskTargetCell.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Image.h"

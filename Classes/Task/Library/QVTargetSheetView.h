@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "TargetGroupsReply.h"
+#include "Task/Library/TargetGroupsReply.h"
 #include "ui/DelegateRef.h"
 #include "ui/TableView.h"
 #include "ui/View.h"

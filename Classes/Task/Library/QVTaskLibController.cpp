@@ -1,14 +1,14 @@
-#include "QVTaskLibController.h"
+#include "Task/Library/QVTaskLibController.h"
 
 #include <nlohmann/json.hpp>
 
-#include "QVAccount.h"
-#include "QVGetTaskController.h"
-#include "QVHTTPSessionManager.h"
-#include "QVTaskLibCell.h"
-#include "QVTaskLibHeaderView.h"
-#include "QVTaskReplyStatus.h"
-#include "UIColorExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVTaskReplyStatus.h"
+#include "Core/UIColorExtension.h"
+#include "Task/Library/QVGetTaskController.h"
+#include "Task/Library/QVTaskLibCell.h"
+#include "Task/Library/QVTaskLibHeaderView.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Image.h"

@@ -1,6 +1,6 @@
-#include "QVTaskLibHeaderView.h"
+#include "Task/Library/QVTaskLibHeaderView.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "TargetGroupsReply.h"
+#include "Task/Library/TargetGroupsReply.h"
 #include "ui/TableViewCell.h"
 
 namespace ui {

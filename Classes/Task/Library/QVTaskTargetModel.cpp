@@ -1,4 +1,4 @@
-#include "QVTaskTargetModel.h"
+#include "Task/Library/QVTaskTargetModel.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "TargetGroupsReply.h"
+#include "Task/Library/TargetGroupsReply.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
-#include "QVPkBgView.h"
+#include "Task/PK/QVPkBgView.h"
 
 #include <string>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"

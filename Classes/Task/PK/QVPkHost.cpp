@@ -1,13 +1,13 @@
-#include "QVPkHost.h"
+#include "Task/PK/QVPkHost.h"
 
 #include <filesystem>
 #include <string>
 
-#include "QVAccount.h"
-#include "QVHTTPSessionManager.h"
-#include "QVTaskReplyStatus.h"
-#include "TextHUDQV.h"
-#include "UIColorExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVTaskReplyStatus.h"
+#include "Core/TextHUDQV.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"

@@ -19,8 +19,8 @@
 
 #include <memory>
 
-#include "QVPkBgView.h"
-#include "QVPkRules.h"
+#include "Task/PK/QVPkBgView.h"
+#include "Task/PK/QVPkRules.h"
 #include "foundation/Json.h"
 
 namespace ui {

@@ -1,4 +1,4 @@
-#include "QVPkRules.h"
+#include "Task/PK/QVPkRules.h"
 
 #include "foundation/Text.h"
 

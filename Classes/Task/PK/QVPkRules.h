@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "QVTaskUserModel.h"
+#include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Json.h"
 
 // A value label's text and its number characters (UTF-16 units, as attributed ranges count).

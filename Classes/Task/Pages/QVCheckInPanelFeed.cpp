@@ -1,17 +1,17 @@
-#include "QVCheckInPanelFeed.h"
+#include "Task/Pages/QVCheckInPanelFeed.h"
 
 #include <nlohmann/json.hpp>
 
 #include <type_traits>
 
-#include "QVEyeExercisesView.h"
-#include "QVLimitSnacksView.h"
-#include "QVMealsView.h"
-#include "QVMendStayUpView.h"
-#include "QVNoDataView.h"
-#include "QVSleepOnTimeView.h"
-#include "QVSpineExerciseView.h"
-#include "QVTakephotosFruitView.h"
+#include "Task/CheckIn/QVEyeExercisesView.h"
+#include "Task/CheckIn/QVLimitSnacksView.h"
+#include "Task/CheckIn/QVMealsView.h"
+#include "Task/CheckIn/QVMendStayUpView.h"
+#include "Task/CheckIn/QVSleepOnTimeView.h"
+#include "Task/CheckIn/QVSpineExerciseView.h"
+#include "Task/CheckIn/QVTakephotosFruitView.h"
+#include "Task/Pages/QVNoDataView.h"
 #include "ui/Application.h"
 #include "ui/CollectionView.h"
 #include "ui/Label.h"

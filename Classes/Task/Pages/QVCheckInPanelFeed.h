@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "QVCheckInPanel.h"
-#include "QVDataSourceModel.h"
-#include "QVQueryTaskData.h"
-#include "QVTaskUserModel.h"
+#include "Task/CheckIn/QVCheckInPanel.h"
+#include "Task/Home/QVDataSourceModel.h"
+#include "Task/Home/QVQueryTaskData.h"
+#include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Date.h"
 #include "foundation/Json.h"
 

@@ -1,11 +1,11 @@
-#include "QVCommonTargetSheet.h"
+#include "Task/Pages/QVCommonTargetSheet.h"
 
 #include <nlohmann/json.hpp>
 
-#include "QVAccount.h"
-#include "QVHTTPSessionManager.h"
-#include "QVTaskReplyStatus.h"
-#include "UIColorExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVTaskReplyStatus.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Button.h"
 #include "widgets/ProgressHUD.h"
 

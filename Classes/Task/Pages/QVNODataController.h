@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "QVRequestGate.h"
-#include "QVRemindModel.h"
-#include "QVTaskUserModel.h"
+#include "Core/QVRequestGate.h"
+#include "Task/Home/QVRemindModel.h"
+#include "Task/Home/QVTaskUserModel.h"
 #include "ui/ViewController.h"
 
 namespace ui {

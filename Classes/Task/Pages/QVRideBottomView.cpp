@@ -1,8 +1,8 @@
-#include "QVRideBottomView.h"
+#include "Task/Pages/QVRideBottomView.h"
 
-#include "QVLineFlowLayout.h"
-#include "QVStepsChartCell.h"
-#include "UIColorExtension.h"
+#include "Core/QVLineFlowLayout.h"
+#include "Core/UIColorExtension.h"
+#include "Task/Pages/QVStepsChartCell.h"
 #include "ui/Application.h"
 
 using UIColorExtension::getColor;

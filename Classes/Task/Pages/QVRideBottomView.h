@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "QVQueryTaskData.h"
-#include "QVStepCircleView.h"
-#include "QVTaskUserModel.h"
+#include "Task/Home/QVQueryTaskData.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "Task/Pages/QVStepCircleView.h"
 #include "ui/Button.h"
 #include "ui/CollectionView.h"
 #include "ui/Label.h"

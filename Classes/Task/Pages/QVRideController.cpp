@@ -1,9 +1,9 @@
-#include "QVRideController.h"
+#include "Task/Pages/QVRideController.h"
 
-#include "QVAccount.h"
-#include "QVHTTPSessionManager.h"
-#include "QVTaskReplyStatus.h"
-#include "UIColorExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVTaskReplyStatus.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
 

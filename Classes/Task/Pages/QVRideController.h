@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "QVRideBottomView.h"
-#include "QVRideView.h"
-#include "QVTaskUserModel.h"
-#include "TargetGroupsReply.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "Task/Library/TargetGroupsReply.h"
+#include "Task/Pages/QVRideBottomView.h"
+#include "Task/Pages/QVRideView.h"
 #include "ui/Button.h"
 #include "ui/ScrollView.h"
 #include "ui/ViewController.h"

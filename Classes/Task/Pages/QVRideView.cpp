@@ -1,8 +1,8 @@
-#include "QVRideView.h"
+#include "Task/Pages/QVRideView.h"
 
-#include "QVGetTaskController.h"
-#include "UIColorExtension.h"
-#include "UIViewExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Core/UIViewExtension.h"
+#include "Task/Library/QVGetTaskController.h"
 #include "ui/Application.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/NavigationController.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "QVTargetSheetView.h"
-#include "TargetGroupsReply.h"
+#include "Task/Library/QVTargetSheetView.h"
+#include "Task/Library/TargetGroupsReply.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

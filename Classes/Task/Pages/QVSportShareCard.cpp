@@ -1,15 +1,15 @@
-#include "QVSportShareCard.h"
+#include "Task/Pages/QVSportShareCard.h"
 
 #include <algorithm>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
-#include "QVHealthCircleController.h"
-#include "QVPulishController.h"
-#include "QVPerfectInfoController.h"
-#include "QVTaskUserModel.h"
-#include "UIColorExtension.h"
+#include "Circle/QVHealthCircleController.h"
+#include "Circle/QVPulishController.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/QVPerfectInfoController.h"
+#include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Log.h"
 #include "render/Painter.h"
 #include "services/Share.h"

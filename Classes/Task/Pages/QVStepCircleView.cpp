@@ -1,10 +1,10 @@
-#include "QVStepCircleView.h"
+#include "Task/Pages/QVStepCircleView.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include <nlohmann/json.hpp>
 
 #include "foundation/Json.h"

@@ -1,20 +1,16 @@
-#include "QVStepData.h"
+#include "Task/Pages/QVStepData.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <memory>
+#include <utility>
 
-#include "QVAccount.h"
-#include "QVCategory.h"
-#include "QVHTTPSessionManager.h"
-#include "QVStepCircleView.h"
-#include "QVTaskDetailController.h"
-#include "QVTaskReplyStatus.h"
+#include "Core/QVAccount.h"
+#include "Core/QVCategory.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVTaskReplyStatus.h"
 #include "foundation/Date.h"
 #include "foundation/RunLoop.h"
 #include "services/Pedometer.h"
-#include "ui/Label.h"
 
 namespace QVStepData {
 
@@ -41,6 +37,25 @@ fnd::Json uploadParameters(int taskID, int targetID, const std::string& dt, cons
           {"is_full", "1"},
           {"steps", stepsEntryText(dt, steps, et)},
           {"token", token}};
+}
+
+void uploadSteps(int taskID, int targetID, const std::string& dt, const std::string& et, const std::string& steps,
+                 std::function<void()> uploaded) {
+  QVHTTPSessionManager::POSTWithPath(
+      kStepUploadPath, uploadParameters(taskID, targetID, dt, et, steps, QVAccount::currentToken()), true, true, true,
+      [uploaded = std::move(uploaded)](const net::TaskPtr&, const fnd::Json& reply) {
+        if (QVTaskReplyStatus::succeeded(reply)) uploaded();
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
+}
+
+void fetchRemoteData(int taskID, std::function<void(const fnd::Json* result)> received) {
+  QVHTTPSessionManager::GETWithPath(
+      kRemoteDataPath, {{"task_id", taskID}, {"token", QVAccount::currentToken()}}, true, true, true,
+      [received = std::move(received)](const net::TaskPtr&, const fnd::Json& reply) {
+        if (QVTaskReplyStatus::succeeded(reply)) received(fnd::member(reply, "result"));
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
 }
 
 int64_t daysSinceRegistration(const std::string& registerTime, double now) {
@@ -83,78 +98,3 @@ std::string currentTimeText(double now) {
 }
 
 }  // namespace QVStepData
-
-// ---- The sport page's step-data members ----
-
-namespace {
-
-std::string twoDecimals(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
-
-}  // namespace
-
-void QVTaskDetailController::readSportDataOfSensor() {
-  if (!pedometer) pedometer = std::make_shared<svc::Pedometer>();
-  const double from = fnd::startOfDay(fnd::now());
-  const double to = fnd::addDays(from, 1);
-  auto self = sharedAs<QVTaskDetailController>();
-  QVStepData::readSteps(*pedometer, from, to,
-                        [self](int64_t steps) { self->uploadStepsDateWithSteps(std::to_string(steps)); });
-}
-
-void QVTaskDetailController::readYesterdaySportDataOfSensor() {
-  const double now = fnd::now();
-  overTime = fnd::formatDate(now, "yyyyMMddHHmmss");
-  updateTime = fnd::formatDate(now - 86400, "yyyyMMdd");
-  if (!pedometer) pedometer = std::make_shared<svc::Pedometer>();
-  const double to = fnd::startOfDay(now);
-  const double from = fnd::addDays(to, -1);
-  // Nobody holds a catch-up page but its own count, upload and reload.
-  auto self = sharedAs<QVTaskDetailController>();
-  QVStepData::readSteps(*pedometer, from, to, [self](int64_t steps) {
-    self->uploadStepsRequestWithDate(self->updateTime, self->overTime, std::to_string(steps));
-  });
-}
-
-void QVTaskDetailController::uploadStepsDateWithSteps(const std::string& steps) {
-  const double now = fnd::now();
-  uploadStepsRequestWithDate(fnd::formatDate(now, "yyyyMMdd"), fnd::formatDate(now, "yyyyMMddHHmmss"), steps);
-}
-
-void QVTaskDetailController::uploadStepsRequestWithDate(const std::string& date, const std::string& endTime,
-                                                        const std::string& steps) {
-  auto self = sharedAs<QVTaskDetailController>();
-  QVHTTPSessionManager::POSTWithPath(
-      QVStepData::kStepUploadPath,
-      QVStepData::uploadParameters(taskID(), targetID(), date, endTime, steps, QVAccount::currentToken()), true, true, true,
-      [self](const net::TaskPtr&, const fnd::Json& reply) {
-        if (QVTaskReplyStatus::succeeded(reply)) self->getTaskDataRequest(self);
-      },
-      [self](const net::TaskPtr&, const net::Error&) {});
-}
-
-void QVTaskDetailController::timingGetHardwareData() {
-  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  QVHTTPSessionManager::GETWithPath(
-      QVStepData::kRemoteDataPath, {{"task_id", taskID()}, {"token", QVAccount::currentToken()}}, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self || !QVTaskReplyStatus::succeeded(reply)) return;
-        const fnd::Json* result = fnd::member(reply, "result");
-        const fnd::Json* found = result ? fnd::member(*result, self->currentRecordKey) : nullptr;
-        const fnd::Json R = found && found->is_object() ? *found : fnd::Json::object();
-        self->stepsDateDict = fnd::map<QVQueryTaskData>(R);
-        const int64_t dv = fnd::intValue(R, "dv");
-        const bool walking = self->taskID() == kTaskIdWalkSteps;
-        if (auto label = self->stepsStr.lock()) label->setText(std::to_string(dv) + (walking ? "" : "分钟"));
-        if (auto label = self->kmL.lock()) label->setText(twoDecimals(fnd::doubleValue(R, "d")) + "千米");
-        if (auto label = self->calL.lock()) label->setText(twoDecimals(fnd::doubleValue(R, "c")) + "千卡");
-        // The mark goes with the value shown, whichever source it came from.
-        if (auto label = self->bottomComOnLabel.lock()) label->setText(QVStepData::metText(dv, self->targetValue));
-        if (self->taskID() == kTaskIdRunning) self->setRingFraction(double(dv));
-      },
-      [](const net::TaskPtr&, const net::Error&) {});
-}

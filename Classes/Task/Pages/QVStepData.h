@@ -2,9 +2,8 @@
 // The data side of the sport page: the phone's step counts, the step upload's parameters, and the
 // page's day lists (days since registration, the history dates, riding's Mondays).
 //
-// Counts come back on the main loop: the upload that follows a count, like every request, goes
-// out from there. The sport page's own step-data members (reading, uploading, device values) are
-// defined in this file's source, next to what they use.
+// Counts and replies come back on the main loop: the upload that follows a count, like every
+// request, goes out from there. The page hears of them through the callbacks it passes.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,6 +31,14 @@ std::string stepsEntryText(const std::string& dt, const std::string& steps, cons
 // The upload's parameters: the whole day's count ("is_full" "1") of `dt`, read at `et`.
 fnd::Json uploadParameters(int taskID, int targetID, const std::string& dt, const std::string& et,
                            const std::string& steps, const std::string& token);
+
+// POSTs `steps` counted on `dt` up to `et` with the signed-in user's token; `uploaded` runs once
+// the server took them (status 0).
+void uploadSteps(int taskID, int targetID, const std::string& dt, const std::string& et, const std::string& steps,
+                 std::function<void()> uploaded);
+// GETs the values the task's partner device reported; `received` gets the reply's "result" (null
+// when it has none) once the status is 0.
+void fetchRemoteData(int taskID, std::function<void(const fnd::Json* result)> received);
 
 // Calendar days from the registration day ("yyyyMMddHHmmss", device zone) to `now`'s day, both
 // counted: 1 on the registration day, 1 for a registration time that cannot be read.

@@ -1,8 +1,8 @@
-#include "QVStepsChartCell.h"
+#include "Task/Pages/QVStepsChartCell.h"
 
 #include <algorithm>
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "render/Painter.h"
 #include "ui/Nib.h"
 

@@ -1,16 +1,16 @@
-#include "QVStepsHistoryStrip.h"
+#include "Task/Pages/QVStepsHistoryStrip.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
-#include "QVLineFlowLayout.h"
-#include "QVStepCircleView.h"
-#include "QVStepData.h"
-#include "QVStepsChartCell.h"
-#include "QVTaskUserModel.h"
-#include "UIColorExtension.h"
+#include "Core/QVLineFlowLayout.h"
+#include "Core/UIColorExtension.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "Task/Pages/QVStepCircleView.h"
+#include "Task/Pages/QVStepData.h"
+#include "Task/Pages/QVStepsChartCell.h"
 #include "ui/Application.h"
 #include "ui/Image.h"
 

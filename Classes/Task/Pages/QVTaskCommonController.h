@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "QVCheckInPanel.h"
-#include "QVDataSourceModel.h"
-#include "QVQueryTaskData.h"
-#include "QVRemindModel.h"
-#include "QVRequestGate.h"
-#include "QVTaskUserModel.h"
+#include "Core/QVRequestGate.h"
+#include "Task/CheckIn/QVCheckInPanel.h"
+#include "Task/Home/QVDataSourceModel.h"
+#include "Task/Home/QVQueryTaskData.h"
+#include "Task/Home/QVRemindModel.h"
+#include "Task/Home/QVTaskUserModel.h"
 #include <nlohmann/json.hpp>
 
 #include "foundation/Json.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "QVDeviceModel.h"
-#include "QVRequestGate.h"
+#include "Core/QVRequestGate.h"
+#include "Device/QVDeviceModel.h"
 #include "foundation/Json.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"

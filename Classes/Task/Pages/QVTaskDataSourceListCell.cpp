@@ -1,7 +1,7 @@
-#include "QVTaskDataSourceListCell.h"
+#include "Task/Pages/QVTaskDataSourceListCell.h"
 
-#include "QVDeviceRowViews.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Device/QVDeviceRowViews.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Button.h"

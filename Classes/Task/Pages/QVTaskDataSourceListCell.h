@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "QVDeviceModel.h"
+#include "Device/QVDeviceModel.h"
 #include "ui/TableViewCell.h"
 
 namespace ui {

@@ -1,4 +1,4 @@
-#include "QVTaskDetailBarChartView.h"
+#include "Task/Pages/QVTaskDetailBarChartView.h"
 
 #include "ui/Application.h"
 #include "ui/Window.h"

@@ -1,26 +1,26 @@
-#include "QVTaskDetailController.h"
+#include "Task/Pages/QVTaskDetailController.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "QVAccount.h"
-#include "QVCommonTargetSheet.h"
-#include "QVGetTaskController.h"
-#include "QVHTTPSessionManager.h"
-#include "QVNODataController.h"
-#include "QVNoDataView.h"
-#include "QVSportShareCard.h"
-#include "QVStepCircleView.h"
-#include "QVStepData.h"
-#include "QVStepsHistoryStrip.h"
-#include "QVTaskDataSourceController.h"
-#include "QVTaskPageActions.h"
-#include "QVTaskReplyStatus.h"
-#include "TextHUDQV.h"
-#include "UIBarButtonItemExtension.h"
-#include "UIColorExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVTaskReplyStatus.h"
+#include "Core/TextHUDQV.h"
+#include "Core/UIBarButtonItemExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Task/Library/QVGetTaskController.h"
+#include "Task/Pages/QVCommonTargetSheet.h"
+#include "Task/Pages/QVNODataController.h"
+#include "Task/Pages/QVNoDataView.h"
+#include "Task/Pages/QVSportShareCard.h"
+#include "Task/Pages/QVStepCircleView.h"
+#include "Task/Pages/QVStepData.h"
+#include "Task/Pages/QVStepsHistoryStrip.h"
+#include "Task/Pages/QVTaskDataSourceController.h"
+#include "Task/Pages/QVTaskPageActions.h"
 #include "foundation/Date.h"
 #include "foundation/Mapper.h"
 #include "foundation/NotificationCenter.h"
@@ -700,6 +700,61 @@ void QVTaskDetailController::ShareBtnClick() {
 }
 
 void QVTaskDetailController::friendGroup() { QVSportShareCard::friendGroup(*this, limitSnacksCircleID); }
+
+// ---- Step data ----
+
+void QVTaskDetailController::readSportDataOfSensor() {
+  if (!pedometer) pedometer = std::make_shared<svc::Pedometer>();
+  const double from = fnd::startOfDay(fnd::now());
+  const double to = fnd::addDays(from, 1);
+  auto self = sharedAs<QVTaskDetailController>();
+  QVStepData::readSteps(*pedometer, from, to,
+                        [self](int64_t steps) { self->uploadStepsDateWithSteps(std::to_string(steps)); });
+}
+
+void QVTaskDetailController::readYesterdaySportDataOfSensor() {
+  const double now = fnd::now();
+  overTime = fnd::formatDate(now, "yyyyMMddHHmmss");
+  updateTime = fnd::formatDate(now - 86400, "yyyyMMdd");
+  if (!pedometer) pedometer = std::make_shared<svc::Pedometer>();
+  const double to = fnd::startOfDay(now);
+  const double from = fnd::addDays(to, -1);
+  // Nobody holds a catch-up page but its own count, upload and reload.
+  auto self = sharedAs<QVTaskDetailController>();
+  QVStepData::readSteps(*pedometer, from, to, [self](int64_t steps) {
+    self->uploadStepsRequestWithDate(self->updateTime, self->overTime, std::to_string(steps));
+  });
+}
+
+void QVTaskDetailController::uploadStepsDateWithSteps(const std::string& steps) {
+  const double now = fnd::now();
+  uploadStepsRequestWithDate(fnd::formatDate(now, "yyyyMMdd"), fnd::formatDate(now, "yyyyMMddHHmmss"), steps);
+}
+
+void QVTaskDetailController::uploadStepsRequestWithDate(const std::string& date, const std::string& endTime,
+                                                        const std::string& steps) {
+  auto self = sharedAs<QVTaskDetailController>();
+  QVStepData::uploadSteps(taskID(), targetID(), date, endTime, steps, [self] { self->getTaskDataRequest(self); });
+}
+
+void QVTaskDetailController::timingGetHardwareData() {
+  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
+  QVStepData::fetchRemoteData(taskID(), [weakSelf](const fnd::Json* result) {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    const fnd::Json* found = result ? fnd::member(*result, self->currentRecordKey) : nullptr;
+    const fnd::Json R = found && found->is_object() ? *found : fnd::Json::object();
+    self->stepsDateDict = fnd::map<QVQueryTaskData>(R);
+    const int64_t dv = fnd::intValue(R, "dv");
+    const bool walking = self->taskID() == kTaskIdWalkSteps;
+    if (auto label = self->stepsStr.lock()) label->setText(std::to_string(dv) + (walking ? "" : "分钟"));
+    if (auto label = self->kmL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(R, "d")) + "千米");
+    if (auto label = self->calL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(R, "c")) + "千卡");
+    // The mark goes with the value shown, whichever source it came from.
+    if (auto label = self->bottomComOnLabel.lock()) label->setText(QVStepData::metText(dv, self->targetValue));
+    if (self->taskID() == kTaskIdRunning) self->setRingFraction(double(dv));
+  });
+}
 
 // ---- PK ----
 

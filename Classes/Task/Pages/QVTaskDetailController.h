@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "QVDataSourceModel.h"
-#include "QVPkHost.h"
-#include "QVQueryTaskData.h"
-#include "QVRemindModel.h"
-#include "QVRequestGate.h"
-#include "QVTaskUserModel.h"
+#include "Core/QVRequestGate.h"
+#include "Task/Home/QVDataSourceModel.h"
+#include "Task/Home/QVQueryTaskData.h"
+#include "Task/Home/QVRemindModel.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "Task/PK/QVPkHost.h"
 #include "foundation/Json.h"
 #include "ui/ViewController.h"
 

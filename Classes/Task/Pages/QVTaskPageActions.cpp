@@ -1,17 +1,17 @@
-#include "QVTaskPageActions.h"
+#include "Task/Pages/QVTaskPageActions.h"
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
 
-#include "QVAccount.h"
-#include "QVHTTPSessionManager.h"
-#include "QVRemindController.h"
-#include "QVRemindListController.h"
-#include "QVRemindNotification.h"
-#include "QVRemindRequest.h"
-#include "QVTaskReplyStatus.h"
-#include "UIColorExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVTaskReplyStatus.h"
+#include "Core/UIColorExtension.h"
+#include "Task/Home/QVRemindNotification.h"
+#include "Task/Home/QVRemindRequest.h"
+#include "Task/Remind/QVRemindController.h"
+#include "Task/Remind/QVRemindListController.h"
 #include "foundation/RunLoop.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "QVRemindModel.h"
-#include "QVRequestGate.h"
+#include "Core/QVRequestGate.h"
+#include "Task/Home/QVRemindModel.h"
 #include "foundation/Json.h"
 
 namespace ui {

@@ -1,6 +1,6 @@
-#include "QVRemindCell.h"
+#include "Task/Remind/QVRemindCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "QVRequestGate.h"
+#include "Core/QVRequestGate.h"
 #include "ui/PickerView.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"

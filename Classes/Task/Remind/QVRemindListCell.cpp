@@ -1,6 +1,6 @@
-#include "QVRemindListCell.h"
+#include "Task/Remind/QVRemindListCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "foundation/Json.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"

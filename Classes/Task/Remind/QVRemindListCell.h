@@ -4,7 +4,7 @@
 // RemindSwitchCilck, which hands the new state to the cell's delegate (the list).
 #include <memory>
 
-#include "QVRemindModel.h"
+#include "Task/Home/QVRemindModel.h"
 #include "ui/TableViewCell.h"
 
 namespace ui {

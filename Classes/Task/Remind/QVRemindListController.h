@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "QVRemindListCell.h"
-#include "QVRemindModel.h"
+#include "Task/Home/QVRemindModel.h"
+#include "Task/Remind/QVRemindListCell.h"
 #include "ui/TableViewController.h"
 
 namespace ui {

@@ -1,4 +1,4 @@
-#include "QVHabitLabel.h"
+#include "Task/Select/QVHabitLabel.h"
 
 #include "ui/Font.h"
 #include "ui/Label.h"

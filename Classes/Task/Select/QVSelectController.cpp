@@ -1,13 +1,13 @@
-#include "QVSelectController.h"
+#include "Task/Select/QVSelectController.h"
 
-#include "QVAccount.h"
-#include "QVHTTPSessionManager.h"
-#include "QVSelecteCell.h"
-#include "QVSuggestCell.h"
-#include "QVSuggestHeaderView.h"
-#include "QVTabBarController.h"
-#include "QVTaskReplyStatus.h"
-#include "UIColorExtension.h"
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVRootScreens.h"
+#include "Core/QVTaskReplyStatus.h"
+#include "Core/UIColorExtension.h"
+#include "Task/Select/QVSelecteCell.h"
+#include "Task/Select/QVSuggestCell.h"
+#include "Task/Select/QVSuggestHeaderView.h"
 #include "foundation/RunLoop.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
@@ -367,6 +367,5 @@ void QVSelectController::skipBtnClick() { showTabFrame(); }
 void QVSelectController::showTabFrame() {
   // The wizard's stack, this screen included, goes with the old root.
   auto keep = sharedAs<QVSelectController>();
-  if (ui::Window* window = ui::Application::shared().keyWindow())
-    window->setRootViewController(std::make_shared<QVTabBarController>());
+  QVRootScreens::showTabFrame();
 }

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "QVHabitLabel.h"
-#include "QVRequestGate.h"
-#include "QVSuggestFooterView.h"
-#include "QVTasksModel.h"
+#include "Core/QVRequestGate.h"
+#include "Task/Select/QVHabitLabel.h"
+#include "Task/Select/QVSuggestFooterView.h"
+#include "Task/Select/QVTasksModel.h"
 #include "ui/CollectionView.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"

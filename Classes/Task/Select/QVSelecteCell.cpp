@@ -1,6 +1,6 @@
-#include "QVSelecteCell.h"
+#include "Task/Select/QVSelecteCell.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 
 BEXO_NIB(QVSelecteCell) {

@@ -3,7 +3,7 @@
 // ("QVSelecteCell"); the picker registers it as "selectCell" and paints it chosen or not.
 #include <memory>
 
-#include "QVHabitLabel.h"
+#include "Task/Select/QVHabitLabel.h"
 #include "ui/CollectionViewCell.h"
 #include "ui/Nib.h"
 

@@ -1,4 +1,4 @@
-#include "QVSuggestCell.h"
+#include "Task/Select/QVSuggestCell.h"
 
 #include "ui/Image.h"
 #include "ui/ImageView.h"

@@ -1,6 +1,6 @@
-#include "QVSuggestFooterView.h"
+#include "Task/Select/QVSuggestFooterView.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"

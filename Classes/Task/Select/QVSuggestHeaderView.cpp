@@ -1,6 +1,6 @@
-#include "QVSuggestHeaderView.h"
+#include "Task/Select/QVSuggestHeaderView.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 

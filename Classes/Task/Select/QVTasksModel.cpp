@@ -1,4 +1,4 @@
-#include "QVTasksModel.h"
+#include "Task/Select/QVTasksModel.h"
 
 const fnd::Fields<QVTasksModel>& QVTasksModel::mapping() {
   using M = QVTasksModel;

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "CircleWorld.h"
-#include "QVAccount.h"
+#include "Core/QVAccount.h"
 #include "ScreenTestHost.h"
 #include "net/Config.h"
 #include "widgets/ProgressHUD.h"

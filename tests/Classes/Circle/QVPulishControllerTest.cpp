@@ -1,10 +1,10 @@
-#include "QVPulishController.h"
+#include "Circle/QVPulishController.h"
 
 #include "PanelHostScreen.h"
 
-#include "QVEmotionKeyboard.h"
-#include "QVEmotionTextView.h"
-#include "QVEmotionTools.h"
+#include "Circle/Emotion/QVEmotionKeyboard.h"
+#include "Circle/Emotion/QVEmotionTextView.h"
+#include "Circle/Emotion/QVEmotionTools.h"
 #include "foundation/Date.h"
 #include "foundation/NotificationCenter.h"
 #include "services/Photos.h"

@@ -1,7 +1,7 @@
-#include "QVScrollViewInfoController.h"
+#include "Discovery/QVScrollViewInfoController.h"
 
+#include "Core/QVNavigationController.h"
 #include "FixtureServer.h"
-#include "QVNavigationController.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "host/Headless.h"

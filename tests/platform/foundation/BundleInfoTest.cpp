@@ -1,5 +1,5 @@
-#include "foundation/BundleInfo.h"
 #include "TestPaths.h"
+#include "foundation/BundleInfo.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
-#include "foundation/LazyLibrary.h"
 #include "TestPaths.h"
+#include "foundation/LazyLibrary.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "foundation/Paths.h"
 #include "TestPaths.h"
+#include "foundation/Paths.h"
 
 #include <gtest/gtest.h>
 

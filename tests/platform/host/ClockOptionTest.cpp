@@ -11,9 +11,9 @@
 #include <string>
 
 #include "HostTestSupport.h"
+#include "TestPaths.h"
 #include "foundation/Date.h"
 #include "host/Run.h"
-#include "TestPaths.h"
 
 namespace {
 

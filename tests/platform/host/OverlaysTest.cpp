@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HostTestSupport.h"
 #include "services/Bluetooth.h"
 #include "services/Camera.h"
 #include "services/Photos.h"
 #include "services/Share.h"
 #include "services/SimulatedMeter.h"
-#include "HostTestSupport.h"
 
 TEST_F(HostTest, BannerShowsItsTextAtTheTopForAFewSeconds) {
   host::showBanner("该喝水啦", 3);

@@ -10,18 +10,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "Gate.h"
+#include "HostTestSupport.h"
+#include "foundation/Date.h"
 #include "foundation/RunLoop.h"
 #include "host/Script.h"
 #include "net/HTTPClient.h"
 #include "render/Bitmap.h"
-#include "foundation/Date.h"
 #include "services/Bluetooth.h"
 #include "services/Camera.h"
 #include "services/CodeImages.h"
 #include "services/Pedometer.h"
 #include "services/Photos.h"
-#include "Gate.h"
-#include "HostTestSupport.h"
 
 namespace {
 struct RunResult {

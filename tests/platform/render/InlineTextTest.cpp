@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "TextStyles.h"
 #include "foundation/Text.h"
 #include "render/Bitmap.h"
 #include "render/Painter.h"
 #include "render/TextLayout.h"
-#include "TextStyles.h"
 
 using namespace gfx;
 

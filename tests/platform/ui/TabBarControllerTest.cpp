@@ -6,8 +6,8 @@
 #include "UiTestSupport.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
-#include "ui/ScrollView.h"
 #include "ui/NavigationController.h"
+#include "ui/ScrollView.h"
 #include "ui/TabBar.h"
 #include "ui/Window.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "WidgetTestSupport.h"
 #include "ui/ImageView.h"
 #include "widgets/ActivityIndicatorView.h"
-#include "WidgetTestSupport.h"
 
 using ui::GifIndicator;
 

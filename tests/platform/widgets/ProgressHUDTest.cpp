@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "WidgetTestSupport.h"
 #include "render/Bitmap.h"
 #include "ui/Compositor.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
-#include "WidgetTestSupport.h"
 
 using ui::ProgressHUD;
 using ui::ProgressHUDMaskType;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "WidgetTestSupport.h"
 #include "render/Bitmap.h"
 #include "ui/Compositor.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "widgets/ActivityIndicatorView.h"
 #include "widgets/TextHUD.h"
-#include "WidgetTestSupport.h"
 
 using ui::TextHUD;
 using ui::TextHUDMode;

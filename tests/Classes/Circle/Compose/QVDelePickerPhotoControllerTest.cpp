@@ -1,9 +1,9 @@
-#include "QVDelePickerPhotoController.h"
+#include "Circle/Compose/QVDelePickerPhotoController.h"
 
 #include "PanelHostScreen.h"
 
-#include "QVPhotoPickerCell.h"
-#include "QVPulishController.h"
+#include "Circle/Compose/QVPhotoPickerCell.h"
+#include "Circle/QVPulishController.h"
 #include "ui/AlertController.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

@@ -1,9 +1,9 @@
 // The post detail page and the praisers list under faulty replies: a failed load empties no list
 // and ends no paging. The detail page says "网络不给力..." as it does for a dropped connection;
 // the praisers list says nothing.
+#include "Circle/Detail/QVPraiseController.h"
 #include "DetailTestSupport.h"
 #include "FaultyReplies.h"
-#include "QVPraiseController.h"
 
 namespace {
 

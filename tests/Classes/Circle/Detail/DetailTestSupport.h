@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../CircleScreenTest.h"
-#include "QVCircleMessage.h"
-#include "QVCommentController.h"
+#include "Circle/Model/QVCircleMessage.h"
+#include "Circle/QVCommentController.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Keyboard.h"
 #include "ui/TableView.h"

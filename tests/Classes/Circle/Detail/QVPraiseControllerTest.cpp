@@ -1,10 +1,10 @@
-#include "QVPraiseController.h"
+#include "Circle/Detail/QVPraiseController.h"
 
 #include "DetailTestSupport.h"
 
-#include "QVMyTrendsController.h"
-#include "QVPraiseCell.h"
-#include "UIColorExtension.h"
+#include "Circle/Detail/QVPraiseCell.h"
+#include "Circle/Trends/QVMyTrendsController.h"
+#include "Core/UIColorExtension.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

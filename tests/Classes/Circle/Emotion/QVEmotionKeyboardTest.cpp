@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "QVEmotionKeyboard.h"
-#include "QVEmotionTools.h"
+#include "Circle/Emotion/QVEmotionKeyboard.h"
+#include "Circle/Emotion/QVEmotionTools.h"
 #include "UiTestSupport.h"
 #include "foundation/NotificationCenter.h"
 

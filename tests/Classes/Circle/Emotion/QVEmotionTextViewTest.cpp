@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "QVEmotionTextView.h"
-#include "QVEmotionTools.h"
-#include "QVTextAttachment.h"
+#include "Circle/Emotion/QVEmotionTextView.h"
+#include "Circle/Emotion/QVEmotionTools.h"
+#include "Circle/Emotion/QVTextAttachment.h"
 #include "UiTestSupport.h"
 #include "render/TextLayout.h"
 

@@ -1,10 +1,10 @@
 // The circle tab and its feeds under faulty replies: a failed load is no empty list. The circle
 // list says "您的网络不给力" once and is asked again on the next appearance; a feed keeps its
 // posts without a word and a failed next page is no end of the list.
+#include "Circle/Feed/QVHealthBasicController.h"
+#include "Circle/QVHealthCircleController.h"
 #include "FaultyReplies.h"
 #include "FeedTestSupport.h"
-#include "QVHealthBasicController.h"
-#include "QVHealthCircleController.h"
 #include "ui/Button.h"
 #include "ui/ScrollView.h"
 #include "widgets/PullToRefresh.h"

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "QVCircleMessage.h"
-#include "QVCircleModel.h"
-#include "QVCircleTime.h"
-#include "QVCommentModel.h"
-#include "QVNotiListModel.h"
-#include "QVPraiseModel.h"
+#include "Circle/Model/QVCircleMessage.h"
+#include "Circle/Model/QVCircleModel.h"
+#include "Circle/Model/QVCircleTime.h"
+#include "Circle/Model/QVCommentModel.h"
+#include "Circle/Model/QVNotiListModel.h"
+#include "Circle/Model/QVPraiseModel.h"
 #include "UiTestSupport.h"
 #include "foundation/Date.h"
 #include "render/TextLayout.h"

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "QVCircleMessage.h"
-#include "QVCommentModel.h"
-#include "QVNotiListModel.h"
-#include "QVRichText.h"
-#include "QVTextAttachment.h"
-#include "UIColorExtension.h"
+#include "Circle/Emotion/QVTextAttachment.h"
+#include "Circle/Model/QVCircleMessage.h"
+#include "Circle/Model/QVCommentModel.h"
+#include "Circle/Model/QVNotiListModel.h"
+#include "Circle/Model/QVRichText.h"
+#include "Core/UIColorExtension.h"
 #include "UiTestSupport.h"
 #include "foundation/Text.h"
 #include "render/TextLayout.h"

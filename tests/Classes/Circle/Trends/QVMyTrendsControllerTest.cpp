@@ -1,12 +1,12 @@
-#include "QVMyTrendsController.h"
+#include "Circle/Trends/QVMyTrendsController.h"
 
 #include "TrendsTestSupport.h"
 
 #include <fstream>
 
-#include "QVMineController.h"
-#include "QVMyTrendsHeaderView.h"
-#include "QVUserInfoController.h"
+#include "Circle/Trends/QVMyTrendsHeaderView.h"
+#include "Circle/Trends/QVUserInfoController.h"
+#include "Mine/QVMineController.h"
 #include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"

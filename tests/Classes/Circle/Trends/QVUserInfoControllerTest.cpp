@@ -1,11 +1,11 @@
-#include "QVUserInfoController.h"
+#include "Circle/Trends/QVUserInfoController.h"
 
 #include "TrendsTestSupport.h"
 
 #include <atomic>
 
-#include "QVCircleMessage.h"
-#include "QVCommentController.h"
+#include "Circle/Model/QVCircleMessage.h"
+#include "Circle/QVCommentController.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/TableView.h"
 #include "widgets/PullToRefresh.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "RBAttributeLabel.h"
-#include "UIColorExtension.h"
+#include "Circle/Views/RBAttributeLabel.h"
+#include "Core/UIColorExtension.h"
 #include "UiTestSupport.h"
 
 namespace {

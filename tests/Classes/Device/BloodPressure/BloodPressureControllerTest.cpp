@@ -1,7 +1,7 @@
 #include <functional>
 
 #include "BloodPressureTestSupport.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/NavigationController.h"
 #include "ui/View.h"
 

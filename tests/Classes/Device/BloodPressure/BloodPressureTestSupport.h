@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "BloodPressureCell.h"
-#include "BloodPressureController.h"
-#include "HeartChangeCell.h"
-#include "MeasuringProcessCell.h"
-#include "Mhealth37.h"
-#include "QVAccount.h"
+#include "Core/QVAccount.h"
+#include "Device/BloodPressureCell.h"
+#include "Device/BloodPressureController.h"
+#include "Device/HeartChangeCell.h"
+#include "Device/MeasuringProcessCell.h"
+#include "Device/Mhealth37.h"
+#include "Device/TopView.h"
 #include "ScreenTestHost.h"
-#include "TopView.h"
 #include "foundation/NotificationCenter.h"
 #include "net/Config.h"
 #include "services/Bluetooth.h"

@@ -1,6 +1,6 @@
 // The driver against the simulated meter, on the manual clock: finding and connecting, the
 // measurement conversation, one report per result, losing the meter and Bluetooth.
-#include "Mhealth37.h"
+#include "Device/Mhealth37.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // The meter's frames from notification value to reading: hex text, splitting at the marker,
 // decoding each piece. Pure functions, no radio.
-#include "Mhealth37.h"
+#include "Device/Mhealth37.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 // user takes to the list, a detail page and a binding page.
 #include "../../Task/Pages/DataSourceTestSupport.h"
 
-#include "QVBindingWebController.h"
-#include "QVDeviceGroup.h"
-#include "QVDeviceHeaderView.h"
-#include "QVDeviceInfoController.h"
-#include "QVDeviceListCell.h"
-#include "QVDeviceListController.h"
+#include "Device/QVBindingWebController.h"
+#include "Device/QVDeviceGroup.h"
+#include "Device/QVDeviceHeaderView.h"
+#include "Device/QVDeviceInfoController.h"
+#include "Device/QVDeviceListCell.h"
+#include "Device/QVDeviceListController.h"
 #include "ui/NavigationBar.h"
 
 #include <memory>

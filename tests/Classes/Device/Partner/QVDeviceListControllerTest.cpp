@@ -1,7 +1,7 @@
 #include "PartnerTestSupport.h"
 
-#include "QVMineController.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/QVMineController.h"
 #include "ui/Application.h"
 #include "widgets/GifIndicator.h"
 

@@ -1,5 +1,5 @@
-#include "QVDeviceGroup.h"
-#include "QVDeviceModel.h"
+#include "Device/QVDeviceGroup.h"
+#include "Device/QVDeviceModel.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
-#include "QVQRCodeScanController.h"
+#include "Device/QVQRCodeScanController.h"
 
-#include "QVScanWebController.h"
+#include "Device/QVScanWebController.h"
 #include "ScanTestSupport.h"
 #include "render/Bitmap.h"
 #include "ui/ImageView.h"

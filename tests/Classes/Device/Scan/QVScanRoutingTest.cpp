@@ -1,6 +1,6 @@
-#include "QVScanRouting.h"
+#include "Device/QVScanRouting.h"
 
-#include "QVLinkEscaping.h"
+#include "Core/QVLinkEscaping.h"
 #include "net/URLParts.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "QVScanWebController.h"
+#include "Device/QVScanWebController.h"
 
-#include "QVLinkEscaping.h"
+#include "Core/QVLinkEscaping.h"
 #include "ScanTestSupport.h"
 #include "net/HtmlDocument.h"
 #include "ui/NavigationController.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "QVAccount.h"
-#include "QVNewDiscoveryController.h"
+#include "Core/QVAccount.h"
+#include "Discovery/QVNewDiscoveryController.h"
 #include "ScreenTestHost.h"
 #include "net/Config.h"
 #include "services/Camera.h"

@@ -1,10 +1,10 @@
 // Every opener of the discovery tab against every kind of link: what the opened page is given and
 // the exact request that reaches the server when it loads.
+#include "Core/QVHealthListDetailController.h"
+#include "Discovery/QVLentivirusManagerCell.h"
+#include "Discovery/QVNewDiscoveryController.h"
+#include "Discovery/QVScrollViewInfoController.h"
 #include "DiscoveryTabTestSupport.h"
-#include "QVHealthListDetailController.h"
-#include "QVLentivirusManagerCell.h"
-#include "QVNewDiscoveryController.h"
-#include "QVScrollViewInfoController.h"
 
 namespace dw = discovery_world;
 using json = nlohmann::json;

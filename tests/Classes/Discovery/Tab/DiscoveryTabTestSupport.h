@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ReplySettle.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
 #include "FixtureServer.h"
-#include "QVAccount.h"
-#include "QVNavigationController.h"
+#include "ReplySettle.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "host/Headless.h"

@@ -1,4 +1,4 @@
-#include "QVDiscoveryModels.h"
+#include "Discovery/QVDiscoveryModels.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -7,14 +7,14 @@
 #include <fstream>
 #include <string>
 
-#include "QVAccount.h"
-#include "QVAccountBindingCell.h"
-#include "QVAccountBindingController.h"
-#include "QVAccountBindingView.h"
-#include "QVCategory.h"
-#include "QVLoginController.h"
+#include "App/QVLoginController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVCategory.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/Binding/QVAccountBindingCell.h"
+#include "Mine/Binding/QVAccountBindingView.h"
+#include "Mine/QVAccountBindingController.h"
 #include "ScreenTestHost.h"
-#include "UIColorExtension.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "services/Share.h"

@@ -2,9 +2,9 @@
 // last page. The lists keep their records, the spend list never says "暂无消费记录哦~" for it, the
 // earn list's footer never reads "最后一页～" for it, and nothing is said (the page is silent about
 // failures).
+#include "Core/QVAccount.h"
 #include "FaultyReplies.h"
-#include "QVAccount.h"
-#include "QVMyGoldController.h"
+#include "Mine/QVMyGoldController.h"
 #include "ScreenTestHost.h"
 #include "net/Config.h"
 #include "widgets/ProgressHUD.h"

@@ -1,8 +1,8 @@
-#include "QVConvertShoppingController.h"
-#include "QVPhysicalReportController.h"
+#include "Mine/Coins/QVPhysicalReportController.h"
+#include "Mine/QVConvertShoppingController.h"
 
-#include "QVAccount.h"
-#include "QVNavigationController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
 #include "ScreenTestHost.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "QVAccount.h"
-#include "QVCompleteWriteInvitationController.h"
-#include "QVInvitationFriendsController.h"
-#include "QVWriteInvitationController.h"
+#include "Core/QVAccount.h"
+#include "Core/UIColorExtension.h"
+#include "Core/UIImageTLCategory.h"
+#include "Mine/Invite/QVCompleteWriteInvitationController.h"
+#include "Mine/Invite/QVInvitationFriendsController.h"
+#include "Mine/Invite/QVWriteInvitationController.h"
 #include "ScreenTestHost.h"
-#include "UIColorExtension.h"
-#include "UIImageTLCategory.h"
 #include "net/Config.h"
 #include "services/Share.h"
 #include "ui/Button.h"

@@ -1,13 +1,13 @@
 // The paged lists that say "服务器繁忙" when a page fails (the message list, the message centre's
 // three notice lists and the health assistant), each under every faulty reply: a failed page
 // says so once, empties nothing and ends no paging, and the same page is asked for again.
+#include "Core/QVAccount.h"
+#include "Discovery/QVHealthAssistantController.h"
 #include "FaultyReplies.h"
-#include "QVAccount.h"
-#include "QVActivityNoticeController.h"
-#include "QVHealthAssistantController.h"
-#include "QVIntegralDetailController.h"
-#include "QVMesInformationController.h"
-#include "QVSystemMessageController.h"
+#include "Mine/Message/QVActivityNoticeController.h"
+#include "Mine/Message/QVIntegralDetailController.h"
+#include "Mine/Message/QVSystemMessageController.h"
+#include "Mine/QVMesInformationController.h"
 #include "ScreenTestHost.h"
 #include "net/Config.h"
 #include "widgets/GifIndicator.h"

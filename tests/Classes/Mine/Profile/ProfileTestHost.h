@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "QVAccount.h"
-#include "QVAvatarFile.h"
+#include "Core/QVAccount.h"
+#include "Mine/Profile/QVAvatarFile.h"
 #include "ScreenTestHost.h"
 #include "foundation/Date.h"
 #include "foundation/UserDefaults.h"

@@ -1,10 +1,10 @@
-#include "QVPerfectInfoController.h"
+#include "Mine/QVPerfectInfoController.h"
 
 #include "ProfileTestHost.h"
 
-#include "QVAvatarCell.h"
-#include "QVEditPersonalNickNameCell.h"
-#include "QVPerfectInfoHeaderView.h"
+#include "Mine/Profile/QVAvatarCell.h"
+#include "Mine/Profile/QVEditPersonalNickNameCell.h"
+#include "Mine/Profile/QVPerfectInfoHeaderView.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "QVAccount.h"
-#include "QVCustomerServicesViewController.h"
-#include "QVEmotionTextView.h"
+#include "Circle/Emotion/QVEmotionTextView.h"
+#include "Core/QVAccount.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/Setup/QVCustomerServicesViewController.h"
 #include "ScreenTestHost.h"
-#include "UIColorExtension.h"
 #include "net/Config.h"
 #include "ui/Button.h"
 #include "widgets/ProgressHUD.h"

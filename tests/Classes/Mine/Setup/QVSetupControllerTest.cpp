@@ -9,14 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "AppDelegate.h"
-#include "QVAboutController.h"
-#include "QVAccount.h"
-#include "QVAccountBindingController.h"
-#include "QVMeSetupCell.h"
-#include "QVSetupController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVAppInfo.h"
+#include "Core/UIColorExtension.h"
+#include "Mine/QVAccountBindingController.h"
+#include "Mine/Setup/QVAboutController.h"
+#include "Mine/Setup/QVMeSetupCell.h"
+#include "Mine/Setup/QVSetupController.h"
 #include "ScreenTestHost.h"
-#include "UIColorExtension.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/AlertController.h"
@@ -199,7 +199,7 @@ TEST_F(QVSetupControllerTest, TheAboutPageShowsTheBundleVersion) {
   const std::optional<std::string> versions[] = {std::nullopt, "3.4.0"};
   for (const auto& version : versions) {
     SCOPED_TRACE(version.value_or("compiled-in"));
-    AppDelegate::setBundleShortVersionString(version);
+    QVAppInfo::setBundleShortVersionString(version);
     auto about = std::make_shared<QVAboutController>();
     nav->pushViewController(about, false);
     settleScreens();
@@ -213,7 +213,7 @@ TEST_F(QVSetupControllerTest, TheAboutPageShowsTheBundleVersion) {
     nav->popViewController(false);
     settleScreens();
   }
-  AppDelegate::setBundleShortVersionString(std::nullopt);
+  QVAppInfo::setBundleShortVersionString(std::nullopt);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // they show.
 #include "ExercisePlayerTestSupport.h"
 
-#include "QVEyeExerciseController.h"
-#include "QVGifPlayController.h"
+#include "Task/CheckIn/QVEyeExerciseController.h"
+#include "Task/CheckIn/QVGifPlayController.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"

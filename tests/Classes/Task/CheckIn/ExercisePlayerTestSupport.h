@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "QVExercisePlayerController.h"
-#include "QVNavigationController.h"
-#include "QVSpineGifCell.h"
+#include "Core/QVNavigationController.h"
+#include "Task/CheckIn/QVExercisePlayerController.h"
+#include "Task/CheckIn/QVSpineGifCell.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "host/Headless.h"

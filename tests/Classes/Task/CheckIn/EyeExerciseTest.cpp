@@ -2,8 +2,8 @@
 // tap leads to for each reply, the afternoon flag and its day, and the screens it opens.
 #include "PanelHostScreen.h"
 
-#include "QVEyeExerciseController.h"
-#include "QVEyeExercisesView.h"
+#include "Task/CheckIn/QVEyeExerciseController.h"
+#include "Task/CheckIn/QVEyeExercisesView.h"
 #include "foundation/UserDefaults.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

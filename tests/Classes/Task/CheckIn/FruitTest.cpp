@@ -1,5 +1,5 @@
-#include "QVTakephotosFruitView.h"
-#include "QVFruitCollectionViewCell.h"
+#include "Task/CheckIn/QVFruitCollectionViewCell.h"
+#include "Task/CheckIn/QVTakephotosFruitView.h"
 
 #include "PanelHostScreen.h"
 

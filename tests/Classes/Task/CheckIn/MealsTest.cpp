@@ -1,9 +1,9 @@
-#include "QVMealsView.h"
-#include "QVThreeMealsCell.h"
+#include "Task/CheckIn/QVMealsView.h"
+#include "Task/CheckIn/QVThreeMealsCell.h"
 
 #include "PanelHostScreen.h"
 
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"

@@ -1,7 +1,7 @@
-#include "QVMealsView.h"
-#include "QVPerfectInfoController.h"
-#include "QVPulishController.h"
-#include "QVTakephotosFruitView.h"
+#include "Circle/QVPulishController.h"
+#include "Mine/QVPerfectInfoController.h"
+#include "Task/CheckIn/QVMealsView.h"
+#include "Task/CheckIn/QVTakephotosFruitView.h"
 
 #include "PanelHostScreen.h"
 

@@ -5,9 +5,9 @@
 
 #include "PanelHostScreen.h"
 
-#include "QVLimitSnacksView.h"
-#include "QVPerfectInfoController.h"
-#include "QVPulishController.h"
+#include "Circle/QVPulishController.h"
+#include "Mine/QVPerfectInfoController.h"
+#include "Task/CheckIn/QVLimitSnacksView.h"
 #include "render/Bitmap.h"
 #include "services/Share.h"
 #include "ui/Button.h"

@@ -1,6 +1,6 @@
 #include "PanelHostScreen.h"
 
-#include "QVMendStayUpView.h"
+#include "Task/CheckIn/QVMendStayUpView.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 

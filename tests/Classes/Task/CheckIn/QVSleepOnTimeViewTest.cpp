@@ -1,6 +1,6 @@
 #include "PanelHostScreen.h"
 
-#include "QVSleepOnTimeView.h"
+#include "Task/CheckIn/QVSleepOnTimeView.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

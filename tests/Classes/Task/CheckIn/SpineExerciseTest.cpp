@@ -2,8 +2,8 @@
 // check-ins (stored per user, as a number), refused check-ins, and the screens it opens.
 #include "PanelHostScreen.h"
 
-#include "QVGifPlayController.h"
-#include "QVSpineExerciseView.h"
+#include "Task/CheckIn/QVGifPlayController.h"
+#include "Task/CheckIn/QVSpineExerciseView.h"
 #include "foundation/UserDefaults.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

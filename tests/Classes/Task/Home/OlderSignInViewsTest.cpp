@@ -1,5 +1,5 @@
-#include "QVNoTaskView.h"
-#include "QVTaskHeaderView.h"
+#include "Task/Home/QVNoTaskView.h"
+#include "Task/Home/QVTaskHeaderView.h"
 #include "TaskHomeTestSupport.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"

@@ -1,4 +1,4 @@
-#include "QVRemindNotification.h"
+#include "Task/Home/QVRemindNotification.h"
 
 #include "TempHome.h"
 #include "UiTestSupport.h"

@@ -1,8 +1,8 @@
-#include "QVRemindRequest.h"
+#include "Task/Home/QVRemindRequest.h"
 
+#include "Core/QVAccount.h"
+#include "Core/QVParametersSign.h"
 #include "FixtureServer.h"
-#include "QVAccount.h"
-#include "QVParametersSign.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "net/Config.h"

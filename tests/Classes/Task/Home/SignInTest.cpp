@@ -1,5 +1,5 @@
-#include "QVSignCover.h"
-#include "QVSignRewardView.h"
+#include "Task/Home/QVSignCover.h"
+#include "Task/Home/QVSignRewardView.h"
 #include "TaskHomeTestSupport.h"
 #include "ui/Application.h"
 #include "ui/Window.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "ReplySettle.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
 #include "FixtureServer.h"
-#include "QVAccount.h"
-#include "QVNavigationController.h"
-#include "QVNewTaskViewController.h"
-#include "QVTaskDetailController.h"
+#include "ReplySettle.h"
+#include "Task/Home/QVNewTaskViewController.h"
+#include "Task/Pages/QVTaskDetailController.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "host/Headless.h"

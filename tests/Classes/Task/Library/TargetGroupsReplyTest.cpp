@@ -1,7 +1,7 @@
-#include "TargetGroupsReply.h"
+#include "Task/Library/TargetGroupsReply.h"
 
-#include "QVTaskTargetCell.h"
-#include "QVTaskTargetModel.h"
+#include "Task/Library/QVTaskTargetCell.h"
+#include "Task/Library/QVTaskTargetModel.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

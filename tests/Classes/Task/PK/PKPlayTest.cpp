@@ -1,5 +1,5 @@
-#include "QVPkHost.h"
-#include "QVTaskDetailController.h"
+#include "Task/PK/QVPkHost.h"
+#include "Task/Pages/QVTaskDetailController.h"
 
 #include "../Pages/SportPageTestSupport.h"
 

@@ -3,9 +3,9 @@
 #include <set>
 #include <utility>
 
+#include "Core/UIColorExtension.h"
 #include "PkArenaTestSupport.h"
 #include "foundation/Paths.h"
-#include "UIColorExtension.h"
 #include "ui/Image.h"
 #include "widgets/TextHUD.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ReplySettle.h"
+#include "Core/QVAccount.h"
 #include "FixtureServer.h"
-#include "QVAccount.h"
-#include "QVPkHost.h"
+#include "ReplySettle.h"
+#include "Task/PK/QVPkHost.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "foundation/UserDefaults.h"

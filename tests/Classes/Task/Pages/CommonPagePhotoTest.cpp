@@ -1,7 +1,7 @@
 #include "CommonPageTestSupport.h"
 
-#include "QVPulishController.h"
-#include "QVTakephotosFruitView.h"
+#include "Circle/QVPulishController.h"
+#include "Task/CheckIn/QVTakephotosFruitView.h"
 #include "foundation/UserDefaults.h"
 #include "services/ImagePicker.h"
 #include "services/Photos.h"

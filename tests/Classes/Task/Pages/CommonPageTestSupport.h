@@ -2,7 +2,7 @@
 // Fixture for the common task page: a signed-in account registered two days before "today"
 // (2026-01-07, the tests' zone is UTC), the fixture server answering the page's routes, and the
 // page pushed on a tab's navigation stack over a plain root screen.
-#include "../../Main/LoginScreenTestSupport.h"
+#include "../../App/LoginScreenTestSupport.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "QVAccount.h"
-#include "QVDataSourceModel.h"
-#include "QVNavigationController.h"
-#include "QVTaskCommonController.h"
-#include "QVTaskUserModel.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
+#include "Task/Home/QVDataSourceModel.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "Task/Pages/QVTaskCommonController.h"
 #include "foundation/Mapper.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

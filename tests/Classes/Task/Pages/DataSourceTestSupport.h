@@ -5,8 +5,8 @@
 // sleep task answered, and ways to put pages on the stack as their openers do.
 #include "../Remind/RemindScreenTestSupport.h"
 
-#include "QVTaskDataSourceController.h"
-#include "QVTaskDataSourceListCell.h"
+#include "Task/Pages/QVTaskDataSourceController.h"
+#include "Task/Pages/QVTaskDataSourceListCell.h"
 #include "foundation/NotificationCenter.h"
 #include "net/Config.h"
 #include "ui/AlertController.h"

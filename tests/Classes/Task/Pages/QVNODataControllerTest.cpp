@@ -1,7 +1,7 @@
-#include "QVNODataController.h"
+#include "Task/Pages/QVNODataController.h"
 
 #include "DataSourceTestSupport.h"
-#include "QVRemindNotification.h"
+#include "Task/Home/QVRemindNotification.h"
 #include "ui/ImageView.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "QVNoDataView.h"
+#include "Task/Pages/QVNoDataView.h"
 
 #include "DataSourceTestSupport.h"
 

@@ -1,9 +1,9 @@
-#include "QVRideController.h"
+#include "Task/Pages/QVRideController.h"
 
 #include "../Remind/RemindScreenTestSupport.h"
 
-#include "QVGetTaskController.h"
-#include "QVStepsChartCell.h"
+#include "Task/Library/QVGetTaskController.h"
+#include "Task/Pages/QVStepsChartCell.h"
 #include "ui/Button.h"
 #include "ui/TableView.h"
 

@@ -1,18 +1,18 @@
-#include "QVSportShareCard.h"
+#include "Task/Pages/QVSportShareCard.h"
 
 #include "../Remind/RemindScreenTestSupport.h"
 
-#include "QVHealthCircleController.h"
-#include "QVPerfectInfoController.h"
-#include "QVPulishController.h"
-#include "QVTaskUserModel.h"
+#include "Circle/QVHealthCircleController.h"
+#include "Circle/QVPulishController.h"
+#include "Mine/QVPerfectInfoController.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "TestPaths.h"
 #include "foundation/UserDefaults.h"
 #include "render/Bitmap.h"
 #include "services/Share.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
-#include "TestPaths.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "QVStepCircleView.h"
+#include "Task/Pages/QVStepCircleView.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 #include <iterator>
 #include <numbers>
 
+#include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "render/Bitmap.h"
-#include "TestPaths.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "QVStepsChartCell.h"
+#include "Task/Pages/QVStepsChartCell.h"
 
 #include <nlohmann/json.hpp>
 
@@ -148,7 +148,7 @@ TEST_F(QVStepsChartCellTest, WithoutTheBlockTheBarIsStillDrawn) {
 
 }  // namespace
 
-#include "QVTaskDetailBarChartView.h"
+#include "Task/Pages/QVTaskDetailBarChartView.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "QVStepsHistoryStrip.h"
+#include "Task/Pages/QVStepsHistoryStrip.h"
 
 #include <nlohmann/json.hpp>
 
-#include "QVStepCircleView.h"
-#include "QVStepsChartCell.h"
-#include "QVTaskUserModel.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Task/Home/QVTaskUserModel.h"
+#include "Task/Pages/QVStepCircleView.h"
+#include "Task/Pages/QVStepsChartCell.h"
 #include "UiTestSupport.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "DataSourceTestSupport.h"
 
-#include "QVDeviceInfoController.h"
-#include "QVTaskCommonController.h"
-#include "QVTaskDetailController.h"
+#include "Device/QVDeviceInfoController.h"
+#include "Task/Pages/QVTaskCommonController.h"
+#include "Task/Pages/QVTaskDetailController.h"
 
 namespace {
 

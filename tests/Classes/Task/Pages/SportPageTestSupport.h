@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
 #include "FixtureServer.h"
-#include "QVAccount.h"
-#include "QVNavigationController.h"
-#include "QVTaskDetailController.h"
+#include "Task/Pages/QVTaskDetailController.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "foundation/Date.h"

@@ -1,5 +1,5 @@
-#include "QVStepCircleView.h"
-#include "QVStepData.h"
+#include "Task/Pages/QVStepCircleView.h"
+#include "Task/Pages/QVStepData.h"
 
 #include "SportPageTestSupport.h"
 

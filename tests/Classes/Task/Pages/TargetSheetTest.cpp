@@ -1,8 +1,8 @@
 #include "CommonPageTestSupport.h"
 
-#include "QVCommonTargetSheet.h"
-#include "QVTaskTargetCell.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Task/Library/QVTaskTargetCell.h"
+#include "Task/Pages/QVCommonTargetSheet.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"

@@ -1,9 +1,9 @@
-#include "QVRemindController.h"
+#include "Task/Remind/QVRemindController.h"
 
-#include "QVRemindCell.h"
-#include "QVRemindListController.h"
+#include "Core/UIColorExtension.h"
 #include "RemindScreenTestSupport.h"
-#include "UIColorExtension.h"
+#include "Task/Remind/QVRemindCell.h"
+#include "Task/Remind/QVRemindListController.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

@@ -1,8 +1,8 @@
-#include "QVRemindListController.h"
+#include "Task/Remind/QVRemindListController.h"
 
-#include "QVRemindController.h"
+#include "Core/UIColorExtension.h"
 #include "RemindScreenTestSupport.h"
-#include "UIColorExtension.h"
+#include "Task/Remind/QVRemindController.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
 

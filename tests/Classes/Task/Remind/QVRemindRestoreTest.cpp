@@ -1,6 +1,6 @@
 // A sign-in on a phone that holds no notifications yet: the reminders that are on at the server
 // get theirs, once, whatever this phone held under their keys.
-#include "QVRemindRestore.h"
+#include "Task/Home/QVRemindRestore.h"
 
 #include "RemindScreenTestSupport.h"
 

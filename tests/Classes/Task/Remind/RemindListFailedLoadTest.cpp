@@ -1,8 +1,8 @@
 // The reminder list under faulty replies: every appearance asks again, and a failed load says
 // "查询失败" once and keeps the reminders shown, as a dropped connection does.
 #include "FaultyReplies.h"
-#include "QVRemindListController.h"
 #include "RemindScreenTestSupport.h"
+#include "Task/Remind/QVRemindListController.h"
 #include "widgets/GifIndicator.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // Fixture for the reminder screens: a signed-in account, a task page at the root of a tab's
 // navigation stack, the fixture server answering the reminder routes, the manual clock on a
 // Wednesday morning (UTC, the tests' device zone) and the real local-notification scheduler.
-#include "../../Main/LoginScreenTestSupport.h"
+#include "../../App/LoginScreenTestSupport.h"
 
-#include "QVAccount.h"
-#include "QVNavigationController.h"
-#include "QVRemindNotification.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
+#include "Task/Home/QVRemindNotification.h"
 #include "foundation/Date.h"
 #include "services/LocalNotifications.h"
 #include "ui/PickerView.h"

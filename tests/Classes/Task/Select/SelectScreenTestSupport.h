@@ -2,12 +2,12 @@
 // Fixture for the habit picker: a signed-in account, the picker pushed on a navigation stack the
 // way the wizard's weight page pushes it, and the fixture server answering the label routes.
 // Suggestions depend on the chips asked for, so a test can change the list between openings.
-#include "../../Main/LoginScreenTestSupport.h"
+#include "../../App/LoginScreenTestSupport.h"
 
-#include "QVAccount.h"
-#include "QVNavigationController.h"
-#include "QVSelectController.h"
-#include "QVSuggestCell.h"
+#include "Core/QVAccount.h"
+#include "Core/QVNavigationController.h"
+#include "Task/Select/QVSelectController.h"
+#include "Task/Select/QVSuggestCell.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

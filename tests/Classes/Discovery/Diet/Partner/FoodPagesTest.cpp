@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "FoodImageCell.h"
-#include "FruitDetailController.h"
-#include "IngredientsVC.h"
-#include "NatureCell.h"
-#include "SuitableCell.h"
+#include "Discovery/Diet/FoodImageCell.h"
+#include "Discovery/Diet/FruitDetailController.h"
+#include "Discovery/Diet/IngredientsVC.h"
+#include "Discovery/Diet/NatureCell.h"
+#include "Discovery/Diet/SuitableCell.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "DietListCell.h"
-#include "DishPracticesVC.h"
-#include "FruitController.h"
-#include "FruitDetailController.h"
-#include "MealListVC.h"
+#include "Discovery/Diet/DietListCell.h"
+#include "Discovery/Diet/DishPracticesVC.h"
+#include "Discovery/Diet/FruitController.h"
+#include "Discovery/Diet/FruitDetailController.h"
+#include "Discovery/Diet/MealListVC.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 

@@ -1,12 +1,12 @@
-#include "DietPlanVC.h"
+#include "Discovery/Diet/DietPlanVC.h"
 
 #include "DietTestHost.h"
 
-#include "DietPlanCollectionCell.h"
-#include "FruitController.h"
-#include "MealListVC.h"
-#include "QuestionVC.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Discovery/Diet/DietPlanCollectionCell.h"
+#include "Discovery/Diet/FruitController.h"
+#include "Discovery/Diet/MealListVC.h"
+#include "Discovery/Diet/QuestionVC.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "QVAccount.h"
+#include "Core/QVAccount.h"
 #include "ScreenTestHost.h"
 #include "net/Config.h"
 #include "ui/NavigationController.h"

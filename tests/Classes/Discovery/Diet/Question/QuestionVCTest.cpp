@@ -1,11 +1,11 @@
-#include "QuestionVC.h"
+#include "Discovery/Diet/QuestionVC.h"
 
 #include "../Plan/DietTestHost.h"
 
-#include "DietPlanVC.h"
-#include "MultipleChoiceCell.h"
-#include "QuestionDataCell.h"
-#include "UIColorExtension.h"
+#include "Core/UIColorExtension.h"
+#include "Discovery/Diet/DietPlanVC.h"
+#include "Discovery/Diet/MultipleChoiceCell.h"
+#include "Discovery/Diet/QuestionDataCell.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"

@@ -1,0 +1,233 @@
+#include "Core/QVHTTPSessionManager.h"
+
+#include "Core/QVAccount.h"
+#include "Core/QVCategory.h"
+#include "Core/QVParametersSign.h"
+#include "Core/QVRootScreens.h"
+#include "foundation/Log.h"
+#include "foundation/ProcessReset.h"
+#include "foundation/Text.h"
+#include "net/Config.h"
+#include "net/HTTPManager.h"
+#include "net/Reachability.h"
+#include "services/Analytics.h"
+#include "services/Device.h"
+#include "ui/AlertController.h"
+#include "ui/Application.h"
+#include "ui/Window.h"
+#include "widgets/ProgressHUD.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kTimeout = 15;
+
+// One 450103 alert at a time: replies arriving together must not stack alerts and logouts. The
+// guard is the alert itself, so an alert taken down another way (a new root, a 440101 logout)
+// no longer silences the next 450103.
+std::weak_ptr<ui::AlertController> signedInElsewhereAlert;
+
+const bool sessionManagerResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::App, [] { signedInElsewhereAlert.reset(); });
+
+std::string actionOf(const fnd::Json& parameters) {
+  const fnd::Json* action = fnd::member(parameters, "action");
+  return action ? fnd::textValue(*action) : "(null)";
+}
+
+std::string formURL(std::string domain, std::string path) {
+  if (!domain.empty() && domain.back() == '/') domain.pop_back();
+  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
+  if (path.back() == '?') path.pop_back();
+  return domain + path;
+}
+
+ui::ViewController* topPresentedOfKeyWindowRoot() {
+  ui::Window* window = ui::Application::shared().keyWindow();
+  ui::ViewController* vc = window ? window->rootViewController().get() : nullptr;
+  // The root may be presenting a pushed page; the alert must still reach the user.
+  while (vc && vc->presentedViewController()) vc = vc->presentedViewController().get();
+  return vc;
+}
+
+void showSignedInElsewhereAlert() {
+  if (auto up = signedInElsewhereAlert.lock(); up && up->presentingViewController()) return;
+  ui::ViewController* host = topPresentedOfKeyWindowRoot();
+  if (!host) return;
+  auto alert = std::make_shared<ui::AlertController>(
+      "", "您的帐号在另一台设备登录，您已被迫下线。如非本人操作，请重新登录。");
+  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default,
+                                         [](auto&) { QVHTTPSessionManager::forcedLogout(); }));
+  host->presentViewController(alert, true);
+  signedInElsewhereAlert = alert;
+}
+
+}  // namespace
+
+void QVHTTPSessionManager::GETWithPath(const std::string& path, const fnd::Json& parameters, bool appendBase,
+                                       bool sign, bool printLog, Success success, Failure failure) {
+  requestWithDomain(net::serverAddress(), path, "GET", appendBase, sign, printLog, parameters,
+                    std::move(success), std::move(failure));
+}
+
+void QVHTTPSessionManager::POSTWithPath(const std::string& path, const fnd::Json& parameters, bool appendBase,
+                                        bool sign, bool printLog, Success success, Failure failure) {
+  requestWithDomain(net::serverAddress(), path, "POST", appendBase, sign, printLog, parameters,
+                    std::move(success), std::move(failure));
+}
+
+void QVHTTPSessionManager::PUTWithPath(const std::string& path, const fnd::Json& parameters, bool appendBase,
+                                       bool sign, bool printLog, Success success, Failure failure) {
+  requestWithDomain(net::serverAddress(), path, "PUT", appendBase, sign, printLog, parameters,
+                    std::move(success), std::move(failure));
+}
+
+void QVHTTPSessionManager::DELETEWithPath(const std::string& path, const fnd::Json& parameters, bool appendBase,
+                                          bool sign, bool printLog, Success success, Failure failure) {
+  requestWithDomain(net::serverAddress(), path, "DELETE", appendBase, sign, printLog, parameters,
+                    std::move(success), std::move(failure));
+}
+
+void QVHTTPSessionManager::requestWithDomain(const std::string& domain, const std::string& path,
+                                             const std::string& method, bool /*appendBase*/, bool /*sign*/,
+                                             bool printLog, const fnd::Json& parameters, Success success,
+                                             Failure failure) {
+  svc::Analytics::event(actionOf(parameters));
+
+  net::HTTPManager manager;
+  manager.requestSerializer().setTimeoutInterval(kTimeout);
+  manager.responseSerializer().addAcceptableContentType("text/html");
+
+  const std::string url = formURL(domain, path);
+  fnd::Json params = QVParametersSign::dictionaryWithMethod(parameters, method, url, QVParametersSign::kSignKey);
+  const std::string action = actionOf(params);
+
+  auto& headers = manager.requestSerializer();
+  headers.setValue("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+  headers.setValue("sign", fnd::textValue(params["sign"]));
+  if (auto account = QVAccount::accountFromSandBox()) headers.setValue("uid", std::to_string(account->user_id));
+  if (std::string imei = svc::Device::identifierForVendor(); !imei.empty()) headers.setValue("imei", imei);
+  headers.setValue("os", "2");
+  headers.setValue("os-name", QVCategory::deviceVersion());
+  headers.setValue("os_version", svc::Device::systemVersion());
+  headers.setValue("app-version", "3100");
+  headers.setValue("network", GetCurrentNetWork());
+  headers.setValue("corporation", std::to_string(getTelephoneNetworkType()));
+  headers.setValue("location", "");
+  headers.setValue("channel", "AppStore");
+
+  params.erase("sign");
+  requestURLWithBaseURLString(url, params, printLog, action);
+
+  auto onSuccess = [printLog, action, success, failure](const net::TaskPtr& task, const fnd::Json& reply) {
+    handleSuccessPrint(printLog, action, task, reply, success, failure);
+  };
+  auto onFailure = [printLog, action, failure](const net::TaskPtr& task, const net::Error& error) {
+    handleFailurePrint(printLog, action, task, error, failure);
+  };
+  if (method == "GET" || method == "DELETE") {
+    manager.send(method, url, params, onSuccess, onFailure);
+  } else {
+    manager.send(method, bodylessURL(url, params, method == "POST"), fnd::Json::object(), onSuccess, onFailure);
+  }
+}
+
+std::string QVHTTPSessionManager::bodylessURL(const std::string& url, const fnd::Json& parameters, bool isPost) {
+  // The raw text of queryString, escaped piece by piece rather than as one URL, so that only the
+  // separators the client writes separate parameters.
+  std::string query;
+  if (parameters.is_object()) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (auto it = parameters.begin(); it != parameters.end(); ++it)
+      pairs.emplace_back(it.key(), fnd::textValue(it.value()));
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [k, v] : pairs) {
+      query += query.empty() ? "" : "&";
+      query += fnd::percentEncode(k, fnd::UrlAllowed::UrlParameter) + "=" +
+               fnd::percentEncode(v, fnd::UrlAllowed::UrlParameter);
+    }
+  }
+  std::string full = fnd::percentEncode(url, fnd::UrlAllowed::Url) + "?" + query;
+  if (!isPost) return full;
+  std::string out;
+  for (char c : full) out += c == '+' ? std::string("%2b") : std::string(1, c);
+  return out;
+}
+
+std::string QVHTTPSessionManager::requestURLWithBaseURLString(const std::string& url, const fnd::Json& parameters,
+                                                              bool printLog, const std::string& action) {
+  std::string full = url + "?" + QVParametersSign::queryString(parameters);
+  if (printLog) fnd::log("\n<<< 请求\naction = " + action + ", \nURL = " + full + "\n>>>\n\n");
+  return full;
+}
+
+void QVHTTPSessionManager::handleSuccessPrint(bool printLog, const std::string& action, const net::TaskPtr& task,
+                                              const fnd::Json& result, const Success& success,
+                                              const Failure& failure) {
+  if (!printLog) {
+    if (success) success(task, result);
+    return;
+  }
+  if (!result.is_object()) {
+    // Every screen expects exactly one call, and needs a dictionary to read "status" from.
+    fnd::log("\n<<< 响应\naction = " + action + ", \nresponseObject = \nnil\n>>>\n\n");
+    net::Error error;
+    error.domain = net::kResponseErrorDomain;
+    error.code = net::kErrorCannotDecodeContent;
+    error.localizedDescription = "The server's reply is not a JSON object.";
+    error.statusCode = task ? task->statusCode() : 0;
+    error.failingURL = task ? task->originalURL() : "";
+    handleFailurePrint(printLog, action, task, error, failure);
+    return;
+  }
+  std::string pretty = result.dump(4, ' ', false, fnd::Json::error_handler_t::replace);
+  std::erase(pretty, '\\');
+
+  handleSessionStatus(fnd::intValue(result, "status"));
+  fnd::log("\n<<< 响应\naction = " + action + ", \nresponseObject = \n" + pretty + "\n>>>\n\n");
+  if (success) success(task, result);
+}
+
+void QVHTTPSessionManager::handleFailurePrint(bool printLog, const std::string& action, const net::TaskPtr& task,
+                                              const net::Error& error, const Failure& failure) {
+  if (printLog)
+    fnd::log("\n<<< 错误\n action = " + action + ", \n ERROR = " + error.localizedDescription + "\n>>>\n\n");
+  if (failure) failure(task, error);
+}
+
+int QVHTTPSessionManager::getTelephoneNetworkType() {
+  const std::string carrier = svc::Device::carrierName();
+  if (carrier == "中国移动") return 1;
+  if (carrier == "中国联通") return 2;
+  if (carrier == "中国电信") return 3;
+  return 0;
+}
+
+std::optional<std::string> QVHTTPSessionManager::GetCurrentNetWork() {
+  switch (net::Reachability::shared().status()) {
+    case net::ReachabilityStatus::ViaWiFi: return "wifi";
+    case net::ReachabilityStatus::ViaWWAN: return "cellular";
+    default: return std::nullopt;
+  }
+}
+
+void QVHTTPSessionManager::handleSessionStatus(int64_t status) {
+  if (status != kStatusSignedInElsewhere && status != kStatusLoginAbnormal) return;
+  if (!QVAccount::accountFromSandBox()) return;
+  if (status == kStatusSignedInElsewhere) {
+    showSignedInElsewhereAlert();
+  } else {
+    ui::ProgressHUD::showInfo("登录异常，请重新登录", ui::ProgressHUDMaskType::Dark);
+    forcedLogout();
+  }
+}
+
+void QVHTTPSessionManager::forcedLogout() {
+  QVRootScreens::showLogin();
+  QVAccount::removeSignedInUser();
+}

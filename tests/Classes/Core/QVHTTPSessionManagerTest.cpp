@@ -1,0 +1,280 @@
+#include "Core/QVHTTPSessionManager.h"
+
+#include "App/QVLoginController.h"
+#include "Core/QVAccount.h"
+#include "Core/QVCategory.h"
+#include "Core/QVParametersSign.h"
+#include "FixtureServer.h"
+#include "TempHome.h"
+#include "UiTestSupport.h"
+#include "foundation/FileUtil.h"
+#include "foundation/UserDefaults.h"
+#include "net/Config.h"
+#include "net/Reachability.h"
+#include "services/Device.h"
+#include "ui/AlertController.h"
+#include "widgets/ProgressHUD.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace {
+
+using Reply = FixtureServer::Reply;
+
+class QVHTTPSessionManagerTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    net::setServerAddress(server.baseUrl());
+    net::Reachability::shared().setOverride(net::ReachabilityStatus::ViaWiFi);
+    svc::Device::setCarrierName(std::nullopt);
+    showKeyWindow(std::make_shared<ui::ViewController>());
+  }
+
+  static void signIn() {
+    QVAccount::accountWithDict({{"token", "tok"}, {"user_id", 42}, {"user_name", "小明"}})->save();
+    fnd::writeFileAtomically(QVCategory::appendDocumentDir("usericon.png"), "png");
+    fnd::UserDefaults::standard().setString("user_name", "小明");
+  }
+
+  // Sends one request and runs the loop until exactly one block has run.
+  struct Outcome {
+    int successes = 0;
+    int failures = 0;
+    fnd::Json reply;
+    net::Error error;
+  };
+  Outcome send(const std::string& method, const std::string& path, const fnd::Json& params,
+               bool printLog = true) {
+    auto out = std::make_shared<Outcome>();
+    auto ok = [out](const net::TaskPtr&, const fnd::Json& r) {
+      ++out->successes;
+      out->reply = r;
+    };
+    auto fail = [out](const net::TaskPtr&, const net::Error& e) {
+      ++out->failures;
+      out->error = e;
+    };
+    if (method == "GET") QVHTTPSessionManager::GETWithPath(path, params, true, true, printLog, ok, fail);
+    if (method == "POST") QVHTTPSessionManager::POSTWithPath(path, params, true, true, printLog, ok, fail);
+    if (method == "PUT") QVHTTPSessionManager::PUTWithPath(path, params, true, true, printLog, ok, fail);
+    if (method == "DELETE") QVHTTPSessionManager::DELETEWithPath(path, params, true, true, printLog, ok, fail);
+    runUntil([&] { return out->successes + out->failures > 0; }, 10);
+    drain();
+    return *out;
+  }
+
+  TempHome home;
+  FixtureServer server;
+};
+
+const char* kPath = "/rest/3.0/task/user/remind/";
+const fnd::Json kOk = {{"status", 0}, {"msg", "成功"}, {"result", fnd::Json::array()}};
+
+TEST_F(QVHTTPSessionManagerTest, ValuesReachTheServerIntactOnEveryRoad) {
+  struct Case {
+    std::string method;
+    std::string value;
+    std::string wire;  // how the value appears in the request line
+  };
+  const std::vector<Case> cases = {
+      {"POST", "a+b c", "a%2bb%20c"},
+      {"PUT", "a+b c", "a+b%20c"},
+      {"GET", "a+b c", "a%2Bb%20c"},
+      {"DELETE", "a+b c", "a%2Bb%20c"},
+      // Free text must not split into other parameters.
+      {"POST", "x&y=z#w", "x%26y%3Dz%23w"},
+      {"PUT", "x&y=z#w", "x%26y%3Dz%23w"},
+      {"GET", "x&y=z#w", "x%26y%3Dz%23w"},
+      {"POST", "50%", "50%25"},
+      {"PUT", "早", "%E6%97%A9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.value);
+    server.clearRequests();
+    server.on(c.method, kPath, kOk);
+    auto out = send(c.method, kPath, {{"note", c.value}, {"token", "tok"}});
+    EXPECT_EQ(out.successes, 1);
+    auto req = server.lastRequest(c.method, kPath);
+    ASSERT_TRUE(req);
+    EXPECT_NE(req->target.find("note=" + c.wire + "&token=tok"), std::string::npos) << req->target;
+    EXPECT_EQ(req->param("note"), c.value);
+    EXPECT_FALSE(req->hasParam("sign"));
+    EXPECT_TRUE(req->body.empty());
+    // The server can check the signature over the values it decoded.
+    fnd::Json decoded = {{"note", req->param("note")}, {"token", req->param("token")}};
+    EXPECT_EQ(req->header("sign"), QVParametersSign::signedStringWithMethod(
+                                       decoded, c.method, server.baseUrl() + kPath, QVParametersSign::kSignKey));
+  }
+}
+
+TEST_F(QVHTTPSessionManagerTest, APathWithoutItsLeadingSlashReachesTheSameUrlWithTheSameSignature) {
+  server.on("GET", kPath, kOk);
+  send("GET", "rest/3.0/task/user/remind/", {{"token", "tok"}});
+  send("GET", kPath, {{"token", "tok"}});
+  auto reqs = server.requests("GET", kPath);
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].header("sign"), reqs[1].header("sign"));
+  EXPECT_EQ(reqs[0].header("sign").size(), 32u);
+}
+
+TEST_F(QVHTTPSessionManagerTest, FixedHeadersWithAndWithoutASignedInUser) {
+  server.on("GET", kPath, kOk);
+  send("GET", kPath, {{"phone", "13800000000"}});
+  auto anon = server.lastRequest("GET", kPath);
+  ASSERT_TRUE(anon);
+  EXPECT_FALSE(anon->hasHeader("uid"));
+  EXPECT_EQ(anon->header("content-type"), "application/x-www-form-urlencoded; charset=utf-8");
+  EXPECT_EQ(anon->header("os"), "2");
+  EXPECT_EQ(anon->header("os-name"), QVCategory::deviceVersion());
+  EXPECT_EQ(anon->header("os_version"), svc::Device::systemVersion());
+  EXPECT_EQ(anon->header("app-version"), "3100");
+  EXPECT_EQ(anon->header("imei"), svc::Device::identifierForVendor());
+  EXPECT_EQ(anon->header("network"), "wifi");
+  EXPECT_EQ(anon->header("corporation"), "0");
+  EXPECT_EQ(anon->header("location"), "");  // sent empty; the net tests check the wire
+  EXPECT_EQ(anon->header("channel"), "AppStore");
+
+  signIn();
+  send("GET", kPath, {{"token", "tok"}});
+  EXPECT_EQ(server.lastRequest("GET", kPath)->header("uid"), "42");
+}
+
+TEST_F(QVHTTPSessionManagerTest, CarrierAndNetworkHeaders) {
+  server.on("GET", kPath, kOk);
+  struct Case {
+    std::optional<std::string> carrier;
+    std::string corporation;
+  };
+  for (const Case& c : std::vector<Case>{{"中国移动", "1"}, {"中国联通", "2"}, {"中国电信", "3"}, {"Vodafone", "0"},
+                                         {std::nullopt, "0"}}) {
+    svc::Device::setCarrierName(c.carrier);
+    send("GET", kPath, {{"token", "tok"}});
+    EXPECT_EQ(server.lastRequest("GET", kPath)->header("corporation"), c.corporation) << c.carrier.value_or("none");
+  }
+  net::Reachability::shared().setOverride(net::ReachabilityStatus::ViaWWAN);
+  send("GET", kPath, {{"token", "tok"}});
+  EXPECT_EQ(server.lastRequest("GET", kPath)->header("network"), "cellular");
+  net::Reachability::shared().setOverride(net::ReachabilityStatus::Unknown);
+  send("GET", kPath, {{"token", "tok"}});
+  EXPECT_FALSE(server.lastRequest("GET", kPath)->hasHeader("network"));
+}
+
+TEST_F(QVHTTPSessionManagerTest, EveryFaultRunsExactlyOneBlock) {
+  struct Case {
+    FixtureServer::Fault fault;
+    bool succeeds;
+  };
+  const std::vector<Case> cases = {
+      {FixtureServer::Fault::Html, true},            // "text/html" is accepted as JSON
+      {FixtureServer::Fault::Status500, false},
+      {FixtureServer::Fault::Drop, false},
+      {FixtureServer::Fault::InvalidJson, false},
+      {FixtureServer::Fault::EmptyBody, false},      // not an object: the screen still hears back
+      {FixtureServer::Fault::TopLevelArray, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    server.on("GET", kPath, kOk);
+    server.setFault("GET", kPath, c.fault);
+    auto out = send("GET", kPath, {{"token", "tok"}});
+    runUntil([] { return false; }, 0.05);  // a late second call would land here
+    EXPECT_EQ(out.successes + out.failures, 1);
+    EXPECT_EQ(out.successes, c.succeeds ? 1 : 0);
+    if (!c.succeeds) {
+      EXPECT_FALSE(out.error.localizedDescription.empty());
+    }
+  }
+}
+
+TEST_F(QVHTTPSessionManagerTest, SignedInElsewhereShowsOneAlertAndLogsOutOnlyWhenConfirmed) {
+  signIn();
+  server.on("GET", kPath, fnd::Json{{"status", 450103}, {"msg", "x"}, {"result", {}}});
+  auto first = send("GET", kPath, {{"token", "tok"}});
+  auto second = send("GET", kPath, {{"token", "tok"}});
+  EXPECT_EQ(first.successes, 1);
+  EXPECT_EQ(second.successes, 1);
+  runFor(0.5);
+  ui::AlertController* alert = ui::AlertController::current();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), "您的帐号在另一台设备登录，您已被迫下线。如非本人操作，请重新登录。");
+  ASSERT_EQ(alert->actions().size(), 1u);
+  EXPECT_EQ(alert->actions()[0]->title(), "确定");
+  EXPECT_TRUE(QVAccount::accountFromSandBox()) << "nothing happens before the tap";
+  EXPECT_EQ(dynamic_cast<QVLoginController*>(window->rootViewController().get()), nullptr);
+
+  alert->performAction(alert->actions()[0]);
+  runFor(0.5);
+  EXPECT_NE(dynamic_cast<QVLoginController*>(window->rootViewController().get()), nullptr);
+  EXPECT_FALSE(QVAccount::accountFromSandBox());
+  EXPECT_EQ(ui::AlertController::current(), nullptr);
+}
+
+// The one-alert guard must end with the alert, however the alert goes: a 440101 logout puts a
+// new root up under it, and the next session's 450103 must still reach the user.
+TEST_F(QVHTTPSessionManagerTest, SignedInElsewhereAlertTakenDownByALogoutDoesNotSilenceTheNextOne) {
+  signIn();
+  server.on("GET", kPath, fnd::Json{{"status", 450103}, {"msg", "x"}, {"result", {}}});
+  send("GET", kPath, {{"token", "tok"}});
+  runFor(0.5);
+  ASSERT_NE(ui::AlertController::current(), nullptr);
+
+  server.on("GET", kPath, fnd::Json{{"status", 440101}, {"msg", "x"}, {"result", {}}});
+  send("GET", kPath, {{"token", "tok"}});
+  runFor(0.5);
+  ASSERT_NE(dynamic_cast<QVLoginController*>(window->rootViewController().get()), nullptr);
+  EXPECT_EQ(ui::AlertController::current(), nullptr) << "the alert went with the old root";
+  ui::ProgressHUD::dismiss();
+  runFor(1);
+
+  signIn();
+  window->setRootViewController(std::make_shared<ui::ViewController>());
+  server.on("GET", kPath, fnd::Json{{"status", 450103}, {"msg", "x"}, {"result", {}}});
+  send("GET", kPath, {{"token", "tok"}});
+  runFor(0.5);
+  ui::AlertController* alert = ui::AlertController::current();
+  ASSERT_NE(alert, nullptr);
+  alert->performAction(alert->actions()[0]);
+  runFor(0.5);
+  EXPECT_NE(dynamic_cast<QVLoginController*>(window->rootViewController().get()), nullptr);
+  EXPECT_FALSE(QVAccount::accountFromSandBox());
+}
+
+TEST_F(QVHTTPSessionManagerTest, LoginAbnormalSignsOutBeforeTheScreenSeesTheReply) {
+  signIn();
+  fnd::UserDefaults::standard().setString("sex", "1");
+  fnd::UserDefaults::standard().setString("app_version", "3.1.0");
+  server.on("GET", kPath, fnd::Json{{"status", "440101"}, {"msg", "x"}, {"result", {}}});
+  bool checked = false;
+  QVHTTPSessionManager::GETWithPath(
+      kPath, {{"token", "tok"}}, true, true, true,
+      [&](const net::TaskPtr&, const fnd::Json&) {
+        ASSERT_TRUE(ui::ProgressHUD::current());
+        EXPECT_EQ(ui::ProgressHUD::current()->status(), "登录异常，请重新登录");
+        EXPECT_NE(dynamic_cast<QVLoginController*>(window->rootViewController().get()), nullptr);
+        EXPECT_FALSE(QVAccount::accountFromSandBox());
+        EXPECT_FALSE(std::filesystem::exists(QVCategory::appendDocumentDir("usericon.png")));
+        auto& d = fnd::UserDefaults::standard();
+        EXPECT_FALSE(d.objectForKey("user_name"));
+        EXPECT_FALSE(d.objectForKey("sex")) << "the next account must not see this one's profile";
+        EXPECT_EQ(d.stringForKey("app_version").value_or(""), "3.1.0") << "device keys stay";
+        checked = true;
+      },
+      [](const net::TaskPtr&, const net::Error&) { FAIL(); });
+  runUntil([&] { return checked; }, 10);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(QVHTTPSessionManagerTest, WithoutPrintLogTheReplyGoesStraightToTheScreen) {
+  signIn();
+  server.on("GET", kPath, fnd::Json{{"status", 440101}});
+  auto out = send("GET", kPath, {{"token", "tok"}}, false);
+  EXPECT_EQ(out.successes, 1);
+  EXPECT_TRUE(QVAccount::accountFromSandBox());
+  EXPECT_FALSE(ui::ProgressHUD::current());
+}
+
+}  // namespace
