@@ -130,10 +130,7 @@ void BloodPressureController::buildTipBar() {
 
 void BloodPressureController::bloothState() {
   if (!sdk) return;
-  if (auto cell = processcell.lock()) {
-    const fnd::Json* progress = fnd::member(sdk->dataPro(), "Progress");
-    setTextIfChanged(cell->processLabel, progress ? fnd::textValue(*progress) : "0");
-  }
+  if (auto cell = processcell.lock()) setTextIfChanged(cell->processLabel, liveText());
   const auto& state = sdk->connectState();
   if (!state) return;
   // A lost or failed connection needs the meter again, as a switched-off radio does.
@@ -141,6 +138,11 @@ void BloodPressureController::bloothState() {
     applyTipLook(TipLook::Prompt);
   else if (*state == "已连接到设备")
     applyTipLook(TipLook::Ready);
+}
+
+std::string BloodPressureController::liveText() const {
+  const fnd::Json* progress = sdk ? fnd::member(sdk->dataPro(), "Progress") : nullptr;
+  return progress ? fnd::textValue(*progress) : "0";
 }
 
 void BloodPressureController::applyTipLook(TipLook look) {
@@ -279,6 +281,8 @@ std::shared_ptr<ui::TableViewCell> BloodPressureController::cellForRowAtIndexPat
       setTextIfChanged(measuring->highLabel, integerText(bloodDict, "hv"));
       setTextIfChanged(measuring->lowLabel, integerText(bloodDict, "lv"));
       setTextIfChanged(measuring->heartRateLabel, integerText(bloodDict, "hr"));
+      // A cell rebuilt after a reading (the history's reload) starts with the reading's systolic, not "0".
+      setTextIfChanged(measuring->processLabel, liveText());
       processcell = measuring;
     }
     cell = measuring;

@@ -88,6 +88,8 @@ class BloodPressureController : public ui::ViewController,
   void buildTipBar();
   void applyTipLook(TipLook look);
   void historyReply(const fnd::Json& reply);
+  // The driver's live pressure as the big label shows it ("0" before the first frame).
+  std::string liveText() const;
 
   TipLook tipLook_ = TipLook::First;
 };

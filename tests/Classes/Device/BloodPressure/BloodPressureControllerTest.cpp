@@ -162,6 +162,10 @@ TEST_F(BloodPressureTest, MeasurementAgainstTheSimulatedMeter) {
   EXPECT_EQ(shownReading(), (std::vector<std::string>{"137", "86", "73"}));
   EXPECT_TRUE(measuringCell()->coverView.lock()->isHidden());
   EXPECT_EQ(measuringCell()->processLabel.lock()->text(), "137") << "not the cuff's last pressure";
+  // A later history reply rebuilds the cell; the reading's systolic stays before any poll.
+  page->tableview->reloadRowsAtIndexPaths({ui::IndexPath{0, 0}});
+  page->tableview->layoutIfNeeded();
+  EXPECT_EQ(measuringCell()->processLabel.lock()->text(), "137") << "a rebuilt cell";
   auto bars = barCell();
   ASSERT_TRUE(bars);
   ASSERT_EQ(bars->bloodArray.size(), 2u);
