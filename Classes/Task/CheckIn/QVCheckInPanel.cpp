@@ -2,15 +2,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include "Circle/QVHealthCircleController.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVLineFlowLayout.h"
 #include "Core/QVTaskReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Core/UIViewExtension.h"
 #include "Task/CheckIn/QVFruitCollectionViewCell.h"
 #include "Task/CheckIn/QVSleepCollectionViewCell.h"
 #include "foundation/Date.h"
+#include "ui/FlowLayout.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -19,6 +23,7 @@
 namespace {
 
 constexpr double kStripHeight = 90;
+constexpr double kDayWidth = 40;
 
 }  // namespace
 
@@ -92,6 +97,18 @@ void QVCheckInPanel::setUpDayStrip(std::shared_ptr<ui::CollectionView> strip, QV
   reuseID_ = std::move(reuseID);
   lineSpacing_ = lineSpacing;
   if (!ownStrip_) return;
+  // As wide as the whole days that fit, centred where it stood: at rest, today at the right end,
+  // no day at the edge shows half its date. A line layout fades its cut days itself.
+  auto flow = std::dynamic_pointer_cast<ui::FlowLayout>(ownStrip_->collectionViewLayout());
+  if (flow && !std::dynamic_pointer_cast<QVLineFlowLayout>(flow)) {
+    const double spacing = lineSpacing.value_or(flow->minimumLineSpacing());
+    const ui::Rect f = ownStrip_->frame();
+    const double days = std::floor((f.width() + spacing) / (kDayWidth + spacing));
+    if (days >= 1) {
+      const double width = days * kDayWidth + (days - 1) * spacing;
+      ownStrip_->setFrame({f.x() + (f.width() - width) / 2, f.y(), width, f.height()});
+    }
+  }
   ownStrip_->setDataSource(this);
   ownStrip_->setDelegate(this);
   ownStrip_->setShowsHorizontalScrollIndicator(false);
@@ -142,7 +159,7 @@ void QVCheckInPanel::configureDayCell(ui::CollectionViewCell& cell, const std::s
 
 std::optional<ui::Size> QVCheckInPanel::sizeForItemAtIndexPath(ui::CollectionView*, ui::CollectionViewLayout*,
                                                                const ui::IndexPath&) {
-  return ui::Size{40, kStripHeight};
+  return ui::Size{kDayWidth, kStripHeight};
 }
 
 std::optional<double> QVCheckInPanel::minimumLineSpacingForSectionAtIndex(ui::CollectionView*,

@@ -94,6 +94,14 @@ TEST_F(CheckInPanelTest, StripRunsOldestToTodayWithLabelsAndMarks) {
   ASSERT_FALSE(visible.empty());
   EXPECT_EQ(std::max_element(visible.begin(), visible.end())->item(), 399);
   EXPECT_NEAR(strip->bounds().x(), strip->contentSize().width - strip->width(), 0.5);
+  // At rest only whole days show: no date is read from half a label at the strip's edge.
+  for (const auto& ip : visible) {
+    auto cell = strip->cellForItemAtIndexPath(ip);
+    ASSERT_TRUE(cell);
+    const ui::Rect f = cell->frame();
+    EXPECT_GE(f.minX(), strip->bounds().minX() - 0.5) << "item " << ip.item() << " at " << f.minX() << ".." << f.maxX() << " in " << strip->bounds().minX() << ".." << strip->bounds().maxX();
+    EXPECT_LE(f.maxX(), strip->bounds().maxX() + 0.5) << "item " << ip.item();
+  }
 
   struct Case {
     const char* date;
