@@ -1,6 +1,7 @@
 // The demo world of the discovery tab. Like the rest of the seed it adds only what is missing.
 #include "Seed.h"
 
+#include "Season.h"
 #include "resources/Discovery.h"
 
 #include <nlohmann/json.hpp>
@@ -78,9 +79,8 @@ struct NoticeSeed {
   std::string_view content;
 };
 
-// Health-assistant notices, newest first; the first is the seed's notice 1 (kept as it was stored).
+// Health-assistant notices after the seed's notice 1 (the season's tip), newest first.
 const NoticeSeed kHealthNotices[] = {
-    {"春季养生小贴士", "春季宜早睡早起，多吃时令蔬菜，每天坚持步行半小时。"},
     {"饭后百步走", "饭后半小时再散步，每次二十分钟，有助于控制血糖。"},
     {"喝水也有讲究", "少量多次饮水，每天一千五百到一千七百毫升，起床后先喝一杯温水。"},
     {"护眼从二十秒开始", "每看屏幕二十分钟，抬头看六米外的地方二十秒。"},
@@ -161,10 +161,13 @@ std::string noticeImage(const OtherNotice& n) {
 }
 
 void seedNotices(Db& db, std::int64_t demoUserId, std::int64_t now) {
+  const season::Tip tip = season::tip(season::chinaMonth(now));
+  std::vector<NoticeSeed> health = {{tip.title, tip.content}};
+  health.insert(health.end(), std::begin(kHealthNotices), std::end(kHealthNotices));
   std::size_t index = 0;
-  for (const NoticeSeed& n : kHealthNotices) {
+  for (const NoticeSeed& n : health) {
     std::int64_t id = static_cast<std::int64_t>(index) + 1;
-    std::string image = "/u/notice/" + std::to_string(id) + ".png";
+    std::string image = index == 0 ? tip.image : "/u/notice/" + std::to_string(id) + ".png";
     ensureImage(db, image, now);
     std::string url = index == 0 ? "notice/1/" : noticeLink(id, index);
     db.query("INSERT OR IGNORE INTO notices (id, type, title, content, time) VALUES (?, ?, ?, ?, ?)", id,
@@ -174,6 +177,8 @@ void seedNotices(Db& db, std::int64_t demoUserId, std::int64_t now) {
     db.query("UPDATE notices SET image = ?, url = ? WHERE id = ? AND image = '' AND url = ''", image, url, id).run();
     ++index;
   }
+  // The season's tip shows the season's picture.
+  db.query("UPDATE notices SET image = ? WHERE id = 1 AND image LIKE '/u/notice/%'", tip.image).run();
   index = 0;
   for (const OtherNotice& n : kOtherNotices) {
     ensureImage(db, noticeImage(n), now);

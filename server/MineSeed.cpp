@@ -1,6 +1,7 @@
 // The demo world of the me tab: the demo user's coin history with its exchanges, the friend's use of
 // the demo user's invite code, measurement reports and the message list.
 #include "Accounts.h"
+#include "Season.h"
 #include "Seed.h"
 #include "resources/Tasks.h"
 
@@ -138,7 +139,7 @@ constexpr std::array<MessageSeed, 25> kMessages = {{
     {12, false, "健康小助手", "每天喝够八杯水，有助于身体代谢。"},
     {14, false, "系统维护", "本周日凌晨2:00至4:00系统维护，期间暂停签到。"},
     {11, true, "签到奖励", "连续签到满7天，额外获得20金币。"},
-    {13, false, "活动通知", "春季养生季开启，按时三餐打卡可得双倍金币。"},
+    {13, false, "活动通知", "{季}养生季开启，按时三餐打卡可得双倍金币。"},
     {12, false, "健康小助手", "久坐一小时，起来活动五分钟，护腰又护眼。"},
     {11, true, "PK胜利", "恭喜您在今天的步数PK中获胜，获得10金币。"},
     {14, false, "隐私政策更新", "我们更新了隐私政策，请在设置中查看。"},
@@ -164,14 +165,18 @@ std::string iconOf(std::int64_t type) { return "/u/message/" + std::to_string(ty
 void seedMessages(Db& db, std::int64_t userId, std::int64_t now) {
   for (std::int64_t type = 11; type <= 14; ++type) ensureImage(db, iconOf(type), now);
   db.query("UPDATE system_messages SET icon = '/u/message/' || type || '.png' WHERE icon = ''").run();
+  const int month = season::chinaMonth(now);
   for (std::size_t i = 0; i < kMessages.size(); ++i) {
     const MessageSeed& m = kMessages[i];
     std::int64_t id = kFirstMessageId + static_cast<std::int64_t>(i);
     std::int64_t n = static_cast<std::int64_t>(i) + 1;
+    // A text of the season is brought up to date by a seeding in another season.
+    const std::string content = season::withSeason(m.content, month);
+    const bool seasonal = content != m.content;
     db.query(
           "INSERT OR IGNORE INTO system_messages (id, user_id, type, title, content, url, icon, time) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-          id, m.demoOnly ? userId : 0, m.type, m.title, m.content, "system/info/" + std::to_string(id) + "/",
+          id, m.demoOnly ? userId : 0, m.type, m.title, content, "system/info/" + std::to_string(id) + "/",
           iconOf(m.type), now - n * 2 * kDaySeconds - n * 420)
         .run();
     if (db.changes() && i >= kUnreadMessages) {
@@ -179,6 +184,7 @@ void seedMessages(Db& db, std::int64_t userId, std::int64_t now) {
                now)
           .run();
     }
+    if (seasonal) db.query("UPDATE system_messages SET content = ? WHERE id = ?", content, id).run();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Accounts.h"
 #include "Images.h"
+#include "Season.h"
 #include "resources/Tasks.h"
 
 #include <nlohmann/json.hpp>
@@ -436,18 +437,23 @@ void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
           .run();
     }
   }
+  // The walking banner names this month and the second this season; a second seeding in
+  // another month brings them up to date.
+  const int month = season::chinaMonth(now);
   const struct {
     std::int64_t id;
-    std::string_view title, content;
-  } banners[] = {{1, "健走挑战赛", "连续七天每天一万步，赢取双倍金币。"},
-                 {2, "春季养生季", "早睡早起、按时三餐，和小贝一起养成好习惯。"},
-                 {3, "邀请好友得金币", "好友填写您的邀请码，您得100金币（每日最多1000金币），好友得10金币。"}};
+    std::string image, title, content;
+  } banners[] = {{1, season::walkingBanner(month), "健走挑战赛", "连续七天每天一万步，赢取双倍金币。"},
+                 {2, "/u/banner/2.png", std::string(season::seasonName(month)) + "养生季",
+                  "早睡早起、按时三餐，和小贝一起养成好习惯。"},
+                 {3, "/u/banner/3.png", "邀请好友得金币",
+                  "好友填写您的邀请码，您得100金币（每日最多1000金币），好友得10金币。"}};
   for (const auto& b : banners) {
-    std::string image = "/u/banner/" + std::to_string(b.id) + ".png";
-    ensureImage(db, image, now);
-    db.query("INSERT OR IGNORE INTO banners (id, image, title, content, position) VALUES (?, ?, ?, ?, ?)", b.id, image,
-             b.title, b.content, b.id)
+    ensureImage(db, b.image, now);
+    db.query("INSERT OR IGNORE INTO banners (id, image, title, content, position) VALUES (?, ?, ?, ?, ?)", b.id,
+             b.image, b.title, b.content, b.id)
         .run();
+    db.query("UPDATE banners SET image = ?, title = ? WHERE id = ?", b.image, b.title, b.id).run();
   }
   db.query("INSERT OR IGNORE INTO user_flags (user_id, info, activity, aio) VALUES (?, 1, 1, 2)", userId).run();
 }
@@ -504,9 +510,11 @@ DemoWorld seedDemo(Context& context) {
     db.query("INSERT OR IGNORE INTO activities (id, title, content, coin, time) VALUES (?, ?, ?, ?, ?)", kActivityId,
              "金币翻倍周", "活动期间每日签到可获得双倍金币，坚持七天再送20金币。", 20, now)
         .run();
+    const season::Tip tip = season::tip(season::chinaMonth(now));
     db.query("INSERT OR IGNORE INTO notices (id, type, title, content, time) VALUES (?, 12, ?, ?, ?)", kNoticeId,
-             "春季养生小贴士", "春季宜早睡早起，多吃时令蔬菜，每天坚持步行半小时。", now)
+             tip.title, tip.content, now)
         .run();
+    db.query("UPDATE notices SET title = ?, content = ? WHERE id = ?", tip.title, tip.content, kNoticeId).run();
     db.query(
         "INSERT OR IGNORE INTO system_messages (id, user_id, type, title, content, url, time) "
         "VALUES (?, 0, 14, ?, ?, ?, ?)",

@@ -752,8 +752,8 @@ bool drawBanner(const fs::path& root, const Banner& b) {
   return c.write(root / b.path.substr(1));
 }
 
-// A circle's tab picture: its colour, its things faded at the sides, darker in the middle where the
-// tab writes the circle's name in white.
+// A circle's tab picture: its colour, its things faded at the sides, and a deep band across the
+// middle where the tab writes the circle's name, white or, when selected, amber: both read on it.
 bool drawCircle(const fs::path& root, const std::string& path, std::uint32_t colour,
                 const std::vector<std::string>& items) {
   Canvas c(200, 120);
@@ -763,11 +763,12 @@ bool drawCircle(const fs::path& root, const std::string& path, std::uint32_t col
     double x = i % 2 ? 168 : 30, y = 30 + double(i / 2) * 56;
     c.emoji(items[i], x, y, 48, 0.55);
   }
-  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 200, 0);
-  Rgb d = darker(base, 0.35);
-  cairo_pattern_add_color_stop_rgba(p, 0, d.r, d.g, d.b, 0);
-  cairo_pattern_add_color_stop_rgba(p, 0.5, d.r, d.g, d.b, 0.55);
-  cairo_pattern_add_color_stop_rgba(p, 1, d.r, d.g, d.b, 0);
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, 120);
+  Rgb d = darker(base, 0.6);
+  cairo_pattern_add_color_stop_rgba(p, 0, d.r, d.g, d.b, 0.1);
+  cairo_pattern_add_color_stop_rgba(p, 0.3, d.r, d.g, d.b, 0.85);
+  cairo_pattern_add_color_stop_rgba(p, 0.7, d.r, d.g, d.b, 0.85);
+  cairo_pattern_add_color_stop_rgba(p, 1, d.r, d.g, d.b, 0.1);
   cairo_set_source(c.cr(), p);
   cairo_paint(c.cr());
   cairo_pattern_destroy(p);
@@ -820,9 +821,16 @@ int main(int argc, char** argv) {
     check(drawIcon(root, path, 100, t.colour, t.emoji, t.id == 3003), path);
   }
 
+  // The walking month's banner names its month: one for each, the server shows this month's.
+  const char* const months[] = {"一月", "二月", "三月", "四月",   "五月",   "六月",
+                                "七月", "八月", "九月", "十月", "十一月", "十二月"};
+  for (int m = 1; m <= 12; ++m) {
+    const Banner walking{"/u/banner/walk-" + std::to_string(m) + ".png", 0x8E6BDA, 0x5B3FA8, Backdrop::Soft,
+                         "健走挑战赛", std::string(months[m - 1]) + "健走月 · 每天一万步",
+                         {"🚶‍♀️", "👟", "🏅", "🌳"}};
+    check(drawBanner(root, walking), walking.path);
+  }
   const Banner banners[] = {
-      {"/u/banner/1.png", 0x8E6BDA, 0x5B3FA8, Backdrop::Soft, "健走挑战赛", "十月健走月 · 每天一万步",
-       {"🚶‍♀️", "👟", "🏅", "🌳"}},
       {"/u/banner/2.png", 0x1B2659, 0x3F4C93, Backdrop::Night, "早睡早起挑战", "23点前入睡 · 连续打卡21天",
        {"🛌", "⏰", "⭐", "💤"}},
       {"/u/banner/3.png", 0xFFE08A, 0xF7B23B, Backdrop::Soft, "邀请好友得金币", "好友填你的邀请码，你得100金币",
@@ -931,7 +939,11 @@ int main(int argc, char** argv) {
     scenes.push_back({"/u/notice/" + name + ".png", kCardW, kCardH, b, accent, std::move(items), bowl,
                       std::move(toppings)});
   };
-  card("1", B::Day, {"🌸", "🥬", "🚶"});
+  // The season's tip, one picture a season.
+  card("tip-spring", B::Day, {"🌸", "🥬", "🚶"});
+  card("tip-summer", B::Day, {"🍉", "💧", "🚶"}, 0x56CCF2);
+  card("tip-autumn", B::Sunset, {"🍐", "🍂", "🧥"});
+  card("tip-winter", B::Snow, {"🧣", "🚶", "🌲"});
   card("2", B::Sunset, {"🚶", "🍚", "🌳"});
   card("3", B::Soft, {"🥛", "💧", "⏰"}, 0x56CCF2);
   card("4", B::Day, {"👀", "🌳", "⏱️"});

@@ -321,6 +321,27 @@ bool hasRunTooLongToWrapByWord(const std::string& text) {
   return false;
 }
 
+// A wrapped Chinese paragraph does not end with one character alone on its last line: there is no
+// break between its last two characters when both are full width, so they go down together. Lines
+// too narrow for a few characters keep every break.
+PangoAttrList* keepLastTwoTogether(const std::string& text, PangoAttrList* attrs) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t stop = std::min(text.find('\n', start), text.size());
+    const char* begin = text.data() + start;
+    const char* last = g_utf8_find_prev_char(begin, text.data() + stop);
+    const char* before = last ? g_utf8_find_prev_char(begin, last) : nullptr;
+    if (before && g_unichar_iswide(g_utf8_get_char(before)) && g_unichar_iswide(g_utf8_get_char(last))) {
+      if (!attrs) attrs = pango_attr_list_new();
+      PangoAttribute* a = pango_attr_allow_breaks_new(FALSE);
+      a->start_index = guint(before - text.data());
+      a->end_index = guint(stop);
+      pango_attr_list_insert(attrs, a);
+    }
+    start = stop + 1;
+  }
+  return attrs;
+}
+
 guint16 channel(float v) { return guint16(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f); }
 
 void insert(PangoAttrList* list, PangoAttribute* a, std::size_t start, std::size_t end) {
@@ -766,6 +787,7 @@ std::shared_ptr<const TextLayout> TextLayoutAccess::build(const std::string& tex
   }
   PangoLayout* l = pango_layout_new(state().context);
   pango_layout_set_text(l, text.data(), int(text.size()));
+  if (!unlimited && !singleClip && !byChar && width >= 4 * st.font.pointSize) attrs = keepLastTwoTogether(text, attrs);
   PangoFontDescription* d = describe(st.font);
   pango_layout_set_font_description(l, d);
   pango_font_description_free(d);

@@ -8,6 +8,7 @@
 // addresses are absolute, on the host the request came to.
 #include "Discovery.h"
 #include "Resources.h"
+#include "Season.h"
 
 #include <nlohmann/json.hpp>
 
@@ -572,7 +573,7 @@ const std::map<std::string, std::map<std::string, Scene>>& scenes() {
   static const std::map<std::string, std::map<std::string, Scene>> table = {
       {"recipe",
        {{"",
-         {"应季食单", "recipe", {{"春季推荐", {1, 2, 3, 4, 5}}, {"家常快手菜", {6, 7, 8, 9}}, {"", {10, 11, 12, 13}}}}},
+         {"应季食单", "recipe", {{"{季}推荐", {1, 2, 3, 4, 5}}, {"家常快手菜", {6, 7, 8, 9}}, {"", {10, 11, 12, 13}}}}},
         {"B,E", {"应季食单·气虚痰湿", "recipe", {{"补气健脾", {12, 13, 1, 4}}, {"祛湿化痰", {11, 14, 9, 7}}}}}}},
       {"soup",
        {{"", {"汤粥补水", "soup", {{"滋补汤品", {21, 23, 24, 29}}, {"养胃粥品", {25, 26, 27, 28}}}}},
@@ -649,7 +650,8 @@ json foodItem(const Call& call, const Food& f) {
       {"imageUrl", picture(call, "food", f.id)}, {"itemTitle", f.name}, {"itemTags", tags}, {"itemContent", content}};
 }
 
-Reply sceneDocument(Call& call, const std::string& name, bool dishForm, std::string contentType) {
+// A list titled "{季}推荐" recommends for the season it is served in.
+Reply sceneDocument(Call& call, Context& ctx, const std::string& name, bool dishForm, std::string contentType) {
   const auto& byCode = scenes().at(name);
   auto it = byCode.find(call.param("tizhi"));
   const Scene& scene = it == byCode.end() ? byCode.at("") : it->second;
@@ -658,7 +660,7 @@ Reply sceneDocument(Call& call, const std::string& name, bool dishForm, std::str
     json items = json::array();
     for (int id : list.items) items.push_back(dishForm ? dishItem(call, dish(id)) : foodItem(call, food(id)));
     json entry = {{"items", items}};
-    if (!list.title.empty()) entry["listTitle"] = list.title;
+    if (!list.title.empty()) entry["listTitle"] = season::withSeason(list.title, season::chinaMonth(ctx.now()));
     lists.push_back(std::move(entry));
   }
   json doc = {{"sceneTitle", scene.title},
@@ -684,13 +686,13 @@ std::vector<std::string> picturePaths() {
 void addPartnerScene(Router& router) {
   const std::string json = "application/json; charset=utf-8";
   router.plain("GET", "/open/scene/recipe",
-               [json](Call& call, Context&) { return sceneDocument(call, "recipe", true, json); });
+               [json](Call& call, Context& ctx) { return sceneDocument(call, ctx, "recipe", true, json); });
   router.plain("GET", "/open/scene/soup",
-               [json](Call& call, Context&) { return sceneDocument(call, "soup", true, json); });
+               [json](Call& call, Context& ctx) { return sceneDocument(call, ctx, "soup", true, json); });
   router.plain("GET", "/open/scene/shuiguo",
-               [](Call& call, Context&) { return sceneDocument(call, "shuiguo", false, "text/html; charset=utf-8"); });
+               [](Call& call, Context& ctx) { return sceneDocument(call, ctx, "shuiguo", false, "text/html; charset=utf-8"); });
   router.plain("GET", "/open/scene/rou",
-               [json](Call& call, Context&) { return sceneDocument(call, "rou", false, json); });
+               [json](Call& call, Context& ctx) { return sceneDocument(call, ctx, "rou", false, json); });
 }
 
 }  // namespace bexo::server

@@ -4,6 +4,8 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace bexo::server::testing {
@@ -103,6 +105,94 @@ TEST_F(DemoArt, EveryPictureIsADrawingOfTheSizeItsPlaceShows) {
   // Thirteen people, thirteen faces.
   EXPECT_EQ(portraits.size(), 13u);
   EXPECT_EQ(perPlace["/u/demo/"], 13);
+}
+
+// WCAG's relative luminance of an sRGB colour.
+double luminance(int r, int g, int b) {
+  auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// The luminance below which `share` of the pixels of a box of a picture lie.
+double luminanceShare(const std::string& png, int x0, int y0, int x1, int y1, double share) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+  gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+  std::vector<double> values;
+  if (pixbuf) {
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const guchar* p = pixels + y * stride + x * channels;
+        values.push_back(luminance(p[0], p[1], p[2]));
+      }
+    }
+  }
+  g_object_unref(loader);
+  if (values.empty()) return 1;
+  std::sort(values.begin(), values.end());
+  return values[std::size_t(share * double(values.size() - 1))];
+}
+
+// The circle tab writes a circle's name over its picture, white, and the selected one in
+// "ffba00": both read on every circle's picture where the name stands.
+TEST_F(DemoArt, CircleNamesReadOnTheirPictures) {
+  const double white = luminance(255, 255, 255), selected = luminance(0xFF, 0xBA, 0x00);
+  int circles = 0;
+  eachRow("SELECT c.name, i.data FROM circles c JOIN images i ON i.path = c.icon", [&](Stmt& st) {
+    SCOPED_TRACE(st.text(0));
+    ++circles;
+    // A name of up to four characters of 15 points, centred on the 100 x 60 point tab (pixels at 2x).
+    const double ground = luminanceShare(st.blob(1), 40, 42, 160, 78, 0.9);
+    EXPECT_GE(contrast(white, ground), 4.5);
+    EXPECT_GE(contrast(selected, ground), 3.0);
+  });
+  EXPECT_GE(circles, 5);
+}
+
+// What names a month or a season fits the server's clock in China time when seeded, and a
+// seeding in another season brings it up to date.
+TEST_F(DemoArt, TheTimeOfYearItSpeaksOfIsTheClocks) {
+  const struct {
+    const char* name;
+    std::int64_t now;
+    int month;
+    const char *season, *picture;
+  } cases[] = {
+      {"2026-12-13 12:00", 1797134400, 12, "冬季", "winter"},
+      {"2026-03-01 00:30, still February in UTC", 1772296200, 3, "春季", "spring"},
+      {"2026-08-31 23:30", 1788190200, 8, "夏季", "summer"},
+      {"2026-10-10 09:00", 1791594000, 10, "秋季", "autumn"},
+  };
+  auto text = [&](const std::string& sql) {
+    return server_->store().transact([&](Db& db) {
+      auto st = db.query(sql);
+      return st.step() ? st.text(0) : std::string();
+    });
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    now_ = c.now;
+    startServer(true);
+    const std::string banner = "/u/banner/walk-" + std::to_string(c.month) + ".png";
+    EXPECT_EQ(text("SELECT image FROM banners WHERE id = 1"), banner);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM images WHERE path = ?", banner), 1);
+    EXPECT_EQ(text("SELECT title FROM banners WHERE id = 2"), std::string(c.season) + "养生季");
+    EXPECT_EQ(text("SELECT title FROM notices WHERE id = 1"), std::string(c.season) + "养生小贴士");
+    EXPECT_EQ(text("SELECT image FROM notices WHERE id = 1"), std::string("/u/notice/tip-") + c.picture + ".png");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM system_messages WHERE content LIKE ?", std::string(c.season) + "养生季开启%"),
+              1);
+    auto recipe = client()->Get("/open/scene/recipe");
+    ASSERT_TRUE(recipe);
+    EXPECT_EQ(nlohmann::json::parse(recipe->body)["lists"][0]["listTitle"], std::string(c.season) + "推荐");
+  }
 }
 
 std::string hex(const std::string& bytes) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "TextStyles.h"
 #include "render/Bitmap.h"
@@ -113,6 +114,34 @@ TEST(TextLayoutTest, WrapsWithinTheWidthAndCapsTheLines) {
   EXPECT_EQ(capped->lineCount(), 2);
   EXPECT_TRUE(capped->isTruncated());
   EXPECT_EQ(capped->size().height, wrapped->size().height);
+}
+
+// A wrapped Chinese paragraph takes the character before its last one down with it rather than
+// leave the last alone on a line; other endings, and lines too narrow for it, wrap as before.
+TEST(TextLayoutTest, AWrappedChineseParagraphEndsWithMoreThanOneCharacter) {
+  struct Case {
+    const char* name;
+    std::string text;
+    double width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a lone last character", "蓝牙血压计，随时掌握血压", 230, {"蓝牙血压计，随时掌握", "血压"}},
+      {"every paragraph", "你好世界你\n你好世界你", 90, {"你好世", "界你", "你好世", "界你"}},
+      {"two last characters already", "你好世界你好", 90, {"你好世界", "你好"}},
+      {"a last Latin letter", "你好世界a", 90, {"你好世界", "a"}},
+      {"a line too narrow", "你好", 25, {"你", "好"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = layoutText(c.text, style(20), c.width);
+    std::vector<std::string> lines;
+    for (GSList* l = pango_layout_get_lines_readonly(t->pangoLayout()); l; l = l->next) {
+      auto* line = static_cast<PangoLayoutLine*>(l->data);
+      lines.push_back(c.text.substr(std::size_t(line->start_index), std::size_t(line->length)));
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_LE(t->size().width, c.width);
+  }
 }
 
 // Word wrapping a word longer than a line is quadratic in Pango; such runs wrap by character
