@@ -61,4 +61,28 @@ TEST_F(ScreenFaults3E2ETest, SleepStripTicksTheNightsInBedByTheHour) {
       << textOf(dumps.back(), "commonRewardLabel");
 }
 
+// Leaving the compose page while its text is edited asks first: the alert lies above the keyboard,
+// whose keys are dimmed with the page and type nothing, and the text keeps its focus.
+TEST_F(ScreenFaults3E2ETest, AnAlertLiesAboveTheKeyboard) {
+  const std::string asked = (tmp / "asked.png").string();
+  const std::string keyOne = "7 " + std::to_string(667 - 216 + 10);  // beside the glyph on the key "1"
+  AppRun run = app("home", kSignInDemoUser + kHomeReady + "tap 圈子\n" + kSettle + "tap #publishBtn\n" + kSettle +
+                               "tap #textView\ntype 早餐\n" + kSettle + "tap 16 42\n" + kSettle + "shot " + asked +
+                               "\ntap " + keyOne + "\n" + kSettle + "dump\ntap 取消\n" + kSettle + "type 粥\ndump\n");
+  ASSERT_EQ(run.code, 0) << run.err;
+  const auto dumps = dumpsOf(run.out);
+  ASSERT_GE(dumps.size(), 2u);
+  const std::string &underAlert = dumps[dumps.size() - 2], &after = dumps.back();
+  EXPECT_TRUE(contains(underAlert, "\"确定要退出编辑吗？\"")) << underAlert;
+  EXPECT_EQ(textOf(underAlert, "textView"), "早餐") << "a key under the alert typed";
+  EXPECT_TRUE(contains(after, title("发动态")));
+  EXPECT_EQ(textOf(after, "textView"), "早餐粥") << "the text lost its focus";
+
+  // The key's white cap under black at 40 %.
+  Picture picture(asked);
+  ASSERT_TRUE(picture.ok());
+  const uint32_t p = picture.at(2 * 7, 2 * (667 - 216 + 10));
+  for (int shift : {16, 8, 0}) EXPECT_NEAR(int(p >> shift & 0xff), 153, 3) << std::hex << p;
+}
+
 }  // namespace
