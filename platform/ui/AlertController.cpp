@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
+#include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/View.h"
 #include "ui/Window.h"
@@ -334,7 +335,8 @@ void AlertController::viewWillAppear(bool animated) {
 Window* AlertController::presentationWindow(Window* presenterWindow) {
   if (!window_) window_ = std::make_shared<AlertWindow>(Application::screenBounds());
   const double below = presenterWindow ? presenterWindow->windowLevel() : WindowLevelNormal;
-  window_->setWindowLevel(below < WindowLevelAlert ? WindowLevelAlert : below + 1);
+  // Above the keyboard too, as on the phone: the alert dims it and the field keeps its focus.
+  window_->setWindowLevel(std::max({WindowLevelAlert, below + 1, Keyboard::kWindowLevel + 1}));
   window_->setTintColor(presenterWindow ? presenterWindow->tintColor() : kActionBlue);
   for (auto& [action, button] : buttons_)
     if (action->style() != AlertActionStyle::Destructive) button->setTitleColor(actionColor(window_.get()));

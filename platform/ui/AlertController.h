@@ -20,9 +20,10 @@
 // further taps while it goes are ignored. A tap on the backdrop of an action sheet counts as
 // its cancel action (nothing without one); an alert's backdrop takes no taps.
 //
-// The alert shows in a window of its own at the alert level (above the presenter's window when
-// that is higher still), so its backdrop dims and takes the touches of every window below,
-// overlays of the screens included. View dumps name that window "AlertWindow".
+// The alert shows in a window of its own above the keyboard's (and above the presenter's window
+// when that is higher still), so its backdrop dims and takes the touches of every window below,
+// overlays of the screens and the keyboard included; a field that is editing keeps its focus and
+// its keyboard stays up behind. View dumps name that window "AlertWindow".
 //
 // One alert at a time, as on the phone: a second alert presented while one is up is refused
 // with a log line (AlertController::current() tells which one is up).

@@ -19,7 +19,7 @@ namespace ui {
 
 namespace {
 
-// Its own window: above everything, but only the keyboard itself takes touches.
+// Its own window: above everything but alerts, and only the keyboard itself takes touches.
 class KeyboardWindow : public Window {
  public:
   KeyboardWindow() : Window(Application::screenBounds()) {}
@@ -343,10 +343,13 @@ void Keyboard::reset() {
   Size screen = Application::screenSize();
   frame_ = {0, screen.height, screen.width, kHeight};
   if (s_->window && !s_->window->isHidden()) s_->window->setHidden(true);
-  if (s_->view) {
-    s_->view->removeAllAnimations();
-    s_->view->setFrame(frame_);
-  }
+  if (s_->view) s_->view->removeAllAnimations();
+  // As a new process finds it: never drawn, so no kept drawing of its keys counts against the
+  // views' retained-content limit.
+  s_->window.reset();
+  s_->view.reset();
+  s_->grid.reset();
+  s_->content.reset();
 }
 
 }  // namespace ui

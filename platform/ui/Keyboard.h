@@ -2,9 +2,9 @@
 // Keyboard: the simulated on-screen keyboard. It comes up (216 points, or the height of the
 // input's own input view) when a text input becomes first responder and goes down when the
 // input resigns; moving from one input to another keeps it up (and announces it again, as the
-// phone does). It lives in a window of its own above every other window, drawn as a plain key
-// grid (digits for the number pads; the return key titled after the input's return key type)
-// or showing the input's inputView; touches outside it go to the windows below.
+// phone does). It lives in a window of its own above every other window but alerts' windows,
+// drawn as a plain key grid (digits for the number pads; the return key titled after the input's
+// return key type) or showing the input's inputView; touches outside it go to the windows below.
 //
 // Broadcasts on fnd::NotificationCenter::defaultCenter(), no object:
 //   "UIKeyboardWillChangeFrameNotification" then "UIKeyboardWillShowNotification" (or
@@ -85,7 +85,7 @@ class Keyboard {
   // keyboard's own, an ease-in-out here), starting from the current state.
   static unsigned animationOptionsFromUserInfo(const nlohmann::json& userInfo);
 
-  // Tests: down at once, without broadcasts; the window hidden.
+  // Tests: down at once, without broadcasts; its window and views gone until it comes up again.
   void reset();
 
   Keyboard(const Keyboard&) = delete;

@@ -64,7 +64,7 @@ TEST_F(TaskDataWalkE2ETest, EachPageShowsTheDayItsCaptionNames) {
   // A Wednesday: this week's minutes, kept under Monday.
   EXPECT_TRUE(contains(riding, title("骑行")));
   EXPECT_EQ(textOf(riding, "detailTitleString"), "本周骑行");
-  EXPECT_EQ(textOf(riding, "stepsStr"), thisWeek);
+  EXPECT_EQ(textOf(riding, "stepsStr"), thisWeek + "分钟");
   EXPECT_EQ(textOf(riding, "bottomComOnLabel"), "已达标");
 
   // The home sent yesterday's count again; it is still judged by the 2000 steps the page names.

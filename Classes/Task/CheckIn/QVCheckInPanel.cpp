@@ -147,7 +147,7 @@ void QVCheckInPanel::configureDayCell(ui::CollectionViewCell& cell, const std::s
   };
   if (auto* mark = dynamic_cast<QVSleepCollectionViewCell*>(&cell)) {
     if (auto image = mark->doneOrUndoneImageview.lock())
-      image->setImage(ui::Image::named(value != 0 ? "ic_snacks_ selected" : "ic_snacks_default"));
+      image->setImage(ui::Image::named(dayMarked(date) ? "ic_snacks_ selected" : "ic_snacks_default"));
     label(mark->bottomTimeLabel);
   } else if (auto* card = dynamic_cast<QVFruitCollectionViewCell*>(&cell)) {
     if (auto image = card->daysBgImageview.lock())

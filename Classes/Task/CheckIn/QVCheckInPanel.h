@@ -115,6 +115,8 @@ class QVCheckInPanel : public ui::View,
   void layoutDayStrip();
   // Fills a day cell; panels with their own reading add to it.
   virtual void configureDayCell(ui::CollectionViewCell& cell, const std::string& date);
+  // Whether a done-mark cell ticks the day: a value other than 0.
+  virtual bool dayMarked(const std::string& date) const { return dayValue(date) != 0; }
 
   // Attaches the check-in tap to `unPunchCardView`, once for the panel's life.
   void attachCheckInTap(std::function<void()> action);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Task/CheckIn/QVCheckInPanel.h"
@@ -39,6 +40,9 @@ class QVSleepOnTimeView : public QVCheckInPanel, public ui::NibAwakable {
 
   // The data-source line (an outlet of the interface file).
   std::shared_ptr<ui::Label> sleepDataSourceLabel() const { return sleepDataSourceLabel_.lock(); }
+  // The days whose record says the target was met ("a" "1"): the strip ticks these.
+  void setMetDays(std::set<std::string> days) { metDays_ = std::move(days); }
+
   // The task's data source; none (read as 0) until the host sets it.
   void setSleepDid(int32_t did);
   std::optional<int32_t> sleepDid() const { return sleepDid_; }
@@ -72,6 +76,9 @@ class QVSleepOnTimeView : public QVCheckInPanel, public ui::NibAwakable {
  protected:
   std::string pkTitle() const override { return QVPkRules::kTitleSleep; }
   void configureDayCell(ui::CollectionViewCell& cell, const std::string& date) override;
+  // A sleep device's value is a bedtime, recorded on nights past the hour too: the day's record
+  // decides, as it does for yesterday's reward row.
+  bool dayMarked(const std::string& date) const override { return metDays_.count(date) != 0; }
 
  private:
   friend std::vector<ui::NibObject> buildSleepOnTimeView();
@@ -79,5 +86,6 @@ class QVSleepOnTimeView : public QVCheckInPanel, public ui::NibAwakable {
   void showDone();
   std::weak_ptr<ui::Label> sleepDataSourceLabel_;
   std::optional<int32_t> sleepDid_;
+  std::set<std::string> metDays_;
   int puncardTime_ = 0;
 };

@@ -50,6 +50,14 @@ void QVCheckInPanelFeed::fillDayValues(QVDayValueMap& values, const QVHistoryDat
   }
 }
 
+std::set<std::string> QVCheckInPanelFeed::metDays(const QVHistoryDates& dates, const fnd::Json& days) {
+  std::set<std::string> met;
+  for (const auto& date : dates)
+    if (const fnd::Json* record = fnd::member(days, date); record && fnd::textValue(*record, "a") == "1")
+      met.insert(date);
+  return met;
+}
+
 bool QVCheckInPanelFeed::hasPanel(int targetType) {
   return targetType >= kTargetTypeThreeMeals && targetType <= kTargetTypeSpineExercise;
 }
@@ -109,6 +117,7 @@ QVCheckInPanelFeed::Built QVCheckInPanelFeed::build(const Input& in, ui::View& b
       if (!panel) break;
       panel->setSleepModel(in.task);
       feedLater(*panel, in);
+      panel->setMetDays(metDays(in.historyDates, in.days));
       if (built.dataSourceNum) {
         const QVDataSourceModel& source = (*in.boundSources)[std::size_t(*built.dataSourceNum)];
         if (auto line = panel->sleepDataSourceLabel()) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ class QVCheckInPanelFeed {
   // Sets every listed date to its record's "dv" as an integer (0 without one); other keys stay.
   static void fillDayValues(QVDayValueMap& values, const QVHistoryDates& dates, const fnd::Json& days,
                             int64_t sumDays);
+  // The listed dates whose record says the target was met ("a" "1").
+  static std::set<std::string> metDays(const QVHistoryDates& dates, const fnd::Json& days);
   // Whether the type has a panel.
   static bool hasPanel(int targetType);
   // The user default that remembers the type's first-run guide ("" for none).

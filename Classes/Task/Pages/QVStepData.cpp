@@ -8,6 +8,7 @@
 #include "Core/QVCategory.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVTaskReplyStatus.h"
+#include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Date.h"
 #include "foundation/RunLoop.h"
 #include "services/Pedometer.h"
@@ -84,6 +85,10 @@ std::string currentKey(double now, bool weekly) {
     }
   }
   return fnd::formatDate(now, "yyyyMMdd");
+}
+
+std::string valueText(int taskID, int64_t value) {
+  return std::to_string(value) + (taskID == kTaskIdWalkSteps ? "" : "分钟");
 }
 
 std::string metText(int64_t value, const std::string& targetValue) {

@@ -55,6 +55,10 @@ DayLists dayLists(double now, int64_t sumDays, bool withMondays);
 // (riding) the date of its week's Monday, picked as dayLists picks the history's Mondays.
 std::string currentKey(double now, bool weekly);
 
+// The value the ring shows for the task: steps bare, running's and riding's minutes with their
+// unit ("26分钟").
+std::string valueText(int taskID, int64_t value);
+
 // What the page writes under its ring for a value against the target amount: "已达标" once the
 // value reaches a target above 0, else nothing.
 std::string metText(int64_t value, const std::string& targetValue);

@@ -116,7 +116,7 @@ QVStepsHistoryStrip::DayTexts QVStepsHistoryStrip::textsForDate(const std::strin
 
   DayTexts t;
   t.fraction = QVStepCircleView::fraction(dv, targetValue_);
-  t.steps = std::to_string(dv) + (taskID_ == kTaskIdWalkSteps ? "" : "分钟");
+  t.steps = QVStepData::valueText(taskID_, dv);
   t.km = format("%.2f千米", fnd::doubleValue(r, "d"));
   t.cal = format("%.2f千卡", fnd::doubleValue(r, "c"));
   t.met = QVStepData::metText(dv, targetValue_);

@@ -460,7 +460,7 @@ void QVTaskDetailController::applyDayRecordsReply(const fnd::Json& reply) {
 
   if (auto label = kmL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(T, "d")) + "千米");
   if (auto label = calL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(T, "c")) + "千卡");
-  if (auto label = stepsStr.lock()) label->setText(std::to_string(dv));
+  if (auto label = stepsStr.lock()) label->setText(QVStepData::valueText(taskID(), dv));
   setRingFraction(double(dv));
   immediatelyReceiveBtnEvent();
   if (historyStrip) historyStrip->setStepsTaskDict(stepsTaskDict);
@@ -746,8 +746,7 @@ void QVTaskDetailController::timingGetHardwareData() {
     const fnd::Json R = found && found->is_object() ? *found : fnd::Json::object();
     self->stepsDateDict = fnd::map<QVQueryTaskData>(R);
     const int64_t dv = fnd::intValue(R, "dv");
-    const bool walking = self->taskID() == kTaskIdWalkSteps;
-    if (auto label = self->stepsStr.lock()) label->setText(std::to_string(dv) + (walking ? "" : "分钟"));
+    if (auto label = self->stepsStr.lock()) label->setText(QVStepData::valueText(self->taskID(), dv));
     if (auto label = self->kmL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(R, "d")) + "千米");
     if (auto label = self->calL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(R, "c")) + "千卡");
     // The mark goes with the value shown, whichever source it came from.

@@ -6,7 +6,9 @@
 #include "UiTestSupport.h"
 #include "ui/Button.h"
 #include "ui/Compositor.h"
+#include "ui/Keyboard.h"
 #include "ui/Label.h"
+#include "ui/TextField.h"
 #include "ui/Window.h"
 
 using namespace ui;
@@ -242,4 +244,45 @@ TEST_F(AlertControllerTest, BackdropDimsAndShieldsEveryWindowBelowItsOwn) {
   EXPECT_EQ(floatingTaps, 1);
   EXPECT_EQ(upperTaps, 1);
   upper->setHidden(true);
+}
+
+// An alert shown while a field edits lies above the keyboard: the keyboard is dimmed with the
+// screen and its keys type nothing, while the field keeps its focus and the keyboard stays up
+// behind the alert, as it is again once the alert goes.
+TEST_F(AlertControllerTest, AnAlertLiesAboveTheKeyboardAndTheFieldKeepsItsFocus) {
+  auto field = std::make_shared<TextField>(Rect{20, 100, 335, 40});
+  screen->view()->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  runFor(0.3);
+  ASSERT_TRUE(Keyboard::shared().isVisible());
+
+  Compositor compositor;
+  auto brightness = [&](Point at) {
+    compositor.renderNow();
+    const double s = compositor.scale();
+    return int(compositor.bitmap()->pixel(int(at.x * s), int(at.y * s)).r);
+  };
+  // Beside the glyph on the white cap of the keyboard's first key, "1".
+  const Point keyCap{7, 667 - Keyboard::kHeight + 10};
+  ASSERT_EQ(brightness(keyCap), 255);
+  Application::shared().tap(keyCap);
+  ASSERT_EQ(field->text(), "1");
+
+  auto a = alert({{"确定", AlertActionStyle::Default}, {"取消", AlertActionStyle::Cancel}});
+  screen->presentViewController(a, false);
+  EXPECT_NEAR(brightness(keyCap), 153, 2);  // white under black at 40 %
+  Application::shared().tap(keyCap);
+  runFor(0.3);
+  EXPECT_EQ(field->text(), "1");
+  EXPECT_EQ(screen->presentedViewController(), a);
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_TRUE(Keyboard::shared().isVisible());
+
+  Application::shared().tap(centerOnScreen(*a->buttonFor(*a->actions()[0])));
+  runFor(0.3);
+  EXPECT_EQ(log, (CallLog{"确定 handler"}));
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_EQ(brightness(keyCap), 255);
+  Application::shared().tap(keyCap);
+  EXPECT_EQ(field->text(), "11");
 }

@@ -1,5 +1,6 @@
 #include "PanelHostScreen.h"
 
+#include "Task/CheckIn/QVSleepCollectionViewCell.h"
 #include "Task/CheckIn/QVSleepOnTimeView.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/ImageView.h"
@@ -38,6 +39,19 @@ class SleepOnTimeTest : public PanelHostTest {
     headless->settle();
   }
   static std::string ringOf(const QVSleepOnTimeView& panel) { return panel.bgImageView.lock()->image()->name(); }
+  // The done mark of `date`'s day in the panel's strip, scrolled into view.
+  std::string markOf(const QVSleepOnTimeView& panel, const std::string& date) {
+    auto strip = panel.ownDayStrip();
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+      if (dates[i] != date) continue;
+      const auto item = ui::IndexPath::forItem(int(dates.size() - 1 - i), 0);
+      strip->scrollToItemAtIndexPath(item, ui::CollectionViewScrollPosition::CenteredHorizontally, false);
+      strip->layoutIfNeeded();
+      auto cell = std::dynamic_pointer_cast<QVSleepCollectionViewCell>(strip->cellForItemAtIndexPath(item));
+      return cell ? cell->doneOrUndoneImageview.lock()->image()->name() : "no cell";
+    }
+    return "no such day";
+  }
 };
 
 TEST_F(SleepOnTimeTest, PhoneSourceWindow) {
@@ -152,6 +166,32 @@ TEST_F(SleepOnTimeTest, SleepDeviceShowsRecordedTimes) {
     ASSERT_TRUE(attrs);
     strip->setContentOffset({attrs->frame.midX() - 375 / 2.0, 0}, false);
     EXPECT_EQ(panel->targetSleepTimeLabel.lock()->text(), c.text);
+  }
+}
+
+// A day is ticked when its record says the target was met, the record yesterday's reward row
+// reads too: a sleep device records a bedtime on every night, also on those past the hour.
+TEST_F(SleepOnTimeTest, TheStripTicksTheDaysWhoseTargetWasMet) {
+  struct Case {
+    const char* what;
+    int did;
+    json days;
+    std::vector<std::pair<const char*, const char*>> marks;
+  };
+  const char* met = "ic_snacks_ selected";
+  const char* notMet = "ic_snacks_default";
+  const Case cases[] = {
+      {"sleep device",
+       kSleepSourceDevice,
+       {{"20260304", day("0", 45)}, {"20260303", day("1", 2245)}, {"20260302", day("0", 2330)}},
+       {{"20260304", notMet}, {"20260303", met}, {"20260302", notMet}, {"20260301", notMet}}},
+      {"phone", kSleepSourcePhone, {{"20260304", day("1", 1)}}, {{"20260304", met}, {"20260303", notMet}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto panel = openAt(10, 15, c.did, "2300", c.days, 7);
+    ASSERT_TRUE(panel);
+    for (const auto& [date, mark] : c.marks) EXPECT_EQ(markOf(*panel, date), mark) << date;
   }
 }
 

@@ -125,11 +125,11 @@ TEST_F(QVTaskDetailControllerTest, AMetMarkGoesWhenALaterReplyIsBelowTheTarget) 
   // A refused reload changes nothing.
   server.on("GET", kDayData, refused("忙"));
   reload();
-  EXPECT_EQ(text(page->stepsStr), "3000");
+  EXPECT_EQ(text(page->stepsStr), "3000分钟");
 }
 
 // Riding's reply holds one record a week, under its Monday: the ring shows this week's minutes on
-// every day of the week, from the day records and from a device's values alike.
+// every day of the week, from the day records and from a device's values alike, with their unit.
 TEST_F(QVTaskDetailControllerTest, RidingShowsThisWeeksMinutesOnEveryWeekday) {
   struct Case {
     const char* when;
@@ -155,7 +155,7 @@ TEST_F(QVTaskDetailControllerTest, RidingShowsThisWeeksMinutesOnEveryWeekday) {
     open(task(kTaskIdRiding, "60"), riding);
     EXPECT_EQ(page->currentRecordKey, "20260105");
     EXPECT_EQ(text(page->detailTitleString), "本周骑行");
-    EXPECT_EQ(text(page->stepsStr), std::to_string(c.minutes));
+    EXPECT_EQ(text(page->stepsStr), std::to_string(c.minutes) + "分钟");
     EXPECT_NEAR(ring(), std::min(1.0, c.minutes / 60.0), 1e-9);
     EXPECT_EQ(text(page->bottomComOnLabel), c.met);
     EXPECT_EQ(text(page->rewardLabel), "上周150分钟 + 20金币");
