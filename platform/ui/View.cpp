@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <numbers>
@@ -122,10 +123,10 @@ InkBox inkOf(const gfx::Bitmap& b) {
   auto row = [&](int y) {
     return reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * std::size_t(b.stride()));
   };
-  auto blank = [&](int y) {
-    const std::uint32_t* r = row(y);
-    return std::all_of(r, r + w, [](std::uint32_t px) { return px == 0; });
-  };
+  // Whole rows are compared with a clear one, which memcmp does many pixels at a time.
+  static thread_local std::vector<std::uint32_t> clearRow;
+  if (clearRow.size() < std::size_t(w)) clearRow.resize(std::size_t(w), 0);
+  auto blank = [&](int y) { return std::memcmp(row(y), clearRow.data(), std::size_t(w) * 4) == 0; };
   InkBox ink;
   while (ink.y0 < h && blank(ink.y0)) ++ink.y0;
   if (ink.y0 == h) return {};
