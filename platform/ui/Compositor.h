@@ -18,6 +18,10 @@ namespace ui {
 
 class View;
 
+// Pixels of kept view contents put back into frames since the start (defined with View): what
+// compositing a frame costs.
+std::uint64_t compositedContentPixels();
+
 class Compositor {
  public:
   // Screen size and scale default to the application's.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <numbers>
@@ -14,6 +16,7 @@
 #include "render/Painter.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
+#include "ui/Compositor.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
 #include "ui/Layer.h"
@@ -35,6 +38,7 @@ constexpr std::size_t kRetainedContentLimit = 64u << 20;
 // Larger content (a long text) is drawn each frame, within the clip, rather than kept whole.
 constexpr double kMaxRetainedPixels = 1600.0 * 1600.0;
 std::size_t g_retainedBytes = 0;
+std::uint64_t g_compositedPixels = 0;
 std::size_t g_retainedLimit = kRetainedContentLimit;
 std::list<View*> g_retainedOrder;  // most recently drawn first
 // Inside a running animation a kept content is put at a fraction of a pixel off rather than drawn
@@ -106,9 +110,47 @@ void markDisplayChanged() {
 }
 void markCompositionChanged() { ++g_generation; }
 
+namespace {
+
+// The smallest box holding every pixel of `b` that is not all zero (empty: x1 == x0).
+struct InkBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+InkBox inkOf(const gfx::Bitmap& b) {
+  const int w = b.width(), h = b.height();
+  const std::uint8_t* data = b.data();
+  auto row = [&](int y) {
+    return reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * std::size_t(b.stride()));
+  };
+  // Whole rows are compared with a clear one, which memcmp does many pixels at a time.
+  static thread_local std::vector<std::uint32_t> clearRow;
+  if (clearRow.size() < std::size_t(w)) clearRow.resize(std::size_t(w), 0);
+  auto blank = [&](int y) { return std::memcmp(row(y), clearRow.data(), std::size_t(w) * 4) == 0; };
+  InkBox ink;
+  while (ink.y0 < h && blank(ink.y0)) ++ink.y0;
+  if (ink.y0 == h) return {};
+  ink.y1 = h;
+  while (blank(ink.y1 - 1)) --ink.y1;
+  ink.x0 = w;
+  for (int y = ink.y0; y < ink.y1; ++y) {
+    const std::uint32_t* r = row(y);
+    int first = 0;
+    while (first < ink.x0 && r[first] == 0) ++first;
+    ink.x0 = first;
+    int last = w;
+    while (last > ink.x1 && r[last - 1] == 0) --last;
+    ink.x1 = last;
+  }
+  return ink;
+}
+
+}  // namespace
+
 struct View::ContentStore {
   std::shared_ptr<gfx::Bitmap> pixels;
   double scaleX = 0, scaleY = 0, phaseX = 0, phaseY = 0;  // pixels per point; offset within a pixel
+  InkBox ink;  // of the pixels, so that a frame composites only what shows
   Rect bounds;
   unsigned long long epoch = 0, drawnAt = 0;
   std::size_t bytes = 0;
@@ -608,6 +650,7 @@ void View::trimRetainedContent() {
 }
 
 std::size_t View::retainedContentBytes() { return g_retainedBytes; }
+std::uint64_t compositedContentPixels() { return g_compositedPixels; }
 
 void View::dropContent() {
   if (!store_) return;
@@ -652,6 +695,7 @@ bool View::drawRetained(gfx::Painter& p, const Rect& b) {
   if (current && g_animatedDepth > 0 && !(plainScale && kept->scaleX == t.a && kept->scaleY == t.d)) {
     // Scaled or turned by a running animation: the kept pixels go through the transform as they are.
     g_retainedOrder.splice(g_retainedOrder.begin(), g_retainedOrder, kept->order);
+    g_compositedPixels += std::uint64_t(kept->pixels->width()) * std::uint64_t(kept->pixels->height());
     p.drawBitmap(*kept->pixels,
                  {b.x() - kept->phaseX / kept->scaleX, b.y() - kept->phaseY / kept->scaleY,
                   kept->pixels->width() / kept->scaleX, kept->pixels->height() / kept->scaleY},
@@ -698,6 +742,7 @@ bool View::drawRetained(gfx::Painter& p, const Rect& b) {
     g_retainedBytes -= kept->bytes;
     kept->bytes = std::size_t(pixels->stride()) * std::size_t(pixels->height());
     g_retainedBytes += kept->bytes;
+    kept->ink = inkOf(*pixels);
     kept->pixels = std::move(pixels);
     kept->scaleX = t.a, kept->scaleY = t.d, kept->phaseX = phaseX, kept->phaseY = phaseY;
     kept->bounds = b;
@@ -705,7 +750,18 @@ bool View::drawRetained(gfx::Painter& p, const Rect& b) {
     kept->drawnAt = g_stampClock;
   }
   g_retainedOrder.splice(g_retainedOrder.begin(), g_retainedOrder, kept->order);
-  p.drawBitmapAtPixel(*kept->pixels, px + phaseX - kept->phaseX, py + phaseY - kept->phaseY);
+  const InkBox& ink = kept->ink;
+  if (ink.x1 == ink.x0) return true;
+  // Most of a label's pixels are clear: composite only the device pixels the ink can reach (a
+  // fraction of a pixel spreads it into the next), within the bitmap's own edges.
+  const double x = px + phaseX - kept->phaseX, y = py + phaseY - kept->phaseY;
+  const double x0 = std::max(x, std::floor(x + ink.x0));
+  const double x1 = std::min(x + kept->pixels->width(), std::ceil(x + ink.x1));
+  const double y0 = std::max(y, std::floor(y + ink.y0));
+  const double y1 = std::min(y + kept->pixels->height(), std::ceil(y + ink.y1));
+  const Rect area{(x0 - t.tx) / t.a, (y0 - t.ty) / t.d, (x1 - x0) / t.a, (y1 - y0) / t.d};
+  g_compositedPixels += std::uint64_t((x1 - x0) * (y1 - y0));
+  p.drawBitmapAtPixel(*kept->pixels, x, y, &area);
   return true;
 }
 

@@ -249,6 +249,46 @@ TEST_F(RetainedContentTest, KeptContentLooksExactlyAsDrawnAnew) {
   expectSameAsDrawnAnew();
 }
 
+// A frame puts back only the part of kept content that has ink: a short text in a wide label
+// costs its glyphs, not the label, and the screen is the same as drawn anew.
+TEST_F(RetainedContentTest, OnlyTheInkOfKeptContentIsPutBack) {
+  holder->removeFromSuperview();
+  struct Case {
+    const char* name;
+    std::function<void(ui::Label&)> move;
+  };
+  const Case cases[] = {
+      {"moved by whole pixels", [](ui::Label& l) { l.setCenter({l.center().x - 31, l.center().y + 17.5}); }},
+      {"moved by an animation", [](ui::Label& l) {
+         ui::animate(1.0, 0, ui::AnimationCurveLinear, [&] { l.setCenter({l.center().x + 40.3, l.center().y + 9.7}); });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto money = std::make_shared<ui::Label>(ui::Rect{230.5, 300.25, 120, 62});
+    money->setText("+10");
+    money->setFont(ui::Font::boldSystem(17));
+    money->setTextAlignment(ui::TextAlignment::Right);
+    money->setTextColor(ui::Color::rgb255(124, 89, 196));
+    window->addSubview(money);
+    comp.render();
+    const double scale = double(comp.bitmap()->width()) / window->bounds().width();
+    const double labelPixels = 120 * 62 * scale * scale;
+    for (int frame = 0; frame < 3; ++frame) {
+      if (frame == 0) c.move(*money);
+      const auto before = ui::compositedContentPixels();
+      comp.renderNow();
+      const double put = double(ui::compositedContentPixels() - before);
+      EXPECT_GT(put, 0) << "frame " << frame;
+      EXPECT_LT(put, labelPixels / 4) << "frame " << frame;
+      clock->advance(0.4);
+    }
+    comp.renderNow();  // at rest
+    expectSameAsDrawnAnew();
+    money->removeFromSuperview();
+  }
+}
+
 TEST_F(RetainedContentTest, KeptContentStaysWithinItsLimitLeastRecentlyDrawnGoingFirst) {
   holder->removeFromSuperview();
   holder.reset();
