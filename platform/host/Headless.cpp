@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <future>
 #include <vector>
 
 #include "foundation/Log.h"
@@ -171,7 +173,26 @@ std::string describe(const View& v) {
   return s;
 }
 
+std::future<std::unique_ptr<ui::Compositor>>& preparedScreen() {
+  static std::future<std::unique_ptr<ui::Compositor>> ahead;
+  return ahead;
+}
+
 }  // namespace
+
+// A fresh buffer's first writes fault in its pages one by one, which was the largest share of the
+// first shot; here they overlap the app's start-up.
+void prepareScreenInBackground() {
+  auto& ahead = preparedScreen();
+  if (ahead.valid()) return;
+  ahead = std::async(std::launch::async, [size = ui::Application::screenSize()] {
+    auto compositor = std::make_unique<ui::Compositor>(size, kScreenshotScale);
+    const auto& bitmap = compositor->bitmap();
+    std::memset(bitmap->data(), 0, std::size_t(bitmap->stride()) * std::size_t(bitmap->height()));
+    bitmap->markDirty();
+    return compositor;
+  });
+}
 
 Headless::Headless() { window(); }
 
@@ -397,9 +418,8 @@ std::string Headless::dump() {
 
 std::shared_ptr<gfx::Bitmap> Headless::renderScreen() {
   settle();
-  if (!compositor_) {
-    compositor_ = std::make_unique<ui::Compositor>(ui::Application::screenSize(), kScreenshotScale);
-  }
+  if (!compositor_ && preparedScreen().valid()) compositor_ = preparedScreen().get();
+  if (!compositor_) compositor_ = std::make_unique<ui::Compositor>(ui::Application::screenSize(), kScreenshotScale);
   compositor_->renderNow();
   return compositor_->bitmap();
 }

@@ -53,6 +53,10 @@ struct Outcome {
   explicit operator bool() const { return ok; }
 };
 
+// Makes the screenshot buffer (the screen at scale 2) on a thread of its own, bringing in its
+// pages while the app starts; the first renderScreen() takes it.
+void prepareScreenInBackground();
+
 class Headless {
  public:
   Headless();

@@ -8,6 +8,7 @@
 
 #include "Gate.h"
 #include "HostTestSupport.h"
+#include "PixelCompare.h"
 
 using host::Outcome;
 
@@ -130,6 +131,18 @@ TEST_F(HostTest, ShotWritesAPngOfTheScreenAtScaleTwo) {
   auto failed = headless->writePNG(dir / "no-such-folder" / "x.png");
   EXPECT_FALSE(failed.ok);
   EXPECT_NE(failed.why.find("could not write"), std::string::npos);
+}
+
+// The buffer made ahead on another thread (as the app starts) takes the first shot, which shows
+// the screen as a buffer made on the spot does.
+TEST_F(HostTest, TheScreenBufferMadeAheadShowsWhatOneMadeOnTheSpotDoes) {
+  auto onTheSpot = headless->renderScreen()->copy();
+  host::prepareScreenInBackground();
+  host::Headless second;
+  auto ahead = second.renderScreen();
+  ASSERT_EQ(ahead->width(), onTheSpot->width());
+  ASSERT_EQ(ahead->height(), onTheSpot->height());
+  EXPECT_EQ(pixelsApartByMoreThanALevel(*ahead, *onTheSpot), 0);
 }
 
 TEST_F(HostTest, WaitAdvancesTheClockAndFiresTimers) {
