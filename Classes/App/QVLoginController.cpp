@@ -46,6 +46,11 @@ constexpr double kMoveDuration = 0.3;
 // distance places.
 constexpr double kPhoneRowAbove = 57;
 
+// The sizes of the screen's text: the wordmark (bold), the slogan, the fields, the code button and
+// the hint, the login button, the WeChat button.
+constexpr double kLogoSize = 44, kSloganSize = 14, kFieldSize = 16, kCodeSize = 13, kLoginSize = 17,
+                 kWeChatSize = 15;
+
 // The code field and its button: the button keeps to the right edge whatever its width, and the
 // field takes the rest.
 class QVCaptchaRow : public ui::View {
@@ -74,7 +79,7 @@ std::shared_ptr<ui::TextField> numberField(const ui::Rect& frame, const char* pl
   auto field = std::make_shared<ui::TextField>(frame);
   field->setPlaceholder(placeholder);
   field->setPlaceholderColor(getColor("cccccc"));
-  field->setFont(ui::Font::system(16));
+  field->setFont(ui::Font::system(kFieldSize));
   field->setTextColor(getColor("333333"));
   field->setKeyboardType(ui::KeyboardType::NumberPad);
   return field;
@@ -100,14 +105,14 @@ BEXO_NIB(QVLoginController) {
   titleBlock->setAutoresizingMask(ui::FlexibleWidth);
   auto logo = std::make_shared<ui::Label>(ui::Rect{0, 56, W, 52});
   logo->setText("Bexo");
-  logo->setFont(ui::Font::boldSystem(44));
+  logo->setFont(ui::Font::boldSystem(kLogoSize));
   logo->setTextColor(getColor("7c59c4"));
   logo->setTextAlignment(ui::TextAlignment::Center);
   logo->setAutoresizingMask(ui::FlexibleWidth);
   titleBlock->addSubview(logo);
   auto slogan = std::make_shared<ui::Label>(ui::Rect{0, 116, W, 20});
   slogan->setText("每天一点点，养成健康好习惯");
-  slogan->setFont(ui::Font::system(14));
+  slogan->setFont(ui::Font::system(kSloganSize));
   slogan->setTextColor(getColor("999999"));
   slogan->setTextAlignment(ui::TextAlignment::Center);
   slogan->setAutoresizingMask(ui::FlexibleWidth);
@@ -132,7 +137,7 @@ BEXO_NIB(QVLoginController) {
   codeBtn->setTitle(kCodeTitle);
   codeBtn->setTitleColor(getColor("7c59c4"));
   codeBtn->setTitleColor(getColor("999999"), ui::ControlState::Disabled);
-  codeBtn->titleLabel()->setFont(ui::Font::system(13));
+  codeBtn->titleLabel()->setFont(ui::Font::system(kCodeSize));
   codeRow->field = code;
   codeRow->button = codeBtn;
   codeRow->addSubview(code);
@@ -143,7 +148,7 @@ BEXO_NIB(QVLoginController) {
   auto hint = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 40 - 140, kPhoneRowAbove + 56, 140, 24}),
                               "NoAuthCodeLbale");
   hint->setText("收不到验证码？");
-  hint->setFont(ui::Font::system(13));
+  hint->setFont(ui::Font::system(kCodeSize));
   hint->setTextColor(getColor("999999"));
   hint->setTextAlignment(ui::TextAlignment::Right);
   hint->setAutoresizingMask(ui::FlexibleLeftMargin);
@@ -156,7 +161,7 @@ BEXO_NIB(QVLoginController) {
   auto login = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{40, 0, W - 80, 44}), "loginBtn");
   login->setTitle("登录");
   login->setTitleColor(ui::Color::white());
-  login->titleLabel()->setFont(ui::Font::system(17));
+  login->titleLabel()->setFont(ui::Font::system(kLoginSize));
   login->setBackgroundColor(getColor("7c59c4"));
   login->setAutoresizingMask(ui::FlexibleWidth);
   buttonBlock->addSubview(login);
@@ -169,7 +174,7 @@ BEXO_NIB(QVLoginController) {
   wechat->setImage(ui::Image::named("ic_login_wechat"));
   wechat->setTitle("微信登录");
   wechat->setTitleColor(getColor("666666"));
-  wechat->titleLabel()->setFont(ui::Font::system(15));
+  wechat->titleLabel()->setFont(ui::Font::system(kWeChatSize));
   wechat->setTitleEdgeInsets({0, 8, 0, -8});
   wechat->setImageEdgeInsets({0, -4, 0, 4});
   wechat->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
@@ -195,6 +200,13 @@ BEXO_NIB(QVLoginController) {
     wechat->addTarget(screen, &QVLoginController::weChatLogin, ui::ControlEvents::TouchUpInside);
   }
   return {root};
+}
+
+std::vector<ui::Font> QVLoginController::fonts() {
+  std::vector<ui::Font> out{ui::Font::boldSystem(kLogoSize)};
+  for (double size : {kSloganSize, kFieldSize, kCodeSize, kLoginSize, kWeChatSize})
+    out.push_back(ui::Font::system(size));
+  return out;
 }
 
 void QVLoginController::LayoutDistance::setConstant(double constant) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/QVRequestGate.h"
 #include "ui/TextField.h"
@@ -83,6 +84,8 @@ class QVLoginController : public ui::ViewController, public ui::TextFieldDelegat
   void stopTimer();
 
   static bool isMobileNumber(const std::string& text);
+  // The fonts the screen shows: the app usually opens on it, so they are made ready as it starts.
+  static std::vector<ui::Font> fonts();
 
   // Editing: the screen moves above the keyboard and back.
   void textFieldDidBeginEditing(ui::TextField& field) override;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "App/AppDelegate.h"
+#include "App/QVLoginController.h"
 #include "Core/QVAppInfo.h"
 #include "foundation/Log.h"
 #include "host/Overlays.h"
@@ -56,7 +57,7 @@ void launch(host::AppContext& context) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int code = host::run(argc, argv, launch, QVAppInfo::bundleShortVersionString());
+  int code = host::run(argc, argv, launch, QVAppInfo::bundleShortVersionString(), QVLoginController::fonts());
   delegate.reset();
   return code;
 }

@@ -1,5 +1,6 @@
 #include "host/Run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/Date.h"
+#include "foundation/FileUtil.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"
 #include "host/DemoScreen.h"
@@ -91,6 +93,15 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
   return std::nullopt;
 }
 
+// Only a script that takes shots needs the screenshot buffer.
+bool takesShots(const std::filesystem::path& script) {
+  auto text = fnd::readFile(script);
+  if (!text) return false;
+  auto commands = parseScript(*text).commands;
+  return std::any_of(commands.begin(), commands.end(),
+                     [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::Shot; });
+}
+
 }  // namespace
 
 std::optional<double> parseClockStart(std::string_view text) {
@@ -131,7 +142,8 @@ const char* usage() {
          "  --version      show the app's version\n";
 }
 
-int run(int argc, char** argv, const AppSetup& setup, std::string_view version) {
+int run(int argc, char** argv, const AppSetup& setup, std::string_view version,
+        std::vector<gfx::Font> firstScreenFonts) {
   Options o;
   if (auto error = parse(argc, argv, o)) {
     std::cerr << "bexo-app: " << *error << "\n" << usage();
@@ -145,8 +157,9 @@ int run(int argc, char** argv, const AppSetup& setup, std::string_view version) 
     std::cout << "bexo-app " << (version.empty() ? "unknown" : version) << "\n";
     return 0;
   }
-  // The system font opens on a thread of its own while the host and the app start.
-  gfx::prepareFontsInBackground();
+  // The system font and the first screen's fonts open on a thread of its own while the host and
+  // the app start.
+  gfx::prepareFontsInBackground(std::move(firstScreenFonts), ui::Application::screenScale());
   if (o.home) fnd::Paths::setHome(*o.home);
   if (!o.clockStart)
     fnd::Clock::useRealClock();
@@ -161,7 +174,9 @@ int run(int argc, char** argv, const AppSetup& setup, std::string_view version) 
   showLaunchImage();
   std::unique_ptr<WindowHost> window;
   int code = 0;
-  if (!o.headless) {
+  if (o.headless) {
+    if (takesShots(*o.script)) prepareScreenInBackground();
+  } else {
     decodeLaunchImageAhead();
     window = std::make_unique<WindowHost>();
     if (!window->open()) code = 1;

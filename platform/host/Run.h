@@ -27,8 +27,10 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Json.h"
+#include "render/Font.h"
 
 namespace host {
 
@@ -41,7 +43,9 @@ struct AppContext {
 
 using AppSetup = std::function<void(AppContext& context)>;
 
-int run(int argc, char** argv, const AppSetup& setup, std::string_view version = {});
+// `firstScreenFonts`: the fonts of the screen the app usually opens on, made ready while it starts.
+int run(int argc, char** argv, const AppSetup& setup, std::string_view version = {},
+        std::vector<gfx::Font> firstScreenFonts = {});
 
 // The moment of --clock's "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" in the device's zone; none
 // for any other form or a field out of range.

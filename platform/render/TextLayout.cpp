@@ -79,23 +79,31 @@ struct BackgroundFonts {
   PangoContext* context = nullptr;
   bool taken = false;  // text has been laid out: too late to start
 
-  void start() {
+  void start(std::vector<Font> fonts, double scale) {
     std::lock_guard lock(mutex);
     if (taken || thread.joinable()) return;
-    thread = std::thread([this] {
+    fonts.insert(fonts.begin(), {Font::system(17), Font::boldSystem(17)});
+    thread = std::thread([this, warm = std::move(fonts), scale] {
       prepareFonts();
       PangoFontMap* fonts = pango_cairo_font_map_new();
       PangoContext* ctx = newContext(fonts);
-      for (FontWeight weight : {FontWeight::Regular, FontWeight::Bold}) {
+      // Drawn too: the glyphs rendered at the screen's scale go into Cairo's shared font cache.
+      cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+      cairo_t* cr = cairo_create(target);
+      cairo_scale(cr, scale, scale);
+      for (const Font& font : warm) {
         PangoLayout* l = pango_layout_new(ctx);
-        PangoFontDescription* d = describe(Font::system(17, weight));
+        PangoFontDescription* d = describe(font);
         pango_layout_set_font_description(l, d);
         pango_font_description_free(d);
         pango_layout_set_text(l, "登录 Bexo", -1);
         int w = 0, h = 0;
         pango_layout_get_size(l, &w, &h);  // shapes the text and measures its glyphs
+        pango_cairo_show_layout(cr, l);
         g_object_unref(l);
       }
+      cairo_destroy(cr);
+      cairo_surface_destroy(target);
       map = fonts;
       context = ctx;
     });
@@ -454,7 +462,9 @@ void prepareFonts() {
   (void)done;
 }
 
-void prepareFontsInBackground() { backgroundFonts().start(); }
+void prepareFontsInBackground(std::vector<Font> firstScreenFonts, double scale) {
+  backgroundFonts().start(std::move(firstScreenFonts), scale);
+}
 
 // ---- long texts ----
 

@@ -101,9 +101,10 @@ inline Size measureText(const AttributedString& text, const TextStyle& style,
 // rendering (whose text Pango draws) call it before their first use of fonts.
 void prepareFonts();
 // Starts opening the system font (configuration, font map, Regular and Bold faces) on a thread
-// of its own; the first text laid out takes what it prepared, waiting for it if need be. Hosts
-// call it as the process starts, before any text is laid out.
-void prepareFontsInBackground();
+// of its own, where the fonts the first screen shows are also opened and a sample of each drawn at
+// `scale`; the first text laid out takes what it prepared, waiting for it if need be. Hosts call
+// it as the process starts, before any text is laid out.
+void prepareFontsInBackground(std::vector<Font> firstScreenFonts = {}, double scale = 1);
 
 struct FontMetrics {
   double ascent = 0, descent = 0, lineHeight = 0;

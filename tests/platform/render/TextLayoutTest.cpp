@@ -90,6 +90,27 @@ TEST(TextLayoutTest, FontsPreparedInTheBackgroundServeTheFirstLayout) {
       testing::ExitedWithCode(0), "");
 }
 
+// The first screen's fonts opened and drawn ahead on the other thread (at the screen's scale)
+// leave the shared context as it was: each font measures and draws as it would without them.
+TEST(TextLayoutTest, FirstScreenFontsPreparedAheadMeasureAsUsual) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        prepareFontsInBackground({Font::boldSystem(44), Font::system(13)}, 2);
+        bool usual = true;
+        for (auto [font, bold] : {std::pair{Font::boldSystem(44), true}, std::pair{Font::system(13), false}}) {
+          TextStyle st;
+          st.font = font;
+          auto layout = layoutText("圈子", st);
+          Face face = faceOf(*layout);
+          usual = usual && layout->size().width == 2 * font.pointSize && face.family == Font::kSystemFamily &&
+                  face.bold == bold && layout->size().height == std::ceil(fontMetrics(font).lineHeight);
+        }
+        std::exit(usual ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST(TextLayoutTest, CjkCharactersAreOneEmWideInTheSystemFont) {
   // The system font draws every CJK character on a full-width (1 em) advance.
   Size s = measureText("你好世界", style(20));
