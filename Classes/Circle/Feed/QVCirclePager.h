@@ -49,9 +49,9 @@ class QVCirclePager : public ui::TableViewController {
 
  private:
   void requestPage(bool next);
-  void takePage(const fnd::Json& reply, bool next);
+  void takePage(const fnd::Json& reply, bool next, const std::shared_ptr<const fnd::Json>& sent);
+  void showPage(std::vector<std::shared_ptr<QVCircleMessage>> received, bool next);
   void endRefreshing(bool next);
-  void takeCursor(const fnd::Json& posts);
 
   std::string path_;
   fnd::NotificationCenter::Token deleteObservation_;
