@@ -3,12 +3,14 @@
 //     first page from the stand-in server (bexo-server --port 0 --seed demo, temporary database):
 //     ten posts with photos, emoticons, mentions and task tags, the pictures decoded and in the
 //     memory cache. One whole frame drawn at 750 × 1334 pixels. Budget: 4 ms.
-//   FeedReplyToRowHeights: a 100-post feed reply from its JSON text: decoded, mapped into posts
-//     with their rich texts, every row's height measured. Each iteration takes another of a
-//     thousand replies whose texts differ, so nothing comes from the text-layout cache.
-//     decode_ms, map_ms and measure_ms split the time. Budget: 2 ms. FeedReplyToRowHeights/
-//     seen_before takes the same reply each time, as a refresh brings the posts shown before:
-//     their rich texts and heights are kept by text and width.
+//   FeedReplyToRowHeights: a 100-post feed reply from its JSON text: decoded, mapped into posts,
+//     their rich texts built and every row's height measured on the text thread, the rows taken
+//     back on the main loop. Each iteration takes another of a thousand replies whose texts
+//     differ, so nothing comes from the text-layout cache. median_ms is the main thread's share
+//     (decode_ms, map_ms, hand_over_ms and install_ms split it). Budget: 2 ms. worker_ms beside
+//     it: hand-over to delivery. FeedReplyToRowHeights/seen_before takes the same reply each
+//     time, as a refresh brings the posts shown before: their rich texts and heights are kept by
+//     text and width, and nothing goes to the text thread.
 //   ScrollFeedToEnd: the tab's feed holding 500 posts scrolled to its end like a fling (steps
 //     shrinking from 120 to 30 points), each frame drawn; after one untimed pass so that every
 //     picture is cached. Budget: no frame over 8 ms (max_ms, max_frame its index,
@@ -170,11 +172,18 @@ void CircleTabFrame(benchmark::State& state) {
 }
 BENCHMARK(CircleTabFrame)->Unit(benchmark::kMillisecond);
 
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void FeedReplyToRowHeights(benchmark::State& state, int distinct) {
+  fnd::RunLoop::main().bindToCurrentThread();
   std::vector<std::string> replies;
   for (int v = 0; v < distinct; ++v) replies.push_back(feedReply(v, 100));
   std::size_t n = 0;
-  std::vector<double> times, decode, map, measure;
+  std::vector<double> times, decode, map, handOver, install, worker;
   double rows = 0;
   for (auto _ : state) {
     const auto start = Steady::now();
@@ -182,20 +191,40 @@ void FeedReplyToRowHeights(benchmark::State& state, int distinct) {
     const auto decoded = Steady::now();
     auto posts = QVCircleMessage::arrayFromJson(QVCircleReply::resultArray(*reply));
     const auto mapped = Steady::now();
+    bool done = false;
+    Steady::time_point delivered;
+    QVCircleMessage::prepareRows(posts, [&] {
+      delivered = Steady::now();
+      done = true;
+    });
+    const bool handedOver = !done;  // else every text was seen before
+    const auto handed = Steady::now();
+    // The main thread's share of the delivery: its CPU time while waiting (the wait itself
+    // sleeps), so the rows' installing and the loop's own turns count.
+    const double cpu = threadCpuMs();
+    if (!done) fnd::RunLoop::main().runUntil([&] { return done; }, 10);
+    const double installing = threadCpuMs() - cpu;
     double total = 0;
     for (auto& p : posts) total += p->cellHeight();
     benchmark::DoNotOptimize(total);
-    times.push_back(msSince(start));
-    decode.push_back(std::chrono::duration<double, std::milli>(decoded - start).count());
-    map.push_back(std::chrono::duration<double, std::milli>(mapped - decoded).count());
-    measure.push_back(msSince(mapped));
+    auto ms = [](Steady::time_point a, Steady::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    times.push_back(ms(start, handed) + installing);
+    decode.push_back(ms(start, decoded));
+    map.push_back(ms(decoded, mapped));
+    handOver.push_back(ms(mapped, handed));
+    install.push_back(installing);
+    worker.push_back(handedOver ? ms(handed, delivered) : 0);
     rows = double(posts.size());
   }
+  // The main thread's cost: JSON decoding, mapping, handing the texts over, taking the rows back.
   state.counters["median_ms"] = medianMs(times);
-  // Where the time goes: JSON decoding, mapping with rich texts, row heights.
   state.counters["decode_ms"] = medianMs(decode);
   state.counters["map_ms"] = medianMs(map);
-  state.counters["measure_ms"] = medianMs(measure);
+  state.counters["hand_over_ms"] = medianMs(handOver);
+  state.counters["install_ms"] = medianMs(install);
+  // Beside it, the text thread's: from the hand-over until the rows are back on the main loop
+  // (rich texts built and measured; 0 when every text was seen before).
+  state.counters["worker_ms"] = medianMs(worker);
   state.counters["rows"] = rows;
   if (rows != 100) state.SkipWithError("the reply did not map to 100 posts");
 }

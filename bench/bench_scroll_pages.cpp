@@ -8,7 +8,7 @@
 // Each pass scrolls the page's list to its end (a list shorter than the screen 300 points past
 // it) and back in 40-point steps, a frame drawn at each step; the page has been passed over once before, untimed. Budget: every frame 4 ms (max_ms,
 // frames_over_4ms); median_ms beside it, and cpu_max_ms/cpu_median_ms, the main thread's CPU
-// time a frame, for a loaded machine.
+// time a frame, for a loaded machine (max_frame_cpu_ms: the CPU time of the frame of max_ms).
 // Measure a Release build in a folder of its own:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBEXO_BENCH=ON -DBEXO_TESTS=OFF
 //   cmake --build build-bench --target bench_scroll_pages
@@ -135,6 +135,9 @@ void scrollPage(benchmark::State& state, const std::function<std::shared_ptr<ui:
     state.counters["max_ms"] = longest(all.wall);
     state.counters["cpu_median_ms"] = medianMs(all.cpu);
     state.counters["cpu_max_ms"] = longest(all.cpu);
+    // The longest frame's own CPU time: far below max_ms, the thread waited for a core.
+    const auto worst = std::max_element(all.wall.begin(), all.wall.end());
+    state.counters["max_frame_cpu_ms"] = worst == all.wall.end() ? 0 : all.cpu[std::size_t(worst - all.wall.begin())];
     state.counters["frames_over_4ms"] =
         double(std::count_if(all.wall.begin(), all.wall.end(), [](double t) { return t > 4; }));
     state.counters["frames"] = double(all.wall.size());

@@ -282,6 +282,7 @@ void QVCommentController::replaceLists(const fnd::Json& result) {
   const fnd::Json* praisers = fnd::member(result, "praisers");
   comtArray = QVCommentModel::arrayFromJson(comments ? *comments : fnd::Json());
   praiseArray = QVPraiseModel::arrayFromJson(praisers ? *praisers : fnd::Json());
+  signedIn_ = QVAccount::accountFromSandBox();
   restartPaging();
   if (auto table = tableview.lock()) table->reloadData();
   showSentComment();
@@ -372,6 +373,7 @@ void QVCommentController::getMoreCommentData() {
           return;
         }
         self->comtArray.insert(self->comtArray.end(), more.begin(), more.end());
+        self->signedIn_ = QVAccount::accountFromSandBox();
         if (auto table = self->tableview.lock()) table->reloadData();
         if (self->footer_) self->footer_->endRefreshing();
         self->showSentComment();
@@ -471,7 +473,8 @@ std::shared_ptr<ui::TableViewCell> QVCommentController::cellForRowAtIndexPath(ui
   auto cell = tableView->dequeueReusableCell(kCommentCell, ip);
   auto row = std::dynamic_pointer_cast<QVCommentCell>(cell);
   if (!row || std::size_t(ip.row) >= comtArray.size()) return cell;
-  row->setComment(comtArray[std::size_t(ip.row)]);
+  const auto& comment = comtArray[std::size_t(ip.row)];
+  row->setComment(comment, comment && signedIn_ && signedIn_->user_id == comment->cerid);
   row->commentdelete = this;
   row->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   if (!row->cmtJumpDidClick) {

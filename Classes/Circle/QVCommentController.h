@@ -39,6 +39,7 @@ class RefreshFooter;
 }  // namespace ui
 class QVEmotionKeyboard;
 class QVEmotionTextView;
+class QVAccount;
 class QVHealthCircleCell;
 
 class QVCommentController : public ui::ViewController,
@@ -151,4 +152,6 @@ class QVCommentController : public ui::ViewController,
   std::set<int64_t> deleting_, deleted_;
   // The comment the server took last, until the list shows it.
   std::optional<int64_t> sentComment_;
+  // The signed-in user as the last comments came in: rows made while scrolling read no archive.
+  std::shared_ptr<QVAccount> signedIn_;
 };

@@ -16,6 +16,7 @@
 #include "net/HTTPClient.h"
 #include "net/ImageLoader.h"
 #include "render/Bitmap.h"
+#include "render/TextThread.h"
 #include "services/Push.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
@@ -128,7 +129,7 @@ bool scrollMoving(const View& v) {
 // takes time on the clock.
 struct Unrest {
   int requests = 0;
-  std::size_t images = 0;
+  std::size_t images = 0, texts = 0;
   bool animating = false;
   bool completing = false;
   bool scrolling = false;
@@ -137,6 +138,7 @@ struct Unrest {
     Unrest u;
     u.requests = net::HTTPClient::shared().requestsInFlight();
     u.images = net::ImageLoader::shared().loadsInFlight();
+    u.texts = gfx::textWorkInFlight();
     u.animating = ui::animationsRunning(fnd::Clock::current().now());
     u.completing = ui::animationCompletionsPending();
     for (auto& w : ui::Application::shared().windows())
@@ -146,12 +148,13 @@ struct Unrest {
       }
     return u;
   }
-  bool inFlight() const { return requests > 0 || images > 0; }
+  bool inFlight() const { return requests > 0 || images > 0 || texts > 0; }
   bool moving() const { return animating || completing || scrolling; }
   std::string describe() const {
     std::vector<std::string> parts;
     if (requests) parts.push_back(std::to_string(requests) + (requests == 1 ? " request" : " requests") + " in flight");
     if (images) parts.push_back(std::to_string(images) + (images == 1 ? " image" : " images") + " loading");
+    if (texts) parts.push_back("text being measured");
     if (animating) parts.push_back("an animation running");
     if (completing && !animating) parts.push_back("an animation's completion still to run");
     if (scrolling) parts.push_back("a scroll view moving");

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "foundation/Paths.h"
+#include "foundation/RunLoop.h"
 #include "render/Painter.h"
 
 namespace gfx {
@@ -150,7 +151,8 @@ struct State {
   std::map<std::tuple<std::string, double, FontWeight>, FontMetrics> metrics;
 
   State() {
-    auto [map, ready] = backgroundFonts().take();
+    // Another thread's fonts are its own: the prepared ones are the main thread's.
+    auto [map, ready] = fnd::isMainThread() ? backgroundFonts().take() : std::pair<PangoFontMap*, PangoContext*>{};
     if (ready) {
       // The main thread's default font map from now on, for anything else that draws text.
       pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));
@@ -158,6 +160,7 @@ struct State {
       context = ready;
     } else {
       prepareFonts();
+      // Pango's default font map is the calling thread's.
       context = newContext(pango_cairo_font_map_get_default());
     }
     pango_cairo_context_set_shape_renderer(context, drawShape, nullptr, nullptr);
@@ -183,8 +186,9 @@ struct State {
   }
 };
 
+// Pango's objects are not shared between threads: each thread that lays out text has its own.
 State& state() {
-  static State s;
+  thread_local State s;
   return s;
 }
 

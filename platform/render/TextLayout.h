@@ -4,7 +4,8 @@
 // layoutText() returns a shared, immutable layout for (text or attributed text, style, width);
 // the same arguments give back the cached object, so redrawing an unchanged label costs a
 // lookup and the glyph drawing, no shaping. Sizes are in points and rounded up to whole
-// points, as label measurement is on the phone. Main thread only.
+// points, as label measurement is on the phone. Each thread has its own fonts and cache
+// (the functions below act on the calling thread's); only the main thread draws.
 //
 // Text is laid out as plain text, never markup; ill-formed UTF-8 and NUL show as U+FFFD. An
 // attributed text's inline objects (AttributedString.h) are boxes in their lines, and draw()

@@ -7,16 +7,18 @@
 #include "foundation/RunLoop.h"
 #include "net/HTTPManager.h"
 #include "net/ImageLoader.h"
+#include "render/TextThread.h"
 
 // Runs the main loop until no request but `held` is in flight, no picture is loading and the
 // blocks the last replies queued have run. A reply's block may send the next request, so it goes
 // on until all of that is quiet; false when `seconds` pass first.
 inline bool settleReplies(int held = 0, double seconds = 10) {
   auto& loop = fnd::RunLoop::main();
-  // The count of requests drops only once a reply's block is queued; a picture counts until
-  // its block has run.
+  // The count of requests drops only once a reply's block is queued; a picture and text measured
+  // off the main thread count until their blocks have run.
   auto quiet = [held] {
-    return net::networkActivityCount() <= held && net::ImageLoader::shared().loadsInFlight() == 0;
+    return net::networkActivityCount() <= held && net::ImageLoader::shared().loadsInFlight() == 0 &&
+           gfx::textWorkInFlight() == 0;
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (true) {

@@ -101,7 +101,7 @@ void QVCommentCell::jump() {
   if (comment && cmtJumpDidClick) cmtJumpDidClick(comment);
 }
 
-void QVCommentCell::setComment(std::shared_ptr<QVCommentModel> model) {
+void QVCommentCell::setComment(std::shared_ptr<QVCommentModel> model, std::optional<bool> own) {
   comment = std::move(model);
   if (!comment) return;
   if (auto avatar = cmtUserImageView.lock())
@@ -117,8 +117,11 @@ void QVCommentCell::setComment(std::shared_ptr<QVCommentModel> model) {
   if (auto time = cmtTimeLabel.lock()) time->setText(comment->ct());
   if (auto text = cmtContentLabel.lock()) text->setAttributedText(comment->attributedText());
   if (auto remove = deletBtn.lock()) {
-    auto account = QVAccount::accountFromSandBox();
-    remove->setHidden(!account || account->user_id != comment->cerid);
+    if (!own) {
+      auto account = QVAccount::accountFromSandBox();
+      own = account && account->user_id == comment->cerid;
+    }
+    remove->setHidden(!*own);
   }
   setNeedsLayout();
 }

@@ -5,6 +5,7 @@
 // time calls cmtJumpDidClick with the comment.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Circle/Detail/QVCommentCellDelegate.h"
 #include "Circle/Model/QVCommentModel.h"
@@ -33,7 +34,9 @@ class QVCommentCell : public ui::TableViewCell, public ui::NibAwakable {
   ui::DelegateRef<QVCommentCellDelegate> commentdelete;
   std::function<void(const std::shared_ptr<QVCommentModel>&)> cmtJumpDidClick;
 
-  void setComment(std::shared_ptr<QVCommentModel> model);
+  // The delete button shows on the signed-in user's own comment: `own` says whether it is, else
+  // the account is read from the sandbox.
+  void setComment(std::shared_ptr<QVCommentModel> model, std::optional<bool> own = std::nullopt);
   void deleteBtn(ui::Button* sender);
 
   void awakeFromNib() override;

@@ -18,8 +18,8 @@ std::vector<QVEmotions> QVEmotionTools::readTable(const std::filesystem::path& p
 
 namespace {
 
-std::optional<std::vector<QVEmotions>>& cachedTable() {
-  static std::optional<std::vector<QVEmotions>> table;
+std::shared_ptr<const std::vector<QVEmotions>>& cachedTable() {
+  static std::shared_ptr<const std::vector<QVEmotions>> table;
   return table;
 }
 
@@ -28,14 +28,18 @@ const bool registered = fnd::registerProcessReset(fnd::ResetLayer::App, [] { cac
 
 }  // namespace
 
-const std::vector<QVEmotions>& QVEmotionTools::defaultEmotions() {
+std::shared_ptr<const std::vector<QVEmotions>> QVEmotionTools::sharedEmotions() {
   auto& table = cachedTable();
-  if (!table) table = readTable(defaultTablePath());
-  return *table;
+  if (!table) table = std::make_shared<const std::vector<QVEmotions>>(readTable(defaultTablePath()));
+  return table;
 }
 
-const QVEmotions* QVEmotionTools::emotionWithChs(std::string_view chs) {
-  for (const QVEmotions& e : defaultEmotions())
+const std::vector<QVEmotions>& QVEmotionTools::defaultEmotions() { return *sharedEmotions(); }
+
+const QVEmotions* QVEmotionTools::emotionWithChs(std::string_view chs) { return emotionWithChs(chs, defaultEmotions()); }
+
+const QVEmotions* QVEmotionTools::emotionWithChs(std::string_view chs, const std::vector<QVEmotions>& table) {
+  for (const QVEmotions& e : table)
     if (e.face_name == chs) return &e;
   return nullptr;
 }

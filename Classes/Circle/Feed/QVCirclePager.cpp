@@ -12,6 +12,7 @@
 #include "Core/QVCircleReply.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "render/TextThread.h"
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
 #include "widgets/PullToRefresh.h"
@@ -20,6 +21,8 @@ QVCirclePager::QVCirclePager(std::string path) : path_(std::move(path)) {}
 
 void QVCirclePager::viewDidLoad() {
   ui::TableViewController::viewDidLoad();
+  // The rows of the first page are measured there.
+  gfx::prepareTextThread();
   installHeader();
   std::weak_ptr<QVCirclePager> weakSelf = sharedAs<QVCirclePager>();
   auto table = tableView();
@@ -69,7 +72,7 @@ void QVCirclePager::requestPage(bool next) {
       path_, *sent, true, true, true,
       [weakSelf, sent, next](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
-        if (self && self->params == sent) self->takePage(reply, next);
+        if (self && self->params == sent) self->takePage(reply, next, sent);
       },
       [weakSelf, sent, next](const net::TaskPtr&, const net::Error&) {
         auto self = weakSelf.lock();
@@ -85,7 +88,7 @@ void QVCirclePager::endRefreshing(bool next) {
   }
 }
 
-void QVCirclePager::takePage(const fnd::Json& reply, bool next) {
+void QVCirclePager::takePage(const fnd::Json& reply, bool next, const std::shared_ptr<const fnd::Json>& sent) {
   if (!next) endRefreshing(false);
   if (!QVCircleReply::succeeded(reply)) {
     if (next) endRefreshing(true);
@@ -102,10 +105,26 @@ void QVCirclePager::takePage(const fnd::Json& reply, bool next) {
     if (auto footer = ui::RefreshFooter::of(*tableView())) footer->endRefreshingWithNoMoreData();
     return;
   }
-  takeCursor(posts);
   auto received = QVCircleMessage::arrayFromJson(posts);
-  // Measured as the reply comes in, so the frame that shows the rows only reads their heights.
-  for (auto& post : received) post->cellHeight();
+  // The cursor: the last post's, kept as it was after an empty page.
+  std::string sequence = message_sequence, id = message_id;
+  if (!posts.empty()) {
+    sequence = fnd::textValue(posts.back(), "mseq");
+    id = fnd::textValue(posts.back(), "mid");
+  }
+  // The rows show once measured, off the main thread when their texts are new; a request sent
+  // meanwhile makes them stale.
+  std::weak_ptr<QVCirclePager> weakSelf = sharedAs<QVCirclePager>();
+  QVCircleMessage::prepareRows(received, [weakSelf, sent, next, received, sequence, id]() mutable {
+    auto self = weakSelf.lock();
+    if (!self || self->params != sent) return;
+    self->message_sequence = std::move(sequence);
+    self->message_id = std::move(id);
+    self->showPage(std::move(received), next);
+  });
+}
+
+void QVCirclePager::showPage(std::vector<std::shared_ptr<QVCircleMessage>> received, bool next) {
   if (next) {
     for (auto& post : received) circleMsgArray.push_back(std::move(post));
     tableView()->reloadData();
@@ -120,13 +139,6 @@ void QVCirclePager::takePage(const fnd::Json& reply, bool next) {
     footer->endRefreshing();
   }
   tableView()->reloadData();
-}
-
-void QVCirclePager::takeCursor(const fnd::Json& posts) {
-  if (posts.empty()) return;
-  const auto& last = posts.back();
-  message_id = fnd::textValue(last, "mid");
-  message_sequence = fnd::textValue(last, "mseq");
 }
 
 void QVCirclePager::remoVewRow(const fnd::Notification& notification) {

@@ -4,8 +4,9 @@
 // and lets paging go on again; a next page asks for the posts after the cursor and an empty one
 // ends paging. Only the reply of the request sent last is used (the stale-reply guard compares the
 // parameters object by identity), and only with status 0: a refusal shows its "msg" and changes
-// nothing, and a reply without a list changes nothing either (it ends no paging). A deleted post
-// leaves every list that shows it, found by its id.
+// nothing, and a reply without a list changes nothing either (it ends no paging). A page's rows
+// show once their heights are measured (QVCircleMessage::prepareRows), unless a request was sent
+// meanwhile. A deleted post leaves every list that shows it, found by its id.
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,9 +50,9 @@ class QVCirclePager : public ui::TableViewController {
 
  private:
   void requestPage(bool next);
-  void takePage(const fnd::Json& reply, bool next);
+  void takePage(const fnd::Json& reply, bool next, const std::shared_ptr<const fnd::Json>& sent);
+  void showPage(std::vector<std::shared_ptr<QVCircleMessage>> received, bool next);
   void endRefreshing(bool next);
-  void takeCursor(const fnd::Json& posts);
 
   std::string path_;
   fnd::NotificationCenter::Token deleteObservation_;

@@ -8,10 +8,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Circle/Emotion/QVEmotionTools.h"
 #include "Circle/Model/QVCircleTime.h"
 #include "Circle/Model/QVRichText.h"
 #include "Circle/Views/RBAttributeLabel.h"
 #include "Core/QVCircleRecord.h"
+#include "render/TextThread.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
 
@@ -42,21 +44,33 @@ using PostText = QVCircleMessage::SharedText;
 
 class PostTexts {
  public:
+  // The text's entry, built here when it is not kept.
   std::shared_ptr<PostText> find(std::string_view text) {
+    if (auto kept = seen(text)) return kept;
+    auto made = std::make_shared<PostText>();
+    made->rich = QVRichText::attributedTextWithText(text, QVRichTextStyle::post());
+    return keep(std::string(text), std::move(made));
+  }
+  // The text's entry if it is kept, now the most recent.
+  std::shared_ptr<PostText> seen(std::string_view text) {
     auto found = index_.find(std::string(text));
-    if (found == index_.end()) {
-      auto made = std::make_shared<PostText>();
-      made->rich = QVRichText::attributedTextWithText(text, QVRichTextStyle::post());
-      lru_.emplace_front(std::string(text), made);
-      index_.emplace(lru_.front().first, lru_.begin());
-      while (lru_.size() > kKept) {
-        index_.erase(lru_.back().first);
-        lru_.pop_back();
-      }
-      return made;
-    }
+    if (found == index_.end()) return nullptr;
     lru_.splice(lru_.begin(), lru_, found->second);
     return found->second->second;
+  }
+  std::shared_ptr<PostText> keep(std::string text, std::shared_ptr<PostText> made) {
+    if (auto found = index_.find(text); found != index_.end()) {
+      lru_.splice(lru_.begin(), lru_, found->second);
+      found->second->second = made;
+      return made;
+    }
+    lru_.emplace_front(std::move(text), made);
+    index_.emplace(lru_.front().first, lru_.begin());
+    while (lru_.size() > kKept) {
+      index_.erase(lru_.back().first);
+      lru_.pop_back();
+    }
+    return made;
   }
 
  private:
@@ -70,11 +84,28 @@ PostTexts& postTexts() {
   return texts;
 }
 
+double rowTextWidth() { return ui::Application::screenSize().width - 22; }
+
+std::optional<double> heightAt(const PostText& text, double width) {
+  for (const auto& [w, measured] : text.heights)
+    if (w == width) return measured;
+  return std::nullopt;
+}
+
 }  // namespace
 
 void QVCircleMessage::setM(std::string_view text) {
-  text_ = postTexts().find(text);
-  attributedText_ = text_->rich;
+  m_ = text;
+  text_.reset();
+  attributedText_ = {};
+}
+
+const ui::AttributedString& QVCircleMessage::attributedText() const {
+  if (!text_) {
+    text_ = postTexts().find(m_);
+    attributedText_ = text_->rich;
+  }
+  return attributedText_;
 }
 
 void QVCircleMessage::setI(std::string paths) {
@@ -151,15 +182,12 @@ double QVCircleMessage::tagsHeight() {
 double QVCircleMessage::cellHeight() {
   if (cellHeight_ != 0) return cellHeight_;
   double h = 53;
-  if (!attributedText_.empty()) {
-    const double width = ui::Application::screenSize().width - 22;
-    double text = -1;
-    if (text_)
-      for (const auto& [w, measured] : text_->heights)
-        if (w == width) text = measured;
+  if (!attributedText().empty()) {
+    const double width = rowTextWidth();
+    double text = heightAt(*text_, width).value_or(-1);
     if (text < 0) {
       text = ui::textSize(attributedText_, {width, 1e9}, ui::Font::system(13)).height;
-      if (text_) text_->heights.emplace_back(width, text);
+      text_->heights.emplace_back(width, text);
     }
     h += text + 15;
   }
@@ -168,6 +196,60 @@ double QVCircleMessage::cellHeight() {
   h += 45;
   cellHeight_ = h;
   return h;
+}
+
+void QVCircleMessage::prepareRows(std::vector<std::shared_ptr<QVCircleMessage>> posts, std::function<void()> done) {
+  const double width = rowTextWidth();
+  // Each new text once, however many posts bring it.
+  struct Made {
+    std::string text;
+    ui::AttributedString rich;
+    double height = 0;
+  };
+  auto made = std::make_shared<std::vector<Made>>();
+  std::unordered_map<std::string_view, std::size_t> slots;
+  for (const auto& post : posts) {
+    if (!post || post->cellHeight_ != 0 || post->m_.empty()) continue;
+    if (!post->text_) post->text_ = postTexts().seen(post->m_);
+    if (post->text_) {
+      post->attributedText_ = post->text_->rich;
+      if (heightAt(*post->text_, width)) continue;
+      post->text_.reset();
+    }
+    if (slots.emplace(post->m_, made->size()).second) made->push_back({post->m_, {}, 0});
+  }
+  if (made->empty()) {
+    for (const auto& post : posts)
+      if (post) post->cellHeight();
+    return done();
+  }
+  gfx::onTextThread(
+      [made, width, emotions = QVEmotionTools::sharedEmotions(), style = QVRichTextStyle::post()] {
+        for (Made& m : *made) {
+          m.rich = QVRichText::attributedTextWithText(m.text, style, *emotions);
+          m.height = ui::textSize(m.rich, {width, 1e9}, ui::Font::system(13)).height;
+        }
+      },
+      [made, width, posts = std::move(posts), done = std::move(done)] {
+        std::unordered_map<std::string_view, std::shared_ptr<PostText>> texts;
+        for (Made& m : *made) {
+          auto text = std::make_shared<PostText>();
+          text->rich = std::move(m.rich);
+          text->heights.emplace_back(width, m.height);
+          texts.emplace(m.text, postTexts().keep(m.text, std::move(text)));
+        }
+        for (const auto& post : posts) {
+          if (!post) continue;
+          if (!post->text_ && post->cellHeight_ == 0 && !post->m_.empty()) {
+            if (auto found = texts.find(post->m_); found != texts.end()) {
+              post->text_ = found->second;
+              post->attributedText_ = post->text_->rich;
+            }
+          }
+          post->cellHeight();
+        }
+        done();
+      });
 }
 
 const fnd::Fields<QVCircleMessage>& QVCircleMessage::mapping() {

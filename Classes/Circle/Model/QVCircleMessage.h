@@ -2,6 +2,7 @@
 // One post of a circle feed. The text is kept only as rich text (post style), the time only as
 // digits read back as a relative time text; the photo list, the photo grid's size and the row
 // height are derived here so that screens never compute them.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +43,8 @@ class QVCircleMessage {
   void setM(std::string_view text);
   void setI(std::string paths);
   void setTi(fnd::Json ti);
-  const ui::AttributedString& attributedText() const { return attributedText_; }
+  // Built on the first read unless prepareRows() brought it.
+  const ui::AttributedString& attributedText() const;
 
   // The parts of `i` split at ",", made on the first read (an empty `i` gives one empty part, a
   // post without `i` none).
@@ -61,6 +63,12 @@ class QVCircleMessage {
   double cellHeight();
   void setCellHeight(double h) { cellHeight_ = h; }
 
+  // Gives `posts` their rich texts and row heights, then calls `done` on the main loop: at once
+  // when every text was seen before at the row width, else once the new ones have been built and
+  // measured on the text thread (gfx::onTextThread). Task tags are measured on the main thread,
+  // once per tag text. The frame that shows the rows only reads.
+  static void prepareRows(std::vector<std::shared_ptr<QVCircleMessage>> posts, std::function<void()> done);
+
   static const fnd::Fields<QVCircleMessage>& mapping();
 
   // The rich text and measured heights that the posts with one text share.
@@ -69,11 +77,12 @@ class QVCircleMessage {
  private:
   void mapText(std::string text) { setM(text); }
   std::string pt_;
+  std::string m_;
   bool hasI_ = false;
   bool photosMade_ = false;
   std::vector<std::string> photoArray_;
   double cellHeight_ = 0;
   std::optional<double> tagsHeight_;
-  ui::AttributedString attributedText_;
-  std::shared_ptr<SharedText> text_;
+  mutable ui::AttributedString attributedText_;
+  mutable std::shared_ptr<SharedText> text_;  // null until the rich text is built or brought
 };

@@ -53,8 +53,11 @@ std::vector<QVTextPart> QVRichText::parts(std::string_view text) {
   return out;
 }
 
-ui::AttributedString QVRichText::attributedTextWithText(std::string_view text, const QVRichTextStyle& style) {
-  const std::vector<QVTextPart> all = parts(text);
+namespace {
+
+ui::AttributedString buildRichText(std::string_view text, const QVRichTextStyle& style,
+                              const std::vector<QVEmotions>& emotions, bool imagesNow) {
+  const std::vector<QVTextPart> all = QVRichText::parts(text);
   const ui::Font font = ui::Font::system(style.fontSize);
   const double lineHeight = gfx::fontMetrics(font).lineHeight;
 
@@ -66,11 +69,11 @@ ui::AttributedString QVRichText::attributedTextWithText(std::string_view text, c
   std::size_t at = 0;
   for (const QVTextPart& part : all) {
     if (part.emotion) {
-      const QVEmotions* emotion = QVEmotionTools::emotionWithChs(part.text);
+      const QVEmotions* emotion = QVEmotionTools::emotionWithChs(part.text, emotions);
       if (emotion && !emotion->face_image_name.empty()) {
         auto& picture = pictures[emotion];
         if (!picture) {
-          auto made = std::make_shared<QVTextAttachment>(*emotion);
+          auto made = imagesNow ? std::make_shared<QVTextAttachment>(*emotion) : QVTextAttachment::showingLater(*emotion);
           made->setBounds({0, -3, lineHeight, lineHeight});
           picture = std::move(made);
         }
@@ -88,4 +91,15 @@ ui::AttributedString QVRichText::attributedTextWithText(std::string_view text, c
   for (auto& [range, attributes] : styled) out.addAttributes(range, std::move(attributes));
   if (!out.empty()) out.setFont({0, out.length()}, font);
   return out;
+}
+
+}  // namespace
+
+ui::AttributedString QVRichText::attributedTextWithText(std::string_view text, const QVRichTextStyle& style) {
+  return buildRichText(text, style, QVEmotionTools::defaultEmotions(), true);
+}
+
+ui::AttributedString QVRichText::attributedTextWithText(std::string_view text, const QVRichTextStyle& style,
+                                                        const std::vector<QVEmotions>& emotions) {
+  return buildRichText(text, style, emotions, false);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Circle/Emotion/QVEmotions.h"
 #include "foundation/Regex.h"
 #include "ui/AttributedString.h"
 
@@ -52,4 +53,8 @@ class QVRichText {
   // Known emoticon codes become attachments (bounds 0, −3, line height square), other special
   // parts take the style's colour, the style's font lies over everything.
   static ui::AttributedString attributedTextWithText(std::string_view text, const QVRichTextStyle& style);
+  // The same on any thread: the codes looked up in `emotions`, each picture's image read when it
+  // is first drawn.
+  static ui::AttributedString attributedTextWithText(std::string_view text, const QVRichTextStyle& style,
+                                                     const std::vector<QVEmotions>& emotions);
 };

@@ -168,6 +168,26 @@ TEST_F(QVCommentControllerTest, CommentRowsShowNamesRepliesCountAndOwnDeleteButt
   EXPECT_EQ(rows[1]->cmtUserSexImage.lock()->image()->name(), "ic_circle_woman");
 }
 
+// Rows made while scrolling take the signed-in user the page read when the comments came in: no
+// row reads the account archive on the frame that shows it.
+TEST_F(QVCommentControllerTest, RowsMadeWhileScrollingTakeTheAccountReadWithTheComments) {
+  server.on("GET", cw::kDetailLessPath, cw::detailLess(3, 0));
+  auto page = open(cw::messageRecord());
+  QVAccount::accountWithDict({{"token", "other"}, {"user_id", cw::kMyUserId + 1}, {"user_name", "别人"}})->save();
+  tableOf(*page)->reloadData();
+  auto rows = commentRows(*page);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(rows[0]->deletBtn.lock()->isHidden());
+  EXPECT_FALSE(rows[2]->deletBtn.lock()->isHidden());
+
+  // Comments that come in again read the account anew.
+  page->getNewCommentData();
+  settleNetwork();
+  rows = commentRows(*page);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(rows[2]->deletBtn.lock()->isHidden());
+}
+
 TEST_F(QVCommentControllerTest, AnUnknownSexCodeLeavesTheRowsIcon) {
   json comments = cw::commentList(0, 2);
   comments[0]["cersex"] = 1;

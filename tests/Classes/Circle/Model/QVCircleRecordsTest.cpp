@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Circle/Emotion/QVTextAttachment.h"
 #include "Circle/Model/QVCircleMessage.h"
 #include "Circle/Model/QVCircleModel.h"
 #include "Circle/Model/QVCircleTime.h"
@@ -12,7 +13,11 @@
 #include "Circle/Model/QVPraiseModel.h"
 #include "UiTestSupport.h"
 #include "foundation/Date.h"
+#include "foundation/RunLoop.h"
+#include "render/Bitmap.h"
+#include "render/Painter.h"
 #include "render/TextLayout.h"
+#include "ui/Application.h"
 #include "ui/Label.h"
 
 using nlohmann::json;
@@ -94,6 +99,58 @@ TEST_F(CircleRecords, PostsWithTextsSeenBeforeReuseTheirRichTextsAndHeights) {
   ASSERT_EQ(again.size(), heights.size());
   for (std::size_t k = 0; k < again.size(); ++k) EXPECT_DOUBLE_EQ(again[k]->cellHeight(), heights[k]) << k;
   EXPECT_EQ(gfx::textLayoutCacheStats().misses, laidOut);
+}
+
+// A page of new texts is parsed and measured on the text thread: the main thread lays nothing out
+// for it, and the rows come back with the heights the main thread would have measured, their
+// emoticons drawn as pictures. A page seen before takes its rows at once.
+TEST_F(CircleRecords, NewTextsAreMeasuredOffTheMainThreadWithTheSameHeights) {
+  const std::string longText = "坚持第三十一天，步数终于稳定在一万以上了[微笑]，明天继续，后天也继续，一直走下去，直到走遍这座城市的每一条街道和小巷。";
+  const json page = json::array({{{"mid", 1}, {"m", "离线测量的第一条[微笑]"}, {"i", ""}},
+                                 {{"mid", 2}, {"m", longText}, {"i", photos(2)}},
+                                 {{"mid", 3}, {"m", longText}, {"i", ""}},
+                                 {{"mid", 4}, {"m", ""}, {"i", ""}}});
+  auto posts = QVCircleMessage::arrayFromJson(page);
+  const auto mainMisses = gfx::textLayoutCacheStats().misses;
+  bool done = false;
+  QVCircleMessage::prepareRows(posts, [&] { done = true; });
+  EXPECT_FALSE(done) << "new texts are not measured on the main thread";
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return done; }, 10));
+  std::vector<double> heights;
+  for (auto& post : posts) heights.push_back(post->cellHeight());
+  EXPECT_EQ(gfx::textLayoutCacheStats().misses, mainMisses);
+
+  // What the main thread measures for the same texts, built afresh there.
+  for (std::size_t k = 0; k < posts.size(); ++k) {
+    const auto& rich = posts[k]->attributedText();
+    const double text = rich.empty() ? 0 : ui::textSize(rich, {ui::Application::screenSize().width - 22, 1e9}, ui::Font::system(13)).height;
+    EXPECT_GT(heights[k], 0) << k;
+    if (k == 1 || k == 2) {
+      EXPECT_GT(text, 40) << "several lines";
+    }
+    const double grid = posts[k]->CollectionSize().height;
+    EXPECT_DOUBLE_EQ(heights[k], 53 + (rich.empty() ? 0 : text + 15) + (grid ? grid + 25 : 5) + 45) << k;
+  }
+  EXPECT_EQ(posts[1]->attributedText().string(), posts[2]->attributedText().string());
+  const auto picture = std::dynamic_pointer_cast<const QVTextAttachment>(posts[0]->attributedText().attachments().at(0).second);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->emotion().face_name, "[微笑]");
+  auto drawn = gfx::Bitmap::create(40, 40);
+  {
+    gfx::Painter painter(drawn, 1);
+    picture->drawInline(painter, {0, 0, 40, 40});
+  }
+  int inked = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) inked += drawn->pixel(x, y).a > 0;
+  EXPECT_GT(inked, 100) << "the emoticon's image is drawn";
+
+  // The same page again: nothing to measure, the rows at once.
+  auto again = QVCircleMessage::arrayFromJson(page);
+  done = false;
+  QVCircleMessage::prepareRows(again, [&] { done = true; });
+  EXPECT_TRUE(done);
+  for (std::size_t k = 0; k < again.size(); ++k) EXPECT_DOUBLE_EQ(again[k]->cellHeight(), heights[k]) << k;
 }
 
 TEST_F(CircleRecords, PhotoArraySplitsPathsOnFirstRead) {
