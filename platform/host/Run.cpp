@@ -1,6 +1,5 @@
 #include "host/Run.h"
 
-#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -10,7 +9,6 @@
 #include <string_view>
 
 #include "foundation/Date.h"
-#include "foundation/FileUtil.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"
 #include "host/DemoScreen.h"
@@ -93,15 +91,6 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
   return std::nullopt;
 }
 
-// Only a script that takes shots needs the screenshot buffer.
-bool takesShots(const std::filesystem::path& script) {
-  auto text = fnd::readFile(script);
-  if (!text) return false;
-  auto commands = parseScript(*text).commands;
-  return std::any_of(commands.begin(), commands.end(),
-                     [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::Shot; });
-}
-
 }  // namespace
 
 std::optional<double> parseClockStart(std::string_view text) {
@@ -174,9 +163,7 @@ int run(int argc, char** argv, const AppSetup& setup, std::string_view version,
   showLaunchImage();
   std::unique_ptr<WindowHost> window;
   int code = 0;
-  if (o.headless) {
-    if (takesShots(*o.script)) prepareScreenInBackground();
-  } else {
+  if (!o.headless) {
     decodeLaunchImageAhead();
     window = std::make_unique<WindowHost>();
     if (!window->open()) code = 1;
