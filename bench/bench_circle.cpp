@@ -50,9 +50,9 @@
 #include "Circle/QVHealthCircleController.h"
 #include "Circle/QVPulishController.h"
 #include "Core/QVAccount.h"
-#include "Core/QVCircleReply.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVNavigationController.h"
+#include "Core/QVReplyStatus.h"
 #include "foundation/Json.h"
 #include "foundation/RunLoop.h"
 #include "host/Headless.h"
@@ -189,7 +189,7 @@ void FeedReplyToRowHeights(benchmark::State& state, int distinct) {
     const auto start = Steady::now();
     auto reply = fnd::parseJson(replies[n++ % replies.size()]);
     const auto decoded = Steady::now();
-    auto posts = QVCircleMessage::arrayFromJson(QVCircleReply::resultArray(*reply));
+    auto posts = QVCircleMessage::arrayFromJson(QVReplyStatus::resultArray(*reply));
     const auto mapped = Steady::now();
     bool done = false;
     Steady::time_point delivered;
@@ -246,7 +246,7 @@ void ScrollFeedToEnd(benchmark::State& state) {
     // 500 posts like the demo's, with its pictures and portraits.
     const auto demo = feed->circleMsgArray;
     auto reply = fnd::parseJson(feedReply(7, 500, demo));
-    feed->circleMsgArray = QVCircleMessage::arrayFromJson(QVCircleReply::resultArray(*reply));
+    feed->circleMsgArray = QVCircleMessage::arrayFromJson(QVReplyStatus::resultArray(*reply));
     ui::TableView& table = *feed->tableView();
     table.reloadData();
     tab.comp.render();
@@ -367,7 +367,7 @@ void HostileText(benchmark::State& state, std::string text) {
           QVPulishController::kMessagePath, params, true, true, false,
           [&](const net::TaskPtr&, const fnd::Json& reply) {
             done = true;
-            (QVCircleReply::succeeded(reply) ? posted : refused) = true;
+            (QVReplyStatus::succeeded(reply) ? posted : refused) = true;
           },
           [&](const net::TaskPtr&, const net::Error&) {
             done = true;

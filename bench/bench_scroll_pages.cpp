@@ -28,9 +28,9 @@
 #include "Circle/Model/QVCircleMessage.h"
 #include "Circle/QVCommentController.h"
 #include "Core/QVAccount.h"
-#include "Core/QVCircleReply.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVNavigationController.h"
+#include "Core/QVReplyStatus.h"
 #include "Mine/QVMineController.h"
 #include "Mine/QVMyGoldController.h"
 #include "foundation/RunLoop.h"
@@ -175,7 +175,7 @@ std::shared_ptr<ui::ViewController> postWithComments(DemoServer& server) {
         true, true, false,
         [&](const net::TaskPtr&, const fnd::Json& reply) {
           done = true;
-          sent += QVCircleReply::succeeded(reply);
+          sent += QVReplyStatus::succeeded(reply);
         },
         [&](const net::TaskPtr&, const net::Error&) { done = true; });
     fnd::RunLoop::main().runUntil([&] { return done; }, 10);

@@ -14,7 +14,7 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/UIColorExtension.h"
-#include "Mine/QVPerfectInfoController.h"
+#include "Mine/QVMineEntry.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "foundation/UserDefaults.h"

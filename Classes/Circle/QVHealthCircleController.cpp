@@ -6,11 +6,11 @@
 #include "Circle/Model/QVCircleModel.h"
 #include "Circle/QVPulishController.h"
 #include "Core/QVAccount.h"
-#include "Core/QVCircleReply.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
-#include "Mine/QVPerfectInfoController.h"
+#include "Mine/QVMineEntry.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
@@ -84,8 +84,8 @@ void QVHealthCircleController::getCircleData() {
       kCirclePath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf, failed](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
-        if (!QVCircleReply::succeeded(reply)) {
-          QVCircleReply::showRefusal(reply, "您的网络不给力");
+        if (!QVReplyStatus::succeeded(reply)) {
+          QVReplyStatus::showError(reply, "您的网络不给力");
           return failed();
         }
         const fnd::Json* circles = QVListReply::rows(reply);

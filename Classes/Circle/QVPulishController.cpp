@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -14,11 +12,11 @@
 #include "Core/QVAccount.h"
 #include "Core/QVCategory.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVUploadStorage.h"
 #include "Core/UIColorExtension.h"
 #include "Core/UIImageTLCategory.h"
 #include "foundation/Date.h"
 #include "foundation/Log.h"
-#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "services/Photos.h"
@@ -42,18 +40,10 @@
 
 namespace {
 
-constexpr const char* kBucket = QVPulishController::kUploadBucket;
-constexpr const char* kFormSecret = QVPulishController::kUploadFormSecret;
 constexpr double kTextHeight = 150;
 constexpr double kToolBarHeight = 44;
 constexpr double kTagsLeft = 50, kTagsRight = 12, kTagsTop = 12, kTagsLineHeight = 20;
 
-// Milliseconds already used in save keys, per user.
-std::map<int64_t, std::set<int64_t>>& usedKeyMillis() {
-  static std::map<int64_t, std::set<int64_t>> used;
-  return used;
-}
-const bool kKeysReset = fnd::registerProcessReset(fnd::ResetLayer::App, [] { usedKeyMillis().clear(); });
 
 // The page's view: the text on top, the photo grid below it, and a bar with the emoticon button
 // and the task tags that rides on the keyboard (bottomConstraint).
@@ -170,18 +160,6 @@ std::string QVPulishController::tagText(const fnd::Json& ti) {
   if (!ti.is_array()) return text;
   for (const auto& record : ti) text += "#" + fnd::textValue(record, "tn") + " - " + fnd::textValue(record, "tgd");
   return text;
-}
-
-std::string QVPulishController::getSaveKeyWith(int64_t userID, double date) {
-  auto millis = static_cast<int64_t>(std::floor(date * 1000));
-  auto& used = usedKeyMillis()[userID];
-  while (used.contains(millis)) ++millis;
-  used.insert(millis);
-  // Half a millisecond in, so the formatter's truncation lands on `millis` itself.
-  const double stamp = (double(millis) + 0.5) / 1000;
-  const std::string uid = std::to_string(userID);
-  return "/u/" + QVCategory::md5WithType(uid, 0).substr(0, 2) + "/" + uid + "/m/" + fnd::formatDate(stamp, "yyyyMM") +
-         "/" + fnd::formatDate(stamp, "yyyyMMddHHmmssSSS") + ".png";
 }
 
 std::optional<double> QVPulishController::gridHeight(std::size_t photos, double screenWidth) {
@@ -547,8 +525,8 @@ void QVPulishController::publishDynamic() {
   const int64_t userID = account ? account->user_id : 0;
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
   for (std::size_t i = 0; i < compressArray_.size(); ++i) {
-    svc::UploadConfig::setBucket(kBucket);
-    svc::UploadConfig::setFormSecret(kFormSecret);
+    svc::UploadConfig::setBucket(kQVUploadBucket);
+    svc::UploadConfig::setFormSecret(kQVUploadFormSecret);
     svc::UploadConfig::setToken(QVAccount::currentToken());  // the service stores for signed-in users only
     // One uploader a photo: its callbacks then know which grid place the path belongs to.
     auto uploader = svc::Uploader::create();
@@ -561,7 +539,7 @@ void QVPulishController::publishDynamic() {
       QVHTTPSessionManager::handleSessionStatus(error.status);
     });
     uploaders_.push_back(uploader);
-    uploader->upload(compressArray_[i], getSaveKeyWith(userID, fnd::now()));
+    uploader->upload(compressArray_[i], QVUploadSaveKey(userID, fnd::now()));
   }
 }
 

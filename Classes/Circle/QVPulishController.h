@@ -64,13 +64,6 @@ class QVPulishController : public ui::ViewController,
 
   // "#tn - tgd" of every record, in order.
   static std::string tagText(const fnd::Json& ti);
-  // Where a picture is stored: "/u/<md5 prefix>/<user id>/m/<yyyyMM>/<yyyyMMddHHmmssSSS>.png"
-  // in the device's zone. A millisecond already handed out in this process moves on to the next
-  // free one, so two pictures never share a path.
-  static std::string getSaveKeyWith(int64_t userID, double date);
-  // The image storage every upload of the app goes to (the avatar too).
-  static constexpr const char* kUploadBucket = "flhzyi";
-  static constexpr const char* kUploadFormSecret = "Qw8rVm2kZt6Hx1Pn/Lc9Ej4sDy0=";
   // The grid's height for `photos` picked photos (nullopt above 9: left as it is).
   static std::optional<double> gridHeight(std::size_t photos, double screenWidth);
 

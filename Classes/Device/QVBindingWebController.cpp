@@ -2,9 +2,9 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Device/QVDeviceListController.h"
-#include "Task/Pages/QVTaskDataSourceController.h"
+#include "Task/QVTaskEntry.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "net/Config.h"
@@ -33,7 +33,7 @@ std::optional<int64_t> statusOf(const fnd::Json& reply) {
 // The reply's word for the user: a binding made, or the partner already bound, in the
 // information style; any other status is a failure.
 void showBindReply(const fnd::Json& reply) {
-  if (QVTaskReplyStatus::isForcedLogout(reply)) return;  // the sign-out has spoken
+  if (QVReplyStatus::isForcedLogout(reply)) return;  // the sign-out has spoken
   const auto status = statusOf(reply);
   std::string msg = fnd::textValue(reply, "msg");
   if (status == 0 || status == QVBindingWebController::kAlreadyBound) {
@@ -157,14 +157,14 @@ void QVBindingWebController::bind(const std::string& code) {
 // Back to where the user came from, two screens below (the detail page lies between); from
 // anywhere else, or from a stack too shallow to have such a screen, the page stays.
 void QVBindingWebController::returnAfterBindReply(const fnd::Json& reply) {
-  if (QVTaskReplyStatus::isForcedLogout(reply)) return;
+  if (QVReplyStatus::isForcedLogout(reply)) return;
   auto nav = navigationController();
   if (!nav) return;
   const auto& stack = nav->viewControllers();
   auto at = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
   if (at == stack.end() || at - stack.begin() < 2) return;
   std::shared_ptr<ui::ViewController> below = *(at - 2);
-  if (std::dynamic_pointer_cast<QVTaskDataSourceController>(below)) {
+  if (QVIsTaskDataSourcePage(below.get())) {
     if (statusOf(reply) == 0) {
       fnd::Json info = {{"devicename", devicename_}, {"device_id", device_id_}};
       fnd::NotificationCenter::defaultCenter().post(kTaskSourceDeviceListNotification, nullptr, info);

@@ -1,7 +1,7 @@
 #pragma once
 // One group of partners for one kind of task, as the device list reply gives it. The list page
 // folds a group open or shut by flipping `open`; a reply without "open" starts it shut.
-#include "Device/QVDeviceModel.h"
+#include "Core/QVDeviceModel.h"
 #include "foundation/Mapper.h"
 
 #include <memory>

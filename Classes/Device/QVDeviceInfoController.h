@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Device/QVDeviceModel.h"
+#include "Core/QVDeviceModel.h"
 #include "ui/ViewController.h"
 
 namespace ui {

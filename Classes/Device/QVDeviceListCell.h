@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "Device/QVDeviceModel.h"
+#include "Core/QVDeviceModel.h"
 #include "ui/Nib.h"
 #include "ui/TableViewCell.h"
 

@@ -3,7 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Device/QVDeviceGroup.h"
 #include "Device/QVDeviceInfoController.h"
@@ -87,8 +87,8 @@ void QVDeviceListController::loadData() {
 
 void QVDeviceListController::applyListReply(const fnd::Json& reply) {
   // A refusal keeps what the table shows and says why.
-  if (!QVTaskReplyStatus::succeeded(reply)) {
-    if (QVTaskReplyStatus::isForcedLogout(reply)) return;
+  if (!QVReplyStatus::succeeded(reply)) {
+    if (QVReplyStatus::isForcedLogout(reply)) return;
     if (auto msg = fnd::textValue(reply, "msg"); !msg.empty()) ui::ProgressHUD::showError(msg, ui::ProgressHUDMaskType::Black);
     return;
   }

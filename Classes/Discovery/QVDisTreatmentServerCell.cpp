@@ -8,7 +8,7 @@
 #include "Discovery/QVDiscoveryModels.h"
 #include "Discovery/QVScrollViewInfoController.h"
 #include "Discovery/QVTreatmentCollectionCell.h"
-#include "Mine/QVAccountBindingController.h"
+#include "Mine/QVMineEntry.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/FlowLayout.h"
@@ -96,7 +96,7 @@ void QVDisTreatmentServerCell::showPhoneBindingPrompt(std::weak_ptr<ui::Navigati
   auto alert = std::make_shared<ui::AlertController>("提示", "请您到我的账号绑定手机号");
   alert->addAction(ui::AlertAction::make("以后再说", ui::AlertActionStyle::Cancel));
   alert->addAction(ui::AlertAction::make("绑定手机", ui::AlertActionStyle::Default, [nav](ui::AlertAction&) {
-    if (auto n = nav.lock()) n->pushViewController(std::make_shared<QVAccountBindingController>(), true);
+    if (auto n = nav.lock()) n->pushViewController(QVMakeAccountBindingPage(), true);
   }));
   front->presentViewController(alert, true);
 }

@@ -2,20 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Circle/QVHealthCircleController.h"
+#include "Circle/QVCircleEntry.h"
 #include "Core/QVAccount.h"
-#include "Core/QVCircleReply.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVLinkEscaping.h"
+#include "Core/QVReplyStatus.h"
+#include "Core/QVTopScrollView.h"
 #include "Core/UIColorExtension.h"
-#include "Device/BloodPressureController.h"
+#include "Device/QVDeviceEntry.h"
 #include "Discovery/Diet/DietPlanVC.h"
 #include "Discovery/QVDisHeaderview.h"
 #include "Discovery/QVDisTreatmentServerCell.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "Discovery/QVScrollViewInfoController.h"
 #include "Discovery/QVTypeViewCell.h"
-#include "Task/Home/QVTopScrollView.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Application.h"
@@ -87,7 +87,7 @@ void QVDiscoveryController::getdisData() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         // A refusal keeps the banners and groups of the last reply.
-        if (!self || !QVCircleReply::succeeded(reply)) return;
+        if (!self || !QVReplyStatus::succeeded(reply)) return;
         static const fnd::Json none;
         const auto r = reply.find("result");
         const fnd::Json& result = r != reply.end() && r->is_object() ? *r : none;
@@ -174,7 +174,7 @@ void QVDiscoveryController::didSelectRowAtIndexPath(ui::TableView*, const ui::In
     QVDisTreatmentServerCell::showPhoneBindingPrompt(navigationController());
     return;
   }
-  if (s.u == "37_blood_pressure") return push(std::make_shared<BloodPressureController>());
+  if (s.u == "37_blood_pressure") return push(QVMakeBloodPressurePage());
   if (s.u == "tamsor_diet_plan") return push(std::make_shared<DietPlanVC>());
   if (s.u.empty()) {
     ui::ProgressHUD::showInfo("该服务暂未开放，尽请期待……", ui::ProgressHUDMaskType::Black);
@@ -199,4 +199,4 @@ void QVDiscoveryController::activityClick() {
   push(page);
 }
 
-void QVDiscoveryController::setHealthCircleViewClick() { push(std::make_shared<QVHealthCircleController>()); }
+void QVDiscoveryController::setHealthCircleViewClick() { push(QVMakeHealthCircle()); }

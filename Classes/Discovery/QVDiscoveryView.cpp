@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/QVAccount.h"
-#include "Core/QVCircleReply.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVHealthListDetailController.h"
 #include "Core/QVLinkEscaping.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Core/UIViewExtension.h"
 #include "Discovery/Diet/DietPlanVC.h"
@@ -295,7 +295,7 @@ void QVDiscoveryView::requestDietPlanData() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (!QVCircleReply::succeeded(reply)) return QVCircleReply::showRefusal(reply);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showError(reply);
         const auto result = reply.find("result");
         bool unanswered = false;
         if (result != reply.end() && result->is_object()) {

@@ -2,7 +2,7 @@
 
 #include "Core/UIColorExtension.h"
 #include "Core/UIViewExtension.h"
-#include "Device/BloodPressureController.h"
+#include "Device/QVDeviceEntry.h"
 #include "Discovery/QVDisTreatmentServerCell.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "Discovery/QVDiscoveryView.h"
@@ -109,7 +109,7 @@ void QVLentivirusManagerCell::setCellArray(std::vector<std::shared_ptr<QVDisType
 
 void QVLentivirusManagerCell::leftViewClick() {
   if (auto nav = UIViewExtension::getCurrentNavController(*this))
-    nav->pushViewController(std::make_shared<BloodPressureController>(), true);
+    nav->pushViewController(QVMakeBloodPressurePage(), true);
 }
 
 void QVLentivirusManagerCell::rightViewClick() {

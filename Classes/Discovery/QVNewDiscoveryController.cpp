@@ -3,13 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/QVAccount.h"
-#include "Core/QVCircleReply.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVLinkEscaping.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
-#include "Device/QVQRCodeScanController.h"
-#include "Device/QVScanRouting.h"
-#include "Device/QVScanWebController.h"
+#include "Device/QVDeviceEntry.h"
 #include "Discovery/QVDisTreatmentServerCell.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "Discovery/QVDiscoverySingleCell.h"
@@ -17,7 +15,6 @@
 #include "Discovery/QVLentivirusManagerCell.h"
 #include "Discovery/QVNewDiscoveryHeaderView.h"
 #include "Discovery/QVScrollViewInfoController.h"
-#include "net/Config.h"
 #include "ui/Application.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
@@ -83,7 +80,7 @@ void QVNewDiscoveryController::getDiscoveryDataRequest() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
         auto self = weakSelf.lock();
-        if (!self || !QVCircleReply::succeeded(reply)) return;
+        if (!self || !QVReplyStatus::succeeded(reply)) return;
         static const fnd::Json none;
         const auto resultIt = reply.find("result");
         const fnd::Json& result = resultIt != reply.end() && resultIt->is_object() ? *resultIt : none;
@@ -112,16 +109,10 @@ void QVNewDiscoveryController::getDiscoveryDataRequest() {
 
 // The scan page is pushed beneath the still presented scanner, which then goes and uncovers it.
 void QVNewDiscoveryController::scanQRClick() {
-  auto scanner = std::make_shared<QVQRCodeScanController>();
-  auto page = std::make_shared<QVScanWebController>();
   std::weak_ptr<QVNewDiscoveryController> weakSelf = sharedAs<QVNewDiscoveryController>();
-  scanner->setScanSuccessHandler([page, weakSelf](QVQRCodeScanController& s, const std::string& code) {
-    const auto target = QVScanRoute(code, QVApiRoot(), net::serverAddress(), QVAccount::currentToken());
-    page->setUrlString(target.urlString);
-    page->setScanString(code);
+  auto scanner = QVMakeCodeScanner([weakSelf](std::shared_ptr<ui::ViewController> page) {
     if (auto self = weakSelf.lock())
-      if (auto nav = self->navigationController()) nav->pushViewController(page, true);
-    s.dismissViewController(true);
+      if (auto nav = self->navigationController()) nav->pushViewController(std::move(page), true);
   });
   presentViewController(std::make_shared<ui::NavigationController>(scanner), true);
 }

@@ -5,10 +5,10 @@
 #include <string>
 #include <system_error>
 
-#include "Circle/Trends/QVMyTrendsController.h"
+#include "Circle/QVCircleEntry.h"
 #include "Core/QVAccount.h"
 #include "Core/UIColorExtension.h"
-#include "Device/QVDeviceListController.h"
+#include "Device/QVDeviceEntry.h"
 #include "Mine/Coins/QVPhysicalReportController.h"
 #include "Mine/Invite/QVInvitationFriendsController.h"
 #include "Mine/Profile/QVPersonalInfoController.h"
@@ -242,19 +242,15 @@ void QVMineController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPa
   std::shared_ptr<ui::ViewController> next;
   switch (ip.section * 10 + ip.row) {
     case 0: {
-      auto trends = std::make_shared<QVMyTrendsController>();
-      if (auto account = QVAccount::accountFromSandBox()) {
-        trends->setUserid(account->user_id);
-        trends->setPp(account->portrait);
-        trends->setPn(account->user_name);
-        trends->setPsex(std::atoi(account->sex.c_str()));
-      }
-      next = trends;
+      auto account = QVAccount::accountFromSandBox();
+      next = account ? QVMakeTrendsPage(account->user_id, account->portrait, account->user_name,
+                                        std::atoi(account->sex.c_str()))
+                     : QVMakeTrendsPage(0, {}, {}, 0);
       break;
     }
     case 1: next = std::make_shared<QVPhysicalReportController>(); break;
     case 2: next = std::make_shared<QVConvertShoppingController>(); break;
-    case 10: next = std::make_shared<QVDeviceListController>(); break;
+    case 10: next = QVMakeDeviceListPage(); break;
     case 11: next = std::make_shared<QVCustomerServicesViewController>(); break;
     case 12: next = std::make_shared<QVSetupController>(ui::TableViewStyle::Grouped); break;
     case 20: next = std::make_shared<QVInvitationFriendsController>(); break;

@@ -32,16 +32,6 @@ ui::Window* keyWindow() { return ui::Application::shared().keyWindow(); }
 
 }  // namespace
 
-bool QVProfileGate(ui::NavigationController* nav) {
-  if (!QVPerfectInfoController::needsProfile()) return false;
-  if (nav) {
-    auto page = std::make_shared<QVPerfectInfoController>();
-    page->setTitle("完善信息");
-    nav->pushViewController(page, true);
-  }
-  return true;
-}
-
 bool QVPerfectInfoController::needsProfile() {
   // Nobody signed in has no nickname to complete.
   auto account = QVAccount::accountFromSandBox();

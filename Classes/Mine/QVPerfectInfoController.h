@@ -14,17 +14,12 @@
 
 namespace ui {
 class Button;
-class NavigationController;
 class View;
 }  // namespace ui
 
 class QVAvatarCell;
 class QVEditPersonalNickNameCell;
 class QVPerfectInfoHeaderView;
-
-// The profile gate every visible social action passes first. True when it held: the completion
-// page was pushed on `nav` (when there is one) and the caller stops; false: go ahead.
-bool QVProfileGate(ui::NavigationController* nav);
 
 class QVPerfectInfoController : public ui::TableViewController, public svc::ImagePickerDelegate {
  public:

@@ -3,7 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Mine/QVWizardPageLayout.h"
-#include "Task/Select/QVSelectController.h"
+#include "Task/QVTaskEntry.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -83,7 +83,7 @@ void QVWeightController::QVRuler(QVRulerScrollView& rulerScrollView) {
 
 void QVWeightController::nextBtnClick() {
   // Reading the view loads it, so the picker's label request goes out now.
-  auto picker = std::make_shared<QVSelectController>();
+  auto picker = QVMakeTaskPicker();
   picker->view()->setBackgroundColor(ui::Color::white());
   if (auto nav = navigationController()) nav->pushViewController(picker, true);
 

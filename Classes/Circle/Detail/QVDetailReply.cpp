@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "widgets/ProgressHUD.h"
 
 namespace QVDetailReply {
 
 bool accepted(const fnd::Json& reply, std::string_view fallback) {
-  if (QVTaskReplyStatus::succeeded(reply)) return true;
-  if (QVTaskReplyStatus::isForcedLogout(reply)) return false;
+  if (QVReplyStatus::succeeded(reply)) return true;
+  if (QVReplyStatus::isForcedLogout(reply)) return false;
   std::string text = fnd::textValue(reply, "msg");
   if (text.empty()) text = fallback;
   if (!text.empty()) ui::ProgressHUD::showError(text, ui::ProgressHUDMaskType::Dark);

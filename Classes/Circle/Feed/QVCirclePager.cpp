@@ -9,9 +9,9 @@
 #include "Circle/Model/QVCircleMessage.h"
 #include "Circle/QVCommentController.h"
 #include "Core/QVAccount.h"
-#include "Core/QVCircleReply.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVReplyStatus.h"
 #include "render/TextThread.h"
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
@@ -90,9 +90,9 @@ void QVCirclePager::endRefreshing(bool next) {
 
 void QVCirclePager::takePage(const fnd::Json& reply, bool next, const std::shared_ptr<const fnd::Json>& sent) {
   if (!next) endRefreshing(false);
-  if (!QVCircleReply::succeeded(reply)) {
+  if (!QVReplyStatus::succeeded(reply)) {
     if (next) endRefreshing(true);
-    return QVCircleReply::showRefusal(reply);
+    return QVReplyStatus::showError(reply);
   }
   // No list in the reply: failed like a dropped connection, the rows stay and paging goes on.
   const fnd::Json* rows = QVListReply::rows(reply);

@@ -8,6 +8,7 @@
 #include "ui/NavigationController.h"
 #include "ui/TabBar.h"
 #include "ui/TabBarController.h"
+#include "ui/Window.h"
 
 QVHealthBasicController::QVHealthBasicController() : QVCirclePager(kMessagePath) {
   // A page under the circle tab's title bar, never under a bar of its own; the refresh header

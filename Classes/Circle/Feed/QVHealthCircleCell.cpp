@@ -7,12 +7,12 @@
 #include "Circle/Views/RBAttributeLabel.h"
 #include "Core/QVAccount.h"
 #include "Core/QVAppInfo.h"
-#include "Core/QVCircleReply.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/QVSharePanel.h"
 #include "Core/UIColorExtension.h"
 #include "Core/UIViewExtension.h"
-#include "Mine/QVPerfectInfoController.h"
+#include "Mine/QVMineEntry.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -299,8 +299,8 @@ void QVHealthCircleCell::sendPraise(bool praise) {
     if (auto zan = self->zanBtn.lock()) setupButtonTitle(*zan, message->pc, "赞");
   };
   auto success = [message, praise, revert](const net::TaskPtr&, const fnd::Json& reply) {
-    if (!QVCircleReply::succeeded(reply)) {
-      QVCircleReply::showRefusal(reply);
+    if (!QVReplyStatus::succeeded(reply)) {
+      QVReplyStatus::showError(reply);
       return revert();
     }
     message->pc += praise ? 1 : -1;
@@ -373,7 +373,7 @@ void QVHealthCircleCell::deleteMessage(bool fromDetailPage) {
   QVHTTPSessionManager::DELETEWithPath(
       kMessagePath, params, true, true, true,
       [weakSelf, message, row, fromDetailPage](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVCircleReply::succeeded(reply)) return QVCircleReply::showRefusal(reply);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showError(reply);
         fnd::NotificationCenter::defaultCenter().post(kDeleteNotification, nullptr,
                                                       {{"Row", row}, {"Cid", message->cid}, {"Mid", message->mid}});
         if (!fromDetailPage) return;

@@ -4,8 +4,8 @@
 #include "Circle/Model/QVNotiListModel.h"
 #include "Circle/Trends/QVMyTrendsController.h"
 #include "Core/QVAccount.h"
-#include "Core/QVCircleReply.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVReplyStatus.h"
 #include "ui/NavigationController.h"
 
 #include <nlohmann/json.hpp>
@@ -32,10 +32,10 @@ void QVNotiListController::getNotiList() {
   QVHTTPSessionManager::GETWithPath(
       kRemindPath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVCircleReply::succeeded(reply)) return QVCircleReply::showRefusal(reply);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showError(reply);
         auto self = weakSelf.lock();
         if (!self) return;
-        self->notiListArray = QVNotiListModel::arrayFromJson(QVCircleReply::resultArray(reply));
+        self->notiListArray = QVNotiListModel::arrayFromJson(QVReplyStatus::resultArray(reply));
         self->tableView()->reloadData();
       },
       [](const net::TaskPtr&, const net::Error&) {});

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Task/Home/QVMineTaskInfo.h"
+#include "Circle/Model/QVMineTaskInfo.h"
 #include "foundation/Mapper.h"
 
 class QVCircleModel {

@@ -10,11 +10,11 @@
 #include "Circle/Trends/QVMyTrendsHeaderView.h"
 #include "Circle/Trends/QVUserInfoController.h"
 #include "Core/QVAccount.h"
-#include "Core/QVCircleReply.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
-#include "Mine/QVMineController.h"
+#include "Mine/QVMineEntry.h"
 #include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
@@ -52,7 +52,7 @@ bool QVMyTrendsController::isOwnPage() const {
   const auto& stack = nav->viewControllers();
   auto it = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
   if (it == stack.begin() || it == stack.end()) return false;
-  return dynamic_cast<QVMineController*>(std::prev(it)->get()) != nullptr;
+  return QVIsMineTab(std::prev(it)->get());
 }
 
 void QVMyTrendsController::viewDidLoad() {
@@ -135,7 +135,7 @@ void QVMyTrendsController::loadTitleData() {
         auto self = weakSelf.lock();
         if (!self) return;
         // A refusal is not "no circles": the header stays with the server's word.
-        if (!QVCircleReply::succeeded(reply)) return QVCircleReply::showRefusal(reply, "您的网络不给力");
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showError(reply, "您的网络不给力");
         // No list is no proof of no posts: the header stays alone, as after a dropped connection.
         const fnd::Json* circles = QVListReply::rows(reply);
         if (!circles) return ui::ProgressHUD::showError("您的网络不给力", ui::ProgressHUDMaskType::Black);

@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Mine/Binding/QVAccountBindingView.h"
 #include "net/HTTPManager.h"
@@ -172,7 +172,7 @@ void QVAccountBindingCell::weChantaccountBindingWithOpenIdString(const std::stri
   QVHTTPSessionManager::PUTWithPath(
       kBindThirdPath, params, false, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
         ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
         auto self = weakSelf.lock();
         if (self && self->didBind) self->didBind(1);

@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Mine/Binding/QVAccountBindingCell.h"
 #include "foundation/RunLoop.h"
@@ -154,7 +154,7 @@ void QVAccountBindingView::accountBindingCaptcha(ui::Button* sender) {
   QVHTTPSessionManager::GETWithPath(
       QVAccountBindingCell::kCodePath, {{"phone", field ? field->text() : ""}}, true, false, true,
       [weakSelf, button](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
         ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
         auto self = weakSelf.lock();
         auto b = button.lock();
@@ -211,7 +211,7 @@ void QVAccountBindingView::immediatelyBindingBtnClick() {
       QVAccountBindingCell::kBindPhonePath, params, true, true, true,
       [weakSelf, number](const net::TaskPtr&, const fnd::Json& reply) {
         // Only an accepted bind looks like one; a refusal says why.
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
         // The services that ask for a phone open from now on, not from the next sign-in.
         if (auto account = QVAccount::accountFromSandBox()) {
           account->phone = number;

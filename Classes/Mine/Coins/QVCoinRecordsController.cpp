@@ -4,7 +4,7 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/UIColorExtension.h"
-#include "Device/QVBindingWebController.h"
+#include "Device/QVDeviceEntry.h"
 #include "Mine/Coins/energyCell.h"
 #include "Mine/QVConvertShoppingController.h"
 #include "net/Config.h"
@@ -186,9 +186,8 @@ void QVCoinRecordsController::nextPageFailed(List list) {
 }
 
 void QVCoinRecordsController::exchangeClick() {
-  auto web = std::make_shared<QVBindingWebController>();
-  web->setUrlstr(net::serverAddress() + "/page/coin/gain_coin.html");
-  if (auto nav = navigationController()) nav->pushViewController(web, true);
+  if (auto nav = navigationController())
+    nav->pushViewController(QVMakeWebPage(net::serverAddress() + "/page/coin/gain_coin.html"), true);
 }
 
 void QVCoinRecordsController::shoppingMarketClick() {

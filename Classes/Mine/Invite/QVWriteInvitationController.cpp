@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Mine/Invite/QVCompleteWriteInvitationController.h"
 #include "ui/Button.h"
@@ -84,7 +84,7 @@ void QVWriteInvitationController::writeInvitationBtnClick() {
   QVHTTPSessionManager::POSTWithPath(
       kInvitePath, params, true, true, true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
         ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Black);
         auto self = weakSelf.lock();
         if (!self) return;

@@ -1,6 +1,6 @@
 #include "Mine/Message/QVMessageController.h"
 
-#include "Discovery/QVHealthAssistantController.h"
+#include "Discovery/QVDiscoveryEntry.h"
 #include "Mine/Message/QVActivityNoticeController.h"
 #include "Mine/Message/QVIntegralDetailController.h"
 #include "Mine/Message/QVMessageCell.h"
@@ -37,7 +37,7 @@ std::shared_ptr<ui::TabBarItem> selectedTabItem() {
 std::shared_ptr<ui::ViewController> listOfRow(int row) {
   switch (row) {
     case 0: return std::make_shared<QVIntegralDetailController>();
-    case 1: return std::make_shared<QVHealthAssistantController>(ui::TableViewStyle::Grouped);
+    case 1: return QVMakeHealthAssistantPage();
     case 2: return std::make_shared<QVActivityNoticeController>(ui::TableViewStyle::Grouped);
     default: return std::make_shared<QVSystemMessageController>(ui::TableViewStyle::Grouped);
   }

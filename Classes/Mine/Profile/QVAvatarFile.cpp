@@ -1,7 +1,7 @@
 #include "Mine/Profile/QVAvatarFile.h"
 
-#include "Circle/QVPulishController.h"
 #include "Core/QVAccount.h"
+#include "Core/QVUploadStorage.h"
 #include "Core/UIImageTLCategory.h"
 #include "foundation/Date.h"
 #include "foundation/Paths.h"
@@ -35,12 +35,12 @@ bool saveImage(const ui::ImagePtr& image, const std::string& name) {
 
 std::shared_ptr<svc::Uploader> makeUploader() {
   // One storage configuration for every upload: the circle's compose page sets the same.
-  svc::UploadConfig::setBucket(QVPulishController::kUploadBucket);
-  svc::UploadConfig::setFormSecret(QVPulishController::kUploadFormSecret);
+  svc::UploadConfig::setBucket(kQVUploadBucket);
+  svc::UploadConfig::setFormSecret(kQVUploadFormSecret);
   svc::UploadConfig::setToken(QVAccount::currentToken());  // the service stores for signed-in users only
   return svc::Uploader::create();
 }
 
-std::string saveKey(int64_t userId) { return QVPulishController::getSaveKeyWith(userId, fnd::now()); }
+std::string saveKey(int64_t userId) { return QVUploadSaveKey(userId, fnd::now()); }
 
 }  // namespace QVAvatarFile

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Circle/Emotion/QVEmotionTextView.h"
+#include "Circle/QVCircleEntry.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/UIColorExtension.h"
@@ -23,7 +23,7 @@ BEXO_NIB(QVCustomerServicesViewController) {
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, 603});
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
-  auto text = ui::Nib::outlet(std::make_shared<QVEmotionTextView>(ui::Rect{10, 10, W - 20, 180}),
+  auto text = ui::Nib::outlet(QVMakeEmotionTextView(ui::Rect{10, 10, W - 20, 180}),
                               "customerServiceTextView");
   text->setBackgroundColor(ui::Color::white());
   text->setFont(ui::Font::system(15));

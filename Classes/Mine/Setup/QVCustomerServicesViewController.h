@@ -10,7 +10,6 @@
 namespace ui {
 class Button;
 }
-class QVEmotionTextView;
 
 class QVCustomerServicesViewController : public ui::ViewController, public ui::TextViewDelegate {
  public:
@@ -20,7 +19,7 @@ class QVCustomerServicesViewController : public ui::ViewController, public ui::T
   QVCustomerServicesViewController();
 
   // Outlets of the interface file.
-  std::weak_ptr<QVEmotionTextView> customerServiceTextView;
+  std::weak_ptr<ui::TextView> customerServiceTextView;
   std::weak_ptr<ui::Button> submitBtn;
 
   void loadView() override;

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "Circle/QVHealthCircleController.h"
+#include "Circle/QVCircleEntry.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVLineFlowLayout.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Core/UIViewExtension.h"
 #include "Task/CheckIn/QVFruitCollectionViewCell.h"
@@ -195,12 +195,12 @@ void QVCheckInPanel::postBoolCheckIn(std::function<void()> checkedIn, ui::Progre
       [weakSelf, pass, mask, checkedIn = std::move(checkedIn), takeReply = std::move(takeReply)](
           const net::TaskPtr&, const fnd::Json& reply) {
         if (takeReply && takeReply(reply)) return;
-        if (QVTaskReplyStatus::succeeded(reply)) {
+        if (QVReplyStatus::succeeded(reply)) {
           ui::ProgressHUD::showSuccess("成功打卡", mask);
           if (weakSelf.lock() && checkedIn) checkedIn();
           return;
         }
-        if (QVTaskReplyStatus::isForcedLogout(reply)) return;
+        if (QVReplyStatus::isForcedLogout(reply)) return;
         std::string text = fnd::textValue(reply, "msg");
         ui::ProgressHUD::showError(text.empty() ? "打卡失败" : text, mask);
       },
@@ -216,9 +216,7 @@ void QVCheckInPanel::showDoneState(ui::ImageView* ring, const std::string& ringI
 void QVCheckInPanel::openHealthCircle() {
   auto nav = UIViewExtension::getCurrentNavController(*this);
   if (!nav) return;
-  auto circle = std::make_shared<QVHealthCircleController>();
-  circle->setCircleID(taskModel_.circle_id);
-  nav->pushViewController(circle, true);
+  nav->pushViewController(QVMakeHealthCircle(taskModel_.circle_id), true);
 }
 
 QVPkRules QVCheckInPanel::pkRules() const {

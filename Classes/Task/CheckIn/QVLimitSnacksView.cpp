@@ -1,9 +1,9 @@
 #include "Task/CheckIn/QVLimitSnacksView.h"
 
-#include "Circle/QVPulishController.h"
+#include "Circle/QVCircleEntry.h"
 #include "Core/UIColorExtension.h"
 #include "Core/UIViewExtension.h"
-#include "Mine/QVPerfectInfoController.h"
+#include "Mine/QVMineEntry.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "foundation/Log.h"
 #include "render/Painter.h"
@@ -171,11 +171,8 @@ void QVLimitSnacksView::shareBtnClick(ui::Button* sender) {
   const int tag = sender ? sender->tag() : -1;
   if (tag == 0) {
     if (!stopAtProfileGate()) {
-      auto compose = std::make_shared<QVPulishController>();
-      compose->setCircle_id(limitSnacksCircleID);
-      compose->setTi(limitSnacksArrayM);
-      compose->setPublishFrom(1);
-      compose->setSelectedPhotos(limitSnacksSelectedPhotos);
+      auto compose = QVMakeCompose(limitSnacksCircleID, limitSnacksArrayM, 1,
+                                   std::make_shared<std::vector<ui::ImagePtr>>(limitSnacksSelectedPhotos));
       if (auto nav = UIViewExtension::getCurrentNavController(*this)) nav->pushViewController(compose, true);
     }
   } else if (tag >= 1 && tag <= 3) {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/UIViewExtension.h"
-#include "Mine/QVPerfectInfoController.h"
+#include "Mine/QVMineEntry.h"
 #include "foundation/Date.h"
 #include "ui/AlertController.h"
 #include "ui/NavigationController.h"
@@ -27,7 +27,7 @@ void QVPhotoCheckIn::setTask(const QVTaskUserModel& model) {
 
 void QVPhotoCheckIn::callCamera(ui::View& panel, bool editing, BlockMaker completion) {
   auto nav = UIViewExtension::getCurrentNavController(panel);
-  if (QVPerfectInfoController::needsProfile()) {
+  if (QVNeedsProfile()) {
     showProfileAlert(nav);
     return;
   }
@@ -51,9 +51,7 @@ void QVPhotoCheckIn::showProfileAlert(const std::shared_ptr<ui::ViewController>&
   alert->addAction(ui::AlertAction::make("去完善", ui::AlertActionStyle::Default, [weakNav](auto&) {
     auto nav = std::dynamic_pointer_cast<ui::NavigationController>(weakNav.lock());
     if (!nav) return;
-    auto profile = std::make_shared<QVPerfectInfoController>();
-    profile->setTitle("完善信息");
-    nav->pushViewController(profile, true);
+    nav->pushViewController(QVMakeProfilePage(), true);
   }));
   nav->presentViewController(alert, true);
 }
@@ -78,13 +76,7 @@ void QVPhotoCheckIn::pushCompose(const ui::ImagePtr& photo, bool fromCamera, std
   }
   auto nav = nav_.lock();
   if (!nav) return;
-  auto compose = std::make_shared<QVPulishController>();
-  compose->setPublishFrom(0);
-  compose->setCircle_id(circleID_);
-  compose->setTi(arrayM_);
-  compose->setSelectedPhotos(selectedPhotos_);
-  nav->pushViewController(compose, true);
-  compose->detailVCMethod(std::move(block));
+  nav->pushViewController(QVMakeCompose(circleID_, arrayM_, 0, selectedPhotos_, std::move(block)), true);
 }
 
 bool QVPhotoCheckIn::isBetweenFromHour(int fromHour, int fromMin, int toHour, int toMin) {

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Circle/QVPulishController.h"
+#include "Circle/QVCircleEntry.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Json.h"
 #include "services/ImagePicker.h"

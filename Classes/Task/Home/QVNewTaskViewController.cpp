@@ -3,13 +3,11 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIButtonQVImageTitleStyle.h"
 #include "Core/UIColorExtension.h"
-#include "Discovery/QVScrollViewInfoController.h"
-#include "Mine/QVConvertShoppingController.h"
-#include "Mine/QVMesInformationController.h"
-#include "Mine/QVMyGoldController.h"
+#include "Discovery/QVDiscoveryEntry.h"
+#include "Mine/QVMineEntry.h"
 #include "Task/Home/QVSignCover.h"
 #include "Task/Home/QVSignRewardView.h"
 #include "Task/Home/QVTaskSignModel.h"
@@ -235,7 +233,7 @@ void QVNewTaskViewController::getUsingDeviceRequest() {
 
 void QVNewTaskViewController::applyTaskReply(const fnd::Json& reply) {
   // A reply without its task list is a failed load, not a user without tasks.
-  if (QVTaskReplyStatus::succeeded(reply) && QVListReply::rows(reply, "tasks")) {
+  if (QVReplyStatus::succeeded(reply) && QVListReply::rows(reply, "tasks")) {
     taskTableView->setTableFooterView(std::make_shared<ui::View>());
     auto result = UserTasksReply::fromResult(resultOf(reply));  // stores "total_coin"
     scrollArray = std::move(result.banners);
@@ -252,7 +250,7 @@ void QVNewTaskViewController::applyTaskReply(const fnd::Json& reply) {
 }
 
 void QVNewTaskViewController::applyUserStatusReply(const fnd::Json& reply) {
-  if (!QVTaskReplyStatus::succeeded(reply)) return;
+  if (!QVReplyStatus::succeeded(reply)) return;
   const auto status = fnd::map<QVUserStatusModel>(resultOf(reply));
 
   auto message = ui::BarButtonItem::withImage(
@@ -271,7 +269,7 @@ void QVNewTaskViewController::applyUserStatusReply(const fnd::Json& reply) {
 }
 
 void QVNewTaskViewController::applyUsingDeviceReply(const fnd::Json& reply) {
-  if (!QVTaskReplyStatus::succeeded(reply)) return;
+  if (!QVReplyStatus::succeeded(reply)) return;
   usingDeviceArray = fnd::mapArray<QVDataSourceModel>(resultOf(reply));
   phoneStepsCatchUp();
 }
@@ -326,7 +324,7 @@ void QVNewTaskViewController::getSignInRequest() {
       kSignInPath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
-        if (!self || !QVTaskReplyStatus::succeeded(reply)) return;
+        if (!self || !QVReplyStatus::succeeded(reply)) return;
         const auto model = fnd::map<QVTaskSignModel>(resultOf(reply));
 
         auto cover = QVSignCover::show();
@@ -365,7 +363,7 @@ void QVNewTaskViewController::push(std::shared_ptr<ui::ViewController> page) {
   if (auto nav = navigationController()) nav->pushViewController(std::move(page), true);
 }
 
-void QVNewTaskViewController::messageBtnClick() { push(std::make_shared<QVMesInformationController>()); }
+void QVNewTaskViewController::messageBtnClick() { push(QVMakeMessagesPage()); }
 
 void QVNewTaskViewController::activityBtnClick(ui::Button* sender) {
   if (!sender) return;
@@ -373,17 +371,13 @@ void QVNewTaskViewController::activityBtnClick(ui::Button* sender) {
     case 0:
       return push(std::make_shared<QVTaskLibController>());
     case 1: {
-      auto page = std::make_shared<QVScrollViewInfoController>();
-      page->setUrlstr(net::serverAddress() + "/rest/3.0/activity/list/?token=" + QVAccount::currentToken());
-      return push(page);
+      return push(QVMakeArticlePage(net::serverAddress() + "/rest/3.0/activity/list/?token=" + QVAccount::currentToken()));
     }
     case 2: {
-      auto page = std::make_shared<QVMyGoldController>();
-      page->setTotleScore(taskSin ? static_cast<int>(taskSin->total_coin()) : 0);
-      return push(page);
+      return push(QVMakeCoinsPage(taskSin ? static_cast<int>(taskSin->total_coin()) : 0));
     }
     default:
-      return push(std::make_shared<QVConvertShoppingController>());
+      return push(QVMakeShopPage());
   }
 }
 
@@ -419,7 +413,5 @@ void QVNewTaskViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::
 
 void QVNewTaskViewController::bannerCarouselDidSelectItem(ui::BannerCarousel&, int index) {
   if (index < 0 || std::size_t(index) >= scrollArray.size()) return;
-  auto page = std::make_shared<QVScrollViewInfoController>();
-  page->setUrlstr(scrollArray[std::size_t(index)].u);
-  push(page);
+  push(QVMakeArticlePage(scrollArray[std::size_t(index)].u));
 }

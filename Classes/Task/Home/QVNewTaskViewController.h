@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Core/QVRequestGate.h"
+#include "Core/QVTopScrollView.h"
 #include "Task/Home/QVDataSourceModel.h"
 #include "Task/Home/QVTaskSign.h"
 #include "Task/Home/QVTaskUserModel.h"
-#include "Task/Home/QVTopScrollView.h"
 #include "foundation/Json.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"

@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Task/Home/QVRemindNotification.h"
 #include "Task/Home/QVRemindRequest.h"
 #include "Task/Home/QVTaskUserModel.h"
@@ -20,7 +20,7 @@ void scheduleRemindsOfTask(int taskID, const std::string& token) {
   QVRemindRequest::GETRemindsWithTaskID(
       taskID,
       [token](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
-        if (!stillSignedIn(token) || !QVTaskReplyStatus::succeeded(reply)) return;
+        if (!stillSignedIn(token) || !QVReplyStatus::succeeded(reply)) return;
         for (const QVRemindModel& remind : reminds) {
           if (fnd::intValue(fnd::Json(remind.status)) != 1) continue;
           QVRemindNotification::removeLocalNotification(remind.ct);
@@ -38,7 +38,7 @@ void QVRemindRestore::scheduleRemindsOfSignedInUser() {
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/user/", {{"token", token}}, true, true, true,
       [token](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!stillSignedIn(token) || !QVTaskReplyStatus::succeeded(reply)) return;
+        if (!stillSignedIn(token) || !QVReplyStatus::succeeded(reply)) return;
         const fnd::Json* result = fnd::member(reply, "result");
         const fnd::Json* tasks = result ? fnd::member(*result, "tasks") : nullptr;
         if (!tasks) return;

@@ -1,9 +1,9 @@
 #pragma once
 // The "result" of GET "/rest/3.0/task/user/": banners, the joined tasks in the order the home lists
 // them, and the sign-in state. Mapping it stores the coin total (see QVTaskSign).
+#include "Core/QVTopScrollView.h"
 #include "Task/Home/QVTaskSign.h"
 #include "Task/Home/QVTaskUserModel.h"
-#include "Task/Home/QVTopScrollView.h"
 #include "foundation/Mapper.h"
 
 #include <vector>

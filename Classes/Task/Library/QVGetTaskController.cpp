@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Task/Remind/QVRemindController.h"
 #include "Task/Remind/QVRemindListController.h"
@@ -110,7 +110,7 @@ void QVGetTaskController::getTaskTaskRequest() {
 }
 
 void QVGetTaskController::applyTargetReply(const fnd::Json& reply) {
-  if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+  if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
   const fnd::Json* result = fnd::member(reply, "result");
   targetGroups = TargetGroupsReply::fromResult(result ? *result : fnd::Json());
   judgeIsDoing();
@@ -222,9 +222,9 @@ void QVGetTaskController::saveUsersTargetRequestWithTaskID(const std::string& ta
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (!QVTaskReplyStatus::succeeded(reply)) {
+        if (!QVReplyStatus::succeeded(reply)) {
           self->removeDimmer();
-          return QVTaskReplyStatus::showRefusal(reply);
+          return QVReplyStatus::showInfo(reply);
         }
         if (self->targetGroups.hasSingleTarget()) {
           self->setJoinButtonDisabled();
@@ -249,10 +249,10 @@ void QVGetTaskController::updateTasksTargetWithTaskID(const std::string& taskID,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         if (auto self = weakSelf.lock()) self->removeDimmer();
         // The target stays as it was unless the server took the change.
-        if (QVTaskReplyStatus::succeeded(reply))
+        if (QVReplyStatus::succeeded(reply))
           ui::ProgressHUD::showInfo("重设成功，明天开始生效", ui::ProgressHUDMaskType::Dark);
         else
-          QVTaskReplyStatus::showRefusal(reply);
+          QVReplyStatus::showInfo(reply);
       },
       [weakSelf, pass](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark);
@@ -298,7 +298,7 @@ void QVGetTaskController::queryUserRemind() {
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/user/remind/", params, false, false, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "查询失败");
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "查询失败");
         auto self = weakSelf.lock();
         if (!self) return;
         auto nav = self->navigationController();

@@ -5,7 +5,7 @@
 // once joined (in force from the next day). After a join the page offers to set a reminder:
 // the reminder list when the task has reminders, else the reminder editor.
 //
-// Only a reply with status 0 stores or moves on; a refusal shows its "msg" (QVTaskReplyStatus).
+// Only a reply with status 0 stores or moves on; a refusal shows its "msg" (QVReplyStatus).
 // A target reply without anything to choose leaves the button grey and disabled, and so does a
 // page opened without a task id, which sends nothing.
 #include <nlohmann/json.hpp>

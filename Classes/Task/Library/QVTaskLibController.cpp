@@ -4,7 +4,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Task/Library/QVGetTaskController.h"
 #include "Task/Library/QVTaskLibCell.h"
@@ -54,7 +54,7 @@ void QVTaskLibController::loadTaskLibrary() {
 }
 
 void QVTaskLibController::applyLibraryReply(const fnd::Json& reply) {
-  if (!QVTaskReplyStatus::succeeded(reply)) return;
+  if (!QVReplyStatus::succeeded(reply)) return;
   const fnd::Json* result = fnd::member(reply, "result");
   if (!result || !result->is_object()) return;
 

@@ -5,7 +5,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/TextHUDQV.h"
 #include "Core/UIColorExtension.h"
 #include "foundation/Paths.h"
@@ -38,8 +38,8 @@ void showError(const fnd::Json& reply, ui::ProgressHUDMaskType mask) {
 // A refused quota or list reply: the server's word over the mask, nothing changed. After a
 // forced logout the client has already spoken.
 bool refusedWithMask(const fnd::Json& reply) {
-  if (QVTaskReplyStatus::succeeded(reply)) return false;
-  if (!QVTaskReplyStatus::isForcedLogout(reply)) showError(reply, ui::ProgressHUDMaskType::Black);
+  if (QVReplyStatus::succeeded(reply)) return false;
+  if (!QVReplyStatus::isForcedLogout(reply)) showError(reply, ui::ProgressHUDMaskType::Black);
   return true;
 }
 
@@ -231,7 +231,7 @@ void QVPkHost::sendReport(const fnd::Json& uid, bool win) {
        {"is_win", win ? "1" : "0"}},
       true, true, true,
       [weak](const net::TaskPtr&, const fnd::Json& reply) {
-        if (QVTaskReplyStatus::succeeded(reply) || QVTaskReplyStatus::isForcedLogout(reply)) return;
+        if (QVReplyStatus::succeeded(reply) || QVReplyStatus::isForcedLogout(reply)) return;
         // A refused PK gives its attempt back from the next pick on; the result shown stays.
         if (fnd::intValue(reply, "status") == kStatusRefused) {
           if (auto self = weak.lock()) ++self->lefttimes;

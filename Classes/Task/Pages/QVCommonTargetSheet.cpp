@@ -4,7 +4,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "ui/Button.h"
 #include "widgets/ProgressHUD.h"
@@ -41,7 +41,7 @@ void QVCommonTargetSheet::resetTargetRequestOfCommon() {
 }
 
 void QVCommonTargetSheet::applyGroupsReply(const fnd::Json& reply) {
-  if (!QVTaskReplyStatus::succeeded(reply)) return;
+  if (!QVReplyStatus::succeeded(reply)) return;
   const fnd::Json* result = fnd::member(reply, "result");
   commonGroups = TargetGroupsReply::fromResult(result ? *result : fnd::Json());
   if (!commonGroups.hasSingleTarget()) return;
@@ -110,10 +110,10 @@ void QVCommonTargetSheet::updateTaskTargetWithTaskID(const std::string& taskID, 
   QVHTTPSessionManager::PUTWithPath(
       kTargetPath, params, false, false, true,
       [pass](const net::TaskPtr&, const fnd::Json& reply) {
-        if (QVTaskReplyStatus::succeeded(reply))
+        if (QVReplyStatus::succeeded(reply))
           ui::ProgressHUD::showSuccess("重设成功，明天开始生效", ui::ProgressHUDMaskType::Dark);
         else
-          QVTaskReplyStatus::showRefusal(reply);
+          QVReplyStatus::showInfo(reply);
       },
       [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark); });
 }

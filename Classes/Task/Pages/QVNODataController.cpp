@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIBarButtonItemExtension.h"
 #include "Core/UIColorExtension.h"
 #include "Task/Home/QVRemindNotification.h"
@@ -214,7 +214,7 @@ void QVNODataController::quitConfirmed() {
   QVRemindRequest::GETRemindsWithTaskID(
       noDataTaskIDString,
       [weakSelf, pass](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, kQuitFailed);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, kQuitFailed);
         if (auto self = weakSelf.lock()) self->sendQuit(std::move(reminds), pass);
       },
       [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kQuitFailed, ui::ProgressHUDMaskType::Dark); });
@@ -226,7 +226,7 @@ void QVNODataController::sendQuit(std::vector<QVRemindModel> reminds, QVRequestG
   QVHTTPSessionManager::PUTWithPath(
       kQuitPath, params, true, true, true,
       [weakSelf, reminds = std::move(reminds), pass](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, kQuitFailed);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, kQuitFailed);
         // The task is gone on the server: its reminders must not fire, whatever became of the page.
         for (const auto& remind : reminds) QVRemindNotification::removeLocalNotification(remind.ct);
         if (auto self = weakSelf.lock()) self->taskQuit();

@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
@@ -31,7 +31,7 @@ void QVRideController::resetTargetRequestOfRiding() {
       "/rest/3.0/task/target/", params, false, false, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
-        if (!self || !QVTaskReplyStatus::succeeded(reply)) return;
+        if (!self || !QVReplyStatus::succeeded(reply)) return;
         const fnd::Json* result = fnd::member(reply, "result");
         const TargetGroupsReply groups = TargetGroupsReply::fromResult(result ? *result : fnd::Json());
         self->rideGroupArray = groups.groups;

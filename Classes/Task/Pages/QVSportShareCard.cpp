@@ -5,10 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Circle/QVHealthCircleController.h"
-#include "Circle/QVPulishController.h"
+#include "Circle/QVCircleEntry.h"
 #include "Core/UIColorExtension.h"
-#include "Mine/QVPerfectInfoController.h"
+#include "Mine/QVMineEntry.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Log.h"
 #include "render/Painter.h"
@@ -172,11 +171,8 @@ void QVSportShareCard::shareBtnClick(int tag) {
     if (!QVProfileGate(nav.get())) {
       limitSnacksSelectedPhotos_.clear();
       limitSnacksSelectedPhotos_.push_back(addImage(ui::Image::named("bg_share_quovia"), cardImage));
-      auto compose = std::make_shared<QVPulishController>();
-      compose->setCircle_id(info_.circleID);
-      compose->setTi(info_.limitSnacksArrayM ? *info_.limitSnacksArrayM : fnd::Json::array());
-      compose->setPublishFrom(1);
-      compose->setSelectedPhotos(limitSnacksSelectedPhotos_);
+      auto compose = QVMakeCompose(info_.circleID, info_.limitSnacksArrayM ? *info_.limitSnacksArrayM : fnd::Json::array(),
+                                   1, std::make_shared<std::vector<ui::ImagePtr>>(limitSnacksSelectedPhotos_));
       if (nav) nav->pushViewController(compose, true);
     }
   } else if (tag >= 1 && tag <= 3) {
@@ -196,7 +192,5 @@ void QVSportShareCard::shareBtnClick(int tag) {
 }
 
 void QVSportShareCard::friendGroup(ui::ViewController& page, int64_t circleID) {
-  auto circle = std::make_shared<QVHealthCircleController>();
-  circle->setCircleID(circleID);
-  if (auto nav = page.navigationController()) nav->pushViewController(circle, true);
+  if (auto nav = page.navigationController()) nav->pushViewController(QVMakeHealthCircle(circleID), true);
 }

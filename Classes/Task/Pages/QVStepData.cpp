@@ -7,7 +7,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVCategory.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Date.h"
 #include "foundation/RunLoop.h"
@@ -45,7 +45,7 @@ void uploadSteps(int taskID, int targetID, const std::string& dt, const std::str
   QVHTTPSessionManager::POSTWithPath(
       kStepUploadPath, uploadParameters(taskID, targetID, dt, et, steps, QVAccount::currentToken()), true, true, true,
       [uploaded = std::move(uploaded)](const net::TaskPtr&, const fnd::Json& reply) {
-        if (QVTaskReplyStatus::succeeded(reply)) uploaded();
+        if (QVReplyStatus::succeeded(reply)) uploaded();
       },
       [](const net::TaskPtr&, const net::Error&) {});
 }
@@ -54,7 +54,7 @@ void fetchRemoteData(int taskID, std::function<void(const fnd::Json* result)> re
   QVHTTPSessionManager::GETWithPath(
       kRemoteDataPath, {{"task_id", taskID}, {"token", QVAccount::currentToken()}}, true, true, true,
       [received = std::move(received)](const net::TaskPtr&, const fnd::Json& reply) {
-        if (QVTaskReplyStatus::succeeded(reply)) received(fnd::member(reply, "result"));
+        if (QVReplyStatus::succeeded(reply)) received(fnd::member(reply, "result"));
       },
       [](const net::TaskPtr&, const net::Error&) {});
 }

@@ -6,7 +6,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIBarButtonItemExtension.h"
 #include "Core/UIColorExtension.h"
 #include "Task/CheckIn/QVMealsView.h"
@@ -231,7 +231,7 @@ void QVTaskCommonController::getTaskSingleRequest() {
       "/rest/3.0/task/single/", {{"task_id", taskIDString}, {"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
-        if (!self || !QVTaskReplyStatus::succeeded(reply)) return;
+        if (!self || !QVReplyStatus::succeeded(reply)) return;
         const fnd::Json* result = fnd::member(reply, "result");
         if (result && result->is_object()) self->commonSingleDict = *result;
       },
@@ -261,7 +261,7 @@ void QVTaskCommonController::getTaskDataRequest() {
 }
 
 void QVTaskCommonController::applyTaskDataReply(const fnd::Json& reply) {
-  if (!QVTaskReplyStatus::succeeded(reply)) return;
+  if (!QVReplyStatus::succeeded(reply)) return;
   const fnd::Json* result = fnd::member(reply, "result");
   commonTaskDict = result && result->is_object() ? *result : fnd::Json::object();
   const fnd::Json* today = fnd::member(commonTaskDict, commonCurrentDate);

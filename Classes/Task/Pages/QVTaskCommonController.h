@@ -7,7 +7,7 @@
 // window with their first-run guide once.
 //
 // Replies that store, navigate or announce success act on status 0 only; a refusal shows the
-// server's "msg" (QVTaskReplyStatus). The reward button stays disabled until a reply holds
+// server's "msg" (QVReplyStatus). The reward button stays disabled until a reply holds
 // yesterday's record and it is met and unclaimed; the claim shows its cover only once the server
 // took it. Quitting cancels the task's reminder notifications and leaves only once the server
 // took the quit.

@@ -2,9 +2,9 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
-#include "Device/QVDeviceInfoController.h"
+#include "Device/QVDeviceEntry.h"
 #include "Task/Pages/QVTaskCommonController.h"
 #include "Task/Pages/QVTaskDataSourceListCell.h"
 #include "foundation/NotificationCenter.h"
@@ -69,7 +69,7 @@ void QVTaskDataSourceController::loadDataSources() {
       kListPath, params, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         // A refusal keeps the rows shown.
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "加载失败");
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "加载失败");
         auto self = weakSelf.lock();
         if (!self) return;
         self->datasourceList_ = QVDeviceModel::devicesOfListReply(reply);
@@ -131,10 +131,7 @@ void QVTaskDataSourceController::rowAction(const QVDeviceModel& source) {
     case QVDeviceModel::kNotBound: {
       auto nav = navigationController();
       if (!nav) return;
-      auto detail = std::make_shared<QVDeviceInfoController>();
-      detail->setTitleName(source.device_name);
-      detail->setDevice(source);
-      nav->pushViewController(detail, true);
+      nav->pushViewController(QVMakeDeviceInfoPage(source), true);
       return;
     }
     case QVDeviceModel::kBound: {
@@ -191,13 +188,13 @@ void QVTaskDataSourceController::switchSource(const Bound& source) {
       [weakSelf, source, pass](const net::TaskPtr&, const fnd::Json& reply) {
         ui::ProgressHUD::dismiss();
         if (auto self = weakSelf.lock()) self->applySwitchReply(reply, source);
-        else if (!QVTaskReplyStatus::succeeded(reply)) QVTaskReplyStatus::showRefusal(reply, kSwitchFailed);
+        else if (!QVReplyStatus::succeeded(reply)) QVReplyStatus::showInfo(reply, kSwitchFailed);
       },
       [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kSwitchFailed, ui::ProgressHUDMaskType::Black); });
 }
 
 void QVTaskDataSourceController::applySwitchReply(const fnd::Json& reply, const Bound& source) {
-  if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, kSwitchFailed);
+  if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, kSwitchFailed);
   // Also after a switch among bound sources: a page left naming the old one would contradict its values.
   fnd::Json info = {{"deviceName", source.deviceName}, {"deviceId", source.deviceId}};
   fnd::NotificationCenter::defaultCenter().post(kDataSourceDeviceNameNotification,

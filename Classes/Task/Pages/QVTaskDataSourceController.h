@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Core/QVDeviceModel.h"
 #include "Core/QVRequestGate.h"
-#include "Device/QVDeviceModel.h"
+#include "Task/QVTaskEntry.h"
 #include "foundation/Json.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
-inline constexpr const char* kTaskSourceDeviceListNotification = "TaskSourceDeviceListNotification";
 inline constexpr const char* kDataSourceDeviceNameNotification = "DataSourceDeviceName";
 
 class QVTaskDataSourceController : public ui::ViewController,

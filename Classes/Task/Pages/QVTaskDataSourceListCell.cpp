@@ -1,7 +1,7 @@
 #include "Task/Pages/QVTaskDataSourceListCell.h"
 
+#include "Core/QVDeviceRowViews.h"
 #include "Core/UIColorExtension.h"
-#include "Device/QVDeviceRowViews.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Button.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "Device/QVDeviceModel.h"
+#include "Core/QVDeviceModel.h"
 #include "ui/TableViewCell.h"
 
 namespace ui {

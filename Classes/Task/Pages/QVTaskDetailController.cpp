@@ -7,7 +7,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/TextHUDQV.h"
 #include "Core/UIBarButtonItemExtension.h"
 #include "Core/UIColorExtension.h"
@@ -412,7 +412,7 @@ void QVTaskDetailController::getSingleTaskRequest() {
       kSinglePath, {{"task_id", taskID()}, {"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
-        if (!self || !QVTaskReplyStatus::succeeded(reply)) return;
+        if (!self || !QVReplyStatus::succeeded(reply)) return;
         const fnd::Json* result = fnd::member(reply, "result");
         self->sigleTaskDict = result && result->is_object() ? *result : fnd::Json::object();
       },
@@ -447,7 +447,7 @@ void QVTaskDetailController::setRingFraction(double value) {
 }
 
 void QVTaskDetailController::applyDayRecordsReply(const fnd::Json& reply) {
-  if (!QVTaskReplyStatus::succeeded(reply)) return;
+  if (!QVReplyStatus::succeeded(reply)) return;
   const fnd::Json* result = fnd::member(reply, "result");
   stepsTaskDict = result && result->is_object() ? *result : fnd::Json::object();
   const fnd::Json* today = recordOf(currentRecordKey);

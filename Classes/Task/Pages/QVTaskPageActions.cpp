@@ -6,7 +6,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Task/Home/QVRemindNotification.h"
 #include "Task/Home/QVRemindRequest.h"
@@ -46,10 +46,10 @@ void claimCoins(QVRequestGate& gate, int taskID, const fnd::Json& record,
       "/rest/3.0/task/coin/", params, true, true, true,
       [pass, taken = std::move(taken)](const net::TaskPtr&, const fnd::Json& reply) {
         if (fnd::intValue(reply, "status") == kStatusCoinsTaken) {
-          QVTaskReplyStatus::showRefusal(reply);
+          QVReplyStatus::showInfo(reply);
           return taken(std::nullopt);
         }
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "网络不给力");
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "网络不给力");
         const fnd::Json* result = fnd::member(reply, "result");
         taken(result ? int(fnd::intValue(*result, "cn")) : 0);
       },
@@ -117,7 +117,7 @@ void quitTask(QVRequestGate& gate, std::weak_ptr<ui::ViewController> page,
   QVHTTPSessionManager::PUTWithPath(
       "/rest/3.0/task/user/", params, true, true, true,
       [page, keys = std::move(keys), pass](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "操作失败");
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "操作失败");
         for (const auto& key : keys) QVRemindNotification::removeLocalNotification(key);
         ui::ProgressHUD::showImage(ui::Image::named("aaaaa"), "任务已终止", ui::ProgressHUDMaskType::Dark);
         fnd::dispatchAfter(kQuitPopSeconds, [page, pass] {
@@ -134,7 +134,7 @@ void queryReminders(int taskID, std::weak_ptr<std::vector<QVRemindModel>> remind
   QVRemindRequest::GETRemindsWithTaskID(
       taskID,
       [reminders, button](const fnd::Json& reply, std::vector<QVRemindModel> loaded) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "查询失败");
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "查询失败");
         auto list = reminders.lock();
         if (!list) return;
         *list = std::move(loaded);

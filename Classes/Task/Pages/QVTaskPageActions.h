@@ -1,7 +1,7 @@
 #pragma once
 // What the common and the sport task pages share of their reward, quit and reminder buttons;
 // each page keeps its own texts. Replies act on status 0 only and a refusal shows its "msg"
-// (QVTaskReplyStatus); one claim and one quit at a time (QVRequestGate); nothing here keeps a
+// (QVReplyStatus); one claim and one quit at a time (QVRequestGate); nothing here keeps a
 // page alive: a page hands in weak holds, and a page's member is held through the page (an
 // aliasing pointer, see member()).
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Task/Home/QVRemindModel.h"
 #include "Task/Home/QVRemindNotification.h"
@@ -357,7 +357,7 @@ void QVRemindController::sendCreate(const std::string& mask, const std::string& 
             nav->popViewController(true);
           return;
         }
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "保存失败");
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "保存失败");
         if (self) self->pushList();
         const fnd::Json* result = fnd::member(reply, "result");
         const std::string key = result ? fnd::textValue(*result, "ct") : std::string();
@@ -377,7 +377,7 @@ void QVRemindController::sendChange(const std::string& mask, const std::string& 
       [weakSelf, pass, taskID = task_id, mask, remindTime, msg = remind_msg, key = *ct,
        on = remind_status == 1](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "修改失败");
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "修改失败");
         if (auto self = weakSelf.lock()) self->pushList();
         QVRemindNotification::removeLocalNotification(key);
         // A reminder switched off in the list keeps no notifications after a change either.

@@ -3,7 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
-#include "Core/QVTaskReplyStatus.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Task/Home/QVRemindNotification.h"
 #include "Task/Home/QVRemindRequest.h"
@@ -108,7 +108,7 @@ void QVRemindListController::loadReminds() {
       [weakSelf](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
         ui::GifIndicator::dismiss();
         // A refusal keeps the rows shown.
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply, "查询失败");
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "查询失败");
         // No list is no proof of no reminders: the rows stay, as after a dropped connection.
         if (!QVListReply::rows(reply))
           return ui::ProgressHUD::showError("查询失败", ui::ProgressHUDMaskType::Dark);
@@ -182,8 +182,8 @@ void QVRemindListController::commitEditingStyle(ui::TableView* tableView, ui::Ta
   QVHTTPSessionManager::DELETEWithPath(
       kRemindListPath, params, true, true, true,
       [undo](const net::TaskPtr&, const fnd::Json& reply) {
-        if (QVTaskReplyStatus::succeeded(reply) || QVTaskReplyStatus::isForcedLogout(reply)) return;
-        QVTaskReplyStatus::showRefusal(reply, kOperationFailed);
+        if (QVReplyStatus::succeeded(reply) || QVReplyStatus::isForcedLogout(reply)) return;
+        QVReplyStatus::showInfo(reply, kOperationFailed);
         undo();
       },
       [undo](const net::TaskPtr&, const net::Error&) {
@@ -214,9 +214,9 @@ void QVRemindListController::remindListCellDidSwitch(QVRemindListCell& cell, boo
       kSwitchPath, params, true, true, true,
       [undo, remind, on](const net::TaskPtr&, const fnd::Json& reply) {
         // Kept, so a later failed delete restores what the reminder is now, not what was loaded.
-        if (QVTaskReplyStatus::succeeded(reply)) return void(remind->status = on ? "1" : "0");
-        if (QVTaskReplyStatus::isForcedLogout(reply)) return;
-        QVTaskReplyStatus::showRefusal(reply, kOperationFailed);
+        if (QVReplyStatus::succeeded(reply)) return void(remind->status = on ? "1" : "0");
+        if (QVReplyStatus::isForcedLogout(reply)) return;
+        QVReplyStatus::showInfo(reply, kOperationFailed);
         undo();
       },
       [undo](const net::TaskPtr&, const net::Error&) {

@@ -2,8 +2,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/QVRootScreens.h"
-#include "Core/QVTaskReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Task/Select/QVSelecteCell.h"
 #include "Task/Select/QVSuggestCell.h"
@@ -154,7 +154,7 @@ void QVSelectController::gettaskLabel() {
   QVHTTPSessionManager::GETWithPath(
       kLabelPath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
         auto self = weakSelf.lock();
         if (!self) return;
         const fnd::Json* result = fnd::member(reply, "result");
@@ -256,7 +256,7 @@ void QVSelectController::askSuggestions() {
   QVHTTPSessionManager::GETWithPath(
       kSuggestionPath, {{"labels", joined(labels)}, {"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
         auto self = weakSelf.lock();
         if (!self) return;
         const fnd::Json* result = fnd::member(reply, "result");
@@ -353,7 +353,7 @@ void QVSelectController::suggestFooter(QVSuggestFooterView*, ui::Button*) {
       true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
-        if (!QVTaskReplyStatus::succeeded(reply)) return QVTaskReplyStatus::showRefusal(reply);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
         auto self = weakSelf.lock();
         if (!self) return;
         if (self->coverView) self->coverView->removeFromSuperview();

@@ -5,6 +5,7 @@
 #include "Circle/Emotion/QVEmotionKeyboard.h"
 #include "Circle/Emotion/QVEmotionTextView.h"
 #include "Circle/Emotion/QVEmotionTools.h"
+#include "Core/QVUploadStorage.h"
 #include "foundation/Date.h"
 #include "foundation/NotificationCenter.h"
 #include "services/Photos.h"
@@ -457,12 +458,12 @@ TEST_F(QVPulishControllerTest, ARetryStartsEmptyAndDropsTheFailedAttemptsUploads
 
 TEST_F(QVPulishControllerTest, SaveKeysNameTheUserAndTheMillisecondAndNeverRepeat) {
   const double at = local(2016, 5, 7, 8, 9, 10) + 0.123;
-  EXPECT_EQ(QVPulishController::getSaveKeyWith(12345, at), "/u/82/12345/m/201605/20160507080910123.png");
+  EXPECT_EQ(QVUploadSaveKey(12345, at), "/u/82/12345/m/201605/20160507080910123.png");
   // The same millisecond again moves on to the next free one.
-  EXPECT_EQ(QVPulishController::getSaveKeyWith(12345, at), "/u/82/12345/m/201605/20160507080910124.png");
-  EXPECT_EQ(QVPulishController::getSaveKeyWith(12345, at + 0.001), "/u/82/12345/m/201605/20160507080910125.png");
+  EXPECT_EQ(QVUploadSaveKey(12345, at), "/u/82/12345/m/201605/20160507080910124.png");
+  EXPECT_EQ(QVUploadSaveKey(12345, at + 0.001), "/u/82/12345/m/201605/20160507080910125.png");
   // A digest starting with "0" keeps it; the first of a month carries the new month.
-  EXPECT_EQ(QVPulishController::getSaveKeyWith(27, local(2026, 3, 1, 0, 0)), "/u/02/27/m/202603/20260301000000000.png");
+  EXPECT_EQ(QVUploadSaveKey(27, local(2026, 3, 1, 0, 0)), "/u/02/27/m/202603/20260301000000000.png");
 }
 
 TEST_F(QVPulishControllerTest, LeavingAsksFirst) {

@@ -1,6 +1,7 @@
 // A poster's trends page under faulty circle replies: a failed load is not a user without posts.
 // The page keeps its header alone and says "您的网络不给力" once, never "…还没有发布过健康动态 ~".
 #include "Circle/Trends/QVMyTrendsController.h"
+#include "Circle/Trends/QVMyTrendsHeaderView.h"
 #include "FaultyReplies.h"
 #include "TrendsTestSupport.h"
 #include "ui/NavigationController.h"

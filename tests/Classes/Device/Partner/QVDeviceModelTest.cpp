@@ -1,5 +1,5 @@
+#include "Core/QVDeviceModel.h"
 #include "Device/QVDeviceGroup.h"
-#include "Device/QVDeviceModel.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

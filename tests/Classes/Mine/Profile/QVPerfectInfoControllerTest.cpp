@@ -5,6 +5,7 @@
 #include "Mine/Profile/QVAvatarCell.h"
 #include "Mine/Profile/QVEditPersonalNickNameCell.h"
 #include "Mine/Profile/QVPerfectInfoHeaderView.h"
+#include "Mine/QVMineEntry.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"

@@ -41,7 +41,7 @@ class QVCustomerServicesViewControllerTest : public ScreenTestHost {
     settle();
     return page;
   }
-  std::shared_ptr<QVEmotionTextView> textView() { return page->customerServiceTextView.lock(); }
+  std::shared_ptr<ui::TextView> textView() { return page->customerServiceTextView.lock(); }
   std::shared_ptr<ui::Button> submit() { return page->submitBtn.lock(); }
   void expectButton(bool enabled) {
     ASSERT_TRUE(submit());

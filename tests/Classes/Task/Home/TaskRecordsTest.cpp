@@ -1,5 +1,5 @@
+#include "Circle/Model/QVMineTaskInfo.h"
 #include "Task/Home/QVDataSourceModel.h"
-#include "Task/Home/QVMineTaskInfo.h"
 #include "Task/Home/QVQueryTaskData.h"
 #include "Task/Home/QVTaskSign.h"
 #include "Task/Home/QVTaskSignModel.h"

@@ -1,6 +1,7 @@
 #include "CommonPageTestSupport.h"
 
 #include "Circle/QVPulishController.h"
+#include "Core/QVUploadStorage.h"
 #include "Task/CheckIn/QVTakephotosFruitView.h"
 #include "foundation/UserDefaults.h"
 #include "services/ImagePicker.h"
@@ -22,7 +23,7 @@ class CommonPagePhotoTest : public CommonPageTest {
     defaults.setString("FruitCover", "1");
     defaults.setString("user_name", "小明");
     svc::Photos::setCameraAvailable(true);
-    server.on("POST", "/upload/" + std::string(QVPulishController::kUploadBucket),
+    server.on("POST", "/upload/" + std::string(kQVUploadBucket),
               json{{"message", "ok"}, {"url", "/u/fruit.png"}});
     server.on("POST", QVPulishController::kMessagePath, ok({{"coin", 0}}));
   }

@@ -1,4 +1,4 @@
-#include "Device/QVDeviceRowViews.h"
+#include "Core/QVDeviceRowViews.h"
 
 #include "Core/UIColorExtension.h"
 #include "ui/Nib.h"

@@ -1,4 +1,4 @@
-#include "Task/Home/QVTopScrollView.h"
+#include "Core/QVTopScrollView.h"
 
 const fnd::Fields<QVTopScrollView>& QVTopScrollView::mapping() {
   static const fnd::Fields<QVTopScrollView> fields{

@@ -1,4 +1,4 @@
-#include "Device/QVDeviceModel.h"
+#include "Core/QVDeviceModel.h"
 
 #include <nlohmann/json.hpp>
 

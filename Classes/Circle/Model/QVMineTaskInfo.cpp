@@ -1,4 +1,4 @@
-#include "Task/Home/QVMineTaskInfo.h"
+#include "Circle/Model/QVMineTaskInfo.h"
 
 const fnd::Fields<QVMineTaskInfo>& QVMineTaskInfo::mapping() {
   using M = QVMineTaskInfo;
