@@ -4,21 +4,19 @@
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
+#include "foundation/WorkQueue.h"
 #include "net/HTTPClient.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <list>
 #include <map>
 #include <optional>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -83,51 +81,14 @@ struct ImageLoader::Impl {
   std::map<std::string, std::vector<Prepare>> preparing;
 
   // The loader's thread: disk reads and writes, decoding.
-  std::mutex queueMutex;
-  std::condition_variable queueWake;
-  std::deque<std::function<void()>> jobs;
-  std::thread worker;
-  bool started = false;
-  bool stopping = false;
+  fnd::WorkQueue queue;
+  std::once_flag stopAtExit;
 
   mutable std::mutex diskMutex;
 
   void post(std::function<void()> job) {
-    {
-      std::lock_guard lock(queueMutex);
-      if (stopping) return;
-      jobs.push_back(std::move(job));
-      if (!started) {
-        started = true;
-        worker = std::thread([this] { run(); });
-        std::atexit([] { ImageLoader::shared().impl_->stop(); });
-      }
-    }
-    queueWake.notify_one();
-  }
-
-  void run() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(queueMutex);
-        queueWake.wait(lock, [&] { return stopping || !jobs.empty(); });
-        if (stopping) return;
-        job = std::move(jobs.front());
-        jobs.pop_front();
-      }
-      job();
-    }
-  }
-
-  void stop() {
-    {
-      std::lock_guard lock(queueMutex);
-      stopping = true;
-      jobs.clear();
-    }
-    queueWake.notify_all();
-    if (worker.joinable()) worker.join();
+    std::call_once(stopAtExit, [] { std::atexit([] { ImageLoader::shared().impl_->queue.cancel(); }); });
+    queue.async(std::move(job));
   }
 
   void remember(const std::string& url, const ui::ImagePtr& image) {
@@ -264,7 +225,7 @@ ImageLoader& ImageLoader::shared() {
 
 ImageLoader::ImageLoader() : impl_(new Impl) {}
 ImageLoader::~ImageLoader() {
-  impl_->stop();
+  impl_->queue.cancel();
   delete impl_;
 }
 

@@ -1,14 +1,11 @@
 #include "render/TextThread.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include "foundation/RunLoop.h"
+#include "foundation/WorkQueue.h"
 #include "render/TextLayout.h"
 
 namespace gfx {
@@ -25,51 +22,8 @@ struct InFlight {
   InFlight& operator=(const InFlight&) = delete;
 };
 
-class TextThread {
- public:
-  ~TextThread() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  void async(std::function<void()> block) {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-      blocks_.push_back(std::move(block));
-      if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
-    }
-    wake_.notify_one();
-  }
-
- private:
-  void loop() {
-    while (true) {
-      std::function<void()> block;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || !blocks_.empty(); });
-        if (stopping_) return;
-        block = std::move(blocks_.front());
-        blocks_.pop_front();
-      }
-      block();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> blocks_;
-  bool stopping_ = false;
-  std::thread thread_;
-};
-
-TextThread& textThread() {
-  static TextThread thread;
+fnd::WorkQueue& textThread() {
+  static fnd::WorkQueue thread;
   return thread;
 }
 

@@ -3,7 +3,7 @@
 #include "foundation/Date.h"
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
-#include "services/WorkQueue.h"
+#include "foundation/WorkQueue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,8 +34,8 @@ State& state() {
   return s;
 }
 
-detail::WorkQueue& queue() {
-  static detail::WorkQueue q;
+fnd::WorkQueue& queue() {
+  static fnd::WorkQueue q;
   return q;
 }
 

@@ -1,6 +1,6 @@
-#include "services/WorkQueue.h"
+#include "foundation/WorkQueue.h"
 
-namespace svc::detail {
+namespace fnd {
 
 WorkQueue::~WorkQueue() {
   {
@@ -20,6 +20,17 @@ void WorkQueue::async(std::function<void()> block) {
     if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
   }
   wake_.notify_one();
+}
+
+void WorkQueue::cancel() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    dropped.swap(blocks_);
+  }
+  wake_.notify_all();
+  if (thread_.joinable() && !isCurrent()) thread_.join();
 }
 
 bool WorkQueue::isCurrent() const {
@@ -42,4 +53,4 @@ void WorkQueue::loop() {
   }
 }
 
-}  // namespace svc::detail
+}  // namespace fnd

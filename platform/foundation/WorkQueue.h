@@ -1,13 +1,13 @@
 #pragma once
-// Internal to services: a serial queue on a thread of its own, the way the phone's services answer
-// on their own queues. The thread starts with the first block and is joined when the queue dies.
+// A serial queue on a thread of its own (the services answer on such queues, text is measured on
+// one). The thread starts with the first block and is joined when the queue dies.
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
 
-namespace svc::detail {
+namespace fnd {
 
 class WorkQueue {
  public:
@@ -19,6 +19,9 @@ class WorkQueue {
   // Runs `block` on the queue's thread after the blocks queued before it.
   void async(std::function<void()> block);
   bool isCurrent() const;
+  // Drops the blocks not yet started and joins the thread; later blocks are not run. For a queue
+  // that lives until exit, whose leftovers are not worth finishing.
+  void cancel();
 
  private:
   void loop();
@@ -29,4 +32,4 @@ class WorkQueue {
   std::thread thread_;
 };
 
-}  // namespace svc::detail
+}  // namespace fnd
