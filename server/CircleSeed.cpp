@@ -13,6 +13,7 @@
 #include "Accounts.h"
 #include "Seed.h"
 #include "resources/Posts.h"
+#include "resources/Tasks.h"
 
 namespace bexo::server::seed {
 
@@ -217,17 +218,27 @@ std::string taskTags(Db& db, const std::vector<std::int64_t>& tasks) {
   return tags.dump();
 }
 
+// Today's and yesterday's posts keep their hours before the seeding; older ones fall on their day at
+// a waking time of their own (07:00-22:59 China time), the same on every seeding.
+std::int64_t postedAt(std::size_t post, std::int64_t age, std::int64_t now) {
+  const std::int64_t at = now - age;
+  if (age < 2 * kDay) return at;
+  const std::int64_t midnight = at - tasks::chinaSecondOfDay(at);
+  const auto k = static_cast<std::int64_t>(post);
+  return midnight + 7 * kHour + (k * 7919 + 4099) % (16 * 60) * kMinute;
+}
+
 void seedPosts(Db& db, const std::vector<std::int64_t>& users, std::int64_t now) {
   std::vector<PostSeed> seeds = postSeeds();
   std::vector<std::int64_t> times;
   for (std::size_t k = 0; k < seeds.size(); ++k) {
     const PostSeed& p = seeds[k];
-    times.push_back(now - p.age);
+    times.push_back(postedAt(k, p.age, now));
     db.query(
           "INSERT OR IGNORE INTO messages (id, circle_id, user_id, content, images, task_info, time) "
           "VALUES (?, ?, ?, ?, ?, ?, ?)",
           kFirstPost + static_cast<std::int64_t>(k), p.circle, users[p.author], p.text, p.images, taskTags(db, p.tags),
-          now - p.age)
+          times.back())
         .run();
   }
   auto postTime = [&](std::int64_t post) { return times[post - kFirstPost]; };

@@ -205,5 +205,25 @@ TEST_F(CircleDemo, PostsCoverTheShapesTheScreensShow) {
   EXPECT_EQ(days, (std::set<std::string>{"today", "yesterday", "month", "year", "older"}));
 }
 
+// Older posts were written at their own times of day, in waking hours, not all at the seeding minute.
+TEST_F(CircleDemo, OlderPostsAreSpreadOverTheDay) {
+  const std::int64_t now = now_;
+  std::vector<std::int64_t> times = server_->store().transact([&](Db& db) {
+    std::vector<std::int64_t> found;
+    auto st = db.query("SELECT time FROM messages WHERE time <= ?", now - 2 * 86400);
+    while (st.step()) found.push_back(st.i64(0));
+    return found;
+  });
+  ASSERT_GE(times.size(), 20u);
+  std::set<std::int64_t> minutes;
+  for (std::int64_t t : times) {
+    const std::int64_t minute = (t + 8 * 3600) % 86400 / 60;  // China time
+    EXPECT_GE(minute, 6 * 60) << t;
+    EXPECT_LT(minute, 23 * 60) << t;
+    minutes.insert(minute);
+  }
+  EXPECT_GT(minutes.size(), times.size() * 3 / 4);
+}
+
 }  // namespace
 }  // namespace bexo::server::testing

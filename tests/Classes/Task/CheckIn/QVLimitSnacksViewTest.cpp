@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "Circle/QVPulishController.h"
 #include "Mine/QVPerfectInfoController.h"
 #include "Task/CheckIn/QVLimitSnacksView.h"
+#include "TestPaths.h"
 #include "render/Bitmap.h"
 #include "services/Share.h"
 #include "ui/Button.h"
@@ -151,6 +155,20 @@ TEST_F(LimitSnacksTest, PlusTenIsDrawnOnTheCards) {
     const double x = measure.width * c.fx, y = measure.height * c.fy;
     EXPECT_TRUE(differsIn(x, y, 40, 26));
     EXPECT_FALSE(differsIn(0, 0, base->size().width, y - 2));
+  }
+}
+
+// The cards name the reward as the rest of the app does.
+TEST_F(LimitSnacksTest, CardsCallTheRewardCoins) {
+  const auto images = std::filesystem::path(testpaths::resourceDir()) / "Images";
+  for (const char* name : {"bg_snacks_share.svg", "bg_snacks_thirdparty.svg", "bg_snacks_quovia.svg"}) {
+    SCOPED_TRACE(name);
+    std::ifstream f(images / name);
+    ASSERT_TRUE(f);
+    std::stringstream art;
+    art << f.rdbuf();
+    EXPECT_NE(art.str().find(">金币<"), std::string::npos);
+    EXPECT_EQ(art.str().find("健康币"), std::string::npos);
   }
 }
 
