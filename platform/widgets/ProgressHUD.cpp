@@ -10,7 +10,6 @@
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/ImageView.h"
-#include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
 #include "widgets/ActivityIndicatorView.h"
@@ -29,23 +28,6 @@ constexpr double kImageMax = 64;
 std::weak_ptr<ProgressHUD>& sharedHUD() {
   static std::weak_ptr<ProgressHUD> hud;
   return hud;
-}
-
-// The indicator's own window, above the keyboard's as alerts are; only the indicator takes touches,
-// and only as its mask says. Kept alive by the application while it shows.
-class ProgressHUDWindow : public Window {
- public:
-  using Window::Window;
-  View* hitTest(Point p) override {
-    View* v = Window::hitTest(p);
-    return v == this ? nullptr : v;
-  }
-  std::string className() const override { return "ProgressHUDWindow"; }
-};
-
-std::weak_ptr<Window>& hudWindow() {
-  static std::weak_ptr<Window> window;
-  return window;
 }
 
 ProgressHUDMaskType& defaultMask() {
@@ -177,19 +159,8 @@ void ProgressHUD::show(ProgressHUDStyle style, ImagePtr image, std::string_view 
     sharedHUD() = hud;
   }
   hud->apply(style, std::move(image), status, mask);
-  auto own = hudWindow().lock();
-  if (!own) {
-    own = std::make_shared<ProgressHUDWindow>(window->frame());
-    own->setBackgroundColor(Color::clear());
-    hudWindow() = own;
-  }
-  // Over the key window and its overlays, and over the keyboard: a field that is editing keeps
-  // its focus and its keyboard stays up behind the mask.
-  own->setWindowLevel(std::max(window->windowLevel() + 1, Keyboard::kWindowLevel + 1));
-  own->setFrame(window->frame());
-  hud->setFrame(own->bounds());
-  if (hud->superview() != own.get()) own->addSubview(hud);
-  if (own->isHidden()) own->setHidden(false);
+  hud->setFrame(window->bounds());
+  window->addSubview(hud);  // to the front, above every overlay added before
   ++hud->showSerial_;
   if (!hud->showing_) {
     hud->showing_ = true;
@@ -251,7 +222,6 @@ void ProgressHUD::fadeOut() {
             if (!h || h->showing_ || h->showSerial_ != serial) return;
             h->wheel_->stopAnimating();
             h->removeFromSuperview();
-            if (auto own = hudWindow().lock()) own->setHidden(true);
           });
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 // ProgressHUD: the modal status indicator. A dark rounded panel in the middle of the key
-// window's area, with a turning wheel (busy), a mark (information, success, error) or a given
-// image, and a status text below. It shows in a window of its own above the key window and the
-// keyboard (View dumps name it "ProgressHUDWindow"), so a mask dims and shields the keyboard too
-// while a field that is editing keeps its focus.
+// window, above everything on it, with a turning wheel (busy), a mark (information, success,
+// error) or a given image, and a status text below.
 //
 // Class calls only; one indicator at a time: a new call replaces what shows (its style, text,
 // mask and timer). Busy stays until dismiss(); information, success, error and image go away
@@ -11,7 +9,7 @@
 // a dismissed indicator stops taking touches at once.
 //
 // Masks: None lets every touch through (the panel too); Clear takes every touch and draws
-// nothing; Black (also called Dark) dims the whole screen with black at 50 % and takes every
+// nothing; Black (also called Dark) dims the whole window with black at 50 % and takes every
 // touch. Calls without a mask use the default mask (None unless set).
 //
 // Main thread only. Without a key window the calls do nothing.
