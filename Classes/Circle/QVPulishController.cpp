@@ -92,7 +92,8 @@ BEXO_NIB(QVPulishController) {
   auto text = ui::Nib::outlet(std::make_shared<QVEmotionTextView>(ui::Rect{0, 0, W, kTextHeight}), "textView");
   text->setBackgroundColor(ui::Color::white());
   text->setFont(ui::Font::system(15));
-  text->setTextContainerInset({12, 10, 24, 10});
+  // Text starts where the placeholder is drawn (5, 8); the bottom keeps clear of the counter.
+  text->setTextContainerInset({8, 0, 24, 0});
   root->addSubview(text);
 
   auto layout = std::make_shared<ui::FlowLayout>();

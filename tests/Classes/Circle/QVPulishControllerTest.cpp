@@ -185,6 +185,15 @@ TEST_F(QVPulishControllerTest, GridHasAnAddCellWhereTheNextPhotoGoesUntilNinePho
   EXPECT_FALSE(QVPulishController::gridHeight(10, W));
 }
 
+// The first character goes where the placeholder stood, so the line does not jump as typing starts.
+TEST_F(QVPulishControllerTest, TypingStartsWhereThePlaceholderStands) {
+  open(1, 0);
+  text()->becomeFirstResponder();
+  const ui::Rect caret = text()->caretRect();
+  EXPECT_DOUBLE_EQ(caret.x(), 5);
+  EXPECT_DOUBLE_EQ(caret.y(), 8);
+}
+
 TEST_F(QVPulishControllerTest, LengthLabelCountsDownAndTurnsRedPastFiveHundred) {
   open(1, 0);
   type("abc");
