@@ -367,3 +367,43 @@ TEST(TextLayoutTest, LongTextsDrawTheirStartAndTheirEnd) {
   EXPECT_GT(inkedRows(*end, 0, 400), 200);
   EXPECT_GT(inkedRows(*end, 380, 400), 5);
 }
+
+// Emoji in the user's text are drawn in colour from the emoji font at the text's size, a sequence
+// (skin tone, flag, family) as one glyph, also amid Chinese text in the system font.
+TEST(TextLayoutTest, EmojiAreColourGlyphsAndSequencesStayWhole) {
+  struct Case {
+    const char* text;
+    int glyphs;  // of the emoji run
+  } cases[] = {{"😀", 1}, {"🍎", 1}, {"👍🏽", 1}, {"🇨🇳", 1}, {"👨‍👩‍👧", 1}, {"☺️", 1}, {"😀🍎👍🏽🇨🇳", 4}};
+  for (const auto& c : cases) {
+    for (const std::string prefix : {"", "好"}) {
+      const std::string text = prefix + c.text;
+      auto layout = layoutText(text, style(17));
+      SCOPED_TRACE(text);
+      EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout->pangoLayout()), 0);
+      PangoLayoutLine* line = pango_layout_get_line_readonly(layout->pangoLayout(), 0);
+      ASSERT_TRUE(line && line->runs);
+      auto* run = static_cast<PangoGlyphItem*>(g_slist_last(line->runs)->data);
+      cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+      std::string family;
+      if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled)) {
+        family = face->family_name;
+        cairo_ft_scaled_font_unlock_face(scaled);
+      }
+      EXPECT_EQ(family, "Noto Color Emoji");
+      EXPECT_EQ(run->glyphs->num_glyphs, c.glyphs);
+
+      auto bitmap = Bitmap::create(200, 40);
+      Painter p(bitmap, 1);
+      layout->draw(p, {0, 0}, Color::black());
+      // Text drawn in black has only black pixels (of any alpha); the emoji font brings its own.
+      int ownColours = 0;
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) {
+          auto px = bitmap->pixel(x, y);
+          ownColours += px.a > 128 && px.r + px.g + px.b > 150;
+        }
+      EXPECT_GT(ownColours, 20);
+    }
+  }
+}
