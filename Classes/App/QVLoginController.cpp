@@ -37,6 +37,7 @@ using UIColorExtension::getColor;
 
 constexpr const char* kCountdownSuffix = "s后重新获取";
 constexpr const char* kCodeTitle = "获取验证码";
+constexpr const char* kSignInNotKept = "登录失败：登录信息无法保存，请检查存储空间后重试";
 constexpr double kCodeButtonWidth = 80;
 constexpr double kCountingButtonWidth = 105;
 constexpr double kKeyboardHeight = 216;
@@ -384,7 +385,11 @@ void QVLoginController::loginSucceeded(const fnd::Json& reply) {
   fnd::Json user = userMember && userMember->is_object() ? *userMember : fnd::Json::object();
   for (const char* key : {"user_id", "coin", "token", "is_new"})
     if (const fnd::Json* v = fnd::member(result, key)) user[key] = *v;
-  QVAccount::accountWithDict(user)->save();
+  // Every later request reads its token from the archive: a sign-in that cannot be kept there
+  // (an unwritable home, a full disk) has failed, and the user stays here to try again.
+  auto account = QVAccount::accountWithDict(user);
+  if (!account->save() || QVAccount::currentToken() != account->token)
+    return ui::ProgressHUD::showError(kSignInNotKept, ui::ProgressHUDMaskType::Dark);
 
   ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
 

@@ -47,6 +47,12 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok && (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST)) {
+    // A folder in the file's place (a damaged home) would refuse every later write: it goes.
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  }
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
@@ -58,7 +64,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a pipe in a file's place would otherwise wait for a writer forever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -80,6 +87,15 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
   }
   ::close(fd);
   return out;
+}
+
+bool makeCacheFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return true;
+  if (std::filesystem::symlink_status(folder, ec).type() != std::filesystem::file_type::not_found)
+    std::filesystem::remove(folder, ec);
+  std::filesystem::create_directories(folder, ec);
+  return std::filesystem::is_directory(folder, ec);
 }
 
 }  // namespace fnd

@@ -10,10 +10,15 @@ namespace fnd {
 // Replaces `path` with `bytes` so that a reader, even after a crash or power loss, sees either the
 // old file or the new one, never a mix: a temporary file in the same folder is written, flushed to
 // disk, renamed over `path`, and the folder is flushed. The folder must exist. The file is private
-// to the user (mode 0600). Returns false (and leaves `path` as it was) on any failure.
+// to the user (mode 0600). A folder standing at `path` is removed to make way. Returns false (and
+// leaves `path` as it was) on any failure.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The whole content of a regular file; none when it is missing, not a regular file or unreadable.
 std::optional<std::string> readFile(const std::filesystem::path& path);
+
+// A cache's folder, made when missing. Anything else in its place (a file) is removed first: what
+// a cache holds can always be made again. False when the folder cannot be had.
+bool makeCacheFolder(const std::filesystem::path& folder);
 
 }  // namespace fnd

@@ -1,5 +1,6 @@
 #include "net/ImageLoader.h"
 
+#include "foundation/FileUtil.h"
 #include "foundation/Paths.h"
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <list>
 #include <map>
@@ -55,14 +57,62 @@ std::size_t costOf(const ui::ImagePtr& image) {
 }
 
 bool readFile(const fs::path& path, std::vector<std::uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  auto size = in.tellg();
-  if (size <= 0 || static_cast<std::uintmax_t>(size) > kMaxResponseBytes) return false;
-  in.seekg(0);
-  out.resize(static_cast<std::size_t>(size));
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+  auto bytes = fnd::readFile(path);  // none for a folder or an unreadable file in the entry's place
+  if (!bytes || bytes->empty() || bytes->size() > kMaxResponseBytes) return false;
+  out.assign(bytes->begin(), bytes->end());
+  return true;
+}
+
+std::uint32_t bigEndian(const std::uint8_t* p, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+// PNG: the chunks, each whole, reach IEND.
+bool pngReachesItsEnd(const std::uint8_t* d, std::size_t n) {
+  for (std::size_t pos = 8; pos + 12 <= n;) {
+    std::size_t length = bigEndian(d + pos, 4);
+    if (length > n - pos - 12) return false;
+    if (std::memcmp(d + pos + 4, "IEND", 4) == 0) return true;
+    pos += 12 + length;
+  }
+  return false;
+}
+
+// JPEG: the segments and every scan's data reach the end-of-image marker.
+bool jpegReachesItsEnd(const std::uint8_t* d, std::size_t n) {
+  std::size_t pos = 2;
+  while (pos < n) {
+    if (d[pos] != 0xFF) return false;
+    while (pos < n && d[pos] == 0xFF) ++pos;  // fill bytes
+    if (pos >= n) return false;
+    std::uint8_t marker = d[pos++];
+    if (marker == 0xD9) return true;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (pos + 2 > n) return false;
+    std::size_t length = bigEndian(d + pos, 2);
+    if (length < 2 || pos + length > n) return false;
+    pos += length;
+    if (marker != 0xDA) continue;
+    // Scan data runs to a marker other than a stuffed 0xFF00 or a restart.
+    while (pos + 1 < n && !(d[pos] == 0xFF && d[pos + 1] != 0x00 && (d[pos + 1] & 0xF8) != 0xD0)) ++pos;
+    if (pos + 1 >= n) return false;
+  }
+  return false;
+}
+
+// Whether a downloaded picture arrived whole. The decoder quietly greys out what is missing from
+// a PNG or JPEG cut short (it refuses a cut GIF itself), and such a picture must not be kept.
+bool wholePicture(const std::uint8_t* d, std::size_t n) {
+  if (n >= 8 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0) return pngReachesItsEnd(d, n);
+  if (n >= 2 && d[0] == 0xFF && d[1] == 0xD8) return jpegReachesItsEnd(d, n);
+  return true;
+}
+
+ui::ImagePtr decodeWhole(const std::uint8_t* d, std::size_t n, double scale) {
+  if (!wholePicture(d, n)) return nullptr;
+  return ui::Image::fromData(d, n, scale);
 }
 
 }  // namespace
@@ -148,8 +198,8 @@ struct ImageLoader::Impl {
 
   void writeAtomically(const fs::path& path, const std::string& bytes) {
     std::lock_guard lock(diskMutex);
+    if (!fnd::makeCacheFolder(path.parent_path())) return;
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
     static std::atomic<unsigned> serial{0};
     fs::path tmp = path;
     tmp += ".tmp" + std::to_string(serial++);
@@ -176,14 +226,18 @@ struct ImageLoader::Impl {
       found = readFile(file, data);
     }
     if (found) {
-      if (auto image = ui::Image::fromData(data, scaleFromURL(url))) {
+      if (auto image = decodeWhole(data.data(), data.size(), scaleFromURL(url))) {
         prepare(url, image);
         deliverLater(url, std::move(image), std::nullopt);
         return;
       }
-      std::lock_guard lock(diskMutex);  // a damaged file: fetch it again
+    }
+    {
+      // Whatever else stands in the entry's place (a damaged or cut file, a folder) goes: the
+      // picture is fetched and kept again.
+      std::lock_guard lock(diskMutex);
       std::error_code ec;
-      fs::remove(file, ec);
+      if (fs::symlink_status(file, ec).type() != fs::file_type::not_found) fs::remove_all(file, ec);
     }
     Request request;
     request.url = url;
@@ -204,7 +258,7 @@ struct ImageLoader::Impl {
         return;
       }
       post([this, url, file, body = std::move(response.body)] {
-        auto image = ui::Image::fromData(body.data(), body.size(), scaleFromURL(url));
+        auto image = decodeWhole(reinterpret_cast<const std::uint8_t*>(body.data()), body.size(), scaleFromURL(url));
         if (!image) {
           deliverLater(url, nullptr,
                        loaderError(kErrorCannotDecodeContent, "The image data could not be decoded.", url));

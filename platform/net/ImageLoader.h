@@ -3,7 +3,8 @@
 // in the disk cache (files under <Caches>/ImageCache named by the MD5 digest of the address, never
 // the address itself), then fetched with the HTTP client; downloads of one address are shared.
 // Decoding and file work run on the loader's own thread; results reach the caller on the main loop.
-// A failed download or undecodable data is not cached, and the view keeps its placeholder.
+// A failed download, undecodable data or a PNG or JPEG cut short (its end marker missing) is not
+// cached, and the view keeps its placeholder; a disk entry that cannot be read whole is dropped.
 #include "net/HTTPTask.h"
 #include "ui/Control.h"
 #include "ui/Image.h"

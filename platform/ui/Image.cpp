@@ -15,6 +15,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "foundation/FileUtil.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/ProcessReset.h"
@@ -195,10 +196,11 @@ bool worthScaling(const gfx::Bitmap& b, double width, double height) {
          (std::abs(width - b.width()) > 1e-6 || std::abs(height - b.height()) > 1e-6);
 }
 
+// A folder or an unreadable file in a picture's place reads as none; a stream would throw.
 bool readFile(const std::filesystem::path& p, std::vector<std::uint8_t>& out) {
-  std::ifstream f(p, std::ios::binary);
-  if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  auto bytes = fnd::readFile(p);
+  if (!bytes) return false;
+  out.assign(bytes->begin(), bytes->end());
   return true;
 }
 
@@ -248,8 +250,10 @@ ImagePtr loadFile(const std::filesystem::path& path) {
 struct RenderedArtHeader {
   char magic[4] = {'B', 'X', 'A', '1'};
   std::uint32_t width = 0, height = 0;  // pixels, premultiplied ARGB32 rows without padding
+  std::uint32_t reserved = 0;           // where the doubles' alignment would leave bytes unset
   double pointWidth = 0, pointHeight = 0;
 };
+static_assert(sizeof(RenderedArtHeader) == 32, "the entries' stored layout");
 
 std::filesystem::path renderedArtPath(const std::vector<std::uint8_t>& svg, double scale) {
   std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
@@ -317,8 +321,8 @@ void writeRenderedArt(const std::filesystem::path& file, const Image& img) {
   h.height = std::uint32_t(bmp.height());
   h.pointWidth = img.size().width;
   h.pointHeight = img.size().height;
+  if (!fnd::makeCacheFolder(file.parent_path())) return;
   std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
   // Whole or not at all: written aside, then renamed into place.
   std::filesystem::path temp = file;
   temp += ".tmp" + std::to_string(::getpid());
@@ -347,6 +351,8 @@ ImagePtr loadBundleSVG(const std::filesystem::path& path) {
   double scale = Application::screenScale();
   std::filesystem::path entry = renderedArtPath(bytes, scale);
   if (auto img = readRenderedArt(entry, scale)) return img;
+  std::error_code ec;
+  std::filesystem::remove_all(entry, ec);  // whatever stands there (a folder too) is made again
   ImagePtr img = Image::fromData(bytes.data(), bytes.size());
   if (img && img->bitmap() && !img->isAnimated()) writeRenderedArt(entry, *img);
   return img;

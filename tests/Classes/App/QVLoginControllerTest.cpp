@@ -14,6 +14,8 @@
 #include "ui/TextField.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -568,6 +570,59 @@ TEST_F(QVLoginControllerWeChatTest, TapsWhileSigningInSendNothing) {
   ASSERT_TRUE(headless->tapIdentifier("weiChatBtn"));
   EXPECT_TRUE(pumpUntil([&] { return server.count("POST", kThirdLogin) == 2; })) << "the refusal frees the button";
   settleNetwork();
+}
+
+// Every request after a sign-in carries the archived token, so a sign-in the home cannot keep (a
+// read-only folder, a full disk) is a failed one, said on the login screen, which stays. A regular
+// file where Documents belongs refuses the write even to root. Once the home is writable again,
+// the next try signs in.
+TEST_F(QVLoginControllerWeChatTest, ASignInTheHomeCannotKeepFailsOnTheLoginScreen) {
+  const std::filesystem::path documents = home.path() / "Documents";
+  struct Road {
+    const char* name;
+    std::function<void()> signIn;
+  };
+  const std::vector<Road> roads = {
+      {"phone code",
+       [&] {
+         enter("13800000000", "123456");
+         ASSERT_TRUE(headless->tapIdentifier("loginBtn"));
+       }},
+      {"WeChat", [&] { ASSERT_TRUE(headless->tapIdentifier("weiChatBtn")); }},
+  };
+  fnd::UserDefaults::standard().setString("regIDString", "reg-1");
+  for (int isNew : {0, 1}) {
+    for (const auto& road : roads) {
+      SCOPED_TRACE(std::string(road.name) + (isNew ? ", new user" : ", known user"));
+      server.clearRequests();
+      server.on("POST", kPhoneLogin, loginReply(isNew, "-1"));
+      server.on("POST", kThirdLogin, loginReply(isNew, "-1"));
+      std::filesystem::remove_all(documents);
+      std::ofstream(documents) << "not a folder";
+      show();
+
+      road.signIn();
+      ASSERT_TRUE(waitForHud("登录失败：登录信息无法保存，请检查存储空间后重试"));
+      EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Error);
+      settleNetwork();
+      EXPECT_EQ(window->rootViewController(), login);
+      EXPECT_FALSE(QVAccount::accountFromSandBox());
+      EXPECT_EQ(server.count("POST", kJPush), 0u) << "nothing is sent as the user";
+      clearHud();
+
+      std::filesystem::remove(documents);
+      road.signIn();
+      ASSERT_TRUE(pumpUntil([&] { return window->rootViewController() != login; }));
+      EXPECT_EQ(hudText(), "登录成功");
+      ASSERT_TRUE(QVAccount::accountFromSandBox());
+      EXPECT_EQ(QVAccount::currentToken(), "tok42");
+      settleNetwork();
+      ui::ProgressHUD::dismiss();
+      runFor(1);
+      if (auto cover = headless->findIdentifier("coverView")) cover->removeFromSuperview();
+      QVAccount::Loginout();
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -58,20 +60,35 @@ TEST_F(FileUtilTest, FailedWriteLeavesTheOldStateAndNoTemporary) {
   // Missing folder: nothing is created.
   EXPECT_FALSE(fnd::writeFileAtomically(tmp / "missing" / "f", "x"));
   EXPECT_FALSE(fs::exists(tmp / "missing"));
-  // The target is a folder: the rename fails and the folder stays as it was.
-  fs::create_directory(tmp / "dir");
-  std::ofstream(tmp / "dir" / "inner") << "keep";
-  EXPECT_FALSE(fnd::writeFileAtomically(tmp / "dir", "x"));
-  EXPECT_EQ(fnd::readFile(tmp / "dir" / "inner"), "keep");
-  EXPECT_EQ(entries(), std::vector<std::string>{"dir"});
+  // The folder is a regular file (so even root cannot write there): that file stays as it was.
+  std::ofstream(tmp / "notafolder") << "keep";
+  EXPECT_FALSE(fnd::writeFileAtomically(tmp / "notafolder" / "f", "x"));
+  EXPECT_EQ(fnd::readFile(tmp / "notafolder"), "keep");
+  EXPECT_EQ(entries(), std::vector<std::string>{"notafolder"});
   EXPECT_FALSE(fnd::writeFileAtomically({}, "x"));
   EXPECT_FALSE(fnd::writeFileAtomically(tmp / "", "x"));
+}
+
+// A folder where a stored file belongs (a damaged home) would refuse every write of that file for
+// good: it makes way, empty or not.
+TEST_F(FileUtilTest, AFolderInTheFilesPlaceMakesWay) {
+  fs::create_directory(tmp / "empty");
+  fs::create_directories(tmp / "full" / "deeper");
+  std::ofstream(tmp / "full" / "deeper" / "inner") << "old";
+  for (const char* name : {"empty", "full"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fnd::writeFileAtomically(tmp / name, "new"));
+    EXPECT_EQ(fnd::readFile(tmp / name), "new");
+  }
+  EXPECT_EQ(entries().size(), 2u) << "no temporary left";
 }
 
 TEST_F(FileUtilTest, ReadFileGivesNoneForMissingAndNonRegularFiles) {
   EXPECT_FALSE(fnd::readFile(tmp / "nothing"));
   EXPECT_FALSE(fnd::readFile(tmp));
   EXPECT_FALSE(fnd::readFile("/dev/null"));
+  ASSERT_EQ(mkfifo((tmp / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(fnd::readFile(tmp / "pipe")) << "and without waiting for a writer";
 }
 
 TEST_F(FileUtilTest, ConcurrentWritersNeverShowATornFile) {

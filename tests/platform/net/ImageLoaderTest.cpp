@@ -4,6 +4,7 @@
 #include "NetTestSupport.h"
 #include "ReleaseTally.h"
 #include "TempHome.h"
+#include "foundation/FileUtil.h"
 #include "foundation/Paths.h"
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -33,6 +35,16 @@ std::string pngOf(const ui::Color& color, double side) {
   auto bytes = ui::Image::fromColor(color, {side, side})->pngData();
   return std::string(bytes.begin(), bytes.end());
 }
+
+// A picture whose bytes are many (blocks of many colours), so a cut copy still starts like one.
+ui::ImagePtr busyPicture() {
+  return ui::Image::render({96, 96}, 1, [](gfx::Painter& p) {
+    for (int y = 0; y < 96; y += 4)
+      for (int x = 0; x < 96; x += 4)
+        p.fillRect({double(x), double(y), 4, 4}, ui::Color((x * 7 % 96) / 96.0, (y * 5 % 96) / 96.0, ((x + y) % 96) / 96.0));
+  });
+}
+std::string bytesOf(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 class ImageLoaderTest : public ::testing::Test {
  protected:
@@ -55,8 +67,15 @@ class ImageLoaderTest : public ::testing::Test {
     return fnd::RunLoop::main().runUntil([&] { return view->image() != than; }, 10);
   }
 
+  void serve(std::string bytes) {
+    std::lock_guard lock(pictureMutex);
+    picture = std::move(bytes);
+  }
+
   TempHome home;
   ui::ImagePtr placeholder;
+  std::mutex pictureMutex;
+  std::string picture;  // what /picture answers
   std::atomic<int> hits{0};
   Gate slowReply{true};  // /slow.png answers once it is open
   LocalServer server{[this](httplib::Server& s) {
@@ -71,6 +90,11 @@ class ImageLoaderTest : public ::testing::Test {
     s.Get("/slow.png", [this](const httplib::Request&, httplib::Response& r) {
       slowReply.pass();
       r.set_content(pngOf(ui::Color(1, 1, 0), 6), "image/png");
+    });
+    s.Get("/picture", [this](const httplib::Request&, httplib::Response& r) {
+      ++hits;
+      std::lock_guard lock(pictureMutex);
+      r.set_content(picture, "image/png");  // the length sent is the length of what is sent
     });
     s.Get("/garbage.png", [](const httplib::Request&, httplib::Response& r) {
       r.set_content("<html>not an image</html>", "text/html");
@@ -163,16 +187,92 @@ TEST_F(ImageLoaderTest, FailuresKeepThePlaceholderAndCacheNothing) {
   EXPECT_EQ(loader().diskCacheCount(), 0u);
 }
 
-TEST_F(ImageLoaderTest, DamagedDiskCopyIsFetchedAgain) {
-  std::string url = server.url("/red.png");
-  fs::create_directories(loader().diskCacheDirectory());
-  std::ofstream(loader().diskCachePath(url)) << "torn";
-  auto view = std::make_shared<ui::ImageView>();
-  net::setImageWithURL(view, url, placeholder);
-  ASSERT_TRUE(waitForChange(view, placeholder));
-  EXPECT_EQ(view->image()->pixelWidth(), 10);
-  EXPECT_EQ(hits, 1);
-  EXPECT_GT(fs::file_size(loader().diskCachePath(url)), 4u);
+// A disk entry that cannot be read whole, whatever stands in its place, is dropped: the picture
+// is fetched and kept again, and nothing of the damage shows.
+TEST_F(ImageLoaderTest, AnUnreadableDiskEntryIsFetchedAndKeptAgain) {
+  const std::string url = server.url("/red.png");
+  const fs::path entry = loader().diskCachePath(url);
+  const std::string wholePng = bytesOf(busyPicture()->pngData());
+  const std::string cutPng = wholePng.substr(0, wholePng.size() / 2);
+  auto replaceWith = [&](const std::string& bytes) {
+    fs::create_directories(entry.parent_path());
+    fs::remove_all(entry);
+    std::ofstream(entry, std::ios::binary) << bytes;
+  };
+  struct Case {
+    const char* damage;
+    std::function<void()> apply;
+  };
+  const std::vector<Case> cases = {
+      {"torn", [&] { replaceWith("torn"); }},
+      {"emptied", [&] { replaceWith(""); }},
+      {"random bytes", [&] { replaceWith(std::string(3000, '\x5a') + "\x01\xfe"); }},
+      {"a PNG cut short", [&] { replaceWith(cutPng); }},
+      {"a folder", [&] {
+         fs::remove_all(entry);
+         fs::create_directories(entry / "inside");
+       }},
+      {"a file for the cache's folder", [&] {
+         fs::remove_all(entry.parent_path());
+         std::ofstream(entry.parent_path()) << "not a folder";
+       }},
+  };
+  int fetched = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    loader().clearMemory();
+    c.apply();
+    auto view = std::make_shared<ui::ImageView>();
+    net::setImageWithURL(view, url, placeholder);
+    ASSERT_TRUE(waitForChange(view, placeholder));
+    EXPECT_EQ(view->image()->pixelWidth(), 10);
+    EXPECT_EQ(hits, ++fetched);
+    ASSERT_TRUE(fs::is_regular_file(entry));
+    EXPECT_EQ(fnd::readFile(entry), pngOf(ui::Color(1, 0, 0), 10));
+  }
+}
+
+// A reply that is whole as HTTP (status 200, the length it declares) but carries a PNG or JPEG
+// cut short: the decoder would grey out what is missing, so the picture is neither shown nor
+// kept, and the next ask fetches it again, whole once the server sends it so.
+TEST_F(ImageLoaderTest, APictureCutShortIsNeitherShownNorKept) {
+  const auto busy = busyPicture();
+  struct Case {
+    const char* format;
+    std::string whole;
+  };
+  const std::vector<Case> cases = {{"PNG", bytesOf(busy->pngData())}, {"JPEG", bytesOf(busy->jpegData(0.9))}};
+  int fetched = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string url = server.url("/picture?format=") + c.format;
+    for (double part : {0.4, 0.7, 0.95}) {
+      SCOPED_TRACE(part);
+      serve(c.whole.substr(0, std::size_t(c.whole.size() * part)));
+      auto view = std::make_shared<ui::ImageView>();
+      long code = 0;
+      bool answered = false;
+      net::setImageWithURL(view, url, placeholder, [&](const ui::ImagePtr& image, const net::Error* error, const std::string&) {
+        EXPECT_FALSE(image);
+        code = error ? error->code : 0;
+        answered = true;
+      });
+      ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return answered; }, 10));
+      EXPECT_EQ(hits, ++fetched) << "asked for again";
+      EXPECT_EQ(code, net::kErrorCannotDecodeContent);
+      EXPECT_EQ(view->image(), placeholder);
+      EXPECT_FALSE(loader().memoryImage(url));
+      EXPECT_FALSE(fs::exists(loader().diskCachePath(url)));
+    }
+    serve(c.whole);
+    auto view = std::make_shared<ui::ImageView>();
+    net::setImageWithURL(view, url, placeholder);
+    ASSERT_TRUE(waitForChange(view, placeholder));
+    EXPECT_EQ(hits, ++fetched);
+    EXPECT_EQ(view->image()->pixelWidth(), 96);
+    EXPECT_TRUE(loader().memoryImage(url));
+    EXPECT_EQ(fnd::readFile(loader().diskCachePath(url)), c.whole);
+  }
 }
 
 TEST_F(ImageLoaderTest, TheLatestAddressOfAViewWins) {

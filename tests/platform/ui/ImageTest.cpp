@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,6 +121,52 @@ TEST_F(ImageTest, RenderedBundleArtFollowsItsSvg) {
   relaunch();
   EXPECT_FALSE(Image::named("label")->isPlaceholder());
   EXPECT_TRUE(entries().empty());
+}
+
+// Whatever stands in a rendered entry's place and cannot be read as one (emptied, random bytes,
+// a folder, a file where the cache's folder belongs) never stops a launch: the art is drawn from
+// its SVG and kept anew.
+TEST_F(ImageTest, AnUnreadableRenderedArtEntryIsDrawnAndKeptAgain) {
+  TempHome home;
+  TempBundle bundle;
+  bundle.write("Images/icon.svg",
+               "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10' "
+               "fill='#ff0000'/></svg>");
+  const auto dir = home.path() / "Caches" / "RenderedArt";
+  ASSERT_EQ(px(Image::named("icon"), 5, 5), (gfx::Pixel{255, 0, 0, 255}));
+  std::filesystem::path entry;
+  for (auto& e : std::filesystem::directory_iterator(dir)) entry = e.path();
+  ASSERT_FALSE(entry.empty());
+  const auto good = std::filesystem::file_size(entry);
+
+  struct Case {
+    const char* damage;
+    std::function<void()> apply;
+  };
+  auto replaceWith = [&](const std::string& bytes) {
+    std::filesystem::remove_all(entry);
+    std::ofstream(entry, std::ios::binary) << bytes;
+  };
+  const std::vector<Case> cases = {
+      {"emptied", [&] { replaceWith(""); }},
+      {"random bytes", [&] { replaceWith(std::string("\x13\x9a\xfe\x00garbage\x7f", 12) + std::string(400, '\xa5')); }},
+      {"a folder", [&] {
+         std::filesystem::remove_all(entry);
+         std::filesystem::create_directories(entry / "inside");
+       }},
+      {"a file for the folder", [&] {
+         std::filesystem::remove_all(dir);
+         std::ofstream(dir) << "not a folder";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    c.apply();
+    Image::clearCache();  // a later launch
+    EXPECT_EQ(px(Image::named("icon"), 5, 5), (gfx::Pixel{255, 0, 0, 255}));
+    ASSERT_TRUE(std::filesystem::is_regular_file(entry));
+    EXPECT_EQ(std::filesystem::file_size(entry), good);
+  }
 }
 
 TEST_F(ImageTest, MissingNameGivesAPlaceholderAndLogsItOnce) {
