@@ -136,7 +136,7 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
       "tap 添加提醒\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait 1\nwait-for 添加提醒 10\nwait-idle 10\nwait 1\n"
       "tap 150 140\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait 1\nwait-for 添加提醒 10\nwait-idle 10\nwait 1\n"
       "# the second off, on and off again\n"
-      "tap 329 216\nwait 1\ntap 329 216\nwait 1\ntap 329 216\nwait 1\n"
+      "tap 329 216\nwait-still 10\ntap 329 216\nwait-still 10\ntap 329 216\nwait-still 10\n"
       "# a third, deleted by a swipe\n"
       "tap 添加提醒\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait 1\nwait-for 添加提醒 10\nwait-idle 10\nwait 1\n"
       "swipe 300 291 100 291\nwait 1\ntap 删除\nwait 1\ndump\n" +
