@@ -18,6 +18,7 @@ const ui::Color kReady = ui::Color::rgb255(254, 190, 24);
 }  // namespace
 
 TEST_F(BloodPressureTest, OpensWithTitleHistoryAndFirstTipBar) {
+  server.hold("GET", BloodPressureController::kHistoryPath);  // "before the history" by design, not by luck
   page = std::make_shared<BloodPressureController>();
   nav->pushViewController(page, false);
   headless->settle();
@@ -39,6 +40,7 @@ TEST_F(BloodPressureTest, OpensWithTitleHistoryAndFirstTipBar) {
   EXPECT_EQ(cell->processLabel.lock()->font().pointSize, 57);
   EXPECT_TRUE(cell->coverView.lock()->isHidden());
 
+  server.unhold("GET", BloodPressureController::kHistoryPath);
   settle();
   ASSERT_EQ(historyCount(), 1u);
   auto asked = server.lastRequest("GET", BloodPressureController::kHistoryPath);
