@@ -278,6 +278,7 @@ TEST_F(BloodPressureTest, UnusableHistoryRepliesChangeNothingAndATapAsksAgain) {
 
   server.setFault("GET", BloodPressureController::kHistoryPath, FixtureServer::Fault::Drop);
   open();
+  ASSERT_TRUE(ui::ProgressHUD::current());
   EXPECT_EQ(ui::ProgressHUD::current()->status(), "网络不给力");
   ui::ProgressHUD::dismiss();
   runFor(1);

@@ -180,6 +180,7 @@ TEST_P(PagedListRefusalTest, ARefusalSaysTheServersWordsAndIsAskedForAgain) {
   server.on("GET", screen().path, refusal);
   loadMore();
   EXPECT_EQ(rows(), 10);
+  ASSERT_TRUE(ui::ProgressHUD::current());
   EXPECT_EQ(ui::ProgressHUD::current()->status(), "系统维护中");
   EXPECT_FALSE(QVLoadFailure::retryView(*list->tableView())) << "rows shown: nothing to retry in their place";
   EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"0", "0", "1"}));
