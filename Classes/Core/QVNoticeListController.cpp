@@ -5,6 +5,8 @@
 #include "Core/QVHealthListDetailController.h"
 #include "Core/QVIntegralMessageList.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
+#include "Core/QVReplyStatus.h"
 #include "ui/NavigationController.h"
 #include "widgets/GifIndicator.h"
 #include "widgets/ProgressHUD.h"
@@ -16,16 +18,14 @@
 
 namespace {
 
-bool accepted(const fnd::Json& reply) { return reply.is_object() && fnd::intValue(reply, "status") == 0; }
-
-// None when the reply brought no list: a failed page, never an empty one.
+// None when the reply was refused or brought no list: a failed page, never an empty one.
 std::optional<std::vector<std::shared_ptr<QVIntegralMessageList>>> noticesOf(const fnd::Json& reply) {
-  const fnd::Json* rows = QVListReply::rows(reply);
+  const fnd::Json* rows = QVReplyStatus::succeeded(reply) ? QVListReply::rows(reply) : nullptr;
   if (!rows) return std::nullopt;
   return QVIntegralMessageList::arrayFromJson(*rows);
 }
 
-void showBusyServer() { ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark); }
+constexpr const char* kBusyServer = "服务器繁忙";
 
 }  // namespace
 
@@ -65,22 +65,34 @@ void QVNoticeListController::requestFirstPage() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
         auto self = weakSelf.lock();
-        if (!self || !accepted(reply)) return;
+        if (!self) return;
         auto got = noticesOf(reply);
-        if (!got) return showBusyServer();
+        if (!got) return self->firstPageFailed(&reply);
+        QVLoadFailure::clearRetry(*self->tableView());
         self->notices_ = std::move(*got);
         self->page = 0;
         self->tableView()->reloadData();
       },
-      [](const net::TaskPtr&, const net::Error&) {
-        showBusyServer();
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::GifIndicator::dismiss();
+        if (auto self = weakSelf.lock()) self->firstPageFailed(nullptr);
       });
 }
 
-void QVNoticeListController::nextPageFailed() {
+// The rows stay; an empty list offers the first page again.
+void QVNoticeListController::firstPageFailed(const fnd::Json* reply) {
+  const std::string said = QVLoadFailure::show(reply, kBusyServer);
+  if (!notices_.empty()) return;
+  std::weak_ptr<QVNoticeListController> weakSelf = sharedAs<QVNoticeListController>();
+  QVLoadFailure::offerRetry(*tableView(), said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->requestFirstPage();
+  });
+}
+
+void QVNoticeListController::nextPageFailed(const fnd::Json* reply) {
   --page;
   if (auto footer = ui::RefreshFooter::of(*tableView())) footer->endRefreshing();
+  QVLoadFailure::show(reply, kBusyServer);
 }
 
 void QVNoticeListController::requestNextPage() {
@@ -93,12 +105,8 @@ void QVNoticeListController::requestNextPage() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (!accepted(reply)) return self->nextPageFailed();
         auto got = noticesOf(reply);
-        if (!got) {
-          showBusyServer();
-          return self->nextPageFailed();
-        }
+        if (!got) return self->nextPageFailed(&reply);
         auto& more = *got;
         auto footer = ui::RefreshFooter::of(*self->tableView());
         if (more.empty()) {
@@ -110,8 +118,7 @@ void QVNoticeListController::requestNextPage() {
         if (footer) footer->endRefreshing();
       },
       [weakSelf](const net::TaskPtr&, const net::Error&) {
-        showBusyServer();
-        if (auto self = weakSelf.lock()) self->nextPageFailed();
+        if (auto self = weakSelf.lock()) self->nextPageFailed(nullptr);
       });
 }
 

@@ -2,12 +2,14 @@
 // What the notice lists (the message centre's and the health assistant's) share: the notices of
 // one type from GET "/rest/3.0/notice/", the first page when the view loads (with the loading
 // indicator) and the next ones from the list's footer. A page that fails, by transport, by
-// status or by bringing no list, is asked for again by the next load; only a refusal says nothing.
+// status or by bringing no list, says so and is asked for again by the next load; an empty list
+// then offers its first page again.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/Json.h"
 #include "ui/TableViewController.h"
 
 class QVIntegralMessageList;
@@ -55,7 +57,9 @@ class QVNoticeListController : public ui::TableViewController {
 
  private:
   void setupRefesh();
-  void nextPageFailed();
+  // reply null: a transport failure.
+  void firstPageFailed(const fnd::Json* reply);
+  void nextPageFailed(const fnd::Json* reply);
   // The number of notices; the footer hides while there are none.
   int countShowingFooter(ui::TableView& tableView);
 

@@ -2,6 +2,9 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Device/BloodPressureCell.h"
 #include "Device/HeartChangeCell.h"
@@ -229,17 +232,29 @@ void BloodPressureController::requestIndicatorData() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         if (auto self = weakSelf.lock()) self->historyReply(reply);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->historyFailed(nullptr);
+      });
 }
 
 void BloodPressureController::historyReply(const fnd::Json& reply) {
   if (fnd::boolValue(reply, "type")) return;
-  if (fnd::intValue(reply, "status") != 0) return;
-  const fnd::Json* result = fnd::member(reply, "result");
-  if (!result || !result->is_object()) return;
+  const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
+  if (!result) return historyFailed(&reply);
+  if (tableview) QVLoadFailure::clearRetryAbove(*tableview);
   bloodDict = *result;
   fnd::NotificationCenter::defaultCenter().post("bloodPressHeartRate", nullptr, *bloodDict);
   if (tableview) tableview->reloadRowsAtIndexPaths({ui::IndexPath{0, 0}});
+}
+
+// The figures and charts of an earlier reply stay; with none, the page offers the history again.
+void BloodPressureController::historyFailed(const fnd::Json* reply) {
+  const std::string said = QVLoadFailure::show(reply, "网络不给力");
+  if (bloodDict || !tableview) return;
+  std::weak_ptr<BloodPressureController> weakSelf = sharedAs<BloodPressureController>();
+  QVLoadFailure::offerRetryAbove(*tableview, said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->requestIndicatorData();
+  });
 }
 
 void BloodPressureController::manuallyRecord() {

@@ -3,7 +3,8 @@
 // bottom of the key window prompts for the meter and, once it is connected, becomes "开始测量";
 // a tap starts a measurement. The live pressure shows in the measuring cell, the reading is
 // uploaded and the history asked for again when the upload has ended, and two charts show the
-// history. "手动记录" opens the server's manual-record page.
+// history. "手动记录" opens the server's manual-record page. A failed history load says so and
+// keeps what showed; before any good one a strip above the figures offers it again.
 //
 // The driver, the 0.05-second state poll and the tip bar live while the page is on screen; each
 // appearance starts them anew. The poll touches views only when what they show changes.
@@ -88,6 +89,8 @@ class BloodPressureController : public ui::ViewController,
   void buildTipBar();
   void applyTipLook(TipLook look);
   void historyReply(const fnd::Json& reply);
+  // Says it (reply null: transport); a page that never had a history offers it again.
+  void historyFailed(const fnd::Json* reply);
   // The driver's live pressure as the big label shows it ("0" before the first frame).
   std::string liveText() const;
 

@@ -5,6 +5,8 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVLinkEscaping.h"
+#include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Device/QVDeviceEntry.h"
@@ -80,14 +82,13 @@ void QVNewDiscoveryController::getDiscoveryDataRequest() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
         auto self = weakSelf.lock();
-        if (!self || !QVReplyStatus::succeeded(reply)) return;
+        if (!self) return;
+        const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
+        if (!result) return self->loadFailed(&reply);
         static const fnd::Json none;
-        const auto resultIt = reply.find("result");
-        const fnd::Json& result = resultIt != reply.end() && resultIt->is_object() ? *resultIt : none;
         auto field = [&](const char* key) -> const fnd::Json& {
-          if (!result.is_object()) return none;
-          const auto it = result.find(key);
-          return it != result.end() ? *it : none;
+          const auto it = result->find(key);
+          return it != result->end() ? *it : none;
         };
         self->healthAssistantArray_ = QVDisInfosModel::arrayFromJson(field("infos"));
         self->questionArray_ = QVDisType::arrayFromJson(field("questionnaires"));
@@ -97,14 +98,28 @@ void QVNewDiscoveryController::getDiscoveryDataRequest() {
         header->setIdentifier("discoveryHeader");
         header->setCellArray(self->healthAssistantArray_);
         header->setTestArray(self->questionArray_);
-        if (table) table->setTableHeaderView(header);
+        if (table) {
+          QVLoadFailure::clearRetry(*table);
+          table->setTableHeaderView(header);
+        }
         self->typeGroupArray_ = QVDisTypeGroup::arrayFromJson(field("healths"));
         if (table) table->reloadData();
       },
-      [](const net::TaskPtr&, const net::Error&) {
-        ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Dark);
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::GifIndicator::dismiss();
+        if (auto self = weakSelf.lock()) self->loadFailed(nullptr);
       });
+}
+
+// What an earlier reply showed stays; a screen that never loaded offers the load again.
+void QVNewDiscoveryController::loadFailed(const fnd::Json* reply) {
+  const std::string said = QVLoadFailure::show(reply, "网络不给力");
+  auto table = discoveryTableView.lock();
+  if (!table || table->tableHeaderView()) return;
+  std::weak_ptr<QVNewDiscoveryController> weakSelf = sharedAs<QVNewDiscoveryController>();
+  QVLoadFailure::offerRetry(*table, said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->getDiscoveryDataRequest();
+  });
 }
 
 // The scan page is pushed beneath the still presented scanner, which then goes and uncovers it.

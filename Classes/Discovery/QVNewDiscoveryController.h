@@ -2,11 +2,13 @@
 // The discovery tab ("发现"): on every appearance the discovery reply, shown as one grouped table
 // under the discovery header, a section a group of services whose row depends on how many
 // services it holds. A single-service row opens its link in the in-app web page; the scan button
-// on the right of the bar presents the code scanner.
+// on the right of the bar presents the code scanner. A failed load says so; before a first good one
+// the empty table offers the load again.
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "foundation/Json.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
@@ -56,6 +58,8 @@ class QVNewDiscoveryController : public ui::ViewController,
   void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
 
  private:
+  // Says the failure (reply null: transport); a screen with nothing yet offers a retry.
+  void loadFailed(const fnd::Json* reply);
   std::shared_ptr<QVDisTypeGroup> group(int section) const;
 
   std::vector<std::shared_ptr<QVDisInfosModel>> healthAssistantArray_;

@@ -3,6 +3,8 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Mine/Message/QVMesInfoCell.h"
 #include "Mine/Message/QVMessInfoModel.h"
@@ -88,10 +90,17 @@ void QVMesInformationController::pushRequest() {
   infoListRequestWithPage(std::to_string(page));
 }
 
-// A page that fails is asked for again by the next load; the footer stops loading either way.
-void QVMesInformationController::pageFailed() {
+// A page that fails says so and is asked for again by the next load; the footer stops loading
+// either way. An empty list offers its first page again.
+void QVMesInformationController::pageFailed(const fnd::Json* reply) {
   if (page > 0) --page;
   if (auto footer = ui::RefreshFooter::of(*tableView())) footer->endRefreshing();
+  const std::string said = QVLoadFailure::show(reply, "服务器繁忙");
+  if (!messArray.empty()) return;
+  std::weak_ptr<QVMesInformationController> weakSelf = sharedAs<QVMesInformationController>();
+  QVLoadFailure::offerRetry(*tableView(), said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->infoListRequestWithPage("0");
+  });
 }
 
 void QVMesInformationController::infoListRequestWithPage(const std::string& pageText) {
@@ -104,13 +113,10 @@ void QVMesInformationController::infoListRequestWithPage(const std::string& page
         ui::GifIndicator::dismiss();
         auto self = weakSelf.lock();
         if (!self) return;
-        if (!reply.is_object() || fnd::intValue(reply, "status") != 0) return self->pageFailed();
-        const fnd::Json* rows = QVListReply::rows(reply);
-        if (!rows) {
-          // No list is no last page: failed like a dropped connection.
-          ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark);
-          return self->pageFailed();
-        }
+        // A refusal, or no list (no last page either): failed like a dropped connection.
+        const fnd::Json* rows = QVReplyStatus::succeeded(reply) ? QVListReply::rows(reply) : nullptr;
+        if (!rows) return self->pageFailed(&reply);
+        QVLoadFailure::clearRetry(*self->tableView());
         auto more = QVMessInfoModel::arrayFromJson(*rows);
         auto footer = ui::RefreshFooter::of(*self->tableView());
         if (more.empty()) {
@@ -122,9 +128,8 @@ void QVMesInformationController::infoListRequestWithPage(const std::string& page
         if (footer) footer->endRefreshing();
       },
       [weakSelf](const net::TaskPtr&, const net::Error&) {
-        ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark);
-        if (auto self = weakSelf.lock()) self->pageFailed();
         ui::GifIndicator::dismiss();
+        if (auto self = weakSelf.lock()) self->pageFailed(nullptr);
       });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // "消息": the user's messages, ten a page, the next page loaded by the list's footer. Rows do
-// nothing when tapped, and the unread dot is the server's: the list never marks a message read.
+// nothing when tapped, and the unread dot is the server's: the list never marks a message read. A
+// failed page says so; an empty list then offers its first page again.
 // Opened two ways: pushed by the tasks home, or presented by push routing as the root of a new
 // navigation controller after it set the route flag "infoAndCoin"; only then does the list show
 // a close button, which clears the flag and dismisses it.
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Json.h"
 #include "ui/TableViewController.h"
 
 class QVMessInfoModel;
@@ -42,5 +44,6 @@ class QVMesInformationController : public ui::TableViewController {
 
  private:
   bool isRootOfPresentedStack();
-  void pageFailed();
+  // reply null: a transport failure.
+  void pageFailed(const fnd::Json* reply);
 };

@@ -1,12 +1,19 @@
 #include "Mine/QVMyGoldController.h"
 
+#include "Core/QVAccount.h"
+#include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
+#include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/Nib.h"
+
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -141,6 +148,27 @@ void QVMyGoldController::viewDidLoad() {
 void QVMyGoldController::viewWillAppear(bool animated) {
   QVCoinRecordsController::viewWillAppear(animated);
   if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
+  getBalanceRequest();
+}
+
+// The total handed in can be older than a sign-in or an exchange (the shop is opened from here):
+// the server's is shown once it arrives, and kept for the shop. A failure keeps what shows.
+void QVMyGoldController::getBalanceRequest() {
+  std::weak_ptr<QVMyGoldController> weakSelf = sharedAs<QVMyGoldController>();
+  QVHTTPSessionManager::GETWithPath(
+      kBalancePath, {{"token", QVAccount::currentToken()}}, true, true, true,
+      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = weakSelf.lock();
+        const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
+        const fnd::Json* coin = result ? fnd::member(*result, "coin") : nullptr;
+        if (!self || !coin || !coin->is_number()) return;
+        self->setTotleScore(int(fnd::intValue(*coin)));
+        if (auto gold = self->goldLabel.lock()) gold->setText(std::to_string(self->totleScore));
+        auto& defaults = fnd::UserDefaults::standard();
+        defaults.setString("total_coin", std::to_string(self->totleScore));
+        defaults.synchronize();
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
 }
 
 void QVMyGoldController::setupTabs() {

@@ -1,7 +1,8 @@
 #pragma once
-// "我的金币": the coin total the opener passes in, the how-to-earn tip, and two tabs over the
-// lists of coins earned and coins spent (see QVCoinRecordsController). The bar's "兑换商城"
-// opens the coin shop. The page never asks the server for the total.
+// "我的金币": the coin total, the how-to-earn tip, and two tabs over the lists of coins earned
+// and coins spent (see QVCoinRecordsController). The bar's "兑换商城" opens the coin shop. The
+// total the opener passes in shows first; each appearance asks the server for the user's total
+// (GET "/rest/3.0/user/mine/", its "coin") and shows that, as the user default "total_coin" too.
 #include <memory>
 
 #include "Mine/Coins/QVCoinRecordsController.h"
@@ -28,6 +29,9 @@ class QVMyGoldController : public QVCoinRecordsController {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void getBalanceRequest();
+
+  static constexpr const char* kBalancePath = "/rest/3.0/user/mine/";
 
   void gainRecordBtnClick();
   void consumeRecordBtnClick();

@@ -95,7 +95,7 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
                                   "wait 3\nwait-for 明日+20\ndump\ntap 明日+20\n"
                                   "tap 任务库\nwait-for 健康任务库 10\n" + kBack +
                                   "tap 有奖活动\nwait-for 活动列表 10\n" + kBack +
-                                  "tap 我的金币\nwait 1\ndump\n" + kBack +
+                                  "tap 我的金币\nwait-still 10\ndump\n" + kBack +
                                   "tap 兑换商城\nwait-for 兑换商城 10\nwait-for \"我的金币：280\" 10\n");
   ASSERT_EQ(home.code, 0) << home.err;
   auto dumps = dumpsOf(home.out);
@@ -136,10 +136,10 @@ TEST_F(TaskHomeE2ETest, HomeSignInLibraryJoiningAndReminders) {
       "tap 添加提醒\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait 1\nwait-for 添加提醒 10\nwait-idle 10\nwait 1\n"
       "tap 150 140\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait 1\nwait-for 添加提醒 10\nwait-idle 10\nwait 1\n"
       "# the second off, on and off again\n"
-      "tap 329 216\nwait 1\ntap 329 216\nwait 1\ntap 329 216\nwait 1\n"
+      "tap 329 216\nwait-still 10\ntap 329 216\nwait-still 10\ntap 329 216\nwait-still 10\n"
       "# a third, deleted by a swipe\n"
       "tap 添加提醒\nwait-for 提醒时间 10\nwait 1\ntap 保存\nwait 1\nwait-for 添加提醒 10\nwait-idle 10\nwait 1\n"
-      "swipe 300 291 100 291\nwait 1\ntap 删除\nwait 1\ndump\n" +
+      "swipe 300 291 100 291\nwait 1\ntap 删除\nwait-still 10\ndump\n" +
       kBack + "wait-for 重设目标 10\n" + kBack + kBack +
       "tap 任务库\nwait-for 健康任务库 10\nwait-for 爬楼梯 10\nwait 1\ndump\n";
   const std::string rope =

@@ -3,6 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/UIColorExtension.h"
 #include "Device/QVDeviceEntry.h"
 #include "Mine/Coins/energyCell.h"
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr const char* kNoMoreTitle = "最后一页～";
+
+constexpr const char* kNetworkFailure = "网络不给力";
 
 bool accepted(const fnd::Json& reply) {
   return reply.is_object() && fnd::member(reply, "status") && fnd::intValue(reply, "status") == 0;
@@ -111,10 +114,10 @@ void QVCoinRecordsController::firstPage(List list) {
         if (auto got = recordsOf(reply))
           self->showFirstPage(list, std::move(*got));
         else
-          self->firstPageFailed(list);
+          self->firstPageFailed(list, &reply);
       },
       [weakSelf, list](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->firstPageFailed(list);
+        if (auto self = weakSelf.lock()) self->firstPageFailed(list, nullptr);
       });
 }
 
@@ -128,8 +131,10 @@ void QVCoinRecordsController::showFirstPage(List list, std::vector<QVRecordModel
   if (auto* header = headerOf(t)) header->endRefreshing();
 }
 
-void QVCoinRecordsController::firstPageFailed(List list) {
+// Said once for the two lists that fail together when the page opens; a pull asks again.
+void QVCoinRecordsController::firstPageFailed(List list, const fnd::Json* reply) {
   if (auto* header = headerOf(table(list))) header->endRefreshing();
+  QVLoadFailure::show(reply, kNetworkFailure);
 }
 
 // Empty: the words say so and the footer keeps out of sight; records: both go again.
@@ -162,7 +167,7 @@ void QVCoinRecordsController::nextPage(List list) {
         auto self = weakSelf.lock();
         if (!self) return;
         auto got = recordsOf(reply);
-        if (!got) return self->nextPageFailed(list);
+        if (!got) return self->nextPageFailed(list, &reply);
         auto& more = *got;
         auto t = self->table(list);
         if (more.empty()) {
@@ -175,14 +180,15 @@ void QVCoinRecordsController::nextPage(List list) {
         if (auto* footer = footerOf(t)) footer->endRefreshing();
       },
       [weakSelf, list](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->nextPageFailed(list);
+        if (auto self = weakSelf.lock()) self->nextPageFailed(list, nullptr);
       });
 }
 
 // Asked again by the next load at the end of the list.
-void QVCoinRecordsController::nextPageFailed(List list) {
+void QVCoinRecordsController::nextPageFailed(List list, const fnd::Json* reply) {
   if (auto* footer = footerOf(table(list))) footer->endRefreshing();
   --pageOf(list);
+  QVLoadFailure::show(reply, kNetworkFailure);
 }
 
 void QVCoinRecordsController::exchangeClick() {

@@ -5,8 +5,9 @@
 //
 // A first page ("pn" "0") replaces its list; a next page raises the list's page number and
 // appends, or puts the footer in its no-more-data state when it brings nothing. A reply whose
-// status is not 0 counts as a failure, as a transport failure does: the list keeps what it shows,
-// the refresh ends and a failed next page takes its number back, so it is asked for again. An
+// status is not 0 counts as a failure, as a transport failure does: the failure is said (a
+// refusal by its "msg", else "网络不给力"), the list keeps what it shows, the refresh ends (a pull
+// asks again) and a failed next page takes its number back, so it is asked for again. An
 // empty first spend page shows "暂无消费记录哦~" in a footer as tall as the list; a later first
 // page with records takes it away again.
 #include <memory>
@@ -67,8 +68,9 @@ class QVCoinRecordsController : public ui::ViewController,
   void firstPage(List list);
   void nextPage(List list);
   void showFirstPage(List list, std::vector<QVRecordModel> got);
-  void firstPageFailed(List list);
-  void nextPageFailed(List list);
+  // reply null: a transport failure.
+  void firstPageFailed(List list, const fnd::Json* reply);
+  void nextPageFailed(List list, const fnd::Json* reply);
   void setEmptySpendFooter(bool empty);
   std::optional<List> listOf(const ui::TableView* tableView) const;
 };

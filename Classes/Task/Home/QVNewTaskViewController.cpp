@@ -3,6 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/UIButtonQVImageTitleStyle.h"
 #include "Core/UIColorExtension.h"
@@ -45,6 +46,7 @@ const char* kTaskPath = "/rest/3.0/task/user/";
 const char* kUserStatusPath = "/rest/3.0/user/mine/";
 const char* kDevicesPath = "/rest/3.0/task/user/device/";
 const char* kSignInPath = "/rest/3.0/incentive/signin/";
+const char* kTaskLoadFailure = "网络不给力";
 
 // A number as the reply gave it: "5", "12.5".
 std::string plainNumber(double value) { return fnd::textValue(fnd::Json(value)); }
@@ -208,7 +210,9 @@ void QVNewTaskViewController::getTaskListRequest() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         if (auto self = weakSelf.lock()) self->applyTaskReply(reply);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->taskListFailed(nullptr);
+      });
 }
 
 void QVNewTaskViewController::getUserStatusRequest() {
@@ -233,7 +237,9 @@ void QVNewTaskViewController::getUsingDeviceRequest() {
 
 void QVNewTaskViewController::applyTaskReply(const fnd::Json& reply) {
   // A reply without its task list is a failed load, not a user without tasks.
-  if (QVReplyStatus::succeeded(reply) && QVListReply::rows(reply, "tasks")) {
+  if (!QVReplyStatus::succeeded(reply) || !QVListReply::rows(reply, "tasks")) {
+    taskListFailed(&reply);
+  } else {
     taskTableView->setTableFooterView(std::make_shared<ui::View>());
     auto result = UserTasksReply::fromResult(resultOf(reply));  // stores "total_coin"
     scrollArray = std::move(result.banners);
@@ -247,6 +253,18 @@ void QVNewTaskViewController::applyTaskReply(const fnd::Json& reply) {
     if (taskUserArray.empty()) taskTableView->setTableFooterView(bottomView);
   }
   taskTableView->reloadData();
+}
+
+// Said every time; the rows and sign state of an earlier reply stay. Without them the home knows
+// neither tasks nor sign-in reward: the sign button goes blank and the list offers the load again.
+void QVNewTaskViewController::taskListFailed(const fnd::Json* reply) {
+  const std::string said = QVLoadFailure::show(reply, kTaskLoadFailure);
+  if (taskSin || !taskUserArray.empty()) return;
+  setSignText("", false);
+  std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
+  QVLoadFailure::offerRetry(*taskTableView, said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->getTaskListRequest();
+  });
 }
 
 void QVNewTaskViewController::applyUserStatusReply(const fnd::Json& reply) {
@@ -326,6 +344,8 @@ void QVNewTaskViewController::getSignInRequest() {
         auto self = weakSelf.lock();
         if (!self || !QVReplyStatus::succeeded(reply)) return;
         const auto model = fnd::map<QVTaskSignModel>(resultOf(reply));
+        // The total moved by the reward: handed on to the coins page and the shop.
+        if (self->taskSin) self->taskSin->setTotal_coin(self->taskSin->total_coin() + model.coin);
 
         auto cover = QVSignCover::show();
         auto tap = std::make_shared<ui::TapGestureRecognizer>();

@@ -3,7 +3,9 @@
 // sign-in on the right of the navigation bar and the message button on its left. Every
 // appearance asks for the tasks and the user's status; a task reply asks for the bound data
 // sources, whose reply lets a hidden sport page read yesterday's phone steps unless the user
-// registered today. Failures change nothing and show nothing: the next appearance asks again.
+// registered today. A failed task load says so and changes nothing it knew; before any good one
+// the sign button goes blank and the empty list offers the load again (as does each appearance).
+// Other failures change nothing and show nothing. A sign-in adds its coins to the known total.
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +68,8 @@ class QVNewTaskViewController : public ui::ViewController,
   void getUsingDeviceRequest();
   // What a task reply changes (status 0 only); the list reloads whatever the status.
   void applyTaskReply(const fnd::Json& reply);
+  // reply null: a transport failure.
+  void taskListFailed(const fnd::Json* reply);
 
   void messageBtnClick();
   // By tag: 0 task library, 1 activity list, 2 coins, else the coin shop.

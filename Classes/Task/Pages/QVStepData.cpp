@@ -7,6 +7,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVCategory.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
 #include "Core/QVReplyStatus.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Date.h"
@@ -54,7 +55,9 @@ void fetchRemoteData(int taskID, std::function<void(const fnd::Json* result)> re
   QVHTTPSessionManager::GETWithPath(
       kRemoteDataPath, {{"task_id", taskID}, {"token", QVAccount::currentToken()}}, true, true, true,
       [received = std::move(received)](const net::TaskPtr&, const fnd::Json& reply) {
-        if (QVReplyStatus::succeeded(reply)) received(fnd::member(reply, "result"));
+        // Without its records the reply is a failed load: the figures shown stay.
+        const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
+        if (result) received(result);
       },
       [](const net::TaskPtr&, const net::Error&) {});
 }

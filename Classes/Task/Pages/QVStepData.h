@@ -36,8 +36,8 @@ fnd::Json uploadParameters(int taskID, int targetID, const std::string& dt, cons
 // the server took them (status 0).
 void uploadSteps(int taskID, int targetID, const std::string& dt, const std::string& et, const std::string& steps,
                  std::function<void()> uploaded);
-// GETs the values the task's partner device reported; `received` gets the reply's "result" (null
-// when it has none) once the status is 0.
+// GETs the values the task's partner device reported; `received` gets the reply's "result" once
+// the status is 0 and it is an object (anything else is a failed load and calls nothing).
 void fetchRemoteData(int taskID, std::function<void(const fnd::Json* result)> received);
 
 // Calendar days from the registration day ("yyyyMMddHHmmss", device zone) to `now`'s day, both

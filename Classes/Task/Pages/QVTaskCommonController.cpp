@@ -6,6 +6,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/UIBarButtonItemExtension.h"
 #include "Core/UIColorExtension.h"
@@ -261,9 +262,10 @@ void QVTaskCommonController::getTaskDataRequest() {
 }
 
 void QVTaskCommonController::applyTaskDataReply(const fnd::Json& reply) {
-  if (!QVReplyStatus::succeeded(reply)) return;
-  const fnd::Json* result = fnd::member(reply, "result");
-  commonTaskDict = result && result->is_object() ? *result : fnd::Json::object();
+  // A reply without its day records is a failed load: what the page shows stays.
+  const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
+  if (!result) return;
+  commonTaskDict = *result;
   const fnd::Json* today = fnd::member(commonTaskDict, commonCurrentDate);
   commonTaskData = today && today->is_object() ? std::optional(fnd::map<QVQueryTaskData>(*today)) : std::nullopt;
 

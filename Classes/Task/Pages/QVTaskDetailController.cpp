@@ -7,6 +7,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/TextHUDQV.h"
 #include "Core/UIBarButtonItemExtension.h"
@@ -412,9 +413,8 @@ void QVTaskDetailController::getSingleTaskRequest() {
       kSinglePath, {{"task_id", taskID()}, {"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
-        if (!self || !QVReplyStatus::succeeded(reply)) return;
-        const fnd::Json* result = fnd::member(reply, "result");
-        self->sigleTaskDict = result && result->is_object() ? *result : fnd::Json::object();
+        const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
+        if (self && result) self->sigleTaskDict = *result;
       },
       [](const net::TaskPtr&, const net::Error&) {});
 }
@@ -447,9 +447,10 @@ void QVTaskDetailController::setRingFraction(double value) {
 }
 
 void QVTaskDetailController::applyDayRecordsReply(const fnd::Json& reply) {
-  if (!QVReplyStatus::succeeded(reply)) return;
-  const fnd::Json* result = fnd::member(reply, "result");
-  stepsTaskDict = result && result->is_object() ? *result : fnd::Json::object();
+  // A reply without its day records is a failed load: the figures, chart and ring stay.
+  const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
+  if (!result) return;
+  stepsTaskDict = *result;
   const fnd::Json* today = recordOf(currentRecordKey);
   const fnd::Json none = fnd::Json::object();
   const fnd::Json& T = today ? *today : none;

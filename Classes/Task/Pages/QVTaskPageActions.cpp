@@ -6,6 +6,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Task/Home/QVRemindNotification.h"
@@ -135,6 +136,8 @@ void queryReminders(int taskID, std::weak_ptr<std::vector<QVRemindModel>> remind
       taskID,
       [reminders, button](const fnd::Json& reply, std::vector<QVRemindModel> loaded) {
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "查询失败");
+        // No list is no proof of no reminders: what the page knew stays.
+        if (!QVListReply::rows(reply)) return ui::ProgressHUD::showError("查询失败", ui::ProgressHUDMaskType::Dark);
         auto list = reminders.lock();
         if (!list) return;
         *list = std::move(loaded);

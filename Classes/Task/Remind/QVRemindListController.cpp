@@ -196,9 +196,16 @@ void QVRemindListController::commitEditingStyle(ui::TableView* tableView, ui::Ta
     if (auto nav = navigationController()) nav->popViewController(true);
 }
 
+// One switch request a reminder at a time: two in flight could reach the server in either order
+// and leave it in the state the user left first. A flip while one is in flight is taken back (as
+// a gated tap sends nothing); the switch takes flips again once it is answered.
 void QVRemindListController::remindListCellDidSwitch(QVRemindListCell& cell, bool on) {
   auto remind = cell.remind;
   if (!remind) return;
+  if (!switching_.insert(remind.get()).second) {
+    if (auto onOff = cell.remindSwitch.lock()) onOff->setOn(!on, false);
+    return;
+  }
   fnd::Json params = {
       {"task_id", remind->task_id}, {"ct", remind->ct}, {"status", on ? "1" : "0"}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVRemindListController> weakSelf = sharedAs<QVRemindListController>();
@@ -210,16 +217,21 @@ void QVRemindListController::remindListCellDidSwitch(QVRemindListCell& cell, boo
     else
       schedule(*remind);
   };
+  auto answered = [weakSelf, remind] {
+    if (auto self = weakSelf.lock()) self->switching_.erase(remind.get());
+  };
   QVHTTPSessionManager::PUTWithPath(
       kSwitchPath, params, true, true, true,
-      [undo, remind, on](const net::TaskPtr&, const fnd::Json& reply) {
+      [undo, answered, remind, on](const net::TaskPtr&, const fnd::Json& reply) {
+        answered();
         // Kept, so a later failed delete restores what the reminder is now, not what was loaded.
         if (QVReplyStatus::succeeded(reply)) return void(remind->status = on ? "1" : "0");
         if (QVReplyStatus::isForcedLogout(reply)) return;
         QVReplyStatus::showInfo(reply, kOperationFailed);
         undo();
       },
-      [undo](const net::TaskPtr&, const net::Error&) {
+      [undo, answered](const net::TaskPtr&, const net::Error&) {
+        answered();
         ui::ProgressHUD::showError(kOperationFailed, ui::ProgressHUDMaskType::Dark);
         undo();
       });

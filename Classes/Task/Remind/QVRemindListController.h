@@ -1,8 +1,10 @@
 #pragma once
 // The reminder list ("设置提醒") of one task: time, weekdays and an on/off switch per reminder;
-// switch, swipe to delete, tap to edit, "添加提醒" for another.
+// switch, swipe to delete, tap to edit, "添加提醒" for another. A switch takes no flip while its
+// request is in flight.
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,4 +67,6 @@ class QVRemindListController : public ui::TableViewController, public QVRemindLi
   void tidyNavigationStack();
   // Puts a switch that the server did not take back to where it was.
   void flipBack(const QVRemindModel* remind, bool on);
+  // The reminders whose switch request is in flight.
+  std::set<const QVRemindModel*> switching_;
 };

@@ -27,6 +27,11 @@ class LoginScreenTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     net::setServerAddress(server.baseUrl());
+    // The tasks home a sign-in leads to says when its load fails: it gets a list of no tasks.
+    server.on("GET", "/rest/3.0/task/user/",
+              nlohmann::json{{"status", 0},
+                             {"msg", ""},
+                             {"result", {{"banners", nlohmann::json::array()}, {"tasks", nlohmann::json::array()}, {"sign", nlohmann::json::object()}}}});
     showKeyWindow()->setBackgroundColor(ui::Color::white());
     headless = std::make_unique<host::Headless>();
   }

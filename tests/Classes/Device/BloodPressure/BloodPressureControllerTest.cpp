@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "BloodPressureTestSupport.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/UIColorExtension.h"
 #include "ui/NavigationController.h"
 #include "ui/View.h"
@@ -17,6 +18,7 @@ const ui::Color kReady = ui::Color::rgb255(254, 190, 24);
 }  // namespace
 
 TEST_F(BloodPressureTest, OpensWithTitleHistoryAndFirstTipBar) {
+  server.hold("GET", BloodPressureController::kHistoryPath);  // "before the history" by design, not by luck
   page = std::make_shared<BloodPressureController>();
   nav->pushViewController(page, false);
   headless->settle();
@@ -38,6 +40,7 @@ TEST_F(BloodPressureTest, OpensWithTitleHistoryAndFirstTipBar) {
   EXPECT_EQ(cell->processLabel.lock()->font().pointSize, 57);
   EXPECT_TRUE(cell->coverView.lock()->isHidden());
 
+  server.unhold("GET", BloodPressureController::kHistoryPath);
   settle();
   ASSERT_EQ(historyCount(), 1u);
   auto asked = server.lastRequest("GET", BloodPressureController::kHistoryPath);
@@ -239,19 +242,26 @@ TEST_F(BloodPressureTest, HistoryIsAskedAgainOnceTheUploadHasEnded) {
   }
 }
 
-// A history reply that is refused, flagged or carries no object changes nothing.
-TEST_F(BloodPressureTest, UnusableHistoryRepliesAreIgnored) {
+// A history reply that is refused, flagged or carries no object changes nothing; the refused and
+// the empty ones say so, and with nothing shown yet a tap above the figures asks again.
+TEST_F(BloodPressureTest, UnusableHistoryRepliesChangeNothingAndATapAsksAgain) {
   const json good = {{"hv", 150}, {"lv", 95}, {"hr", 80}, {"bps", json::array()}, {"hrs", json::array()}};
-  const std::vector<json> replies = {
-      {{"status", 0}, {"type", true}, {"result", good}},
-      {{"status", 410001}, {"msg", "未登录"}, {"result", good}},
-      {{"status", 0}, {"result", json::array({good})}},
-      {{"status", 0}, {"result", "150"}},
-      {{"status", 0}},
+  struct Case {
+    json reply;
+    std::string said;
   };
-  for (const auto& reply : replies) {
-    SCOPED_TRACE(reply.dump());
-    server.on("GET", BloodPressureController::kHistoryPath, reply);
+  const std::vector<Case> cases = {
+      {{{"status", 0}, {"type", true}, {"result", good}}, ""},
+      {{{"status", 410001}, {"msg", "未登录"}, {"result", good}}, "未登录"},
+      {{{"status", 0}, {"result", json::array({good})}}, "网络不给力"},
+      {{{"status", 0}, {"result", "150"}}, "网络不给力"},
+      {{{"status", 0}}, "网络不给力"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.dump());
+    ui::ProgressHUD::dismiss();
+    runFor(1);
+    server.on("GET", BloodPressureController::kHistoryPath, c.reply);
     int broadcasts = 0;
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(
         "bloodPressHeartRate", [&broadcasts](const fnd::Notification&) { ++broadcasts; });
@@ -259,9 +269,35 @@ TEST_F(BloodPressureTest, UnusableHistoryRepliesAreIgnored) {
     EXPECT_EQ(broadcasts, 0);
     EXPECT_FALSE(page->bloodDict.has_value());
     EXPECT_EQ(shownReading(), (std::vector<std::string>{"0", "0", "0"}));
+    auto hud = ui::ProgressHUD::current();
+    EXPECT_EQ(hud && ui::ProgressHUD::isVisible() ? hud->status() : "", c.said);
+    EXPECT_EQ(QVLoadFailure::retryView(*page->tableview) != nullptr, !c.said.empty());
     nav->popToRootViewController(false);
     settle();
   }
+
+  server.setFault("GET", BloodPressureController::kHistoryPath, FixtureServer::Fault::Drop);
+  open();
+  ASSERT_TRUE(ui::ProgressHUD::current());
+  EXPECT_EQ(ui::ProgressHUD::current()->status(), "网络不给力");
+  ui::ProgressHUD::dismiss();
+  runFor(1);
+  server.setFault("GET", BloodPressureController::kHistoryPath, FixtureServer::Fault::None);
+  server.on("GET", BloodPressureController::kHistoryPath, json{{"status", 0}, {"result", good}});
+  const std::size_t before = historyCount();
+  ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
+  runFor(0.5);
+  settle();
+  EXPECT_EQ(historyCount(), before + 1);
+  EXPECT_EQ(shownReading(), (std::vector<std::string>{"150", "95", "80"}));
+  EXPECT_FALSE(QVLoadFailure::retryView(*page->tableview)) << "the strip goes with the good reply";
+
+  // Once shown, a failed reload keeps the figures and offers nothing in their place.
+  server.setFault("GET", BloodPressureController::kHistoryPath, FixtureServer::Fault::Drop);
+  page->requestIndicatorData();
+  settle();
+  EXPECT_EQ(shownReading(), (std::vector<std::string>{"150", "95", "80"}));
+  EXPECT_FALSE(QVLoadFailure::retryView(*page->tableview));
 }
 
 // Leaving the screen takes the tip bar off the window and drops the driver; the manual-record

@@ -78,6 +78,8 @@ TEST_F(QVDiscoveryControllerTest, OnlyTheFirstGroupStartsOpenAndHeadersFoldTheir
 
 TEST_F(QVDiscoveryControllerTest, ServiceTapsFollowTheirLinkValues) {
   const std::string base = server.baseUrl();
+  // The blood-pressure page's history, lest its failure's message be taken for the tap's.
+  server.on("GET", "/rest/3.0/device/indicator/37/", dw::ok(json::object()));
   struct Case {
     std::string service;
     int row;

@@ -8,6 +8,8 @@
 #include "Discovery/QVNewDiscoveryHeaderView.h"
 #include "Discovery/QVScrollViewInfoController.h"
 #include "DiscoveryTabTestSupport.h"
+#include "FaultyReplies.h"
+#include "Core/QVLoadFailure.h"
 #include "Mine/QVAccountBindingController.h"
 #include "ui/CollectionView.h"
 #include "ui/CollectionViewCell.h"
@@ -227,7 +229,7 @@ TEST_F(QVNewDiscoveryControllerTest, RefusalsAndFailuresLeaveTheScreenAsItWas) {
   };
   const std::vector<Case> cases = {
       {{{"status", 1}, {"msg", "拒绝"}, {"result", dw::found({}, {}, json::array())["result"]}},
-       FixtureServer::Fault::None, ""},
+       FixtureServer::Fault::None, "拒绝"},
       {json::object(), FixtureServer::Fault::Drop, "网络不给力"},
   };
   for (const auto& c : cases) {
@@ -255,8 +257,6 @@ TEST_F(QVNewDiscoveryControllerTest, HostileRepliesShowWhatTheyCanWithoutACrash)
       dw::found(json::array(), json::array(), json::array()),
       dw::found(json::array(), json::array(), many),
       {{"status", 0}, {"result", {{"infos", "x"}, {"questionnaires", 3}, {"healths", json::object()}}}},
-      {{"status", 0}, {"result", "x"}},
-      {{"status", 0}},
       {{"status", 0},
        {"result",
         {{"infos", json::array({json{{"i", 1}, {"u", json::array()}, {"c", json::object()}, {"t", "abcdefgh1430"}}, 3})},
@@ -306,4 +306,57 @@ TEST_F(QVNewDiscoveryControllerTest, ScanButtonPresentsTheScannerInItsOwnNavigat
   EXPECT_FALSE(presented());
 }
 
+// A first load that fails leaves nothing to read: the screen says why and its empty table loads
+// again when tapped.
+class DiscoveryFailedLoadTest : public QVNewDiscoveryControllerTest,
+                                public ::testing::WithParamInterface<FaultyReply> {
+ protected:
+  ui::View* retryView() const { return QVLoadFailure::retryView(*table()); }
+  std::vector<std::string> retryTexts() const {
+    std::vector<std::string> out;
+    if (auto* v = retryView())
+      for (const auto& sub : v->subviews())
+        if (auto* l = dynamic_cast<ui::Label*>(sub.get()); l && headless->findText(l->text())) out.push_back(l->text());
+    return out;
+  }
+  void tapRetryAndSeeTheServices() {
+    server.setFault("GET", dw::kFoundPath, FixtureServer::Fault::None);
+    server.on("GET", dw::kFoundPath, dw::standardWorld(server.baseUrl()));
+    ui::ProgressHUD::dismiss();
+    runFor(1);
+    const auto asked = server.count("GET", dw::kFoundPath);
+    ASSERT_TRUE(retryView());
+    tapText(QVLoadFailure::kRetryText);
+    EXPECT_EQ(server.count("GET", dw::kFoundPath), asked + 1);
+    ASSERT_TRUE(header());
+    EXPECT_EQ(table()->numberOfSections(), 4);
+    EXPECT_FALSE(retryView());
+  }
+};
+
+TEST_P(DiscoveryFailedLoadTest, AFailedFirstLoadSaysSoAndATapLoadsAgain) {
+  server.on("GET", dw::kFoundPath, dw::standardWorld(server.baseUrl()));
+  serveFaulty(server, "GET", dw::kFoundPath, GetParam(), ResultKind::Object);
+  tab = std::make_shared<QVNewDiscoveryController>();
+  show(tab);
+  EXPECT_FALSE(header());
+  EXPECT_EQ(table()->numberOfSections(), 0);
+  EXPECT_EQ(hudText(), "网络不给力");
+  ASSERT_TRUE(retryView());
+  EXPECT_EQ(retryTexts(), (std::vector<std::string>{"网络不给力", "点击重试"}));
+  tapRetryAndSeeTheServices();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DiscoveryFailedLoadTest, ::testing::ValuesIn(faultyReplies()), faultyReplyName);
+
+TEST_F(DiscoveryFailedLoadTest, ARefusedFirstLoadSaysTheServersWordsAndATapLoadsAgain) {
+  open({{"status", 500001}, {"msg", "服务器开小差了"}});
+  EXPECT_FALSE(header());
+  EXPECT_EQ(hudText(), "服务器开小差了");
+  ASSERT_TRUE(retryView());
+  EXPECT_EQ(retryTexts(), (std::vector<std::string>{"服务器开小差了", "点击重试"}));
+  tapRetryAndSeeTheServices();
+}
+
 }  // namespace
+

@@ -1,7 +1,7 @@
 // The coins page's two record lists under faulty replies: a failed page is no empty list and no
 // last page. The lists keep their records, the spend list never says "暂无消费记录哦~" for it, the
-// earn list's footer never reads "最后一页～" for it, and nothing is said (the page is silent about
-// failures).
+// earn list's footer never reads "最后一页～" for it, the page says "网络不给力", and the user's
+// pull asks again.
 #include "Core/QVAccount.h"
 #include "FaultyReplies.h"
 #include "Mine/QVMyGoldController.h"
@@ -55,6 +55,22 @@ class CoinRecordsFailedLoadTest : public ScreenTestHost, public ::testing::WithP
     return footer && footer->identifier() == "emptyLabel";
   }
 
+  void expectSaid(const std::string& text) {
+    auto hud = ui::ProgressHUD::current();
+    ASSERT_TRUE(hud && ui::ProgressHUD::isVisible());
+    EXPECT_EQ(hud->status(), text);
+    ui::ProgressHUD::dismiss();
+    runFor(1);
+  }
+  // The user's own pull: a drag down from the top of the list, past the header, and let go.
+  void pullByHand(const std::shared_ptr<ui::TableView>& t) {
+    headless->settle();
+    const ui::Point top = t->convertToScreen({t->bounds().midX(), 40});
+    ASSERT_TRUE(headless->swipe(top, {top.x, top.y + 200}, 0.5, 12));
+    runFor(0.5);
+    settle();
+  }
+
   std::shared_ptr<QVMyGoldController> gold;
 };
 
@@ -68,6 +84,18 @@ TEST_P(CoinRecordsFailedLoadTest, FailedFirstPagesAreNoEmptyLists) {
   gold->consumeRecordBtnClick();
   headless->settle();
   EXPECT_FALSE(headless->findText(QVCoinRecordsController::kEmptySpendText));
+  expectSaid("网络不给力");
+
+  // Pulled by hand once the server is back, each list asks again and shows its records.
+  serveRecords(QVCoinRecordsController::kEarnPath, 10);
+  serveRecords(QVCoinRecordsController::kSpendPath, 3);
+  pullByHand(spend());
+  EXPECT_EQ(server.requests("GET", QVCoinRecordsController::kSpendPath).size(), 2u);
+  EXPECT_EQ(spend()->numberOfRowsInSection(0), 3);
+  gold->gainRecordBtnClick();
+  pullByHand(earn());
+  EXPECT_EQ(server.requests("GET", QVCoinRecordsController::kEarnPath).size(), 2u);
+  EXPECT_EQ(earn()->numberOfRowsInSection(0), 10);
   EXPECT_FALSE(ui::ProgressHUD::isVisible());
 }
 
@@ -91,7 +119,19 @@ TEST_P(CoinRecordsFailedLoadTest, AFailedReloadKeepsTheRecordsAndAFailedPageIsNo
   EXPECT_EQ(earn()->numberOfRowsInSection(0), 10);
   EXPECT_EQ(footer->state(), ui::RefreshState::Idle);
   EXPECT_EQ(gold->page, 0) << "the same page is asked for again";
-  EXPECT_FALSE(ui::ProgressHUD::isVisible());
+  expectSaid("网络不给力");
+}
+
+
+// A refusal says the server's words (no fault parameter: the fixture's lists and helpers).
+class CoinRecordsFailedLoadTestRefusal : public CoinRecordsFailedLoadTest {};
+
+TEST_F(CoinRecordsFailedLoadTestRefusal, ARefusedFirstPageSaysTheServersWords) {
+  server.on("GET", QVCoinRecordsController::kEarnPath, json{{"status", 500001}, {"msg", "系统维护中"}});
+  server.on("GET", QVCoinRecordsController::kSpendPath, json{{"status", 500001}, {"msg", "系统维护中"}});
+  open();
+  EXPECT_EQ(earn()->numberOfRowsInSection(0), 0);
+  expectSaid("系统维护中");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CoinRecordsFailedLoadTest, ::testing::ValuesIn(faultyReplies()), faultyReplyName);

@@ -7,10 +7,12 @@
 #include "Mine/Coins/energyCell.h"
 #include "Mine/QVConvertShoppingController.h"
 #include "ScreenTestHost.h"
+#include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"
+#include "widgets/ProgressHUD.h"
 #include "widgets/PullToRefresh.h"
 
 #include <nlohmann/json.hpp>
@@ -105,6 +107,7 @@ class QVMyGoldControllerTest : public ScreenTestHost {
   static ui::RefreshHeader& header(const std::shared_ptr<ui::TableView>& t) { return *ui::RefreshHeader::of(*t); }
   // The user opens the list's tab, scrolls to its end and taps the footer; the replies come in.
   void loadMore(const std::shared_ptr<ui::TableView>& t) {
+    waitMessageGone();
     if (t == earn())
       gold->gainRecordBtnClick();
     else
@@ -114,6 +117,16 @@ class QVMyGoldControllerTest : public ScreenTestHost {
     auto& f = footer(t);
     ASSERT_TRUE(headless->tap(f.convertToScreen({f.bounds().midX(), f.bounds().midY()})));
     settle();
+  }
+  // A failure's message blocks touches while it shows.
+  void waitMessageGone() {
+    if (!ui::ProgressHUD::isVisible()) return;
+    runFor(6);
+    headless->settle();
+  }
+  static std::string said() {
+    auto hud = ui::ProgressHUD::current();
+    return hud && ui::ProgressHUD::isVisible() ? hud->status() : "";
   }
   void pullDown(const std::shared_ptr<ui::TableView>& t) {
     header(t).beginRefreshing();
@@ -171,17 +184,50 @@ TEST_F(QVMyGoldControllerTest, OpensOnTheGivenTotalAndBothFirstPages) {
   EXPECT_TRUE(headless->findText("+10"));
 }
 
+// The total handed in is older than a sign-in or an exchange: each appearance shows the server's,
+// and keeps it for the shop; a failed read keeps what shows.
+TEST_F(QVMyGoldControllerTest, EachAppearanceShowsTheServersTotal) {
+  constexpr const char* kMine = QVMyGoldController::kBalancePath;
+  server.on("GET", kMine, ok({{"info", 0}, {"activity", 0}, {"aio", 0}, {"coin", 25}}));
+  open(20);
+  auto asked = server.lastRequest("GET", kMine);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->param("token"), "tokG");
+  EXPECT_EQ(gold->goldLabel.lock()->text(), "25");
+  EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("total_coin"), "25");
+
+  // Back from the shop after an exchange.
+  server.on("GET", kMine, ok({{"info", 0}, {"coin", 65}}));
+  nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+  settle();
+  nav->popViewController(false);
+  settle();
+  EXPECT_EQ(gold->goldLabel.lock()->text(), "65");
+
+  for (const json& failed : {json{{"status", 500001}, {"msg", "x"}}, ok(nullptr), ok({{"info", 0}}), ok({{"coin", "abc"}})}) {
+    SCOPED_TRACE(failed.dump());
+    server.on("GET", kMine, failed);
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    settle();
+    nav->popViewController(false);
+    settle();
+    EXPECT_EQ(gold->goldLabel.lock()->text(), "65");
+  }
+  EXPECT_EQ(server.requests("GET", kMine).size(), 6u);
+}
+
 // Pages 0 and 1 come, page 2 fails in each way, is asked for again and comes empty: the end.
 TEST_F(QVMyGoldControllerTest, AFailedNextPageIsAskedForAgainAndAnEmptyOneEndsTheList) {
   struct Case {
     const char* name;
     json reply;  // page 2's first answer
     Fault fault;
+    const char* said;
   };
   const std::vector<Case> cases = {
-      {"dropped connection", ok(records("x", 1)), Fault::Drop},
-      {"non-zero status", {{"status", 400002}, {"msg", "稍后再试"}, {"result", records("坏", 2)}}, Fault::None},
-      {"no status", {{"result", records("坏", 2)}}, Fault::None},
+      {"dropped connection", ok(records("x", 1)), Fault::Drop, "网络不给力"},
+      {"non-zero status", {{"status", 400002}, {"msg", "稍后再试"}, {"result", records("坏", 2)}}, Fault::None, "稍后再试"},
+      {"no status", {{"result", records("坏", 2)}}, Fault::None, "网络不给力"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,6 +246,7 @@ TEST_F(QVMyGoldControllerTest, AFailedNextPageIsAskedForAgainAndAnEmptyOneEndsTh
     EXPECT_EQ(gold->page, 1) << "the number is taken back";
     EXPECT_EQ(earn()->numberOfRowsInSection(0), 20) << "nothing of the failed page shows";
     EXPECT_EQ(footer(earn()).state(), ui::RefreshState::Idle);
+    EXPECT_EQ(said(), c.said);
 
     answer(earnPages, "2", ok(records("第三页", 3)));
     loadMore(earn());
@@ -230,13 +277,14 @@ TEST_F(QVMyGoldControllerTest, AFailedFirstPageKeepsTheListAndEndsTheRefresh) {
     const char* name;
     json reply;
     Fault fault;
+    const char* said;
   };
   const std::vector<Case> cases = {
-      {"non-zero status without records", {{"status", 1}, {"msg", "服务器繁忙"}, {"result", nullptr}}, Fault::None},
-      {"non-zero status with records", {{"status", 1}, {"msg", "x"}, {"result", records("坏", 1)}}, Fault::None},
-      {"a reply that is no object", json::array(), Fault::None},
-      {"dropped connection", ok(json::array()), Fault::Drop},
-      {"HTTP 500", ok(json::array()), Fault::Status500},
+      {"non-zero status without records", {{"status", 1}, {"msg", "服务器繁忙"}, {"result", nullptr}}, Fault::None, "服务器繁忙"},
+      {"non-zero status with records", {{"status", 1}, {"msg", "x"}, {"result", records("坏", 1)}}, Fault::None, "x"},
+      {"a reply that is no object", json::array(), Fault::None, "网络不给力"},
+      {"dropped connection", ok(json::array()), Fault::Drop, "网络不给力"},
+      {"HTTP 500", ok(json::array()), Fault::Status500, "网络不给力"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,6 +301,7 @@ TEST_F(QVMyGoldControllerTest, AFailedFirstPageKeepsTheListAndEndsTheRefresh) {
     EXPECT_EQ(titles(spend()), (std::vector<std::string>{"兑换1", "兑换2", "兑换3"}));
     EXPECT_EQ(gold->hispage, 1) << "the page number stays with the rows shown";
     EXPECT_FALSE(spend()->tableFooterView() && spend()->tableFooterView()->identifier() == "emptyLabel");
+    EXPECT_EQ(said(), c.said);
     nav->popViewController(false);
     settle();
   }

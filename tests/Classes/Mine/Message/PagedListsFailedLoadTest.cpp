@@ -1,7 +1,9 @@
 // The paged lists that say "服务器繁忙" when a page fails (the message list, the message centre's
 // three notice lists and the health assistant), each under every faulty reply: a failed page
-// says so once, empties nothing and ends no paging, and the same page is asked for again.
+// says so once, empties nothing and ends no paging, and the same page is asked for again. A list
+// left empty offers its first page again with a tap; a refusal says the server's words.
 #include "Core/QVAccount.h"
+#include "Core/QVLoadFailure.h"
 #include "Discovery/QVHealthAssistantController.h"
 #include "FaultyReplies.h"
 #include "Mine/Message/QVActivityNoticeController.h"
@@ -43,9 +45,9 @@ const std::vector<PagedList>& pagedLists() {
   return all;
 }
 
-class PagedListFailedLoadTest : public ScreenTestHost,
-                                public ::testing::WithParamInterface<std::tuple<PagedList, FaultyReply>> {
+class PagedListHost : public ScreenTestHost {
  protected:
+  virtual const PagedList& screen() const = 0;
   void prepare() override {
     net::setServerAddress(server.baseUrl());
     net::setImageHost(server.baseUrl());
@@ -56,8 +58,6 @@ class PagedListFailedLoadTest : public ScreenTestHost,
     ScreenTestHost::TearDown();
   }
 
-  const PagedList& screen() const { return std::get<0>(GetParam()); }
-  void serveFault() { serveFaulty(server, "GET", screen().path, std::get<1>(GetParam()), ResultKind::Array); }
   void serveRows(int from, int n) {
     json rows = json::array();
     for (int k = from; k < from + n; ++k)
@@ -104,7 +104,26 @@ class PagedListFailedLoadTest : public ScreenTestHost,
     EXPECT_FALSE(ui::ProgressHUD::isVisible()) << "once a load";
   }
 
+  void tapRetry() {
+    auto outcome = headless->tapText(QVLoadFailure::kRetryText);
+    ASSERT_TRUE(outcome) << outcome.why;
+    runFor(0.5);
+    settle();
+  }
+
   std::shared_ptr<ui::TableViewController> list;
+};
+
+class PagedListFailedLoadTest : public PagedListHost,
+                                public ::testing::WithParamInterface<std::tuple<PagedList, FaultyReply>> {
+ protected:
+  const PagedList& screen() const override { return std::get<0>(GetParam()); }
+  void serveFault() { serveFaulty(server, "GET", screen().path, std::get<1>(GetParam()), ResultKind::Array); }
+};
+
+class PagedListRefusalTest : public PagedListHost, public ::testing::WithParamInterface<PagedList> {
+ protected:
+  const PagedList& screen() const override { return GetParam(); }
 };
 
 TEST_P(PagedListFailedLoadTest, AFailedFirstPageSaysSoAndLeavesNoEndOfTheList) {
@@ -114,6 +133,13 @@ TEST_P(PagedListFailedLoadTest, AFailedFirstPageSaysSoAndLeavesNoEndOfTheList) {
   EXPECT_TRUE(footer()->isHidden());
   EXPECT_NE(footer()->state(), ui::RefreshState::NoMoreData);
   expectBusyServerOnce();
+
+  ASSERT_TRUE(QVLoadFailure::retryView(*list->tableView()));
+  serveRows(0, 4);
+  tapRetry();
+  EXPECT_EQ(rows(), 4);
+  EXPECT_FALSE(QVLoadFailure::retryView(*list->tableView()));
+  EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"0", "0"}));
 }
 
 TEST_P(PagedListFailedLoadTest, AFailedNextPageKeepsTheRowsAndIsAskedForAgain) {
@@ -132,6 +158,36 @@ TEST_P(PagedListFailedLoadTest, AFailedNextPageKeepsTheRowsAndIsAskedForAgain) {
   EXPECT_EQ(rows(), 13);
   EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"0", "1", "1"}));
 }
+
+// A refusal is a failed page too, in the server's words: on the first page and on a later one.
+TEST_P(PagedListRefusalTest, ARefusalSaysTheServersWordsAndIsAskedForAgain) {
+  const json refusal = {{"status", 500001}, {"msg", "系统维护中"}};
+  server.on("GET", screen().path, refusal);
+  open();
+  EXPECT_EQ(rows(), 0);
+  auto hud = ui::ProgressHUD::current();
+  ASSERT_TRUE(hud && ui::ProgressHUD::isVisible());
+  EXPECT_EQ(hud->status(), "系统维护中");
+  ASSERT_TRUE(headless->findText("系统维护中"));
+  ui::ProgressHUD::dismiss();
+  runFor(1);
+  EXPECT_TRUE(headless->findText("系统维护中")) << "the empty list keeps saying it";
+
+  serveRows(0, 10);
+  tapRetry();
+  ASSERT_EQ(rows(), 10);
+
+  server.on("GET", screen().path, refusal);
+  loadMore();
+  EXPECT_EQ(rows(), 10);
+  ASSERT_TRUE(ui::ProgressHUD::current());
+  EXPECT_EQ(ui::ProgressHUD::current()->status(), "系统维护中");
+  EXPECT_FALSE(QVLoadFailure::retryView(*list->tableView())) << "rows shown: nothing to retry in their place";
+  EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"0", "0", "1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, PagedListRefusalTest, ::testing::ValuesIn(pagedLists()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Faults, PagedListFailedLoadTest,
                          ::testing::Combine(::testing::ValuesIn(pagedLists()),

@@ -52,8 +52,11 @@ class QVNewTaskViewControllerTest : public TaskHomeTest {
 };
 
 TEST_F(QVNewTaskViewControllerTest, BeforeAnyReplyShowsNoPlaceholderAndAnOpenSignIn) {
-  server.setFault("GET", kTasks, Fault::Drop);
-  showHomeAndSettle();
+  server.hold("GET", kTasks);
+  showHome();
+  ASSERT_TRUE(server.waitForHeld("GET", kTasks, 1));
+  settleReplies(1);
+  headless->settle();
   EXPECT_EQ(home->title(), "任务");
   EXPECT_EQ(signText(), "签到+5");
   EXPECT_TRUE(signOpen());
@@ -67,6 +70,8 @@ TEST_F(QVNewTaskViewControllerTest, BeforeAnyReplyShowsNoPlaceholderAndAnOpenSig
   EXPECT_FALSE(home->usingDeviceArray);
   EXPECT_EQ(server.count("GET", kDevices), 0u) << "the sources are asked for only after a task reply";
   EXPECT_FALSE(ui::ProgressHUD::isVisible());
+  server.unhold("GET", kTasks);
+  settleNetwork();
 }
 
 TEST_F(QVNewTaskViewControllerTest, EveryAppearanceAsksForTasksAndStatusThenTheSources) {
@@ -132,16 +137,18 @@ TEST_F(QVNewTaskViewControllerTest, AnEmptyTaskListBringsThePlaceholderBackEvery
   EXPECT_TRUE(placeholderShown());
 }
 
-TEST_F(QVNewTaskViewControllerTest, AFailedTaskReplyKeepsWhatTheLastOneSaidWithoutAWord) {
+TEST_F(QVNewTaskViewControllerTest, AFailedTaskReplyKeepsWhatTheLastOneSaidAndSaysSo) {
   struct Case {
     const char* name;
     std::function<void(FixtureServer&)> setUp;
+    const char* said;
   };
   const std::vector<Case> cases = {
-      {"refused", [](FixtureServer& s) { s.on("GET", kTasks, json{{"status", 1}, {"msg", "出错了"}, {"result", nullptr}}); }},
-      {"dropped", [](FixtureServer& s) { s.setFault("GET", kTasks, Fault::Drop); }},
-      {"not json", [](FixtureServer& s) { s.setFault("GET", kTasks, Fault::InvalidJson); }},
-      {"status 500", [](FixtureServer& s) { s.setFault("GET", kTasks, Fault::Status500); }},
+      {"refused", [](FixtureServer& s) { s.on("GET", kTasks, json{{"status", 1}, {"msg", "出错了"}, {"result", nullptr}}); },
+       "出错了"},
+      {"dropped", [](FixtureServer& s) { s.setFault("GET", kTasks, Fault::Drop); }, "网络不给力"},
+      {"not json", [](FixtureServer& s) { s.setFault("GET", kTasks, Fault::InvalidJson); }, "网络不给力"},
+      {"status 500", [](FixtureServer& s) { s.setFault("GET", kTasks, Fault::Status500); }, "网络不给力"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +168,10 @@ TEST_F(QVNewTaskViewControllerTest, AFailedTaskReplyKeepsWhatTheLastOneSaidWitho
     EXPECT_EQ(server.count("GET", kDevices), 0u);
     ASSERT_TRUE(home->usingDeviceArray);
     EXPECT_EQ(home->usingDeviceArray->size(), 1u);
-    EXPECT_FALSE(ui::ProgressHUD::isVisible());
+    ASSERT_TRUE(ui::ProgressHUD::current());
+    EXPECT_EQ(ui::ProgressHUD::current()->status(), c.said);
+    ui::ProgressHUD::dismiss();
+    runFor(1);
   }
 }
 
@@ -251,16 +261,22 @@ TEST_F(QVNewTaskViewControllerTest, RowsOpenTheSportPageForSportTasksAndTheCommo
 TEST_F(QVNewTaskViewControllerTest, ShortcutsBannersAndTheMessageButtonOpenTheirPages) {
   server.setFault("GET", kTasks, Fault::Drop);
   showHomeAndSettle();
+  ui::ProgressHUD::dismiss();  // the failure's message, which blocks touches
+  runFor(1);
   // Before any task reply the coins page shows 0.
   ASSERT_TRUE(headless->tapText("我的金币"));
   auto gold = std::dynamic_pointer_cast<QVMyGoldController>(top());
   ASSERT_TRUE(gold);
   EXPECT_EQ(gold->totleScore, 0);
   nav->popViewController(false);
+  settleNetwork();
+  ui::ProgressHUD::dismiss();  // the coins page's lists are not served here
+  runFor(1);
 
   server.setFault("GET", kTasks, Fault::None);
   json banners = json::array({{{"i", "/b/1.png"}, {"u", "http://pages/one?x=1"}}});
   server.on("GET", kTasks, ok(tasksResult({task(3000, 300001, "每天走路")}, sign(0, 5, 10, 777), banners)));
+  server.on("GET", kStatus, ok({{"info", 0}, {"activity", 0}, {"coin", 777}, {"aio", 0}}));
   reappear();
 
   struct Case {
@@ -300,6 +316,8 @@ TEST_F(QVNewTaskViewControllerTest, ShortcutsBannersAndTheMessageButtonOpenTheir
     ASSERT_EQ(nav->viewControllers().size(), 2u);
     cases[i].check(top());
     nav->popViewController(false);
+    settleNetwork();
+    ui::ProgressHUD::dismiss();  // a page's unserved loads say so
     headless->settle();
   }
 }

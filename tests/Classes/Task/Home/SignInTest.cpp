@@ -1,6 +1,7 @@
 #include "Task/Home/QVSignCover.h"
 #include "Task/Home/QVSignRewardView.h"
 #include "TaskHomeTestSupport.h"
+#include "foundation/UserDefaults.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
 
@@ -65,6 +66,15 @@ TEST_F(SignInTest, RewardShowsOverTheDimmedWindowAndClosesAfterThreeSeconds) {
   headless->tapIdentifier("signLabel");
   settleNetwork();
   EXPECT_EQ(server.count("POST", kSignIn), 1u);
+}
+
+// The reward moved the total: the coins page and the shop get the total with it.
+TEST_F(SignInTest, TheRewardIsHandedOnToTheCoinTotal) {
+  showHomeAndSettle();
+  ASSERT_EQ(home->taskSin->total_coin(), 320);
+  tapSignIn();
+  EXPECT_EQ(home->taskSin->total_coin(), 340);
+  EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("total_coin"), "340");
 }
 
 TEST_F(SignInTest, ATapOnTheCoverClosesAtOnceAndTheLaterCloseChangesNothing) {
@@ -148,15 +158,21 @@ TEST_F(SignInTest, AHomeGoneBeforeTheCloseIsNotKeptAndLeavesNoCoverBehind) {
   EXPECT_EQ(onKeyWindow<QVSignRewardView>(), 0);
 }
 
+// While the first task reply is still on its way.
 TEST_F(SignInTest, ASignInBeforeAnyTaskReplyClosesTheButtonAndAsksForTheTasksAgain) {
-  server.on("GET", kTasks, json{{"status", 1}, {"msg", "忙"}});
-  showHomeAndSettle();
+  server.hold("GET", kTasks);
+  showHome();
+  ASSERT_TRUE(server.waitForHeld("GET", kTasks, 1));
+  settleReplies(1);
   ASSERT_FALSE(home->taskSin);
-  tapSignIn();
+  ASSERT_TRUE(headless->tapIdentifier("signLabel"));
+  ASSERT_TRUE(server.waitForRequests("POST", kSignIn, 1));
+  settleReplies(1);
   server.on("GET", kTasks, ok(tasksResult({task(3000, 300001, "每天走路")}, sign(1, 20, 25))));
   runFor(3);
   EXPECT_FALSE(signOpen());
-  EXPECT_TRUE(server.waitForRequests("GET", kTasks, 2));
+  EXPECT_TRUE(server.waitForHeld("GET", kTasks, 2));
+  server.unhold("GET", kTasks);
   settleNetwork();
   EXPECT_EQ(signText(), "明日+25");
   EXPECT_FALSE(signOpen());

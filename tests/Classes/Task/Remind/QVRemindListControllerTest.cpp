@@ -175,6 +175,29 @@ TEST_F(QVRemindListControllerTest, SwitchSendsTheStateAndFollowsItWithTheNotific
   EXPECT_FALSE(ui::ProgressHUD::isVisible());
 }
 
+// Two switch requests of one reminder in flight at once could reach the server in either order.
+TEST_F(QVRemindListControllerTest, ASwitchTakesNoTapWhileItsRequestIsInFlight) {
+  openList(nlohmann::json::array({record("kOn", "1111111", "2100", "1"), record("kOff", "1000000", "0930", "0")}));
+  server.on("PUT", kSwitchPath, envelope(record("kOn", "1111111", "2100", "0")));
+  server.hold("PUT", kSwitchPath);
+  tapSwitch(0);
+  ASSERT_TRUE(server.waitForHeld("PUT", kSwitchPath, 1));
+  EXPECT_FALSE(switchOf(0)->isOn());
+  tapSwitch(0);
+  headless->settle();
+  EXPECT_FALSE(switchOf(0)->isOn()) << "the flip while in flight is taken back";
+  EXPECT_EQ(list, nav->topViewController()) << "and opens nothing";
+
+  server.unhold("PUT", kSwitchPath);
+  awaitReply("PUT", kSwitchPath, 1);
+  EXPECT_EQ(server.requests("PUT", kSwitchPath).size(), 1u);
+  EXPECT_FALSE(switchOf(0)->isOn());
+  tapSwitch(0);
+  awaitReply("PUT", kSwitchPath, 2);
+  EXPECT_EQ(server.lastRequest("PUT", kSwitchPath)->param("status"), "1");
+  EXPECT_TRUE(switchOf(0)->isOn());
+}
+
 TEST_F(QVRemindListControllerTest, SwitchTheServerDidNotTakeFlipsBackWithItsNotifications) {
   struct Case {
     const char* name;

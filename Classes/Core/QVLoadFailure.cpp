@@ -1,0 +1,107 @@
+#include "Core/QVLoadFailure.h"
+
+#include "Core/QVReplyStatus.h"
+#include "Core/UIColorExtension.h"
+#include "foundation/RunLoop.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Label.h"
+#include "ui/TableView.h"
+#include "widgets/ProgressHUD.h"
+
+#include <algorithm>
+
+namespace QVLoadFailure {
+
+std::string show(const fnd::Json* reply, std::string_view networkText) {
+  if (reply && reply->is_object() && fnd::member(*reply, "status") && !QVReplyStatus::succeeded(*reply)) {
+    if (QVReplyStatus::isForcedLogout(*reply)) return {};
+    std::string text = fnd::textValue(*reply, "msg");
+    if (text.empty()) text = networkText;
+    ui::ProgressHUD::showInfo(text, ui::ProgressHUDMaskType::Dark);
+    return text;
+  }
+  ui::ProgressHUD::showError(networkText, ui::ProgressHUDMaskType::Dark);
+  return std::string(networkText);
+}
+
+namespace {
+
+enum class Place { Footer, Header };
+
+void put(ui::TableView& table, Place place, std::shared_ptr<ui::View> view) {
+  if (place == Place::Footer)
+    table.setTableFooterView(std::move(view));
+  else
+    table.setTableHeaderView(std::move(view));
+}
+
+const std::shared_ptr<ui::View>& at(const ui::TableView& table, Place place) {
+  return place == Place::Footer ? table.tableFooterView() : table.tableHeaderView();
+}
+
+void offer(ui::TableView& table, Place place, double height, std::string_view text, std::function<void()> retry) {
+  const double width = table.bounds().width();
+  auto label = std::make_shared<ui::View>(ui::Rect{0, 0, width, height});
+  label->setIdentifier(kViewIdentifier);
+  label->setUserInteractionEnabled(true);
+  const double top = std::min(100.0, height / 2 - 30);
+  auto line = [&](std::string_view words, double y, const char* colour) {
+    auto l = std::make_shared<ui::Label>(ui::Rect{15, y, width - 30, 24});
+    l->setText(std::string(words));
+    l->setTextAlignment(ui::TextAlignment::Center);
+    l->setTextColor(UIColorExtension::getColor(colour));
+    l->setFont(ui::Font::system(16));
+    label->addSubview(l);
+  };
+  if (!text.empty()) line(text, top, "999999");
+  line(kRetryText, top + 32, "7c59c4");
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  std::weak_ptr<ui::TableView> weakTable = std::static_pointer_cast<ui::TableView>(table.shared());
+  std::weak_ptr<ui::View> weakLabel = label;
+  tap->addAction([weakTable, weakLabel, place, retry = std::move(retry)](ui::GestureRecognizer&) {
+    auto t = weakTable.lock();
+    auto self = weakLabel.lock();
+    if (!t || !self || at(*t, place) != self) return;  // already tapped
+    // The view is taken away after its own gesture has finished.
+    fnd::dispatchMain([weakTable, weakLabel, place] {
+      auto table = weakTable.lock();
+      if (table && at(*table, place) == weakLabel.lock())
+        put(*table, place, place == Place::Footer ? std::make_shared<ui::View>() : nullptr);
+    });
+    self->setUserInteractionEnabled(false);
+    if (retry) retry();
+  });
+  label->addGestureRecognizer(tap);
+  put(table, place, label);
+}
+
+}  // namespace
+
+void offerRetry(ui::TableView& table, std::string_view text, std::function<void()> retry) {
+  const double headerHeight = table.tableHeaderView() ? table.tableHeaderView()->frame().height() : 0;
+  offer(table, Place::Footer, std::max(120.0, table.bounds().height() - headerHeight), text, std::move(retry));
+}
+
+void offerRetryAbove(ui::TableView& table, std::string_view text, std::function<void()> retry) {
+  offer(table, Place::Header, kAboveHeight, text, std::move(retry));
+}
+
+void clearRetryAbove(ui::TableView& table) {
+  const auto& header = table.tableHeaderView();
+  if (header && header->identifier() == kViewIdentifier) table.setTableHeaderView(nullptr);
+}
+
+void clearRetry(ui::TableView& table) {
+  const auto& footer = table.tableFooterView();
+  if (footer && footer->identifier() == kViewIdentifier) table.setTableFooterView(std::make_shared<ui::View>());
+}
+
+ui::View* retryView(const ui::TableView& table) {
+  for (Place place : {Place::Footer, Place::Header}) {
+    const auto& view = at(table, place);
+    if (view && view->identifier() == kViewIdentifier) return view.get();
+  }
+  return nullptr;
+}
+
+}  // namespace QVLoadFailure
