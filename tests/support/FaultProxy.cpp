@@ -105,6 +105,19 @@ bool readMessage(int fd, std::string& buffer, std::string& message, bool isReply
   return true;
 }
 
+std::string withoutConnectionClose(const std::string& reply) {
+  const std::size_t headEnd = reply.find("\r\n\r\n") + 2;
+  std::string out;
+  std::size_t at = 0;
+  while (at < headEnd) {
+    std::size_t end = reply.find("\r\n", at) + 2;
+    std::string line = lower(std::string_view(reply).substr(at, end - at));
+    if (!(line.starts_with("connection:") && line.find("close") != std::string::npos)) out += reply.substr(at, end - at);
+    at = end;
+  }
+  return out + reply.substr(headEnd);
+}
+
 int connectTo(const std::string& host, int port) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -299,7 +312,10 @@ void FaultProxy::serve(int client) {
     if (observer) observer(seen);
     if (!answered) break;  // the client sees the close the server made
 
-    bool keep = !serverCloses;
+    // The client's connection lives on its own, as behind any proxy: a reply with a length keeps
+    // it open even when the server closes its side.
+    bool keep = !untilClose;
+    if (keep) reply = withoutConnectionClose(reply);
     switch (fault.action) {
       case Action::Pass: keep = sendAll(client, reply) && keep; break;
       case Action::Drop: keep = false; break;

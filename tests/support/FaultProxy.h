@@ -3,7 +3,9 @@
 // (the client's connection closes without a byte), holds it for a while, or cuts it short. It
 // reads each request and each reply whole (Content-Length or chunked) before acting, so a dropped
 // reply always belongs to a request the server has handled. Used by tests in-process and, as
-// bexo-fault-proxy, by hand. All members are safe to call from any thread.
+// bexo-fault-proxy, by hand. The client's connection is kept alive on its own (a server that closes
+// after each reply is reconnected to), as behind any proxy, so clients reuse their connections.
+// All members are safe to call from any thread.
 #pragma once
 
 #include <condition_variable>
