@@ -40,7 +40,11 @@ TEST_F(LostCommentE2ETest, ALongCommentWhoseReplyIsLostIsStoredOnceAndShownSentA
   proxy.setRule(dropFirst("/message/comment/"));
   appServer = proxy.baseUrl();
 
-  const std::string mid = db.value("SELECT id FROM messages WHERE circle_id = 1 ORDER BY time DESC LIMIT 1");
+  // A post with comments (its page then shows their count), first in circle 1's feed.
+  const std::string mid = db.value(
+      "SELECT m.id FROM messages m JOIN comments c ON c.message_id = m.id WHERE m.circle_id = 1 "
+      "GROUP BY m.id ORDER BY COUNT(*) DESC LIMIT 1");
+  execute("UPDATE messages SET time = (SELECT MAX(time) FROM messages) + 60 WHERE id = " + mid);
   const std::string post = std::regex_replace(db.value("SELECT content FROM messages WHERE id = " + mid),
                                               std::regex(R"(\[[^\[\]]+\])"), "\xEF\xBF\xBC");
   const int before = std::stoi(db.value("SELECT COUNT(*) FROM comments WHERE message_id = " + mid));
