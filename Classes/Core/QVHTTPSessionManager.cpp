@@ -102,10 +102,12 @@ std::string submissionKey(const std::string& method, const std::string& url, con
   return method + " " + url + " " + params.dump(-1, ' ', false, fnd::Json::error_handler_t::replace);
 }
 
-// A refusal the server gave with an HTTP error status (a request line too long, say) still
-// carries its envelope: the screen shows its msg rather than a network failure.
+// A refusal the server gave with an HTTP client-error status (a request line too long, say) still
+// carries its envelope: the screen shows its msg rather than a network failure. A server error
+// (5xx) stays a failed request.
 std::optional<fnd::Json> refusalEnvelope(const net::Error& error) {
-  if (error.domain != net::kResponseErrorDomain || error.statusCode < 400) return std::nullopt;
+  if (error.domain != net::kResponseErrorDomain || error.statusCode < 400 || error.statusCode > 499)
+    return std::nullopt;
   auto body = fnd::parseJson(error.responseBody);
   if (!body || !body->is_object()) return std::nullopt;
   const fnd::Json* status = fnd::member(*body, "status");

@@ -311,8 +311,8 @@ TEST_F(QVHTTPSessionManagerTest, AWriteThatMetNoReplyKeepsItsRequestIdForTheRetr
   EXPECT_FALSE(server.lastRequest("GET", kPath)->hasHeader("request-id"));
 }
 
-// A refusal the server sends with an HTTP error status says what was wrong; an HTTP error
-// without the server's word stays a failure.
+// A refusal the server sends with an HTTP client-error status says what was wrong; an HTTP error
+// without the server's word, or a server error, stays a failure.
 TEST_F(QVHTTPSessionManagerTest, ARefusalWithAnHttpErrorStatusReachesTheScreenAsItsEnvelope) {
   const std::string refusal = R"({"status":400002,"msg":"请求内容过长","result":{}})";
   const struct {
@@ -322,7 +322,8 @@ TEST_F(QVHTTPSessionManagerTest, ARefusalWithAnHttpErrorStatusReachesTheScreenAs
   } cases[] = {
       {414, refusal, true},
       {413, refusal, true},
-      {500, R"({"status":500001,"msg":"服务器内部错误"})", true},
+      {404, R"({"status":404001,"msg":"接口不存在"})", true},
+      {500, R"({"status":500001,"msg":"服务器内部错误"})", false},
       {500, R"({"status":0,"msg":"","result":[]})", false},
       {414, "", false},
       {502, "<html>Bad Gateway</html>", false},
