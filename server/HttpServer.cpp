@@ -20,9 +20,22 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr std::size_t kMaxHead = 64 * 1024;          // a longer head is dropped unanswered
+// A head up to this long is read; a longer one is refused with 414. It holds the longest request
+// line the app sends: every parameter rides in the query, and a post's 2,000 characters take up
+// to 24,000 bytes escaped.
+constexpr std::size_t kMaxHead = 64 * 1024;
+// httplib answers 414 to a request line over 8,192 bytes on its own; a longer one reaches it
+// without its query, and the whole target is put back before the request is routed.
+constexpr std::size_t kHttplibLine = 4096;
 constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr int kLongestPollMs = 1000;
+
+// What a head over kMaxHead gets: an envelope the app can show, then the close.
+const std::string kHeadTooLong = [] {
+  const std::string body = R"({"status":400002,"msg":"请求内容过长","result":{}})";
+  return "HTTP/1.1 414 URI Too Long\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}();
 
 int millisecondsUntil(SteadyClock::time_point t) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - SteadyClock::now()).count();
@@ -156,6 +169,20 @@ struct HttpServer::Connection {
     return sendSome(rest.data(), rest.size());
   }
   bool headTooLong() const { return !needed && buffer.size() > kMaxHead; }
+
+  // Shortens a long request line to its path for httplib; returns the whole target ("" if kept).
+  std::string shortenTarget() {
+    std::size_t lineEnd = buffer.find("\r\n");
+    if (lineEnd == std::string::npos || lineEnd <= kHttplibLine) return "";
+    std::size_t from = buffer.find(' ');
+    std::size_t to = buffer.rfind(' ', lineEnd);
+    if (from == std::string::npos || to == std::string::npos || to <= from) return "";
+    std::string target = buffer.substr(from + 1, to - from - 1);
+    std::size_t query = target.find('?');
+    if (query == std::string::npos) return "";
+    buffer.erase(from + 1 + query, to - from - 1 - query);
+    return target;
+  }
 
   // Between requests: what a request left unread begins the next.
   void rest() {
@@ -314,7 +341,12 @@ void HttpServer::watch() {
         workers_.enqueue([this, c] { serve(c); });
         return true;
       }
-      if (c->gone || c->headTooLong()) return true;
+      if (c->gone) return true;
+      if (c->headTooLong()) {
+        c->refusal = kHeadTooLong;
+        c->answer();
+        return true;
+      }
       auto until = c->hasFirstByte ? c->firstByte + headTime : c->waitingSince + idleTime;
       if (until <= now) return true;
       soonest = std::min(soonest, until);
@@ -358,7 +390,10 @@ void HttpServer::serve(std::shared_ptr<Connection> connection) {
   RequestStream stream(*connection, readTime);
   bool last = ++connection->served >= keep_alive_max_count_;
   bool closed = false;
-  if (!process_request(stream, last, closed, nullptr)) return;
+  std::function<void(httplib::Request&)> restoreTarget;
+  if (std::string target = connection->shortenTarget(); !target.empty())
+    restoreTarget = [target](httplib::Request& request) { request.target = target; };
+  if (!process_request(stream, last, closed, restoreTarget)) return;
   if (closed || last) {
     if (!connection->answering()) return;
     connection->closeAfterAnswer = true;  // closed once the watcher has sent the rest

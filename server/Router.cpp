@@ -3,6 +3,7 @@
 #include "Accounts.h"
 #include "Signature.h"
 #include "Status.h"
+#include "Submissions.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -178,6 +179,10 @@ Reply Router::run(const Route& route, Call& call, Context& context) const {
         lowercase(call.raw->get_header_value("Content-Type")).starts_with("application/x-www-form-urlencoded")) {
       for (auto& [key, value] : parseFormBody(call.raw->body)) call.params[key] = std::move(value);
     }
+    if (route.kind == Kind::Api && route.auth == Auth::User && call.method != "GET") {
+      std::string requestId = call.raw->get_header_value("request-id");
+      if (isRequestId(requestId)) return runOnce(route, call, context, requestId);
+    }
     return route.handler(call, context);
   } catch (const std::exception& e) {
     context.log.write("error: " + call.method + " " + call.path + ": " + e.what());
@@ -188,6 +193,24 @@ Reply Router::run(const Route& route, Call& call, Context& context) const {
     }
     return Reply::text("Internal Server Error\n", "text/plain", 500);
   }
+}
+
+// The lookup, the handler's work and the record are one transaction under the store's lock, so
+// two copies of a submission arriving together run one after the other and the second finds the
+// first's reply. A refusal changes nothing and is not kept: a retry runs again.
+Reply Router::runOnce(const Route& route, Call& call, Context& context, const std::string& requestId) const {
+  return context.store.transact([&](Db& db) {
+    const std::int64_t now = context.now();
+    const std::string path(trimSlash(call.path));
+    if (auto first = recallSubmission(db, call.userId, requestId, call.method, path, now)) return *first;
+    Reply reply = route.handler(call, context);
+    if (reply.http == 200 && reply.contentType == "application/json") {
+      auto parsed = nlohmann::json::parse(reply.body, nullptr, false);
+      if (parsed.is_object() && parsed.value("status", -1) == status::kOk)
+        rememberSubmission(db, call.userId, requestId, call.method, path, reply, now);
+    }
+    return reply;
+  });
 }
 
 }  // namespace bexo::server

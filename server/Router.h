@@ -1,6 +1,7 @@
 // Routes requests to the resource handlers. Three kinds of route:
 //  - api:   under "/rest/3.0/"; the "sign" header is checked first, then (Auth::User)
-//           the "token" parameter; replies are envelopes.
+//           the "token" parameter; replies are envelopes. A user's write (not GET) with a
+//           "request-id" header is done once: a repeat gets the first success's reply.
 //  - page:  the server's web pages (GET, unsigned, HTML; "token" optional);
 //  - form:  what their forms post (POST, unsigned, HTML): the fields of an
 //           application/x-www-form-urlencoded body join the query's, taking their place.
@@ -92,6 +93,8 @@ class Router {
   };
 
   Reply run(const Route& route, Call& call, Context& context) const;
+  // A user's write carrying a request id: its first reply again when it comes again.
+  Reply runOnce(const Route& route, Call& call, Context& context, const std::string& requestId) const;
 
   std::vector<Route> routes_;
   std::map<std::string, Handler> fallbacks_;

@@ -570,6 +570,21 @@ ALTER TABLE images ADD COLUMN owner INTEGER;  -- the user who stored it first; N
 ALTER TABLE verification_codes ADD COLUMN address TEXT NOT NULL DEFAULT '';
 CREATE INDEX verification_codes_address ON verification_codes (address, issued);
 )sql",
+      // 14: the replies to the users' writes by the request id the app gave them.
+      R"sql(
+CREATE TABLE submissions (
+  user_id INTEGER NOT NULL,
+  request_id TEXT NOT NULL,
+  method TEXT NOT NULL,
+  path TEXT NOT NULL,
+  http INTEGER NOT NULL,
+  content_type TEXT NOT NULL,
+  body TEXT NOT NULL,
+  created INTEGER NOT NULL,
+  PRIMARY KEY (user_id, request_id, method, path)
+);
+CREATE INDEX submissions_created ON submissions (created);
+)sql",
   };
   return steps;
 }

@@ -22,7 +22,7 @@ Store::Store(const std::string& path) : db_(path) {
 }
 
 int Store::schemaVersion() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   return static_cast<int>(db_.scalar(0, "PRAGMA user_version"));
 }
 

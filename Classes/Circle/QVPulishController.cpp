@@ -502,6 +502,15 @@ void QVPulishController::publishDynamic() {
   }
   publishing_ = true;
   const std::size_t attempt = ++attempt_;
+  // The photos of a failed post that are stored already go again under their keys, so the retry
+  // is the same submission as the post the server may have kept.
+  if (!photos.empty() && photos == storedPhotos_) {
+    ui::GifIndicator::show();
+    publishImage(attempt);
+    return;
+  }
+  storedPhotos_.clear();
+  uploadingPhotos_ = photos;
   compressArray_.clear();
   urlStrMArr_.clear();
   uploaded_ = 0;
@@ -547,7 +556,9 @@ void QVPulishController::publishDynamic() {
 void QVPulishController::photoUploaded(std::size_t attempt, std::size_t index, const fnd::Json& reply) {
   if (attempt != attempt_ || index >= urlStrMArr_.size() || urlStrMArr_[index]) return;
   urlStrMArr_[index] = fnd::textValue(reply, "url");
-  if (++uploaded_ == urlStrMArr_.size()) publishImage(attempt);
+  if (++uploaded_ < urlStrMArr_.size()) return;
+  if (urlStrMArr_.size() == uploadingPhotos_.size()) storedPhotos_ = uploadingPhotos_;
+  publishImage(attempt);
 }
 
 void QVPulishController::uploadFailed(std::size_t attempt) {

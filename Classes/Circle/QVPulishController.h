@@ -141,6 +141,8 @@ class QVPulishController : public ui::ViewController,
   std::size_t attempt_ = 0;
   std::vector<std::string> compressArray_;
   std::vector<std::optional<std::string>> urlStrMArr_;
+  std::vector<ui::ImagePtr> uploadingPhotos_;  // the photos of the attempt uploading them
+  std::vector<ui::ImagePtr> storedPhotos_;     // the photos whose keys urlStrMArr_ holds
   std::size_t uploaded_ = 0;
   std::vector<std::shared_ptr<svc::Uploader>> uploaders_;
 };

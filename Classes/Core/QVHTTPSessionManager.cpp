@@ -20,6 +20,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +37,83 @@ constexpr double kTimeout = 15;
 std::weak_ptr<ui::AlertController> signedInElsewhereAlert;
 
 const bool sessionManagerResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::App, [] { signedInElsewhereAlert.reset(); });
+
+// The request ids of writes that met no reply (lost, cut short or too late): the server may have
+// stored them, so the same write sent again is the same submission and carries the same id, and
+// the server answers it with its first reply instead of storing it twice. A write that gets a
+// reply, or waits longer than a retry would, is forgotten.
+class PendingSubmissions {
+ public:
+  static constexpr double kKeptFor = 30 * 60;  // seconds
+  static constexpr std::size_t kMost = 64;
+
+  std::string idFor(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    const double now = fnd::now();
+    std::erase_if(entries_, [&](const Entry& e) { return !(now - e.made < kKeptFor) || now < e.made; });
+    for (const auto& e : entries_)
+      if (e.key == key) return e.id;
+    if (entries_.size() >= kMost) entries_.pop_front();
+    entries_.push_back({key, newId(), now});
+    return entries_.back().id;
+  }
+
+  // The write `id` got a reply.
+  void answered(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const Entry& e) { return e.id == id; });
+  }
+
+  void reset() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+  }
+
+ private:
+  struct Entry {
+    std::string key;
+    std::string id;
+    double made;
+  };
+  static std::string newId() {
+    static std::random_device device;
+    static const char* kHex = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+      std::uint32_t bits = device();
+      for (int j = 0; j < 8; ++j, bits >>= 4) id += kHex[bits & 0xf];
+    }
+    return id;
+  }
+  std::mutex mutex_;
+  std::deque<Entry> entries_;
+};
+
+PendingSubmissions& pendingSubmissions() {
+  static PendingSubmissions* pending = new PendingSubmissions;
+  return *pending;
+}
+
+const bool pendingSubmissionsResetRegistered =
+    fnd::registerProcessReset(fnd::ResetLayer::App, [] { pendingSubmissions().reset(); });
+
+// What makes two writes the same submission: the method, the address and every parameter.
+std::string submissionKey(const std::string& method, const std::string& url, const fnd::Json& params) {
+  return method + " " + url + " " + params.dump(-1, ' ', false, fnd::Json::error_handler_t::replace);
+}
+
+// A refusal the server gave with an HTTP client-error status (a request line too long, say) still
+// carries its envelope: the screen shows its msg rather than a network failure. A server error
+// (5xx) stays a failed request.
+std::optional<fnd::Json> refusalEnvelope(const net::Error& error) {
+  if (error.domain != net::kResponseErrorDomain || error.statusCode < 400 || error.statusCode > 499)
+    return std::nullopt;
+  auto body = fnd::parseJson(error.responseBody);
+  if (!body || !body->is_object()) return std::nullopt;
+  const fnd::Json* status = fnd::member(*body, "status");
+  if (!status || fnd::intValue(*status) == 0 || fnd::textValue(*body, "msg").empty()) return std::nullopt;
+  return body;
+}
 
 std::string actionOf(const fnd::Json& parameters) {
   const fnd::Json* action = fnd::member(parameters, "action");
@@ -124,10 +204,22 @@ void QVHTTPSessionManager::requestWithDomain(const std::string& domain, const st
   params.erase("sign");
   requestURLWithBaseURLString(url, params, printLog, action);
 
-  auto onSuccess = [printLog, action, success, failure](const net::TaskPtr& task, const fnd::Json& reply) {
+  std::string requestId;
+  if (method != "GET" && method != "HEAD") {
+    requestId = pendingSubmissions().idFor(submissionKey(method, url, params));
+    headers.setValue("request-id", requestId);
+  }
+  auto onSuccess = [printLog, action, success, failure, requestId](const net::TaskPtr& task, const fnd::Json& reply) {
+    if (!requestId.empty() && reply.is_object()) pendingSubmissions().answered(requestId);
     handleSuccessPrint(printLog, action, task, reply, success, failure);
   };
-  auto onFailure = [printLog, action, failure](const net::TaskPtr& task, const net::Error& error) {
+  auto onFailure = [printLog, action, success, failure, requestId](const net::TaskPtr& task,
+                                                                   const net::Error& error) {
+    if (auto refusal = refusalEnvelope(error)) {
+      if (!requestId.empty()) pendingSubmissions().answered(requestId);
+      handleSuccessPrint(printLog, action, task, *refusal, success, failure);
+      return;
+    }
     handleFailurePrint(printLog, action, task, error, failure);
   };
   if (method == "GET" || method == "DELETE") {

@@ -2,7 +2,10 @@
 // The only road from the app to its server. Every call makes a fresh HTTP manager, signs the
 // request into the "sign" header, adds the fixed device headers and sends the parameters in the
 // query string; exactly one of the two blocks runs, on the main loop. Before a screen sees a
-// reply the client acts on the forced-logout statuses 450103 and 440101.
+// reply the client acts on the forced-logout statuses 450103 and 440101. A write (every method but
+// GET) carries a "request-id" header, the same again when the same write follows one that met no
+// reply, so the server stores a retried submission once. A refusal sent with an HTTP 4xx status
+// reaches the success block as its envelope, so the screen shows the server's msg.
 #include "foundation/Json.h"
 #include "net/HTTPTask.h"
 

@@ -378,6 +378,12 @@ void HTTPClient::Impl::configureHop(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
   // Servers drop idle connections after a few seconds; do not reuse one that may be closing.
   curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, 4L);
+  // libcurl sends a request again, unasked, when a reused connection closes before any reply
+  // byte, though the server may have acted on it. Only a request that changes nothing may be
+  // repeated that way; every other goes on a connection of its own, which is never retried.
+  const bool mayRepeat = t.method == "GET" || t.method == "HEAD";
+  curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, mayRepeat ? 0L : 1L);
+  curl_easy_setopt(e, CURLOPT_FORBID_REUSE, mayRepeat ? 0L : 1L);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);

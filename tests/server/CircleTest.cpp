@@ -16,8 +16,8 @@ struct User {
   std::int64_t id = 0;
 };
 
-// `n` times `character`. Texts travel in the query, whose length the server caps at 8 KB, so the
-// long ones use "a" and the two-byte "é" (a byte count would refuse 1,000 of those as 2,000).
+// `n` times `character`. Texts travel in the query, escaped: the longest ones the server takes
+// (2,000 four-byte characters) make a request line of about 24 KB, which must reach it.
 std::string repeat(std::size_t n, std::string_view character) {
   std::string text;
   for (std::size_t i = 0; i < n; ++i) text += character;
@@ -382,9 +382,10 @@ TEST_F(Circle, CommentsHaveALengthLimitAndAnswerOnlySomeoneWhoCommented) {
     const char* rn;  // of the stored comment
   } cases[] = {
       {&carol, "", "-1", 470107, nullptr},
-      {&carol, repeat(1001, "é"), "-1", 470108, nullptr},
+      {&carol, repeat(1001, "评"), "-1", 470108, nullptr},
       {&carol, repeat(1001, "a"), "-1", 470108, nullptr},
-      {&carol, repeat(1000, "é"), "-1", 0, ""},
+      {&carol, repeat(999, "评"), "-1", 0, ""},
+      {&carol, repeat(1000, "😀"), "-1", 0, ""},
       {&carol, " ", "-1", 0, ""},
       {&carol, "回复", std::to_string(bob.id), 0, "鲍勃"},
       {&carol, "回复自己", std::to_string(carol.id), 0, "卡罗尔"},    // carol has commented by now
@@ -420,7 +421,7 @@ TEST_F(Circle, PostsKeepToTheirLimitsAndTheDaysFirstPostEarnsFiveCoins) {
   } refused[] = {
       {"9", "好", "", "[]", 470101},
       {"", "好", "", "[]", 470101},
-      {"1", repeat(2001, "a"), "", "[]", 470110},
+      {"1", repeat(2001, "动"), "", "[]", 470110},
       {"1", "", ten, "[]", 470111},
       {"1", "", "/u/p/1.png,/u/nowhere.png", "[]", 470112},
       {"1", "", "/u/p/1.png,,/u/p/2.png", "[]", 470112},
@@ -442,7 +443,7 @@ TEST_F(Circle, PostsKeepToTheirLimitsAndTheDaysFirstPostEarnsFiveCoins) {
     std::string text, images;
     int coin;
   } accepted[] = {
-      {0, repeat(2000, "a"), "", 5}, {60, "", nine, 0},        {120, repeat(1100, "é"), "", 0},
+      {0, repeat(2000, "动"), "", 5}, {60, "", nine, 0},        {120, repeat(2000, "😀"), "", 0},
       {57599, " ", "", 0},           {57600, "[微笑]", "", 5}, {57660, "好", "/u/p/1.png", 0},
   };
   const std::int64_t start = now_;

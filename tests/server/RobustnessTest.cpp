@@ -43,9 +43,15 @@ TEST_F(Robustness, MalformedAndBinaryParametersGetEnvelopes) {
 }
 
 TEST_F(Robustness, OverlongRequestLineIsRefusedNotFatal) {
-  auto res = raw("GET", "/rest/3.0/user/verification/?phone=" + std::string(20000, '1'));
-  ASSERT_TRUE(res);
-  EXPECT_GE(res->status, 400);
+  // A long line reaches the handler, which says what is wrong with the field.
+  const std::string longPhone = std::string(20000, '1');
+  EXPECT_EQ(statusFrom("", "/rest/3.0/user/verification/", {{"phone", longPhone}}), 400002);
+  // A head past the server's limit is refused (the client may see the close before the answer).
+  auto res = raw("GET", "/rest/3.0/user/verification/?phone=" + std::string(70000, '1'));
+  if (res) {
+    EXPECT_EQ(res->status, 414);
+    EXPECT_EQ(nlohmann::json::parse(res->body, nullptr, false).value("status", -1), 400002) << res->body;
+  }
   EXPECT_EQ(api("GET", "/rest/3.0/user/verification/", {{"phone", "13912345678"}})["status"], 0);
 }
 

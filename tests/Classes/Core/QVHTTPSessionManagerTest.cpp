@@ -277,4 +277,67 @@ TEST_F(QVHTTPSessionManagerTest, WithoutPrintLogTheReplyGoesStraightToTheScreen)
   EXPECT_FALSE(ui::ProgressHUD::current());
 }
 
+// A write that met no reply may be stored: the same write again is the same submission and
+// carries the same request id; once a write hears back, the next one is a new submission.
+TEST_F(QVHTTPSessionManagerTest, AWriteThatMetNoReplyKeepsItsRequestIdForTheRetry) {
+  const fnd::Json a = {{"token", "tok"}, {"comment", "好"}};
+  const fnd::Json b = {{"token", "tok"}, {"comment", "不好"}};
+  auto idOf = [&](const std::string& method) {
+    auto last = server.lastRequest(method, kPath);
+    return last ? last->header("request-id") : std::string("none");
+  };
+  for (const char* method : {"POST", "PUT", "DELETE"}) {
+    SCOPED_TRACE(method);
+    server.on(method, kPath, kOk);
+    server.setFault(method, kPath, FixtureServer::Fault::Drop);
+    ASSERT_EQ(send(method, kPath, a).failures, 1);
+    const std::string first = idOf(method);
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+    ASSERT_EQ(send(method, kPath, a).failures, 1);
+    EXPECT_EQ(idOf(method), first) << "the retry of a lost write";
+    send(method, kPath, b);
+    EXPECT_NE(idOf(method), first) << "another write";
+
+    server.setFault(method, kPath, FixtureServer::Fault::None);
+    ASSERT_EQ(send(method, kPath, a).successes, 1);
+    EXPECT_EQ(idOf(method), first) << "the retry that hears back";
+    send(method, kPath, a);
+    EXPECT_NE(idOf(method), first) << "the same text sent again after a reply is a new submission";
+  }
+  server.on("GET", kPath, kOk);
+  send("GET", kPath, a);
+  ASSERT_TRUE(server.lastRequest("GET", kPath));
+  EXPECT_FALSE(server.lastRequest("GET", kPath)->hasHeader("request-id"));
+}
+
+// A refusal the server sends with an HTTP client-error status says what was wrong; an HTTP error
+// without the server's word, or a server error, stays a failure.
+TEST_F(QVHTTPSessionManagerTest, ARefusalWithAnHttpErrorStatusReachesTheScreenAsItsEnvelope) {
+  const std::string refusal = R"({"status":400002,"msg":"请求内容过长","result":{}})";
+  const struct {
+    int http;
+    std::string body;
+    bool heard;
+  } cases[] = {
+      {414, refusal, true},
+      {413, refusal, true},
+      {404, R"({"status":404001,"msg":"接口不存在"})", true},
+      {500, R"({"status":500001,"msg":"服务器内部错误"})", false},
+      {500, R"({"status":0,"msg":"","result":[]})", false},
+      {414, "", false},
+      {502, "<html>Bad Gateway</html>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.http) + " " + c.body);
+    server.on("POST", kPath, [&](const FixtureServer::Request&) { return Reply{c.http, "application/json", c.body}; });
+    auto out = send("POST", kPath, {{"token", "tok"}});
+    EXPECT_EQ(out.successes, c.heard ? 1 : 0);
+    EXPECT_EQ(out.failures, c.heard ? 0 : 1);
+    if (c.heard) {
+      EXPECT_EQ(out.reply, fnd::Json::parse(c.body));
+    }
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "net/HTTPManager.h"
 
+#include "FaultProxy.h"
 #include "FixtureServer.h"
 #include "NetTestSupport.h"
 #include "ReleaseTally.h"
@@ -131,6 +132,31 @@ TEST_F(HTTPManagerTest, EachFaultModeRunsExactlyOneBlockOnTheMainLoop) {
       EXPECT_EQ(o.error.statusCode, c.status);
       EXPECT_NE(o.error.localizedDescription.find(c.inText), std::string::npos) << o.error.localizedDescription;
     }
+  }
+}
+
+// A reply lost after the server has acted must not bring the request back on its own: libcurl
+// repeats one sent on a reused connection that closes before any reply byte.
+TEST_F(HTTPManagerTest, AWriteWhoseReplyIsLostReachesTheServerOnce) {
+  for (const char* method : {"POST", "PUT", "DELETE"}) {
+    SCOPED_TRACE(method);
+    server.clearRequests();
+    server.on("GET", "/warm", Json{{"status", 0}});
+    server.on(method, "/write", Json{{"status", 0}});
+    FaultProxy proxy("127.0.0.1", server.port());
+    proxy.setRule(FaultProxy::writes({FaultProxy::Action::Drop}));
+    Outcome warm;
+    net::HTTPManager().GET(proxy.baseUrl() + "/warm", Json::object(), warm.success(), warm.failure());
+    ASSERT_TRUE(warm.wait());  // leaves a kept-alive connection for the write to reuse
+    ASSERT_EQ(warm.successes, 1);
+
+    Outcome o;
+    net::HTTPManager().send(method, proxy.baseUrl() + "/write", {{"k", "v"}}, o.success(), o.failure());
+    ASSERT_TRUE(o.wait());
+    ASSERT_EQ(o.failures, 1);
+    EXPECT_EQ(o.error.code, net::kErrorConnectionLost);
+    EXPECT_EQ(server.count(method, "/write"), 1u);
+    EXPECT_EQ(proxy.count(method, "/write"), 1u);
   }
 }
 

@@ -1,0 +1,116 @@
+// Writes whose reply is lost after the server stored them, through the fault proxy, on the real
+// programs: the app says it failed, the user sends again, and the server holds one copy while the
+// screen shows the write done.
+#include "E2ESupport.h"
+#include "FaultProxy.h"
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+using namespace e2e;
+using screen::dumpsOf;
+using screen::shownOf;
+using screen::textOf;
+
+// Drops the reply of the first write whose path contains `part`; everything else passes.
+FaultProxy::Rule dropFirst(const std::string& part) {
+  return FaultProxy::writes({FaultProxy::Action::Drop}, 1, part);
+}
+
+class LostCommentE2ETest : public AppE2ETest {
+ protected:
+  LostCommentE2ETest() { childEnv["TZ"] = "Asia/Shanghai"; }
+};
+
+// 999 characters of Chinese (the server takes 1,000): about 27 KB once escaped in the request line.
+std::string longComment() {
+  const std::string words = "晚霞真美明天一起走好";  // ten characters
+  std::string text;
+  for (int i = 0; i < 99; ++i) text += words;
+  return text + "吗";
+}
+
+TEST_F(LostCommentE2ETest, ALongCommentWhoseReplyIsLostIsStoredOnceAndShownSentAfterTheRetry) {
+  Database db(tmp / "server.sqlite");
+  ASSERT_TRUE(db.isOpen());
+  FaultProxy proxy("127.0.0.1", port);
+  ASSERT_TRUE(proxy.listening());
+  proxy.setRule(dropFirst("/message/comment/"));
+  appServer = proxy.baseUrl();
+
+  // A post with comments (its page then shows their count), first in circle 1's feed.
+  const std::string mid = db.value(
+      "SELECT m.id FROM messages m JOIN comments c ON c.message_id = m.id WHERE m.circle_id = 1 "
+      "GROUP BY m.id ORDER BY COUNT(*) DESC LIMIT 1");
+  execute("UPDATE messages SET time = (SELECT MAX(time) FROM messages) + 60 WHERE id = " + mid);
+  const std::string post = std::regex_replace(db.value("SELECT content FROM messages WHERE id = " + mid),
+                                              std::regex(R"(\[[^\[\]]+\])"), "\xEF\xBF\xBC");
+  const int before = std::stoi(db.value("SELECT COUNT(*) FROM comments WHERE message_id = " + mid));
+  const std::string text = longComment();
+
+  // The failure message holds the screen (its mask takes taps) for its fixed time: nothing to
+  // wait for but that time.
+  AppRun r = app("home", kSignInDemoUser + "wait 2\nwait-idle 15\ntap 圈子\nwait-for #contentLabel 15\n" + kSettle1s +
+                             "tap \"" + post + "\"\nwait-for 详情 15\nwait-idle 15\nwait-for #commentCountLabel 15\n" +
+                             "tap #bottomTextView\ntype " + text + "\ntap #bottomSendBtn\nwait-for 网络不给力 20\n" +
+                             "wait-idle 15\ndump\nwait 3\nwait-still 15\ntap #bottomSendBtn\nwait-idle 15\n" +
+                             "wait-for #commentCountLabel 15\nwait 1\nwait-still 15\ndump\n");
+  ASSERT_EQ(r.code, 0) << r.err << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 3000));
+  const auto dumps = dumpsOf(r.out);
+  ASSERT_GE(dumps.size(), 2u);
+  const std::string &failed = dumps[dumps.size() - 2], &sent = dumps.back();
+
+  EXPECT_EQ(proxy.count("POST", "/message/comment/"), 2u) << "the send and the user's retry, nothing more";
+  EXPECT_EQ(db.value("SELECT COUNT(*) FROM comments WHERE user_id = " + std::to_string(kDemoUser) +
+                     " AND content = '" + text + "'"),
+            "1");
+  EXPECT_EQ(std::stoi(db.value("SELECT COUNT(*) FROM comments WHERE message_id = " + mid)), before + 1);
+  // Failed first: the draft is kept. Then sent: counted, the draft gone, no failure shown.
+  EXPECT_EQ(textOf(failed, "commentCountLabel"), std::to_string(before) + "条评论") << failed;
+  EXPECT_EQ(textOf(sent, "commentCountLabel"), std::to_string(before + 1) + "条评论") << sent;
+  EXPECT_FALSE(contains(sent, "网络不给力")) << sent;
+  EXPECT_FALSE(contains(textOf(sent, "bottomTextView"), "晚霞")) << sent;
+}
+
+const char* kLostServerClock = "2026-03-04 09:00";
+const std::string kLostDrag = "swipe 187 550 187 250\nwait 6\n";
+const std::string kLostTapIn = "tap #unPunchCardView\n";
+
+class LostCheckInE2ETest : public AppE2ETest {
+ protected:
+  LostCheckInE2ETest() {
+    childEnv["TZ"] = "Asia/Shanghai";
+    serverArgs = {"--clock", kLostServerClock};
+  }
+};
+
+TEST_F(LostCheckInE2ETest, ACheckInWhoseReplyIsLostIsStoredOnceAndShownDoneAfterTheRetry) {
+  Database db(tmp / "server.sqlite");
+  ASSERT_TRUE(db.isOpen());
+  FaultProxy proxy("127.0.0.1", port);
+  ASSERT_TRUE(proxy.listening());
+  proxy.setRule(dropFirst("/task/bool/data/"));
+  appServer = proxy.baseUrl();
+
+  // Snacks: one check-in a day. The failure message shows for its time on the app's clock.
+  AppRun r = app("home",
+                 kSignInDemoUser + kHomeReady + kLostDrag + kLostDrag + "tap 少吃零食\nwait 1\nwait-idle 10\nwait 1\n" + kLostTapIn +
+                     "wait-for 打卡失败 20\nwait-idle 10\ndump\nwait 3\nwait-still 10\n" + kLostTapIn +
+                     "wait-for 成功打卡 20\nwait-idle 10\nwait 1\ndump\n",
+                 {"--clock", "2026-03-04 09:00"});
+  ASSERT_EQ(r.code, 0) << r.err << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 3000));
+  const auto dumps = dumpsOf(r.out);
+  ASSERT_GE(dumps.size(), 2u);
+  const std::string &failed = dumps[dumps.size() - 2], &done = dumps.back();
+  EXPECT_TRUE(contains(failed, "#unPunchCardView")) << failed;
+  EXPECT_TRUE(contains(done, "#punchCardView") && !contains(done, "#unPunchCardView")) << done;
+
+  EXPECT_EQ(proxy.count("POST", "/task/bool/data/"), 2u);
+  const std::string where = " WHERE user_id = 10001 AND task_id = 3018 AND day = '20260304'";
+  EXPECT_EQ(db.value("SELECT COUNT(*) FROM check_ins" + where), "1");
+  EXPECT_EQ(db.value("SELECT dv FROM task_days" + where), "1");
+}
+
+}  // namespace
