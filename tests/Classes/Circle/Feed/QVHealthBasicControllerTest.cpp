@@ -142,11 +142,13 @@ TEST_F(FeedListTest, ARefusedPageChangesNothingAndSaysWhy) {
   EXPECT_EQ(footer(*feed)->state(), ui::RefreshState::Idle) << "a refusal is not the end of the list";
   EXPECT_EQ(hudText(), "圈子维护中");
 
-  // A transport failure only ends the animation.
+  // A transport failure says so too.
+  runFor(5);
   server.setFault("GET", cw::kFeedPath, FixtureServer::Fault::Drop);
   pull(*feed);
   EXPECT_EQ(feed->circleMsgArray.size(), 10u);
   EXPECT_FALSE(header(*feed)->isRefreshing());
+  EXPECT_EQ(hudText(), "您的网络不给力");
 }
 
 TEST_F(FeedListTest, AnEmptyOrMisshapenFirstPageLeavesNoRowsAndNoFooter) {
