@@ -328,6 +328,8 @@ void QVCommentController::showSentComment() {
   auto it = std::find_if(comtArray.begin(), comtArray.end(), [id](const auto& c) { return c && c->cid == id; });
   if (it != comtArray.end()) {
     sentComment_.reset();
+    // Comments come oldest first: the page ending with the one just sent is the last page.
+    if (std::next(it) == comtArray.end() && footer_) footer_->endRefreshingWithNoMoreData();
     table->scrollToRowAtIndexPath({1, int(it - comtArray.begin())}, ui::TableViewScrollPosition::None, true);
   } else if (footer_ && footer_->state() == ui::RefreshState::Idle) {
     footer_->beginRefreshing();
