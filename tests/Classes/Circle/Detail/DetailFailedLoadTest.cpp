@@ -1,6 +1,6 @@
 // The post detail page and the praisers list under faulty replies: a failed load empties no list
 // and ends no paging. The detail page says "网络不给力..." as it does for a dropped connection, and
-// a page left without lists offers "加载失败，点击重试"; the praisers list says nothing.
+// a page left without lists offers "加载失败，点击重试"; so does the praisers list.
 #include "Circle/Detail/QVPraiseController.h"
 #include "Circle/Views/QVLoadFailedView.h"
 #include "DetailTestSupport.h"
@@ -72,7 +72,7 @@ TEST_P(DetailFailedLoadTest, AFailedCommentPageIsNoEndOfTheList) {
   expectFailureSaidOnce();
 }
 
-TEST_P(DetailFailedLoadTest, APraisersPageThatFailsIsNoEndOfTheListAndSaysNothing) {
+TEST_P(DetailFailedLoadTest, APraisersPageThatFailsIsNoEndOfTheListAndSaysSo) {
   auto list = std::make_shared<QVPraiseController>();
   list->setMid(101);
   nav->pushViewController(list, false);
@@ -87,7 +87,25 @@ TEST_P(DetailFailedLoadTest, APraisersPageThatFailsIsNoEndOfTheListAndSaysNothin
   EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
   EXPECT_EQ(footer->state(), ui::RefreshState::Idle);
   EXPECT_EQ(list->page, 0);
-  EXPECT_FALSE(ui::ProgressHUD::isVisible());
+  expectFailureSaidOnce();
+}
+
+TEST_P(DetailFailedLoadTest, AFailedFirstPraisersPageSaysSoAndATapAsksAgain) {
+  serveFaulty(server, "GET", cw::kPraisePath, GetParam(), ResultKind::Array);
+  auto list = std::make_shared<QVPraiseController>();
+  list->setMid(101);
+  nav->pushViewController(list, false);
+  runFor(0.5);
+  settleNetwork();
+  EXPECT_TRUE(list->praiseArray.empty());
+  expectFailureSaidOnce();
+
+  server.setFault("GET", cw::kPraisePath, FixtureServer::Fault::None);
+  server.on("GET", cw::kPraisePath, cw::praisePage(0, 3));
+  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  settleNetwork();
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
+  EXPECT_FALSE(headless->findText(QVLoadFailedView::kText));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DetailFailedLoadTest, ::testing::ValuesIn(faultyReplies()), faultyReplyName);
