@@ -10,6 +10,7 @@
 #include "Circle/Emotion/QVEmotionTextView.h"
 #include "Circle/Feed/QVHealthCircleCell.h"
 #include "Circle/Trends/QVMyTrendsController.h"
+#include "Circle/Views/QVLoadFailedView.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
@@ -48,6 +49,7 @@ constexpr const char* kCommentCell = "CommentCell";
 constexpr const char* kPageFailure = "网络不给力...";
 constexpr const char* kSendFailure = "网络不给力";
 constexpr double kBarHeight = 50;
+constexpr double kLoadFailedHeight = 120;
 
 // The page's view: the table above the input bar, which sits bottomConstraint's constant above
 // the bottom edge (the keyboard's height while one is up).
@@ -261,20 +263,42 @@ void QVCommentController::getNewCommentData() {
         if (!self) return;
         if (!QVDetailReply::accepted(reply, kPageFailure)) {
           self->sentComment_.reset();
-          return;
+          return self->listsFailed();
         }
         // No lists in the reply: failed like a dropped connection, not a post nobody answered.
         const fnd::Json* result = QVListReply::object(reply);
         if (!result) {
           self->sentComment_.reset();
-          return ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
+          ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
+          return self->listsFailed();
         }
         self->replaceLists(*result);
       },
       [weakSelf](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->sentComment_.reset();
         ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
+        if (auto self = weakSelf.lock()) {
+          self->sentComment_.reset();
+          self->listsFailed();
+        }
       });
+}
+
+void QVCommentController::listsFailed() {
+  auto table = tableview.lock();
+  if (!table || !comtArray.empty() || !praiseArray.empty()) return;
+  if (table->tableFooterView() && table->tableFooterView() == loadFailedView_) return;
+  if (!loadFailedView_) {
+    std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
+    loadFailedView_ = QVLoadFailedView::make({0, 0, table->width(), kLoadFailedHeight}, [weakSelf] {
+      auto self = weakSelf.lock();
+      if (!self) return;
+      if (self->circleMessage)
+        self->getNewCommentData();
+      else
+        self->messageDetailOfCommment();
+    });
+  }
+  table->setTableFooterView(loadFailedView_);
 }
 
 void QVCommentController::replaceLists(const fnd::Json& result) {
@@ -284,7 +308,10 @@ void QVCommentController::replaceLists(const fnd::Json& result) {
   praiseArray = QVPraiseModel::arrayFromJson(praisers ? *praisers : fnd::Json());
   signedIn_ = QVAccount::accountFromSandBox();
   restartPaging();
-  if (auto table = tableview.lock()) table->reloadData();
+  if (auto table = tableview.lock()) {
+    if (loadFailedView_ && table->tableFooterView() == loadFailedView_) table->setTableFooterView(nullptr);
+    table->reloadData();
+  }
   showSentComment();
 }
 
@@ -301,6 +328,8 @@ void QVCommentController::showSentComment() {
   auto it = std::find_if(comtArray.begin(), comtArray.end(), [id](const auto& c) { return c && c->cid == id; });
   if (it != comtArray.end()) {
     sentComment_.reset();
+    // Comments come oldest first: the page ending with the one just sent is the last page.
+    if (std::next(it) == comtArray.end() && footer_) footer_->endRefreshingWithNoMoreData();
     table->scrollToRowAtIndexPath({1, int(it - comtArray.begin())}, ui::TableViewScrollPosition::None, true);
   } else if (footer_ && footer_->state() == ui::RefreshState::Idle) {
     footer_->beginRefreshing();
@@ -395,16 +424,22 @@ void QVCommentController::messageDetailOfCommment() {
       kDetailPath, query, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
-        if (!self || fnd::intValue(reply, "status") != 0) return;
-        const fnd::Json* result = fnd::member(reply, "result");
-        if (!result || !result->is_object()) return;
-        const fnd::Json* message = fnd::member(*result, "message");
-        if (!message || !message->is_object()) return;
+        if (!self) return;
+        if (!QVDetailReply::accepted(reply, kPageFailure)) return self->listsFailed();
+        const fnd::Json* result = QVListReply::object(reply);
+        const fnd::Json* message = result ? fnd::member(*result, "message") : nullptr;
+        if (!message || !message->is_object()) {
+          ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
+          return self->listsFailed();
+        }
         self->circleMessage = QVCircleMessage::fromJson(*message);
         self->setupHeaderView();
         self->replaceLists(*result);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
+        if (auto self = weakSelf.lock()) self->listsFailed();
+      });
 }
 
 void QVCommentController::rebackToRootViewAction() {

@@ -9,7 +9,8 @@
 // (GET detail, status 0), at every appearance; it asks for no comment page before it has the
 // post, so the detail reply's lists are the ones shown.
 //
-// Replies change the page only with status 0; a refusal shows its "msg" in the error style. A
+// Replies change the page only with status 0; a refusal shows its "msg" in the error style, a
+// dropped connection "网络不给力...", and a page left without lists offers to ask again. A
 // sent comment clears the input only when the server took it and counts in the post's `cc`; then
 // the first page is loaded again, paging starts over and goes on to the page holding the new
 // comment, which is scrolled into view above the input bar. A deleted comment is found by its id
@@ -129,6 +130,9 @@ class QVCommentController : public ui::ViewController,
  private:
   // Both lists from a reply's "result" object; paging starts over.
   void replaceLists(const fnd::Json& result);
+  // A first page or post that failed to come while the page shows no lists: "加载失败，点击重试"
+  // under the post, which asks again.
+  void listsFailed();
   void restartPaging();
   // After the lists changed: the table's offset back inside its content, and the comment just
   // sent in view once a loaded page holds it (the next page is asked for until one does).
@@ -146,6 +150,7 @@ class QVCommentController : public ui::ViewController,
   std::shared_ptr<InputDelegate> inputDelegate_;
   std::shared_ptr<QVHealthCircleCell> headerCell_;
   std::shared_ptr<ui::RefreshFooter> footer_;
+  std::shared_ptr<ui::View> loadFailedView_;
   std::vector<fnd::NotificationCenter::Token> observers_;
   QVRequestGate commentGate_;
   // Comments whose deletion is on its way, and those the server has deleted (`cc` drops once).

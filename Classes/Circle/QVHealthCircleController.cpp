@@ -5,6 +5,7 @@
 #include "Circle/Feed/QVNotiView.h"
 #include "Circle/Model/QVCircleModel.h"
 #include "Circle/QVPulishController.h"
+#include "Circle/Views/QVLoadFailedView.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
@@ -40,6 +41,7 @@ namespace {
 using UIColorExtension::getColor;
 constexpr const char* kCounterKey = "discoverySumCount";
 constexpr int kCircleTab = 1;
+constexpr const char* kNetworkFailure = "您的网络不给力";
 
 }  // namespace
 
@@ -72,34 +74,38 @@ void QVHealthCircleController::setupdefault() {
 
 void QVHealthCircleController::getCircleData() {
   loadingCircles_ = true;
+  if (loadFailedView_) loadFailedView_->setHidden(true);
   ui::GifIndicator::show();
   std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
   auto failed = [weakSelf] {
-    if (auto self = weakSelf.lock()) {
-      self->circlesFailed_ = true;
-      self->loadingCircles_ = false;
-    }
+    if (auto self = weakSelf.lock()) self->circlesFailed();
   };
   QVHTTPSessionManager::GETWithPath(
       kCirclePath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf, failed](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
         if (!QVReplyStatus::succeeded(reply)) {
-          QVReplyStatus::showError(reply, "您的网络不给力");
+          QVReplyStatus::showError(reply, kNetworkFailure);
           return failed();
         }
-        const fnd::Json* circles = QVListReply::rows(reply);
-        if (!circles) {
-          ui::ProgressHUD::showError("您的网络不给力", ui::ProgressHUDMaskType::Dark);
+        const fnd::Json* list = QVListReply::rows(reply);
+        auto circles = list ? QVCircleModel::arrayFromJson(*list) : std::vector<std::shared_ptr<QVCircleModel>>{};
+        // A record without its id names no circle: a feed for it would ask for circle 0 for good.
+        std::erase_if(circles, [](const auto& c) { return !c || c->cid <= 0; });
+        if (circles.empty()) {
+          ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Dark);
           return failed();
         }
         auto self = weakSelf.lock();
         if (!self) return;
         self->loadingCircles_ = false;
         self->circlesFailed_ = false;
-        self->titilesArray = QVCircleModel::arrayFromJson(*circles);
+        if (self->loadFailedView_) {
+          self->loadFailedView_->removeFromSuperview();
+          self->loadFailedView_.reset();
+        }
+        self->titilesArray = std::move(circles);
         self->ChildCount = int64_t(self->titilesArray.size());
-        if (self->titilesArray.empty()) return;
         self->reloadData();
         std::shared_ptr<QVCircleModel> first = self->titilesArray.front();
         for (const auto& circle : self->titilesArray)
@@ -111,10 +117,25 @@ void QVHealthCircleController::getCircleData() {
         self->ti = first->ti;
       },
       [failed](const net::TaskPtr&, const net::Error&) {
-        ui::ProgressHUD::showError("您的网络不给力", ui::ProgressHUDMaskType::Dark);
+        ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Dark);
         ui::GifIndicator::dismiss();
         failed();
       });
+}
+
+void QVHealthCircleController::circlesFailed() {
+  circlesFailed_ = true;
+  loadingCircles_ = false;
+  if (!titilesArray.empty() || !bgview) return;
+  if (!loadFailedView_) {
+    std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
+    loadFailedView_ = QVLoadFailedView::make(bgview->bounds(), [weakSelf] {
+      auto self = weakSelf.lock();
+      if (self && !self->loadingCircles_) self->getCircleData();
+    });
+    bgview->addSubview(loadFailedView_);
+  }
+  loadFailedView_->setHidden(false);
 }
 
 // ---- Building ----

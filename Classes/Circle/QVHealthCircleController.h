@@ -5,8 +5,9 @@
 // slides in under the navigation bar while unread circle notices are counted; tapping it clears
 // the count and opens the notices.
 //
-// The circle list is asked for when the view loads; after a failed or refused list the screen asks
-// again each time it comes into view until it has circles.
+// The circle list is asked for when the view loads. A list that names no circle (no records, or
+// records without an id) fails as a dropped connection does. After a failed or refused list the
+// screen shows "加载失败，点击重试", which asks again, as does each appearance, until it has circles.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,11 +85,13 @@ class QVHealthCircleController : public ui::ViewController, public ui::ScrollVie
   void showBanner(bool animated);
   void hideBanner();
   void clearCircleBadge();
+  void circlesFailed();
 
   int64_t circleID_ = 0;
   bool circlesFailed_ = false;
   bool loadingCircles_ = false;
   std::vector<std::shared_ptr<ui::Button>> titleButtons_;
   std::shared_ptr<QVNotiView> notiView_;
+  std::shared_ptr<ui::View> loadFailedView_;
   fnd::NotificationCenter::Token pushObservation_;
 };

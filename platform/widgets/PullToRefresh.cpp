@@ -200,11 +200,11 @@ void RefreshHeader::startRefreshing(bool fromCode) {
   if (action) action();
 }
 
-void RefreshHeader::endRefreshing() {
+void RefreshHeader::endRefreshing(bool refreshed) {
   if (!isRefreshing()) return;
   auto keep = shared();
-  lastUpdated_ = fnd::now();
-  timeLabel_->setText(lastUpdatedText(lastUpdated_));
+  if (refreshed) lastUpdated_ = fnd::now();
+  timeLabel_->setText(lastUpdatedText(fnd::now()));
   ScrollView* sv = scrollView();
   double added = insetAdded_;
   insetAdded_ = 0;

@@ -11,11 +11,12 @@
 // pushed up again. Released while Pulling, it refreshes ("正在刷新数据中..."): the top inset grows
 // by the header's height so it stays in view, and the action runs once. beginRefreshing() does
 // the same from code. endRefreshing() takes the inset back (the content slides up, also while
-// the move into view that beginRefreshing() started is still on its way), returns to Idle and
-// records the time, shown as "最后更新：HH:mm" today, "最后更新：MM-dd HH:mm" on other days
-// (device time zone) and "最后更新：无记录" before the first. With automaticallyChangeAlpha the
-// header's alpha is the pulled fraction of its height (1 while refreshing). Installing a header
-// makes the scroll view bounce vertically, so a list shorter than the view can be pulled.
+// the move into view that beginRefreshing() started is still on its way), returns to Idle and,
+// unless told the refresh failed, records the time, shown as "最后更新：HH:mm" today,
+// "最后更新：MM-dd HH:mm" on other days (device time zone) and "最后更新：无记录" before the
+// first. With automaticallyChangeAlpha the header's alpha is the pulled fraction of its height
+// (1 while refreshing). Installing a header makes the scroll view bounce vertically, so a list
+// shorter than the view can be pulled.
 //
 // Footer (44 points, just below the content, moved when the content size changes): while shown
 // it adds its height to the bottom inset. When the user scrolls it fully into view, in Idle,
@@ -52,7 +53,8 @@ class RefreshHeader : public View, public ScrollViewObserver {
   RefreshState state() const { return state_; }
   bool isRefreshing() const { return state_ == RefreshState::Refreshing; }
   void beginRefreshing();
-  void endRefreshing();
+  // `refreshed` false: the refresh failed, so the last-updated time stays as it was.
+  void endRefreshing(bool refreshed = true);
 
   bool automaticallyChangeAlpha() const { return autoAlpha_; }
   void setAutomaticallyChangeAlpha(bool on);

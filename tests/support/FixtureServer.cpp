@@ -201,13 +201,21 @@ void FixtureServer::serve(const httplib::Request& req, httplib::Response& res) {
 
   Route route;
   bool routed = false;
+  const auto key = std::make_pair(req.method, req.path);
+  std::uint64_t ticket = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     recorded_.push_back(recorded);
-    auto it = routes_.find({req.method, req.path});
+    auto it = routes_.find(key);
     if (it != routes_.end()) {
       route = it->second;
       routed = true;
+    }
+    // Queued with its record, so the held queue keeps the order requests() reports: two
+    // requests on two connections would otherwise race between the two steps.
+    if (route.held) {
+      ticket = nextTicket_++;
+      waiting_[key].push_back(ticket);
     }
   }
   changed_.notify_all();
@@ -218,10 +226,6 @@ void FixtureServer::serve(const httplib::Request& req, httplib::Response& res) {
   }
   if (route.held) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const auto key = std::make_pair(req.method, req.path);
-    const std::uint64_t ticket = nextTicket_++;
-    waiting_[key].push_back(ticket);
-    changed_.notify_all();
     changed_.wait(lock, [&] { return stopping_ || released_.count(ticket) != 0; });
     released_.erase(ticket);
     auto& queue = waiting_[key];

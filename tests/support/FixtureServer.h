@@ -83,8 +83,9 @@ class FixtureServer {
   void setFault(const std::string& method, const std::string& path, Fault fault);
   // Waits this many real seconds before answering (or misbehaving); 0 removes the delay.
   void setDelay(const std::string& method, const std::string& path, double seconds);
-  // Requests of a held route wait, in arrival order, until the test releases them one by one,
-  // in any order, so replies can overtake each other. The answer is computed at release time.
+  // Requests of a held route wait, in arrival order (as requests() lists them), until the test
+  // releases them one by one, in any order, so replies can overtake each other. The answer is
+  // computed at release time.
   void hold(const std::string& method, const std::string& path);
   // Answers the k-th waiting request of the route (0-based, in arrival order); false: none.
   bool releaseHeld(const std::string& method, const std::string& path, std::size_t k = 0);

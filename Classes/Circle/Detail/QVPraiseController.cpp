@@ -5,15 +5,21 @@
 #include "Circle/Detail/QVDetailReply.h"
 #include "Circle/Detail/QVPraiseCell.h"
 #include "Circle/Trends/QVMyTrendsController.h"
+#include "Circle/Views/QVLoadFailedView.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/UIColorExtension.h"
 #include "ui/NavigationController.h"
 #include "widgets/GifIndicator.h"
+#include "widgets/ProgressHUD.h"
 #include "widgets/PullToRefresh.h"
 
 #include <nlohmann/json.hpp>
+
+namespace {
+constexpr const char* kPageFailure = "网络不给力...";
+}  // namespace
 
 QVPraiseController::QVPraiseController() {
   setTitle("赞");
@@ -51,12 +57,32 @@ void QVPraiseController::requestPraiseData() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
         auto self = weakSelf.lock();
-        if (!self || !QVDetailReply::accepted(reply)) return;
-        const fnd::Json* result = fnd::member(reply, "result");
-        self->praiseArray = QVPraiseModel::arrayFromJson(result ? *result : fnd::Json());
+        if (!self) return;
+        if (!QVDetailReply::accepted(reply, kPageFailure)) return self->firstPageFailed();
+        // No list is no post without praisers: failed like a dropped connection.
+        const fnd::Json* rows = QVListReply::rows(reply);
+        if (!rows) {
+          ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
+          return self->firstPageFailed();
+        }
+        self->praiseArray = QVPraiseModel::arrayFromJson(*rows);
+        // No separators below the last row.
+        self->tableView()->setTableFooterView(std::make_shared<ui::View>());
         self->tableView()->reloadData();
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::GifIndicator::dismiss(); });
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        ui::GifIndicator::dismiss();
+        ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
+        if (auto self = weakSelf.lock()) self->firstPageFailed();
+      });
+}
+
+void QVPraiseController::firstPageFailed() {
+  if (!praiseArray.empty()) return;
+  std::weak_ptr<QVPraiseController> weakSelf = sharedAs<QVPraiseController>();
+  tableView()->setTableFooterView(QVLoadFailedView::make({0, 0, tableView()->width(), 120}, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->requestPraiseData();
+  }));
 }
 
 void QVPraiseController::requestMorePraiseData() {
@@ -68,10 +94,12 @@ void QVPraiseController::requestMorePraiseData() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (!QVDetailReply::accepted(reply) || !QVListReply::rows(reply)) {
+        const bool accepted = QVDetailReply::accepted(reply, kPageFailure);
+        if (!accepted || !QVListReply::rows(reply)) {
           // Refused, or no list (which is no last page): the same page is asked again next time.
           --self->page;
           if (self->footer_) self->footer_->endRefreshing();
+          if (accepted) ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
           return;
         }
         const fnd::Json* result = fnd::member(reply, "result");
@@ -89,6 +117,7 @@ void QVPraiseController::requestMorePraiseData() {
         if (!self) return;
         --self->page;
         if (self->footer_) self->footer_->endRefreshing();
+        ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
       });
 }
 

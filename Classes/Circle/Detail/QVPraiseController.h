@@ -1,6 +1,7 @@
 #pragma once
 // The praisers list ("赞") of one post: every user who praised it, page by page ("pn" "0" first,
-// then 1, 2, … from the list-end footer). A row opens that user's trends page.
+// then 1, 2, … from the list-end footer). A row opens that user's trends page. A failed page says
+// "网络不给力..." (a refusal its "msg") and changes nothing.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,5 +39,7 @@ class QVPraiseController : public ui::TableViewController {
   static constexpr const char* kReuseIdentifier = "praiseCell";
 
  private:
+  // With no praisers shown: "加载失败，点击重试" under the list, which asks again.
+  void firstPageFailed();
   std::shared_ptr<ui::RefreshFooter> footer_;
 };

@@ -15,7 +15,12 @@
 #include "render/TextThread.h"
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
+#include "widgets/ProgressHUD.h"
 #include "widgets/PullToRefresh.h"
+
+namespace {
+constexpr const char* kNetworkFailure = "您的网络不给力";
+}  // namespace
 
 QVCirclePager::QVCirclePager(std::string path) : path_(std::move(path)) {}
 
@@ -76,30 +81,32 @@ void QVCirclePager::requestPage(bool next) {
       },
       [weakSelf, sent, next](const net::TaskPtr&, const net::Error&) {
         auto self = weakSelf.lock();
-        if (self && self->params == sent) self->endRefreshing(next);
+        if (!self || self->params != sent) return;
+        self->endRefreshing(next, false);
+        ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Dark);
       });
 }
 
-void QVCirclePager::endRefreshing(bool next) {
+void QVCirclePager::endRefreshing(bool next, bool loaded) {
   if (next) {
     if (auto footer = ui::RefreshFooter::of(*tableView())) footer->endRefreshing();
   } else if (auto header = ui::RefreshHeader::of(*tableView())) {
-    header->endRefreshing();
+    header->endRefreshing(loaded);
   }
 }
 
 void QVCirclePager::takePage(const fnd::Json& reply, bool next, const std::shared_ptr<const fnd::Json>& sent) {
-  if (!next) endRefreshing(false);
   if (!QVReplyStatus::succeeded(reply)) {
-    if (next) endRefreshing(true);
-    return QVReplyStatus::showError(reply);
+    endRefreshing(next, false);
+    return QVReplyStatus::showError(reply, kNetworkFailure);
   }
   // No list in the reply: failed like a dropped connection, the rows stay and paging goes on.
   const fnd::Json* rows = QVListReply::rows(reply);
   if (!rows) {
-    if (next) endRefreshing(true);
-    return;
+    endRefreshing(next, false);
+    return ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Dark);
   }
+  if (!next) endRefreshing(false);
   const fnd::Json& posts = *rows;
   if (next && posts.empty()) {
     if (auto footer = ui::RefreshFooter::of(*tableView())) footer->endRefreshingWithNoMoreData();

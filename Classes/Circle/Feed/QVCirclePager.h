@@ -4,7 +4,8 @@
 // and lets paging go on again; a next page asks for the posts after the cursor and an empty one
 // ends paging. Only the reply of the request sent last is used (the stale-reply guard compares the
 // parameters object by identity), and only with status 0: a refusal shows its "msg" and changes
-// nothing, and a reply without a list changes nothing either (it ends no paging). A page's rows
+// nothing; a dropped connection or a reply without a list shows "您的网络不给力" and changes
+// nothing either (it ends no paging). A pull asks for the first page again whatever failed. A page's rows
 // show once their heights are measured (QVCircleMessage::prepareRows), unless a request was sent
 // meanwhile. A deleted post leaves every list that shows it, found by its id.
 #include <memory>
@@ -52,7 +53,8 @@ class QVCirclePager : public ui::TableViewController {
   void requestPage(bool next);
   void takePage(const fnd::Json& reply, bool next, const std::shared_ptr<const fnd::Json>& sent);
   void showPage(std::vector<std::shared_ptr<QVCircleMessage>> received, bool next);
-  void endRefreshing(bool next);
+  // `loaded` false: the page failed, and the header keeps its last-updated time.
+  void endRefreshing(bool next, bool loaded = true);
 
   std::string path_;
   fnd::NotificationCenter::Token deleteObservation_;

@@ -9,6 +9,7 @@
 #include "ui/TabBar.h"
 #include "ui/TabBarController.h"
 #include "ui/Window.h"
+#include "widgets/PullToRefresh.h"
 
 QVHealthBasicController::QVHealthBasicController() : QVCirclePager(kMessagePath) {
   // A page under the circle tab's title bar, never under a bar of its own; the refresh header
@@ -18,6 +19,11 @@ QVHealthBasicController::QVHealthBasicController() : QVCirclePager(kMessagePath)
 
 void QVHealthBasicController::viewWillAppear(bool animated) {
   QVCirclePager::viewWillAppear(animated);
+  // The rows share their posts with the pages opened from them (a comment sent there counts at once).
+  tableView()->reloadData();
+  // The header that started refreshing as the view loaded has asked already: a second request
+  // would overtake it, and a failure of that one alone would leave the list blank.
+  if (auto header = ui::RefreshHeader::of(*tableView()); header && header->isRefreshing()) return;
   getNewMessageData();
 }
 

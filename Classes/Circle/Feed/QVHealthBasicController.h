@@ -1,6 +1,7 @@
 #pragma once
 // One circle's feed, a page of the circle tab. The first page comes each time the feed is about to
-// appear and on a pull; a tap on a poster opens that poster's trends page.
+// appear (unless a refresh is on its way, as on the first appearance) and on a pull; a tap on a
+// poster opens that poster's trends page.
 #include <memory>
 
 #include "Circle/Feed/QVCirclePager.h"

@@ -9,6 +9,7 @@
 #include "Circle/Model/QVCircleModel.h"
 #include "Circle/Trends/QVMyTrendsHeaderView.h"
 #include "Circle/Trends/QVUserInfoController.h"
+#include "Circle/Views/QVLoadFailedView.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr double kInsetTop = 64;
 constexpr double kCollapsed = 80;
 constexpr double kFadeStart = 22;
+constexpr const char* kNetworkFailure = "您的网络不给力";
 
 ui::Color barColour(double alpha) {
   return ui::Color::rgb255(QVMyTrendsController::kBarGrey, QVMyTrendsController::kBarGrey,
@@ -125,6 +127,7 @@ void QVMyTrendsController::fillHeader() {
 }
 
 void QVMyTrendsController::loadTitleData() {
+  if (loadFailedView_) loadFailedView_->setHidden(true);
   ui::GifIndicator::show();
   const fnd::Json params = {{"token", QVAccount::currentToken()}, {"user_id", userid}};
   std::weak_ptr<QVMyTrendsController> weakSelf = sharedAs<QVMyTrendsController>();
@@ -135,20 +138,43 @@ void QVMyTrendsController::loadTitleData() {
         auto self = weakSelf.lock();
         if (!self) return;
         // A refusal is not "no circles": the header stays with the server's word.
-        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showError(reply, "您的网络不给力");
+        if (!QVReplyStatus::succeeded(reply)) {
+          QVReplyStatus::showError(reply, kNetworkFailure);
+          return self->showLoadFailed();
+        }
         // No list is no proof of no posts: the header stays alone, as after a dropped connection.
         const fnd::Json* circles = QVListReply::rows(reply);
-        if (!circles) return ui::ProgressHUD::showError("您的网络不给力", ui::ProgressHUDMaskType::Black);
+        if (!circles) {
+          ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Black);
+          return self->showLoadFailed();
+        }
+        if (self->loadFailedView_) {
+          self->loadFailedView_->removeFromSuperview();
+          self->loadFailedView_.reset();
+        }
         self->titleArray_ = QVMineTitle::arrayFromJson(*circles);
         if (self->titleArray_.empty())
           self->showEmptyView();
         else
           self->reloadData();
       },
-      [](const net::TaskPtr&, const net::Error&) {
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::GifIndicator::dismiss();
-        ui::ProgressHUD::showError("您的网络不给力", ui::ProgressHUDMaskType::Black);
+        ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Black);
+        if (auto self = weakSelf.lock()) self->showLoadFailed();
       });
+}
+
+void QVMyTrendsController::showLoadFailed() {
+  if (!loadFailedView_) {
+    const ui::Rect b = view()->bounds();
+    std::weak_ptr<QVMyTrendsController> weakSelf = sharedAs<QVMyTrendsController>();
+    loadFailedView_ = QVLoadFailedView::make({0, 194, b.width(), b.height() - 194}, [weakSelf] {
+      if (auto self = weakSelf.lock()) self->loadTitleData();
+    });
+    view()->addSubview(loadFailedView_);
+  }
+  loadFailedView_->setHidden(false);
 }
 
 void QVMyTrendsController::showEmptyView() {

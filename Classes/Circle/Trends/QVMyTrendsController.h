@@ -73,6 +73,8 @@ class QVMyTrendsController : public ui::ViewController, public ui::ScrollViewDel
   void setupTitlesSccrollView();
   void setupDefaultSetting();
   void showEmptyView();
+  // After a failed circles load: "加载失败，点击重试" under the header, which asks again.
+  void showLoadFailed();
   void selectButton(ui::Button* button);
   void pagerDidStop();
   void setBackImage(const char* name);
@@ -85,4 +87,5 @@ class QVMyTrendsController : public ui::ViewController, public ui::ScrollViewDel
   std::weak_ptr<ui::Button> selectedButton_;
   std::shared_ptr<ui::Button> button_;
   std::shared_ptr<ui::View> emptyView_;
+  std::shared_ptr<ui::View> loadFailedView_;
 };

@@ -180,6 +180,30 @@ TEST_F(PullToRefreshTest, HeaderRefreshesOnceAndEndingSlidesItAwayAndRecordsTheT
   EXPECT_EQ(header->lastUpdatedText(ended + 15 * 3600), "最后更新：03-05 09:07") << "the next day";
 }
 
+TEST_F(PullToRefreshTest, AFailedRefreshSlidesAwayButKeepsTheLastUpdatedTime) {
+  clock->set(*fnd::makeDate(2026, 3, 5, 9, 7, 0, "UTC"));
+  installHeader();
+  for (bool refreshedBefore : {false, true}) {
+    SCOPED_TRACE(refreshedBefore);
+    if (refreshedBefore) {
+      header->beginRefreshing();
+      header->endRefreshing();
+      runFor(1);
+    }
+    const double before = header->lastUpdatedTime();
+    const std::string shown = header->lastUpdatedTimeLabel()->text();
+    clock->advance(600);
+    slowDrag(300);
+    ASSERT_EQ(header->state(), RefreshState::Refreshing);
+    header->endRefreshing(false);
+    EXPECT_EQ(header->state(), RefreshState::Idle);
+    runFor(1);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+    EXPECT_EQ(header->lastUpdatedTime(), before);
+    EXPECT_EQ(header->lastUpdatedTimeLabel()->text(), shown);
+  }
+}
+
 TEST_F(PullToRefreshTest, BeginRefreshingInCodeShowsTheHeaderAndCallsTheActionOnce) {
   installHeader();
   header->beginRefreshing();

@@ -341,6 +341,9 @@ TEST_P(SentCommentShownTest, TheNewCommentShowsAboveTheInputBarAndCounts) {
   ASSERT_TRUE(countLabel);
   EXPECT_EQ(countLabel->text(), count + "条评论");
   EXPECT_EQ(page->headerCell()->commentBtn.lock()->currentTitle(), "(" + count + ")");
+  // The page holding the new comment is the last: the footer says so rather than offering more.
+  EXPECT_EQ(page->footer()->state(), ui::RefreshState::NoMoreData);
+  EXPECT_EQ(page->footer()->stateLabel()->text(), "已经全部加载完毕");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, SentCommentShownTest,

@@ -1,7 +1,8 @@
 // The post detail page and the praisers list under faulty replies: a failed load empties no list
-// and ends no paging. The detail page says "网络不给力..." as it does for a dropped connection;
-// the praisers list says nothing.
+// and ends no paging. The detail page says "网络不给力..." as it does for a dropped connection, and
+// a page left without lists offers "加载失败，点击重试"; so does the praisers list.
 #include "Circle/Detail/QVPraiseController.h"
+#include "Circle/Views/QVLoadFailedView.h"
 #include "DetailTestSupport.h"
 #include "FaultyReplies.h"
 
@@ -20,16 +21,20 @@ class DetailFailedLoadTest : public DetailTest, public ::testing::WithParamInter
 
 TEST_P(DetailFailedLoadTest, AFailedFirstPageKeepsTheCommentsAndPraisers) {
   serveFaulty(server, "GET", cw::kDetailLessPath, GetParam(), ResultKind::Object);
-  auto fresh = open();
-  EXPECT_TRUE(fresh->comtArray.empty());
+  auto page = open();
+  EXPECT_TRUE(page->comtArray.empty());
   expectFailureSaidOnce();
-  nav->popToRootViewController(false);
-  settleNetwork();
+  EXPECT_TRUE(headless->findText(QVLoadFailedView::kText));
 
+  // A tap under the post asks again, in place.
   server.setFault("GET", cw::kDetailLessPath, FixtureServer::Fault::None);
   server.on("GET", cw::kDetailLessPath, cw::detailLess());
-  auto page = open();
+  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  settleNetwork();
+  EXPECT_EQ(server.count("GET", cw::kDetailLessPath), 2u);
   ASSERT_EQ(page->comtArray.size(), 3u);
+  EXPECT_EQ(page->tableview.lock()->numberOfRowsInSection(1), 3);
+  EXPECT_FALSE(headless->findText(QVLoadFailedView::kText));
   serveFaulty(server, "GET", cw::kDetailLessPath, GetParam(), ResultKind::Object);
   page->getNewCommentData();  // as after a comment was sent
   settleNetwork();
@@ -37,6 +42,22 @@ TEST_P(DetailFailedLoadTest, AFailedFirstPageKeepsTheCommentsAndPraisers) {
   EXPECT_EQ(page->praiseArray.size(), 3u);
   EXPECT_FALSE(page->footer()->isHidden());
   expectFailureSaidOnce();
+  EXPECT_FALSE(headless->findText(QVLoadFailedView::kText)) << "the lists it shows stay";
+}
+
+class DetailRefusedLoadTest : public DetailTest {};
+
+TEST_F(DetailRefusedLoadTest, AFirstPageRefusalSaysTheServersWordAndATapAsksAgain) {
+  server.on("GET", cw::kDetailLessPath, cw::refused("帖子已删除"));
+  auto page = open();
+  EXPECT_EQ(hudText(), "帖子已删除");
+  EXPECT_TRUE(hudIsError());
+  EXPECT_TRUE(page->comtArray.empty());
+  clearMessage();
+  server.on("GET", cw::kDetailLessPath, cw::detailLess());
+  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  settleNetwork();
+  EXPECT_EQ(page->comtArray.size(), 3u);
 }
 
 TEST_P(DetailFailedLoadTest, AFailedCommentPageIsNoEndOfTheList) {
@@ -51,7 +72,7 @@ TEST_P(DetailFailedLoadTest, AFailedCommentPageIsNoEndOfTheList) {
   expectFailureSaidOnce();
 }
 
-TEST_P(DetailFailedLoadTest, APraisersPageThatFailsIsNoEndOfTheListAndSaysNothing) {
+TEST_P(DetailFailedLoadTest, APraisersPageThatFailsIsNoEndOfTheListAndSaysSo) {
   auto list = std::make_shared<QVPraiseController>();
   list->setMid(101);
   nav->pushViewController(list, false);
@@ -66,7 +87,25 @@ TEST_P(DetailFailedLoadTest, APraisersPageThatFailsIsNoEndOfTheListAndSaysNothin
   EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
   EXPECT_EQ(footer->state(), ui::RefreshState::Idle);
   EXPECT_EQ(list->page, 0);
-  EXPECT_FALSE(ui::ProgressHUD::isVisible());
+  expectFailureSaidOnce();
+}
+
+TEST_P(DetailFailedLoadTest, AFailedFirstPraisersPageSaysSoAndATapAsksAgain) {
+  serveFaulty(server, "GET", cw::kPraisePath, GetParam(), ResultKind::Array);
+  auto list = std::make_shared<QVPraiseController>();
+  list->setMid(101);
+  nav->pushViewController(list, false);
+  runFor(0.5);
+  settleNetwork();
+  EXPECT_TRUE(list->praiseArray.empty());
+  expectFailureSaidOnce();
+
+  server.setFault("GET", cw::kPraisePath, FixtureServer::Fault::None);
+  server.on("GET", cw::kPraisePath, cw::praisePage(0, 3));
+  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  settleNetwork();
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
+  EXPECT_FALSE(headless->findText(QVLoadFailedView::kText));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DetailFailedLoadTest, ::testing::ValuesIn(faultyReplies()), faultyReplyName);

@@ -8,6 +8,7 @@
 #include "Circle/Detail/QVPraiseListCell.h"
 #include "Circle/Feed/QVHealthCircleCell.h"
 #include "Circle/Trends/QVMyTrendsController.h"
+#include "Circle/Views/QVLoadFailedView.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -441,14 +442,41 @@ TEST_F(PushOpenedDetailTest, AsksForThePostBeforeAnyCommentPageAndShowsTheDetail
   EXPECT_EQ(page->comtArray.size(), 10u);
 }
 
-TEST_F(PushOpenedDetailTest, ARefusedDetailChangesNothingAndShowsNothing) {
-  server.on("GET", cw::kDetailPath, cw::refused("帖子不存在"));
-  auto page = openPushed();
-  settleNetwork();
-  EXPECT_FALSE(page->headerCell());
-  EXPECT_FALSE(page->circleMessage);
-  EXPECT_TRUE(page->comtArray.empty());
-  EXPECT_EQ(hudText(), "");
+TEST_F(PushOpenedDetailTest, AFailedDetailChangesNothingSaysWhyAndATapAsksAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(FixtureServer&)> fail;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"refused", [](FixtureServer& s) { s.on("GET", cw::kDetailPath, cw::refused("帖子不存在")); }, "帖子不存在"},
+      {"dropped", [](FixtureServer& s) { s.setFault("GET", cw::kDetailPath, FixtureServer::Fault::Drop); },
+       "网络不给力..."},
+      {"no post", [](FixtureServer& s) { s.on("GET", cw::kDetailPath, cw::ok(json::object())); }, "网络不给力..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.fail(server);
+    auto page = openPushed();
+    settleNetwork();
+    EXPECT_FALSE(page->headerCell());
+    EXPECT_FALSE(page->circleMessage);
+    EXPECT_TRUE(page->comtArray.empty());
+    EXPECT_EQ(hudText(), c.message);
+    EXPECT_TRUE(hudIsError());
+    clearMessage();
+
+    server.setFault("GET", cw::kDetailPath, FixtureServer::Fault::None);
+    server.on("GET", cw::kDetailPath, cw::detail());
+    ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+    settleNetwork();
+    ASSERT_TRUE(page->headerCell());
+    EXPECT_FALSE(page->comtArray.empty());
+    EXPECT_FALSE(headless->findText(QVLoadFailedView::kText));
+    nav->dismissViewController(false);
+    headless->settle();
+    pushedNav.reset();
+  }
 }
 
 TEST_F(PushOpenedDetailTest, ComingBackFromAPageAboveAsksForTheDetailAgain) {

@@ -93,8 +93,9 @@ TEST_F(QVPraiseControllerTest, PagesOnFromOneRetriesAFailedPageAndStopsAtAnEmpty
   server.setFault("GET", cw::kPraisePath, FixtureServer::Fault::Drop);
   reachEnd(footer());
   settleNetwork();
-  EXPECT_EQ(hudText(), "") << "a failed page says nothing";
+  EXPECT_EQ(hudText(), "网络不给力...") << "a failed page says so";
   EXPECT_EQ(footer()->state(), ui::RefreshState::Idle);
+  clearMessage();
 
   server.setFault("GET", cw::kPraisePath, FixtureServer::Fault::None);
   server.on("GET", cw::kPraisePath, cw::refused("稍后再试"));

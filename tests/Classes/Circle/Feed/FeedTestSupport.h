@@ -19,17 +19,22 @@ class FeedTest : public CircleScreenTest {
   void SetUp() override {
     CircleScreenTest::SetUp();
     server.on("GET", cw::kCirclePath, cw::circles());
-    // Pages follow the cursor the request carries, as the server pages them.
+    serveFeeds();
+    server.on("POST", cw::kPraisePath, cw::ok(nlohmann::json::object()));
+    server.on("DELETE", cw::kPraisePath, cw::ok(nlohmann::json::object()));
+    server.on("DELETE", cw::kFeedPath, cw::ok(nlohmann::json::object()));
+    server.on("GET", cw::kRemindPath, cw::notices());
+  }
+
+  // Pages follow the cursor the request carries, as the server pages them.
+  void serveFeeds() {
+    server.setFault("GET", cw::kFeedPath, FixtureServer::Fault::None);
     server.on("GET", cw::kFeedPath, [](const FixtureServer::Request& r) {
       const int cid = std::stoi(r.param("circle_id").empty() ? "0" : r.param("circle_id"));
       const auto num = [&](const char* key) { return r.param(key).empty() ? int64_t(0) : std::stoll(r.param(key)); };
       return FixtureServer::Reply{200, "application/json",
                                   cw::feedAfter(cid, num("message_sequence"), num("message_id")).dump()};
     });
-    server.on("POST", cw::kPraisePath, cw::ok(nlohmann::json::object()));
-    server.on("DELETE", cw::kPraisePath, cw::ok(nlohmann::json::object()));
-    server.on("DELETE", cw::kFeedPath, cw::ok(nlohmann::json::object()));
-    server.on("GET", cw::kRemindPath, cw::notices());
   }
 
   void push(const std::shared_ptr<ui::ViewController>& page) {

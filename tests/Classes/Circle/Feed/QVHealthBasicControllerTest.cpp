@@ -45,9 +45,9 @@ class FeedListTest : public FeedTest {
 
 TEST_F(FeedListTest, PagesFollowTheCursorUntilAnEmptyPageAndARefreshStartsOver) {
   auto feed = openFeed(1);
-  // The header that starts refreshing and the appearance each ask for the first page.
+  // The header that starts refreshing asks for the first page; the first appearance asks no more.
   auto first = feedRequests();
-  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(first.size(), 1u);
   for (const auto& r : first) {
     EXPECT_EQ(r.param("circle_id"), "1");
     EXPECT_EQ(r.param("token"), "tokF");
@@ -142,11 +142,13 @@ TEST_F(FeedListTest, ARefusedPageChangesNothingAndSaysWhy) {
   EXPECT_EQ(footer(*feed)->state(), ui::RefreshState::Idle) << "a refusal is not the end of the list";
   EXPECT_EQ(hudText(), "圈子维护中");
 
-  // A transport failure only ends the animation.
+  // A transport failure says so too.
+  runFor(5);
   server.setFault("GET", cw::kFeedPath, FixtureServer::Fault::Drop);
   pull(*feed);
   EXPECT_EQ(feed->circleMsgArray.size(), 10u);
   EXPECT_FALSE(header(*feed)->isRefreshing());
+  EXPECT_EQ(hudText(), "您的网络不给力");
 }
 
 TEST_F(FeedListTest, AnEmptyOrMisshapenFirstPageLeavesNoRowsAndNoFooter) {
@@ -216,11 +218,21 @@ TEST_F(FeedListTest, ARowOpensItsPostAndThePosterOpensTheirTrends) {
   EXPECT_EQ(detail->circleMessage, feed->circleMsgArray[2]);
   EXPECT_EQ(detail->circleMsgArray, feed->circleMsgArray);
 
-  // Coming back asks for the first page again.
+  // A comment sent there counts in the row at once, before the first page asked again is back.
+  const int64_t before = detail->circleMessage->cc;
+  detail->circleMessage->cc = before + 1;
   const auto asked = feedRequests().size();
+  server.hold("GET", cw::kFeedPath);
   nav->popViewController(false);
+  ASSERT_TRUE(server.waitForHeld("GET", cw::kFeedPath, 1));
+  settleNetwork(1);
+  feed->tableView()->layoutIfNeeded();
+  auto row = std::dynamic_pointer_cast<QVHealthCircleCell>(feed->tableView()->cellForRowAtIndexPath({0, 2}));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->commentBtn.lock()->currentTitle(), QVHealthCircleCell::counterTitle(before + 1, "评论"));
+  server.unhold("GET", cw::kFeedPath);
   settle();
-  EXPECT_EQ(feedRequests().size(), asked + 1);
+  EXPECT_EQ(feedRequests().size(), asked + 1) << "coming back asks for the first page again";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Circle/Model/QVCircleModel.h"
 #include "Circle/QVHealthCircleController.h"
 #include "Circle/QVPulishController.h"
+#include "Circle/Views/QVLoadFailedView.h"
 #include "Core/UIColorExtension.h"
 #include "FeedTestSupport.h"
 #include "Mine/QVPerfectInfoController.h"
@@ -174,6 +175,19 @@ TEST_F(CircleTabTest, AFailedCircleListIsAskedAgainOnTheNextAppearance) {
       {"dropped", [](FixtureServer& s) { s.setFault("GET", cw::kCirclePath, FixtureServer::Fault::Drop); },
        "您的网络不给力"},
       {"refused", [](FixtureServer& s) { s.on("GET", cw::kCirclePath, cw::refused("服务器忙")); }, "服务器忙"},
+      // Records that name no circle would make a feed asking for circle 0 for good.
+      {"records without fields",
+       [](FixtureServer& s) { s.on("GET", cw::kCirclePath, cw::ok(nlohmann::json::array({nlohmann::json::object()}))); },
+       "您的网络不给力"},
+      {"records without ids",
+       [](FixtureServer& s) {
+         auto list = cw::circleList();
+         for (auto& c : list) c.erase("cid");
+         s.on("GET", cw::kCirclePath, cw::ok(list));
+       },
+       "您的网络不给力"},
+      {"no circles", [](FixtureServer& s) { s.on("GET", cw::kCirclePath, cw::ok(nlohmann::json::array())); },
+       "您的网络不给力"},
   };
   for (const auto& c : cases) {
     server.clearRequests();
@@ -182,6 +196,16 @@ TEST_F(CircleTabTest, AFailedCircleListIsAskedAgainOnTheNextAppearance) {
     EXPECT_EQ(hudText(), c.message) << c.what;
     EXPECT_TRUE(hudIsError()) << c.what;
     EXPECT_TRUE(titleButtons(*circle).empty()) << c.what;
+    EXPECT_TRUE(circle->childViewControllers().empty()) << c.what;
+    runFor(5);
+    // Neither a tap nor an appearance while it still fails leaves the screen stuck.
+    ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText)) << c.what;
+    settle();
+    push(std::make_shared<ui::ViewController>());
+    nav->popViewController(false);
+    settle();
+    EXPECT_EQ(server.count("GET", cw::kCirclePath), 3u) << c.what;
+    EXPECT_EQ(server.count("GET", cw::kFeedPath), 0u) << c.what;
     runFor(5);
 
     server.setFault("GET", cw::kCirclePath, FixtureServer::Fault::None);
@@ -189,15 +213,17 @@ TEST_F(CircleTabTest, AFailedCircleListIsAskedAgainOnTheNextAppearance) {
     push(std::make_shared<ui::ViewController>());
     nav->popViewController(false);
     settle();
-    EXPECT_EQ(server.count("GET", cw::kCirclePath), 2u) << c.what;
+    EXPECT_EQ(server.count("GET", cw::kCirclePath), 4u) << c.what;
     EXPECT_EQ(titleButtons(*circle).size(), 4u) << c.what;
     EXPECT_EQ(circle->circle_id, 1);
+    EXPECT_FALSE(headless->findText(QVLoadFailedView::kText)) << c.what;
+    for (const auto& asked : feedCircles(server)) EXPECT_EQ(asked, "1") << c.what;
 
     // With circles it asks no more.
     push(std::make_shared<ui::ViewController>());
     nav->popViewController(false);
     settle();
-    EXPECT_EQ(server.count("GET", cw::kCirclePath), 2u) << c.what;
+    EXPECT_EQ(server.count("GET", cw::kCirclePath), 4u) << c.what;
     nav->popToRootViewController(false);
     settle();
   }
@@ -205,16 +231,19 @@ TEST_F(CircleTabTest, AFailedCircleListIsAskedAgainOnTheNextAppearance) {
 
 TEST_F(CircleTabTest, LeavingTakesThePublishButtonAndComingBackBringsANewOne) {
   openCircle();
-  auto first = publishButton();
-  ASSERT_TRUE(first);
+  ASSERT_TRUE(publishButton());
+  // Held, so the new button cannot be given the old one's address and pass for it.
+  const std::shared_ptr<ui::View> first = publishButton()->shared();
   push(std::make_shared<ui::ViewController>());
   EXPECT_FALSE(publishButton());
+  EXPECT_FALSE(first->superview());
   nav->popViewController(false);
   EXPECT_FALSE(publishButton()) << "built on the next turn of the run loop";
   drain();
   auto again = publishButton();
   ASSERT_TRUE(again);
-  EXPECT_NE(again, first);
+  EXPECT_NE(again, first.get());
+  EXPECT_FALSE(first->superview());
 }
 
 // The tab frame counts circle-comment pushes; the circle tab shows and clears them.

@@ -1,7 +1,9 @@
 // A poster's trends page under faulty circle replies: a failed load is not a user without posts.
-// The page keeps its header alone and says "您的网络不给力" once, never "…还没有发布过健康动态 ~".
+// The page keeps its header alone and says "您的网络不给力" once, never "…还没有发布过健康动态 ~";
+// "加载失败，点击重试" under the header asks again.
 #include "Circle/Trends/QVMyTrendsController.h"
 #include "Circle/Trends/QVMyTrendsHeaderView.h"
+#include "Circle/Views/QVLoadFailedView.h"
 #include "FaultyReplies.h"
 #include "TrendsTestSupport.h"
 #include "ui/NavigationController.h"
@@ -33,6 +35,42 @@ TEST_P(TrendsFailedLoadTest, TheHeaderStaysAloneWithTheFailureAndNoEmptyView) {
     nav->popToRootViewController(false);
     settle();
   }
+}
+
+TEST_P(TrendsFailedLoadTest, ATapUnderTheHeaderAsksAgain) {
+  serveFaulty(server, "GET", cw::kCircleMinePath, GetParam(), ResultKind::Array);
+  auto page = std::make_shared<QVMyTrendsController>();
+  page->setUserid(21);
+  page->setPn("用户21");
+  nav->pushViewController(page, false);
+  settle();
+  runFor(6);
+  settle();
+  ASSERT_TRUE(headless->findText(QVLoadFailedView::kText));
+
+  server.setFault("GET", cw::kCircleMinePath, FixtureServer::Fault::None);
+  server.on("GET", cw::kCircleMinePath, cw::userCircles());
+  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  settle();
+  EXPECT_EQ(server.count("GET", cw::kCircleMinePath), 2u);
+  EXPECT_FALSE(page->childViewControllers().empty()) << "the circle tabs came";
+  EXPECT_FALSE(headless->findText(QVLoadFailedView::kText));
+  EXPECT_FALSE(ui::ProgressHUD::isVisible());
+}
+
+TEST_F(TrendsTest, ARefusedCircleListSaysTheServersWordAndATapAsksAgain) {
+  server.on("GET", cw::kCircleMinePath, cw::refused("用户不存在"));
+  auto page = std::make_shared<QVMyTrendsController>();
+  page->setUserid(21);
+  nav->pushViewController(page, false);
+  settle();
+  EXPECT_EQ(hudText(), "用户不存在");
+  EXPECT_TRUE(headless->findText(QVLoadFailedView::kText));
+  runFor(6);
+  server.on("GET", cw::kCircleMinePath, cw::userCircles());
+  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  settle();
+  EXPECT_FALSE(page->childViewControllers().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TrendsFailedLoadTest, ::testing::ValuesIn(faultyReplies()), faultyReplyName);
