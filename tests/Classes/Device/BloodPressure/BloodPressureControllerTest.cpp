@@ -17,6 +17,8 @@ const ui::Color kReady = ui::Color::rgb255(254, 190, 24);
 }  // namespace
 
 TEST_F(BloodPressureTest, OpensWithTitleHistoryAndFirstTipBar) {
+  // Held until the first look is checked: a reply quicker than the checks would fill it in.
+  historyGate->close();
   page = std::make_shared<BloodPressureController>();
   nav->pushViewController(page, false);
   headless->settle();
@@ -38,6 +40,7 @@ TEST_F(BloodPressureTest, OpensWithTitleHistoryAndFirstTipBar) {
   EXPECT_EQ(cell->processLabel.lock()->font().pointSize, 57);
   EXPECT_TRUE(cell->coverView.lock()->isHidden());
 
+  historyGate->open();
   settle();
   ASSERT_EQ(historyCount(), 1u);
   auto asked = server.lastRequest("GET", BloodPressureController::kHistoryPath);

@@ -17,6 +17,7 @@
 #include "Device/MeasuringProcessCell.h"
 #include "Device/Mhealth37.h"
 #include "Device/TopView.h"
+#include "Gate.h"
 #include "ScreenTestHost.h"
 #include "foundation/NotificationCenter.h"
 #include "net/Config.h"
@@ -50,7 +51,8 @@ class BloodPressureTest : public ScreenTestHost {
     QVAccount::accountWithDict({{"token", bp_world::kToken}, {"user_id", 7}, {"user_name", "小明"}})->save();
     svc::ble::sim::reset();
     // The history answers with the newest upload (none yet: 120/80/70) and one older record.
-    server.on("GET", BloodPressureController::kHistoryPath, [this](const FixtureServer::Request&) {
+    server.on("GET", BloodPressureController::kHistoryPath, [this, gate = historyGate](const FixtureServer::Request&) {
+      gate->pass(30);
       std::lock_guard<std::mutex> lock(mutex_);
       json bps = json::array({bp_world::record(201612010805LL, 120, 80, nullptr)});
       json hrs = json::array({bp_world::record(201612010805LL, nullptr, nullptr, 70)});
@@ -121,6 +123,8 @@ class BloodPressureTest : public ScreenTestHost {
   std::size_t uploadCount() const { return server.count("POST", BloodPressureController::kUploadPath); }
 
   std::shared_ptr<BloodPressureController> page;
+  // Open unless a test holds the history's reply back to see the page before it.
+  std::shared_ptr<Gate> historyGate = std::make_shared<Gate>(true);
 
  private:
   std::mutex mutex_;
