@@ -18,7 +18,10 @@
 
 namespace {
 
-std::shared_ptr<AppDelegate> delegate;
+// Never destroyed by the exit handlers: Xlib calls exit() in the middle of the run when the
+// display goes away, and the delegate's teardown uses statics that exit() has destroyed by then.
+// main() takes it down while everything is alive.
+std::shared_ptr<AppDelegate>& delegate = *new std::shared_ptr<AppDelegate>;
 
 fnd::Json launchOptionsFromEnvironment() {
   fnd::Json options = fnd::Json::object();

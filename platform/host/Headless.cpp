@@ -282,7 +282,7 @@ void Headless::idleFor(double realSeconds) {
   auto& loop = fnd::RunLoop::main();
   for (;;) {
     double left = std::chrono::duration<double>(end - clock::now()).count();
-    if (left <= 0) break;
+    if (left <= 0 || stopRequested_) break;
     loop.runOnce(std::min(left, 1.0 / 60));
     if (frameHook_) frameHook_();
   }
@@ -306,7 +306,7 @@ bool Headless::runUntilFound(const std::function<bool()>& found, double timeoutS
     settle();
     if (found()) return true;
     double left = std::chrono::duration<double>(end - clock::now()).count();
-    if (left <= 0) return false;
+    if (left <= 0 || stopRequested_) return false;
     loop.runOnce(std::min(left, 1.0 / 60));
     if (frameHook_) frameHook_();
   }
@@ -345,6 +345,7 @@ Outcome Headless::waitStill(double timeoutSeconds) {
   int still = 0;
   for (;;) {
     settle();
+    if (stopRequested_) return Outcome::failure("the window was closed");
     Unrest u = Unrest::now();
     if (!u.inFlight() && !u.moving()) {
       if (++still >= kStillRounds) return Outcome::success();

@@ -114,6 +114,10 @@ class Headless {
 
   // Called about 60 times a second while wait()/waitFor() run on the real clock.
   void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+  // The window was asked to close (its close button, SIGTERM): the waits on the real clock end
+  // at once and a script stops after its current step.
+  void requestStop() { stopRequested_ = true; }
+  bool stopRequested() const { return stopRequested_; }
 
  private:
   Outcome tapView(ui::View& view, std::string_view what);
@@ -125,6 +129,7 @@ class Headless {
   std::unique_ptr<ui::Compositor> compositor_;
   std::function<void(const fnd::Json&)> remoteHook_;
   std::function<void()> frameHook_;
+  bool stopRequested_ = false;
 };
 
 }  // namespace host

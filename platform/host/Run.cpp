@@ -204,6 +204,8 @@ int run(int argc, char** argv, const AppSetup& setup, std::string_view version,
   svc::Share::setSheetPresenter(nullptr);
   svc::LocalNotifications::setDeliveryHandler(nullptr);
   ui::Application::shared().reset();
+  // A run that ended at once may leave the first screen's fonts still opening.
+  gfx::finishFontsInBackground();
   return code;
 }
 

@@ -397,6 +397,11 @@ bool ScriptRunner::step(const ScriptCommand& c) {
       quit_ = true;
       break;
   }
+  // A step cut short by the window closing is no failure: the run ends there as at quit.
+  if (host_.stopRequested()) {
+    quit_ = true;
+    result = Outcome::success();
+  }
   if (!result) fail(c.line, result.why);
   if (afterStep_) afterStep_();
   return result.ok;
@@ -409,6 +414,7 @@ int ScriptRunner::run(std::string_view text) {
     return 2;
   }
   for (auto& c : parsed.commands) {
+    if (host_.stopRequested()) break;
     if (!step(c)) return 1;
     if (quit_) break;
   }

@@ -93,8 +93,8 @@ class ScriptRunner {
   // `name` prefixes the error lines (the script's path).
   ScriptRunner(Headless& host, std::ostream& out, std::ostream& err, std::string name = "script");
 
-  // 0 when every step was done (or quit came), 1 when a step could not be done, 2 when the
-  // script could not be read.
+  // 0 when every step was done (or quit came, or the window was closed), 1 when a step could
+  // not be done, 2 when the script could not be read.
   int run(std::string_view text);
   int runFile(const std::filesystem::path& path);
   // Runs one command; false (with the reason on the error stream) when it could not be done.

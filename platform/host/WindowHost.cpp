@@ -164,6 +164,7 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       running = false;
+      if (driver) driver->requestStop();
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT && !mouseDown) {

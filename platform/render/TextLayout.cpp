@@ -109,6 +109,11 @@ struct BackgroundFonts {
       context = ctx;
     });
   }
+  // Waits for the thread to end, leaving what it prepared to take().
+  void finish() {
+    std::lock_guard lock(mutex);
+    if (thread.joinable()) thread.join();
+  }
   // The prepared font map and context (owned by the caller), or nulls when none was started.
   std::pair<PangoFontMap*, PangoContext*> take() {
     std::lock_guard lock(mutex);
@@ -469,6 +474,8 @@ void prepareFonts() {
 void prepareFontsInBackground(std::vector<Font> firstScreenFonts, double scale) {
   backgroundFonts().start(std::move(firstScreenFonts), scale);
 }
+
+void finishFontsInBackground() { backgroundFonts().finish(); }
 
 // ---- long texts ----
 

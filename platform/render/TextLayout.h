@@ -106,6 +106,9 @@ void prepareFonts();
 // `scale`; the first text laid out takes what it prepared, waiting for it if need be. Hosts call
 // it as the process starts, before any text is laid out.
 void prepareFontsInBackground(std::vector<Font> firstScreenFonts = {}, double scale = 1);
+// Waits until that thread is done. Hosts call it before the process ends: the font libraries'
+// exit handlers free what the thread may still be using.
+void finishFontsInBackground();
 
 struct FontMetrics {
   double ascent = 0, descent = 0, lineHeight = 0;

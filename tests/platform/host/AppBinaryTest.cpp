@@ -9,8 +9,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "HostTestSupport.h"
+#include "host/Run.h"
+#include "render/Font.h"
 #include "TestPaths.h"
 
 namespace {
@@ -87,7 +90,7 @@ TEST(AppBinary, CommandLineMistakesAreRefused) {
   };
   for (const auto& c : cases) {
     auto r = runApp(dir, c.args);
-    EXPECT_EQ(r.code, c.code) << c.args;
+    EXPECT_EQ(r.code, c.code) << c.args << ": " << r.err;
     EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << c.args << ": " << r.out << r.err;
   }
 }
@@ -111,4 +114,24 @@ TEST(AppBinary, WindowHostRunsAScriptOnAVirtualDisplay) {
   auto r = runApp(dir, "--demo --script '" + script.string() + "'", "xvfb-run -a -s '-screen 0 1024x768x24' " + env);
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(validPng(dir / "window.png"));
+}
+
+// A run that ends at once (here: a script that cannot be read) ends while the first screen's
+// fonts are still being opened on their thread. The process must not exit under that thread:
+// the font libraries' own exit handlers free what it is still using.
+// host::run with a script that cannot be read, then the process's exit.
+[[noreturn]] void exitAfterARunThatEndsAtOnce() {
+  // Enough fonts that their thread is still at work when the run has ended.
+  std::vector<gfx::Font> fonts;
+  for (int size = 8; size < 200; ++size)
+    for (auto weight : {gfx::FontWeight::Regular, gfx::FontWeight::Bold}) fonts.push_back(gfx::Font::system(size, weight));
+  std::string args[] = {"bexo-app", "--demo", "--headless", "--script", "/no/such/file"};
+  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(), nullptr};
+  int code = host::run(5, argv, nullptr, "", std::move(fonts));
+  std::exit(code == 2 ? 0 : 3);
+}
+
+TEST(AppBinaryDeathTest, ARunThatEndsAtOnceLeavesNoFontWorkBehindAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitAfterARunThatEndsAtOnce(), ::testing::ExitedWithCode(0), "");
 }

@@ -116,6 +116,20 @@ TEST_F(ScriptRunnerTest, WaitForAnIdentifierWaitsForAVisibleViewWithIt) {
   EXPECT_EQ(loginTaps, 1) << "nothing after the failing step runs";
 }
 
+// The window closed (its close button, SIGTERM) while a step waits: the run ends there, as at
+// quit, instead of waiting on and running the rest.
+TEST_F(ScriptRunnerTest, ClosingTheWindowEndsTheScriptInTheMiddleOfAWait) {
+  int frames = 0;
+  headless->setFrameHook([&] {
+    if (++frames == 3) headless->requestStop();
+  });
+  auto r = runScript("wait-for 不会出现的字 5\ntap #loginBtn\n");
+  headless->setFrameHook(nullptr);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(loginTaps, 0) << "no step after the close runs";
+}
+
 // Replies arrive in real time; a script that must act on one waits for the requests to end.
 TEST_F(ScriptRunnerTest, WaitIdleWaitsUntilTheRepliesHaveRun) {
   // The reply is held until wait-idle has looked once (the host calls its frame hook between the
