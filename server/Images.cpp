@@ -309,11 +309,12 @@ std::optional<std::string> pictureRefusal(std::string_view bytes) {
 TakenPicture takePicture(std::string_view bytes, int thumbSize) {
   TakenPicture out;
   if ((out.refusal = pictureRefusal(bytes))) return out;
+  // One decode at a time: a 40-megapixel picture holds up to some 240 MB while it is decoded.
+  std::lock_guard<std::mutex> lock(pixbufMutex);
   GdkPixbuf* decoded = nullptr;  // owned
   if (bytes.substr(0, 2) == "\xFF\xD8") {
     if ((out.refusal = decodeJpegSquare(bytes, thumbSize, out.info, decoded))) return out;
   } else {
-    std::lock_guard<std::mutex> lock(pixbufMutex);
     Decoded d;
     if (!decode(bytes, d)) {
       out.refusal = "file is not an image";
@@ -322,7 +323,6 @@ TakenPicture takePicture(std::string_view bytes, int thumbSize) {
     out.info = d.info;
     decoded = GDK_PIXBUF(g_object_ref(d.pixbuf));
   }
-  std::lock_guard<std::mutex> lock(pixbufMutex);
   int w = gdk_pixbuf_get_width(decoded), h = gdk_pixbuf_get_height(decoded);
   int side = std::min(w, h);
   GdkPixbuf* square = gdk_pixbuf_new_subpixbuf(decoded, (w - side) / 2, (h - side) / 2, side, side);
