@@ -30,6 +30,7 @@
 
 namespace {
 
+using bexo::testing::JpegColour;
 using bexo::testing::JpegScans;
 using bexo::testing::makeJpeg;
 using bexo::testing::makeScanBomb;
@@ -59,7 +60,8 @@ struct Uploader {
   // The HTTP status of one upload (0: no reply) and its message.
   std::pair<int, std::string> upload(const std::string& name, const std::string& data) const {
     const std::string key = folder + name;
-    std::string policy = base64(nlohmann::json{{"bucket", "flhzyi"}, {"save-key", key}, {"expiration", 4102444800}}.dump());
+    nlohmann::json fields = {{"bucket", "flhzyi"}, {"save-key", key}, {"expiration", 4102444800}};
+    std::string policy = base64(fields.dump());
     httplib::MultipartFormDataItems items = {{"policy", policy, "", ""},
                                              {"signature", bench::raw::md5(policy + "&" + kFormSecret), "", ""},
                                              {"save-key", key, "", ""},
@@ -163,11 +165,13 @@ int main(int argc, char** argv) {
     bool taken;
     double budgetMs;
   } pictures[] = {
-      {"12-megapixel phone photo (4000 x 3000 JPEG)", makeJpeg(4000, 3000, JpegScans::Baseline, false, photoPixel),
-       true, 500},
-      {"12-megapixel progressive photo", makeJpeg(4000, 3000, JpegScans::Simple, false, photoPixel), true, 500},
+      {"12-megapixel phone photo (4000 x 3000 JPEG)",
+       makeJpeg(4000, 3000, JpegScans::Baseline, JpegColour::Rgb, photoPixel), true, 500},
+      {"12-megapixel progressive photo", makeJpeg(4000, 3000, JpegScans::Simple, JpegColour::Rgb, photoPixel), true,
+       500},
       {"40-megapixel grey JPEG of 100 scans", makeScanBomb(6320, 6320, 100), true, 3000},
-      {"40-megapixel progressive photo", makeJpeg(7300, 5470, JpegScans::Simple, false, photoPixel), true, 3000},
+      {"40-megapixel progressive photo", makeJpeg(7300, 5470, JpegScans::Simple, JpegColour::Rgb, photoPixel), true,
+       3000},
       {"40-megapixel PNG", flatPng(7300, 5470), true, 3000},
       {"scan bomb: 6000 x 6000 grey JPEG of 801 scans", makeScanBomb(6000, 6000, 801), false, 3000},
   };

@@ -59,8 +59,9 @@ Reply accessToken(Call& call, Context& ctx) {
                                     now - 3600) >= kNewUsersPerAddressHour) {
         return false;
       }
-      db.query("INSERT INTO wechat_users (openid, nickname, sex, head_path, address, created) VALUES (?, ?, ?, ?, ?, ?)",
-               openId, nickname, sex, headPath, address, now)
+      db.query(
+          "INSERT INTO wechat_users (openid, nickname, sex, head_path, address, created) VALUES (?, ?, ?, ?, ?, ?)",
+          openId, nickname, sex, headPath, address, now)
           .run();
       db.query("INSERT OR IGNORE INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, ?)", headPath,
                Blob{head}, now)

@@ -11,6 +11,7 @@
 namespace bexo::server::testing {
 namespace {
 
+using bexo::testing::JpegColour;
 using bexo::testing::JpegScans;
 using bexo::testing::makeJpeg;
 using bexo::testing::makeScanBomb;
@@ -239,11 +240,16 @@ TEST_F(ImageHost, PortraitSuffixGivesTheCentreSquareAt120) {
     bool bandsShow;  // the green bands lie inside the centre square
   } cases[] = {
       {"a wide PNG", picture(300, 200, "png"), false},
-      {"a wide JPEG reduced to an eighth", makeJpeg(1600, 1200, JpegScans::Baseline, false,
+      {"a wide JPEG reduced to an eighth", makeJpeg(1600, 1200, JpegScans::Baseline, JpegColour::Rgb,
                                                      [](int x, int) { return bandsAt(x, 1600); }),
        false},
-      {"a tall progressive JPEG", makeJpeg(600, 900, JpegScans::Simple, false, [](int x, int) { return bandsAt(x, 600); }),
+      {"a tall progressive JPEG", makeJpeg(600, 900, JpegScans::Simple, JpegColour::Rgb, [](int x, int) {
+         return bandsAt(x, 600);
+       }),
        true},
+      {"a CMYK JPEG as Photoshop writes it", makeJpeg(300, 200, JpegScans::Baseline, JpegColour::AdobeCmyk,
+                                                      [](int x, int) { return bandsAt(x, 300); }),
+       false},
   };
   for (const auto& c : cases) {
     const std::string key = own("portrait/" + std::to_string(&c - cases) + ".jpg");
@@ -417,7 +423,7 @@ TEST_F(ImageHost, JpegsOfMoreScansThanAnyEncoderWritesAreRefusedUndecoded) {
       {"scans up to the limit", repeatedAc(100), ""},
       {"libjpeg's progression in colour", makeJpeg(300, 200, JpegScans::Simple), ""},
       {"libjpeg's progression in grey",
-       makeJpeg(300, 200, JpegScans::Simple, true), ""},
+       makeJpeg(300, 200, JpegScans::Simple, JpegColour::Grey), ""},
       {"a baseline JPEG", makeJpeg(300, 200), ""},
   };
   for (const auto& c : cases) {

@@ -14,15 +14,18 @@
 namespace bexo::testing {
 
 enum class JpegScans { Baseline, Simple, RepeatedAc };
+// AdobeCmyk: CMYK stored inverted, with Adobe's marker, as Photoshop writes it.
+enum class JpegColour { Rgb, Grey, AdobeCmyk };
 
 // RGB of a pixel as 0xRRGGBB; grey pictures take the low byte.
 using JpegPixel = std::function<std::uint32_t(int x, int y)>;
 
 // A width x height JPEG at quality 90 of `pixel` (default: mid grey). RepeatedAc is grey, of
 // `scanCount` scans in all (at least 2), the DC scan included.
-inline std::string makeJpeg(int width, int height, JpegScans scans = JpegScans::Baseline, bool grey = false,
-                            const JpegPixel& pixel = {}, int scanCount = 0) {
-  if (scans == JpegScans::RepeatedAc) grey = true;
+inline std::string makeJpeg(int width, int height, JpegScans scans = JpegScans::Baseline,
+                            JpegColour colour = JpegColour::Rgb, const JpegPixel& pixel = {}, int scanCount = 0) {
+  if (scans == JpegScans::RepeatedAc) colour = JpegColour::Grey;
+  const bool grey = colour == JpegColour::Grey, cmyk = colour == JpegColour::AdobeCmyk;
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -32,8 +35,8 @@ inline std::string makeJpeg(int width, int height, JpegScans scans = JpegScans::
   jpeg_mem_dest(&c, &buffer, &size);
   c.image_width = static_cast<JDIMENSION>(width);
   c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = grey ? 1 : 3;
-  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  c.input_components = grey ? 1 : cmyk ? 4 : 3;
+  c.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 90, TRUE);
   jpeg_scan_info script[2] = {};
@@ -52,10 +55,15 @@ inline std::string makeJpeg(int width, int height, JpegScans scans = JpegScans::
     const int y = static_cast<int>(c.next_scanline);
     for (int x = 0; x < width; ++x) {
       std::uint32_t rgb = pixel ? pixel(x, y) : 0x808080;
+      JSAMPLE* at = &row[static_cast<std::size_t>(x) * c.input_components];
       if (grey) {
-        row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>(rgb & 0xFF);
+        at[0] = static_cast<JSAMPLE>(rgb & 0xFF);
+      } else if (cmyk) {
+        // The simplest CMYK of the colour: no black; inverted, 255 - C is R.
+        for (int k = 0; k < 3; ++k) at[k] = static_cast<JSAMPLE>(rgb >> (16 - 8 * k));
+        at[3] = 255;
       } else {
-        for (int k = 0; k < 3; ++k) row[static_cast<std::size_t>(x) * 3 + k] = static_cast<JSAMPLE>(rgb >> (16 - 8 * k));
+        for (int k = 0; k < 3; ++k) at[k] = static_cast<JSAMPLE>(rgb >> (16 - 8 * k));
       }
     }
     JSAMPROW rows[1] = {row.data()};
@@ -77,7 +85,7 @@ inline std::string makeJpeg(int width, int height, JpegScans scans = JpegScans::
 
 // A grey scan bomb: one DC scan and the same AC scan over and over, `scans` in all.
 inline std::string makeScanBomb(int width, int height, int scans) {
-  return makeJpeg(width, height, JpegScans::RepeatedAc, true, {}, scans);
+  return makeJpeg(width, height, JpegScans::RepeatedAc, JpegColour::Grey, {}, scans);
 }
 
 }  // namespace bexo::testing
