@@ -19,6 +19,7 @@ struct Declared {
   std::int64_t width = 0, height = 0;  // the largest area declared: the screen or a frame
   bool complete = false;               // the file reaches its end marker
   bool sound = true;                   // its structure is as its format has it
+  int scans = 0;                       // a JPEG's start-of-scan markers
   // Sides are clamped so that no product of two of them overflows.
   static std::int64_t pixels(std::int64_t w, std::int64_t h) {
     return std::min<std::int64_t>(w, 1LL << 31) * std::min<std::int64_t>(h, 1LL << 31);
@@ -79,6 +80,7 @@ Declared declaredJpeg(std::string_view b) {
     if (frame && length >= 7) d.area(bigEndian16(b, pos + 5), bigEndian16(b, pos + 3));
     pos += length;
     if (marker != 0xDA) continue;
+    ++d.scans;
     // Scan data: a 0xFF is followed by 0x00 (a stuffed byte) or a restart marker, else a marker starts.
     while (pos + 1 < b.size() &&
            !(byteAt(b, pos) == 0xFF && byteAt(b, pos + 1) != 0x00 && (byteAt(b, pos + 1) & 0xF8) != 0xD0)) {
@@ -89,45 +91,85 @@ Declared declaredJpeg(std::string_view b) {
   return d;
 }
 
-// Whether libjpeg runs out of a scan's data before the scan ends. A file cut short and given an
-// end marker again passes the structural look, and decoders quietly grey out the missing part, so
-// the whole file is decoded (at an eighth of its size, which still reads every coefficient).
-struct JpegErrors {
+// libjpeg's errors end the decode; running out of a scan's data before the scan ends is only a
+// warning, as decoders quietly grey out the missing part, so it is caught here: a file cut short and
+// given an end marker again passes the structural look.
+struct JpegDecode {
   jpeg_error_mgr manager;
   std::jmp_buf failed;
   bool cutShort = false;
+  GdkPixbuf* square = nullptr;  // here, not in the frame, so that it survives a longjmp
 };
 
-bool jpegCutShort(std::string_view b) {
-  jpeg_decompress_struct info{};
-  JpegErrors errors;
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErrors*>(c->err)->failed, 1); };
-  errors.manager.emit_message = [](j_common_ptr c, int level) {
-    auto* e = reinterpret_cast<JpegErrors*>(c->err);
-    if (level < 0 && (e->manager.msg_code == JWRN_HIT_MARKER || e->manager.msg_code == JWRN_JPEG_EOF)) {
-      e->cutShort = true;
+// Decodes a JPEG the structural look passed, every coefficient of it, reduced by the largest DCT
+// scale that keeps its shorter side at `minSide` or more, and keeps the centre square; the refusal
+// otherwise.
+std::optional<std::string> decodeJpegSquare(std::string_view b, int minSide, ImageInfo& info, GdkPixbuf*& square) {
+  jpeg_decompress_struct cinfo{};
+  JpegDecode state;
+  cinfo.err = jpeg_std_error(&state.manager);
+  state.manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegDecode*>(c->err)->failed, 1); };
+  state.manager.emit_message = [](j_common_ptr c, int level) {
+    auto* s = reinterpret_cast<JpegDecode*>(c->err);
+    if (level < 0 && (s->manager.msg_code == JWRN_HIT_MARKER || s->manager.msg_code == JWRN_JPEG_EOF)) {
+      s->cutShort = true;
     }
   };
   // Nothing with a destructor lives in this frame past here: longjmp skips no clean-up but libjpeg's.
-  if (setjmp(errors.failed)) {
-    jpeg_destroy_decompress(&info);
-    return errors.cutShort;  // a broken file the structural look let by: gdk-pixbuf refuses it
+  if (setjmp(state.failed)) {
+    jpeg_destroy_decompress(&cinfo);
+    if (state.square) g_object_unref(state.square);
+    return state.cutShort ? "picture is truncated" : "file is not an image";
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(b.data()), static_cast<unsigned long>(b.size()));
-  jpeg_read_header(&info, TRUE);
-  info.scale_num = 1;
-  info.scale_denom = 8;
-  info.dct_method = JDCT_IFAST;
-  info.do_fancy_upsampling = FALSE;
-  jpeg_start_decompress(&info);
-  JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                              info.output_width * info.output_components, 1);
-  while (!errors.cutShort && info.output_scanline < info.output_height) jpeg_read_scanlines(&info, rows, 1);
-  jpeg_abort_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return errors.cutShort;
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(b.data()), static_cast<unsigned long>(b.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  info.width = static_cast<int>(cinfo.image_width);
+  info.height = static_cast<int>(cinfo.image_height);
+  info.mimeType = "image/jpeg";
+  bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  cinfo.dct_method = JDCT_IFAST;
+  cinfo.scale_num = 1;
+  for (unsigned denom : {8u, 4u, 2u, 1u}) {
+    cinfo.scale_denom = denom;
+    jpeg_calc_output_dimensions(&cinfo);
+    if (static_cast<int>(std::min(cinfo.output_width, cinfo.output_height)) >= minSide) break;
+  }
+  jpeg_start_decompress(&cinfo);
+  const int side = static_cast<int>(std::min(cinfo.output_width, cinfo.output_height));
+  const JDIMENSION left = (cinfo.output_width - side) / 2, top = (cinfo.output_height - side) / 2;
+  state.square = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, side, side);
+  if (!state.square) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+  const int stride = gdk_pixbuf_get_rowstride(state.square);
+  guchar* pixels = gdk_pixbuf_get_pixels(state.square);
+  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                             cinfo.output_width * cinfo.output_components, 1);
+  const bool adobe = cinfo.saw_Adobe_marker;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JDIMENSION y = cinfo.output_scanline;
+    jpeg_read_scanlines(&cinfo, row, 1);
+    if (y < top || y >= top + side) continue;
+    guchar* out = pixels + static_cast<std::size_t>(y - top) * stride;
+    const JSAMPLE* in = row[0] + left * cinfo.output_components;
+    for (int x = 0; x < side; ++x, out += 3, in += cinfo.output_components) {
+      if (!cmyk) {
+        out[0] = in[0], out[1] = in[1], out[2] = in[2];
+        continue;
+      }
+      // Adobe's files store CMYK inverted.
+      int k = adobe ? in[3] : 255 - in[3];
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<guchar>((adobe ? in[c] : 255 - in[c]) * k / 255);
+    }
+  }
+  jpeg_abort_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  if (state.cutShort) {
+    g_object_unref(state.square);
+    return "picture is truncated";
+  }
+  square = state.square;
+  return std::nullopt;
 }
 
 // The logical screen and every frame's descriptor, up to the trailer.
@@ -198,7 +240,6 @@ struct Decoded {
 };
 
 bool decode(std::string_view bytes, Decoded& out) {
-  if (bytes.empty() || pictureRefusal(bytes)) return false;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   SizeSeen seen;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &seen);
@@ -240,8 +281,7 @@ std::optional<std::string> savePng(GdkPixbuf* pixbuf) {
   return png;
 }
 
-}  // namespace
-
+// Why the bytes are no picture the host takes, read from the file's own structure.
 std::optional<std::string> pictureRefusal(std::string_view bytes) {
   Declared d;
   if (bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) {
@@ -256,34 +296,47 @@ std::optional<std::string> pictureRefusal(std::string_view bytes) {
   if (d.pixels() > kMaxPicturePixels) {
     return "picture is " + std::to_string(d.width) + " x " + std::to_string(d.height) + ", over 40 megapixels";
   }
+  if (d.scans > kMaxJpegScans) {
+    return "picture has " + std::to_string(d.scans) + " scans, over " + std::to_string(kMaxJpegScans);
+  }
   if (!d.sound || (d.complete && d.pixels() == 0)) return "file is not an image";
   if (!d.complete) return "picture is truncated";
-  if (bytes.substr(0, 2) == "\xFF\xD8" && jpegCutShort(bytes)) return "picture is truncated";
   return std::nullopt;
 }
 
-std::optional<ImageInfo> inspectImage(std::string_view bytes) {
-  std::lock_guard<std::mutex> lock(pixbufMutex);
-  Decoded decoded;
-  if (!decode(bytes, decoded)) return std::nullopt;
-  return decoded.info;
-}
+}  // namespace
 
-std::optional<std::string> squareThumbnailPng(std::string_view bytes, int size) {
+TakenPicture takePicture(std::string_view bytes, int thumbSize) {
+  TakenPicture out;
+  if ((out.refusal = pictureRefusal(bytes))) return out;
+  // One decode at a time: a 40-megapixel picture holds up to some 240 MB while it is decoded.
   std::lock_guard<std::mutex> lock(pixbufMutex);
-  Decoded decoded;
-  if (!decode(bytes, decoded)) return std::nullopt;
-  int w = gdk_pixbuf_get_width(decoded.pixbuf);
-  int h = gdk_pixbuf_get_height(decoded.pixbuf);
+  GdkPixbuf* decoded = nullptr;  // owned
+  if (bytes.substr(0, 2) == "\xFF\xD8") {
+    if ((out.refusal = decodeJpegSquare(bytes, thumbSize, out.info, decoded))) return out;
+  } else {
+    Decoded d;
+    if (!decode(bytes, d)) {
+      out.refusal = "file is not an image";
+      return out;
+    }
+    out.info = d.info;
+    decoded = GDK_PIXBUF(g_object_ref(d.pixbuf));
+  }
+  int w = gdk_pixbuf_get_width(decoded), h = gdk_pixbuf_get_height(decoded);
   int side = std::min(w, h);
-  GdkPixbuf* square = gdk_pixbuf_new_subpixbuf(decoded.pixbuf, (w - side) / 2, (h - side) / 2, side, side);
-  if (!square) return std::nullopt;
-  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(square, size, size, GDK_INTERP_BILINEAR);
-  g_object_unref(square);
-  if (!scaled) return std::nullopt;
-  auto png = savePng(scaled);
-  g_object_unref(scaled);
-  return png;
+  GdkPixbuf* square = gdk_pixbuf_new_subpixbuf(decoded, (w - side) / 2, (h - side) / 2, side, side);
+  g_object_unref(decoded);
+  GdkPixbuf* scaled = square ? gdk_pixbuf_scale_simple(square, thumbSize, thumbSize, GDK_INTERP_BILINEAR) : nullptr;
+  if (square) g_object_unref(square);
+  auto png = scaled ? savePng(scaled) : std::nullopt;
+  if (scaled) g_object_unref(scaled);
+  if (!png) {
+    out.refusal = "file is not an image";
+    return out;
+  }
+  out.thumbnailPng = std::move(*png);
+  return out;
 }
 
 std::string discPng(int size, std::uint32_t background, std::uint32_t foreground) {

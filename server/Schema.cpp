@@ -585,6 +585,13 @@ CREATE TABLE submissions (
 );
 CREATE INDEX submissions_created ON submissions (created);
 )sql",
+      // 15: which client address made each WeChat stand-in user, and when.
+      R"sql(
+ALTER TABLE wechat_users ADD COLUMN address TEXT NOT NULL DEFAULT '';
+ALTER TABLE wechat_users ADD COLUMN created INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX wechat_users_address ON wechat_users (address, created);
+CREATE INDEX wechat_tokens_openid ON wechat_tokens (openid, created);
+)sql",
   };
   return steps;
 }

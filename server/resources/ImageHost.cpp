@@ -18,8 +18,9 @@
 // is refused as another user's (403).
 //
 // Image host: GET <path> serves a stored picture; GET <path>!portrait serves a
-// 120 x 120 PNG of its centre square, made once and kept until the picture changes; 422 with the
-// reason for a stored picture that may not be decoded.
+// 120 x 120 PNG of its centre square, made with the upload (for the server's own pictures, at the
+// first request) and kept until the picture changes; 422 with the reason for a stored picture that
+// may not be decoded. Any other address with a "!" (the suffix twice, another suffix) is 404.
 #include "Accounts.h"
 #include "Images.h"
 #include "Md5.h"
@@ -131,29 +132,32 @@ Reply uploadImage(Call& call, Context& ctx) {
   if (!req.has_file("file")) return refused("file missing");
   const std::string& data = req.get_file_value("file").content;
   if (data.empty() || data.size() > kMaxImageBytes) return refused("file empty or too large");
-  if (auto why = pictureRefusal(data)) return refused(*why);
-  auto info = inspectImage(data);
-  if (!info) return refused("file is not an image");
+  // The one decode of the picture makes its thumbnail too, so no request for it decodes again.
+  TakenPicture picture = takePicture(data, kThumbSize);
+  if (picture.refusal) return refused(*picture.refusal);
+  const ImageInfo& info = picture.info;
   std::int64_t now = ctx.now();
   bool stored = ctx.store.transact([&](Db& db) {
     auto st = db.query("SELECT owner FROM images WHERE path = ?", key);
     if (st.step() && (st.isNull(0) || st.i64(0) != userId)) return false;
-    db.query("DELETE FROM images WHERE path = ?", key + std::string(kThumbSuffix)).run();
     db.query("INSERT OR REPLACE INTO images (path, content_type, data, time, owner) VALUES (?, ?, ?, ?, ?)", key,
-             info->mimeType, Blob{data}, now, userId)
+             info.mimeType, Blob{data}, now, userId)
+        .run();
+    db.query("INSERT OR REPLACE INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, ?)",
+             key + std::string(kThumbSuffix), Blob{picture.thumbnailPng}, now)
         .run();
     return true;
   });
   if (!stored) return refused(kNotYoursMsg, 403);
-  ctx.log.detail("upload: " + key + " (" + std::to_string(data.size()) + " bytes, " + info->mimeType + ") by user " +
+  ctx.log.detail("upload: " + key + " (" + std::to_string(data.size()) + " bytes, " + info.mimeType + ") by user " +
                 std::to_string(userId));
-  std::string type = info->mimeType.substr(info->mimeType.find('/') + 1);
+  std::string type = info.mimeType.substr(info.mimeType.find('/') + 1);
   for (char& c : type) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   return Reply::text(toJsonText({{"code", 200},
                                  {"message", "ok"},
                                  {"url", key},
-                                 {"image-width", info->width},
-                                 {"image-height", info->height},
+                                 {"image-width", info.width},
+                                 {"image-height", info.height},
                                  {"image-type", type}}),
                      "application/json");
 }
@@ -171,26 +175,28 @@ std::optional<StoredImage> load(Db& db, const std::string& path) {
 
 Reply serveImage(Call& call, Context& ctx) {
   const std::string& path = call.path;
+  // A "!" only ever begins the one thumbnail suffix, once: no key holds one, so any other form is
+  // no picture's, and nothing is made or stored for it.
+  std::size_t bang = path.find('!');
+  if (bang != std::string::npos && path.compare(bang, std::string::npos, kThumbSuffix) != 0) return Reply::notFound();
   auto stored = ctx.store.transact([&](Db& db) { return load(db, path); });
-  bool thumb = path.size() > kThumbSuffix.size() &&
-               path.compare(path.size() - kThumbSuffix.size(), kThumbSuffix.size(), kThumbSuffix) == 0;
-  if (!stored && thumb) {
-    std::string original = path.substr(0, path.size() - kThumbSuffix.size());
+  // Uploads store their thumbnails; the server's own pictures and older uploads get theirs here.
+  if (!stored && bang != std::string::npos) {
+    std::string original = path.substr(0, bang);
     auto source = ctx.store.transact([&](Db& db) { return load(db, original); });
     if (source) {
-      if (auto why = pictureRefusal(source->data)) return refused(*why, 422);
-      if (auto png = squareThumbnailPng(source->data, kThumbSize)) {
-        std::int64_t now = ctx.now();
-        ctx.store.transact([&](Db& db) {
-          // Only while the original is still there: an upload may have replaced it meanwhile.
-          if (db.scalar(0, "SELECT COUNT(*) FROM images WHERE path = ?", original)) {
-            db.query("INSERT OR REPLACE INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, ?)",
-                     path, Blob{*png}, now)
-                .run();
-          }
-        });
-        stored = StoredImage{"image/png", std::move(*png)};
-      }
+      TakenPicture picture = takePicture(source->data, kThumbSize);
+      if (picture.refusal) return refused(*picture.refusal, 422);
+      std::int64_t now = ctx.now();
+      ctx.store.transact([&](Db& db) {
+        // Only while the original is still there; an upload meanwhile stored its own thumbnail.
+        if (db.scalar(0, "SELECT COUNT(*) FROM images WHERE path = ?", original)) {
+          db.query("INSERT OR IGNORE INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, ?)", path,
+                   Blob{picture.thumbnailPng}, now)
+              .run();
+        }
+      });
+      stored = StoredImage{"image/png", std::move(picture.thumbnailPng)};
     }
   }
   if (!stored) return Reply::notFound();

@@ -6,7 +6,9 @@
 //      -> {"access_token", "expires_in": 7200, "openid", "scope": "snsapi_userinfo"}; the server's own
 //      WeChat sign-in and bind take the token for that open id until it expires
 //      The same code always yields the same WeChat user; its head image is stored on
-//      this host at /wx/head/<openid>.png.
+//      this host at /wx/head/<openid>.png. One client address makes at most 30 new users an hour
+//      ({"errcode": 45009, "errmsg": "api freq out of limit"} beyond); an open id keeps its five
+//      newest tokens.
 //  GET /sns/userinfo?access_token=T&openid=O
 //      -> {"openid", "nickname", "sex" (1 or 2), "headimgurl" (absolute address)}
 #include "Images.h"
@@ -20,6 +22,14 @@ namespace bexo::server {
 namespace {
 
 constexpr std::int64_t kTokenLifetime = 7200;
+// Every code the platform has not seen makes a user, a token and a head picture, and the app makes
+// up a new code for each WeChat sign-in. A person signs in a few times an hour; a client that makes
+// up codes in a loop is held to this many new users an hour, as the platform holds callers to a
+// quota (errcode 45009). Codes seen before still answer.
+constexpr std::int64_t kNewUsersPerAddressHour = 30;
+// The newest tokens of an open id that stay valid: the app uses a token right after the exchange,
+// so older ones need not outlive the next few exchanges of the same code.
+constexpr int kTokensPerUser = 5;
 
 Reply plainJson(const nlohmann::json& body) { return Reply::text(toJsonText(body), "text/plain"); }
 
@@ -33,19 +43,39 @@ Reply accessToken(Call& call, Context& ctx) {
   nickname += digest.substr(27, 4);
   int sex = (digest[0] % 2) + 1;
   std::string headPath = "/wx/head/" + openId + ".png";
-  std::uint32_t colour = static_cast<std::uint32_t>(std::stoul(digest.substr(0, 6), nullptr, 16));
-  std::string head = discPng(132, colour | 0x404040, 0xFFFFFF);
+  const std::string& address = call.raw->remote_addr;
   std::string token = randomHex(16);
   std::int64_t now = ctx.now();
-  ctx.store.transact([&](Db& db) {
-    db.query("INSERT OR IGNORE INTO wechat_users (openid, nickname, sex, head_path) VALUES (?, ?, ?, ?)", openId,
-             nickname, sex, headPath)
-        .run();
-    db.query("INSERT OR IGNORE INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, ?)", headPath,
-             Blob{head}, now)
-        .run();
+  bool known = ctx.store.transact(
+      [&](Db& db) { return db.scalar(0, "SELECT COUNT(*) FROM wechat_users WHERE openid = ?", openId) != 0; });
+  std::string head;
+  if (!known) {
+    std::uint32_t colour = static_cast<std::uint32_t>(std::stoul(digest.substr(0, 6), nullptr, 16));
+    head = discPng(132, colour | 0x404040, 0xFFFFFF);
+  }
+  bool granted = ctx.store.transact([&](Db& db) {
+    if (!db.scalar(0, "SELECT COUNT(*) FROM wechat_users WHERE openid = ?", openId)) {
+      if (head.empty() || db.scalar(0, "SELECT COUNT(*) FROM wechat_users WHERE address = ? AND created > ?", address,
+                                    now - 3600) >= kNewUsersPerAddressHour) {
+        return false;
+      }
+      db.query(
+          "INSERT INTO wechat_users (openid, nickname, sex, head_path, address, created) VALUES (?, ?, ?, ?, ?, ?)",
+          openId, nickname, sex, headPath, address, now)
+          .run();
+      db.query("INSERT OR IGNORE INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, ?)", headPath,
+               Blob{head}, now)
+          .run();
+    }
     db.query("INSERT INTO wechat_tokens (access_token, openid, created) VALUES (?, ?, ?)", token, openId, now).run();
+    db.query(
+        "DELETE FROM wechat_tokens WHERE openid = ? AND (created < ? OR rowid NOT IN (SELECT rowid FROM wechat_tokens "
+        "WHERE openid = ? ORDER BY created DESC, rowid DESC LIMIT ?))",
+        openId, now - kTokenLifetime, openId, kTokensPerUser)
+        .run();
+    return true;
   });
+  if (!granted) return plainJson({{"errcode", 45009}, {"errmsg", "api freq out of limit"}});
   return plainJson(
       {{"access_token", token}, {"expires_in", kTokenLifetime}, {"openid", openId}, {"scope", "snsapi_userinfo"}});
 }

@@ -1,5 +1,6 @@
 // The form upload, the image host with its "!portrait" thumbnails, and the WeChat
 // stand-in calls.
+#include "JpegMaker.h"
 #include "Md5.h"
 #include "ServerHarness.h"
 
@@ -9,6 +10,11 @@
 
 namespace bexo::server::testing {
 namespace {
+
+using bexo::testing::JpegColour;
+using bexo::testing::JpegScans;
+using bexo::testing::makeJpeg;
+using bexo::testing::makeScanBomb;
 
 struct Pixel {
   int r, g, b;
@@ -219,30 +225,83 @@ TEST_F(ImageHost, JpegUnderAPngKeyKeepsItsRealType) {
   EXPECT_EQ(got->body, jpeg);
 }
 
+// The bands of picture(): green in the outer 50 columns, red left of the middle, blue right of it.
+std::uint32_t bandsAt(int x, int w) {
+  if (x < 50 || x >= w - 50) return 0x00FF00;
+  return x < w / 2 ? 0xFF0000 : 0x0000FF;
+}
+
+// The thumbnail is made with the upload, from the one decode of it (a large JPEG's reduced by its
+// DCT scale), and stored then: asking for it makes nothing more.
 TEST_F(ImageHost, PortraitSuffixGivesTheCentreSquareAt120) {
-  const std::string key = own("wide.png");
-  ASSERT_EQ(upload(key, picture(300, 200, "png"))->status, 200);
-  auto thumb = client()->Get((key + "!portrait").c_str());
-  ASSERT_TRUE(thumb);
-  EXPECT_EQ(thumb->status, 200);
-  EXPECT_EQ(thumb->get_header_value("Content-Type"), "image/png");
-  auto d = decodePicture(thumb->body);
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->width, 120);
-  EXPECT_EQ(d->height, 120);
-  // The green side bands lie outside the centre square.
-  for (int y : {0, 60, 119}) {
-    EXPECT_GT(d->at(2, y).r, 200) << y;
-    EXPECT_LT(d->at(2, y).g, 40) << y;
-    EXPECT_GT(d->at(117, y).b, 200) << y;
-    EXPECT_LT(d->at(117, y).g, 40) << y;
+  const struct {
+    const char* what;
+    std::string data;
+    bool bandsShow;  // the green bands lie inside the centre square
+  } cases[] = {
+      {"a wide PNG", picture(300, 200, "png"), false},
+      {"a wide JPEG reduced to an eighth", makeJpeg(1600, 1200, JpegScans::Baseline, JpegColour::Rgb,
+                                                     [](int x, int) { return bandsAt(x, 1600); }),
+       false},
+      {"a tall progressive JPEG", makeJpeg(600, 900, JpegScans::Simple, JpegColour::Rgb, [](int x, int) {
+         return bandsAt(x, 600);
+       }),
+       true},
+      {"a CMYK JPEG as Photoshop writes it", makeJpeg(300, 200, JpegScans::Baseline, JpegColour::AdobeCmyk,
+                                                      [](int x, int) { return bandsAt(x, 300); }),
+       false},
+  };
+  for (const auto& c : cases) {
+    const std::string key = own("portrait/" + std::to_string(&c - cases) + ".jpg");
+    ASSERT_EQ(upload(key, c.data)->status, 200) << c.what;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM images WHERE path = ?", key + "!portrait"), 1) << c.what;
+    const std::int64_t rows = scalar("SELECT COUNT(*) FROM images");
+    for (int ask = 0; ask < 2; ++ask) {
+      auto thumb = client()->Get((key + "!portrait").c_str());
+      ASSERT_TRUE(thumb) << c.what;
+      EXPECT_EQ(thumb->status, 200) << c.what;
+      EXPECT_EQ(thumb->get_header_value("Content-Type"), "image/png") << c.what;
+      auto d = decodePicture(thumb->body);
+      ASSERT_TRUE(d) << c.what;
+      ASSERT_EQ(d->width, 120) << c.what;
+      ASSERT_EQ(d->height, 120) << c.what;
+      for (int y : {0, 60, 119}) {
+        const Pixel left = d->at(2, y), right = d->at(117, y);
+        if (c.bandsShow) {
+          EXPECT_GT(left.g, 200) << c.what << " " << y;
+          EXPECT_GT(right.g, 200) << c.what << " " << y;
+        } else {
+          EXPECT_GT(left.r, 200) << c.what << " " << y;
+          EXPECT_LT(left.g, 40) << c.what << " " << y;
+          EXPECT_GT(right.b, 200) << c.what << " " << y;
+          EXPECT_LT(right.g, 40) << c.what << " " << y;
+        }
+      }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), rows) << c.what << ": nothing more stored";
   }
 
   // A new picture under the same key replaces the thumbnail too.
+  const std::string key = own("portrait/0.jpg");
   ASSERT_EQ(upload(key, picture(100, 100, "png"))->status, 200);
   auto fresh = decodePicture(client()->Get((key + "!portrait").c_str())->body);
   ASSERT_TRUE(fresh);
   EXPECT_GT(fresh->at(2, 60).g, 200);  // now the band fills the whole picture's edge
+}
+
+// Only "<key>!portrait" is a thumbnail's address: nothing is made or stored for any other.
+TEST_F(ImageHost, OnlyTheOneThumbnailSuffixIsServed) {
+  const std::string key = own("suffix.png");
+  ASSERT_EQ(upload(key, picture(200, 200, "png"))->status, 200);
+  ASSERT_EQ(client()->Get((key + "!portrait").c_str())->status, 200);
+  const std::int64_t rows = scalar("SELECT COUNT(*) FROM images");
+  for (const std::string& path : {key + "!portrait!portrait", key + "!portrait!portrait!portrait", key + "!small",
+                                  key + "!", key + "!portrait!", key + "!Portrait", key + "!portraits"}) {
+    auto res = client()->Get(path.c_str());
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), rows);
 }
 
 TEST_F(ImageHost, BadUploadsAreRefused) {
@@ -309,7 +368,7 @@ TEST_F(ImageHost, OnlyAFormSignedForTheBucketAndStillValidIsStored) {
     auto body = nlohmann::json::parse(res->body, nullptr, false);
     EXPECT_EQ(body.value("message", "") == "ok", c.http == 200) << c.what;
     if (c.http == 200) ++stored;
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), stored) << c.what;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM images WHERE path NOT LIKE '%!portrait'"), stored) << c.what;
   }
 }
 
@@ -350,17 +409,63 @@ TEST_F(ImageHost, OversizedOrTruncatedPicturesAreRefusedUndecoded) {
   EXPECT_EQ(upload(own("good/2.png"), jpeg)->status, 200);
 }
 
+// A progressive JPEG's cost is its scans times its blocks: a file of a few hundred bytes a scan
+// makes a decoder read the whole picture once a scan. No camera writes more than a few dozen.
+TEST_F(ImageHost, JpegsOfMoreScansThanAnyEncoderWritesAreRefusedUndecoded) {
+  auto repeatedAc = [](int scans) { return makeScanBomb(64, 64, scans); };
+  const struct {
+    const char* what;
+    std::string data;
+    std::string message;  // "": taken
+  } cases[] = {
+      {"one DC scan and 800 AC scans", repeatedAc(801), "picture has 801 scans, over 100"},
+      {"one scan over the limit", repeatedAc(101), "picture has 101 scans, over 100"},
+      {"scans up to the limit", repeatedAc(100), ""},
+      {"libjpeg's progression in colour", makeJpeg(300, 200, JpegScans::Simple), ""},
+      {"libjpeg's progression in grey",
+       makeJpeg(300, 200, JpegScans::Simple, JpegColour::Grey), ""},
+      {"a baseline JPEG", makeJpeg(300, 200), ""},
+  };
+  for (const auto& c : cases) {
+    const std::string key = own("scans/" + std::to_string(&c - cases) + ".jpg");
+    auto res = upload(key, c.data);
+    if (c.message.empty()) {
+      ASSERT_TRUE(res) << c.what;
+      EXPECT_EQ(res->status, 200) << c.what << ": " << res->body;
+      continue;
+    }
+    auto [http, message] = refusal(res);
+    EXPECT_EQ(http, 400) << c.what;
+    EXPECT_EQ(message, c.message) << c.what;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM images WHERE path LIKE ?", key + "%"), 0) << c.what;
+  }
+}
+
 // A picture stored before these checks is refused again when its thumbnail is asked for.
-TEST_F(ImageHost, ThumbnailOfAnOversizedStoredPictureIsRefused) {
-  server_->store().transact([](Db& db) {
-    db.query("INSERT INTO images (path, content_type, data, time) VALUES ('/u/old/bomb.png', 'image/png', ?, 0)",
-             Blob{pngDeclaring(16000, 16000)})
-        .run();
-  });
-  auto [http, message] = refusal(client()->Get("/u/old/bomb.png!portrait"));
-  EXPECT_EQ(http, 422);
-  EXPECT_EQ(message, "picture is 16000 x 16000, over 40 megapixels");
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), 1) << "no thumbnail stored";
+TEST_F(ImageHost, ThumbnailOfAPictureStoredBeforeTheChecksIsRefused) {
+  const struct {
+    const char* path;
+    std::string data;
+    std::string message;
+  } cases[] = {
+      {"/u/old/bomb.png", pngDeclaring(16000, 16000), "picture is 16000 x 16000, over 40 megapixels"},
+      {"/u/old/scans.jpg",
+       makeScanBomb(64, 64, 801),
+       "picture has 801 scans, over 100"},
+  };
+  for (const auto& c : cases) {
+    server_->store().transact([&](Db& db) {
+      db.query("INSERT INTO images (path, content_type, data, time) VALUES (?, 'image/png', ?, 0)", c.path,
+               Blob{c.data})
+          .run();
+    });
+  }
+  for (const auto& c : cases) {
+    auto [http, message] = refusal(client()->Get((std::string(c.path) + "!portrait").c_str()));
+    EXPECT_EQ(http, 422) << c.path;
+    EXPECT_EQ(message, c.message) << c.path;
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM images"), 2) << "no thumbnail stored";
 }
 
 TEST_F(ImageHost, AnUploadNeedsASignedInUser) {
@@ -515,6 +620,50 @@ TEST_F(ImageHost, WeChatStandInRefusesBadCredentials) {
     EXPECT_TRUE(body.contains("errcode")) << query;
     EXPECT_FALSE(body.contains("nickname")) << query;
   }
+}
+
+// Made-up codes make users, tokens and head pictures: one client makes a bounded number of them.
+TEST_F(ImageHost, WeChatStandInHoldsOneClientToThirtyNewUsersAnHour) {
+  auto exchange = [&](const std::string& code, const std::string& from = "") {
+    auto res = client(from)->Get(("/sns/oauth2/access_token?code=" + code).c_str());
+    EXPECT_TRUE(res && res->status == 200) << code;
+    return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+  };
+  auto stored = [&] {
+    return scalar("SELECT COUNT(*) FROM wechat_users") + scalar("SELECT COUNT(*) FROM wechat_tokens") +
+           scalar("SELECT COUNT(*) FROM images");
+  };
+  const std::string first = exchange("made-up-0").value("openid", "");
+  for (int i = 1; i < 30; ++i) ASSERT_TRUE(exchange("made-up-" + std::to_string(i)).contains("access_token")) << i;
+  const std::int64_t before = stored();
+  for (int i = 30; i < 40; ++i) {
+    auto refused = exchange("made-up-" + std::to_string(i));
+    EXPECT_EQ(refused.value("errcode", 0), 45009) << refused;
+    EXPECT_EQ(refused.value("errmsg", ""), "api freq out of limit") << refused;
+    EXPECT_FALSE(refused.contains("access_token")) << refused;
+  }
+  EXPECT_EQ(stored(), before) << "nothing stored for a refused code";
+
+  // A code seen before still answers, its open id keeping only its newest tokens.
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 8; ++i) {
+    auto again = exchange("made-up-0");
+    EXPECT_EQ(again.value("openid", ""), first);
+    tokens.push_back(again.value("access_token", ""));
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM wechat_tokens WHERE openid = ?", first), 5);
+  auto infoFor = [&](const std::string& token) {
+    return nlohmann::json::parse(
+        client()->Get(("/sns/userinfo?access_token=" + token + "&openid=" + first).c_str())->body, nullptr, false);
+  };
+  EXPECT_TRUE(infoFor(tokens.back()).contains("nickname"));
+  EXPECT_TRUE(infoFor(tokens.front()).contains("errcode")) << "an older token no longer kept";
+
+  // Another client, and the same one an hour later, make new users again.
+  EXPECT_TRUE(exchange("made-up-40", "127.0.0.2").contains("access_token"));
+  EXPECT_EQ(exchange("made-up-41").value("errcode", 0), 45009);
+  now_ += 3600;
+  EXPECT_TRUE(exchange("made-up-41").contains("access_token"));
 }
 
 }  // namespace
