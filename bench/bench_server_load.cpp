@@ -12,6 +12,13 @@
 // next to this program) on a free port with a temporary database and the demo world,
 // and stops it afterwards. It only ever talks to 127.0.0.1.
 //
+// Then the abusive cases, each reported as the fresh requests' latency (a ratio to the fresh request
+// alone) and, for a server it started, how much the server grew (VmRSS, sampled while they are
+// held): 16 heads whose Content-Length only one reader would take ("+1"); 48 connections sending
+// 16 MiB - 1 of a 16 MiB form post to /page/device/hand.html; as many sending 16 MiB - 1 of an
+// upload; 32 and 80 connections asking for a stored 9.7 MB picture and reading none of it; 3,000
+// idle connections.
+//
 // Each client cycles through four requests: a verification code for a new phone each time
 // (a write; one phone gets five an hour, and one address 30: each client asks from loopback
 // addresses of its own, a new one every 30 codes), the push
@@ -37,6 +44,8 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -162,6 +171,144 @@ std::vector<double> freshLatencies(int port, int count, long& errors) {
   return out;
 }
 
+
+int connectLoopback(int port, int receiveBuffer = 0) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  if (receiveBuffer) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The server's resident memory in MB (0 when it is not ours).
+double residentMb(pid_t pid) {
+  if (pid <= 0) return 0;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0;
+}
+
+// Connections that each send `head` and then `bodyBytes` of a body (what the server takes; it may
+// refuse and close), on threads of their own, and stay open until destroyed.
+class Senders {
+ public:
+  Senders(int port, int count, const std::string& head, std::size_t bodyBytes, int receiveBuffer = 0) {
+    for (int i = 0; i < count; ++i) {
+      int fd = connectLoopback(port, receiveBuffer);
+      if (fd < 0) continue;
+      fds_.push_back(fd);
+      threads_.emplace_back([fd, head, bodyBytes] {
+        send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        static const std::string chunk(64 * 1024, 'a');
+        for (std::size_t sent = 0; sent < bodyBytes;) {
+          ssize_t n = send(fd, chunk.data(), std::min(chunk.size(), bodyBytes - sent), MSG_NOSIGNAL);
+          if (n <= 0) break;
+          sent += static_cast<std::size_t>(n);
+        }
+      });
+    }
+  }
+  ~Senders() {
+    for (int fd : fds_) shutdown(fd, SHUT_RDWR);
+    for (auto& t : threads_) t.join();
+    for (int fd : fds_) close(fd);
+  }
+  std::size_t open() const { return fds_.size(); }
+
+ private:
+  std::vector<int> fds_;
+  std::vector<std::thread> threads_;
+};
+
+std::string base64(const std::string& in) {
+  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (unsigned char c : in) {
+    bits = bits << 8 | c;
+    count += 8;
+    while (count >= 6) out.push_back(abc[(bits >> (count -= 6)) & 63]);
+  }
+  if (count) out.push_back(abc[(bits << (6 - count)) & 63]);
+  while (out.size() % 4) out.push_back('=');
+  return out;
+}
+
+// A PNG of noise, its data in stored (uncompressed) deflate blocks: side * side * 3 bytes and a little.
+std::string noisePng(int side) {
+  std::uint32_t table[256];
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  auto crc = [&](const std::string& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+  };
+  auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc(type + data));
+  };
+  std::string raw;
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < side; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < side * 3; ++x) raw.push_back(static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24));
+  }
+  std::string z = "\x78\x01";
+  for (std::size_t at = 0; at < raw.size(); at += 65535) {
+    std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+    z.push_back(at + n == raw.size() ? 1 : 0);
+    z.push_back(static_cast<char>(n & 0xFF));
+    z.push_back(static_cast<char>(n >> 8));
+    z.push_back(static_cast<char>(~n & 0xFF));
+    z.push_back(static_cast<char>((~n >> 8) & 0xFF));
+    z.append(raw, at, n);
+  }
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
+  z += be32(b << 16 | a);
+  std::string ihdr = be32(static_cast<std::uint32_t>(side)) + be32(static_cast<std::uint32_t>(side)) + std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", "");
+}
+
+// Stores `png` under the demo user's folder; returns its path ("" on failure).
+std::string uploadPicture(int port, const std::string& token, std::int64_t userId, const std::string& png) {
+  std::string id = std::to_string(userId);
+  std::string key = "/u/" + bench::raw::md5(id).substr(0, 2) + "/" + id + "/m/201605/big.png";
+  std::string policy = base64(R"({"bucket":"flhzyi","save-key":")" + key + R"(","expiration":)" +
+                              std::to_string(time(nullptr) + 1800) + "}");
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(60);
+  httplib::MultipartFormDataItems items = {
+      {"policy", policy, "", ""},
+      {"signature", bench::raw::md5(policy + "&Qw8rVm2kZt6Hx1Pn/Lc9Ej4sDy0="), "", ""},
+      {"save-key", key, "", ""},
+      {"token", token, "", ""},
+      {"file", png, "big.png", "image/png"},
+  };
+  auto res = client.Post("/upload/flhzyi", items);
+  if (!res || res->status != 200) {
+    std::fprintf(stderr, "bench_server_load: upload failed: %s\n", res ? res->body.c_str() : "no answer");
+    return "";
+  }
+  return key;
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: bench_server_load [--seconds S] [--clients N] [--server-threads N] [--slow N] "
@@ -217,6 +364,7 @@ int main(int argc, char** argv) {
   httplib::Client setup("127.0.0.1", port);
   setup.set_url_encode(false);
   std::string token;
+  std::int64_t userId = 0;
   {
     Params p{{"phone", "13800000000"}, {"verification", "123456"}};
     std::string query = "phone=13800000000&verification=123456";
@@ -229,6 +377,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     token = body["result"]["token"];
+    userId = body["result"]["user_id"];
   }
 
   std::atomic<bool> stop{false};
@@ -316,6 +465,51 @@ int main(int argc, char** argv) {
     std::string when = "while " + std::to_string(slow.open()) + " slow readers are open";
     report(when.c_str(), freshLatencies(port, kFresh, freshErrors));
   }
+
+  // The abusive cases.
+  const pid_t serverPid = process ? process->pid : -1;
+  auto aloneMs = freshLatencies(port, kFresh, freshErrors);
+  const double alone = aloneMs[aloneMs.size() / 2];
+  auto abuse = [&](const std::string& what, auto&& open) {
+    double before = residentMb(serverPid);
+    auto held = open();
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // sent what the server takes
+    double peak = residentMb(serverPid);
+    auto ms = freshLatencies(port, kFresh, freshErrors);
+    peak = std::max(peak, residentMb(serverPid));
+    std::printf("%s (%zu open): fresh request p50 %.2f ms (x%.1f), max %.2f ms (x%.1f); server %.0f -> %.0f MB (+%.0f)\n",
+                what.c_str(), held->open(), ms[ms.size() / 2], ms[ms.size() / 2] / alone, ms.back(), ms.back() / alone,
+                before, peak, peak - before);
+  };
+  const std::string host = "Host: 127.0.0.1\r\n";
+  abuse("16 heads with Content-Length: +1", [&] {
+    return std::make_unique<Senders>(port, 16, "POST /page/device/hand.html HTTP/1.1\r\n" + host + "Content-Length: +1\r\n\r\n", 0);
+  });
+  abuse("16 heads with Content-Length: 0000000001 and no body", [&] {
+    return std::make_unique<Senders>(port, 16, "POST /page/device/hand.html HTTP/1.1\r\n" + host + "Content-Length: 0000000001\r\n\r\n", 0);
+  });
+  constexpr std::size_t kSixteenMiB = 16 * 1024 * 1024;
+  abuse("48 form posts sending 16 MiB - 1 of 16 MiB", [&] {
+    return std::make_unique<Senders>(port, 48, "POST /page/device/hand.html?token=" + token + " HTTP/1.1\r\n" + host +
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(kSixteenMiB) + "\r\n\r\n",
+        kSixteenMiB - 1);
+  });
+  abuse("48 uploads sending 16 MiB - 1 of 16 MiB", [&] {
+    return std::make_unique<Senders>(port, 48, "POST /upload/flhzyi HTTP/1.1\r\n" + host +
+        "Content-Type: multipart/form-data; boundary=x\r\nContent-Length: " + std::to_string(kSixteenMiB) + "\r\n\r\n",
+        kSixteenMiB - 1);
+  });
+  std::string picture = uploadPicture(port, token, userId, noisePng(1798));
+  if (!picture.empty()) {
+    for (int readers : {32, 80}) {
+      abuse(std::to_string(readers) + " non-readers of a 9.7 MB picture", [&] {
+        return std::make_unique<Senders>(port, readers, "GET " + picture + " HTTP/1.1\r\n" + host + "\r\n", 0, 4096);
+      });
+    }
+  } else {
+    ++freshErrors;
+  }
+  abuse("3000 idle connections", [&] { return std::make_unique<Senders>(port, 3000, "", 0); });
   if (freshErrors) std::printf("fresh requests: %ld errors\n", freshErrors);
   return errors.load() == 0 && freshErrors == 0 ? 0 : 1;
 }

@@ -105,6 +105,9 @@ int BexoServer::start() {
   http_->set_read_timeout(10);       // for the rest of a request
   http_->set_write_timeout(10);
   http_->set_payload_max_length(16 * 1024 * 1024);
+  http_->set_body_limit([this](std::string_view method, std::string_view path) { return router_.bodyLimit(method, path); });
+  http_->set_body_budget(options_.bodyBudget);
+  http_->set_max_connections(options_.maxConnections);
 
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     Reply reply;
@@ -115,6 +118,15 @@ int BexoServer::start() {
     }
     res.status = reply.http;
     if (!reply.location.empty()) res.set_header("Location", reply.location);
+    if (reply.retryAfter) res.set_header("Retry-After", std::to_string(reply.retryAfter));
+    if (reply.sharedBody) {
+      HttpServer::share_answer(reply.sharedBody);
+      res.set_content_provider(reply.sharedBody->size(), reply.contentType,
+                               [body = reply.sharedBody](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(body->data() + offset, length);
+                               });
+      return;
+    }
     res.set_content(std::move(reply.body), reply.contentType.c_str());
   };
   // HTTP/1.1 gives a request with neither Content-Length nor Transfer-Encoding an empty

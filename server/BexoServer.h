@@ -7,6 +7,7 @@
 #include "Store.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,8 @@ struct ServerOptions {
   int port = 8360;  // 0: any free port
   bool seedDemo = false;
   int threads = 16;  // request workers; waiting connections hold none (HttpServer.h)
+  std::size_t maxConnections = 256;            // open at once; past it the oldest idle one is closed
+  std::size_t bodyBudget = 64 * 1024 * 1024;  // bodies over 64 KiB being gathered, all together
   bool verbose = false;  // log every request and what it did (Log::detail)
   Log::Sink logSink;  // default: stderr
   std::function<std::int64_t()> clock;  // default: the real clock, seconds

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,34 +25,38 @@ using SteadyClock = std::chrono::steady_clock;
 
 // A head up to this long is read; a longer one is refused with 414. It holds the longest request
 // line the app sends: every parameter rides in the query, and a post's 2,000 characters take up
-// to 24,000 bytes escaped.
+// to 24,000 bytes escaped. A body up to this long is a connection's own, like its head; a longer
+// one draws on the shared body budget.
 constexpr std::size_t kMaxHead = 64 * 1024;
 // httplib answers 414 to a request line over 8,192 bytes on its own; a longer one reaches it
 // without its query, and the whole target is put back before the request is routed.
 constexpr std::size_t kHttplibLine = 4096;
 constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr int kLongestPollMs = 1000;
+// After a refusal the client's unread bytes are read and dropped for this long before the close,
+// so the close does not reset the connection before the client has read the refusal.
+constexpr auto kLinger = std::chrono::seconds(2);
+constexpr int kRetryAfterSeconds = 5;
 
-// What a head over kMaxHead gets: an envelope the app can show, then the close.
-const std::string kHeadTooLong = [] {
-  const std::string body = R"({"status":400002,"msg":"请求内容过长","result":{}})";
-  return "HTTP/1.1 414 URI Too Long\r\nContent-Type: application/json\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}();
+std::string answerText(std::string_view statusLine, std::string_view body, std::string_view extra = "") {
+  return "HTTP/1.1 " + std::string(statusLine) + "\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n" + std::string(extra) + "Connection: close\r\n\r\n" + std::string(body);
+}
+
+// Refusals the watcher gives from a head alone, each an envelope the app can show, then the close.
+const std::string kBadHead = answerText("400 Bad Request", R"({"status":400002,"msg":"请求格式错误","result":{}})");
+const std::string kHeadTooLong = answerText("414 URI Too Long", R"({"status":400002,"msg":"请求内容过长","result":{}})");
+const std::string kBodyTooLarge =
+    answerText("413 Payload Too Large", R"({"status":400002,"msg":"请求内容过长","result":{}})");
+const std::string kBusy = answerText("503 Service Unavailable", R"({"status":500001,"msg":"服务器繁忙，请稍后再试","result":{}})",
+                                     "Retry-After: " + std::to_string(kRetryAfterSeconds) + "\r\n");
+const std::string kLengthRequired = "HTTP/1.1 411 Length Required\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+const std::string kExpectationFailed =
+    "HTTP/1.1 417 Expectation Failed\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 int millisecondsUntil(SteadyClock::time_point t) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - SteadyClock::now()).count();
   return static_cast<int>(std::clamp<long long>(ms, 0, kLongestPollMs));
-}
-
-bool waitFor(int fd, short events, SteadyClock::time_point until) {
-  for (;;) {
-    pollfd p{fd, events, 0};
-    int n = ::poll(&p, 1, millisecondsUntil(until));
-    if (n > 0) return true;
-    if (n < 0 && errno != EINTR) return false;
-    if (n == 0 && SteadyClock::now() >= until) return false;
-  }
 }
 
 std::string lowercased(std::string_view text) {
@@ -58,98 +65,162 @@ std::string lowercased(std::string_view text) {
   return out;
 }
 
-// The value of a header in a request head ("" when absent), the name given in lower case.
-std::string headerValue(const std::string& lowerHead, std::string_view name) {
-  std::string key = "\r\n" + std::string(name) + ":";
-  std::size_t at = lowerHead.find(key);
-  if (at == std::string::npos) return "";
-  at += key.size();
-  std::size_t end = lowerHead.find("\r\n", at);
-  std::string value = lowerHead.substr(at, end - at);
-  value.erase(0, value.find_first_not_of(" \t"));
-  value.erase(value.find_last_not_of(" \t") + 1);
-  return value;
+bool isTokenChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+bool isToken(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar); }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// A head as the watcher read it, rewritten for httplib: one "Content-Length" with the length's
+// plain value, no "Expect", and a long request line without its query.
+struct Head {
+  std::string refusal;  // when not empty: answered with this, then closed
+  std::string text;     // the head handed to httplib, through its blank line
+  std::string method, path;
+  std::string fullTarget;  // the target, when the line handed over lost its query
+  std::size_t body = 0;
+  bool continueOwed = false;  // the client waits for "100 Continue" before its body
+};
+
+// Reads a head (without its final blank line) strictly: lines end in CRLF, a field name is a token
+// right before its colon, no line is folded, and every Content-Length is 1*DIGIT with one value.
+// Anything else is refused rather than read one way here and another way by httplib.
+Head readHead(std::string_view raw, const HttpServer::BodyLimit& limit) {
+  Head head;
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0;;) {
+    std::size_t end = raw.find("\r\n", at);
+    lines.push_back(raw.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    if (end == std::string_view::npos) break;
+    at = end + 2;
+  }
+  auto refuse = [&](const std::string& text) {
+    head.refusal = text;
+    return head;
+  };
+  for (std::string_view line : lines)
+    if (line.find_first_of("\r\n") != std::string_view::npos || line.find('\0') != std::string_view::npos)
+      return refuse(kBadHead);
+
+  std::string_view requestLine = lines[0];
+  std::size_t from = requestLine.find(' '), to = requestLine.rfind(' ');
+  if (from == std::string_view::npos || to <= from + 1 || !isToken(requestLine.substr(0, from)) ||
+      !requestLine.substr(to + 1).starts_with("HTTP/"))
+    return refuse(kBadHead);
+  head.method = requestLine.substr(0, from);
+  std::string_view target = requestLine.substr(from + 1, to - from - 1);
+  head.path = target.substr(0, target.find('?'));
+
+  std::optional<std::size_t> length;
+  bool tooLong = false;
+  std::string kept;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || !isToken(line.substr(0, colon))) return refuse(kBadHead);
+    std::string name = lowercased(line.substr(0, colon));
+    std::string_view value = trimmed(line.substr(colon + 1));
+    if (name == "content-length") {
+      if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return refuse(kBadHead);
+      value.remove_prefix(std::min(value.find_first_not_of('0'), value.size()));
+      std::size_t n = 0;
+      if (value.size() > 15) {
+        tooLong = true;  // past any limit; a length given twice must still agree
+        n = SIZE_MAX;
+      } else {
+        for (char c : value) n = n * 10 + static_cast<std::size_t>(c - '0');
+      }
+      if (length && *length != n) return refuse(kBadHead);
+      length = n;
+      continue;
+    }
+    if (name == "transfer-encoding") return refuse(kLengthRequired);  // no client of ours sends a chunked body
+    if (name == "expect") {
+      if (lowercased(value) != "100-continue") return refuse(kExpectationFailed);
+      head.continueOwed = true;  // answered by the watcher; httplib must not answer it again
+      continue;
+    }
+    kept.append(line).append("\r\n");
+  }
+  head.body = length.value_or(0);
+  if (tooLong || head.body > limit(head.method, head.path)) return refuse(kBodyTooLarge);
+
+  std::string_view line = requestLine;
+  std::string shortened;
+  if (requestLine.size() > kHttplibLine && target.find('?') != std::string_view::npos) {
+    head.fullTarget = target;
+    shortened = std::string(requestLine.substr(0, from + 1)) + head.path + std::string(requestLine.substr(to));
+    line = shortened;
+  }
+  head.text.append(line).append("\r\n").append(kept);
+  if (length) head.text += "Content-Length: " + std::to_string(head.body) + "\r\n";
+  head.text += "\r\n";
+  return head;
 }
 
 }  // namespace
 
 struct HttpServer::Connection {
+  // What the socket has not taken yet of an answer: bytes of a shared buffer, or a copy.
+  struct Segment {
+    std::shared_ptr<const std::string> owner;
+    std::string_view bytes;
+  };
+
   int fd = -1;
+  std::atomic<std::size_t>* open = nullptr;
+  std::atomic<std::size_t>* bodyReserved = nullptr;
+  std::size_t reserved = 0;   // of the shared body budget, for the request being gathered
   std::string buffer;         // received and not yet read by a request
   std::size_t taken = 0;      // of the buffer, read by the request being served
   std::size_t scanned = 0;    // of the buffer, searched for the end of the head
   std::size_t needed = 0;     // bytes the next request needs before a worker takes it; 0: head not seen yet
+  std::string fullTarget;     // of the request being served, when its line reached httplib shortened
   std::size_t served = 0;
   SteadyClock::time_point waitingSince, firstByte;
   bool hasFirstByte = false;
   bool gone = false;  // the client closed it or it failed
-  std::string refusal;             // answered at once, then closed: a body whose end cannot be known ahead
   bool continueOwed = false;       // the client waits for "100 Continue" before its body
-  std::string outgoing;            // of the last answer, what the socket has not taken yet
+  std::deque<Segment> outgoing;    // of the last answer, what the socket has not taken yet
   SteadyClock::time_point writeUntil;
   bool closeAfterAnswer = false;
+  bool lingering = false;          // refused: once the refusal is out, the rest is read and dropped
+  bool shutDown = false;
+  SteadyClock::time_point lingerUntil;
 
+  Connection(int socket, std::atomic<std::size_t>& openCount, std::atomic<std::size_t>& budget)
+      : fd(socket), open(&openCount), bodyReserved(&budget) {
+    ++*open;
+  }
   ~Connection() {
-    if (fd >= 0) {
-      ::shutdown(fd, SHUT_RDWR);
-      ::close(fd);
-    }
+    release();
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    --*open;
   }
 
-  // Looks at what came in since the last look: has the head ended, and how much must follow it? The
-  // whole body is gathered here, so a slow sender never holds a worker. A body without a length
-  // (chunked) is refused: no client of ours sends one. Bodies over the limit go with their head,
-  // and httplib refuses them unread.
-  void look(std::size_t maxBody) {
-    if (needed) return;
-    std::size_t headEnd = buffer.find("\r\n\r\n", scanned > 3 ? scanned - 3 : 0);
-    scanned = buffer.size();
-    if (headEnd == std::string::npos || headEnd > kMaxHead) return;
-    needed = headEnd + 4;
-    std::string head = lowercased(std::string_view(buffer).substr(0, headEnd + 2));
-    if (!headerValue(head, "transfer-encoding").empty()) {
-      refusal = "HTTP/1.1 411 Length Required\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-      return;
-    }
-    if (std::string expect = headerValue(head, "expect"); !expect.empty()) {
-      if (expect != "100-continue") {
-        refusal = "HTTP/1.1 417 Expectation Failed\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        return;
-      }
-      // Answered here; httplib must not answer it again once the body is in.
-      std::size_t at = head.find("\r\nexpect:");
-      std::size_t end = head.find("\r\n", at + 2);
-      buffer.erase(at, end - at);
-      head.erase(at, end - at);
-      needed -= end - at;
-      scanned = buffer.size();
-      continueOwed = true;
-    }
-    std::string length = headerValue(head, "content-length");
-    if (length.empty() || length.size() > 9 || length.find_first_not_of("0123456789") != std::string::npos) return;
-    std::size_t body = std::stoul(length);
-    if (body <= maxBody) {
-      needed += body;
-    } else {
-      continueOwed = false;  // refused on its head
-    }
-  }
-
-  // An interim or final answer the watcher owes; false once the connection is to close.
-  bool answer() {
-    const char* kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-    const std::string& text = refusal.empty() ? std::string(continueOwed ? kContinue : "") : refusal;
-    if (!text.empty()) ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    continueOwed = false;
-    return refusal.empty();
+  void release() {
+    *bodyReserved -= reserved;
+    reserved = 0;
   }
 
   bool requestArrived() const { return needed && buffer.size() >= needed; }
   bool answering() const { return !outgoing.empty(); }
+  bool headTooLong() const { return !needed && buffer.size() > kMaxHead; }
+  bool refused() const { return closeAfterAnswer && lingering; }
 
-  // Sends what the socket takes now, keeping the rest; false once the connection has failed.
-  bool sendSome(const char* data, std::size_t size) {
-    while (size) {
+  // Sends what the socket takes now and keeps the rest (by reference when `owner` holds it); false
+  // once the connection has failed.
+  bool queue(const char* data, std::size_t size, std::shared_ptr<const std::string> owner = nullptr) {
+    while (size && !answering()) {
       ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -159,72 +230,82 @@ struct HttpServer::Connection {
       data += n;
       size -= static_cast<std::size_t>(n);
     }
-    outgoing.append(data, size);
+    if (!size) return true;
+    if (!owner) {
+      auto copy = std::make_shared<const std::string>(data, size);
+      data = copy->data();
+      owner = std::move(copy);
+    }
+    outgoing.push_back({std::move(owner), std::string_view(data, size)});
     return true;
   }
 
   bool flush() {
-    std::string rest;
-    rest.swap(outgoing);
-    return sendSome(rest.data(), rest.size());
+    while (answering()) {
+      Segment& s = outgoing.front();
+      ssize_t n = ::send(fd, s.bytes.data(), s.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+      }
+      s.bytes.remove_prefix(static_cast<std::size_t>(n));
+      if (s.bytes.empty()) outgoing.pop_front();
+    }
+    return true;
   }
-  bool headTooLong() const { return !needed && buffer.size() > kMaxHead; }
 
-  // Shortens a long request line to its path for httplib; returns the whole target ("" if kept).
-  std::string shortenTarget() {
-    std::size_t lineEnd = buffer.find("\r\n");
-    if (lineEnd == std::string::npos || lineEnd <= kHttplibLine) return "";
-    std::size_t from = buffer.find(' ');
-    std::size_t to = buffer.rfind(' ', lineEnd);
-    if (from == std::string::npos || to == std::string::npos || to <= from) return "";
-    std::string target = buffer.substr(from + 1, to - from - 1);
-    std::size_t query = target.find('?');
-    if (query == std::string::npos) return "";
-    buffer.erase(from + 1 + query, to - from - 1 - query);
-    return target;
+  // Answers at once and closes once the answer is out.
+  void refuse(const std::string& text, SteadyClock::duration writeTime) {
+    writeUntil = SteadyClock::now() + writeTime;
+    if (!queue(text.data(), text.size())) gone = true;
+    closeAfterAnswer = lingering = true;
   }
 
   // Between requests: what a request left unread begins the next.
   void rest() {
+    release();
     buffer.erase(0, taken);
+    if (buffer.capacity() > 4 * kReadChunk) buffer.shrink_to_fit();  // a large body's room goes with it
     taken = scanned = needed = 0;
+    fullTarget.clear();
     continueOwed = false;
   }
 };
 
 namespace {
 
-// One request's view of a connection for httplib: what was buffered first, then the socket, with
-// the request's time limit. An answer goes out as far as the socket takes it at once; the watcher
-// sends the rest, so a client that reads slowly holds no worker.
+thread_local std::vector<std::shared_ptr<const std::string>>* tSharedAnswers = nullptr;
+
+// One request's view of a connection for httplib: the bytes the watcher gathered for it and no
+// more, so a worker never waits on the socket; reading past them means httplib read the head
+// another way, and fails at once. An answer goes out as far as the socket takes it at once; the
+// watcher sends the rest, so a client that reads slowly holds no worker.
 class RequestStream final : public httplib::Stream {
  public:
-  RequestStream(HttpServer::Connection& c, SteadyClock::duration readTime)
-      : c_(c), readUntil_(SteadyClock::now() + readTime) {}
+  explicit RequestStream(HttpServer::Connection& c) : c_(c) {}
 
-  bool is_readable() const override { return c_.taken < c_.buffer.size() || waitFor(c_.fd, POLLIN, readUntil_); }
+  std::vector<std::shared_ptr<const std::string>> shared;  // buffers whose bytes are sent by reference
+
+  bool is_readable() const override { return c_.taken < c_.needed; }
   bool is_writable() const override { return true; }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (c_.taken == c_.buffer.size()) {
-      if (!waitFor(c_.fd, POLLIN, readUntil_)) return -1;
-      char chunk[kReadChunk];
-      ssize_t n = ::recv(c_.fd, chunk, sizeof chunk, MSG_DONTWAIT);
-      if (n <= 0) return n;
-      c_.buffer.assign(chunk, static_cast<std::size_t>(n));
-      c_.taken = 0;
-    }
-    std::size_t n = c_.buffer.copy(ptr, size, c_.taken);
+    if (c_.taken >= c_.needed) return -1;
+    std::size_t n = std::min(size, c_.needed - c_.taken);
+    std::memcpy(ptr, c_.buffer.data() + c_.taken, n);
     c_.taken += n;
     return static_cast<ssize_t>(n);
   }
 
   ssize_t write(const char* ptr, size_t size) override {
-    if (c_.answering()) {
-      c_.outgoing.append(ptr, size);
-    } else if (!c_.sendSome(ptr, size)) {
-      return -1;
+    std::shared_ptr<const std::string> owner;
+    for (const auto& body : shared) {
+      if (ptr >= body->data() && ptr + size <= body->data() + body->size()) {
+        owner = body;
+        break;
+      }
     }
+    if (!c_.queue(ptr, size, std::move(owner))) return -1;
     return static_cast<ssize_t>(size);
   }
 
@@ -246,7 +327,6 @@ class RequestStream final : public httplib::Stream {
   }
 
   HttpServer::Connection& c_;
-  SteadyClock::time_point readUntil_;
 };
 
 // httplib's accept loop hands each new connection over at once, on its own thread.
@@ -260,11 +340,16 @@ class HandOver final : public httplib::TaskQueue {
 
 HttpServer::HttpServer(std::size_t workers) : workers_(workers), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   new_task_queue = [] { return new HandOver; };
+  bodyLimit_ = [this](std::string_view, std::string_view) { return payload_max_length_; };
 }
 
 HttpServer::~HttpServer() {
   finish();
   ::close(wakeFd_);
+}
+
+void HttpServer::share_answer(std::shared_ptr<const std::string> body) {
+  if (tSharedAnswers && body) tSharedAnswers->push_back(std::move(body));
 }
 
 void HttpServer::finish() {
@@ -288,9 +373,7 @@ void HttpServer::wake() {
 bool HttpServer::process_and_close_socket(socket_t sock) {
   int yes = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);  // small replies must not wait for acks
-  auto connection = std::make_shared<Connection>();
-  connection->fd = sock;
-  hold(std::move(connection));
+  hold(std::make_shared<Connection>(sock, open_, bodyReserved_));
   return true;
 }
 
@@ -310,21 +393,68 @@ void HttpServer::hold(std::shared_ptr<Connection> connection) {
   wake();
 }
 
+bool HttpServer::reserveBody(std::size_t bytes) {
+  std::size_t now = bodyReserved_.load();
+  do {
+    if (now + bytes > bodyBudget_) return false;
+  } while (!bodyReserved_.compare_exchange_weak(now, now + bytes));
+  return true;
+}
+
+// Looks at what came in since the last look: has the head ended, and how much must follow it? The
+// whole body is gathered here, so a slow sender never holds a worker.
+void HttpServer::look(Connection& c) {
+  if (c.needed || c.closeAfterAnswer) return;
+  std::size_t headEnd = c.buffer.find("\r\n\r\n", c.scanned > 3 ? c.scanned - 3 : 0);
+  c.scanned = c.buffer.size();
+  if (headEnd == std::string::npos || headEnd > kMaxHead) return;
+  const auto writeTime = std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
+  Head head = readHead(std::string_view(c.buffer).substr(0, headEnd), bodyLimit_);
+  if (!head.refusal.empty()) return c.refuse(head.refusal, writeTime);
+  if (head.body > kMaxHead) {
+    if (!reserveBody(head.body)) return c.refuse(kBusy, writeTime);
+    c.reserved = head.body;
+  }
+  c.buffer.replace(0, headEnd + 4, head.text);
+  c.needed = head.text.size() + head.body;
+  if (c.needed > c.buffer.capacity()) c.buffer.reserve(c.needed);
+  c.fullTarget = std::move(head.fullTarget);
+  c.continueOwed = head.continueOwed;
+}
+
 void HttpServer::watch() {
   const auto idleTime = std::chrono::seconds(keep_alive_timeout_sec_);
   const auto headTime = std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
   std::vector<std::shared_ptr<Connection>> waiting;
   std::vector<pollfd> fds;
   for (;;) {
+    std::size_t fresh = 0;  // at the end of `waiting`: this round's arrivals
     {
       std::lock_guard lock(mutex_);
       if (finishing_) return;  // the waiting connections close as they go
       for (auto& c : arrivals_) {
-        c->look(payload_max_length_);
+        look(*c);
         waiting.push_back(std::move(c));
+        ++fresh;
       }
       arrivals_.clear();
     }
+    // Past the cap on open connections, close one and look again: refused ones still lingering
+    // first, then idle ones, then those sending a request, then those being answered, the oldest
+    // of each first; this round's arrivals only when nothing else is left.
+    auto rank = [](const std::shared_ptr<Connection>& c) {
+      int kind = c->refused() ? 0 : c->answering() ? 3 : c->hasFirstByte ? 2 : 1;
+      return std::pair(kind, kind == 2 ? c->firstByte : c->waitingSince);
+    };
+    while (open_.load() > maxConnections_ && !waiting.empty()) {
+      std::size_t older = waiting.size() - fresh;
+      auto victim = older ? std::min_element(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(older),
+                                             [&](const auto& a, const auto& b) { return rank(a) < rank(b); })
+                          : waiting.end() - 1;
+      if (!older) --fresh;
+      waiting.erase(victim);
+    }
+
     auto now = SteadyClock::now();
     auto soonest = now + std::chrono::milliseconds(kLongestPollMs);
     // An answer is finished first; then a request that has come in goes to a worker; a connection
@@ -335,17 +465,30 @@ void HttpServer::watch() {
         soonest = std::min(soonest, c->writeUntil);
         return false;
       }
-      if (c->closeAfterAnswer) return true;
-      if (!c->answer()) return true;
+      if (c->closeAfterAnswer) {
+        if (!c->lingering || c->gone) return true;
+        if (!c->shutDown) {
+          ::shutdown(c->fd, SHUT_WR);
+          c->shutDown = true;
+          c->lingerUntil = now + kLinger;
+        }
+        if (c->lingerUntil <= now) return true;
+        soonest = std::min(soonest, c->lingerUntil);
+        return false;
+      }
+      if (c->continueOwed) {
+        const std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        c->continueOwed = false;
+        if (!c->queue(kContinue.data(), kContinue.size())) return true;
+      }
       if (c->requestArrived()) {
         workers_.enqueue([this, c] { serve(c); });
         return true;
       }
       if (c->gone) return true;
       if (c->headTooLong()) {
-        c->refusal = kHeadTooLong;
-        c->answer();
-        return true;
+        c->refuse(kHeadTooLong, std::chrono::seconds(write_timeout_sec_));
+        return false;
       }
       auto until = c->hasFirstByte ? c->firstByte + headTime : c->waitingSince + idleTime;
       if (until <= now) return true;
@@ -370,14 +513,18 @@ void HttpServer::watch() {
         continue;
       }
       char chunk[kReadChunk];
-      ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      // No more than the request needs: what follows it stays in the socket until it is served.
+      std::size_t room = c.lingering ? sizeof chunk : c.needed ? c.needed - std::min(c.needed, c.buffer.size()) : sizeof chunk;
+      if (!room) continue;
+      ssize_t n = ::recv(c.fd, chunk, std::min(room, sizeof chunk), MSG_DONTWAIT);
       if (n > 0) {
+        if (c.lingering) continue;  // dropped
         if (!c.hasFirstByte) {
           c.hasFirstByte = true;
           c.firstByte = SteadyClock::now();
         }
         c.buffer.append(chunk, static_cast<std::size_t>(n));
-        c.look(payload_max_length_);
+        look(c);
       } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         c.gone = true;
       }
@@ -386,15 +533,18 @@ void HttpServer::watch() {
 }
 
 void HttpServer::serve(std::shared_ptr<Connection> connection) {
-  const auto readTime = std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
-  RequestStream stream(*connection, readTime);
+  RequestStream stream(*connection);
   bool last = ++connection->served >= keep_alive_max_count_;
   bool closed = false;
   std::function<void(httplib::Request&)> restoreTarget;
-  if (std::string target = connection->shortenTarget(); !target.empty())
-    restoreTarget = [target](httplib::Request& request) { request.target = target; };
-  if (!process_request(stream, last, closed, restoreTarget)) return;
-  if (closed || last) {
+  if (!connection->fullTarget.empty())
+    restoreTarget = [target = connection->fullTarget](httplib::Request& request) { request.target = target; };
+  tSharedAnswers = &stream.shared;
+  bool ok = process_request(stream, last, closed, restoreTarget);
+  tSharedAnswers = nullptr;
+  // httplib read other bytes than the request the watcher gathered: what follows is not to be trusted.
+  bool misread = connection->taken != connection->needed;
+  if (!ok || closed || last || misread) {
     if (!connection->answering()) return;
     connection->closeAfterAnswer = true;  // closed once the watcher has sent the rest
   }

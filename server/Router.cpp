@@ -74,19 +74,19 @@ std::int64_t Call::pathId(const std::string& name) const {
 }
 
 void Router::api(std::string method, std::string pattern, Auth auth, Handler handler) {
-  routes_.push_back({Kind::Api, std::move(method), std::move(pattern), auth, std::move(handler)});
+  routes_.push_back({Kind::Api, std::move(method), std::move(pattern), auth, std::move(handler), kApiBody});
 }
 
 void Router::page(std::string pattern, Handler handler) {
-  routes_.push_back({Kind::Page, "GET", std::move(pattern), Auth::None, std::move(handler)});
+  routes_.push_back({Kind::Page, "GET", std::move(pattern), Auth::None, std::move(handler), kSmallBody});
 }
 
 void Router::form(std::string pattern, Handler handler) {
-  routes_.push_back({Kind::Page, "POST", std::move(pattern), Auth::None, std::move(handler)});
+  routes_.push_back({Kind::Page, "POST", std::move(pattern), Auth::None, std::move(handler), kSmallBody});
 }
 
-void Router::plain(std::string method, std::string pattern, Handler handler) {
-  routes_.push_back({Kind::Plain, std::move(method), std::move(pattern), Auth::None, std::move(handler)});
+void Router::plain(std::string method, std::string pattern, Handler handler, std::size_t maxBody) {
+  routes_.push_back({Kind::Plain, std::move(method), std::move(pattern), Auth::None, std::move(handler), maxBody});
 }
 
 void Router::fallback(std::string method, Handler handler) { fallbacks_[std::move(method)] = std::move(handler); }
@@ -114,6 +114,15 @@ bool Router::match(std::string_view pattern, std::string_view path, std::map<std
     }
   }
   return true;
+}
+
+std::size_t Router::bodyLimit(std::string_view method, std::string_view path) const {
+  std::string decoded = percentDecode(path);
+  std::map<std::string, std::string> args;
+  for (const Route& route : routes_) {
+    if (route.method == (method == "HEAD" ? "GET" : method) && match(route.pattern, decoded, args)) return route.maxBody;
+  }
+  return isApiPath(decoded) ? kApiBody : kSmallBody;
 }
 
 Reply Router::dispatch(const httplib::Request& request, Context& context) const {

@@ -6,6 +6,8 @@
 //  - form:  what their forms post (POST, unsigned, HTML): the fields of an
 //           application/x-www-form-urlencoded body join the query's, taking their place.
 //  - plain: the image host, the upload form and the WeChat stand-ins (unsigned).
+// A request's body may be as long as its route takes (bodyLimit), read from its head: the API and
+// the forms take kilobytes, a plain route kSmallBody unless it says more.
 // Patterns are paths whose "{name}" segments match a run of digits and "{name:text}"
 // segments any non-empty segment; a trailing "/" is optional on both sides. Parameters come from
 // the query string for every method (and for form routes from the body too).
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +37,9 @@ struct Reply {
   std::string contentType = "application/json";
   std::string body;
   std::string location;  // sent as the "Location" header when not empty
+  // When set, the body instead of `body`: sent from this buffer, shared with every other reply of it.
+  std::shared_ptr<const std::string> sharedBody;
+  int retryAfter = 0;  // seconds, sent as "Retry-After" when not 0
 
   static Reply envelope(int status, std::string_view msg, const nlohmann::json& result);
   static Reply envelope(int status, std::string_view msg);  // empty object as result
@@ -68,16 +74,24 @@ enum class Auth { None, User };
 
 using Handler = std::function<Reply(Call&, Context&)>;
 
+// The API's bodies: room for its longest field (a post's 2,000 characters, escaped) should a client
+// send it in the body; the app sends every parameter in the query.
+inline constexpr std::size_t kApiBody = 32 * 1024;
+// The forms' bodies (a reading, a form token) and any route that says nothing else.
+inline constexpr std::size_t kSmallBody = 8 * 1024;
+
 class Router {
  public:
   void api(std::string method, std::string pattern, Auth auth, Handler handler);
   void page(std::string pattern, Handler handler);
   void form(std::string pattern, Handler handler);
-  void plain(std::string method, std::string pattern, Handler handler);
+  void plain(std::string method, std::string pattern, Handler handler, std::size_t maxBody = kSmallBody);
   // Answers a request of `method` that no route matched.
   void fallback(std::string method, Handler handler);
 
   Reply dispatch(const httplib::Request& request, Context& context) const;
+  // The longest body a request may have, from its request line alone (`path` still escaped).
+  std::size_t bodyLimit(std::string_view method, std::string_view path) const;
 
   // Exposed for tests.
   static bool match(std::string_view pattern, std::string_view path, std::map<std::string, std::string>& args);
@@ -90,6 +104,7 @@ class Router {
     std::string pattern;
     Auth auth;
     Handler handler;
+    std::size_t maxBody;
   };
 
   Reply run(const Route& route, Call& call, Context& context) const;

@@ -24,6 +24,7 @@
 #include "Accounts.h"
 #include "Images.h"
 #include "Md5.h"
+#include "PictureCache.h"
 #include "Resources.h"
 #include "Status.h"
 
@@ -39,6 +40,7 @@ namespace {
 constexpr std::string_view kThumbSuffix = "!portrait";
 constexpr int kThumbSize = 120;
 constexpr std::size_t kMaxImageBytes = 10 * 1024 * 1024;
+constexpr std::size_t kMaxUploadBody = 16 * 1024 * 1024;  // the picture and the form's other fields
 
 constexpr std::string_view kBucket = "flhzyi";
 constexpr std::string_view kFormSecret = "Qw8rVm2kZt6Hx1Pn/Lc9Ej4sDy0=";
@@ -113,7 +115,7 @@ std::string userFolder(std::int64_t userId) {
 
 constexpr std::string_view kNotYoursMsg = "save-key belongs to another user";
 
-Reply uploadImage(Call& call, Context& ctx) {
+Reply uploadImage(Call& call, Context& ctx, PictureCache& pictures) {
   const httplib::Request& req = *call.raw;
   if (call.pathArgs["bucket"] != kBucket) return refused("bucket not found", 404);
   if (!req.is_multipart_form_data()) return refused("multipart/form-data expected");
@@ -149,6 +151,7 @@ Reply uploadImage(Call& call, Context& ctx) {
     return true;
   });
   if (!stored) return refused(kNotYoursMsg, 403);
+  pictures.forget(key);
   ctx.log.detail("upload: " + key + " (" + std::to_string(data.size()) + " bytes, " + info.mimeType + ") by user " +
                 std::to_string(userId));
   std::string type = info.mimeType.substr(info.mimeType.find('/') + 1);
@@ -173,15 +176,27 @@ std::optional<StoredImage> load(Db& db, const std::string& path) {
   return StoredImage{st.text(0), st.blob(1)};
 }
 
-Reply serveImage(Call& call, Context& ctx) {
+Reply serveImage(Call& call, Context& ctx, PictureCache& pictures) {
   const std::string& path = call.path;
   // A "!" only ever begins the one thumbnail suffix, once: no key holds one, so any other form is
   // no picture's, and nothing is made or stored for it.
   std::size_t bang = path.find('!');
   if (bang != std::string::npos && path.compare(bang, std::string::npos, kThumbSuffix) != 0) return Reply::notFound();
+  if (bang == std::string::npos) {
+    // Sent from the one buffer every reply of this picture shares, not a copy per client.
+    auto picture = pictures.get(ctx.store, path);
+    if (picture.state == PictureCache::Picture::State::Missing) return Reply::notFound();
+    Reply reply = Reply::text("", picture.contentType);
+    if (picture.state == PictureCache::Picture::State::Busy) {
+      reply = Reply::text("Service Unavailable\n", "text/plain", 503);
+      reply.retryAfter = 5;
+    }
+    reply.sharedBody = std::move(picture.data);
+    return reply;
+  }
   auto stored = ctx.store.transact([&](Db& db) { return load(db, path); });
   // Uploads store their thumbnails; the server's own pictures and older uploads get theirs here.
-  if (!stored && bang != std::string::npos) {
+  if (!stored) {
     std::string original = path.substr(0, bang);
     auto source = ctx.store.transact([&](Db& db) { return load(db, original); });
     if (source) {
@@ -206,8 +221,11 @@ Reply serveImage(Call& call, Context& ctx) {
 }  // namespace
 
 void addImageHost(Router& router) {
-  router.plain("POST", "/upload/{bucket:text}", uploadImage);
-  router.fallback("GET", serveImage);
+  auto pictures = std::make_shared<PictureCache>();
+  router.plain(
+      "POST", "/upload/{bucket:text}",
+      [pictures](Call& call, Context& ctx) { return uploadImage(call, ctx, *pictures); }, kMaxUploadBody);
+  router.fallback("GET", [pictures](Call& call, Context& ctx) { return serveImage(call, ctx, *pictures); });
 }
 
 }  // namespace bexo::server

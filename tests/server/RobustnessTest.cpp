@@ -103,12 +103,15 @@ TEST_F(Robustness, SlowConnectionsLeaveRoomForAFreshRequest) {
     std::string refusal;  // what the server answers at once before closing; "": it keeps waiting
   };
   const std::string post = "POST /rest/3.0/user/login/phone/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const std::string upload = "POST /upload/flhzyi HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const std::string form = "POST /page/device/hand.html HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   const std::vector<Case> cases = {
       {"a head", "", "GET /rest/3.0/activity/list/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ", ""},
       {"a chunked body", post + "Transfer-Encoding: chunked\r\n\r\n", "1\r\na\r\n", "HTTP/1.1 411"},
-      {"a body after 100-continue", post + "Expect: 100-continue\r\nContent-Length: 100000\r\n\r\n", "a",
+      {"a body after 100-continue", upload + "Expect: 100-continue\r\nContent-Length: 1000000\r\n\r\n", "a",
        "HTTP/1.1 100 Continue"},
-      {"a body over a mebibyte", post + "Content-Length: 2000000\r\n\r\n", "a", ""},
+      {"a body over a mebibyte", upload + "Content-Length: 1500000\r\n\r\n", "a", ""},
+      {"a form's body past its limit", form + "Content-Length: 16777215\r\n\r\n", "a", "HTTP/1.1 413"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
