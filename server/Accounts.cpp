@@ -78,6 +78,7 @@ std::int64_t coinsOf(Db& db, std::int64_t userId) {
 std::string_view nicknameRefusal(std::string_view name) {
   constexpr std::size_t kNicknameUnits = 16;
   if (trimmed(name).empty()) return "请填写昵称";
+  if (hasControlCharacters(name, false)) return "昵称不能包含控制字符";
   if (utf16Length(name) > kNicknameUnits) return "昵称不能超过16个字";
   return {};
 }

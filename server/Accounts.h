@@ -29,8 +29,8 @@ void addCoins(Db& db, std::int64_t userId, std::int64_t coin, std::string_view r
 
 std::int64_t coinsOf(Db& db, std::int64_t userId);
 
-// Why a nickname cannot be a user's ("请填写昵称", "昵称不能超过16个字"), or "" when it can: 1-16
-// UTF-16 units of valid UTF-8, not blank.
+// Why a nickname cannot be a user's ("请填写昵称", "昵称不能包含控制字符", "昵称不能超过16个字"), or ""
+// when it can: 1-16 UTF-16 units of valid UTF-8, not blank, no control character.
 std::string_view nicknameRefusal(std::string_view name);
 
 // "yyyyMMddHHmmss" in China time (UTC+8, no daylight saving).

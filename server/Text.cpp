@@ -213,4 +213,18 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
+bool hasControlCharacters(std::string_view text, bool multiLine) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (multiLine && (c == '\n' || c == '\t')) continue;
+    if (c < 0x20 || c == 0x7F) return true;
+    // U+0080-U+009F are C2 80-C2 9F in UTF-8.
+    if (c == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace bexo::server

@@ -53,6 +53,10 @@ std::size_t utf8Length(std::string_view text);
 // app counts the length of a field.
 std::size_t utf16Length(std::string_view text);
 
+// Whether the text holds a control character a user's text may not: U+0000-U+001F, U+007F or
+// U+0080-U+009F, except a line break and a tab in the text of a box of several lines.
+bool hasControlCharacters(std::string_view text, bool multiLine);
+
 // The text without leading and trailing blanks (space, tab, line breaks, the ideographic space).
 std::string trimmed(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "foundation/Text.h"
 
 #include <openssl/evp.h>
+#include <unicode/ubrk.h>
 
 #include <cstdint>
 
@@ -195,15 +196,27 @@ std::size_t utf16Length(std::string_view utf8) {
 }
 
 std::string truncateUtf16(std::string_view utf8, std::size_t maxUnits) {
-  std::size_t units = 0;
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t u = unitsOf(nextCodePoint(utf8, i));
-    if (units + u > maxUnits) break;
-    units += u;
-    end = i;
+  if (utf16Length(utf8) <= maxUnits) return std::string(utf8);
+  const std::u16string units = utf8ToUtf16(utf8);
+  std::size_t cut = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  UBreakIterator* clusters =
+      ubrk_open(UBRK_CHARACTER, "", units.data(), static_cast<int32_t>(units.size()), &status);
+  if (U_SUCCESS(status)) {
+    // Walked from the start: asked from inside a surrogate pair, ubrk_preceding snaps back first.
+    for (int32_t at = ubrk_first(clusters); at != UBRK_DONE && static_cast<std::size_t>(at) <= maxUnits;
+         at = ubrk_next(clusters))
+      cut = static_cast<std::size_t>(at);
+  } else {
+    // Without the break rules, at least no character is split.
+    for (std::size_t i = 0, u = 0; i < utf8.size();) {
+      u += unitsOf(nextCodePoint(utf8, i));
+      if (u > maxUnits) break;
+      cut = u;
+    }
   }
-  return std::string(utf8.substr(0, end));
+  ubrk_close(clusters);
+  return std::string(utf8.substr(0, utf8OffsetFromUtf16(utf8, cut)));
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
@@ -259,6 +272,28 @@ std::size_t utf8OffsetFromUtf16(std::string_view utf8, std::size_t utf16Offset) 
     if (units > utf16Offset) return start;
   }
   return utf8.size();
+}
+
+// ---- What users type ----
+
+bool isControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+std::string withoutControlCharacters(std::string_view utf8, bool keepNewlines) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t start = i;
+    const int32_t cp = nextCodePoint(utf8, i);
+    if (cp < 0 || !isControlCharacter(static_cast<char32_t>(cp))) {
+      out.append(utf8.substr(start, i - start));
+    } else if (keepNewlines && cp == '\n') {
+      out += '\n';
+    } else if (keepNewlines && cp == '\r') {
+      out += '\n';
+      if (i < utf8.size() && utf8[i] == '\n') ++i;
+    }
+  }
+  return out;
 }
 
 }  // namespace fnd

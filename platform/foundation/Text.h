@@ -58,9 +58,10 @@ std::string sanitizeUtf8(std::string_view text);
 
 // Number of UTF-16 units of the text (== utf8ToUtf16(text).size()).
 std::size_t utf16Length(std::string_view utf8);
-// The longest prefix of `utf8` of at most `maxUnits` UTF-16 units that ends on a character
-// boundary: a surrogate pair or a UTF-8 sequence is never split (an ill-formed subsequence counts
-// as one unit and is kept or dropped whole).
+// The longest prefix of `utf8` of at most `maxUnits` UTF-16 units that ends between two
+// characters as the user sees them (grapheme clusters): a base letter keeps its accents, and an
+// emoji sequence ("👍🏽", a flag, a family joined by U+200D) is kept or dropped whole. An
+// ill-formed subsequence counts as one unit and is kept or dropped whole.
 std::string truncateUtf16(std::string_view utf8, std::size_t maxUnits);
 
 std::u16string utf8ToUtf16(std::string_view utf8);
@@ -72,5 +73,14 @@ std::string utf16ToUtf8(std::u16string_view utf16);
 // start; an offset past the end gives the end.
 std::size_t utf16OffsetFromUtf8(std::string_view utf8, std::size_t byteOffset);
 std::size_t utf8OffsetFromUtf16(std::string_view utf8, std::size_t utf16Offset);
+
+// ---- What users type ----
+
+// U+0000-U+001F, U+007F and U+0080-U+009F.
+bool isControlCharacter(char32_t codePoint);
+// The text with its control characters dropped. With `keepNewlines` (a box of several lines) a
+// line break stays, as "\n" ("\r\n" and a lone "\r" become "\n"); a tab goes like the rest.
+// Ill-formed bytes are kept as they are.
+std::string withoutControlCharacters(std::string_view utf8, bool keepNewlines);
 
 }  // namespace fnd

@@ -176,12 +176,18 @@ void TextField::insertText(std::string_view text) {
   while (!text.empty()) {
     std::size_t nl = text.find('\n');
     std::string_view part = text.substr(0, nl);
-    if (!part.empty()) {
-      // Typed text replaces the selection; a field holds one line.
-      std::string clean(part);
-      std::erase(clean, '\r');
-      replace(selection_, clean);
+    // Typed text replaces the selection; a field holds one line.
+    std::string clean = fnd::withoutControlCharacters(part, false);
+    bool heldBack = false;
+    if (maxLength_ > 0) {
+      const std::size_t n = fnd::utf16Length(text_);
+      const std::size_t kept = n - std::min(n, selection_.length);
+      std::string fits = fnd::truncateUtf16(clean, maxLength_ > kept ? maxLength_ - kept : 0);
+      heldBack = fits.size() < clean.size();
+      clean = std::move(fits);
     }
+    if (!clean.empty()) replace(selection_, clean);
+    if (heldBack && limitHandler_) limitHandler_(*this);
     if (nl == std::string_view::npos) break;
     bool ret = true;
     if (auto d = delegate_.lock()) ret = d->textFieldShouldReturn(*this);

@@ -13,10 +13,18 @@
 // keyboard goes down unless another input takes over. Setting the text in code sends nothing.
 // A field that leaves its window resigns.
 //
+// What the user types holds no control characters: they are dropped as they come in (a field
+// is one line, so a line break is the return key, never text). With a maximum length, typing
+// and pasting stop at it between whole characters as the user sees them (grapheme clusters):
+// what does not fit is held back whole, and the limit handler hears of it so the page can say
+// where the limit is. Text set in code is taken as it is.
+//
 // Ranges and the caret count UTF-16 units (TextRange). The caret is drawn (no blinking) in the
 // tint colour while the field is first responder; a tap puts it at the tapped character.
 // secureTextEntry draws one bullet per character (dumps show the bullets too).
 // The delegate is held weakly (DelegateRef: shared/weak pointer, or a raw responder pointer).
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +87,12 @@ class TextField : public Control, public KeyInput {
   std::shared_ptr<View> inputView() const override { return inputView_; }
   void setInputView(std::shared_ptr<View> v) { inputView_ = std::move(v); }
 
+  // In UTF-16 units; 0: none.
+  std::size_t maxLength() const { return maxLength_; }
+  void setMaxLength(std::size_t units) { maxLength_ = units; }
+  // Called when typed or pasted text was held back at the maximum length.
+  void setLimitHandler(std::function<void(TextField&)> handler) { limitHandler_ = std::move(handler); }
+
   const DelegateRef<TextFieldDelegate>& delegate() const { return delegate_; }
   void setDelegate(DelegateRef<TextFieldDelegate> d) { delegate_ = std::move(d); }
 
@@ -131,6 +145,8 @@ class TextField : public Control, public KeyInput {
   DelegateRef<TextFieldDelegate> delegate_;
   bool editing_ = false;
   TextRange selection_;
+  std::size_t maxLength_ = 0;
+  std::function<void(TextField&)> limitHandler_;
 };
 
 }  // namespace ui

@@ -239,8 +239,11 @@ bool TextView::userReplace(TextRange range, std::string_view text) {
   return true;
 }
 
-void TextView::insertText(std::string_view text) {
+void TextView::insertText(std::string_view typed) {
   auto self = weak_from_this().lock();
+  // Control characters never reach the text; a line break stays ("\r\n" becomes one).
+  const std::string clean = fnd::withoutControlCharacters(typed, true);
+  std::string_view text = clean;
   // Each line break is its own change, as the return key makes it.
   while (!text.empty()) {
     std::size_t nl = text.find('\n');

@@ -5,7 +5,8 @@
 // Editing works as in TextField (see there): textViewShouldBeginEditing, first responder,
 // textViewDidBeginEditing, keyboard up; typing through insertText / deleteBackward asks
 // textViewShouldChangeText(range, replacement) (a line break is "\n"), then calls
-// textViewDidChange and posts "UITextViewTextDidChangeNotification" (object: the view);
+// textViewDidChange and posts "UITextViewTextDidChangeNotification" (object: the view). Typed
+// control characters other than the line break are dropped before the delegate sees them;
 // resigning asks textViewShouldEndEditing and calls textViewDidEndEditing. Code that sets the
 // text or inserts an attachment goes through neither the delegate nor the broadcast. The
 // delegate is also the scroll view's delegate.

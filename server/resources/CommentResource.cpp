@@ -40,6 +40,7 @@ Reply add(Call& call, Context& ctx) {
     if (const auto* refusal = std::get_if<Refusal>(&named)) return *refusal;
     std::int64_t messageId = std::get<std::int64_t>(named);
     if (text.empty()) return Refusal{status::kEmptyComment, "评论内容不能为空"};
+    if (hasControlCharacters(text, true)) return Refusal{status::kBadParameter, "评论内容不能包含控制字符"};
     if (utf8Length(text) > posts::kMaxCommentLength) return Refusal{status::kCommentTooLong, "评论内容不能超过1000字"};
     std::int64_t replyTo = -1;
     if (replier != "-1") {

@@ -131,6 +131,7 @@ Reply publish(Call& call, Context& ctx) {
     if (!circleId || !posts::circleExists(db, *circleId)) return posts::kUnknownCircle;
     if (!recordsOnly) return Refusal{status::kBadParameter, "任务信息格式错误"};
     if (utf8Length(content) > posts::kMaxPostLength) return Refusal{status::kPostTooLong, "动态内容不能超过2000字"};
+    if (hasControlCharacters(content, true)) return Refusal{status::kBadParameter, "动态内容不能包含控制字符"};
     if (photos.size() > posts::kMaxPhotos) return Refusal{status::kTooManyPhotos, "最多只能上传9张图片"};
     for (const std::string& path : photos) {
       if (!db.scalar(0, "SELECT COUNT(*) FROM images WHERE path = ?", path)) {

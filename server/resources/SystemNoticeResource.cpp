@@ -86,6 +86,7 @@ Reply messages(Call& call, Context& ctx) {
 Reply feedback(Call& call, Context& ctx) {
   std::string text = validUtf8(call.param("suggest"));
   if (trimmed(text).empty()) return Reply::envelope(status::kBadParameter, "请填写您的建议或反馈");
+  if (hasControlCharacters(text, true)) return Reply::envelope(status::kBadParameter, "反馈内容不能包含控制字符");
   if (utf8Length(text) > kMaxFeedback) return Reply::envelope(status::kBadParameter, "反馈内容不能超过500字");
   std::int64_t now = ctx.now();
   ctx.store.transact([&](Db& db) {

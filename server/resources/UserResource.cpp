@@ -193,6 +193,7 @@ Reply thirdLogin(Call& call, Context& ctx) {
 Reply registerPush(Call& call, Context& ctx) {
   const std::string& id = call.param("registration_id");
   if (id.empty()) return badParameter("缺少registration_id");
+  if (hasControlCharacters(id, false)) return badParameter("registration_id格式错误");
   ctx.store.transact(
       [&](Db& db) { db.query("UPDATE users SET registration_id = ? WHERE id = ?", id, call.userId).run(); });
   return Reply::ok(nlohmann::json::object());

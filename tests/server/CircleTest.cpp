@@ -565,6 +565,36 @@ TEST_F(Circle, SharePageEscapesEveryTextAndSaysWhenThePostIsGone) {
   }
 }
 
+// A NUL or another control character never reaches a post or a comment; line breaks and tabs do.
+TEST_F(Circle, ControlCharactersInPostsAndCommentsAreRefusedWithAReason) {
+  const std::int64_t mid = publishOk(alice, "1", "第一行\n\t第二行");
+  ASSERT_EQ(comment(bob, mid, "好\n的")["status"], 0);
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"NUL", std::string("a\0b", 3)},
+      {"escape", "a\x1b[31mb"},
+      {"carriage return", "a\rb"},
+      {"delete", "a\x7f"},
+      {"C1 control", "a\u0085b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto posted = publish(alice, "1", c.text);
+    EXPECT_EQ(posted["status"], 400002);
+    EXPECT_EQ(posted["msg"], "动态内容不能包含控制字符");
+    auto commented = comment(bob, mid, c.text);
+    EXPECT_EQ(commented["status"], 400002);
+    EXPECT_EQ(commented["msg"], "评论内容不能包含控制字符");
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM messages"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM comments"), 1);
+  auto detail = post(alice, mid)["result"];
+  EXPECT_EQ(detail["message"]["m"], "第一行\n\t第二行");
+  EXPECT_EQ(detail["comments"][0]["com"], "好\n的");
+}
+
 // Broken UTF-8 in user text is stored with U+FFFD in place of each bad sequence.
 TEST_F(Circle, InvalidUtf8IsStoredAsReplacementCharacters) {
   const std::string fffd = "\xEF\xBF\xBD";
@@ -588,7 +618,6 @@ TEST_F(Circle, InvalidUtf8IsStoredAsReplacementCharacters) {
       {"past U+10FFFF", "\xF4\x90\x80\x80", fffd},
       {"valid four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {"invalid lead", "\xFF", fffd},
-      {"NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
       {"unclosed brackets", "[微笑 #话题 @某人 (https://", "[微笑 #话题 @某人 (https://"},
   };
   for (const auto& c : cases) {

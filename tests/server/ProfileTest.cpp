@@ -112,6 +112,11 @@ TEST_F(Profile, AnEditorsBadValueIsRefusedWithAReasonAndChangesNothing) {
       {{{"user_name", " \xE3\x80\x80 "}}, "请填写昵称"},
       {{{"user_name", std::string(17, 'a')}}, "昵称不能超过16个字"},
       {{{"user_name", seventeen}}, "昵称不能超过16个字"},
+      {{{"user_name", std::string("小\0王", 7)}}, "昵称不能包含控制字符"},
+      {{{"user_name", "小\n王"}}, "昵称不能包含控制字符"},
+      {{{"user_name", "小\t王"}}, "昵称不能包含控制字符"},
+      {{{"user_name", "小\x1b王\x7f"}}, "昵称不能包含控制字符"},
+      {{{"user_name", "小\u0085王"}}, "昵称不能包含控制字符"},
       {{{"portrait", ""}}, "头像上传失败，请重新选择头像"},
       {{{"portrait", "/u/nothing/here.png"}}, "头像上传失败，请重新选择头像"},
   };
@@ -122,6 +127,12 @@ TEST_F(Profile, AnEditorsBadValueIsRefusedWithAReasonAndChangesNothing) {
     EXPECT_EQ(reply["status"], 400002) << c.msg;
     EXPECT_EQ(reply["msg"], c.msg);
   }
+  EXPECT_EQ(column("user_name"), "小王");
+  // The completion save checks its nickname the same way.
+  auto completion = api("PUT", "/rest/3.0/user/info/message/",
+                        {{"token", token_}, {"user_name", std::string("a\0", 2)}, {"portrait", kPicture}});
+  EXPECT_EQ(completion["status"], 400002);
+  EXPECT_EQ(completion["msg"], "昵称不能包含控制字符");
   EXPECT_EQ(column("user_name"), "小王");
   EXPECT_EQ(column("sex") + column("birthday") + column("height") + column("weight") + column("portrait"), "-1");
 }

@@ -17,15 +17,15 @@ TEST_F(Robustness, MalformedAndBinaryParametersGetEnvelopes) {
   std::string token = tokenFor("13912345678");
   std::string binary;
   for (int c = 0; c < 256; ++c) binary.push_back(static_cast<char>(c));
-  const std::string values[] = {
-      binary,
-      std::string("\xff\xfe\xc3\x28", 4),  // invalid UTF-8
-      std::string(7000, 'x'),              // near the request-line limit
-      "%",
+  const std::pair<std::string, int> values[] = {
+      {binary, 400002},                             // control characters, NUL first: never stored
+      {std::string("\xff\xfe\xc3\x28", 4), 0},  // invalid UTF-8
+      {std::string(7000, 'x'), 0},                // near the request-line limit
+      {"%", 0},
   };
-  for (const std::string& value : values) {
+  for (const auto& [value, status] : values) {
     auto reply = api("POST", "/rest/3.0/user/jpush/", {{"token", token}, {"registration_id", value}});
-    EXPECT_EQ(reply["status"], 0);
+    EXPECT_EQ(reply["status"], status);
   }
   // Raw targets with broken escapes: answered (sign error or envelope), never a crash.
   for (const char* target : {"/rest/3.0/user/jpush/?token=%&registration_id=%zz%", "/rest/3.0/user/jpush/?%%%%=&&==",

@@ -103,6 +103,9 @@ TEST_F(SystemInfo, FeedbackIsStoredWithItsUserOrRefusedWithAReason) {
       {" ", 400002, "请填写您的建议或反馈"},
       {" \n\t\xE3\x80\x80", 400002, "请填写您的建议或反馈"},
       {fiveHundred + "!", 400002, "反馈内容不能超过500字"},
+      {std::string("好\0", 4), 400002, "反馈内容不能包含控制字符"},
+      {"好\r\n用", 400002, "反馈内容不能包含控制字符"},
+      {"第一行\n\t第二行", 0, "感谢您的反馈，我们会尽快处理"},  // several lines are a feedback's
   };
   for (const Case& c : cases) {
     auto reply = api("POST", "/rest/3.0/system/feedback/", {{"token", token_}, {"suggest", c.text}});
@@ -110,7 +113,7 @@ TEST_F(SystemInfo, FeedbackIsStoredWithItsUserOrRefusedWithAReason) {
     EXPECT_EQ(reply["msg"], c.msg);
   }
   EXPECT_EQ(api("POST", "/rest/3.0/system/feedback/", {{"token", "nobody"}, {"suggest", "x"}})["status"], 440101);
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM feedback"), 2);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM feedback"), 3);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM feedback f JOIN users u ON u.id = f.user_id WHERE u.phone = ? AND "
                    "f.text = '希望增加夜间模式' AND f.time = 1462579200",
                    std::string(seed::kDemoPhone)),

@@ -3,6 +3,7 @@
 #include "Core/UIColorExtension.h"
 #include "foundation/Text.h"
 #include "ui/Label.h"
+#include "widgets/ProgressHUD.h"
 
 BEXO_NIB(QVEditPersonalNickNameCell) {
   using UIColorExtension::getColor;
@@ -30,8 +31,10 @@ std::shared_ptr<QVEditPersonalNickNameCell> QVEditPersonalNickNameCell::editPers
 }
 
 void QVEditPersonalNickNameCell::awakeFromNib() {
-  if (auto field = personalNickname.lock())
+  if (auto field = personalNickname.lock()) {
     field->addTarget(this, &QVEditPersonalNickNameCell::nickNameInput, ui::ControlEvents::EditingChanged);
+    limitField(*field);
+  }
 }
 
 void QVEditPersonalNickNameCell::nickNameInput(ui::TextField* field) {
@@ -44,4 +47,10 @@ std::string QVEditPersonalNickNameCell::cutNickname(std::string_view text) {
 
 void QVEditPersonalNickNameCell::cutField(ui::TextField& field) {
   if (fnd::utf16Length(field.text()) > kMaxUnits) field.setText(cutNickname(field.text()));
+}
+
+void QVEditPersonalNickNameCell::limitField(ui::TextField& field) {
+  field.setMaxLength(kMaxUnits);
+  // No mask: the user goes on editing under the message.
+  field.setLimitHandler([](ui::TextField&) { ui::ProgressHUD::showInfo(kLimitMessage, ui::ProgressHUDMaskType::None); });
 }

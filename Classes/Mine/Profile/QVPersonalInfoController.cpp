@@ -423,6 +423,7 @@ void QVPersonalInfoController::personalNickNameCoverViewMethod() {
   if (auto row = othersCell(0, 1))
     if (auto info = row->infoLabel.lock()) field->setPlaceholder(info->text());
   field->addTarget(this, &QVPersonalInfoController::nickNameInput, ui::ControlEvents::EditingChanged);
+  QVEditPersonalNickNameCell::limitField(*field);
   picture->addSubview(field);
   nickNameTextField = field;
 

@@ -168,6 +168,64 @@ TEST(TextUtf16, TruncateNeverSplitsACharacter) {
   }
 }
 
+TEST(TextUtf16, TruncateCutsOnlyBetweenCharactersAsTheUserSeesThem) {
+  struct Case {
+    std::string input;
+    std::size_t maxUnits;
+    std::string expected;
+  };
+  const std::string accented = "e\u0301";                 // 2 units, one character
+  const std::string thumb = "👍🏽";                        // 4 units: emoji and skin tone
+  const std::string flag = "🇨🇳";                         // 4 units: two regional indicators
+  const std::string family = "👨\u200D👩\u200D👧";           // 8 units joined by U+200D
+  const std::vector<Case> cases = {
+      {"abcd" + accented, 5, "abcd"},                    // the accent does not leave its "e"
+      {"abcd" + accented, 6, "abcd" + accented},
+      {"x" + thumb + "y", 3, "x"},
+      {"x" + thumb + "y", 4, "x"},
+      {"x" + thumb + "y", 5, "x" + thumb},
+      {"x" + flag, 3, "x"},
+      {"x" + flag, 4, "x"},
+      {"x" + flag, 5, "x" + flag},
+      {flag + flag, 6, flag},
+      {"a" + family, 2, "a"},
+      {"a" + family, 8, "a"},
+      {"a" + family, 9, "a" + family},
+      {"一二三四五", 4, "一二三四"},
+      {"abcdefghijklmnopq", 16, "abcdefghijklmnop"},
+      {"abcdefghijklmnop", 16, "abcdefghijklmnop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + " / " + std::to_string(c.maxUnits));
+    EXPECT_EQ(truncateUtf16(c.input, c.maxUnits), c.expected);
+  }
+}
+
+TEST(UserText, ControlCharactersAreDroppedAndLineBreaksKeptOnlyWhereAsked) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string input;
+    bool keepNewlines;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a\0b"s, false, "ab"},
+      {"a\0b"s, true, "ab"},
+      {"a\tb\x1b[0m\x7f", false, "ab[0m"},
+      {"a\u0085b\u009Fc", true, "abc"},  // C1 controls
+      {"line\nnext", false, "linenext"},
+      {"line\nnext", true, "line\nnext"},
+      {"dos\r\nmac\rend", true, "dos\nmac\nend"},
+      {"dos\r\nend", false, "dosend"},
+      {"中文😀e\u0301\u200D\u00A0", false, "中文😀e\u0301\u200D\u00A0"},  // not controls
+      {"bad\xff\x01", false, "bad\xff"},                               // ill-formed bytes stay
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(withoutControlCharacters(c.input, c.keepNewlines), c.expected);
+  }
+}
+
 TEST(TextUtf16, OffsetConversionsRoundDownInsideACharacter) {
   // bytes: a 0 | 中 1..3 | 😀 4..7 | b 8 ; units: a 0 | 中 1 | 😀 2,3 | b 4
   const std::string text = "a中😀b";

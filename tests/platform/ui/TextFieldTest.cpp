@@ -166,6 +166,61 @@ TEST_F(TextFieldTest, TypingReplacesTheSelection) {
   EXPECT_EQ(field->selectedRange(), (TextRange{4, 0}));
 }
 
+TEST_F(TextFieldTest, TypedControlCharactersAreDropped) {
+  field->becomeFirstResponder();
+  calls.clear();
+  field->insertText(std::string("a\0b\tc\x1b\u0085d\x7f", 10));
+  EXPECT_EQ(field->text(), "abcd");
+  EXPECT_EQ(calls.front(), "shouldChange 0,0 'abcd'");
+  calls.clear();
+  field->insertText(std::string("\0\r", 2));  // nothing left: no change at all
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(TextFieldTest, MaxLengthStopsTypingBetweenWholeCharactersAndSaysSo) {
+  struct Case {
+    const char* what;
+    std::string before;
+    TextRange selection;
+    std::string typed;
+    std::string after;
+    bool heldBack;
+  };
+  const std::string accent = "\u0301";
+  const std::string thumb = "👍🏽", flag = "🇨🇳", family = "👨\u200D👩\u200D👧";
+  // A limit of 6 units.
+  const Case cases[] = {
+      {"fits", "abc", {3, 0}, "def", "abcdef", false},
+      {"ascii past the end", "abcde", {5, 0}, "fg", "abcdef", true},
+      {"nothing fits", "abcdef", {6, 0}, "g", "abcdef", true},
+      {"an accent stays off its full field", "abcdee", {6, 0}, accent, "abcdee", true},
+      {"an accented letter whole or not at all", "abcde", {5, 0}, "e" + accent, "abcde", true},
+      {"skin tone", "abc", {3, 0}, thumb, "abc", true},
+      {"skin tone fits", "ab", {2, 0}, thumb, "ab" + thumb, false},
+      {"flag", "abc", {3, 0}, flag + "x", "abc", true},
+      {"family", "", {0, 0}, family, "", true},
+      {"cjk", "一二三", {3, 0}, "四五六七", "一二三四五六", true},
+      {"a selection makes room", "abcdef", {1, 4}, thumb, "a" + thumb + "f", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    field->setMaxLength(6);
+    int heard = 0;
+    field->setLimitHandler([&](TextField&) { ++heard; });
+    field->setText(c.before);
+    field->becomeFirstResponder();
+    field->setSelectedRange(c.selection);
+    field->insertText(c.typed);
+    EXPECT_EQ(field->text(), c.after);
+    EXPECT_EQ(heard, c.heldBack ? 1 : 0);
+  }
+  // Without a limit everything goes in.
+  field->setMaxLength(0);
+  field->setText("abcdef");
+  field->insertText(family);
+  EXPECT_EQ(field->text(), "abcdef" + family);
+}
+
 TEST_F(TextFieldTest, ReturnKeyAsksTheDelegateAndInsertsNothing) {
   int onExit = 0;
   field->addAction([&](Control&) { ++onExit; }, ControlEvents::EditingDidEndOnExit);

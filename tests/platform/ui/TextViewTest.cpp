@@ -97,6 +97,20 @@ TEST_F(TextViewTest, LineBreaksAreTextWithoutADelegateThatRefuses) {
   EXPECT_GT(tv->caretRect().y(), 15);  // the caret went down a line
 }
 
+TEST_F(TextViewTest, TypedControlCharactersAreDroppedButLineBreaksStay) {
+  auto d = std::make_shared<CommentDelegate>();
+  tv->setDelegate(d);
+  tv->becomeFirstResponder();
+  tv->insertText(std::string("a\0b\tc\x1b\u0085d\r\ne", 12));
+  EXPECT_EQ(d->sent, (std::vector<std::string>{"abcd"}));  // the comment's send key, once
+  EXPECT_EQ(tv->text(), "abcde");
+  auto plain = std::make_shared<TextViewDelegate>();
+  tv->setDelegate(plain);
+  tv->setText("");
+  tv->insertText("x\ry\nz");
+  EXPECT_EQ(tv->text(), "x\ny\nz");
+}
+
 TEST_F(TextViewTest, AttachmentsAreOneCharacterEach) {
   tv->becomeFirstResponder();
   tv->insertText("abc");
@@ -205,13 +219,13 @@ TEST_F(TextViewTest, BrokenBytesBecomeReplacementCharactersAsTheyComeIn) {
   tv->insertAttachment(codedEmoticon("[微笑]", Color::red()), 1);
   tv->becomeFirstResponder();
   tv->insertText(std::string("b\0c\xC0", 4));
-  EXPECT_EQ(tv->text(), "\uFFFD\uFFFCb\uFFFDc\uFFFDa\uFFFD");  // typed after the picture
-  EXPECT_EQ(fullText(*tv), "\uFFFD[微笑]b\uFFFDc\uFFFDa\uFFFD");
+  EXPECT_EQ(tv->text(), "\uFFFD\uFFFCbc\uFFFDa\uFFFD");  // typed after the picture; the NUL dropped
+  EXPECT_EQ(fullText(*tv), "\uFFFD[微笑]bc\uFFFDa\uFFFD");
   window->layoutIfNeeded();
   Rect pic = tv->attachmentRect(1);
   ASSERT_FALSE(pic.isEmpty());
   double last = -1;
-  for (std::size_t at = 0; at <= 8; ++at) {
+  for (std::size_t at = 0; at <= 7; ++at) {
     tv->setSelectedRange({at, 0});
     double x = tv->caretRect().x();
     EXPECT_GT(x, last) << at;

@@ -80,6 +80,17 @@ TEST_F(CommentInputTest, SendsTheTextWithEmoticonCodesAndReloadsTheFirstPage) {
   EXPECT_EQ(server.count("GET", cw::kDetailLessPath), 1u) << "the first page again";
 }
 
+TEST_F(CommentInputTest, TypedControlCharactersAreNotSentAndEmojiGoWhole) {
+  using namespace std::string_literals;
+  auto page = open();
+  typeText(*page, "a\0b\tc\x7f😀🍎👍🏽🇨🇳"s);
+  server.clearRequests();
+  tapSend();
+  const auto all = sent();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all.front().param("comment"), "abc😀🍎👍🏽🇨🇳");
+}
+
 TEST_F(CommentInputTest, ARowTapMakesItTheReplyTargetUntilAnotherRowIsTapped) {
   auto page = open();
   auto table = page->tableview.lock();

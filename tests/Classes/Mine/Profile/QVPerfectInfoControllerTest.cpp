@@ -266,6 +266,23 @@ TEST_F(PerfectInfoTest, AFailedUploadAsksForAnAvatarAndSendsNoProfile) {
   EXPECT_EQ(nav->topViewController(), page);
 }
 
+TEST_F(PerfectInfoTest, TheNicknameFieldStopsAtItsLimitSaysSoAndSendsNoControlCharacters) {
+  using namespace std::string_literals;
+  writeAvatar();
+  ASSERT_TRUE(open());
+  typeName("小\0明\x1b"s);
+  EXPECT_EQ(field()->text(), "小明");
+  EXPECT_EQ(hudText(), "");
+  ASSERT_TRUE(headless->type("一二三四五六七八九十一二三四👍🏽"));
+  EXPECT_EQ(field()->text(), "小明一二三四五六七八九十一二三四");
+  EXPECT_EQ(hudText(), QVEditPersonalNickNameCell::kLimitMessage);
+  ui::ProgressHUD::dismiss();
+  tapSave();
+  auto put = server.lastRequest("PUT", QVPerfectInfoController::kMessagePath);
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->param("user_name"), "小明一二三四五六七八九十一二三四");
+}
+
 TEST_F(PerfectInfoTest, AnAcceptedSaveShowsThePopupForOneAndAHalfSecondsThenGoesBack) {
   // An avatar chosen earlier in the profile editor is uploaded as it is.
   writeAvatar();

@@ -9,6 +9,7 @@
 #include "Mine/QVHeightController.h"
 #include "Mine/QVSexController.h"
 #include "Mine/QVWeightController.h"
+#include "foundation/Text.h"
 #include "ui/DatePicker.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -275,21 +276,47 @@ TEST_F(PersonalInfoTest, NicknameCutKeepsSixteenUnitsAndNeverSplitsACharacter) {
     std::string kept;
   };
   const std::string fifteen = "一二三四五六七八九十一二三四五";
+  const std::string fourteen = "一二三四五六七八九十一二三四";
   const Case cases[] = {
       {"abcdefghijklmnopq", "abcdefghijklmnop"},
       {"abcdefghijklmnop", "abcdefghijklmnop"},
-      // The emoji's two units would straddle the cut: it goes whole.
+      // What would straddle the cut goes whole: an emoji's two units, a letter and its accent,
+      // a skin tone, a flag.
       {fifteen + "😀", fifteen},
       {"😀😀😀😀😀😀😀😀😀", "😀😀😀😀😀😀😀😀"},
+      {"abcdefghijklmno" "e\u0301", "abcdefghijklmno"},
+      {fourteen + "👍🏽", fourteen},
+      {fourteen + "🇨🇳", fourteen},
+      {"abcdefghij" "👨\u200D👩\u200D👧", "abcdefghij"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(QVEditPersonalNickNameCell::cutNickname(c.typed), c.kept);
   }
-  // While typing in the panel.
+  // Pasted into the panel.
   open();
   typeNickname(fifteen + "😀x");
   EXPECT_EQ(page->nickNameTextField->text(), fifteen);
+}
+
+TEST_F(PersonalInfoTest, TypingStopsAtTheNicknameLimitAndSaysSo) {
+  open();
+  tapRow(0, 1);
+  ASSERT_TRUE(panelShows());
+  // Forty characters typed one by one.
+  const std::string forty = "abcdefghij一二三四五六七八九十klmnopqrst十九八七六五四三二一";
+  std::u16string units = fnd::utf8ToUtf16(forty);
+  ASSERT_EQ(units.size(), 40u);
+  for (char16_t u : units) ASSERT_TRUE(headless->type(fnd::utf16ToUtf8(std::u16string(1, u))));
+  EXPECT_EQ(page->nickNameTextField->text(), "abcdefghij一二三四五六");
+  EXPECT_EQ(hudText(), QVEditPersonalNickNameCell::kLimitMessage);
+  ui::ProgressHUD::dismiss();
+  // An accent typed on a full field stays off it rather than splitting a letter.
+  headless->settle();
+  page->nickNameTextField->setText("abcdefghijklmnoe");
+  ASSERT_TRUE(headless->type("\u0301"));
+  EXPECT_EQ(page->nickNameTextField->text(), "abcdefghijklmnoe");
+  EXPECT_EQ(hudText(), QVEditPersonalNickNameCell::kLimitMessage);
 }
 
 TEST_F(PersonalInfoTest, NicknamePanelRisesWithTheKeyboardAndClosingSavesNothing) {
