@@ -195,28 +195,33 @@ std::size_t utf16Length(std::string_view utf8) {
   return units;
 }
 
-std::string truncateUtf16(std::string_view utf8, std::size_t maxUnits) {
-  if (utf16Length(utf8) <= maxUnits) return std::string(utf8);
+std::size_t graphemeStartAtOrBefore(std::string_view utf8, std::size_t utf16Offset) {
   const std::u16string units = utf8ToUtf16(utf8);
-  std::size_t cut = 0;
+  if (utf16Offset >= units.size()) return units.size();
+  std::size_t start = 0;
   UErrorCode status = U_ZERO_ERROR;
   UBreakIterator* clusters =
       ubrk_open(UBRK_CHARACTER, "", units.data(), static_cast<int32_t>(units.size()), &status);
   if (U_SUCCESS(status)) {
     // Walked from the start: asked from inside a surrogate pair, ubrk_preceding snaps back first.
-    for (int32_t at = ubrk_first(clusters); at != UBRK_DONE && static_cast<std::size_t>(at) <= maxUnits;
+    for (int32_t at = ubrk_first(clusters); at != UBRK_DONE && static_cast<std::size_t>(at) <= utf16Offset;
          at = ubrk_next(clusters))
-      cut = static_cast<std::size_t>(at);
+      start = static_cast<std::size_t>(at);
   } else {
     // Without the break rules, at least no character is split.
     for (std::size_t i = 0, u = 0; i < utf8.size();) {
       u += unitsOf(nextCodePoint(utf8, i));
-      if (u > maxUnits) break;
-      cut = u;
+      if (u > utf16Offset) break;
+      start = u;
     }
   }
   ubrk_close(clusters);
-  return std::string(utf8.substr(0, utf8OffsetFromUtf16(utf8, cut)));
+  return start;
+}
+
+std::string truncateUtf16(std::string_view utf8, std::size_t maxUnits) {
+  if (utf16Length(utf8) <= maxUnits) return std::string(utf8);
+  return std::string(utf8.substr(0, utf8OffsetFromUtf16(utf8, graphemeStartAtOrBefore(utf8, maxUnits))));
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {

@@ -63,6 +63,9 @@ std::size_t utf16Length(std::string_view utf8);
 // emoji sequence ("👍🏽", a flag, a family joined by U+200D) is kept or dropped whole. An
 // ill-formed subsequence counts as one unit and is kept or dropped whole.
 std::string truncateUtf16(std::string_view utf8, std::size_t maxUnits);
+// The UTF-16 offset where the grapheme cluster holding unit `utf16Offset` starts (the length of the
+// text for an offset at or past its end).
+std::size_t graphemeStartAtOrBefore(std::string_view utf8, std::size_t utf16Offset);
 
 std::u16string utf8ToUtf16(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.

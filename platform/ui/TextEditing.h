@@ -9,14 +9,11 @@ namespace ui::textedit {
 
 inline bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// UTF-16 offset where the character that ends at UTF-16 offset `at` starts (deleting backward
-// takes a whole character: a surrogate pair, an attachment).
+// UTF-16 offset where the character that ends at UTF-16 offset `at` starts. Deleting backward
+// takes a whole character as the user sees it: an accented letter, an emoji sequence ("👍🏽", a
+// flag, a family), an attachment.
 inline std::size_t previousCharStart(const std::string& s, std::size_t at) {
-  std::size_t b = fnd::utf8OffsetFromUtf16(s, at);
-  if (b == 0) return 0;
-  --b;
-  while (b > 0 && isContinuation(s[b])) --b;
-  return fnd::utf16OffsetFromUtf8(s, b);
+  return at == 0 ? 0 : fnd::graphemeStartAtOrBefore(s, at - 1);
 }
 
 // Byte offset just past the character that starts at byte `b`.

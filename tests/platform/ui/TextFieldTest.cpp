@@ -140,7 +140,9 @@ TEST_F(TextFieldTest, DeleteBackwardTakesWholeCharacters) {
   };
   for (const Case& c : {Case{"ab", "a", {1, 1}}, Case{"邀请码", "邀请", {2, 1}},
                         Case{"a\xF0\x9F\x98\x80", "a", {1, 2}},  // an emoji is two UTF-16 units
-                        Case{"", "", {0, 0}}}) {
+                        // Characters of several code points go whole: accent, skin tone, flag, family.
+                        Case{"ae\u0301", "a", {1, 2}}, Case{"a👍🏽", "a", {1, 4}}, Case{"a🇨🇳", "a", {1, 4}},
+                        Case{"a👨‍👩‍👧", "a", {1, 8}}, Case{"", "", {0, 0}}}) {
     SCOPED_TRACE(c.text);
     field->setText(c.text);
     field->becomeFirstResponder();

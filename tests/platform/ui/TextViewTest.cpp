@@ -111,6 +111,16 @@ TEST_F(TextViewTest, TypedControlCharactersAreDroppedButLineBreaksStay) {
   EXPECT_EQ(tv->text(), "x\ny\nz");
 }
 
+// Deleting backward takes an emoji sequence whole, never leaving half a flag or a bare skin tone.
+TEST_F(TextViewTest, DeleteBackwardTakesAnEmojiSequenceWhole) {
+  tv->becomeFirstResponder();
+  tv->insertText("好🇨🇳👍🏽");
+  tv->deleteBackward();
+  EXPECT_EQ(tv->text(), "好🇨🇳");
+  tv->deleteBackward();
+  EXPECT_EQ(tv->text(), "好");
+}
+
 TEST_F(TextViewTest, AttachmentsAreOneCharacterEach) {
   tv->becomeFirstResponder();
   tv->insertText("abc");
