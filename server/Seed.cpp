@@ -204,8 +204,8 @@ std::int64_t spread(std::int64_t i, std::int64_t low, std::int64_t high) {
 }
 
 // The demo user's day records: walking a record each day since registration with yesterday met and
-// unclaimed (older met days claimed), running a partner app's minutes up to today, riding one record
-// a week, meals photographed (all three yesterday), eye exercises and sleep check-ins.
+// unclaimed (older met days claimed), running a partner app's minutes up to today, riding the same
+// app's minutes a week, meals photographed (all three yesterday), eye exercises and sleep check-ins.
 void seedDemoRecords(Db& db, std::int64_t userId, std::int64_t now) {
   // Stores seeded before walking's days took the demo user's own target hold them under another
   // one the user never chose, which a re-sent count keeps: they get the user's.
@@ -240,9 +240,15 @@ void seedDemoRecords(Db& db, std::int64_t userId, std::int64_t now) {
           userId, kRunningAppInUse, day(i), targetIdOf(3001, 0), minutes, minutes * 0.16, minutes * 11.5)
         .run();
   }
+  // Riding comes from the same partner app: a task without a source has no figures to show.
   for (std::int64_t week = 0; week * 7 < kDemoRegisteredDaysAgo; ++week) {
     std::int64_t minutes = week == 1 ? 95 : spread(week, 20, 150);
-    record(3004, tasks::chinaMonday(now - week * 7 * 86400), 0, minutes, minutes * 0.3, minutes * 8.0);
+    db.query(
+          "INSERT OR IGNORE INTO device_days (user_id, task_id, did, day, target_id, dv, d, c) "
+          "VALUES (?, 3004, ?, ?, ?, ?, ?, ?)",
+          userId, kRunningAppInUse, tasks::chinaMonday(now - week * 7 * 86400), targetIdOf(3004, 0), minutes,
+          minutes * 0.3, minutes * 8.0)
+        .run();
     if (week > 1 && minutes >= 60) claim(3004, tasks::chinaMonday(now - week * 7 * 86400), 10);
   }
   for (std::int64_t i = 1; i <= 30; ++i) {
@@ -403,11 +409,13 @@ void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
     db.query("INSERT OR IGNORE INTO task_sources (user_id, task_id, did, name) VALUES (?, 3000, 1000000, '手机')",
              userId)
         .run();
-    db.query(
-          "INSERT OR IGNORE INTO task_sources (user_id, task_id, did, name) "
-          "VALUES (?, 3001, ?, (SELECT name FROM devices WHERE id = ?))",
-          userId, kRunningAppInUse, kRunningAppInUse)
-        .run();
+    for (std::int64_t task : {3001, 3004}) {
+      db.query(
+            "INSERT OR IGNORE INTO task_sources (user_id, task_id, did, name) "
+            "VALUES (?, ?, ?, (SELECT name FROM devices WHERE id = ?))",
+            userId, task, kRunningAppInUse, kRunningAppInUse)
+          .run();
+    }
   }
   if (!db.scalar(0, "SELECT COUNT(*) FROM user_devices WHERE user_id = ?", userId)) {
     for (std::int64_t did : {kSleepBand, kRunningAppInUse, kRunningAppIdle}) {

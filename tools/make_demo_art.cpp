@@ -164,10 +164,13 @@ class Canvas {
   // A rolling line of hills from the left edge to the right one, filled down to the bottom.
   void hills(double baseY, double height, Rgb c, double phase) {
     cairo_move_to(cr_, 0, h_);
-    for (int x = 0; x <= int(w_); x += 4) {
-      double t = x / w_;
+    // Every 4 pixels, and at the right edge itself whatever the width: a ridge that stopped short
+    // of it would leave a sliver of what lies behind.
+    for (int x = 0;; x = std::min(x + 4, w_)) {
+      double t = double(x) / w_;
       double y = baseY - height * (0.55 + 0.3 * std::sin(t * 5.1 + phase) + 0.15 * std::sin(t * 11.3 + phase * 2));
       cairo_line_to(cr_, x, y);
+      if (x >= w_) break;
     }
     cairo_line_to(cr_, w_, h_);
     cairo_close_path(cr_);

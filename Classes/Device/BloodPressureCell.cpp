@@ -1,5 +1,7 @@
 #include "Device/BloodPressureCell.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +20,7 @@ namespace chart = ui::chart;
 namespace {
 
 constexpr const char* kBroadcast = "bloodPressHeartRate";
+constexpr double kValueTop = 180;
 const ui::Color kSystolic = ui::Color::rgb255(186, 171, 237);
 const ui::Color kDiastolic = ui::Color::rgb255(254, 190, 24);
 
@@ -107,7 +110,7 @@ std::shared_ptr<chart::XYGraph> BloodPressureCell::makeGraph(ui::View& content, 
   auto& space = graph->defaultPlotSpace();
   space.setAllowsUserInteraction(false);
   space.setXRange({-0.5, 0});
-  space.setYRange({0, 180});
+  space.setYRange({0, kValueTop});
 
   auto& x = graph->xAxis();
   x.setIdentifier("x");
@@ -193,11 +196,25 @@ void BloodPressureCell::buildLabelTitle(chart::XYGraph& graph, const std::vector
   x.setAxisLabels(std::move(labels));
 }
 
+void BloodPressureCell::fitValueRange(chart::XYGraph& graph, const std::vector<fnd::Json>& records,
+                                      std::initializer_list<const char*> keys) {
+  double highest = 0;
+  for (const auto& record : records)
+    for (const char* key : keys)
+      if (auto v = recordValue(record, key)) highest = std::max(highest, *v);
+  // Readings as high as the server takes (systolic 300, pulse 250) stay inside, labelled in 60s.
+  const bool tall = highest > kValueTop;
+  const double top = tall ? std::ceil(highest / 60) * 60 : kValueTop;
+  graph.defaultPlotSpace().setYRange({0, top});
+  graph.yAxis().setMajorIntervalLength(tall ? 60 : 30);
+}
+
 void BloodPressureCell::setXAxies() {
   if (!graph) return;
   graph->defaultPlotSpace().setXRange({0, double(bloodArray.size())});
   graph->xAxis().setMajorIntervalLength(1);
   buildLabelTitle(*graph, bloodArray);
+  fitValueRange(*graph, bloodArray, {"hv", "lv"});
 }
 
 void BloodPressureCell::setBloodArray(std::vector<fnd::Json> records) {

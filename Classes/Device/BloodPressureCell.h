@@ -5,6 +5,7 @@
 // broadcast "bloodPressHeartRate" (the history's "result"); until then only the value axis shows.
 //
 // The time labels and the axes are shared with HeartChangeCell through the statics below.
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,4 +65,7 @@ class BloodPressureCell : public ui::TableViewCell, public ui::NibAwakable, publ
                                                        std::shared_ptr<ui::chart::GraphHostingView>& host);
   // The x range from 0 over n records, a label at i + 0.5 for each.
   static void buildLabelTitle(ui::chart::XYGraph& graph, const std::vector<fnd::Json>& records);
+  // The value axis from 0 to 180, or higher to hold the largest of `keys` in `records`.
+  static void fitValueRange(ui::chart::XYGraph& graph, const std::vector<fnd::Json>& records,
+                            std::initializer_list<const char*> keys);
 };

@@ -88,6 +88,7 @@ void HeartChangeCell::setXAxies() {
   graph->defaultPlotSpace().setXRange({0, double(heartRateArray.size())});
   graph->xAxis().setMajorIntervalLength(1);
   BloodPressureCell::buildLabelTitle(*graph, heartRateArray);
+  BloodPressureCell::fitValueRange(*graph, heartRateArray, {"hr"});
 }
 
 void HeartChangeCell::setHeartRateArr(std::vector<fnd::Json> records) { heartRateArr = std::move(records); }
@@ -107,7 +108,8 @@ int HeartChangeCell::numberOfRecords(chart::Plot& plot) {
 std::optional<double> HeartChangeCell::number(chart::Plot& plot, chart::PlotField f, int index) {
   if (plot.identifier() != "heartRate" || index < 0 || std::size_t(index) >= heartRateArray.size())
     return std::nullopt;
-  if (f == chart::PlotField::ScatterX) return double(index);
+  // Each point stands over its time label, in the middle of its slot.
+  if (f == chart::PlotField::ScatterX) return double(index) + 0.5;
   if (f == chart::PlotField::ScatterY) return BloodPressureCell::recordValue(heartRateArray[std::size_t(index)], "hr");
   return std::nullopt;
 }

@@ -8,9 +8,10 @@
 //    舒张压 "lv", 心率 "hr") saved with "保存", above the latest readings; without a known token it
 //    asks to sign in. POST to the same address with the fields and the form's one-time "form_token"
 //    stores the reading (checked as the upload checks it) and shows the page again with what
-//    happened: saved, why the values are no reading (the values kept in the form), or that the form
-//    was already sent (a used or unknown form token: nothing stored).
-// Refusal (see Status.h): 450601 a reading that is no plausible one; nothing is stored.
+//    happened: saved, why the values are no reading (the fields at fault empty, the others kept), or
+//    that the form was already sent (a used or unknown form token: nothing stored).
+// Refusal (see Status.h): 450601 a reading that is no plausible one (each value within its range,
+// systolic above diastolic by at most 150); nothing is stored.
 #include "Accounts.h"
 #include "FormTokens.h"
 #include "Resources.h"
@@ -20,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <set>
 
 namespace bexo::server {
 
@@ -72,21 +74,38 @@ Reply history(Call& call, Context& ctx) {
   return reply;
 }
 
-// The reading the three texts make, or why they make none ("…" for the caller to end).
+// The reading the three texts make, or why they make none and which fields are at fault.
 struct CheckedReading {
   std::int64_t hv = 0, lv = 0, hr = 0;
   std::string_view problem;
+  std::set<std::string> faulty;
 };
+
+// The widest gap between systolic and diastolic taken as a reading: wider ones (300/20) are a
+// mistyped or misread pair, not a pressure.
+constexpr std::int64_t kMaxPulsePressure = 150;
 
 CheckedReading checkReading(const std::string& hvText, const std::string& lvText, const std::string& hrText) {
   auto hv = plausible(hvText, 40, 300);
   auto lv = plausible(lvText, 20, 200);
   auto hr = plausible(hrText, 20, 250);
-  if (!hv) return {0, 0, 0, "收缩压应为40到300之间的整数"};
-  if (!lv) return {0, 0, 0, "舒张压应为20到200之间的整数"};
-  if (!hr) return {0, 0, 0, "心率应为20到250之间的整数"};
-  if (*hv <= *lv) return {0, 0, 0, "收缩压应高于舒张压"};
-  return {*hv, *lv, *hr, {}};
+  CheckedReading out;
+  if (!hv) out.faulty.insert("hv");
+  if (!lv) out.faulty.insert("lv");
+  if (!hr) out.faulty.insert("hr");
+  if (!hv) out.problem = "收缩压应为40到300之间的整数";
+  else if (!lv) out.problem = "舒张压应为20到200之间的整数";
+  else if (!hr) out.problem = "心率应为20到250之间的整数";
+  else if (*hv <= *lv) out.problem = "收缩压应高于舒张压";
+  else if (*hv - *lv > kMaxPulsePressure) out.problem = "收缩压与舒张压相差不应超过150";
+  if (!out.problem.empty()) {
+    if (out.faulty.empty()) out.faulty = {"hv", "lv"};
+    return out;
+  }
+  out.hv = *hv;
+  out.lv = *lv;
+  out.hr = *hr;
+  return out;
 }
 
 void storeReading(Db& db, std::int64_t userId, std::int64_t now, const CheckedReading& r) {
@@ -169,7 +188,11 @@ Reply handRecord(Call& call, Context& ctx) {
     if (!consumeFormToken(db, call.param("form_token"), userId, kHandPurpose, now))
       return handBody(call, db, userId, now, "<p><b>这份记录已经提交过了，请勿重复提交。</b></p>", {});
     if (!r.problem.empty()) {
-      Params entered{{"hv", call.param("hv")}, {"lv", call.param("lv")}, {"hr", call.param("hr")}};
+      // A refused value would stay in its field and the next typing would add to it: those
+      // fields start empty again, the others keep what was typed.
+      Params entered;
+      for (const char* name : {"hv", "lv", "hr"})
+        if (!r.faulty.count(name)) entered.emplace(name, call.param(name));
       return handBody(call, db, userId, now, "<p><b>" + std::string(r.problem) + "，请重新输入。</b></p>", entered);
     }
     storeReading(db, userId, now, r);

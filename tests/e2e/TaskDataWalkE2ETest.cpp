@@ -39,7 +39,9 @@ TEST_F(TaskDataWalkE2ETest, EachPageShowsTheDayItsCaptionNames) {
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
   const std::string demoDay = "SELECT dv FROM task_days WHERE user_id = 10001 AND task_id = ";
-  const std::string thisWeek = db.value(demoDay + "3004 AND day = '" + kWalkMonday + "'");
+  // Riding's minutes come from the partner app the demo user rides with.
+  const std::string thisWeek =
+      db.value("SELECT dv FROM device_days WHERE user_id = 10001 AND task_id = 3004 AND day = '" + std::string(kWalkMonday) + "'");
   ASSERT_GE(std::stoi(thisWeek), 60) << "the demo week must meet riding's 60 minutes";
   const std::string lastNight =
       db.value("SELECT dv FROM device_days WHERE user_id = 10001 AND task_id = 3016 AND day = '" + std::string(kWalkYesterday) + "'");

@@ -50,6 +50,7 @@ TEST_F(BloodPressure, ImplausibleReadingsAreRefusedWithAReason) {
       {"120", "19", "70", "舒张压"},   {"120", "201", "70", "舒张压"},  {"120", "", "70", "舒张压"},
       {"120", "80", "19", "心率"},     {"120", "80", "251", "心率"},    {"120", "80", "7x", "心率"},
       {"100", "100", "70", "高于"},    {"90", "100", "70", "高于"},
+      {"300", "20", "70", "相差不应超过150"}, {"191", "40", "70", "相差不应超过150"},
   };
   for (const auto& c : cases) {
     auto reply = upload(token, c.hv, c.lv, c.hr);
@@ -59,10 +60,11 @@ TEST_F(BloodPressure, ImplausibleReadingsAreRefusedWithAReason) {
   EXPECT_EQ(stored(), 0);
   EXPECT_TRUE(history(token)["result"]["bps"].empty());
 
-  // The ends of each range are readings.
+  // The ends of each range are readings, and so is the widest gap.
   EXPECT_EQ(upload(token, "40", "20", "20")["status"], 0);
   EXPECT_EQ(upload(token, "300", "200", "250")["status"], 0);
-  EXPECT_EQ(stored(), 2);
+  EXPECT_EQ(upload(token, "190", "40", "70")["status"], 0);
+  EXPECT_EQ(stored(), 3);
 }
 
 TEST_F(BloodPressure, HistoryIsTheNewestTenOldestFirstAtTheServersTime) {
@@ -132,6 +134,7 @@ TEST_F(BloodPressure, TheHandFormStoresAReadingOnceAndExplainsARefusal) {
       {"hv=120&lv=80&hr=7x", "心率应为20到250之间的整数"},
       {"lv=80&hr=70", "收缩压应为40到300之间的整数"},
       {"hv=90&lv=100&hr=70", "收缩压应高于舒张压，请重新输入"},
+      {"hv=300&lv=20&hr=70", "收缩压与舒张压相差不应超过150，请重新输入"},
   };
   for (const auto& c : refused) {
     std::string html = record(token, c.body + "&form_token=" + formTokenOf(page(token)));
@@ -139,13 +142,30 @@ TEST_F(BloodPressure, TheHandFormStoresAReadingOnceAndExplainsARefusal) {
     EXPECT_EQ(html.find("已保存"), std::string::npos) << c.body;
     EXPECT_FALSE(formTokenOf(html).empty()) << "a fresh form to try again";
   }
-  // What was typed comes back in the fields, escaped.
-  std::string echoed = record(token, "hv=%22%3E%3Cscript%3Ealert(1)%3C%2Fscript%3E&lv=80&hr=70&form_token=" +
-                                         formTokenOf(page(token)));
-  EXPECT_EQ(echoed.find("<script"), std::string::npos) << echoed;
-  EXPECT_NE(echoed.find("value=\"&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\""), std::string::npos) << echoed;
-  EXPECT_NE(echoed.find("id=\"lv\" name=\"lv\" inputmode=\"numeric\" placeholder=\"mmHg\" value=\"80\""),
-            std::string::npos);
+  // The fields at fault come back empty, so that what is typed next is not added to a refused
+  // value; the others keep what was typed.
+  auto valueOf = [](const std::string& html, const std::string& name) {
+    std::smatch m;
+    const std::regex field("id=\"" + name + "\" name=\"" + name + "\"[^>]* value=\"([^\"]*)\"");
+    return std::regex_search(html, m, field) ? m[1].str() : std::string("(no field)");
+  };
+  const struct {
+    std::string body, hv, lv, hr;
+  } kept[] = {
+      {"hv=3000&lv=80&hr=70", "", "80", "70"},
+      {"hv=120&lv=80&hr=7x", "120", "80", ""},
+      {"hv=abc&lv=-1&hr=70", "", "", "70"},
+      {"hv=300&lv=20&hr=70", "", "", "70"},  // a pair at fault: both of it
+      {"hv=90&lv=100&hr=70", "", "", "70"},
+      {"hv=%22%3E%3Cscript%3Ealert(1)%3C%2Fscript%3E&lv=80&hr=70", "", "80", "70"},
+  };
+  for (const auto& c : kept) {
+    std::string html = record(token, c.body + "&form_token=" + formTokenOf(page(token)));
+    EXPECT_EQ(html.find("<script"), std::string::npos) << html;
+    EXPECT_EQ(valueOf(html, "hv"), c.hv) << c.body;
+    EXPECT_EQ(valueOf(html, "lv"), c.lv) << c.body;
+    EXPECT_EQ(valueOf(html, "hr"), c.hr) << c.body;
+  }
   EXPECT_EQ(stored(), 0);
 
   const std::string formToken = formTokenOf(page(token));

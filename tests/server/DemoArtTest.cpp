@@ -5,6 +5,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -193,6 +194,65 @@ TEST_F(DemoArt, TheTimeOfYearItSpeaksOfIsTheClocks) {
     ASSERT_TRUE(recipe);
     EXPECT_EQ(nlohmann::json::parse(recipe->body)["lists"][0]["listTitle"], std::string(c.season) + "推荐");
   }
+}
+
+// A picture's pixels as RGB rows; empty when it does not decode.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<std::array<int, 3>> rgb;
+  const std::array<int, 3>& at(int x, int y) const { return rgb[std::size_t(y * width + x)]; }
+};
+
+Pixels decode(const std::string& png) {
+  Pixels out;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+  gdk_pixbuf_loader_close(loader, nullptr);
+  if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
+    out.width = gdk_pixbuf_get_width(pixbuf);
+    out.height = gdk_pixbuf_get_height(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    for (int y = 0; y < out.height; ++y)
+      for (int x = 0; x < out.width; ++x) {
+        const guchar* p = pixels + y * stride + x * channels;
+        out.rgb.push_back({p[0], p[1], p[2]});
+      }
+  }
+  g_object_unref(loader);
+  return out;
+}
+
+// Hills, skies and grounds run to a scene's right edge: its last two columns look like the one
+// beside them, with no sliver of the sky or of the unpainted canvas where a hill ends.
+TEST_F(DemoArt, ScenesRunToTheirRightEdge) {
+  int pictures = 0;
+  eachRow("SELECT path, data FROM images WHERE owner IS NULL AND (path LIKE '/u/demo/photo/%' OR path LIKE "
+          "'/u/banner/%' OR path LIKE '/u/notice/%' OR path LIKE '/u/partner/%')",
+          [&](Stmt& st) {
+    const std::string path = st.text(0);
+    const Pixels picture = decode(st.blob(1));
+    ASSERT_GT(picture.width, 3) << path;
+    ++pictures;
+    std::vector<int> rows;
+    for (int y = 0; y < picture.height; ++y) {
+      const auto& inside = picture.at(picture.width - 3, y);
+      for (int x : {picture.width - 2, picture.width - 1}) {
+        const auto& edge = picture.at(x, y);
+        int apart = 0;
+        for (int c = 0; c < 3; ++c) apart = std::max(apart, std::abs(edge[std::size_t(c)] - inside[std::size_t(c)]));
+        if (apart > 48) {
+          rows.push_back(y);
+          break;
+        }
+      }
+    }
+    // A streak of rain, a star or a sloping ridge may cross the edge on a few rows; a sliver runs
+    // down a stretch of it.
+    EXPECT_LE(rows.size(), std::size_t(picture.height / 50))
+        << path << ": " << rows.size() << " rows from y " << (rows.empty() ? 0 : rows.front());
+  });
+  EXPECT_GT(pictures, 100);
 }
 
 std::string hex(const std::string& bytes) {

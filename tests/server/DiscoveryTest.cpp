@@ -121,7 +121,11 @@ TEST_F(Discovery, ReplyHoldsTheDemoWorld) {
       std::string u = s["u"];
       if (s["mp"] == "phone") {
         ++phone;
-        EXPECT_FALSE(u.empty());
+        ASSERT_EQ(u.rfind(origin(), 0), 0u) << u;
+        // Only a user with a bound phone gets to the page: it does not ask for one.
+        auto page = client()->Get(percentEscapeNonAscii(u.substr(origin().size())).c_str());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->body.find("绑定手机"), std::string::npos) << page->body;
       }
       EXPECT_FALSE(u.empty()) << s["n"] << ": the web page would be blank";
       if (u == "37_blood_pressure") continue;

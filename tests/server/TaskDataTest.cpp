@@ -4,6 +4,7 @@
 #include "Seed.h"
 #include "ServerHarness.h"
 
+#include <algorithm>
 #include <set>
 
 namespace bexo::server::testing {
@@ -117,6 +118,19 @@ TEST_F(TaskData, DayRecordsOfTheLastDays) {
   EXPECT_EQ(meals["a"], "1");
   // Riding last week was met.
   EXPECT_EQ(records("3004", "14")[kLastMonday]["a"], "1");
+}
+
+// A sport page whose task has no source says so over its figures: every sport task of the demo user
+// that has figures names where they come from.
+TEST_F(TaskData, DemoSportFiguresHaveTheirSource) {
+  auto devices = api("GET", "/rest/3.0/task/user/device/", {{"token", token_}});
+  ASSERT_EQ(devices["status"], 0);
+  for (const char* task : {"3000", "3001", "3004"}) {
+    if (records(task, "14").empty()) continue;
+    const auto& list = devices["result"];
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const auto& d) { return d["tid"] == std::stoi(task); }))
+        << task << " has figures but no source: " << devices;
+  }
 }
 
 TEST_F(TaskData, RefusalsOfTheDayRecords) {

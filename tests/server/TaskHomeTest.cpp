@@ -92,14 +92,16 @@ TEST_F(TaskHome, StatusFlagsAndThePhoneAsTheWalkingSource) {
 
   auto devices = api("GET", "/rest/3.0/task/user/device/", {{"token", token_}});
   ASSERT_EQ(devices["status"], 0);
-  ASSERT_EQ(devices["result"].size(), 3u);
+  ASSERT_EQ(devices["result"].size(), 4u);
   EXPECT_EQ(devices["result"][0]["did"], 1000000);
   EXPECT_EQ(devices["result"][0]["tid"], 3000);
   EXPECT_EQ(devices["result"][0]["name"], "手机");
   EXPECT_EQ(devices["result"][1]["did"], seed::kRunningAppInUse);
   EXPECT_EQ(devices["result"][1]["tid"], 3001);
-  EXPECT_EQ(devices["result"][2]["did"], seed::kSleepBand);
-  EXPECT_EQ(devices["result"][2]["tid"], 3016);
+  EXPECT_EQ(devices["result"][2]["did"], seed::kRunningAppInUse);
+  EXPECT_EQ(devices["result"][2]["tid"], 3004);
+  EXPECT_EQ(devices["result"][3]["did"], seed::kSleepBand);
+  EXPECT_EQ(devices["result"][3]["tid"], 3016);
 
   // A new user: no reports, no tasks, the first sign-in still to come; the messages to everyone are
   // new to the user.

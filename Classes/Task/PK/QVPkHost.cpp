@@ -71,12 +71,15 @@ void loadAvatar(const std::weak_ptr<ui::ImageView>& weakView, const std::string&
     net::setImageWithURL(view, net::imageHost() + portrait + "!portrait", ui::Image::named(kPlaceholder));
 }
 
+// A user without a nickname goes by the name the app gives one everywhere.
+std::string shownName(const std::string& name) { return name.empty() ? "未完善" : name; }
+
 std::string myName() {
   std::string name = fnd::UserDefaults::standard().stringForKey("user_name").value_or("");
   if (name.empty()) {
     if (auto account = QVAccount::accountFromSandBox()) name = account->user_name;
   }
-  return name.empty() ? "未完善" : name;
+  return shownName(name);
 }
 
 void showMyAvatar(const std::weak_ptr<ui::ImageView>& weakView) {
@@ -208,7 +211,7 @@ void QVPkHost::qvpkBgView(QVPkBgView& view, QVPkPickerBtn, ui::Button* card) {
   showMyAvatar(view.myiconView);
 
   const std::string data = fnd::textValue(opponent, "data");
-  setText(view.otherNameLabel, fnd::textValue(opponent, "name"));
+  setText(view.otherNameLabel, shownName(fnd::textValue(opponent, "name")));
   if (rules.otherText) setValueText(view.otherStepsLabel, rules.otherText(data), "999999");
   loadAvatar(view.othericonView, fnd::textValue(opponent, "portrait"));
 

@@ -121,10 +121,6 @@ BEXO_NIB(QVTaskDetailController) {
   header->addSubview(value);
   auto met = makeLabel({W / 2 - 50, 110, 100, 18}, "bottomComOnLabel", 13, "ffc11b", ui::TextAlignment::Center);
   header->addSubview(met);
-  auto stamp = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Image::named("ic_taskdetails_standard")),
-                               "standardImgView");
-  stamp->setFrame({W - 76, 10, 64, 64});
-  header->addSubview(stamp);
   auto km = makeLabel({0, 172, W / 2, 20}, "kmL", 14, "333333", ui::TextAlignment::Center);
   km->setText("0.00千米");
   header->addSubview(km);
@@ -143,7 +139,11 @@ BEXO_NIB(QVTaskDetailController) {
   root->addSubview(targetRow);
 
   auto rewardRow = whiteRow({0, 308, W, 44});
-  auto reward = makeLabel({15, 12, W - 120, 20}, "rewardLabel", 15, "333333");
+  // The met badge is yesterday's, as the row is: by today's ring it would mark a day not yet met.
+  auto stamp = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{15, 10, 24, 24}), "standardImgView");
+  stamp->setImage(ui::Image::named("ic_taskdetails_standard"));
+  rewardRow->addSubview(stamp);
+  auto reward = makeLabel({47, 12, W - 152, 20}, "rewardLabel", 15, "333333");
   rewardRow->addSubview(reward);
   // Nothing to collect until a reply shows yesterday met.
   auto receive = makeButton({W - 95, 8, 80, 28}, "immediatelyReceiveBtn", "立即领取", "cccccc");

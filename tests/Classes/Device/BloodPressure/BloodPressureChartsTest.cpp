@@ -1,5 +1,8 @@
 #include "BloodPressureTestSupport.h"
 #include "foundation/RunLoop.h"
+#include "render/Bitmap.h"
+
+#include <cstdlib>
 
 using json = nlohmann::json;
 using bp_world::record;
@@ -11,6 +14,13 @@ std::vector<std::string> labelTexts(const ui::chart::XYGraph& graph) {
   std::vector<std::string> out;
   for (const auto& l : graph.xAxis().axisLabels()) out.push_back(l.text);
   return out;
+}
+
+const gfx::Pixel kSystolic{186, 171, 237, 255};
+const gfx::Pixel kYellow{255, 255, 0, 255};
+
+bool isColour(gfx::Pixel got, gfx::Pixel want) {
+  return std::abs(got.r - want.r) <= 6 && std::abs(got.g - want.g) <= 6 && std::abs(got.b - want.b) <= 6;
 }
 
 }  // namespace
@@ -90,13 +100,72 @@ TEST_F(BloodPressureChartsTest, PulseChartPlotsTheHeartRates) {
   ASSERT_EQ(line->numberOfRecords(), 10);
   auto p3 = graph.pointFor(*line, 3);
   ASSERT_TRUE(p3);
-  EXPECT_NEAR(p3->x, *graph.viewX(3), 1e-6);
   EXPECT_NEAR(p3->y, *graph.viewY(63), 1e-6);
   const auto placed = graph.placedLabels(graph.xAxis());
   ASSERT_EQ(placed.size(), 10u) << "every label shows";
   EXPECT_EQ(placed[0].text, "08:00");
   EXPECT_EQ(placed[9].text, "08:09");
   EXPECT_DOUBLE_EQ(placed[9].location, 9.5);
+
+  // Each point stands over its time label: the yellow dot is drawn where the label is centred.
+  auto host = pulse->hostingView.lock();
+  ASSERT_TRUE(host);
+  const auto shot = host->snapshotImage(2)->bitmap();
+  for (int i : {0, 3, 9}) {
+    SCOPED_TRACE(i);
+    auto p = graph.pointFor(*line, i);
+    ASSERT_TRUE(p);
+    const double labelX = *graph.viewX(placed[std::size_t(i)].location);
+    EXPECT_NEAR(p->x, labelX, 1e-6);
+    EXPECT_TRUE(isColour(shot->pixel(int(labelX * 2), int(p->y * 2)), kYellow));
+  }
+}
+
+// A reading as high as the server takes (systolic 300, pulse 250) is drawn inside its chart, the
+// value axis reaching up to hold it; ordinary readings keep the 0 to 180 scale.
+TEST_F(BloodPressureChartsTest, TheValueAxisRisesToHoldTheHighestReading) {
+  answer({{"bps", json::array({record(201612011230LL, 300, 200, nullptr), record(201612011240LL, 120, 80, nullptr)})},
+          {"hrs", json::array({record(201612011230LL, nullptr, nullptr, 250), record(201612011240LL, nullptr, nullptr, 70)})}});
+  auto bars = barCell();
+  auto pulse = pulseCell();
+  ASSERT_TRUE(bars && pulse);
+  auto yTexts = [](const ui::chart::XYGraph& g) {
+    std::vector<std::string> out;
+    for (const auto& l : g.placedLabels(g.yAxis())) out.push_back(l.text);
+    return out;
+  };
+  EXPECT_EQ(yTexts(*bars->graph), (std::vector<std::string>{"0", "60", "120", "180", "240", "300"}));
+  EXPECT_EQ(yTexts(*pulse->graph), (std::vector<std::string>{"0", "60", "120", "180", "240", "300"}));
+
+  // The 300 bar's top is at the plot area's top, and nothing of it shows above.
+  auto& graph = *bars->graph;
+  auto systolic = std::dynamic_pointer_cast<ui::chart::BarPlot>(graph.plotWithIdentifier("Bar Plot 1"));
+  ASSERT_TRUE(systolic);
+  const auto bar = graph.barRect(*systolic, 0);
+  ASSERT_TRUE(bar);
+  const double top = graph.plotAreaRect().minY();
+  EXPECT_NEAR(bar->minY(), top, 1e-6);
+  auto host = bars->hostingView.lock();
+  ASSERT_TRUE(host);
+  const auto shot = host->snapshotImage(2)->bitmap();
+  const int x = int(bar->midX() * 2);
+  EXPECT_TRUE(isColour(shot->pixel(x, int((top + 3) * 2)), kSystolic));
+  for (int y = 0; y < int(top * 2) - 1; ++y) EXPECT_FALSE(isColour(shot->pixel(x, y), kSystolic)) << "y " << y;
+
+  // The pulse of 250 is a point inside the chart.
+  auto line = std::dynamic_pointer_cast<ui::chart::ScatterPlot>(pulse->graph->plotWithIdentifier("heartRate"));
+  ASSERT_TRUE(line);
+  auto p = pulse->graph->pointFor(*line, 0);
+  ASSERT_TRUE(p);
+  EXPECT_GE(p->y, pulse->graph->plotAreaRect().minY());
+  auto pulseHost = pulse->hostingView.lock();
+  ASSERT_TRUE(pulseHost);
+  EXPECT_TRUE(isColour(pulseHost->snapshotImage(2)->bitmap()->pixel(int(p->x * 2), int(p->y * 2)), kYellow));
+
+  // The next history without such a reading goes back to 0 to 180.
+  bars->bloodHeartRate({{"bps", json::array({record(201612011240LL, 120, 80, nullptr)})}});
+  EXPECT_EQ(graph.defaultPlotSpace().yRange(), (ui::chart::PlotRange{0, 180}));
+  EXPECT_EQ(yTexts(graph).back(), "180");
 }
 
 // Before any broadcast only the value axis shows: no bars, no points, no time labels.

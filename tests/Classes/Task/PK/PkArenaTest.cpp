@@ -6,6 +6,7 @@
 #include "Core/UIColorExtension.h"
 #include "PkArenaTestSupport.h"
 #include "foundation/Paths.h"
+#include "render/Bitmap.h"
 #include "ui/Image.h"
 #include "widgets/TextHUD.h"
 
@@ -226,6 +227,31 @@ TEST_F(PkArenaTest, TwoAttemptsThenOutOfAttemptsEachReported) {
   EXPECT_EQ(server.count("POST", kReport), 2u);
   EXPECT_EQ(host->lefttimes, 0);
   EXPECT_EQ(text(card.otherNameLabel), "阿乙");
+}
+
+// An opponent without a nickname goes by the app's name for one, as the own side does, and the
+// label draws it.
+TEST_F(PkArenaTest, AnOpponentWithoutANameShowsTheFallbackName) {
+  Json users = fourUsers();
+  users[0]["name"] = "";
+  users[1].erase("name");
+  users[2]["name"] = nullptr;
+  server.on("GET", kUsers, ok(users));
+  server.on("GET", kQuota, ok({{"limit", 9}, {"left", 9}}));
+  QVPkBgView& card = enter();
+  for (const char* pick : {"pickerBtn2000", "pickerBtn3000", "pickerBtn4000"}) {
+    SCOPED_TRACE(pick);
+    tap(pick);
+    EXPECT_EQ(text(card.otherNameLabel), "未完善");
+    auto label = card.otherNameLabel.lock();
+    ASSERT_TRUE(label);
+    const auto shot = label->snapshotImage(2)->bitmap();
+    int ink = 0;
+    for (int y = 0; y < shot->height(); ++y)
+      for (int x = 0; x < shot->width(); ++x) ink += shot->pixel(x, y).a > 128;
+    EXPECT_GT(ink, 20) << "the name is drawn";
+    tap("onceBtn");
+  }
 }
 
 // My 12 met days against each card: a tie wins; the report names the card's user as received.

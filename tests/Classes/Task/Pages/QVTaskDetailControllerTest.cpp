@@ -13,6 +13,7 @@
 #include "Task/Remind/QVRemindController.h"
 #include "Task/Remind/QVRemindListController.h"
 #include "foundation/NotificationCenter.h"
+#include "render/Bitmap.h"
 #include "services/LocalNotifications.h"
 #include "ui/AlertController.h"
 #include "ui/ImageView.h"
@@ -250,6 +251,39 @@ TEST_F(QVTaskDetailControllerTest, YesterdaysRewardRow) {
     EXPECT_EQ(receive().backgroundColor(), getColor(c.background));
     EXPECT_EQ(stampShown(), c.stamp);
   }
+}
+
+// The met badge belongs to yesterday's row: with nothing walked today it is drawn beside
+// "昨日… + …金币", and nothing of it shows by today's ring.
+TEST_F(QVTaskDetailControllerTest, TheMetBadgeStandsInYesterdaysRowNotByTodaysValue) {
+  dayRecords({{"20260106", day(9000, "1", 10)}});
+  open(task(kTaskIdWalkSteps));
+  ASSERT_EQ(text(page->stepsStr), "0");
+  ASSERT_TRUE(stampShown());
+  auto root = page->view();
+  auto header = page->stepCircleView.lock()->superview();
+  auto row = page->rewardLabel.lock()->superview();
+  ASSERT_TRUE(root && header && row);
+  const auto shot = root->snapshotImage(2)->bitmap();
+  const gfx::Pixel badge{0xff, 0xc1, 0x1b, 0xff};
+  // The receive button has the badge's colour too: it is left out.
+  const ui::Rect button = receive().convertRectTo(receive().bounds(), root.get());
+  auto badgePixels = [&](const ui::View& area) {
+    const ui::Rect r = area.convertRectTo(area.bounds(), root.get());
+    int n = 0;
+    for (int y = int(r.minY() * 2); y < int(r.maxY() * 2); ++y)
+      for (int x = int(r.minX() * 2); x < int(r.maxX() * 2); ++x) {
+        if (button.contains({(x + 0.5) / 2, (y + 0.5) / 2})) continue;
+        const gfx::Pixel p = shot->pixel(x, y);
+        n += std::abs(p.r - badge.r) < 8 && std::abs(p.g - badge.g) < 8 && std::abs(p.b - badge.b) < 8;
+      }
+    return n;
+  };
+  EXPECT_EQ(badgePixels(*header), 0) << "a badge by today's 0 steps";
+  EXPECT_GT(badgePixels(*row), 800) << "the badge beside the row";
+  const ui::Rect stamp = page->standardImgView.lock()->convertRectTo(page->standardImgView.lock()->bounds(), root.get());
+  const ui::Rect label = page->rewardLabel.lock()->convertRectTo(page->rewardLabel.lock()->bounds(), root.get());
+  EXPECT_LE(stamp.maxX(), label.minX()) << "the badge does not cover the row's text";
 }
 
 // After a switch the day records come from the new source: the row and its button follow them.
