@@ -137,6 +137,15 @@ int connectTo(const std::string& host, int port) {
   return fd;
 }
 
+// True once the peer has closed a kept connection that is idle (nothing is owed on it).
+bool closedByPeer(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  char c;
+  const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 std::string decoded(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -373,6 +382,13 @@ void FaultProxy::serve(int client) {
       if (auto observer = observerNow()) observer(seen);
       if (!sendAll(client, badGateway())) break;
       continue;
+    }
+    // A server closes a kept connection once it has idled a while: the request goes on a new one
+    // rather than the client's connection closing as if the server had failed.
+    if (upstream >= 0 && closedByPeer(upstream)) {
+      untrack(upstream);
+      ::close(upstream);
+      upstream = -1;
     }
     if (upstream < 0) {
       upstream = connectTo(upstreamHost_, upstreamPort_);
