@@ -1,7 +1,7 @@
 // bexo-fault-proxy: the tests' fault-injecting proxy as a program, to walk the app through by hand.
 //   bexo-fault-proxy --listen P --to 127.0.0.1:Q --mode MODE [--times N] [--path PART] [--delay S]
-// MODE: pass, drop-writes, delay-writes, cut-writes (writes: every method but GET and HEAD),
-// drop-all, delay-all, cut-all. --times N: only the first N matching requests, then pass;
+// MODE: pass, drop-writes, delay-writes, cut-writes, fail-writes (writes: every method but GET
+// and HEAD), drop-all, delay-all, cut-all, fail-all. --times N: only the first N matching requests, then pass;
 // --path PART: only requests whose path contains PART. Prints "port N", then a line a request.
 #include "FaultProxy.h"
 
@@ -25,6 +25,7 @@ const char* actionName(FaultProxy::Action a) {
     case FaultProxy::Action::Drop: return "drop";
     case FaultProxy::Action::Delay: return "delay";
     case FaultProxy::Action::Cut: return "cut";
+    case FaultProxy::Action::Fail: return "fail";
   }
   return "?";
 }
@@ -34,7 +35,8 @@ int usage(const char* why) {
                "bexo-fault-proxy: %s\n"
                "usage: bexo-fault-proxy --listen PORT --to HOST:PORT --mode MODE [--times N] [--path PART] "
                "[--delay SECONDS]\n"
-               "  MODE: pass, drop-writes, delay-writes, cut-writes, drop-all, delay-all, cut-all\n",
+               "  MODE: pass, drop-writes, delay-writes, cut-writes, fail-writes, drop-all, delay-all, cut-all, "
+               "fail-all\n",
                why);
   return 2;
 }
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      usage("a proxy that drops, delays or cuts replies");
+      usage("a proxy that drops, delays, cuts or fails replies");
       return 0;
     }
     if (i + 1 >= argc) return usage(("missing value after " + arg).c_str());
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
   else if (verb == "drop") fault.action = FaultProxy::Action::Drop;
   else if (verb == "delay") fault = {FaultProxy::Action::Delay, delay};
   else if (verb == "cut") fault.action = FaultProxy::Action::Cut;
+  else if (verb == "fail") fault.action = FaultProxy::Action::Fail;
   else return usage(("unknown mode " + mode).c_str());
   if (verb != "pass" && scope != "writes" && scope != "all") return usage(("unknown mode " + mode).c_str());
 

@@ -10,10 +10,10 @@
 #include "Circle/Emotion/QVEmotionTextView.h"
 #include "Circle/Feed/QVHealthCircleCell.h"
 #include "Circle/Trends/QVMyTrendsController.h"
-#include "Circle/Views/QVLoadFailedView.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/UIColorExtension.h"
 #include "Mine/QVMineEntry.h"
 #include "foundation/RunLoop.h"
@@ -263,14 +263,14 @@ void QVCommentController::getNewCommentData() {
         if (!self) return;
         if (!QVDetailReply::accepted(reply, kPageFailure)) {
           self->sentComment_.reset();
-          return self->listsFailed();
+          return self->listsFailed(QVLoadFailure::said(&reply, kPageFailure));
         }
         // No lists in the reply: failed like a dropped connection, not a post nobody answered.
         const fnd::Json* result = QVListReply::object(reply);
         if (!result) {
           self->sentComment_.reset();
           ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
-          return self->listsFailed();
+          return self->listsFailed(kPageFailure);
         }
         self->replaceLists(*result);
       },
@@ -278,27 +278,23 @@ void QVCommentController::getNewCommentData() {
         ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock()) {
           self->sentComment_.reset();
-          self->listsFailed();
+          self->listsFailed(kPageFailure);
         }
       });
 }
 
-void QVCommentController::listsFailed() {
+void QVCommentController::listsFailed(const std::string& said) {
   auto table = tableview.lock();
   if (!table || !comtArray.empty() || !praiseArray.empty()) return;
-  if (table->tableFooterView() && table->tableFooterView() == loadFailedView_) return;
-  if (!loadFailedView_) {
-    std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
-    loadFailedView_ = QVLoadFailedView::make({0, 0, table->width(), kLoadFailedHeight}, [weakSelf] {
-      auto self = weakSelf.lock();
-      if (!self) return;
-      if (self->circleMessage)
-        self->getNewCommentData();
-      else
-        self->messageDetailOfCommment();
-    });
-  }
-  table->setTableFooterView(loadFailedView_);
+  std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
+  QVLoadFailure::offerRetry(*table, said, [weakSelf] {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    if (self->circleMessage)
+      self->getNewCommentData();
+    else
+      self->messageDetailOfCommment();
+  });
 }
 
 void QVCommentController::replaceLists(const fnd::Json& result) {
@@ -309,7 +305,7 @@ void QVCommentController::replaceLists(const fnd::Json& result) {
   signedIn_ = QVAccount::accountFromSandBox();
   restartPaging();
   if (auto table = tableview.lock()) {
-    if (loadFailedView_ && table->tableFooterView() == loadFailedView_) table->setTableFooterView(nullptr);
+    QVLoadFailure::clearRetry(*table);
     table->reloadData();
   }
   showSentComment();
@@ -425,12 +421,13 @@ void QVCommentController::messageDetailOfCommment() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (!QVDetailReply::accepted(reply, kPageFailure)) return self->listsFailed();
+        if (!QVDetailReply::accepted(reply, kPageFailure))
+          return self->listsFailed(QVLoadFailure::said(&reply, kPageFailure));
         const fnd::Json* result = QVListReply::object(reply);
         const fnd::Json* message = result ? fnd::member(*result, "message") : nullptr;
         if (!message || !message->is_object()) {
           ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
-          return self->listsFailed();
+          return self->listsFailed(kPageFailure);
         }
         self->circleMessage = QVCircleMessage::fromJson(*message);
         self->setupHeaderView();
@@ -438,7 +435,7 @@ void QVCommentController::messageDetailOfCommment() {
       },
       [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
-        if (auto self = weakSelf.lock()) self->listsFailed();
+        if (auto self = weakSelf.lock()) self->listsFailed(kPageFailure);
       });
 }
 

@@ -130,9 +130,9 @@ class QVCommentController : public ui::ViewController,
  private:
   // Both lists from a reply's "result" object; paging starts over.
   void replaceLists(const fnd::Json& result);
-  // A first page or post that failed to come while the page shows no lists: "加载失败，点击重试"
-  // under the post, which asks again.
-  void listsFailed();
+  // A first page or post that failed to come while the page shows no lists: what was said over
+  // "点击重试" under the post, which asks again.
+  void listsFailed(const std::string& said);
   void restartPaging();
   // After the lists changed: the table's offset back inside its content, and the comment just
   // sent in view once a loaded page holds it (the next page is asked for until one does).
@@ -150,7 +150,6 @@ class QVCommentController : public ui::ViewController,
   std::shared_ptr<InputDelegate> inputDelegate_;
   std::shared_ptr<QVHealthCircleCell> headerCell_;
   std::shared_ptr<ui::RefreshFooter> footer_;
-  std::shared_ptr<ui::View> loadFailedView_;
   std::vector<fnd::NotificationCenter::Token> observers_;
   QVRequestGate commentGate_;
   // Comments whose deletion is on its way, and those the server has deleted (`cc` drops once).

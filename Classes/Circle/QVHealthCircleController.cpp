@@ -5,10 +5,10 @@
 #include "Circle/Feed/QVNotiView.h"
 #include "Circle/Model/QVCircleModel.h"
 #include "Circle/QVPulishController.h"
-#include "Circle/Views/QVLoadFailedView.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Mine/QVMineEntry.h"
@@ -77,8 +77,8 @@ void QVHealthCircleController::getCircleData() {
   if (loadFailedView_) loadFailedView_->setHidden(true);
   ui::GifIndicator::show();
   std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
-  auto failed = [weakSelf] {
-    if (auto self = weakSelf.lock()) self->circlesFailed();
+  auto failed = [weakSelf](const std::string& said) {
+    if (auto self = weakSelf.lock()) self->circlesFailed(said);
   };
   QVHTTPSessionManager::GETWithPath(
       kCirclePath, {{"token", QVAccount::currentToken()}}, true, true, true,
@@ -86,7 +86,7 @@ void QVHealthCircleController::getCircleData() {
         ui::GifIndicator::dismiss();
         if (!QVReplyStatus::succeeded(reply)) {
           QVReplyStatus::showError(reply, kNetworkFailure);
-          return failed();
+          return failed(QVLoadFailure::said(&reply, kNetworkFailure));
         }
         const fnd::Json* list = QVListReply::rows(reply);
         auto circles = list ? QVCircleModel::arrayFromJson(*list) : std::vector<std::shared_ptr<QVCircleModel>>{};
@@ -94,7 +94,7 @@ void QVHealthCircleController::getCircleData() {
         std::erase_if(circles, [](const auto& c) { return !c || c->cid <= 0; });
         if (circles.empty()) {
           ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Dark);
-          return failed();
+          return failed(kNetworkFailure);
         }
         auto self = weakSelf.lock();
         if (!self) return;
@@ -119,23 +119,22 @@ void QVHealthCircleController::getCircleData() {
       [failed](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Dark);
         ui::GifIndicator::dismiss();
-        failed();
+        failed(kNetworkFailure);
       });
 }
 
-void QVHealthCircleController::circlesFailed() {
+void QVHealthCircleController::circlesFailed(const std::string& said) {
   circlesFailed_ = true;
   loadingCircles_ = false;
   if (!titilesArray.empty() || !bgview) return;
-  if (!loadFailedView_) {
-    std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
-    loadFailedView_ = QVLoadFailedView::make(bgview->bounds(), [weakSelf] {
-      auto self = weakSelf.lock();
-      if (self && !self->loadingCircles_) self->getCircleData();
-    });
-    bgview->addSubview(loadFailedView_);
-  }
-  loadFailedView_->setHidden(false);
+  if (loadFailedView_) loadFailedView_->removeFromSuperview();
+  std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
+  loadFailedView_ = QVLoadFailure::makeView(bgview->bounds(), said, [weakSelf] {
+    auto self = weakSelf.lock();
+    if (self && !self->loadingCircles_) self->getCircleData();
+  });
+  loadFailedView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  bgview->addSubview(loadFailedView_);
 }
 
 // ---- Building ----

@@ -7,7 +7,8 @@
 //
 // The circle list is asked for when the view loads. A list that names no circle (no records, or
 // records without an id) fails as a dropped connection does. After a failed or refused list the
-// screen shows "加载失败，点击重试", which asks again, as does each appearance, until it has circles.
+// screen shows what it said over "点击重试", which asks again, as does each appearance, until it
+// has circles.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,7 +86,7 @@ class QVHealthCircleController : public ui::ViewController, public ui::ScrollVie
   void showBanner(bool animated);
   void hideBanner();
   void clearCircleBadge();
-  void circlesFailed();
+  void circlesFailed(const std::string& said);
 
   int64_t circleID_ = 0;
   bool circlesFailed_ = false;

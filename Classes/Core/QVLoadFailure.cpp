@@ -12,16 +12,47 @@
 
 namespace QVLoadFailure {
 
-std::string show(const fnd::Json* reply, std::string_view networkText) {
+std::string said(const fnd::Json* reply, std::string_view networkText) {
   if (reply && reply->is_object() && fnd::member(*reply, "status") && !QVReplyStatus::succeeded(*reply)) {
     if (QVReplyStatus::isForcedLogout(*reply)) return {};
     std::string text = fnd::textValue(*reply, "msg");
-    if (text.empty()) text = networkText;
-    ui::ProgressHUD::showInfo(text, ui::ProgressHUDMaskType::Dark);
-    return text;
+    return text.empty() ? std::string(networkText) : text;
   }
-  ui::ProgressHUD::showError(networkText, ui::ProgressHUDMaskType::Dark);
   return std::string(networkText);
+}
+
+std::string show(const fnd::Json* reply, std::string_view networkText) {
+  std::string text = said(reply, networkText);
+  if (text.empty()) return text;
+  if (reply && reply->is_object() && fnd::member(*reply, "status") && !QVReplyStatus::succeeded(*reply))
+    ui::ProgressHUD::showInfo(text, ui::ProgressHUDMaskType::Dark);
+  else
+    ui::ProgressHUD::showError(text, ui::ProgressHUDMaskType::Dark);
+  return text;
+}
+
+std::shared_ptr<ui::View> makeView(const ui::Rect& frame, std::string_view text, std::function<void()> retry) {
+  const double width = frame.width(), height = frame.height();
+  auto view = std::make_shared<ui::View>(frame);
+  view->setIdentifier(kViewIdentifier);
+  view->setUserInteractionEnabled(true);
+  const double top = std::min(100.0, height / 2 - 30);
+  auto line = [&](std::string_view words, double y, const char* colour) {
+    auto l = std::make_shared<ui::Label>(ui::Rect{15, y, width - 30, 24});
+    l->setText(std::string(words));
+    l->setTextAlignment(ui::TextAlignment::Center);
+    l->setTextColor(UIColorExtension::getColor(colour));
+    l->setFont(ui::Font::system(16));
+    view->addSubview(l);
+  };
+  if (!text.empty()) line(text, top, "999999");
+  line(kRetryText, top + 32, "7c59c4");
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addAction([retry = std::move(retry)](ui::GestureRecognizer&) {
+    if (retry) retry();
+  });
+  view->addGestureRecognizer(tap);
+  return view;
 }
 
 namespace {
@@ -40,39 +71,24 @@ const std::shared_ptr<ui::View>& at(const ui::TableView& table, Place place) {
 }
 
 void offer(ui::TableView& table, Place place, double height, std::string_view text, std::function<void()> retry) {
-  const double width = table.bounds().width();
-  auto label = std::make_shared<ui::View>(ui::Rect{0, 0, width, height});
-  label->setIdentifier(kViewIdentifier);
-  label->setUserInteractionEnabled(true);
-  const double top = std::min(100.0, height / 2 - 30);
-  auto line = [&](std::string_view words, double y, const char* colour) {
-    auto l = std::make_shared<ui::Label>(ui::Rect{15, y, width - 30, 24});
-    l->setText(std::string(words));
-    l->setTextAlignment(ui::TextAlignment::Center);
-    l->setTextColor(UIColorExtension::getColor(colour));
-    l->setFont(ui::Font::system(16));
-    label->addSubview(l);
-  };
-  if (!text.empty()) line(text, top, "999999");
-  line(kRetryText, top + 32, "7c59c4");
-  auto tap = std::make_shared<ui::TapGestureRecognizer>();
   std::weak_ptr<ui::TableView> weakTable = std::static_pointer_cast<ui::TableView>(table.shared());
-  std::weak_ptr<ui::View> weakLabel = label;
-  tap->addAction([weakTable, weakLabel, place, retry = std::move(retry)](ui::GestureRecognizer&) {
-    auto t = weakTable.lock();
-    auto self = weakLabel.lock();
-    if (!t || !self || at(*t, place) != self) return;  // already tapped
-    // The view is taken away after its own gesture has finished.
-    fnd::dispatchMain([weakTable, weakLabel, place] {
-      auto table = weakTable.lock();
-      if (table && at(*table, place) == weakLabel.lock())
-        put(*table, place, place == Place::Footer ? std::make_shared<ui::View>() : nullptr);
-    });
-    self->setUserInteractionEnabled(false);
-    if (retry) retry();
-  });
-  label->addGestureRecognizer(tap);
-  put(table, place, label);
+  auto weakView = std::make_shared<std::weak_ptr<ui::View>>();
+  auto view = makeView({0, 0, table.bounds().width(), height}, text,
+                       [weakTable, weakView, place, retry = std::move(retry)] {
+                         auto t = weakTable.lock();
+                         auto self = weakView->lock();
+                         if (!t || !self || at(*t, place) != self) return;  // already tapped
+                         // The view is taken away after its own gesture has finished.
+                         fnd::dispatchMain([weakTable, weakView, place] {
+                           auto table = weakTable.lock();
+                           if (table && at(*table, place) == weakView->lock())
+                             put(*table, place, place == Place::Footer ? std::make_shared<ui::View>() : nullptr);
+                         });
+                         self->setUserInteractionEnabled(false);
+                         if (retry) retry();
+                       });
+  *weakView = view;
+  put(table, place, view);
 }
 
 }  // namespace

@@ -2,14 +2,15 @@
 // How a screen that loads from the server says a load failed and lets it be tried again in place.
 // The failure is said in the modal status indicator: a refusal by the server's "msg" (else the
 // screen's own text), a transport failure or a reply without the screen's data by the screen's
-// network text. A list left empty by it shows the same words with "点击重试" as its footer, and a
-// tap there loads again; the next good load takes it away.
+// network text. A screen left with nothing to show puts the retry view in its content's place:
+// the same words over "点击重试"; a tap there loads again, and the next good load takes it away.
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "foundation/Json.h"
+#include "ui/Geometry.h"
 
 namespace ui {
 class TableView;
@@ -25,6 +26,12 @@ inline constexpr const char* kViewIdentifier = "loadFailedView";
 // reply says its "msg", any other reply (one without the screen's data) `networkText`. After a
 // forced logout nothing is said (the login screen is up) and the text is empty.
 std::string show(const fnd::Json* reply, std::string_view networkText);
+// What show() says for `reply`, without showing it (for screens that show it in their own style).
+std::string said(const fnd::Json* reply, std::string_view networkText);
+
+// The retry view of `frame`: `text` (when not empty) over "点击重试"; a tap anywhere on it calls
+// `retry`. For a screen that places it itself; a list puts it with offerRetry.
+std::shared_ptr<ui::View> makeView(const ui::Rect& frame, std::string_view text, std::function<void()> retry);
 
 // The footer of `table` becomes the retry view (as tall as the space under the table's header)
 // showing `text`; a tap on it runs `retry` once and takes it away.

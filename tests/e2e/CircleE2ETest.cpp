@@ -1,11 +1,9 @@
 // The health circle against the stand-in server's demo world, in China time: the feed and its
 // paging, praise, the post page with its comments, publishing, trends and notices.
 #include "E2ESupport.h"
+#include "FaultProxy.h"
 
-#include <atomic>
 #include <future>
-#include <mutex>
-#include <set>
 
 namespace {
 
@@ -123,84 +121,6 @@ int yellowIn(const Picture& picture, const Frame& f) {
 
 const std::regex kTimeText(R"(\d\d:\d\d|昨天 \d\d:\d\d|\d\d-\d\d \d\d:\d\d|\d{4}-\d\d-\d\d \d\d:\d\d)");
 
-
-// Stands between the app and the server: the calls whose number (1-based, per method and path)
-// is listed fail as a gateway does when the server is gone (502, a page of HTML); the rest go on.
-class FailingRelay {
- public:
-  using Failures = std::map<std::pair<std::string, std::string>, std::set<int>>;
-
-  FailingRelay(int serverPort, Failures failures) : upstream_("127.0.0.1", serverPort), failures_(std::move(failures)) {
-    upstream_.set_url_encode(false);  // the app's own escaping goes on as it was signed
-    upstream_.set_read_timeout(30);
-    auto forward = [this](const httplib::Request& req, httplib::Response& res) { relay(req, res); };
-    // A PUT or POST without a body has no Content-Length, which httplib refuses before routing.
-    http_.set_pre_routing_handler([forward](const httplib::Request& req, httplib::Response& res) {
-      if (req.method == "GET" || req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
-        return httplib::Server::HandlerResponse::Unhandled;
-      forward(req, res);
-      return httplib::Server::HandlerResponse::Handled;
-    });
-    http_.Get(".*", forward);
-    http_.Post(".*", forward);
-    http_.Put(".*", forward);
-    http_.Delete(".*", forward);
-    port_ = http_.bind_to_any_port("127.0.0.1");
-    listening_ = std::thread([this] { http_.listen_after_bind(); });
-  }
-  ~FailingRelay() {
-    http_.stop();
-    listening_.join();
-  }
-  FailingRelay(const FailingRelay&) = delete;
-  FailingRelay& operator=(const FailingRelay&) = delete;
-
-  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  int count(const std::string& method, const std::string& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return counts_[{method, path}];
-  }
-
- private:
-  void relay(const httplib::Request& req, httplib::Response& res) {
-    bool fail = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      const auto key = std::make_pair(req.method, req.path);
-      const int n = ++counts_[key];
-      auto it = failures_.find(key);
-      fail = it != failures_.end() && it->second.count(n);
-    }
-    if (fail) {
-      res.status = 502;
-      res.set_content("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html");
-      return;
-    }
-    httplib::Request out;
-    out.method = req.method;
-    out.path = req.target;
-    for (const auto& [key, value] : req.headers)
-      if (key != "REMOTE_ADDR" && key != "REMOTE_PORT" && key != "LOCAL_ADDR" && key != "LOCAL_PORT" &&
-          key != "Content-Length" && key != "Connection")
-        out.headers.emplace(key, value);
-    out.body = req.body;
-    auto reply = upstream_.send(out);
-    if (!reply) {
-      res.status = 502;
-      return;
-    }
-    res.status = reply->status;
-    res.set_content(reply->body, reply->get_header_value("Content-Type").c_str());
-  }
-
-  httplib::Client upstream_;
-  Failures failures_;
-  httplib::Server http_;
-  int port_ = -1;
-  std::thread listening_;
-  std::mutex mutex_;
-  std::map<std::pair<std::string, std::string>, int> counts_;
-};
 
 TEST_F(CircleE2ETest, FeedShowsPostsPagesToTheEndReloadsAndSwitchesCircles) {
   Database db(tmp / "server.sqlite");
@@ -621,14 +541,18 @@ TEST_F(CircleE2ETest, PosterTrendsTabsTitleEmptyTextAndPraisers) {
 }
 
 // Failed loads say so and are tried again in place: the circle list and a post's first page by a
-// tap on "加载失败，点击重试", a feed by a pull.
+// tap on "点击重试" under what failed, a feed by a pull.
 TEST_F(CircleE2ETest, FailedLoadsSaySoAndAreTriedAgainInPlace) {
   const std::string circles = "/rest/3.0/message/circle/", feed = "/rest/3.0/message/",
                     less = "/rest/3.0/message/detail/less/";
-  // The first circle list, the feed's second page request (the pull) and the first post page fail.
-  FailingRelay relay(port, {{{"GET", circles}, {1}}, {{"GET", feed}, {2}}, {{"GET", less}, {1}}});
-  appServer = relay.address();
-  const std::string retry = "加载失败，点击重试";
+  // The first circle list, the feed's second page request (the pull) and the first post page fail
+  // as behind a gateway whose server is gone.
+  FaultProxy proxy("127.0.0.1", port);
+  ASSERT_TRUE(proxy.listening());
+  const FaultProxy::Fault gone{FaultProxy::Action::Fail};
+  proxy.setRule(FaultProxy::numbered({{"GET", circles, {1}, gone}, {"GET", feed, {2}, gone}, {"GET", less, {1}, gone}}));
+  appServer = proxy.baseUrl();
+  const std::string retry = "点击重试";
   // The failure message blocks taps while it shows; nothing is in flight meanwhile.
   const std::string pastMessage = "wait 3\n" + kSettle;
   AppRun r = run(kSignInDemoUser + kPastSignInMessage + kSettle + "tap 圈子\nwait-for " + retry + " 15\n" +
@@ -643,19 +567,21 @@ TEST_F(CircleE2ETest, FailedLoadsSaySoAndAreTriedAgainInPlace) {
   const std::string &failed = mine(0), &loaded = mine(1), &pulled = mine(2), &postFailed = mine(3),
                     &postLoaded = mine(4);
   EXPECT_TRUE(contains(failed, "\"" + retry + "\"")) << failed;
+  EXPECT_TRUE(contains(failed, "\"您的网络不给力\"")) << "the screen keeps saying what failed";
   EXPECT_FALSE(contains(failed, "#titleButton0")) << failed;
   EXPECT_TRUE(contains(loaded, "#titleButton0")) << loaded;
   EXPECT_TRUE(contains(loaded, "#contentLabel")) << loaded;
   EXPECT_FALSE(contains(loaded, "\"" + retry + "\"")) << loaded;
-  EXPECT_EQ(relay.count("GET", circles), 2);
+  EXPECT_EQ(proxy.calls("GET", circles).size(), 2u);
   // A failed pull keeps the rows and says so.
   EXPECT_TRUE(contains(pulled, "#contentLabel")) << pulled;
-  EXPECT_GE(relay.count("GET", feed), 2);
+  EXPECT_GE(proxy.calls("GET", feed).size(), 2u);
   EXPECT_TRUE(contains(postFailed, title("详情"))) << postFailed;
   EXPECT_TRUE(contains(postFailed, "\"" + retry + "\"")) << postFailed;
+  EXPECT_TRUE(contains(postFailed, "\"网络不给力...\"")) << postFailed;
   EXPECT_FALSE(contains(postLoaded, "\"" + retry + "\"")) << postLoaded;
   EXPECT_TRUE(contains(postLoaded, "人赞了") || contains(postLoaded, "条评论")) << postLoaded;
-  EXPECT_EQ(relay.count("GET", less), 2);
+  EXPECT_EQ(proxy.calls("GET", less).size(), 2u);
 }
 
 }  // namespace

@@ -14,15 +14,34 @@ using screen::dumpsOf;
 using screen::shownOf;
 using screen::textOf;
 
-// Drops the reply of the first write whose path contains `part`; everything else passes.
-FaultProxy::Rule dropFirst(const std::string& part) {
-  return FaultProxy::writes({FaultProxy::Action::Drop}, 1, part);
-}
-
-class LostCommentE2ETest : public AppE2ETest {
+// China time; the app's calls go through the fault proxy.
+class LostReplyE2ETest : public AppE2ETest {
  protected:
-  LostCommentE2ETest() { childEnv["TZ"] = "Asia/Shanghai"; }
+  LostReplyE2ETest() { childEnv["TZ"] = "Asia/Shanghai"; }
+  void SetUp() override {
+    AppE2ETest::SetUp();
+    if (HasFatalFailure()) return;
+    db = std::make_unique<Database>(tmp / "server.sqlite");
+    ASSERT_TRUE(db->isOpen());
+    proxy = std::make_unique<FaultProxy>("127.0.0.1", port);
+    ASSERT_TRUE(proxy->listening());
+    appServer = proxy->baseUrl();
+  }
+  void TearDown() override {
+    proxy.reset();
+    db.reset();
+    AppE2ETest::TearDown();
+  }
+  // Drops the reply of the first write whose path contains `part`; everything else passes.
+  void dropFirstWrite(const std::string& part) {
+    proxy->setRule(FaultProxy::writes({FaultProxy::Action::Drop}, 1, part));
+  }
+
+  std::unique_ptr<Database> db;
+  std::unique_ptr<FaultProxy> proxy;
 };
+
+class LostCommentE2ETest : public LostReplyE2ETest {};
 
 // 999 characters of Chinese (the server takes 1,000): about 27 KB once escaped in the request line.
 std::string longComment() {
@@ -33,21 +52,16 @@ std::string longComment() {
 }
 
 TEST_F(LostCommentE2ETest, ALongCommentWhoseReplyIsLostIsStoredOnceAndShownSentAfterTheRetry) {
-  Database db(tmp / "server.sqlite");
-  ASSERT_TRUE(db.isOpen());
-  FaultProxy proxy("127.0.0.1", port);
-  ASSERT_TRUE(proxy.listening());
-  proxy.setRule(dropFirst("/message/comment/"));
-  appServer = proxy.baseUrl();
+  dropFirstWrite("/message/comment/");
 
   // A post with comments (its page then shows their count), first in circle 1's feed.
-  const std::string mid = db.value(
+  const std::string mid = db->value(
       "SELECT m.id FROM messages m JOIN comments c ON c.message_id = m.id WHERE m.circle_id = 1 "
       "GROUP BY m.id ORDER BY COUNT(*) DESC LIMIT 1");
   execute("UPDATE messages SET time = (SELECT MAX(time) FROM messages) + 60 WHERE id = " + mid);
-  const std::string post = std::regex_replace(db.value("SELECT content FROM messages WHERE id = " + mid),
+  const std::string post = std::regex_replace(db->value("SELECT content FROM messages WHERE id = " + mid),
                                               std::regex(R"(\[[^\[\]]+\])"), "\xEF\xBF\xBC");
-  const int before = std::stoi(db.value("SELECT COUNT(*) FROM comments WHERE message_id = " + mid));
+  const int before = std::stoi(db->value("SELECT COUNT(*) FROM comments WHERE message_id = " + mid));
   const std::string text = longComment();
 
   // The failure message holds the screen (its mask takes taps) for its fixed time: nothing to
@@ -62,11 +76,11 @@ TEST_F(LostCommentE2ETest, ALongCommentWhoseReplyIsLostIsStoredOnceAndShownSentA
   ASSERT_GE(dumps.size(), 2u);
   const std::string &failed = dumps[dumps.size() - 2], &sent = dumps.back();
 
-  EXPECT_EQ(proxy.count("POST", "/message/comment/"), 2u) << "the send and the user's retry, nothing more";
-  EXPECT_EQ(db.value("SELECT COUNT(*) FROM comments WHERE user_id = " + std::to_string(kDemoUser) +
+  EXPECT_EQ(proxy->count("POST", "/message/comment/"), 2u) << "the send and the user's retry, nothing more";
+  EXPECT_EQ(db->value("SELECT COUNT(*) FROM comments WHERE user_id = " + std::to_string(kDemoUser) +
                      " AND content = '" + text + "'"),
             "1");
-  EXPECT_EQ(std::stoi(db.value("SELECT COUNT(*) FROM comments WHERE message_id = " + mid)), before + 1);
+  EXPECT_EQ(std::stoi(db->value("SELECT COUNT(*) FROM comments WHERE message_id = " + mid)), before + 1);
   // Failed first: the draft is kept. Then sent: counted, the draft gone, no failure shown.
   EXPECT_EQ(textOf(failed, "commentCountLabel"), std::to_string(before) + "条评论") << failed;
   EXPECT_EQ(textOf(sent, "commentCountLabel"), std::to_string(before + 1) + "条评论") << sent;
@@ -78,21 +92,13 @@ const char* kLostServerClock = "2026-03-04 09:00";
 const std::string kLostDrag = "swipe 187 550 187 250\nwait 6\n";
 const std::string kLostTapIn = "tap #unPunchCardView\n";
 
-class LostCheckInE2ETest : public AppE2ETest {
+class LostCheckInE2ETest : public LostReplyE2ETest {
  protected:
-  LostCheckInE2ETest() {
-    childEnv["TZ"] = "Asia/Shanghai";
-    serverArgs = {"--clock", kLostServerClock};
-  }
+  LostCheckInE2ETest() { serverArgs = {"--clock", kLostServerClock}; }
 };
 
 TEST_F(LostCheckInE2ETest, ACheckInWhoseReplyIsLostIsStoredOnceAndShownDoneAfterTheRetry) {
-  Database db(tmp / "server.sqlite");
-  ASSERT_TRUE(db.isOpen());
-  FaultProxy proxy("127.0.0.1", port);
-  ASSERT_TRUE(proxy.listening());
-  proxy.setRule(dropFirst("/task/bool/data/"));
-  appServer = proxy.baseUrl();
+  dropFirstWrite("/task/bool/data/");
 
   // Snacks: one check-in a day. The failure message shows for its time on the app's clock.
   AppRun r = app("home",
@@ -107,10 +113,10 @@ TEST_F(LostCheckInE2ETest, ACheckInWhoseReplyIsLostIsStoredOnceAndShownDoneAfter
   EXPECT_TRUE(contains(failed, "#unPunchCardView")) << failed;
   EXPECT_TRUE(contains(done, "#punchCardView") && !contains(done, "#unPunchCardView")) << done;
 
-  EXPECT_EQ(proxy.count("POST", "/task/bool/data/"), 2u);
+  EXPECT_EQ(proxy->count("POST", "/task/bool/data/"), 2u);
   const std::string where = " WHERE user_id = 10001 AND task_id = 3018 AND day = '20260304'";
-  EXPECT_EQ(db.value("SELECT COUNT(*) FROM check_ins" + where), "1");
-  EXPECT_EQ(db.value("SELECT dv FROM task_days" + where), "1");
+  EXPECT_EQ(db->value("SELECT COUNT(*) FROM check_ins" + where), "1");
+  EXPECT_EQ(db->value("SELECT dv FROM task_days" + where), "1");
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 // tasks, changing a target, claiming yesterday's coins, quitting a task. China time from a chosen
 // start, as the tasks-home walk runs.
 //
-// The app's calls go through a relay in the test, which keeps each call as the app sent it (to
-// read its parameters or send it again) and can stop listening partway through a run, as a
-// server going away while a page is open.
+// The app's calls go through the fault proxy, which keeps each call as the app sent it (to read
+// its parameters or send it again) and can fail every call from a point in a run on, as a server
+// going away while a page is open.
 #include "E2ESupport.h"
+#include "FaultProxy.h"
 
 #include <atomic>
 #include <ctime>
-#include <mutex>
 
 namespace {
 
@@ -27,119 +27,11 @@ const std::string kScrollTheHome = "wait-for 健走 30\nwait 2\nwait-idle 10\nsw
 // An alert's action runs once the alert has gone, on the app's clock.
 const std::string kQuitFromTheMenu = "tap 351 42\nwait 1\ntap 终止任务\nwait-for 您确定要终止任务吗？ 10\nwait 1\ntap 确定\nwait 1\n";
 
-class Relay {
- public:
-  struct Call {
-    std::string method, path, target;
-    httplib::Headers headers;
-    httplib::Params params;
-    std::string param(const std::string& key) const {
-      auto it = params.find(key);
-      return it == params.end() ? "" : it->second;
-    }
-  };
-  // Asked after every answered call, with all of them so far; once it holds, the relay stops.
-  using StopRule = std::function<bool(const std::vector<Call>&)>;
-
-  explicit Relay(int serverPort, StopRule stopWhen = {})
-      : upstream_("127.0.0.1", serverPort), stopWhen_(std::move(stopWhen)) {
-    upstream_.set_url_encode(false);  // the app's own escaping goes on as it was signed
-    upstream_.set_read_timeout(30);
-    // One call per connection, so that once stopped every later call is refused.
-    http_.set_keep_alive_max_count(1);
-    auto forward = [this](const httplib::Request& req, httplib::Response& res) { relay(req, res); };
-    // A PUT or POST without a body has no Content-Length, which httplib refuses before routing.
-    http_.set_pre_routing_handler([forward](const httplib::Request& req, httplib::Response& res) {
-      if (req.method == "GET" || req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
-        return httplib::Server::HandlerResponse::Unhandled;
-      forward(req, res);
-      return httplib::Server::HandlerResponse::Handled;
-    });
-    http_.Get(".*", forward);
-    http_.Post(".*", forward);
-    http_.Put(".*", forward);
-    http_.Delete(".*", forward);
-    http_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      calls_.push_back({req.method, req.path, req.target, req.headers, req.params});
-      if (stopWhen_ && stopWhen_(calls_)) stop();
-    });
-    port_ = http_.bind_to_any_port("127.0.0.1");
-    listening_ = std::thread([this] { http_.listen_after_bind(); });
-  }
-  ~Relay() {
-    stop();
-    listening_.join();
-  }
-  Relay(const Relay&) = delete;
-  Relay& operator=(const Relay&) = delete;
-
-  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  bool stopped() const { return stopped_; }
-
-  std::vector<Call> calls(const std::string& method, const std::string& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<Call> found;
-    for (const auto& c : calls_)
-      if (c.method == method && c.path == path) found.push_back(c);
-    return found;
-  }
-
-  // Sends a call again to the server exactly as the app sent it; the reply's JSON.
-  nlohmann::json resend(const Call& call) {
-    httplib::Request again;
-    again.method = call.method;
-    again.path = call.target;
-    again.headers = forwardedHeaders(call.headers);
-    auto reply = upstream_.send(again);
-    return reply ? nlohmann::json::parse(reply->body, nullptr, false) : nlohmann::json();
-  }
-
- private:
-  static httplib::Headers forwardedHeaders(const httplib::Headers& in) {
-    httplib::Headers out;
-    for (const auto& [key, value] : in)
-      if (key != "REMOTE_ADDR" && key != "REMOTE_PORT" && key != "LOCAL_ADDR" && key != "LOCAL_PORT" &&
-          key != "Content-Length" && key != "Connection")
-        out.emplace(key, value);
-    return out;
-  }
-
-  void relay(const httplib::Request& req, httplib::Response& res) {
-    httplib::Request out;
-    out.method = req.method;
-    out.path = req.target;
-    out.headers = forwardedHeaders(req.headers);
-    out.body = req.body;
-    auto reply = upstream_.send(out);
-    if (!reply) {
-      res.status = 502;
-      return;
-    }
-    res.status = reply->status;
-    res.set_content(reply->body, reply->get_header_value("Content-Type").c_str());
-  }
-
-  void stop() {
-    if (!stopped_.exchange(true)) http_.stop();
-  }
-
-  httplib::Client upstream_;
-  StopRule stopWhen_;
-  httplib::Server http_;
-  int port_ = -1;
-  std::thread listening_;
-  std::atomic<bool> stopped_{false};
-  std::mutex mutex_;
-  std::vector<Call> calls_;
-};
-
 // How many of the calls went to `path` for the task.
-std::size_t callsFor(const std::vector<Relay::Call>& calls, const std::string& method, const std::string& path,
+std::size_t callsFor(const std::vector<FaultProxy::Seen>& calls, const std::string& method, const std::string& path,
                      const std::string& task) {
   std::size_t n = 0;
-  for (const auto& c : calls) n += c.method == method && c.path == path && c.params.count("task_id") &&
-                                   c.params.find("task_id")->second == task;
+  for (const auto& c : calls) n += c.method == method && c.path == path && c.param("task_id") == task;
   return n;
 }
 
@@ -160,9 +52,9 @@ class TaskPagesE2ETest : public AppE2ETest {
     childEnv["TZ"] = "Asia/Shanghai";
     serverArgs = {"--clock", kToday};
   }
-  // A run whose calls go through the relay.
-  AppRun appAt(const std::string& clock, const std::string& script, Relay& relay) {
-    appServer = relay.address();
+  // A run whose calls go through the proxy.
+  AppRun appAt(const std::string& clock, const std::string& script, FaultProxy& relay) {
+    appServer = relay.baseUrl();
     return app("home", script, {"--clock", clock});
   }
 
@@ -179,7 +71,7 @@ class TaskPagesE2ETest : public AppE2ETest {
 TEST_F(TaskPagesE2ETest, SleepPageOpensFromTheHomeAndItsTargetChangesFromTomorrow) {
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
-  Relay relay(port);
+  FaultProxy relay("127.0.0.1", port);
   // The first opening shows the guide over the page, a tap takes it away; a second opening
   // shows none. Then the target sheet: the group list, another group, its target.
   AppRun run = appAt(kToday,
@@ -261,7 +153,7 @@ TEST_F(TaskPagesE2ETest, CountedInTimesClaimOnceThenQuitFailingAndDone) {
   const std::string coinsBefore = db.value("SELECT coin FROM users WHERE id = 10001");
 
   // Yesterday's coins claimed; a reminder set, so quitting has notifications to cancel.
-  Relay relay(port);
+  FaultProxy relay("127.0.0.1", port);
   AppRun claim = appAt("2026-03-04 10:05",
                        kSignInDemoUser + kScrollTheHome + "tap 吃好三餐\n" + kPastGuide +
                            "wait-for \"昨日3次 + 6金币\" 10\ndump\ntap 领取奖励\nwait-idle 10\nwait 1\ndump\nwait 3\n"
@@ -284,7 +176,7 @@ TEST_F(TaskPagesE2ETest, CountedInTimesClaimOnceThenQuitFailingAndDone) {
   // The same claim sent again is refused and pays nothing.
   const auto claims = relay.calls("GET", "/rest/3.0/task/coin/");
   ASSERT_EQ(claims.size(), 1u);
-  const auto refused = relay.resend(claims[0]);
+  const auto refused = nlohmann::json::parse(relay.resend(claims[0]), nullptr, false);
   ASSERT_TRUE(refused.is_object());
   EXPECT_NE(refused.value("status", 0), 0) << refused;
   EXPECT_FALSE(refused.value("msg", "").empty()) << refused;
@@ -299,17 +191,24 @@ TEST_F(TaskPagesE2ETest, CountedInTimesClaimOnceThenQuitFailingAndDone) {
 
   // The server goes away once the page has its reminders and day data: the quit shows an error
   // and changes nothing.
-  Relay dying(port, [](const std::vector<Relay::Call>& calls) {
-    return callsFor(calls, "GET", "/rest/3.0/task/user/remind/", "3005") &&
-           callsFor(calls, "GET", "/rest/3.0/task/data/", "3005");
+  FaultProxy dying("127.0.0.1", port);
+  std::atomic<bool> gone{false};
+  dying.setRule([&](const FaultProxy::Seen&) {
+    if (!gone) {
+      const auto calls = dying.seen();
+      gone = callsFor(calls, "GET", "/rest/3.0/task/user/remind/", "3005") &&
+             callsFor(calls, "GET", "/rest/3.0/task/data/", "3005");
+    }
+    return gone ? FaultProxy::Fault{FaultProxy::Action::Fail} : FaultProxy::Fault{};
   });
   AppRun failing = appAt("2026-03-04 10:10",
                          kScrollTheHome + "tap 吃好三餐\nwait-idle 10\nwait 1\n" + kQuitFromTheMenu +
                              "wait-for 操作失败 10\ndump\nwait 3\nwait-idle 10\ndump\n",
                          dying);
   ASSERT_EQ(failing.code, 0) << failing.err;
-  EXPECT_TRUE(dying.stopped());
-  EXPECT_TRUE(dying.calls("PUT", "/rest/3.0/task/user/").empty());
+  EXPECT_TRUE(gone);
+  for (const auto& quit : dying.calls("PUT", "/rest/3.0/task/user/"))
+    EXPECT_EQ(quit.action, FaultProxy::Action::Fail) << "the quit never reaches the server";
   dumps = dumpsOf(failing.out);
   ASSERT_GE(dumps.size(), 2u);
   EXPECT_TRUE(contains(dumps[dumps.size() - 2], "\"操作失败\"")) << dumps[dumps.size() - 2];
@@ -321,7 +220,7 @@ TEST_F(TaskPagesE2ETest, CountedInTimesClaimOnceThenQuitFailingAndDone) {
 
   // With the server back, the quit goes through: the page pops to a home without the task, whose
   // reminder notifications are gone.
-  Relay back(port);
+  FaultProxy back("127.0.0.1", port);
   AppRun quit = appAt("2026-03-04 10:15",
                       kScrollTheHome + "tap 吃好三餐\nwait-idle 10\nwait 1\n" + kQuitFromTheMenu +
                           "wait-for 任务已终止 10\ndump\nwait 2\nwait-idle 10\nwait 1\ndump\n",

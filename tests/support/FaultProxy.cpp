@@ -137,7 +137,51 @@ int connectTo(const std::string& host, int port) {
   return fd;
 }
 
+// True once the peer has closed a kept connection that is idle (nothing is owed on it).
+bool closedByPeer(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  char c;
+  const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+std::string decoded(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string badGateway() {
+  const std::string page = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+  return "HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+         "\r\n\r\n" + page;
+}
+
 }  // namespace
+
+std::string FaultProxy::Seen::param(std::string_view key) const {
+  const std::size_t query = target.find('?');
+  if (query == std::string::npos) return "";
+  std::string_view rest = std::string_view(target).substr(query + 1);
+  while (!rest.empty()) {
+    std::string_view pair = rest.substr(0, rest.find('&'));
+    rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+    const std::size_t eq = pair.find('=');
+    if (decoded(pair.substr(0, eq)) == key) return eq == std::string_view::npos ? "" : decoded(pair.substr(eq + 1));
+  }
+  return "";
+}
 
 FaultProxy::FaultProxy(std::string upstreamHost, int upstreamPort, int listenPort)
     : upstreamHost_(std::move(upstreamHost)), upstreamPort_(upstreamPort) {
@@ -199,6 +243,44 @@ FaultProxy::Rule FaultProxy::writes(Fault fault, std::size_t times, std::string 
   };
 }
 
+FaultProxy::Rule FaultProxy::numbered(std::vector<Numbered> faults) {
+  struct Counts {
+    std::mutex mutex;
+    std::vector<std::size_t> seen;
+  };
+  auto counts = std::make_shared<Counts>();
+  counts->seen.resize(faults.size());
+  return [faults = std::move(faults), counts](const Seen& request) {
+    std::lock_guard lock(counts->mutex);
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+      const Numbered& f = faults[i];
+      if (request.method != f.method || request.path != f.path) continue;
+      if (f.numbers.count(++counts->seen[i])) return f.fault;
+    }
+    return Fault{};
+  };
+}
+
+std::vector<FaultProxy::Seen> FaultProxy::calls(std::string_view method, std::string_view path) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Seen> out;
+  for (const Seen& s : seen_)
+    if (s.method == method && s.path == path) out.push_back(s);
+  return out;
+}
+
+std::string FaultProxy::resend(const Seen& request) const {
+  const int fd = connectTo(upstreamHost_, upstreamPort_);
+  if (fd < 0) return "";
+  std::string buffer, reply;
+  bool untilClose = false;
+  const bool answered = sendAll(fd, request.request) &&
+                        readMessage(fd, buffer, reply, true, request.method == "HEAD", untilClose);
+  ::close(fd);
+  if (!answered) return "";
+  return reply.substr(std::min(reply.size(), reply.find("\r\n\r\n") + 4));
+}
+
 std::vector<FaultProxy::Seen> FaultProxy::seen() const {
   std::lock_guard lock(mutex_);
   return seen_;
@@ -225,6 +307,11 @@ bool FaultProxy::wait(double seconds) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_; });
   return !stopping_;
+}
+
+std::function<void(const FaultProxy::Seen&)> FaultProxy::observerNow() const {
+  std::lock_guard lock(mutex_);
+  return observer_;
 }
 
 void FaultProxy::track(int fd) {
@@ -284,7 +371,25 @@ void FaultProxy::serve(int client) {
     }
     const Fault fault = rule ? rule(seen) : Fault{};
     seen.action = fault.action;
+    seen.request = request;
 
+    if (fault.action == Action::Fail) {
+      {
+        std::lock_guard lock(mutex_);
+        seen_.push_back(seen);
+      }
+      changed_.notify_all();
+      if (auto observer = observerNow()) observer(seen);
+      if (!sendAll(client, badGateway())) break;
+      continue;
+    }
+    // A server closes a kept connection once it has idled a while: the request goes on a new one
+    // rather than the client's connection closing as if the server had failed.
+    if (upstream >= 0 && closedByPeer(upstream)) {
+      untrack(upstream);
+      ::close(upstream);
+      upstream = -1;
+    }
     if (upstream < 0) {
       upstream = connectTo(upstreamHost_, upstreamPort_);
       if (upstream < 0) break;
@@ -302,14 +407,12 @@ void FaultProxy::serve(int client) {
       ::close(upstream);
       upstream = -1;
     }
-    std::function<void(const Seen&)> observer;
     {
       std::lock_guard lock(mutex_);
       seen_.push_back(seen);
-      observer = observer_;
     }
     changed_.notify_all();
-    if (observer) observer(seen);
+    if (auto observer = observerNow()) observer(seen);
     if (!answered) break;  // the client sees the close the server made
 
     // The client's connection lives on its own, as behind any proxy: a reply with a length keeps
@@ -320,6 +423,7 @@ void FaultProxy::serve(int client) {
       case Action::Pass: keep = sendAll(client, reply) && keep; break;
       case Action::Drop: keep = false; break;
       case Action::Delay: keep = wait(fault.seconds) && sendAll(client, reply) && keep; break;
+      case Action::Fail: break;  // answered above
       case Action::Cut: {
         std::size_t bodyStart = reply.find("\r\n\r\n") + 4;
         std::size_t cut = reply.size() > bodyStart ? bodyStart + (reply.size() - bodyStart) / 2 : bodyStart / 2;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "FixtureServer.h"
+#include "foundation/RunLoop.h"
+#include "widgets/ProgressHUD.h"
 
 // What a list's "result" is when its load succeeds: an array of rows, or an object holding them.
 enum class ResultKind { Array, Object };
@@ -73,4 +75,13 @@ inline void serveFaulty(FixtureServer& server, const std::string& method, const 
                                          : nlohmann::json::array());
       break;
   }
+}
+
+// The status indicator shows `text`; it is then taken away and a second lets its going finish.
+inline void expectSaid(const std::string& text) {
+  auto hud = ui::ProgressHUD::current();
+  ASSERT_TRUE(hud && ui::ProgressHUD::isVisible());
+  EXPECT_EQ(hud->status(), text);
+  ui::ProgressHUD::dismiss();
+  fnd::RunLoop::main().runFor(1);
 }

@@ -5,8 +5,12 @@
 // window is shown, and adds the routes and helpers of its screens.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "Core/QVLoadFailure.h"
 #include "Core/QVNavigationController.h"
 #include "FixtureServer.h"
 #include "ReplySettle.h"
@@ -15,6 +19,7 @@
 #include "host/Headless.h"
 #include "net/HTTPManager.h"
 #include "ui/Application.h"
+#include "ui/Label.h"
 
 class ScreenTestHost : public UiTest {
  protected:
@@ -42,6 +47,23 @@ class ScreenTestHost : public UiTest {
 
   // Runs before the window exists: the place to point the app at `server` and to sign in.
   virtual void prepare() {}
+
+  // The lines of the retry view a failed load left in the window, top first; none while it is not
+  // shown.
+  std::vector<std::string> retryTexts() const {
+    std::vector<std::string> out;
+    std::function<void(const ui::View&)> walk = [&](const ui::View& v) {
+      if (v.isHidden()) return;
+      if (v.identifier() == QVLoadFailure::kViewIdentifier) {
+        for (const auto& sub : v.subviews())
+          if (auto* line = dynamic_cast<const ui::Label*>(sub.get())) out.push_back(line->text());
+        return;
+      }
+      for (const auto& sub : v.subviews()) walk(*sub);
+    };
+    if (window) walk(*window);
+    return out;
+  }
 
   // Runs until nothing but `held` requests is in flight and the blocks of the last replies have run.
   void settleNetwork(int held = 0) {

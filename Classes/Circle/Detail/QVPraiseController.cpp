@@ -5,10 +5,10 @@
 #include "Circle/Detail/QVDetailReply.h"
 #include "Circle/Detail/QVPraiseCell.h"
 #include "Circle/Trends/QVMyTrendsController.h"
-#include "Circle/Views/QVLoadFailedView.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/UIColorExtension.h"
 #include "ui/NavigationController.h"
 #include "widgets/GifIndicator.h"
@@ -58,12 +58,13 @@ void QVPraiseController::requestPraiseData() {
         ui::GifIndicator::dismiss();
         auto self = weakSelf.lock();
         if (!self) return;
-        if (!QVDetailReply::accepted(reply, kPageFailure)) return self->firstPageFailed();
+        if (!QVDetailReply::accepted(reply, kPageFailure))
+          return self->firstPageFailed(QVLoadFailure::said(&reply, kPageFailure));
         // No list is no post without praisers: failed like a dropped connection.
         const fnd::Json* rows = QVListReply::rows(reply);
         if (!rows) {
           ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
-          return self->firstPageFailed();
+          return self->firstPageFailed(kPageFailure);
         }
         self->praiseArray = QVPraiseModel::arrayFromJson(*rows);
         // No separators below the last row.
@@ -73,16 +74,16 @@ void QVPraiseController::requestPraiseData() {
       [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::GifIndicator::dismiss();
         ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
-        if (auto self = weakSelf.lock()) self->firstPageFailed();
+        if (auto self = weakSelf.lock()) self->firstPageFailed(kPageFailure);
       });
 }
 
-void QVPraiseController::firstPageFailed() {
+void QVPraiseController::firstPageFailed(const std::string& said) {
   if (!praiseArray.empty()) return;
   std::weak_ptr<QVPraiseController> weakSelf = sharedAs<QVPraiseController>();
-  tableView()->setTableFooterView(QVLoadFailedView::make({0, 0, tableView()->width(), 120}, [weakSelf] {
+  QVLoadFailure::offerRetry(*tableView(), said, [weakSelf] {
     if (auto self = weakSelf.lock()) self->requestPraiseData();
-  }));
+  });
 }
 
 void QVPraiseController::requestMorePraiseData() {

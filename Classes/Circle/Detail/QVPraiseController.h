@@ -39,7 +39,7 @@ class QVPraiseController : public ui::TableViewController {
   static constexpr const char* kReuseIdentifier = "praiseCell";
 
  private:
-  // With no praisers shown: "加载失败，点击重试" under the list, which asks again.
-  void firstPageFailed();
+  // With no praisers shown: what was said over "点击重试" under the list, which asks again.
+  void firstPageFailed(const std::string& said);
   std::shared_ptr<ui::RefreshFooter> footer_;
 };

@@ -9,10 +9,10 @@
 #include "Circle/Model/QVCircleModel.h"
 #include "Circle/Trends/QVMyTrendsHeaderView.h"
 #include "Circle/Trends/QVUserInfoController.h"
-#include "Circle/Views/QVLoadFailedView.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Mine/QVMineEntry.h"
@@ -140,13 +140,13 @@ void QVMyTrendsController::loadTitleData() {
         // A refusal is not "no circles": the header stays with the server's word.
         if (!QVReplyStatus::succeeded(reply)) {
           QVReplyStatus::showError(reply, kNetworkFailure);
-          return self->showLoadFailed();
+          return self->showLoadFailed(QVLoadFailure::said(&reply, kNetworkFailure));
         }
         // No list is no proof of no posts: the header stays alone, as after a dropped connection.
         const fnd::Json* circles = QVListReply::rows(reply);
         if (!circles) {
           ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Black);
-          return self->showLoadFailed();
+          return self->showLoadFailed(kNetworkFailure);
         }
         if (self->loadFailedView_) {
           self->loadFailedView_->removeFromSuperview();
@@ -161,20 +161,19 @@ void QVMyTrendsController::loadTitleData() {
       [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::GifIndicator::dismiss();
         ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Black);
-        if (auto self = weakSelf.lock()) self->showLoadFailed();
+        if (auto self = weakSelf.lock()) self->showLoadFailed(kNetworkFailure);
       });
 }
 
-void QVMyTrendsController::showLoadFailed() {
-  if (!loadFailedView_) {
-    const ui::Rect b = view()->bounds();
-    std::weak_ptr<QVMyTrendsController> weakSelf = sharedAs<QVMyTrendsController>();
-    loadFailedView_ = QVLoadFailedView::make({0, 194, b.width(), b.height() - 194}, [weakSelf] {
-      if (auto self = weakSelf.lock()) self->loadTitleData();
-    });
-    view()->addSubview(loadFailedView_);
-  }
-  loadFailedView_->setHidden(false);
+void QVMyTrendsController::showLoadFailed(const std::string& said) {
+  if (loadFailedView_) loadFailedView_->removeFromSuperview();
+  const ui::Rect b = view()->bounds();
+  std::weak_ptr<QVMyTrendsController> weakSelf = sharedAs<QVMyTrendsController>();
+  loadFailedView_ = QVLoadFailure::makeView({0, 194, b.width(), b.height() - 194}, said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->loadTitleData();
+  });
+  loadFailedView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  view()->addSubview(loadFailedView_);
 }
 
 void QVMyTrendsController::showEmptyView() {

@@ -73,8 +73,8 @@ class QVMyTrendsController : public ui::ViewController, public ui::ScrollViewDel
   void setupTitlesSccrollView();
   void setupDefaultSetting();
   void showEmptyView();
-  // After a failed circles load: "加载失败，点击重试" under the header, which asks again.
-  void showLoadFailed();
+  // After a failed circles load: what was said over "点击重试" under the header, which asks again.
+  void showLoadFailed(const std::string& said);
   void selectButton(ui::Button* button);
   void pagerDidStop();
   void setBackImage(const char* name);

@@ -1,8 +1,8 @@
 // The post detail page and the praisers list under faulty replies: a failed load empties no list
 // and ends no paging. The detail page says "网络不给力..." as it does for a dropped connection, and
-// a page left without lists offers "加载失败，点击重试"; so does the praisers list.
+// a page left without lists keeps saying it over "点击重试"; so does the praisers list.
 #include "Circle/Detail/QVPraiseController.h"
-#include "Circle/Views/QVLoadFailedView.h"
+#include "Core/QVLoadFailure.h"
 #include "DetailTestSupport.h"
 #include "FaultyReplies.h"
 
@@ -24,17 +24,17 @@ TEST_P(DetailFailedLoadTest, AFailedFirstPageKeepsTheCommentsAndPraisers) {
   auto page = open();
   EXPECT_TRUE(page->comtArray.empty());
   expectFailureSaidOnce();
-  EXPECT_TRUE(headless->findText(QVLoadFailedView::kText));
+  EXPECT_EQ(retryTexts(), (std::vector<std::string>{"网络不给力...", QVLoadFailure::kRetryText}));
 
   // A tap under the post asks again, in place.
   server.setFault("GET", cw::kDetailLessPath, FixtureServer::Fault::None);
   server.on("GET", cw::kDetailLessPath, cw::detailLess());
-  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
   settleNetwork();
   EXPECT_EQ(server.count("GET", cw::kDetailLessPath), 2u);
   ASSERT_EQ(page->comtArray.size(), 3u);
   EXPECT_EQ(page->tableview.lock()->numberOfRowsInSection(1), 3);
-  EXPECT_FALSE(headless->findText(QVLoadFailedView::kText));
+  EXPECT_FALSE(headless->findText(QVLoadFailure::kRetryText));
   serveFaulty(server, "GET", cw::kDetailLessPath, GetParam(), ResultKind::Object);
   page->getNewCommentData();  // as after a comment was sent
   settleNetwork();
@@ -42,7 +42,7 @@ TEST_P(DetailFailedLoadTest, AFailedFirstPageKeepsTheCommentsAndPraisers) {
   EXPECT_EQ(page->praiseArray.size(), 3u);
   EXPECT_FALSE(page->footer()->isHidden());
   expectFailureSaidOnce();
-  EXPECT_FALSE(headless->findText(QVLoadFailedView::kText)) << "the lists it shows stay";
+  EXPECT_FALSE(headless->findText(QVLoadFailure::kRetryText)) << "the lists it shows stay";
 }
 
 class DetailRefusedLoadTest : public DetailTest {};
@@ -54,8 +54,9 @@ TEST_F(DetailRefusedLoadTest, AFirstPageRefusalSaysTheServersWordAndATapAsksAgai
   EXPECT_TRUE(hudIsError());
   EXPECT_TRUE(page->comtArray.empty());
   clearMessage();
+  EXPECT_EQ(retryTexts(), (std::vector<std::string>{"帖子已删除", QVLoadFailure::kRetryText}));
   server.on("GET", cw::kDetailLessPath, cw::detailLess());
-  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
   settleNetwork();
   EXPECT_EQ(page->comtArray.size(), 3u);
 }
@@ -99,13 +100,14 @@ TEST_P(DetailFailedLoadTest, AFailedFirstPraisersPageSaysSoAndATapAsksAgain) {
   settleNetwork();
   EXPECT_TRUE(list->praiseArray.empty());
   expectFailureSaidOnce();
+  EXPECT_EQ(retryTexts(), (std::vector<std::string>{"网络不给力...", QVLoadFailure::kRetryText}));
 
   server.setFault("GET", cw::kPraisePath, FixtureServer::Fault::None);
   server.on("GET", cw::kPraisePath, cw::praisePage(0, 3));
-  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
   settleNetwork();
   EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
-  EXPECT_FALSE(headless->findText(QVLoadFailedView::kText));
+  EXPECT_FALSE(headless->findText(QVLoadFailure::kRetryText));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DetailFailedLoadTest, ::testing::ValuesIn(faultyReplies()), faultyReplyName);

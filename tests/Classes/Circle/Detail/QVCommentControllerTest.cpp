@@ -8,7 +8,7 @@
 #include "Circle/Detail/QVPraiseListCell.h"
 #include "Circle/Feed/QVHealthCircleCell.h"
 #include "Circle/Trends/QVMyTrendsController.h"
-#include "Circle/Views/QVLoadFailedView.h"
+#include "Core/QVLoadFailure.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -465,14 +465,15 @@ TEST_F(PushOpenedDetailTest, AFailedDetailChangesNothingSaysWhyAndATapAsksAgain)
     EXPECT_EQ(hudText(), c.message);
     EXPECT_TRUE(hudIsError());
     clearMessage();
+    EXPECT_EQ(retryTexts(), (std::vector<std::string>{c.message, QVLoadFailure::kRetryText}));
 
     server.setFault("GET", cw::kDetailPath, FixtureServer::Fault::None);
     server.on("GET", cw::kDetailPath, cw::detail());
-    ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+    ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
     settleNetwork();
     ASSERT_TRUE(page->headerCell());
     EXPECT_FALSE(page->comtArray.empty());
-    EXPECT_FALSE(headless->findText(QVLoadFailedView::kText));
+    EXPECT_FALSE(headless->findText(QVLoadFailure::kRetryText));
     nav->dismissViewController(false);
     headless->settle();
     pushedNav.reset();

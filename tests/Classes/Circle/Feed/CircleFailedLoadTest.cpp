@@ -1,10 +1,10 @@
 // The circle tab and its feeds under faulty replies: a failed load is no empty list, says
-// "您的网络不给力" once and can be tried again in place. The circle list offers "加载失败，点击重试"
-// and is asked again on a tap or the next appearance; a feed keeps its posts, a pull asks again,
+// "您的网络不给力" once and can be tried again in place. The circle list keeps saying it over
+// "点击重试" and is asked again on a tap or the next appearance; a feed keeps its posts, a pull asks again,
 // and a failed next page is no end of the list.
 #include "Circle/Feed/QVHealthBasicController.h"
 #include "Circle/QVHealthCircleController.h"
-#include "Circle/Views/QVLoadFailedView.h"
+#include "Core/QVLoadFailure.h"
 #include "FaultyReplies.h"
 #include "FeedTestSupport.h"
 #include "ui/Button.h"
@@ -43,8 +43,8 @@ TEST_F(CircleRefusedLoadTest, TheCircleListAndAFeedSayTheServersWord) {
   auto circle = std::make_shared<QVHealthCircleController>();
   push(circle);
   EXPECT_EQ(hudText(), "圈子维护中");
-  EXPECT_TRUE(headless->findText(QVLoadFailedView::kText));
   runFor(6);
+  EXPECT_EQ(retryTexts(), (std::vector<std::string>{"圈子维护中", QVLoadFailure::kRetryText}));
 
   server.on("GET", cw::kFeedPath, cw::refused("服务器繁忙，请稍后再试"));
   auto feed = std::make_shared<QVHealthBasicController>();
@@ -66,22 +66,23 @@ TEST_P(CircleFailedLoadTest, TheCircleListSaysSoOnceAndAsksAgainOnTheNextAppeara
   EXPECT_FALSE(ui::ProgressHUD::isVisible()) << "once an appearance";
   EXPECT_EQ(server.count("GET", cw::kCirclePath), 1u);
   EXPECT_EQ(server.count("GET", cw::kFeedPath), 0u) << "no feed for a circle nobody named";
+  EXPECT_EQ(retryTexts(), (std::vector<std::string>{"您的网络不给力", QVLoadFailure::kRetryText}));
 
   // A tap on the empty screen asks again; while it fails the screen stays as it was.
-  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
   settle();
   EXPECT_EQ(server.count("GET", cw::kCirclePath), 2u);
   EXPECT_EQ(hudText(), "您的网络不给力");
   clearMessage();
-  EXPECT_TRUE(headless->findText(QVLoadFailedView::kText));
+  EXPECT_TRUE(headless->findText(QVLoadFailure::kRetryText));
 
   server.setFault("GET", cw::kCirclePath, FixtureServer::Fault::None);
   server.on("GET", cw::kCirclePath, cw::circles());
-  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
   settle();
   EXPECT_EQ(server.count("GET", cw::kCirclePath), 3u);
   EXPECT_EQ(titleButtons(*circle), 4u);
-  EXPECT_FALSE(headless->findText(QVLoadFailedView::kText));
+  EXPECT_FALSE(headless->findText(QVLoadFailure::kRetryText));
   ASSERT_FALSE(circle->childViewControllers().empty());
   auto feed = std::dynamic_pointer_cast<QVHealthBasicController>(circle->childViewControllers()[0]);
   ASSERT_TRUE(feed);

@@ -5,7 +5,7 @@
 #include "Circle/Model/QVCircleModel.h"
 #include "Circle/QVHealthCircleController.h"
 #include "Circle/QVPulishController.h"
-#include "Circle/Views/QVLoadFailedView.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/UIColorExtension.h"
 #include "FeedTestSupport.h"
 #include "Mine/QVPerfectInfoController.h"
@@ -198,8 +198,9 @@ TEST_F(CircleTabTest, AFailedCircleListIsAskedAgainOnTheNextAppearance) {
     EXPECT_TRUE(titleButtons(*circle).empty()) << c.what;
     EXPECT_TRUE(circle->childViewControllers().empty()) << c.what;
     runFor(5);
+    EXPECT_EQ(retryTexts(), (std::vector<std::string>{c.message, QVLoadFailure::kRetryText})) << c.what;
     // Neither a tap nor an appearance while it still fails leaves the screen stuck.
-    ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText)) << c.what;
+    ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText)) << c.what;
     settle();
     push(std::make_shared<ui::ViewController>());
     nav->popViewController(false);
@@ -216,7 +217,7 @@ TEST_F(CircleTabTest, AFailedCircleListIsAskedAgainOnTheNextAppearance) {
     EXPECT_EQ(server.count("GET", cw::kCirclePath), 4u) << c.what;
     EXPECT_EQ(titleButtons(*circle).size(), 4u) << c.what;
     EXPECT_EQ(circle->circle_id, 1);
-    EXPECT_FALSE(headless->findText(QVLoadFailedView::kText)) << c.what;
+    EXPECT_FALSE(headless->findText(QVLoadFailure::kRetryText)) << c.what;
     for (const auto& asked : feedCircles(server)) EXPECT_EQ(asked, "1") << c.what;
 
     // With circles it asks no more.

@@ -1,9 +1,9 @@
 // A poster's trends page under faulty circle replies: a failed load is not a user without posts.
 // The page keeps its header alone and says "您的网络不给力" once, never "…还没有发布过健康动态 ~";
-// "加载失败，点击重试" under the header asks again.
+// the same words over "点击重试" under the header, tapped, ask again.
 #include "Circle/Trends/QVMyTrendsController.h"
 #include "Circle/Trends/QVMyTrendsHeaderView.h"
-#include "Circle/Views/QVLoadFailedView.h"
+#include "Core/QVLoadFailure.h"
 #include "FaultyReplies.h"
 #include "TrendsTestSupport.h"
 #include "ui/NavigationController.h"
@@ -46,15 +46,15 @@ TEST_P(TrendsFailedLoadTest, ATapUnderTheHeaderAsksAgain) {
   settle();
   runFor(6);
   settle();
-  ASSERT_TRUE(headless->findText(QVLoadFailedView::kText));
+  ASSERT_EQ(retryTexts(), (std::vector<std::string>{"您的网络不给力", QVLoadFailure::kRetryText}));
 
   server.setFault("GET", cw::kCircleMinePath, FixtureServer::Fault::None);
   server.on("GET", cw::kCircleMinePath, cw::userCircles());
-  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
   settle();
   EXPECT_EQ(server.count("GET", cw::kCircleMinePath), 2u);
   EXPECT_FALSE(page->childViewControllers().empty()) << "the circle tabs came";
-  EXPECT_FALSE(headless->findText(QVLoadFailedView::kText));
+  EXPECT_FALSE(headless->findText(QVLoadFailure::kRetryText));
   EXPECT_FALSE(ui::ProgressHUD::isVisible());
 }
 
@@ -65,10 +65,10 @@ TEST_F(TrendsTest, ARefusedCircleListSaysTheServersWordAndATapAsksAgain) {
   nav->pushViewController(page, false);
   settle();
   EXPECT_EQ(hudText(), "用户不存在");
-  EXPECT_TRUE(headless->findText(QVLoadFailedView::kText));
   runFor(6);
+  EXPECT_EQ(retryTexts(), (std::vector<std::string>{"用户不存在", QVLoadFailure::kRetryText}));
   server.on("GET", cw::kCircleMinePath, cw::userCircles());
-  ASSERT_TRUE(headless->tapText(QVLoadFailedView::kText));
+  ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
   settle();
   EXPECT_FALSE(page->childViewControllers().empty());
 }

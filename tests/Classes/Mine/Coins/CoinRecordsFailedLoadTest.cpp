@@ -55,13 +55,6 @@ class CoinRecordsFailedLoadTest : public ScreenTestHost, public ::testing::WithP
     return footer && footer->identifier() == "emptyLabel";
   }
 
-  void expectSaid(const std::string& text) {
-    auto hud = ui::ProgressHUD::current();
-    ASSERT_TRUE(hud && ui::ProgressHUD::isVisible());
-    EXPECT_EQ(hud->status(), text);
-    ui::ProgressHUD::dismiss();
-    runFor(1);
-  }
   // The user's own pull: a drag down from the top of the list, past the header, and let go.
   void pullByHand(const std::shared_ptr<ui::TableView>& t) {
     headless->settle();

@@ -16,13 +16,6 @@ class TaskHomeFailedLoadTest : public TaskHomeTest, public ::testing::WithParamI
   bool placeholderShown() const { return home->taskTableView->tableFooterView() == home->bottomView; }
   int rows() const { return home->taskTableView->numberOfRowsInSection(0); }
   void serveFault() { serveFaulty(server, "GET", kTasks, GetParam(), ResultKind::Object); }
-  void expectSaid(const std::string& text) {
-    auto hud = ui::ProgressHUD::current();
-    ASSERT_TRUE(hud && ui::ProgressHUD::isVisible());
-    EXPECT_EQ(hud->status(), text);
-    ui::ProgressHUD::dismiss();
-    runFor(1);
-  }
   bool retryOffered() const { return QVLoadFailure::retryView(*home->taskTableView) != nullptr; }
   void tapRetryAndSeeTheTasks() {
     server.setFault("GET", kTasks, FixtureServer::Fault::None);
