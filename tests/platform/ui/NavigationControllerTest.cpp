@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "LoggingScreen.h"
 #include "UiTestSupport.h"
+#include "render/Bitmap.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
+#include "ui/Compositor.h"
 #include "ui/Keyboard.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationItem.h"
@@ -273,6 +278,42 @@ TEST_F(NavigationControllerTest, ContentAreaDependsOnBarVisibilityAndTranslucenc
   EXPECT_FALSE(nav->navigationBar()->isHidden());  // still sliding away
   runFor(NavigationController::kBarHideShowDuration);
   EXPECT_TRUE(nav->navigationBar()->isHidden());
+}
+
+// A list scrolled under a plain translucent bar shows through the bar only faintly, and never
+// through the status bar's strip above it, where the clock lies on no bar of its own.
+TEST_F(NavigationControllerTest, TheStatusBarStripAboveABarShowsNothingBelow) {
+  auto a = screen("a");
+  auto nav = showNav(a);
+  a->view()->setBackgroundColor(Color::black());  // the list under the bar
+  ui::Compositor compositor(Application::screenSize(), 1);
+  struct Case {
+    const char* what;
+    std::function<void(NavigationBar&)> dress;
+    bool stripShowsThrough;
+  };
+  const Case cases[] = {
+      {"plain translucent", [](NavigationBar&) {}, false},
+      {"opaque", [](NavigationBar& b) { b.setTranslucent(false); }, false},
+      {"see-through overlay", [](NavigationBar& b) { b.setOverlayColor(Color::white().withAlpha(0.5f)); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bar = nav->navigationBar();
+    bar->setTranslucent(true);
+    bar->resetOverlay();
+    c.dress(*bar);
+    window->layoutIfNeeded();
+    compositor.renderNow();
+    const gfx::Pixel strip = compositor.bitmap()->pixel(200, 10);
+    const gfx::Pixel inBar = compositor.bitmap()->pixel(200, 40);
+    if (c.stripShowsThrough) {
+      EXPECT_LT(strip.r, 200);
+    } else {
+      EXPECT_EQ(strip.r, 247) << "the bar's own white, opaque";
+      EXPECT_GE(strip.r, inBar.r);
+    }
+  }
 }
 
 TEST_F(NavigationControllerTest, HidingTheBarInViewWillAppearAppliesToThePush) {
