@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "LoggingScreen.h"
 #include "UiTestSupport.h"
@@ -285,17 +286,23 @@ TEST_F(NavigationControllerTest, ContentAreaDependsOnBarVisibilityAndTranslucenc
 TEST_F(NavigationControllerTest, TheStatusBarStripAboveABarShowsNothingBelow) {
   auto a = screen("a");
   auto nav = showNav(a);
-  a->view()->setBackgroundColor(Color::black());  // the list under the bar
   ui::Compositor compositor(Application::screenSize(), 1);
+  // The strip's and the bar's pixels over a black list and over a white one.
+  const auto over = [&](const Color& list) {
+    a->view()->setBackgroundColor(list);
+    window->layoutIfNeeded();
+    compositor.renderNow();
+    return std::pair{compositor.bitmap()->pixel(200, 10), compositor.bitmap()->pixel(200, 40)};
+  };
   struct Case {
     const char* what;
     std::function<void(NavigationBar&)> dress;
-    bool stripShowsThrough;
+    bool stripShowsThrough, barShowsThrough;
   };
   const Case cases[] = {
-      {"plain translucent", [](NavigationBar&) {}, false},
-      {"opaque", [](NavigationBar& b) { b.setTranslucent(false); }, false},
-      {"see-through overlay", [](NavigationBar& b) { b.setOverlayColor(Color::white().withAlpha(0.5f)); }, true},
+      {"plain translucent", [](NavigationBar&) {}, false, true},
+      {"opaque", [](NavigationBar& b) { b.setTranslucent(false); }, false, false},
+      {"see-through overlay", [](NavigationBar& b) { b.setOverlayColor(Color::white().withAlpha(0.5f)); }, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -303,16 +310,10 @@ TEST_F(NavigationControllerTest, TheStatusBarStripAboveABarShowsNothingBelow) {
     bar->setTranslucent(true);
     bar->resetOverlay();
     c.dress(*bar);
-    window->layoutIfNeeded();
-    compositor.renderNow();
-    const gfx::Pixel strip = compositor.bitmap()->pixel(200, 10);
-    const gfx::Pixel inBar = compositor.bitmap()->pixel(200, 40);
-    if (c.stripShowsThrough) {
-      EXPECT_LT(strip.r, 200);
-    } else {
-      EXPECT_EQ(strip.r, 247) << "the bar's own white, opaque";
-      EXPECT_GE(strip.r, inBar.r);
-    }
+    const auto [blackStrip, blackBar] = over(Color::black());
+    const auto [whiteStrip, whiteBar] = over(Color::white());
+    EXPECT_EQ(blackStrip != whiteStrip, c.stripShowsThrough);
+    EXPECT_EQ(blackBar != whiteBar, c.barShowsThrough);
   }
 }
 
