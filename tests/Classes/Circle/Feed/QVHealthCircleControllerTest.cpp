@@ -255,7 +255,7 @@ TEST_F(CircleTabTest, ThePublishButtonIsNotDrawnOverAPageSliding) {
   openCircle();
   drain();
   ui::Compositor compositor(ui::Application::screenSize(), 1);
-  const ui::Point centre{375 - 70 + 27.5, 667 - 169 + 27.5};
+  const ui::Point centre{375 - 70 + 27.5, 667 - 169 + 10};  // in the fill, above the title
   const auto purple = [&] {
     compositor.renderNow();
     const gfx::Pixel p = compositor.bitmap()->pixel(int(centre.x), int(centre.y));
