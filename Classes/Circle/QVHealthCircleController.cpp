@@ -363,6 +363,9 @@ void QVHealthCircleController::SetupPublishBtn() {
   button->addTarget(sharedAs<QVHealthCircleController>(), &QVHealthCircleController::publishBtnClick,
                     ui::ControlEvents::TouchUpInside);
   publish->addSubview(button);
+  // The key window lies above the navigation's slide: while this page slides in (a pop from the
+  // post page), the button would float over the page sliding away. It shows once the page is in.
+  publish->setHidden(state == ui::AppearanceState::Appearing);
   window->addSubview(publish);
   publishBtnView = publish;
 }
@@ -402,6 +405,7 @@ void QVHealthCircleController::viewWillAppear(bool) {
 }
 
 void QVHealthCircleController::viewDidAppear(bool) {
+  if (auto publish = publishBtnView.lock()) publish->setHidden(false);
   healthCount = int(fnd::UserDefaults::standard().integerForKey(kCounterKey));
   if (healthCount > 0) showBanner(true);
 }

@@ -53,6 +53,7 @@ class QVPulishView : public ui::View {
   std::shared_ptr<ui::LayoutConstraint> gridHeight, bottom;
   std::weak_ptr<ui::View> text, grid, bar;
   std::weak_ptr<ui::Label> tags;
+  std::vector<std::string> tagPieces;  // "#tn - tgd" each
 
   void layoutSubviews() override {
     ui::View::layoutSubviews();
@@ -63,11 +64,30 @@ class QVPulishView : public ui::View {
     double barHeight = kToolBarHeight;
     if (auto l = tags.lock()) {
       const double w = b.width() - kTagsLeft - kTagsRight;
+      if (!tagPieces.empty()) l->setText(wrapTags(*l, w));
       const double h = std::max(kTagsLineHeight, std::ceil(l->sizeThatFits({w, 1e9}).height));
       l->setFrame({kTagsLeft, kTagsTop, w, h});
       barHeight = std::max(kToolBarHeight, h + 2 * kTagsTop);
     }
     if (auto r = bar.lock()) r->setFrame({0, b.height() - (bottom ? bottom->constant() : 0) - barHeight, b.width(), barHeight});
+  }
+
+ private:
+  // The tags in a row, a line starting anew before a tag that does not fit on the current one:
+  // a tag breaks only when it is wider than a whole line.
+  std::string wrapTags(const ui::Label& label, double width) const {
+    const auto fits = [&](const std::string& line) {
+      return ui::textSize(line, label.font(), {1e9, 1e9}).width <= width;
+    };
+    std::string wrapped, line;
+    for (const auto& piece : tagPieces) {
+      if (!line.empty() && !fits(line + piece)) {
+        wrapped += line + "\n";
+        line.clear();
+      }
+      line += piece;
+    }
+    return wrapped + line;
   }
 };
 
@@ -156,10 +176,16 @@ void QVPulishController::setSelectedPhotos(std::vector<ui::ImagePtr> photos) {
   selectedPhotos_ = std::make_shared<std::vector<ui::ImagePtr>>(std::move(photos));
 }
 
+std::vector<std::string> QVPulishController::tagPieces(const fnd::Json& ti) {
+  std::vector<std::string> pieces;
+  if (!ti.is_array()) return pieces;
+  for (const auto& record : ti) pieces.push_back("#" + fnd::textValue(record, "tn") + " - " + fnd::textValue(record, "tgd"));
+  return pieces;
+}
+
 std::string QVPulishController::tagText(const fnd::Json& ti) {
   std::string text;
-  if (!ti.is_array()) return text;
-  for (const auto& record : ti) text += "#" + fnd::textValue(record, "tn") + " - " + fnd::textValue(record, "tgd");
+  for (const auto& piece : tagPieces(ti)) text += piece;
   return text;
 }
 
@@ -192,6 +218,7 @@ void QVPulishController::setupdefault() {
       }));
   view()->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
   if (auto label = userTaskInfolabel.lock()) label->setText(tagText(*ti_));
+  if (auto root = std::dynamic_pointer_cast<QVPulishView>(view())) root->tagPieces = tagPieces(*ti_);
   view()->setNeedsLayout();
   applyGridHeight();
 }
@@ -549,7 +576,7 @@ void QVPulishController::publishDynamic() {
       QVHTTPSessionManager::handleSessionStatus(error.status);
     });
     uploaders_.push_back(uploader);
-    uploader->upload(compressArray_[i], QVUploadSaveKey(userID, fnd::now()));
+    uploader->upload(compressArray_[i], QVUploadSaveKey(userID, fnd::now(), "jpg"));  // the photos go as JPEG
   }
 }
 

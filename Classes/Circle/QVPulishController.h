@@ -64,6 +64,8 @@ class QVPulishController : public ui::ViewController,
 
   // "#tn - tgd" of every record, in order.
   static std::string tagText(const fnd::Json& ti);
+  // One "#tn - tgd" a record: the label wraps between them.
+  static std::vector<std::string> tagPieces(const fnd::Json& ti);
   // The grid's height for `photos` picked photos (nullopt above 9: left as it is).
   static std::optional<double> gridHeight(std::size_t photos, double screenWidth);
 

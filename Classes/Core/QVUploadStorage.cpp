@@ -18,7 +18,7 @@ const bool kKeysReset = fnd::registerProcessReset(fnd::ResetLayer::App, [] { use
 
 }  // namespace
 
-std::string QVUploadSaveKey(int64_t userID, double date) {
+std::string QVUploadSaveKey(int64_t userID, double date, std::string_view extension) {
   auto millis = static_cast<int64_t>(std::floor(date * 1000));
   auto& used = usedKeyMillis()[userID];
   while (used.contains(millis)) ++millis;
@@ -27,5 +27,5 @@ std::string QVUploadSaveKey(int64_t userID, double date) {
   const double stamp = (double(millis) + 0.5) / 1000;
   const std::string uid = std::to_string(userID);
   return "/u/" + QVCategory::md5WithType(uid, 0).substr(0, 2) + "/" + uid + "/m/" + fnd::formatDate(stamp, "yyyyMM") +
-         "/" + fnd::formatDate(stamp, "yyyyMMddHHmmssSSS") + ".png";
+         "/" + fnd::formatDate(stamp, "yyyyMMddHHmmssSSS") + "." + std::string(extension);
 }

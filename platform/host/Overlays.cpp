@@ -34,6 +34,8 @@ struct OverlayState {
   std::shared_ptr<fnd::Timer> bannerTimer;
   std::weak_ptr<ui::Window> sheet;
   std::function<void(int)> sheetFinish;
+  std::weak_ptr<ui::Window> shareResult;
+  std::shared_ptr<fnd::Timer> shareResultTimer;
   std::weak_ptr<ui::Window> menu;
   std::weak_ptr<ui::Window> deviceMenu;
   std::vector<DemoPush> pushes;
@@ -172,6 +174,67 @@ void presentShareSheet(const svc::ShareRequest& request, std::function<void(int 
 }
 
 bool isShareSheetShowing() { return !overlayState().sheet.expired(); }
+
+// ---- share result ----
+
+std::string shareResultText(const svc::ShareRecord& record) {
+  switch (record.code) {
+    case svc::ShareCode::Success:
+      return "已分享到" + platformName(record.platform);
+    case svc::ShareCode::Cancelled:
+      return "已取消分享";
+    case svc::ShareCode::NotInstalled:
+      return record.platform == "qq" || record.platform == "qzone" ? "未安装QQ" : "未安装微信";
+    case svc::ShareCode::BadRequest:
+      return "无法分享到" + platformName(record.platform);
+    default:
+      return "分享失败";
+  }
+}
+
+namespace {
+void dismissShareResult() {
+  if (overlayState().shareResultTimer)
+    overlayState().shareResultTimer->invalidate(), overlayState().shareResultTimer.reset();
+  closeWindow(overlayState().shareResult);
+}
+}  // namespace
+
+void showShareResult(const svc::ShareRecord& record) {
+  dismissShareResult();
+  ui::Size screen = ui::Application::screenSize();
+  auto font = ui::Font::system(15);
+  std::string text = shareResultText(record);
+  double w = std::min(screen.width - 40, ui::textSize(text, font).width + 40), h = 40;
+  auto win = overlayWindow({(screen.width - w) / 2, screen.height - 140, w, h}, kLevelBanner);
+  // A message, not a control: taps reach the screen below.
+  win->setUserInteractionEnabled(false);
+  auto card = label({0, 0, w, h}, text, font, Color::white());
+  card->setTextAlignment(ui::TextAlignment::Center);
+  card->setBackgroundColor(Color::black().withAlpha(0.75f));
+  card->setCornerRadius(8);
+  card->setIdentifier("hostShareResult");
+  win->addSubview(card);
+  win->setHidden(false);
+  overlayState().shareResult = win;
+  overlayState().shareResultTimer = fnd::Timer::scheduled(
+      kShareResultSeconds, false, [](fnd::Timer&) { dismissShareResult(); }, fnd::RunLoopMode::Common);
+}
+
+bool isShareResultShowing() { return !overlayState().shareResult.expired(); }
+
+void connectShareLayer(bool withSheet) {
+  if (withSheet)
+    svc::Share::setSheetPresenter([](const svc::ShareRequest& request, std::function<void(int)> finish) {
+      presentShareSheet(request, std::move(finish));
+    });
+  svc::Share::setResultObserver([](const svc::ShareRecord& record) { showShareResult(record); });
+}
+
+void disconnectShareLayer() {
+  svc::Share::setSheetPresenter(nullptr);
+  svc::Share::setResultObserver(nullptr);
+}
 
 // ---- demo pushes ----
 
@@ -347,6 +410,7 @@ bool isDeviceMenuShowing() { return !overlayState().deviceMenu.expired(); }
 void resetOverlays() {
   dismissBanner();
   if (isShareSheetShowing()) finishSheet(svc::ShareCode::Cancelled);
+  dismissShareResult();
   dismissPushMenu();
   dismissDeviceMenu();
   hideStatusBar();

@@ -4,6 +4,8 @@
 //   the screen for a few seconds; a tap or a newer banner takes it away;
 // - the share sheet: the other application's part of a share or a WeChat sign-in, answering
 //   svc::ShareCode::Success or Cancelled;
+// - the share result: what the stand-in did with a share ("已分享到微信好友"), a short message
+//   low on the screen that lets taps through;
 // - the demo-push menu (the window host's F2): a few remote-notification payloads to deliver;
 // - the device menu (the window host's F4): the simulated meter and Bluetooth on or off, the
 //   reading the meter's next measurement ends with, and the sample pictures to hold to the camera.
@@ -18,6 +20,7 @@
 
 namespace svc {
 struct ShareRequest;
+struct ShareRecord;
 }
 
 namespace host {
@@ -30,6 +33,16 @@ bool isBannerShowing();
 
 void presentShareSheet(const svc::ShareRequest& request, std::function<void(int code)> finish);
 bool isShareSheetShowing();
+
+constexpr double kShareResultSeconds = 2;
+// "已分享到微信好友", "已取消分享", "未安装微信", …
+std::string shareResultText(const svc::ShareRecord& record);
+void showShareResult(const svc::ShareRecord& record);
+bool isShareResultShowing();
+// Hands the share layer its stand-in: the result message always, the sheet when `withSheet`
+// (without it operations end with the headless outcome); disconnectShareLayer undoes it.
+void connectShareLayer(bool withSheet);
+void disconnectShareLayer();
 
 struct DemoPush {
   std::string title;

@@ -175,12 +175,7 @@ int run(int argc, char** argv, const AppSetup& setup, std::string_view version,
     svc::LocalNotifications::setDeliveryHandler(
         [](const svc::LocalNotification& n) { showBanner(n.alertBody.empty() ? "提醒" : n.alertBody); });
     svc::LocalNotifications::reload();
-    if (!o.headless) {
-      svc::Share::setSheetPresenter(
-          [](const svc::ShareRequest& request, std::function<void(int)> finish) {
-            presentShareSheet(request, std::move(finish));
-          });
-    }
+    connectShareLayer(!o.headless);
 
     AppContext context;
     context.headless = o.headless;
@@ -201,7 +196,7 @@ int run(int argc, char** argv, const AppSetup& setup, std::string_view version,
   window.reset();
   // Take the screens down while everything they use is still alive.
   resetOverlays();
-  svc::Share::setSheetPresenter(nullptr);
+  disconnectShareLayer();
   svc::LocalNotifications::setDeliveryHandler(nullptr);
   ui::Application::shared().reset();
   // A run that ended at once may leave the first screen's fonts still opening.

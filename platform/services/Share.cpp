@@ -43,6 +43,7 @@ struct ShareState {
   std::set<std::string> hideWhenMissing;
   std::map<std::string, bool> installed;  // by application
   Share::SheetPresenter presenter;
+  Share::ResultObserver resultObserver;
   int headlessOutcome = ShareCode::Success;
   std::vector<OperationPtr> pending;
   std::vector<ShareRecord> history;
@@ -206,17 +207,24 @@ void fetchWechatToken(const OperationPtr& op, const std::string& authCode) {
 // Ends an operation once: records a share, or goes on with a sign-in the user agreed to.
 void finish(const OperationPtr& op, int code, const std::string& authCode = "") {
   auto& s = shareState();
+  ShareRecord record;
   {
     std::lock_guard lock(s.mutex);
     if (op->finished) return;
     op->finished = true;
     std::erase(s.pending, op);
-    if (op->request.kind == ShareRequest::Kind::Share)
-      s.history.push_back({op->request.platform, op->request.content, op->request.messageType, code});
+    record = {op->request.platform, op->request.content, op->request.messageType, code};
+    if (op->request.kind == ShareRequest::Kind::Share) s.history.push_back(record);
   }
   if (op->request.kind == ShareRequest::Kind::Share) {
-    onMain([op, code] {
-      if (op->shareDone) op->shareDone(code);
+    onMain([op, record = std::move(record)] {
+      if (op->shareDone) op->shareDone(record.code);
+      Share::ResultObserver observer;
+      {
+        std::lock_guard lock(shareState().mutex);
+        observer = shareState().resultObserver;
+      }
+      if (observer) observer(record);
     });
     return;
   }
@@ -422,6 +430,11 @@ void setSheetPresenter(SheetPresenter presenter) {
   shareState().presenter = std::move(presenter);
 }
 
+void setResultObserver(ResultObserver observer) {
+  std::lock_guard lock(shareState().mutex);
+  shareState().resultObserver = std::move(observer);
+}
+
 void setHeadlessOutcome(int code) {
   std::lock_guard lock(shareState().mutex);
   shareState().headlessOutcome = code;
@@ -466,6 +479,7 @@ void reset() {
   s.hideWhenMissing.clear();
   s.installed.clear();
   s.presenter = nullptr;
+  s.resultObserver = nullptr;
   s.headlessOutcome = ShareCode::Success;
   s.history.clear();
   s.wechatHost.reset();

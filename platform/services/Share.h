@@ -61,7 +61,7 @@ struct ShareRequest {
   int messageType = 0;   // the platform's message type at the time of the request
 };
 
-// One finished share (tests).
+// One finished share (tests, the result observer).
 struct ShareRecord {
   std::string platform;
   ShareContent content;
@@ -107,6 +107,10 @@ void applicationDidBecomeActive();
 using SheetPresenter =
     std::function<void(const ShareRequest& request, std::function<void(int code)> finish)>;
 void setSheetPresenter(SheetPresenter presenter);
+// Told of every finished share, after its completion, so that the stand-in can say what it did
+// (the app itself shows nothing).
+using ResultObserver = std::function<void(const ShareRecord& record)>;
+void setResultObserver(ResultObserver observer);
 void setHeadlessOutcome(int code);
 // Operations shown and not yet answered.
 int pendingOperations();

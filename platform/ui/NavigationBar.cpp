@@ -44,12 +44,19 @@ class NavigationBar::Background : public View {
   Color fill = Color::white();
   ImagePtr image;
   bool shadow = true;
+  // The status bar's strip above the bar: a plain translucent bar's faint shade would show the
+  // list scrolled under it behind the clock, which lies on no bar of its own.
+  bool opaqueStrip = false;
   void drawRect(gfx::Painter& p, const Rect&) override {
     Rect b = bounds();
-    if (image)
+    if (image) {
       image->draw(p, b);
-    else if (!fill.isClear())
+    } else if (opaqueStrip) {
+      p.fillRect({0, 0, b.width(), kStatusBarHeight}, fill.withAlpha(1));
+      p.fillRect({0, kStatusBarHeight, b.width(), b.height() - kStatusBarHeight}, fill);
+    } else if (!fill.isClear()) {
       p.fillRect(b, fill);
+    }
     if (shadow && !image) p.fillRect({0, b.height() - 0.5, b.width(), 0.5}, Color::white(0, 0.3f));
   }
 };
@@ -301,6 +308,7 @@ void NavigationBar::refreshBackground() {
   bg->fill = overlay_ ? Color::clear() : fill;
   bg->image = overlay_ ? nullptr : backgroundImage_;
   bg->shadow = !shadowHidden_ && !overlay_;
+  bg->opaqueStrip = translucent_ && !barTint_ && !overlay_;
   bg->setNeedsDisplay();
   setNeedsDisplay();
 }

@@ -4,8 +4,8 @@
 //
 // Subviews, in order: the background view (first subview, (0, −20, W, 64): it also fills the
 // status bar's strip; screens fade it with setAlpha), the colour overlay when one is set, the
-// title (a view drawing the top item's title, read live), then the item views. The background is white, slightly see-through when translucent (the default),
-// or barTintColor when set, or the background image when set (a transparent image makes the
+// title (a view drawing the top item's title, read live), then the item views. The background is white, slightly see-through when translucent (the default;
+// its status-bar strip stays opaque), or barTintColor when set, or the background image when set (a transparent image makes the
 // bar clear), with a hairline at the bottom.
 //
 // Items: a stack like the controller's; the top item's title (drawn by the bar, centred, in

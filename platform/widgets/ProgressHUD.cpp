@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "foundation/NotificationCenter.h"
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "render/Painter.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/ImageView.h"
+#include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
 #include "widgets/ActivityIndicatorView.h"
@@ -82,6 +86,74 @@ ImagePtr markImage(ProgressHUDStyle style) {
   return *slot;
 }
 
+// The mask's part over the keyboard, which is a window of its own above the indicator's: it dims
+// and takes the keyboard's touches as the mask does the window's.
+class KeyboardShade : public View {
+ public:
+  KeyboardShade() { setIdentifier("progressHUDKeyboardShade"); }
+  std::weak_ptr<ProgressHUD> hud;
+  View* hitTest(Point p) override {
+    auto h = hud.lock();
+    if (!h || ProgressHUD::current() != h || h->maskType() == ProgressHUDMaskType::None) return nullptr;
+    return pointInside(p) ? this : nullptr;
+  }
+  void drawRect(gfx::Painter& p, const Rect&) override {
+    auto h = hud.lock();
+    if (h && h->maskType() == ProgressHUDMaskType::Black)
+      p.fillRect(bounds(), Color::black().withAlpha(float(ProgressHUD::kMaskAlpha)));
+  }
+  std::string className() const override { return "ProgressHUDKeyboardShade"; }
+};
+
+std::shared_ptr<KeyboardShade>& keyboardShade() {
+  static std::shared_ptr<KeyboardShade> shade;
+  return shade;
+}
+
+// A tap on the mask of a message that goes by itself takes the message away at once, so the tap
+// shows it was seen and the next one reaches the screen; a busy indicator keeps its touches.
+std::shared_ptr<TapGestureRecognizer> dismissingTap() {
+  return std::make_shared<TapGestureRecognizer>([](GestureRecognizer&) {
+    if (auto hud = ProgressHUD::current(); hud && hud->style() != ProgressHUDStyle::Busy) ProgressHUD::dismiss();
+  });
+}
+
+// Puts the shade on the keyboard, in front of its keys, while an indicator with a mask shows.
+void coverKeyboard() {
+  auto hud = ProgressHUD::current();
+  View* keyboard = Keyboard::shared().view();
+  auto& shade = keyboardShade();
+  if (!hud || hud->maskType() == ProgressHUDMaskType::None || !keyboard) {
+    if (shade) shade->removeFromSuperview();
+    return;
+  }
+  if (!shade) {
+    shade = std::make_shared<KeyboardShade>();
+    shade->setBackgroundColor(Color::clear());
+    shade->addGestureRecognizer(dismissingTap());
+  }
+  shade->hud = hud;
+  shade->setFrame(keyboard->bounds());
+  shade->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  shade->setAlpha(hud->alpha());
+  shade->setNeedsDisplay();
+  keyboard->addSubview(shade);  // to the front
+}
+
+// The keyboard may come up, or change its keys, while the indicator shows.
+std::vector<fnd::NotificationCenter::Token>& keyboardWatch() {
+  static std::vector<fnd::NotificationCenter::Token> tokens;
+  return tokens;
+}
+
+void watchKeyboard() {
+  auto& tokens = keyboardWatch();
+  if (!tokens.empty()) return;
+  for (const char* name : {Keyboard::WillShowNotification, Keyboard::DidShowNotification})
+    tokens.push_back(fnd::NotificationCenter::defaultCenter().addObserver(
+        name, [](const fnd::Notification&) { coverKeyboard(); }));
+}
+
 Size fitted(Size s, double max) {
   if (s.isEmpty()) return {0, 0};
   double k = std::min(1.0, max / std::max(s.width, s.height));
@@ -108,6 +180,7 @@ ProgressHUD::ProgressHUD() {
   label_->setNumberOfLines(0);
   label_->setLineBreakMode(LineBreakMode::WordWrap);
   panel_->addSubview(label_);
+  addGestureRecognizer(dismissingTap());
 }
 
 ProgressHUD::~ProgressHUD() {
@@ -165,9 +238,14 @@ void ProgressHUD::show(ProgressHUDStyle style, ImagePtr image, std::string_view 
   if (!hud->showing_) {
     hud->showing_ = true;
     performWithoutAnimation([&] { hud->setAlpha(0); });
-    animate(kFadeDuration, [&] { hud->setAlpha(1); });
-  } else if (hud->alpha() < 1) {
-    animate(kFadeDuration, [&] { hud->setAlpha(1); });
+  }
+  watchKeyboard();
+  coverKeyboard();
+  if (hud->alpha() < 1) {
+    animate(kFadeDuration, [&] {
+      hud->setAlpha(1);
+      if (auto& shade = keyboardShade(); shade && shade->superview()) shade->setAlpha(1);
+    });
   }
   if (hud->timer_) hud->timer_->invalidate(), hud->timer_.reset();
   if (style != ProgressHUDStyle::Busy) {
@@ -215,13 +293,18 @@ void ProgressHUD::dismiss() {
 void ProgressHUD::fadeOut() {
   std::weak_ptr<ProgressHUD> weak = std::static_pointer_cast<ProgressHUD>(shared());
   unsigned long long serial = showSerial_;
-  animate(kFadeDuration, [this] { setAlpha(0); },
+  animate(kFadeDuration,
+          [this] {
+            setAlpha(0);
+            if (auto& shade = keyboardShade(); shade && shade->superview()) shade->setAlpha(0);
+          },
           [weak, serial](bool) {
             auto h = weak.lock();
             // A show during the fade took the indicator back.
             if (!h || h->showing_ || h->showSerial_ != serial) return;
             h->wheel_->stopAnimating();
             h->removeFromSuperview();
+            if (auto& shade = keyboardShade()) shade->removeFromSuperview();
           });
 }
 
@@ -262,6 +345,8 @@ namespace {
 const bool progressHUDResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::Widgets, [] {
   ProgressHUD::dismiss();
   defaultMask() = ProgressHUDMaskType::None;
+  keyboardWatch().clear();
+  keyboardShade().reset();
 });
 }  // namespace
 }  // namespace ui

@@ -10,7 +10,10 @@
 //
 // Masks: None lets every touch through (the panel too); Clear takes every touch and draws
 // nothing; Black (also called Dark) dims the whole window with black at 50 % and takes every
-// touch. Calls without a mask use the default mask (None unless set).
+// touch. The keyboard, a window of its own, is masked alike while it is up. A tap on the mask of
+// an indicator that goes by itself takes it away at once (the tap is seen, and the next one
+// reaches the screen); a busy indicator keeps every touch. Calls without a mask use the default
+// mask (None unless set).
 //
 // Main thread only. Without a key window the calls do nothing.
 #include <memory>

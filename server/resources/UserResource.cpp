@@ -7,7 +7,8 @@
 // an hour and 100 a day over every phone; a phone's newest sign-in code (text or voice) and its
 // newest binding code are each good, for ten minutes, once, and five wrong guesses stop one until
 // the phone asks for another of its kind.
-// A WeChat login or bind needs an access token that the WeChat stand-in issued for the open id.
+// A WeChat login or bind needs an access token that the WeChat stand-in issued for the open id;
+// a WeChat login gives an account without a chosen sex the one WeChat reported.
 // Refusals: 400002 a malformed phone, a type other than "2", no open id, or a WeChat name, sex or
 // portrait the account cannot hold; 450101 a wrong, used or expired code (or one guessed wrong too
 // often); 450102 too many codes asked for; 450104 a phone an account holds; 450105 an account that
@@ -183,6 +184,8 @@ Reply thirdLogin(Call& call, Context& ctx) {
     db.query("UPDATE users SET third_name = ?, third_sex = ?, third_portrait = ? WHERE id = ?", name, sex, portrait,
              userId)
         .run();
+    // WeChat's 1 is male and 2 female, the account's "1" and "0"; it fills a sex not yet chosen.
+    db.query("UPDATE users SET sex = ? WHERE id = ? AND sex = '-1'", sex == "1" ? "1" : "0", userId).run();
     return loginResult(db, userId, isNew, now);
   });
   if (!result) return std::move(*refusal);

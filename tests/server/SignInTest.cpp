@@ -368,7 +368,7 @@ TEST_F(SignIn, WeChatLoginCreatesThenFindsTheUser) {
   EXPECT_EQ(user["third_portrait"], "http://example.invalid/head.png");
   EXPECT_EQ(user["portrait"], "");  // not a picture of this host
   EXPECT_EQ(user["phone"], "-1");   // no phone bound
-  EXPECT_EQ(user["sex"], "-1");
+  EXPECT_EQ(user["sex"], "1") << "WeChat's sex is the new account's";
 
   // The token stays good for the next sign-in, as do the later ones WeChat hands out.
   auto again = api("POST", "/rest/3.0/user/login/third/", params);
@@ -376,6 +376,37 @@ TEST_F(SignIn, WeChatLoginCreatesThenFindsTheUser) {
   EXPECT_EQ(again["result"]["user_id"], login["result"]["user_id"]);
   auto later = api("POST", "/rest/3.0/user/login/third/", wechatLogin(wechatGrant("code-1")));
   EXPECT_EQ(later["result"]["user_id"], login["result"]["user_id"]);
+}
+
+// WeChat says 1 (male) or 2 (female); the account says "1" or "0", and keeps a sex already chosen.
+TEST_F(SignIn, WeChatLoginFillsASexNotYetChosen) {
+  struct Case {
+    const char* wechatSex;
+    const char* chosenBefore;  // the account's sex before a later WeChat login; null: a new account
+    const char* sex;
+  };
+  const Case cases[] = {
+      {"1", nullptr, "1"},
+      {"2", nullptr, "0"},
+      {"2", "-1", "0"},
+      {"2", "1", "1"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Params params = wechatLogin(wechatGrant("sex-" + std::to_string(n++)));
+    params["sex"] = c.wechatSex;
+    if (c.chosenBefore) {
+      auto first = api("POST", "/rest/3.0/user/login/third/", params);
+      ASSERT_EQ(first["status"], 0) << first;
+      server_->store().transact([&](Db& db) {
+        db.query("UPDATE users SET sex = ? WHERE third_open_id = ?", c.chosenBefore, params["open_id"]).run();
+      });
+    }
+    auto login = api("POST", "/rest/3.0/user/login/third/", params);
+    ASSERT_EQ(login["status"], 0) << login;
+    EXPECT_EQ(login["result"]["user"]["sex"], c.sex) << c.wechatSex << " after " << (c.chosenBefore ? c.chosenBefore : "none");
+    EXPECT_EQ(login["result"]["user"]["third_sex"], c.wechatSex);
+  }
 }
 
 // An open id alone signs nobody in: only with a token the WeChat stand-in issued for that open id,

@@ -7,6 +7,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIColorExtension.h"
 #include "Mine/Profile/QVAvatarCell.h"
 #include "Mine/Profile/QVAvatarFile.h"
@@ -18,6 +19,7 @@
 #include "Mine/QVSexController.h"
 #include "Mine/QVWeightController.h"
 #include "foundation/Date.h"
+#include "foundation/FileUtil.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
@@ -340,32 +342,64 @@ void QVPersonalInfoController::avatarPickedUploadBlock(const ui::ImagePtr& edite
   // The upload and the portrait save outlive the page: the blocks keep it until they have run.
   auto self = std::static_pointer_cast<QVPersonalInfoController>(shared_from_this());
   auto uploader = QVAvatarFile::makeUploader();
+  const ui::ImagePtr picked = NewImage;
   uploader->setSuccessBlock(
       [self](const svc::UploadResponse&, const fnd::Json& reply) { self->portraitSaveBlock(reply); });
-  uploader->setFailureBlock([](const svc::UploadError& error) {
+  uploader->setFailureBlock([self, picked](const svc::UploadError& error) {
     fnd::log("error -- 上传失败回调 " + error.message);
-    showMessage(kAvatarFailed);
+    self->avatarNotSaved(picked);
+    // Signed out: the API client's own alert says so, and nothing may cover it.
+    if (!QVReplyStatus::isForcedLogout(fnd::Json{{"status", error.status}})) showMessage(kAvatarFailed);
     QVHTTPSessionManager::handleSessionStatus(error.status);
   });
   auto account = QVAccount::accountFromSandBox();
   const std::string key = QVAvatarFile::saveKey(account ? account->user_id : 0);
-  // The file is the avatar from now on, whatever the upload does.
+  auto cell = std::dynamic_pointer_cast<QVAvatarCell>(cells_[{0, 0}]);
+  auto icon = cell ? cell->iconImageView.lock() : nullptr;
+  avatarBefore_ = AvatarBefore{picked, fnd::readFile(QVAvatarFile::avatarPath()), icon ? icon->image() : nullptr};
   QVAvatarFile::saveImage(NewImage, QVAvatarFile::kFileName);
   const std::vector<std::uint8_t> png = NewImage->pngData();
   uploader->upload(std::string(png.begin(), png.end()), key);
 
-  if (auto cell = std::dynamic_pointer_cast<QVAvatarCell>(cells_[{0, 0}]))
-    if (auto icon = cell->iconImageView.lock()) icon->setImage(NewImage);
+  if (icon) icon->setImage(NewImage);
 }
 
 void QVPersonalInfoController::portraitSaveBlock(const fnd::Json& reply) {
   const fnd::Json params = {{"token", QVAccount::currentToken()}, {"portrait", fnd::textValue(reply, "url")}};
+  auto self = std::static_pointer_cast<QVPersonalInfoController>(shared_from_this());
+  const ui::ImagePtr picked = avatarBefore_ ? avatarBefore_->picked : nullptr;
   QVHTTPSessionManager::PUTWithPath(
       kInfoPath, params, false, false, true,
-      [](const net::TaskPtr&, const fnd::Json& answer) {
-        if (fnd::intValue(answer, "status") != 0) showMessage(refusalText(answer, kAvatarFailed));
+      [self, picked](const net::TaskPtr&, const fnd::Json& answer) {
+        if (QVReplyStatus::succeeded(answer)) {
+          if (self->avatarBefore_ && self->avatarBefore_->picked == picked) self->avatarBefore_.reset();
+          return;
+        }
+        self->avatarNotSaved(picked);
+        if (!QVReplyStatus::isForcedLogout(answer)) showMessage(refusalText(answer, kAvatarFailed));
       },
-      [](const net::TaskPtr&, const net::Error&) { showMessage(kAvatarFailed); });
+      [self, picked](const net::TaskPtr&, const net::Error&) {
+        self->avatarNotSaved(picked);
+        showMessage(kAvatarFailed);
+      });
+}
+
+void QVPersonalInfoController::avatarNotSaved(const ui::ImagePtr& picked) {
+  // A later pick owns the row and the file now.
+  if (!avatarBefore_ || avatarBefore_->picked != picked) return;
+  AvatarBefore before = std::move(*avatarBefore_);
+  avatarBefore_.reset();
+  // A forced sign-out has taken the file away with the account: it stays away.
+  if (QVAccount::accountFromSandBox()) {
+    std::error_code ec;
+    if (before.file)
+      fnd::writeFileAtomically(QVAvatarFile::avatarPath(), *before.file);
+    else
+      std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
+  }
+  if (NewImage == picked) NewImage.reset();
+  if (auto cell = std::dynamic_pointer_cast<QVAvatarCell>(cells_[{0, 0}]))
+    if (auto icon = cell->iconImageView.lock()) icon->setImage(before.shown);
 }
 
 // MARK: nickname panel

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -114,6 +115,15 @@ class QVPersonalInfoController : public ui::TableViewController,
   std::shared_ptr<ui::TableViewCell> makeCell(const ui::IndexPath& ip);
   void fillAvatar(QVAvatarCell& cell);
   std::shared_ptr<QVEditPersonalOthersCell> othersCell(int section, int row);
+  // A picture the server did not take gives the row and the avatar file back what they held
+  // before it: the server keeps the old portrait.
+  void avatarNotSaved(const ui::ImagePtr& picked);
+  struct AvatarBefore {
+    ui::ImagePtr picked;
+    std::optional<std::string> file;  // none: there was no avatar file
+    ui::ImagePtr shown;
+  };
+  std::optional<AvatarBefore> avatarBefore_;
 
   // The six rows, made once: return blocks write into the cell that was tapped.
   std::map<std::pair<int, int>, std::shared_ptr<ui::TableViewCell>> cells_;

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -140,6 +141,14 @@ TEST_F(QVPulishControllerTest, ManyTaskTagsWrapAndTheBarGrowsToShowThemAll) {
     EXPECT_GE(frame.height() + 0.5, ui::textSize(tags->text(), tags->font(), {frame.width(), 1e9}).height)
         << "nothing cut";
     EXPECT_EQ(frame.height() > 20, c.wraps);
+    // Lines break between tags only: each line is whole tags, on one line.
+    const double lineHeight = ui::textSize("#", tags->font()).height;
+    std::stringstream lines(tags->text());
+    std::string line;
+    while (std::getline(lines, line)) {
+      EXPECT_TRUE(line.starts_with("#")) << line;
+      EXPECT_LE(ui::textSize(line, tags->font(), {frame.width(), 1e9}).height, lineHeight) << line;
+    }
     // The bar holds the whole label and stays on the page's bottom edge.
     auto bar = tags->superview();
     EXPECT_GE(bar->height(), frame.maxY());
@@ -323,8 +332,12 @@ TEST_F(QVPulishControllerTest, ImagesGoInGridOrderWhateverOrderTheUploadsFinish)
   EXPECT_EQ(postedImages(), keys);
   EXPECT_FALSE(ui::GifIndicator::isShowing());
   // The storage service stores for signed-in users only: every upload names the account's token.
-  for (const auto& r : server.requests("POST", kUpload))
+  // Each is a JPEG, and its key says so.
+  for (const auto& r : server.requests("POST", kUpload)) {
     EXPECT_EQ(r.formField("token"), "tokP");
+    EXPECT_EQ(r.formField("file").substr(0, 3), "\xFF\xD8\xFF");
+    EXPECT_TRUE(r.formField("save-key").ends_with(".jpg")) << r.formField("save-key");
+  }
 }
 
 TEST_F(QVPulishControllerTest, CoinPopupFollowsTheBlockThenThePageClosesAfterOnePointSevenFiveSeconds) {
@@ -473,6 +486,7 @@ TEST_F(QVPulishControllerTest, SaveKeysNameTheUserAndTheMillisecondAndNeverRepea
   EXPECT_EQ(QVUploadSaveKey(12345, at + 0.001), "/u/82/12345/m/201605/20160507080910125.png");
   // A digest starting with "0" keeps it; the first of a month carries the new month.
   EXPECT_EQ(QVUploadSaveKey(27, local(2026, 3, 1, 0, 0)), "/u/02/27/m/202603/20260301000000000.png");
+  EXPECT_EQ(QVUploadSaveKey(27, local(2026, 3, 1, 0, 0), "jpg"), "/u/02/27/m/202603/20260301000000001.jpg");
 }
 
 TEST_F(QVPulishControllerTest, LeavingAsksFirst) {

@@ -135,3 +135,48 @@ TEST_F(HostTest, DeviceMenuSwitchesTheMeterAndBluetoothSetsTheReadingAndHoldsPic
   ASSERT_TRUE(headless->tapText("关闭"));
   EXPECT_FALSE(host::isDeviceMenuShowing());
 }
+
+// The app shows nothing after a share, so the stand-in says what it did, low on the screen,
+// without taking taps from the screen below.
+TEST_F(HostTest, TheShareStandInSaysWhatItDid) {
+  struct Case {
+    bool withSheet;
+    const char* platform;
+    const char* button;  // on the sheet; none: the headless outcome
+    const char* says;
+  };
+  const Case cases[] = {
+      {false, "wxsession", nullptr, "已分享到微信好友"},
+      {true, "wxtimeline", "分享", "已分享到微信朋友圈"},
+      {true, "qzone", "取消", "已取消分享"},
+  };
+  svc::Share::setWechat("wxdemo", "secret", "http://127.0.0.1/share");
+  svc::Share::setQQ("1000", "key", "http://127.0.0.1/share");
+  for (const auto& c : cases) {
+    host::connectShareLayer(c.withSheet);
+    int code = 0;
+    svc::Share::post(c.platform, {"标题", "正文", "", ""}, [&](int k) { code = k; });
+    if (c.button) {
+      ASSERT_TRUE(headless->tapText(c.button)) << c.platform;
+    }
+    headless->wait(0.1);
+    ASSERT_NE(code, 0) << c.platform;
+    auto* said = headless->findText(c.says);
+    ASSERT_TRUE(said) << c.says;
+    auto r = host::Headless::visibleRect(*said);
+    ASSERT_TRUE(r);
+    EXPECT_GT(r->minY(), 400) << "low on the screen, clear of the banners";
+    host::disconnectShareLayer();
+  }
+  svc::ShareRecord missing{"qq", {}, 0, svc::ShareCode::NotInstalled};
+  EXPECT_EQ(host::shareResultText(missing), "未安装QQ");
+
+  host::showShareResult({"wxsession", {}, 0, svc::ShareCode::Success});
+  auto* said = headless->findText("已分享到微信好友");
+  ASSERT_TRUE(said);
+  auto r = host::Headless::visibleRect(*said);
+  ASSERT_TRUE(r);
+  EXPECT_NE(ui::Application::shared().hitTest(r->center()), said) << "taps go through the message";
+  headless->wait(host::kShareResultSeconds + 0.1);
+  EXPECT_FALSE(host::isShareResultShowing());
+}

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "LoggingScreen.h"
 #include "UiTestSupport.h"
+#include "render/Bitmap.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
+#include "ui/Compositor.h"
 #include "ui/Keyboard.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationItem.h"
@@ -273,6 +279,42 @@ TEST_F(NavigationControllerTest, ContentAreaDependsOnBarVisibilityAndTranslucenc
   EXPECT_FALSE(nav->navigationBar()->isHidden());  // still sliding away
   runFor(NavigationController::kBarHideShowDuration);
   EXPECT_TRUE(nav->navigationBar()->isHidden());
+}
+
+// A list scrolled under a plain translucent bar shows through the bar only faintly, and never
+// through the status bar's strip above it, where the clock lies on no bar of its own.
+TEST_F(NavigationControllerTest, TheStatusBarStripAboveABarShowsNothingBelow) {
+  auto a = screen("a");
+  auto nav = showNav(a);
+  ui::Compositor compositor(Application::screenSize(), 1);
+  // The strip's and the bar's pixels over a black list and over a white one.
+  const auto over = [&](const Color& list) {
+    a->view()->setBackgroundColor(list);
+    window->layoutIfNeeded();
+    compositor.renderNow();
+    return std::pair{compositor.bitmap()->pixel(200, 10), compositor.bitmap()->pixel(200, 40)};
+  };
+  struct Case {
+    const char* what;
+    std::function<void(NavigationBar&)> dress;
+    bool stripShowsThrough, barShowsThrough;
+  };
+  const Case cases[] = {
+      {"plain translucent", [](NavigationBar&) {}, false, true},
+      {"opaque", [](NavigationBar& b) { b.setTranslucent(false); }, false, false},
+      {"see-through overlay", [](NavigationBar& b) { b.setOverlayColor(Color::white().withAlpha(0.5f)); }, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bar = nav->navigationBar();
+    bar->setTranslucent(true);
+    bar->resetOverlay();
+    c.dress(*bar);
+    const auto [blackStrip, blackBar] = over(Color::black());
+    const auto [whiteStrip, whiteBar] = over(Color::white());
+    EXPECT_EQ(blackStrip != whiteStrip, c.stripShowsThrough);
+    EXPECT_EQ(blackBar != whiteBar, c.barShowsThrough);
+  }
 }
 
 TEST_F(NavigationControllerTest, HidingTheBarInViewWillAppearAppliesToThePush) {

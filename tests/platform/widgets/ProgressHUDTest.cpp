@@ -6,7 +6,9 @@
 #include "render/Bitmap.h"
 #include "ui/Compositor.h"
 #include "ui/ImageView.h"
+#include "ui/Keyboard.h"
 #include "ui/Label.h"
+#include "ui/TextField.h"
 
 using ui::ProgressHUD;
 using ui::ProgressHUDMaskType;
@@ -131,13 +133,59 @@ TEST_F(WidgetTest, ProgressHUDMaskDecidesWhetherTapsReachTheScreen) {
   countingButton({0, 0, 375, 667}, &taps);  // under the whole screen, panel included
   for (const auto& c : cases) {
     taps = 0;
-    ProgressHUD::showInfo("提示", c.mask);
+    ProgressHUD::showBusy("加载中", c.mask);
     ui::Application::shared().tap({30, 600});           // beside the panel
     ui::Application::shared().tap({187.5, 333.5});      // on the panel
     EXPECT_EQ(taps, c.blocks ? 0 : 2) << int(c.mask);
+    EXPECT_TRUE(ProgressHUD::isVisible()) << "busy keeps its touches";
     ProgressHUD::dismiss();
     ui::Application::shared().tap({30, 600});  // at once, while it fades
     EXPECT_EQ(taps, c.blocks ? 1 : 3) << int(c.mask);
+    runFor(1);
+
+    // A message that goes by itself: a tap on its mask is not lost silently, it takes the
+    // message away, and the next tap reaches the screen.
+    taps = 0;
+    ProgressHUD::showSuccess("短信验证码发送成功", c.mask);
+    ui::Application::shared().tap({187.5, 333.5});
+    EXPECT_EQ(taps, c.blocks ? 0 : 1) << int(c.mask);
+    EXPECT_EQ(ProgressHUD::isVisible(), !c.blocks) << int(c.mask);
+    ui::Application::shared().tap({30, 600});
+    EXPECT_EQ(taps, c.blocks ? 1 : 2) << int(c.mask);
+    ProgressHUD::dismiss();
+    runFor(1);
+  }
+}
+
+// The keyboard is a window above the indicator's: the mask covers it too, whenever it comes up.
+TEST_F(WidgetTest, ProgressHUDMaskCoversTheKeyboard) {
+  auto field = std::make_shared<ui::TextField>(ui::Rect{20, 100, 335, 40});
+  window->addSubview(field);
+  ui::Compositor compositor(ui::Application::screenSize(), 1);
+  const ui::Point key{30, 500};
+  for (bool keyboardFirst : {true, false}) {
+    SCOPED_TRACE(keyboardFirst ? "keyboard up first" : "keyboard up under the message");
+    field->setText("");
+    if (keyboardFirst) field->becomeFirstResponder();
+    runFor(1);
+    compositor.renderNow();
+    const auto bare = compositor.bitmap()->pixel(int(key.x), int(key.y));
+    ProgressHUD::showSuccess("短信验证码发送成功", ProgressHUDMaskType::Black);
+    if (!keyboardFirst) field->becomeFirstResponder();
+    runFor(0.5);
+    ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+    compositor.renderNow();
+    const auto masked = compositor.bitmap()->pixel(int(key.x), int(key.y));
+    EXPECT_NEAR(masked.r, bare.r / 2, 3) << "dimmed by half";
+    ui::Application::shared().tap(key);
+    EXPECT_EQ(field->text(), "") << "the key was masked";
+    EXPECT_FALSE(ProgressHUD::isVisible()) << "the tap took the message away";
+    runFor(1);
+    ui::Application::shared().tap(key);
+    EXPECT_NE(field->text(), "") << "the next tap types";
+    compositor.renderNow();
+    EXPECT_EQ(compositor.bitmap()->pixel(int(key.x), int(key.y)).r, bare.r) << "the shade went with it";
+    field->resignFirstResponder();
     runFor(1);
   }
 }

@@ -10,8 +10,11 @@
 #include "FeedTestSupport.h"
 #include "Mine/QVPerfectInfoController.h"
 #include "foundation/NotificationCenter.h"
+#include "render/Bitmap.h"
 #include "ui/Button.h"
+#include "ui/Compositor.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/ScrollView.h"
 #include "ui/TabBar.h"
@@ -245,6 +248,36 @@ TEST_F(CircleTabTest, LeavingTakesThePublishButtonAndComingBackBringsANewOne) {
   ASSERT_TRUE(again);
   EXPECT_NE(again, first.get());
   EXPECT_FALSE(first->superview());
+}
+
+// The button lies on the key window, above the navigation's slides: it is not drawn over a page
+// sliding in or out, and shows again once the circle page is in.
+TEST_F(CircleTabTest, ThePublishButtonIsNotDrawnOverAPageSliding) {
+  openCircle();
+  drain();
+  ui::Compositor compositor(ui::Application::screenSize(), 1);
+  const ui::Point centre{375 - 70 + 27.5, 667 - 169 + 10};  // in the fill, above the title
+  const auto purple = [&] {
+    compositor.renderNow();
+    const gfx::Pixel p = compositor.bitmap()->pixel(int(centre.x), int(centre.y));
+    return p.r == 0x7c && p.g == 0x59 && p.b == 0xc4;
+  };
+  ASSERT_TRUE(purple()) << "the button shows on the circle page";
+  auto post = std::make_shared<ui::ViewController>();
+  post->view()->setBackgroundColor(ui::Color::white());
+  nav->pushViewController(post, true);
+  drain();
+  runFor(ui::NavigationController::kTransitionDuration / 2);
+  EXPECT_FALSE(purple()) << "mid-push";
+  runFor(ui::NavigationController::kTransitionDuration);
+  nav->popViewController(true);
+  drain();
+  runFor(ui::NavigationController::kTransitionDuration / 2);
+  EXPECT_FALSE(purple()) << "mid-pop, over the post page sliding away";
+  runFor(ui::NavigationController::kTransitionDuration);
+  drain();
+  EXPECT_TRUE(purple()) << "back once the circle page is in";
+  EXPECT_TRUE(publishButton());
 }
 
 // The tab frame counts circle-comment pushes; the circle tab shows and clears them.

@@ -9,7 +9,9 @@
 #include "Mine/QVHeightController.h"
 #include "Mine/QVSexController.h"
 #include "Mine/QVWeightController.h"
+#include "foundation/FileUtil.h"
 #include "foundation/Text.h"
+#include "ui/AlertController.h"
 #include "ui/DatePicker.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -464,44 +466,72 @@ TEST_F(PersonalInfoTest, APickedPhotoBecomesA300SquareFileTheRowAndTheSavedPortr
   EXPECT_EQ(icon->image()->pixelWidth(), 300);
 }
 
-TEST_F(PersonalInfoTest, AFailedUploadOrRefusedPortraitSaysSoAndKeepsTheFile) {
+// The server keeps the old portrait when it does not take the picture: the row and the avatar
+// file go back to what they held, and a sign-out's own alert is not covered by a message.
+TEST_F(PersonalInfoTest, APictureTheServerDidNotTakeIsGivenBackAndSaidSo) {
   struct Case {
     const char* what;
     std::function<void(FixtureServer&)> answer;
     bool putSent;
     const char* message;
+    bool signedOutAlert;
   };
   const Case cases[] = {
       {"storage refuses",
        [](FixtureServer& s) {
          s.on("POST", kUpload, json{{"message", "file is not an image"}, {"code", 400}});
        },
-       false, "头像上传失败"},
+       false, "头像上传失败", false},
       {"storage down", [](FixtureServer& s) { s.setFault("POST", kUpload, FixtureServer::Fault::Status500); }, false,
-       "头像上传失败"},
+       "头像上传失败", false},
       {"portrait refused",
        [](FixtureServer& s) { s.on("PUT", QVPersonalInfoController::kInfoPath, refusal("头像不存在")); },
-       true, "头像不存在"},
+       true, "头像不存在", false},
+      {"storage: signed in elsewhere",
+       [](FixtureServer& s) {
+         s.on("POST", kUpload, [](const FixtureServer::Request&) {
+           return FixtureServer::Reply{401, "application/json", json{{"message", "x"}, {"status", 450103}}.dump()};
+         });
+       },
+       false, "", true},
+      {"portrait: signed in elsewhere",
+       [](FixtureServer& s) {
+         s.on("PUT", QVPersonalInfoController::kInfoPath, json{{"status", 450103}, {"msg", "x"}, {"result", {}}});
+       },
+       true, "", true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.answer(server);
-    server.clearRequests();
-    std::filesystem::remove(QVAvatarFile::avatarPath());
-    open();
-    pickFirstPhoto();
-    EXPECT_EQ(server.count("PUT", QVPersonalInfoController::kInfoPath), c.putSent ? 1u : 0u);
-    EXPECT_EQ(hudText(), c.message);
-    auto file = avatarBitmap();
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->width(), 300);
-    EXPECT_EQ(avatarIcon()->image(), page->NewImage);
-    ui::ProgressHUD::dismiss();
-    server.setFault("POST", kUpload, FixtureServer::Fault::None);
-    server.on("POST", kUpload, json{{"message", "ok"}, {"url", "/u/a1/7/m/201606/p.png"}});
-    server.on("PUT", QVPersonalInfoController::kInfoPath, ok());
-    nav->popViewController(false);
-    headless->settle();
+  for (bool hadFile : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (hadFile ? ", an older avatar file" : ", no avatar file"));
+      c.answer(server);
+      server.clearRequests();
+      std::filesystem::remove(QVAvatarFile::avatarPath());
+      if (hadFile) {
+        const auto png = TempBundle::png(10, 10, {255, 0, 0, 255});
+        ASSERT_TRUE(fnd::writeFileAtomically(QVAvatarFile::avatarPath(), std::string(png.begin(), png.end())));
+      }
+      const auto before = fnd::readFile(QVAvatarFile::avatarPath());
+      open();
+      const auto shownBefore = avatarIcon()->image();
+      pickFirstPhoto();
+      runFor(0.5);
+      EXPECT_EQ(server.count("PUT", QVPersonalInfoController::kInfoPath), c.putSent ? 1u : 0u);
+      EXPECT_EQ(hudText(), c.message);
+      ui::AlertController* alert = ui::AlertController::current();
+      EXPECT_EQ(alert != nullptr, c.signedOutAlert);
+      EXPECT_EQ(fnd::readFile(QVAvatarFile::avatarPath()), before) << "the file the device had";
+      EXPECT_EQ(avatarIcon()->image(), shownBefore) << "the row shows what it showed";
+      if (alert) {
+        alert->dismissViewController(false);
+        headless->settle();
+      }
+      ui::ProgressHUD::dismiss();
+      server.setFault("POST", kUpload, FixtureServer::Fault::None);
+      server.on("POST", kUpload, json{{"message", "ok"}, {"url", "/u/a1/7/m/201606/p.png"}});
+      server.on("PUT", QVPersonalInfoController::kInfoPath, ok());
+      nav->popViewController(false);
+      headless->settle();
+    }
   }
 }
 
