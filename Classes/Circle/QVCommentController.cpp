@@ -304,6 +304,7 @@ void QVCommentController::replaceLists(const fnd::Json& result) {
   praiseArray = QVPraiseModel::arrayFromJson(praisers ? *praisers : fnd::Json());
   signedIn_ = QVAccount::accountFromSandBox();
   restartPaging();
+  if (footer_ && comtArray.size() < kCommentsPerPage) footer_->endRefreshingWithNoMoreData();
   if (auto table = tableview.lock()) {
     QVLoadFailure::clearRetry(*table);
     table->reloadData();
@@ -591,9 +592,12 @@ bool QVCommentController::textViewShouldChangeText(ui::TextView& textView, ui::T
   }
   const std::size_t length = fnd::utf16Length(textView.text());
   const std::size_t kept = length - std::min(length, range.length);
-  const bool empty = kept == 0 && replacement.empty();
-  if (auto send = bottomSendBtn.lock()) send->setBackgroundColor(getColor(empty ? "cccccc" : "7c59c4"));
+  showSendState(kept == 0 && replacement.empty());
   return true;
+}
+
+void QVCommentController::showSendState(bool empty) {
+  if (auto send = bottomSendBtn.lock()) send->setBackgroundColor(getColor(empty ? "cccccc" : "7c59c4"));
 }
 
 void QVCommentController::sendComment() {
@@ -617,6 +621,7 @@ void QVCommentController::sendComment() {
         if (!self || !QVDetailReply::accepted(reply, kSendFailure)) return;
         // The draft goes only once the server has the comment.
         if (auto field = self->bottomTextView.lock()) field->setText("");
+        self->showSendState(true);
         if (self->circleMessage) {
           self->circleMessage->cc += 1;
           self->showCommentCount();

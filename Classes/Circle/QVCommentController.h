@@ -13,9 +13,12 @@
 // dropped connection "网络不给力...", and a page left without lists offers to ask again. A
 // sent comment clears the input only when the server took it and counts in the post's `cc`; then
 // the first page is loaded again, paging starts over and goes on to the page holding the new
-// comment, which is scrolled into view above the input bar. A deleted comment is found by its id
-// when the server answers, and the post's `cc` drops once for it. Emoticon keys reach the input only while it is first
-// responder, "CommentVCClickNoti" only the page on screen.
+// comment, which is scrolled into view above the input bar, and the send button turns grey with
+// the emptied input. A first page of fewer than ten comments is the whole list: the footer says
+// so. A deleted comment is found by its id when the server answers, and the post's `cc` drops
+// once for it. Emoticon keys reach the input only while it is first responder,
+// "CommentVCClickNoti" only the page on screen.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -124,6 +127,8 @@ class QVCommentController : public ui::ViewController,
   static constexpr const char* kFirstPagePath = "/rest/3.0/message/detail/less/";
   static constexpr const char* kCommentPath = "/rest/3.0/message/comment/";
   static constexpr const char* kPlaceholder = "评论";
+  // The server's comment page: a first page holding fewer is the whole list.
+  static constexpr std::size_t kCommentsPerPage = 10;
   static constexpr double kPraiseBandHeight = 10;
   static constexpr double kCountHeaderHeight = 30;
 
@@ -139,6 +144,8 @@ class QVCommentController : public ui::ViewController,
   void showSentComment();
   // The post cell's comment button and the count view after `cc` changed.
   void showCommentCount();
+  // The send button's look: grey while the input is empty.
+  void showSendState(bool empty);
   void sendComment();
   void deleteComment(const std::shared_ptr<QVCommentModel>& comment);
   // The profile gate: true (and the profile page pushed) while the user has no nickname.

@@ -16,7 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -99,42 +101,98 @@ void QVCoinRecordsController::exchangeHistoryMethod() { firstPage(List::Spend); 
 void QVCoinRecordsController::loadMoreEnergyMethod() { nextPage(List::Earn); }
 void QVCoinRecordsController::loadMoreHistoryMethod() { nextPage(List::Spend); }
 
-void QVCoinRecordsController::firstPage(List list) {
-  if (auto* footer = footerOf(table(list))) {
-    footer->endRefreshing();
-    footer->resetNoMoreData();
+void QVCoinRecordsController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  // The first appearance finds both first pages on their way (setupRefresh).
+  for (List list : {List::Earn, List::Spend}) {
+    auto t = table(list);
+    auto* header = headerOf(t);
+    auto* footer = footerOf(t);
+    const bool loading = requestsOf(list).firstPending || (header && header->isRefreshing()) ||
+                         (footer && footer->state() == ui::RefreshState::Refreshing);
+    if (!loading) firstPage(list, true);
   }
+}
+
+void QVCoinRecordsController::firstPage(List list, bool quiet) {
+  if (!quiet)
+    if (auto* footer = footerOf(table(list))) {
+      footer->endRefreshing();
+      footer->resetNoMoreData();
+    }
+  Requests& requests = requestsOf(list);
+  const unsigned asked = ++requests.firstAsked;
+  requests.firstPending = true;
   const fnd::Json params = {{"pn", "0"}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVCoinRecordsController> weakSelf = sharedAs<QVCoinRecordsController>();
+  auto latest = [weakSelf, list, asked]() -> std::shared_ptr<QVCoinRecordsController> {
+    auto self = weakSelf.lock();
+    if (!self || self->requestsOf(list).firstAsked != asked) return nullptr;
+    self->requestsOf(list).firstPending = false;
+    return self;
+  };
   QVHTTPSessionManager::GETWithPath(
       list == List::Earn ? kEarnPath : kSpendPath, params, true, true, true,
-      [weakSelf, list](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
+      [latest, list, quiet](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = latest();
         if (!self) return;
-        if (auto got = recordsOf(reply))
+        auto got = recordsOf(reply);
+        if (!got) {
+          if (!quiet) self->firstPageFailed(list, &reply);
+        } else if (!quiet || !self->showsFirstPage(list, *got)) {
           self->showFirstPage(list, std::move(*got));
-        else
-          self->firstPageFailed(list, &reply);
+        }
       },
-      [weakSelf, list](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->firstPageFailed(list, nullptr);
+      [latest, list, quiet](const net::TaskPtr&, const net::Error&) {
+        auto self = latest();
+        if (self && !quiet) self->firstPageFailed(list, nullptr);
       });
+}
+
+// The rows begin with the first page they were loaded with; a list that failed to load shows
+// no first page.
+bool QVCoinRecordsController::showsFirstPage(List list, const std::vector<QVRecordModel>& got) {
+  auto t = table(list);
+  if (t && QVLoadFailure::retryView(*t)) return false;
+  const auto& shown = records(list);
+  if (pageOf(list) == 0) return shown == got;
+  return got.size() <= shown.size() && std::equal(got.begin(), got.end(), shown.begin());
 }
 
 void QVCoinRecordsController::showFirstPage(List list, std::vector<QVRecordModel> got) {
   const bool empty = got.empty();
   records(list) = std::move(got);
   pageOf(list) = 0;
-  if (list == List::Spend) setEmptySpendFooter(empty);
+  ++requestsOf(list).rowsVersion;
   auto t = table(list);
+  if (auto* footer = footerOf(t)) {
+    footer->endRefreshing();
+    footer->resetNoMoreData();
+  }
+  if (t) QVLoadFailure::clearRetry(*t);
+  if (list == List::Spend) setEmptySpendFooter(empty);
   if (t) t->reloadData();
   if (auto* header = headerOf(t)) header->endRefreshing();
 }
 
-// Said once for the two lists that fail together when the page opens; a pull asks again.
+// Said once for the two lists that fail together when the page opens; a pull, or a tap on a
+// list left with nothing, asks again.
 void QVCoinRecordsController::firstPageFailed(List list, const fnd::Json* reply) {
-  if (auto* header = headerOf(table(list))) header->endRefreshing();
-  QVLoadFailure::show(reply, kNetworkFailure);
+  auto t = table(list);
+  if (auto* header = headerOf(t)) header->endRefreshing();
+  const std::string said = QVLoadFailure::show(reply, kNetworkFailure);
+  if (!t || !showsNothing(list)) return;
+  std::weak_ptr<QVCoinRecordsController> weakSelf = sharedAs<QVCoinRecordsController>();
+  QVLoadFailure::offerRetry(*t, said, [weakSelf, list] {
+    if (auto self = weakSelf.lock()) self->firstPage(list);
+  });
+}
+
+bool QVCoinRecordsController::showsNothing(List list) {
+  if (!records(list).empty()) return false;
+  auto t = table(list);
+  const auto& footer = t ? t->tableFooterView() : nullptr;
+  return !(footer && footer->identifier() == "emptyLabel");
 }
 
 // Empty: the words say so and the footer keeps out of sight; records: both go again.
@@ -159,12 +217,18 @@ void QVCoinRecordsController::setEmptySpendFooter(bool empty) {
 void QVCoinRecordsController::nextPage(List list) {
   if (auto* header = headerOf(table(list))) header->endRefreshing();
   const int asked = ++pageOf(list);
+  const unsigned rows = requestsOf(list).rowsVersion;
   const fnd::Json params = {{"token", QVAccount::currentToken()}, {"pn", asked}};
   std::weak_ptr<QVCoinRecordsController> weakSelf = sharedAs<QVCoinRecordsController>();
+  // A page of rows that were replaced meanwhile would follow the wrong first page.
+  auto current = [weakSelf, list, rows]() -> std::shared_ptr<QVCoinRecordsController> {
+    auto self = weakSelf.lock();
+    return self && self->requestsOf(list).rowsVersion == rows ? self : nullptr;
+  };
   QVHTTPSessionManager::GETWithPath(
       list == List::Earn ? kEarnPath : kSpendPath, params, true, true, true,
-      [weakSelf, list](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
+      [current, list](const net::TaskPtr&, const fnd::Json& reply) {
+        auto self = current();
         if (!self) return;
         auto got = recordsOf(reply);
         if (!got) return self->nextPageFailed(list, &reply);
@@ -179,8 +243,8 @@ void QVCoinRecordsController::nextPage(List list) {
         if (t) t->reloadData();
         if (auto* footer = footerOf(t)) footer->endRefreshing();
       },
-      [weakSelf, list](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->nextPageFailed(list, nullptr);
+      [current, list](const net::TaskPtr&, const net::Error&) {
+        if (auto self = current()) self->nextPageFailed(list, nullptr);
       });
 }
 

@@ -7,9 +7,16 @@
 // appends, or puts the footer in its no-more-data state when it brings nothing. A reply whose
 // status is not 0 counts as a failure, as a transport failure does: the failure is said (a
 // refusal by its "msg", else "网络不给力"), the list keeps what it shows, the refresh ends (a pull
-// asks again) and a failed next page takes its number back, so it is asked for again. An
+// asks again) and a failed next page takes its number back, so it is asked for again. A list
+// left with nothing to show offers the retry view (QVLoadFailure), whose tap asks again. An
 // empty first spend page shows "暂无消费记录哦~" in a footer as tall as the list; a later first
 // page with records takes it away again.
+//
+// Coins may move while a page above is shown (an exchange in the shop): each appearance after
+// the first asks both first pages again, unless a load of that list is on its way. Only a first
+// page that differs from the one shown replaces the list; a failure there is said by nothing.
+// A reply older than the latest first page asked for, and a next page asked for before the
+// list's rows were replaced, are dropped.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,6 +55,8 @@ class QVCoinRecordsController : public ui::ViewController,
   void exchangeClick();
   void shoppingMarketClick();
 
+  void viewWillAppear(bool animated) override;
+
   int numberOfRowsInSection(ui::TableView* tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
   void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
@@ -65,12 +74,24 @@ class QVCoinRecordsController : public ui::ViewController,
   std::shared_ptr<ui::TableView> table(List list) const;
   std::vector<QVRecordModel>& records(List list);
   int& pageOf(List list);
-  void firstPage(List list);
+  // quiet: the page came back; the list changes only when the first page did.
+  void firstPage(List list, bool quiet = false);
   void nextPage(List list);
   void showFirstPage(List list, std::vector<QVRecordModel> got);
+  bool showsFirstPage(List list, const std::vector<QVRecordModel>& got);
   // reply null: a transport failure.
   void firstPageFailed(List list, const fnd::Json* reply);
+  // Neither records nor the empty spend list's words.
+  bool showsNothing(List list);
   void nextPageFailed(List list, const fnd::Json* reply);
   void setEmptySpendFooter(bool empty);
   std::optional<List> listOf(const ui::TableView* tableView) const;
+
+  struct Requests {
+    unsigned firstAsked = 0;    // first pages asked for; only the latest one's reply counts
+    bool firstPending = false;  // the latest first page is on its way
+    unsigned rowsVersion = 0;   // raised when a first page replaces the rows
+  };
+  Requests& requestsOf(List list) { return requests_[list == List::Earn ? 0 : 1]; }
+  Requests requests_[2];
 };

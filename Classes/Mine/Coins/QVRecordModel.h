@@ -16,6 +16,8 @@ class QVRecordModel {
   // pieces it has ("2016-05" from "201605"), an empty one nothing.
   std::string dateText() const;
 
+  bool operator==(const QVRecordModel&) const = default;
+
   static std::vector<QVRecordModel> arrayFromJson(const fnd::Json& array);
   static const fnd::Fields<QVRecordModel>& mapping();
 };

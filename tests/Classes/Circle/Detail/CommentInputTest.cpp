@@ -217,9 +217,18 @@ TEST_F(CommentInputTest, TheSendButtonIsGreyWhileTheInputIsEmpty) {
   EXPECT_EQ(send->backgroundColor(), getColor("7c59c4"));
   ASSERT_TRUE(headless->deleteBackward());
   EXPECT_EQ(send->backgroundColor(), getColor("cccccc"));
+
+  // A sent comment empties the input, and the button looks as on a fresh open.
+  typeText(*page, "好");
+  ASSERT_EQ(send->backgroundColor(), getColor("7c59c4"));
+  tapSend();
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_EQ(input(*page)->text(), "");
+  EXPECT_EQ(send->backgroundColor(), getColor("cccccc"));
 }
 
 TEST_F(CommentInputTest, TheReloadAfterASentCommentStartsPagingOver) {
+  server.on("GET", cw::kDetailLessPath, cw::detailLess(10, 3));
   auto page = open();
   server.on("GET", cw::kCommentPath, cw::commentPage(1, 15));
   reachEnd(page->footer());
@@ -235,15 +244,14 @@ TEST_F(CommentInputTest, TheReloadAfterASentCommentStartsPagingOver) {
   server.on("GET", cw::kCommentPath, cw::commentPage(1, 15));
   page->getMoreCommentData();
   ASSERT_TRUE(server.waitForHeld("GET", cw::kCommentPath, 1));
-  server.on("GET", cw::kDetailLessPath, cw::detailLess(4, 3));
   typeText(*page, "新评论");
   tapSend(1);
-  EXPECT_EQ(page->comtArray.size(), 4u);
+  EXPECT_EQ(page->comtArray.size(), 10u);
   EXPECT_EQ(page->page, 0);
   EXPECT_EQ(page->footer()->state(), ui::RefreshState::Idle);
   server.unhold("GET", cw::kCommentPath);
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 4u) << "the older page's reply is dropped";
+  EXPECT_EQ(page->comtArray.size(), 10u) << "the older page's reply is dropped";
 
   server.on("GET", cw::kCommentPath, cw::commentPage(1, 15));
   server.clearRequests();

@@ -62,12 +62,13 @@ TEST_F(DetailRefusedLoadTest, AFirstPageRefusalSaysTheServersWordAndATapAsksAgai
 }
 
 TEST_P(DetailFailedLoadTest, AFailedCommentPageIsNoEndOfTheList) {
+  server.on("GET", cw::kDetailLessPath, cw::detailLess(10, 3));
   auto page = open();
-  ASSERT_EQ(page->comtArray.size(), 3u);
+  ASSERT_EQ(page->comtArray.size(), 10u);
   serveFaulty(server, "GET", cw::kCommentPath, GetParam(), ResultKind::Array);
   reachEnd(page->footer());
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 3u);
+  EXPECT_EQ(page->comtArray.size(), 10u);
   EXPECT_EQ(page->footer()->state(), ui::RefreshState::Idle);
   EXPECT_EQ(page->page, 0) << "the same page is asked again";
   expectFailureSaidOnce();

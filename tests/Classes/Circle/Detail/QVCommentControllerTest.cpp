@@ -105,6 +105,34 @@ INSTANTIATE_TEST_SUITE_P(Mixes, DetailMixTest,
                                            MixCase{"Both", 2, 4, 1, 10, 30, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The server sends ten comments a page, oldest first: a first page holding fewer is the whole
+// list, and the footer says so instead of offering more.
+TEST_F(QVCommentControllerTest, AFirstPageShorterThanAPageIsTheWholeList) {
+  struct Case {
+    int comments;
+    ui::RefreshState state;
+    const char* footerText;
+    std::size_t pagesAskedAtTheEnd;
+  };
+  for (const Case& c : {Case{1, ui::RefreshState::NoMoreData, "已经全部加载完毕", 0},
+                        Case{9, ui::RefreshState::NoMoreData, "已经全部加载完毕", 0},
+                        Case{10, ui::RefreshState::Idle, "点击或上拉加载更多", 1}}) {
+    SCOPED_TRACE(c.comments);
+    server.clearRequests();
+    server.on("GET", cw::kDetailLessPath, cw::detailLess(c.comments, 0));
+    auto page = open();
+    ASSERT_EQ(page->comtArray.size(), std::size_t(c.comments));
+    EXPECT_FALSE(page->footer()->isHidden());
+    EXPECT_EQ(page->footer()->state(), c.state);
+    EXPECT_EQ(page->footer()->stateLabel()->text(), c.footerText);
+    reachEnd(page->footer());
+    settleNetwork();
+    EXPECT_EQ(server.count("GET", cw::kCommentPath), c.pagesAskedAtTheEnd);
+    nav->popViewController(false);
+    headless->settle();
+  }
+}
+
 TEST_F(QVCommentControllerTest, AsksForTheFirstPageOfThePost) {
   open(cw::messageRecord(101, 3));
   auto first = server.lastRequest("GET", cw::kDetailLessPath);
@@ -205,12 +233,13 @@ TEST_F(QVCommentControllerTest, AnUnknownSexCodeLeavesTheRowsIcon) {
 }
 
 TEST_F(QVCommentControllerTest, FooterPagesOnRetriesAFailedPageAndStopsAtAnEmptyOne) {
+  server.on("GET", cw::kDetailLessPath, cw::detailLess(10, 3));
   auto page = open();
   auto* footer = page->footer();
   server.on("GET", cw::kCommentPath, cw::commentPage(1, 25));
   reachEnd(footer);
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 13u);
+  EXPECT_EQ(page->comtArray.size(), 20u);
   EXPECT_EQ(footer->state(), ui::RefreshState::Idle);
 
   // A dropped connection: the same page is asked again.
@@ -230,20 +259,20 @@ TEST_F(QVCommentControllerTest, FooterPagesOnRetriesAFailedPageAndStopsAtAnEmpty
   settleNetwork();
   EXPECT_EQ(hudText(), "评论加载失败");
   EXPECT_TRUE(hudIsError());
-  EXPECT_EQ(page->comtArray.size(), 13u);
+  EXPECT_EQ(page->comtArray.size(), 20u);
   EXPECT_EQ(footer->state(), ui::RefreshState::Idle);
   clearMessage();
 
   server.on("GET", cw::kCommentPath, cw::commentPage(2, 25));
   reachEnd(footer);
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 18u);
+  EXPECT_EQ(page->comtArray.size(), 25u);
 
   server.on("GET", cw::kCommentPath, cw::commentPage(3, 25));
   reachEnd(footer);
   settleNetwork();
   EXPECT_EQ(footer->state(), ui::RefreshState::NoMoreData);
-  EXPECT_EQ(page->comtArray.size(), 18u);
+  EXPECT_EQ(page->comtArray.size(), 25u);
   EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "2", "2", "3"}));
   const auto last = server.lastRequest("GET", cw::kCommentPath);
   EXPECT_EQ(last->param("circle_id"), "1");
@@ -424,12 +453,12 @@ TEST_F(PushOpenedDetailTest, AsksForThePostBeforeAnyCommentPageAndShowsTheDetail
   EXPECT_EQ(asked->param("message_id"), "101");
   EXPECT_FALSE(page->headerCell());
 
-  server.on("GET", cw::kDetailPath, cw::detail(101, 1, 5, 4));
+  server.on("GET", cw::kDetailPath, cw::detail(101, 1, 10, 4));
   server.unhold("GET", cw::kDetailPath);
   settleNetwork();
   ASSERT_TRUE(page->headerCell());
   EXPECT_EQ(page->headerCell()->nameLabel.lock()->text(), "用户21");
-  EXPECT_EQ(page->comtArray.size(), 5u);
+  EXPECT_EQ(page->comtArray.size(), 10u);
   EXPECT_EQ(page->praiseArray.size(), 4u);
   EXPECT_EQ(server.count("GET", cw::kDetailLessPath), 0u);
 
@@ -439,7 +468,7 @@ TEST_F(PushOpenedDetailTest, AsksForThePostBeforeAnyCommentPageAndShowsTheDetail
   settleNetwork();
   EXPECT_EQ(server.lastRequest("GET", cw::kCommentPath)->param("pn"), "1");
   EXPECT_EQ(server.lastRequest("GET", cw::kCommentPath)->param("message_id"), "101");
-  EXPECT_EQ(page->comtArray.size(), 10u);
+  EXPECT_EQ(page->comtArray.size(), 15u);
 }
 
 TEST_F(PushOpenedDetailTest, AFailedDetailChangesNothingSaysWhyAndATapAsksAgain) {

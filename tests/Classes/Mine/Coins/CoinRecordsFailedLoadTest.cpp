@@ -1,8 +1,9 @@
 // The coins page's two record lists under faulty replies: a failed page is no empty list and no
 // last page. The lists keep their records, the spend list never says "暂无消费记录哦~" for it, the
-// earn list's footer never reads "最后一页～" for it, the page says "网络不给力", and the user's
-// pull asks again.
+// earn list's footer never reads "最后一页～" for it, the page says "网络不给力", a list left with
+// nothing says it over "点击重试", and the user's tap there or pull asks again.
 #include "Core/QVAccount.h"
+#include "Core/QVLoadFailure.h"
 #include "FaultyReplies.h"
 #include "Mine/QVMyGoldController.h"
 #include "ScreenTestHost.h"
@@ -64,6 +65,15 @@ class CoinRecordsFailedLoadTest : public ScreenTestHost, public ::testing::WithP
     settle();
   }
 
+  // The lines of the list's retry view, none when it shows none.
+  static std::vector<std::string> retryTextsOf(const std::shared_ptr<ui::TableView>& t) {
+    std::vector<std::string> out;
+    if (ui::View* view = QVLoadFailure::retryView(*t))
+      for (const auto& sub : view->subviews())
+        if (auto* line = dynamic_cast<const ui::Label*>(sub.get())) out.push_back(line->text());
+    return out;
+  }
+
   std::shared_ptr<QVMyGoldController> gold;
 };
 
@@ -78,17 +88,23 @@ TEST_P(CoinRecordsFailedLoadTest, FailedFirstPagesAreNoEmptyLists) {
   headless->settle();
   EXPECT_FALSE(headless->findText(QVCoinRecordsController::kEmptySpendText));
   expectSaid("网络不给力");
+  EXPECT_EQ(retryTextsOf(spend()), (std::vector<std::string>{"网络不给力", QVLoadFailure::kRetryText}));
+  EXPECT_EQ(retryTextsOf(earn()), (std::vector<std::string>{"网络不给力", QVLoadFailure::kRetryText}));
 
-  // Pulled by hand once the server is back, each list asks again and shows its records.
+  // Once the server is back, a tap on the spend list's words asks again and shows its records.
   serveRecords(QVCoinRecordsController::kEarnPath, 10);
   serveRecords(QVCoinRecordsController::kSpendPath, 3);
-  pullByHand(spend());
+  ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
+  settle();
   EXPECT_EQ(server.requests("GET", QVCoinRecordsController::kSpendPath).size(), 2u);
   EXPECT_EQ(spend()->numberOfRowsInSection(0), 3);
+  EXPECT_FALSE(QVLoadFailure::retryView(*spend()));
+  // Pulled by hand, the earn list does the same.
   gold->gainRecordBtnClick();
   pullByHand(earn());
   EXPECT_EQ(server.requests("GET", QVCoinRecordsController::kEarnPath).size(), 2u);
   EXPECT_EQ(earn()->numberOfRowsInSection(0), 10);
+  EXPECT_FALSE(QVLoadFailure::retryView(*earn()));
   EXPECT_FALSE(ui::ProgressHUD::isVisible());
 }
 
@@ -125,6 +141,7 @@ TEST_F(CoinRecordsFailedLoadTestRefusal, ARefusedFirstPageSaysTheServersWords) {
   open();
   EXPECT_EQ(earn()->numberOfRowsInSection(0), 0);
   expectSaid("系统维护中");
+  EXPECT_EQ(retryTextsOf(earn()), (std::vector<std::string>{"系统维护中", QVLoadFailure::kRetryText}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CoinRecordsFailedLoadTest, ::testing::ValuesIn(faultyReplies()), faultyReplyName);

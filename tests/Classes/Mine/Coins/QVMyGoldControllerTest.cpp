@@ -216,6 +216,81 @@ TEST_F(QVMyGoldControllerTest, EachAppearanceShowsTheServersTotal) {
   EXPECT_EQ(server.requests("GET", kMine).size(), 6u);
 }
 
+// Coins moved while a page above was shown (an exchange in the shop): back on the page, a list
+// whose first page changed shows it; a list whose first page is the same keeps its rows, its
+// later pages and its scroll.
+TEST_F(QVMyGoldControllerTest, ComingBackShowsRecordsMadeMeanwhile) {
+  struct Case {
+    const char* name;
+    int spentBefore;
+  };
+  for (const Case& c : {Case{"an empty spend list", 0}, Case{"a spend list with records", 2}}) {
+    SCOPED_TRACE(c.name);
+    server.clearRequests();
+    answer(earnPages, "0", ok(records("签到", 10)));
+    answer(earnPages, "1", ok(records("步数", 3)));
+    answer(spendPages, "0", ok(records("兑换", c.spentBefore)));
+    open();
+    loadMore(earn());
+    gold->gainRecordBtnClick();
+    headless->settle();
+    ASSERT_EQ(earn()->numberOfRowsInSection(0), 13);
+    earn()->setContentOffset({0, 120});
+    const ui::Point scrolled = earn()->contentOffset();
+
+    nav->pushViewController(std::make_shared<QVConvertShoppingController>(), false);
+    settle();
+    json spent = records("兑换", c.spentBefore);
+    const json exchange = {{"coin_title", "兑换健康食谱手册"}, {"item_coin", -100}, {"record_time", "20160513090000"}};
+    spent.insert(spent.begin(), exchange);
+    answer(spendPages, "0", ok(spent));
+    nav->popViewController(false);
+    settle();
+
+    std::vector<std::string> expected = {"兑换健康食谱手册"};
+    for (int k = 1; k <= c.spentBefore; ++k) expected.push_back("兑换" + std::to_string(k));
+    EXPECT_EQ(titles(spend()), expected);
+    EXPECT_FALSE(spend()->tableFooterView() && spend()->tableFooterView()->identifier() == "emptyLabel");
+    EXPECT_EQ(earn()->numberOfRowsInSection(0), 13) << "an unchanged list keeps its later pages";
+    EXPECT_EQ(gold->page, 1);
+    EXPECT_EQ(earn()->contentOffset(), scrolled);
+
+    // Back again with nothing changed: nothing doubles.
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    settle();
+    nav->popViewController(false);
+    settle();
+    EXPECT_EQ(titles(spend()), expected);
+    EXPECT_EQ(earn()->numberOfRowsInSection(0), 13);
+    EXPECT_EQ(askedPages(kSpend), (std::vector<std::string>{"0", "0", "0"}));
+    EXPECT_FALSE(ui::ProgressHUD::isVisible());
+    nav->popViewController(false);
+    settle();
+  }
+}
+
+// A next page asked for before the rows were replaced belongs to the old rows: it is dropped.
+TEST_F(QVMyGoldControllerTest, ANextPageOfReplacedRowsIsDropped) {
+  answer(earnPages, "0", ok(records("签到", 10)));
+  answer(earnPages, "1", ok(records("步数", 10)));
+  open();
+  server.hold("GET", kEarn);
+  earn()->setContentOffset(earn()->maximumContentOffset());
+  headless->settle();
+  footer(earn()).beginRefreshing();
+  ASSERT_TRUE(server.waitForHeld("GET", kEarn, 1));
+  header(earn()).beginRefreshing();
+  ASSERT_TRUE(server.waitForHeld("GET", kEarn, 2));
+  ASSERT_TRUE(server.releaseHeld("GET", kEarn, 1));  // the first page
+  settleNetwork(1);
+  ASSERT_EQ(earn()->numberOfRowsInSection(0), 10);
+  server.unhold("GET", kEarn);
+  settle();
+  EXPECT_EQ(earn()->numberOfRowsInSection(0), 10);
+  EXPECT_EQ(gold->page, 0) << "the footer asks for page 1 next";
+  EXPECT_EQ(footer(earn()).state(), ui::RefreshState::Idle);
+}
+
 // Pages 0 and 1 come, page 2 fails in each way, is asked for again and comes empty: the end.
 TEST_F(QVMyGoldControllerTest, AFailedNextPageIsAskedForAgainAndAnEmptyOneEndsTheList) {
   struct Case {
