@@ -179,7 +179,7 @@ void QVCoinRecordsController::showFirstPage(List list, std::vector<QVRecordModel
 // list left with nothing, asks again.
 void QVCoinRecordsController::firstPageFailed(List list, const fnd::Json* reply) {
   auto t = table(list);
-  if (auto* header = headerOf(t)) header->endRefreshing();
+  if (auto* header = headerOf(t)) header->endRefreshing(false);
   const std::string said = QVLoadFailure::show(reply, kNetworkFailure);
   if (!t || !showsNothing(list)) return;
   std::weak_ptr<QVCoinRecordsController> weakSelf = sharedAs<QVCoinRecordsController>();

@@ -113,10 +113,14 @@ TEST_P(CoinRecordsFailedLoadTest, AFailedReloadKeepsTheRecordsAndAFailedPageIsNo
   ASSERT_EQ(earn()->numberOfRowsInSection(0), 10);
   ASSERT_EQ(spend()->numberOfRowsInSection(0), 3);
 
+  const double updated = ui::RefreshHeader::of(*earn())->lastUpdatedTime();
+  ASSERT_GT(updated, 0);
+  runFor(60);
   serveFault(QVCoinRecordsController::kEarnPath);
   serveFault(QVCoinRecordsController::kSpendPath);
   pullDown(spend());
   pullDown(earn());
+  EXPECT_EQ(ui::RefreshHeader::of(*earn())->lastUpdatedTime(), updated) << "a failed pull is no fresh list";
   EXPECT_EQ(spend()->numberOfRowsInSection(0), 3);
   EXPECT_EQ(earn()->numberOfRowsInSection(0), 10);
   EXPECT_FALSE(spendSaysEmpty());
