@@ -15,20 +15,34 @@ namespace fnd {
 
 namespace {
 std::mutex clockMutex;
-std::shared_ptr<Clock>& installedClock() {
-  static std::shared_ptr<Clock> clock = std::make_shared<RealClock>();
-  return clock;
+struct Installed {
+  Clock* current;
+  // Every clock ever installed: current() hands out references without holding the lock.
+  std::vector<std::shared_ptr<Clock>> kept;
+};
+// Never destroyed: other threads may read the clock while the process exits.
+Installed& installed() {
+  static Installed* state = [] {
+    auto* s = new Installed{nullptr, {std::make_shared<RealClock>()}};
+    s->current = s->kept.back().get();
+    return s;
+  }();
+  return *state;
 }
 }  // namespace
 
 Clock& Clock::current() {
   std::lock_guard lock(clockMutex);
-  return *installedClock();
+  return *installed().current;
 }
 
 void Clock::install(std::shared_ptr<Clock> clock) {
   std::lock_guard lock(clockMutex);
-  installedClock() = clock ? std::move(clock) : std::make_shared<RealClock>();
+  Installed& s = installed();
+  // The first clock is the real one.
+  if (!clock) clock = s.kept.front();
+  if (std::find(s.kept.begin(), s.kept.end(), clock) == s.kept.end()) s.kept.push_back(clock);
+  s.current = clock.get();
 }
 
 void Clock::useRealClock() { install(nullptr); }
@@ -43,11 +57,11 @@ void RealClock::sleep(double seconds) {
 }
 
 ManualClock::ManualClock(double start) : now_(start) {}
-double ManualClock::now() const { return now_; }
+double ManualClock::now() const { return now_.load(); }
 void ManualClock::advance(double seconds) {
-  if (seconds > 0) now_ += seconds;
+  if (seconds > 0) now_.fetch_add(seconds);
 }
-void ManualClock::set(double t) { now_ = t; }
+void ManualClock::set(double t) { now_.store(t); }
 
 // ---- RunLoop ----
 

@@ -18,6 +18,8 @@ class Clock {
   virtual void sleep(double seconds) = 0;
   virtual bool isManual() const { return false; }
 
+  // Any thread. The clock stays alive for the rest of the process, even once another is
+  // installed: a thread may still be reading it.
   static Clock& current();
   static void install(std::shared_ptr<Clock> clock);
   static void useRealClock();
@@ -29,6 +31,7 @@ class RealClock final : public Clock {
   void sleep(double seconds) override;
 };
 
+// Advanced on the main thread (RunLoop::runFor); read from any thread.
 class ManualClock final : public Clock {
  public:
   // Default start: 2026-01-01 00:00:00 UTC.
@@ -40,7 +43,7 @@ class ManualClock final : public Clock {
   void set(double secondsSince1970);
 
  private:
-  double now_;
+  std::atomic<double> now_;
 };
 
 // Default: paused while a scroll view is tracking a drag. Tracking: only while dragging.

@@ -1,7 +1,11 @@
 #pragma once
 // A pixel buffer (Cairo ARGB32, premultiplied) with decoding (gdk-pixbuf: PNG, JPEG, GIF, …;
 // librsvg: SVG) and encoding (PNG, JPEG). Sizes here are pixels; points and scale belong to
-// ui::Image. Main thread only, like everything that draws.
+// ui::Image.
+// Threads: creating, decoding, copying, scaling and encoding work on any thread (the image
+// loader decodes on its queue). One bitmap is written by one thread at a time, and a thread
+// that hands it on (in a ui::Image, to the main thread) writes it no more; after that, any
+// thread may read it while no thread draws into it.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

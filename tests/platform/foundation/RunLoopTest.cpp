@@ -120,3 +120,39 @@ TEST_F(RunLoopTest, RealClockTimerFiresInRealTime) {
   Timer::scheduled(0.05, false, [&](Timer&) { fired = true; });
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return fired; }, 2));
 }
+
+// Threads read the clock (workers stamping requests, the pedometer's queue) while the main
+// thread advances it and tests install fresh ones.
+TEST_F(RunLoopTest, AClockHandedOutStaysReadableAfterAnotherIsInstalled) {
+  Clock::install(std::make_shared<ManualClock>(5.0));
+  Clock& handedOut = Clock::current();
+  Clock::install(clock);
+  EXPECT_EQ(handedOut.now(), 5.0);
+  EXPECT_EQ(Clock::current().now(), 1000.0);
+}
+
+TEST_F(RunLoopTest, OtherThreadsReadTheClockWhileRunForAdvancesItAndClocksAreReplaced) {
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::atomic<int> backwards{0};
+  std::thread reader([&] {
+    double last = 0;
+    while (!done) {
+      double t = Clock::current().now();
+      if (t < last) ++backwards;
+      last = t;
+      ++reads;
+    }
+  });
+  int ticks = 0;
+  auto timer = Timer::scheduled(1.0, true, [&](Timer&) { ++ticks; });
+  for (int i = 0; i < 200 || reads < 1000; ++i) RunLoop::main().runFor(1.0);
+  // Each new clock starts later than the last one read.
+  for (int i = 0; i < 200 || reads < 2000; ++i)
+    Clock::install(std::make_shared<ManualClock>(clock->now() + i));
+  done = true;
+  reader.join();
+  timer->invalidate();
+  EXPECT_GE(ticks, 200);
+  EXPECT_EQ(backwards, 0);
+}
