@@ -183,16 +183,19 @@ void QVCheckInPanel::attachCheckInTap(std::function<void()> action) {
 }
 
 void QVCheckInPanel::postBoolCheckIn(std::function<void()> checkedIn, ui::ProgressHUDMaskType mask,
-                                     ReplyTaker takeReply) {
+                                     ReplyTaker takeReply, std::function<void()> notCheckedIn) {
   auto pass = checkInGate_.enter();
   if (!pass) return;
   const fnd::Json parameters = {{"task_id", taskModel_.task_id},
                                 {"target_id", taskModel_.target_id},
                                 {"token", QVAccount::currentToken()}};
   std::weak_ptr<ui::View> weakSelf = shared();
+  auto undo = [weakSelf, notCheckedIn = std::move(notCheckedIn)] {
+    if (weakSelf.lock() && notCheckedIn) notCheckedIn();
+  };
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/task/bool/data/", parameters, false, false, true,
-      [weakSelf, pass, mask, checkedIn = std::move(checkedIn), takeReply = std::move(takeReply)](
+      [weakSelf, pass, mask, checkedIn = std::move(checkedIn), takeReply = std::move(takeReply), undo](
           const net::TaskPtr&, const fnd::Json& reply) {
         if (takeReply && takeReply(reply)) return;
         if (QVReplyStatus::succeeded(reply)) {
@@ -200,11 +203,21 @@ void QVCheckInPanel::postBoolCheckIn(std::function<void()> checkedIn, ui::Progre
           if (weakSelf.lock() && checkedIn) checkedIn();
           return;
         }
+        undo();
         if (QVReplyStatus::isForcedLogout(reply)) return;
         std::string text = fnd::textValue(reply, "msg");
         ui::ProgressHUD::showError(text.empty() ? "打卡失败" : text, mask);
       },
-      [pass, mask](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("打卡失败", mask); });
+      [pass, mask, undo](const net::TaskPtr&, const net::Error&) {
+        undo();
+        ui::ProgressHUD::showError("打卡失败", mask);
+      });
+}
+
+void QVCheckInPanel::countTodayCheckIn() {
+  const std::string today = historyDates_.empty() ? todayKey() : historyDates_.front();
+  ++dayValues_[today];
+  setNeedsLayout();
 }
 
 void QVCheckInPanel::showDoneState(ui::ImageView* ring, const std::string& ringImage) {

@@ -128,10 +128,16 @@ class QVCheckInPanel : public ui::View,
   // "打卡失败", in the error style with `mask`; a transport failure "打卡失败" likewise.
   // `takeReply`, when given, sees every decoded reply first and returns true when it dealt
   // with it itself (nothing else then happens).
-  // While a check-in is in flight another tap sends nothing.
+  // While a check-in is in flight another tap sends nothing. `notCheckedIn` runs after a refusal
+  // or a failed request (no reply, cut short, too late): what the tap changed ahead of the reply
+  // is undone there, so that the retry can go out at once.
   using ReplyTaker = std::function<bool(const fnd::Json& reply)>;
   void postBoolCheckIn(std::function<void()> checkedIn,
-                       ui::ProgressHUDMaskType mask = ui::ProgressHUDMaskType::Black, ReplyTaker takeReply = {});
+                       ui::ProgressHUDMaskType mask = ui::ProgressHUDMaskType::Black, ReplyTaker takeReply = {},
+                       std::function<void()> notCheckedIn = {});
+  // A check-in the server took counts in today's day value at once: the strip and the next layout
+  // pass show it without a new panel.
+  void countTodayCheckIn();
   // The common done state: tap target hidden, done view shown, `ring` showing `ringImage`.
   void showDoneState(ui::ImageView* ring, const std::string& ringImage);
 

@@ -136,7 +136,12 @@ void QVEyeExercisesView::punchClick() {
       return true;
     };
   }
-  postBoolCheckIn(checkedIn, ui::ProgressHUDMaskType::Black, std::move(takeReply));
+  // A check-in the server took counts today at once; one it had already counted does not.
+  auto counted = [self, checkedIn] {
+    checkedIn();
+    if (auto panel = self()) panel->countTodayCheckIn();
+  };
+  postBoolCheckIn(counted, ui::ProgressHUDMaskType::Black, std::move(takeReply));
 }
 
 void QVEyeExercisesView::howToDoEyeExerciseClick() {

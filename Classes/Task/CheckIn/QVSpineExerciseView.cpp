@@ -94,28 +94,51 @@ void QVSpineExerciseView::punchClick() {
     ui::ProgressHUD::showInfo("两次打卡至少间隔10分钟哦～", ui::ProgressHUDMaskType::Black);
     return;
   }
-  // The lock is taken before the request: a failed try also waits ten minutes.
+  // The lock is taken before the request, so that a second tap waits for it; a check-in the
+  // server did not take gives the earlier lock back, and the user may try again at once.
+  const auto earlier = fnd::UserDefaults::standard().objectForKey(lockKey());
   const double lock = now + kSpacing;
-  auto& defaults = fnd::UserDefaults::standard();
-  defaults.setDouble(lockKey(), lock);
-  defaults.synchronize();
+  storeLock(fnd::Json(lock));
   showNextTime(lock);
 
   std::weak_ptr<ui::View> weakSelf = shared();
+  auto panel = [weakSelf] { return std::dynamic_pointer_cast<QVSpineExerciseView>(weakSelf.lock()); };
   postBoolCheckIn(
-      [weakSelf] {
-        auto panel = std::dynamic_pointer_cast<QVSpineExerciseView>(weakSelf.lock());
-        if (!panel) return;
-        ++panel->punchCardTimes_;
-        const int target = int(fnd::intValue(fnd::Json(panel->taskModel().target_value)));
-        if (panel->punchCardTimes_ < target) {
-          if (auto label = panel->punchcardTimesLabel.lock()) label->setText(panel->progressText());
+      [panel] {
+        auto self = panel();
+        if (!self) return;
+        ++self->punchCardTimes_;
+        self->countTodayCheckIn();
+        const int target = int(fnd::intValue(fnd::Json(self->taskModel().target_value)));
+        if (self->punchCardTimes_ < target) {
+          if (auto label = self->punchcardTimesLabel.lock()) label->setText(self->progressText());
           return;
         }
-        panel->showDone();
-        if (auto next = panel->nextTimePunchCardLabel.lock()) next->setHidden(true);
+        self->showDone();
+        if (auto next = self->nextTimePunchCardLabel.lock()) next->setHidden(true);
       },
-      ui::ProgressHUDMaskType::None);
+      ui::ProgressHUDMaskType::None, {},
+      [panel, lock, earlier] {
+        // Only this tap's lock is given back; one taken since stays.
+        if (storedLock() != lock) return;
+        storeLock(earlier);
+        auto self = panel();
+        if (!self) return;
+        const auto back = storedLock();
+        if (back && *back > fnd::now())
+          self->showNextTime(*back);
+        else if (auto next = self->nextTimePunchCardLabel.lock())
+          next->setText("");
+      });
+}
+
+void QVSpineExerciseView::storeLock(const std::optional<fnd::Json>& value) {
+  auto& defaults = fnd::UserDefaults::standard();
+  if (value)
+    defaults.setObject(lockKey(), *value);
+  else
+    defaults.removeObjectForKey(lockKey());
+  defaults.synchronize();
 }
 
 void QVSpineExerciseView::howToDoSpine() {

@@ -54,6 +54,8 @@ class QVSpineExerciseView : public QVTapPanel {
   std::string progressText() const;
   void showDone();
   void showNextTime(double lock);
+  // Stores `value` under the lock key; none removes it.
+  static void storeLock(const std::optional<fnd::Json>& value);
 
   int punchCardTimes_ = 0;
   std::shared_ptr<ui::TapGestureRecognizer> howToTap_;

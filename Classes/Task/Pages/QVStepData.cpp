@@ -42,13 +42,18 @@ fnd::Json uploadParameters(int taskID, int targetID, const std::string& dt, cons
 }
 
 void uploadSteps(int taskID, int targetID, const std::string& dt, const std::string& et, const std::string& steps,
-                 std::function<void()> uploaded) {
+                 std::function<void()> uploaded, std::function<void(const fnd::Json* reply)> failed) {
   QVHTTPSessionManager::POSTWithPath(
       kStepUploadPath, uploadParameters(taskID, targetID, dt, et, steps, QVAccount::currentToken()), true, true, true,
-      [uploaded = std::move(uploaded)](const net::TaskPtr&, const fnd::Json& reply) {
-        if (QVReplyStatus::succeeded(reply)) uploaded();
+      [uploaded = std::move(uploaded), failed](const net::TaskPtr&, const fnd::Json& reply) {
+        if (QVReplyStatus::succeeded(reply))
+          uploaded();
+        else if (failed)
+          failed(&reply);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [failed](const net::TaskPtr&, const net::Error&) {
+        if (failed) failed(nullptr);
+      });
 }
 
 void fetchRemoteData(int taskID, std::function<void(const fnd::Json* result)> received) {

@@ -33,9 +33,15 @@ fnd::Json uploadParameters(int taskID, int targetID, const std::string& dt, cons
                            const std::string& steps, const std::string& token);
 
 // POSTs `steps` counted on `dt` up to `et` with the signed-in user's token; `uploaded` runs once
-// the server took them (status 0).
+// the server took them (status 0), `failed` (when given) otherwise, with the reply (null for a
+// failed request).
 void uploadSteps(int taskID, int targetID, const std::string& dt, const std::string& et, const std::string& steps,
-                 std::function<void()> uploaded);
+                 std::function<void()> uploaded, std::function<void(const fnd::Json* reply)> failed = {});
+
+// The distance and energy of a count of steps, as the server reckons a day's: a 70 cm stride and
+// 0.04 kcal a step.
+inline constexpr double kKilometresPerStep = 0.0007;
+inline constexpr double kKilocaloriesPerStep = 0.04;
 // GETs the values the task's partner device reported; `received` gets the reply's "result" once
 // the status is 0 and it is an object (anything else is a failed load and calls nothing).
 void fetchRemoteData(int taskID, std::function<void(const fnd::Json* result)> received);

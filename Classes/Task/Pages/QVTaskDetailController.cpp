@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/TextHUDQV.h"
 #include "Core/UIBarButtonItemExtension.h"
@@ -25,6 +27,7 @@
 #include "foundation/Date.h"
 #include "foundation/Mapper.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "services/Pedometer.h"
@@ -46,6 +49,16 @@ using UIColorExtension::getColor;
 
 const char* kSinglePath = "/rest/3.0/task/single/";
 const char* kDayDataPath = "/rest/3.0/task/data/";
+const char* kLoadFailure = "网络不给力";
+
+// The last day records each task's page loaded, by user, task and target: a page whose own load
+// fails shows what an earlier page was told (yesterday's row, the strip) rather than nothing.
+std::map<std::string, fnd::Json>& rememberedDayRecords() {
+  static auto* records = new std::map<std::string, fnd::Json>;
+  return *records;
+}
+const bool rememberedDayRecordsReset =
+    fnd::registerProcessReset(fnd::ResetLayer::App, [] { rememberedDayRecords().clear(); });
 
 void addToKeyWindow(const std::shared_ptr<ui::View>& view) {
   if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
@@ -434,7 +447,13 @@ void QVTaskDetailController::getTaskDataRequest(std::shared_ptr<QVTaskDetailCont
       [weakSelf, keep](const net::TaskPtr&, const fnd::Json& reply) {
         if (auto self = weakSelf.lock()) self->applyDayRecordsReply(reply);
       },
-      [keep](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf, keep](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->dayRecordsFailed(nullptr);
+      });
+}
+
+std::string QVTaskDetailController::recordsKey() const {
+  return QVAccount::currentToken() + " " + std::to_string(taskID()) + " " + std::to_string(targetID());
 }
 
 const fnd::Json* QVTaskDetailController::recordOf(const std::string& date) const {
@@ -449,8 +468,69 @@ void QVTaskDetailController::setRingFraction(double value) {
 void QVTaskDetailController::applyDayRecordsReply(const fnd::Json& reply) {
   // A reply without its day records is a failed load: the figures, chart and ring stay.
   const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
-  if (!result) return;
-  stepsTaskDict = *result;
+  if (!result) return dayRecordsFailed(&reply);
+  dayRecordsLoaded_ = true;
+  if (isViewLoaded()) rememberedDayRecords()[recordsKey()] = *result;
+  removeView(loadFailedView_);
+  loadFailedView_.reset();
+  showDayRecords(*result);
+}
+
+// The phone's count, the page's own and earlier pages' records stay; the page says the load
+// failed and offers it again over the strip. The catch-up page, never shown, says nothing.
+void QVTaskDetailController::dayRecordsFailed(const fnd::Json* reply) {
+  if (!isViewLoaded()) return;
+  const std::string said = QVLoadFailure::show(reply, kLoadFailure);
+  if (!dayRecordsLoaded_ && stepsTaskDict.empty()) {
+    auto it = rememberedDayRecords().find(recordsKey());
+    if (it != rememberedDayRecords().end()) {
+      showDayRecords(it->second);
+      if (phoneSteps_) showPhoneSteps(*phoneSteps_);
+    }
+  }
+  // Over the strip, and over the no-data view when it covers the strip.
+  auto strip = stepsBottomView.lock();
+  auto host = detailBottomView.lock();
+  if (!strip || !host || loadFailedView_) return;
+  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
+  loadFailedView_ = QVLoadFailure::makeView(strip->frame(), said, [weakSelf] {
+    auto self = weakSelf.lock();
+    if (!self || !self->loadFailedView_) return;
+    // Taken away after its own gesture has finished.
+    fnd::dispatchMain([weakSelf] {
+      if (auto page = weakSelf.lock()) {
+        removeView(page->loadFailedView_);
+        page->loadFailedView_.reset();
+      }
+    });
+    self->loadFailedView_->setUserInteractionEnabled(false);
+    self->reloadDayRecords();
+  });
+  loadFailedView_->setBackgroundColor(ui::Color::white());
+  host->addSubview(loadFailedView_);
+}
+
+void QVTaskDetailController::reloadDayRecords() {
+  if (taskID() == kTaskIdWalkSteps)
+    readSportDataOfSensor();
+  else
+    getTaskDataRequest();
+}
+
+// Today's count as the phone has it, until the server's records say otherwise.
+void QVTaskDetailController::showPhoneSteps(int64_t steps) {
+  phoneSteps_ = steps;
+  if (!isViewLoaded()) return;
+  const double count = double(steps);
+  if (auto label = stepsStr.lock()) label->setText(QVStepData::valueText(taskID(), steps));
+  if (auto label = kmL.lock()) label->setText(twoDecimalsText(count * QVStepData::kKilometresPerStep) + "千米");
+  if (auto label = calL.lock()) label->setText(twoDecimalsText(count * QVStepData::kKilocaloriesPerStep) + "千卡");
+  if (auto label = bottomComOnLabel.lock()) label->setText(QVStepData::metText(steps, targetValue));
+  setRingFraction(count);
+}
+
+void QVTaskDetailController::showDayRecords(const fnd::Json& result) {
+  stepsTaskDict = result;
   const fnd::Json* today = recordOf(currentRecordKey);
   const fnd::Json none = fnd::Json::object();
   const fnd::Json& T = today ? *today : none;
@@ -709,8 +789,10 @@ void QVTaskDetailController::readSportDataOfSensor() {
   const double from = fnd::startOfDay(fnd::now());
   const double to = fnd::addDays(from, 1);
   auto self = sharedAs<QVTaskDetailController>();
-  QVStepData::readSteps(*pedometer, from, to,
-                        [self](int64_t steps) { self->uploadStepsDateWithSteps(std::to_string(steps)); });
+  QVStepData::readSteps(*pedometer, from, to, [self](int64_t steps) {
+    self->showPhoneSteps(steps);
+    self->uploadStepsDateWithSteps(std::to_string(steps));
+  });
 }
 
 void QVTaskDetailController::readYesterdaySportDataOfSensor() {
@@ -735,7 +817,9 @@ void QVTaskDetailController::uploadStepsDateWithSteps(const std::string& steps) 
 void QVTaskDetailController::uploadStepsRequestWithDate(const std::string& date, const std::string& endTime,
                                                         const std::string& steps) {
   auto self = sharedAs<QVTaskDetailController>();
-  QVStepData::uploadSteps(taskID(), targetID(), date, endTime, steps, [self] { self->getTaskDataRequest(self); });
+  QVStepData::uploadSteps(
+      taskID(), targetID(), date, endTime, steps, [self] { self->getTaskDataRequest(self); },
+      [self](const fnd::Json* reply) { self->dayRecordsFailed(reply); });
 }
 
 void QVTaskDetailController::timingGetHardwareData() {

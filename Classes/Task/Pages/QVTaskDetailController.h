@@ -135,6 +135,8 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
   // `keep` (when set) stays alive until the reply has run.
   void getTaskDataRequest(std::shared_ptr<QVTaskDetailController> keep);
   void applyDayRecordsReply(const fnd::Json& reply);
+  // A day-records load (or the step upload before it) that failed: null for a failed request.
+  void dayRecordsFailed(const fnd::Json* reply);
   void immediatelyReceiveBtnEvent();
   void getRemindRequest();
   void getSingleTaskRequest();
@@ -163,6 +165,11 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
   const fnd::Json* recordOf(const std::string& date) const;
   void writeDataSourceLabel(const std::string& name, bool withTime);
   void setRingFraction(double value);
+  void showDayRecords(const fnd::Json& result);
+  void showPhoneSteps(int64_t steps);
+  // Walking counts and uploads again; the others ask for their records.
+  void reloadDayRecords();
+  std::string recordsKey() const;
   void showRewardCover(const std::string& coins);
   // The title line's "累计奖励" total goes up by what a claim added.
   void addClaimedCoins(int coins);
@@ -177,6 +184,9 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
   std::string taskIDStr_;
   std::string targetIDStr_;
   bool observing_ = false;
+  bool dayRecordsLoaded_ = false;
+  std::optional<int64_t> phoneSteps_;  // today's count as the phone last read it
+  std::shared_ptr<ui::View> loadFailedView_;
   QVRequestGate claimGate_;
   QVRequestGate quitGate_;
 };

@@ -4,6 +4,7 @@
 
 #include "Task/CheckIn/QVEyeExerciseController.h"
 #include "Task/CheckIn/QVEyeExercisesView.h"
+#include "Task/CheckIn/QVFruitCollectionViewCell.h"
 #include "foundation/UserDefaults.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -33,6 +34,13 @@ class EyeExerciseTest : public PanelHostTest {
     auto& defaults = fnd::UserDefaults::standard();
     defaults.setString(QVEyeExercisesView::kFlagKey, value);
     defaults.setString(QVEyeExercisesView::kFlagDayKey, dayKey);
+  }
+  // The count on the strip's last card, today's.
+  static std::string todayCard(const QVEyeExercisesView& panel) {
+    auto strip = panel.ownDayStrip();
+    const int items = strip->numberOfItemsInSection(0);
+    auto cell = std::dynamic_pointer_cast<QVFruitCollectionViewCell>(strip->cellForItemAtIndexPath({0, items - 1}));
+    return cell ? cell->punchCardTimesLabel.lock()->text() : "<none>";
   }
   static std::string flagValue() {
     return fnd::UserDefaults::standard().stringForKey(QVEyeExercisesView::kFlagKey).value_or("");
@@ -107,22 +115,24 @@ TEST_F(EyeExerciseTest, TapChecksInAndEachReplyLeadsToItsState) {
     ui::ProgressHUDStyle style;
     const char* look;
     const char* flag;
+    int count;  // today's count after the reply, on the panel and in the strip's today card
   };
   const Case cases[] = {
-      {"morning", "2", 10, 0, ok(), "成功打卡", ui::ProgressHUDStyle::Success, kMorningDone, ""},
-      {"afternoon, no morning", "2", 14, 0, ok(), "成功打卡", ui::ProgressHUDStyle::Success, kAfternoonDone, "A"},
+      {"morning", "2", 10, 0, ok(), "成功打卡", ui::ProgressHUDStyle::Success, kMorningDone, "", 1},
+      {"afternoon, no morning", "2", 14, 0, ok(), "成功打卡", ui::ProgressHUDStyle::Success, kAfternoonDone, "A", 1},
       {"afternoon after the morning", "2", 15, 1, ok(), "成功打卡", ui::ProgressHUDStyle::Success, kAfternoonDone,
-       ""},
+       "", 2},
       {"afternoon already counted", "2", 15, 1, refusal("下午已打卡", 450301), "成功打卡",
-       ui::ProgressHUDStyle::Success, kAfternoonDone, "A"},
+       ui::ProgressHUDStyle::Success, kAfternoonDone, "A", 1},
       {"450301 with nothing counted", "2", 15, 0, refusal("下午已打卡", 450301), "下午已打卡",
-       ui::ProgressHUDStyle::Error, kAfternoonOpen, ""},
+       ui::ProgressHUDStyle::Error, kAfternoonOpen, "", 0},
       {"refused in the morning", "2", 9, 0, refusal("打卡次数已满"), "打卡次数已满", ui::ProgressHUDStyle::Error,
-       kMorningOpen, ""},
-      {"refused without a message", "2", 9, 0, refusal(""), "打卡失败", ui::ProgressHUDStyle::Error, kMorningOpen, ""},
-      {"once a day", "1", 10, 0, ok(), "成功打卡", ui::ProgressHUDStyle::Success, kOnceDone, ""},
+       kMorningOpen, "", 0},
+      {"refused without a message", "2", 9, 0, refusal(""), "打卡失败", ui::ProgressHUDStyle::Error, kMorningOpen, "",
+       0},
+      {"once a day", "1", 10, 0, ok(), "成功打卡", ui::ProgressHUDStyle::Success, kOnceDone, "", 1},
       {"once a day, refused", "1", 10, 0, refusal("今日已达标"), "今日已达标", ui::ProgressHUDStyle::Error, kOnceOpen,
-       ""},
+       "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,8 +151,9 @@ TEST_F(EyeExerciseTest, TapChecksInAndEachReplyLeadsToItsState) {
     EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Black);
     EXPECT_EQ(look(*panel), c.look);
     EXPECT_EQ(flagValue(), c.flag);
-    // The count is the server's: a new panel reads it.
-    EXPECT_EQ(panel->punchCardTimes(), c.n);
+    // A check-in the server took shows in today's count at once, without a new panel.
+    EXPECT_EQ(panel->punchCardTimes(), c.count);
+    EXPECT_EQ(todayCard(*panel), std::to_string(c.count));
     clearMessage();
   }
 }

@@ -90,24 +90,30 @@ TEST_F(SpineExerciseTest, ChecksInAtMostOnceInTenMinutes) {
             json(local(2026, 3, 5, 9, 31)));
 }
 
-// A refused check-in shows why without the mask, keeps the count and keeps the lock.
-TEST_F(SpineExerciseTest, RefusedCheckInKeepsTheCountAndTheLock) {
+// A check-in the server did not take (refused, or its reply lost) shows why without the mask,
+// keeps the count and gives the lock back (the next-time line empties), and a retry goes out at
+// once. The retry of a lost reply is the same submission (same request id); the
+// server's answer to it counts.
+TEST_F(SpineExerciseTest, CheckInNotTakenGivesTheLockBack) {
   struct Case {
     const char* what;
     json reply;
     FixtureServer::Fault fault;
     const char* hud;
+    bool sameSubmission;
   };
   const Case cases[] = {
-      {"refused with a message", refusal("今日已达标"), FixtureServer::Fault::None, "今日已达标"},
-      {"refused without one", refusal(""), FixtureServer::Fault::None, "打卡失败"},
-      {"no reply", ok(), FixtureServer::Fault::Drop, "打卡失败"},
+      {"refused with a message", refusal("今日已达标"), FixtureServer::Fault::None, "今日已达标", false},
+      {"refused without one", refusal(""), FixtureServer::Fault::None, "打卡失败", false},
+      {"no reply", ok(), FixtureServer::Fault::Drop, "打卡失败", true},
   };
   int day = 5;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     server.on("POST", kCheckIn, c.reply);
     server.setFault("POST", kCheckIn, c.fault);
+    server.clearRequests();
+    fnd::UserDefaults::standard().removeObjectForKey("7spinePunchCardTime");
     auto panel = openAt(local(2026, 3, day, 9, 0), 1);
     tapAt(local(2026, 3, day, 9, 0));
     EXPECT_EQ(hudText(), c.hud);
@@ -116,15 +122,43 @@ TEST_F(SpineExerciseTest, RefusedCheckInKeepsTheCountAndTheLock) {
     EXPECT_EQ(panel->punchCardTimes(), 1);
     EXPECT_EQ(text(panel->punchcardTimesLabel), "1/3");
     EXPECT_FALSE(done(*panel));
-    EXPECT_EQ(nextLine(*panel), "下次打卡时间 09:10 后");
+    EXPECT_EQ(nextLine(*panel), "");
     clearMessage();
+
+    // Tried again at once: it goes out, and the server's answer counts.
+    server.setFault("POST", kCheckIn, FixtureServer::Fault::None);
+    server.on("POST", kCheckIn, ok());
     const std::size_t sent = requestsTo(kCheckIn).size();
-    tapAt(local(2026, 3, day, 9, 9, 59));
-    EXPECT_EQ(hudText(), "两次打卡至少间隔10分钟哦～");
-    EXPECT_EQ(requestsTo(kCheckIn).size(), sent);
+    tapAt(local(2026, 3, day, 9, 3, 30));
+    ASSERT_EQ(requestsTo(kCheckIn).size(), sent + 1);
+    EXPECT_EQ(hudText(), "成功打卡");
+    EXPECT_EQ(text(panel->punchcardTimesLabel), "2/3");
+    EXPECT_EQ(nextLine(*panel), "下次打卡时间 09:13 后");
+    const auto all = requestsTo(kCheckIn);
+    const std::string first = all[all.size() - 2].header("request-id"), retry = all.back().header("request-id");
+    EXPECT_FALSE(retry.empty());
+    EXPECT_EQ(first == retry, c.sameSubmission);
     clearMessage();
     ++day;
   }
+}
+
+// A reply that never comes in time: the line shows the lock while the tap waits for it, and the
+// line the page had before once the tap failed.
+TEST_F(SpineExerciseTest, LockLineWhileWaitingThenBackAfterAFailure) {
+  auto panel = openAt(local(2026, 3, 5, 9, 0), 0);
+  server.hold("POST", kCheckIn);
+  clock->set(local(2026, 3, 5, 9, 0));
+  ASSERT_TRUE(headless->tapIdentifier("unPunchCardView"));
+  headless->settle();
+  EXPECT_EQ(nextLine(*panel), "下次打卡时间 09:10 后");
+  server.setFault("POST", kCheckIn, FixtureServer::Fault::Drop);
+  server.unhold("POST", kCheckIn);
+  settleNetwork();
+  headless->settle();
+  EXPECT_EQ(hudText(), "打卡失败");
+  EXPECT_EQ(nextLine(*panel), "");
+  EXPECT_EQ(fnd::UserDefaults::standard().objectForKey("7spinePunchCardTime"), std::nullopt);
 }
 
 // What is stored under the lock key decides the first tap; only a number in the future holds it.

@@ -229,8 +229,11 @@ TEST_F(QVNewTaskViewControllerTest, RowsOpenTheSportPageForSportTasksAndTheCommo
                             task(3005, 300501, "平板支撑")})));
   // No bound-devices reply yet: the pages get no list.
   server.on("GET", kDevices, json{{"status", 1}, {"msg", "no"}});
-  // The sport pages ask for their reminders; a failed ask would cover the home with its message.
+  // The sport pages ask for their reminders and their day records (walking through its upload); a
+  // failed ask would cover the home with its message.
   server.on("GET", "/rest/3.0/task/user/remind/", ok(json::array()));
+  server.on("POST", "/rest/3.0/task/step/data/", ok(json::object()));
+  server.on("GET", "/rest/3.0/task/data/", ok(json::object()));
   showHomeAndSettle();
   ASSERT_FALSE(home->usingDeviceArray);
   for (int row : {0, 1, 2}) {

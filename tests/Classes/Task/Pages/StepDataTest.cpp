@@ -132,16 +132,20 @@ TEST_F(StepDataPageTest, APedometerThatCannotCountSendsNothing) {
   }
 }
 
+// A refused upload reloads nothing; the shown page says why, the catch-up, never shown, nothing.
 TEST_F(StepDataPageTest, ARefusedUploadReloadsNothing) {
   server.on("POST", kUpload, refused("数据格式错误"));
   open(task(kTaskIdWalkSteps));
   EXPECT_EQ(server.count("POST", kUpload), 1u);
   EXPECT_EQ(server.count("GET", kDayData), 0u);
-  EXPECT_EQ(hudText(), "") << "no message";
+  EXPECT_EQ(hudText(), "数据格式错误");
+  ui::ProgressHUD::dismiss();
+  runFor(1);
   auto weak = startCatchUp();
   settleNetwork();
   EXPECT_TRUE(weak.expired());
   EXPECT_EQ(server.count("GET", kDayData), 0u);
+  EXPECT_EQ(hudText(), "") << "the catch-up says nothing";
 }
 
 TEST_F(StepDataPageTest, TheUploadsReloadShowsTheServersDay) {
