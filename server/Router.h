@@ -1,4 +1,4 @@
-// Routes requests to the resource handlers. Three kinds of route:
+// Routes requests to the resource handlers. Four kinds of route:
 //  - api:   under "/rest/3.0/"; the "sign" header is checked first, then (Auth::User)
 //           the "token" parameter; replies are envelopes. A user's write (not GET) with a
 //           "request-id" header is done once: a repeat gets the first success's reply.

@@ -219,8 +219,8 @@ HTTPClient& HTTPClient::shared() {
   return *client;
 }
 
-HTTPClient::HTTPClient() : impl_(new Impl) {}
-HTTPClient::~HTTPClient() { delete impl_; }
+HTTPClient::HTTPClient() : impl_(std::make_unique<Impl>()) {}
+HTTPClient::~HTTPClient() = default;
 
 HeaderList HTTPClient::defaultHeaders() {
   return {{"Accept-Language", "zh-Hans-CN;q=1, en-CN;q=0.9"}, {"User-Agent", "Bexo/3100 (Linux)"}};
@@ -233,7 +233,8 @@ TaskPtr HTTPClient::start(Request request, Completion completion) {
   if (request.method.empty()) request.method = "GET";
   if (!(request.timeout > 0)) request.timeout = kDefaultTimeout;
   auto task = std::make_shared<Task>(impl_->nextId++, request.method, request.url);
-  Impl* impl = impl_;
+  // A task may be cancelled as long as anyone holds it; the client (shared(), never destroyed) outlives it.
+  Impl* impl = impl_.get();
   task->setCancelHook([impl](uint64_t id) {
     std::lock_guard lock(impl->mutex);
     if (!impl->started || impl->stopping) return;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace net {
@@ -65,7 +66,7 @@ class HTTPClient {
   HTTPClient();
   ~HTTPClient();
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Readable reason phrase of a status code in lower case ("not found"), for error texts.

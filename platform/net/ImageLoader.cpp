@@ -277,11 +277,9 @@ ImageLoader& ImageLoader::shared() {
   return *loader;
 }
 
-ImageLoader::ImageLoader() : impl_(new Impl) {}
-ImageLoader::~ImageLoader() {
-  impl_->queue.cancel();
-  delete impl_;
-}
+ImageLoader::ImageLoader() : impl_(std::make_unique<Impl>()) {}
+// The queue stops before the caches and waiting lists its jobs use go away.
+ImageLoader::~ImageLoader() { impl_->queue.cancel(); }
 
 void ImageLoader::load(const std::string& url, Completion completion) { load(url, std::move(completion), nullptr); }
 
@@ -316,7 +314,7 @@ void ImageLoader::load(const std::string& url, Completion completion, Prepare pr
   }
   fs::path file = diskCachePath(url);
   double timeout = timeout_;
-  Impl* impl = impl_;
+  Impl* impl = impl_.get();  // shared() is never destroyed
   impl_->post([impl, url, file, timeout] { impl->fromDiskOrNetwork(url, file, timeout); });
 }
 

@@ -64,7 +64,7 @@ class ImageLoader {
   ImageLoader();
   ~ImageLoader();
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
   double timeout_ = 15;
 };
 

@@ -115,11 +115,9 @@ Reachability& Reachability::shared() {
   return *r;
 }
 
-Reachability::Reachability() : impl_(new Impl) {}
-Reachability::~Reachability() {
-  impl_->stop();
-  delete impl_;
-}
+Reachability::Reachability() : impl_(std::make_unique<Impl>()) {}
+// The check's thread uses the Impl: joined before it goes.
+Reachability::~Reachability() { impl_->stop(); }
 
 ReachabilityStatus Reachability::status() const {
   std::lock_guard lock(impl_->mutex);

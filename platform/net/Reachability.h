@@ -5,6 +5,7 @@
 // at once from the last result (unknown before the first). Monitoring repeats the check every few
 // seconds; tests pin the answer with setOverride.
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,7 +56,7 @@ class Reachability {
   Reachability();
   ~Reachability();
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace net

@@ -173,12 +173,12 @@ Keyboard& Keyboard::shared() {
   return *k;
 }
 
-Keyboard::Keyboard() : s_(new State) {
+Keyboard::Keyboard() : s_(std::make_unique<State>()) {
   Size screen = Application::screenSize();
   frame_ = {0, screen.height, screen.width, kHeight};
 }
 
-Keyboard::~Keyboard() { delete s_; }
+Keyboard::~Keyboard() = default;
 
 KeyInput* Keyboard::input() const { return s_->inputAlive.expired() ? nullptr : s_->input; }
 View* Keyboard::view() const { return s_->view.get(); }

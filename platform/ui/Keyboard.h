@@ -100,7 +100,7 @@ class Keyboard {
   void move(const Rect& to, bool showing);
   void ensureWindow();
 
-  State* s_;
+  std::unique_ptr<State> s_;
   bool visible_ = false;
   Rect frame_;
 };
