@@ -27,6 +27,7 @@
 
 #include "BenchSupport.h"
 #include "JpegMaker.h"
+#include "UploadForm.h"
 
 namespace {
 
@@ -34,24 +35,10 @@ using bexo::testing::JpegColour;
 using bexo::testing::JpegScans;
 using bexo::testing::makeJpeg;
 using bexo::testing::makeScanBomb;
+using bexo::testing::base64;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kFormSecret = "Qw8rVm2kZt6Hx1Pn/Lc9Ej4sDy0=";
-
-std::string base64(std::string_view bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[n >> 18 & 63];
-    out += kAlphabet[n >> 12 & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[n >> 6 & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-  }
-  return out;
-}
+constexpr const char* kFormSecret = bexo::testing::kUploadFormSecret;
 
 struct Uploader {
   int port = 0;

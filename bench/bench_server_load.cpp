@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "UploadForm.h"
 
 namespace {
 
@@ -229,21 +230,6 @@ class Senders {
   std::vector<std::thread> threads_;
 };
 
-std::string base64(const std::string& in) {
-  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (unsigned char c : in) {
-    bits = bits << 8 | c;
-    count += 8;
-    while (count >= 6) out.push_back(abc[(bits >> (count -= 6)) & 63]);
-  }
-  if (count) out.push_back(abc[(bits << (6 - count)) & 63]);
-  while (out.size() % 4) out.push_back('=');
-  return out;
-}
-
 // A PNG of noise, its data in stored (uncompressed) deflate blocks: side * side * 3 bytes and a little.
 std::string noisePng(int side) {
   std::uint32_t table[256];
@@ -290,13 +276,13 @@ std::string noisePng(int side) {
 std::string uploadPicture(int port, const std::string& token, std::int64_t userId, const std::string& png) {
   std::string id = std::to_string(userId);
   std::string key = "/u/" + bench::raw::md5(id).substr(0, 2) + "/" + id + "/m/201605/big.png";
-  std::string policy = base64(R"({"bucket":"flhzyi","save-key":")" + key + R"(","expiration":)" +
+  std::string policy = bexo::testing::base64(R"({"bucket":"flhzyi","save-key":")" + key + R"(","expiration":)" +
                               std::to_string(time(nullptr) + 1800) + "}");
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(60);
   httplib::MultipartFormDataItems items = {
       {"policy", policy, "", ""},
-      {"signature", bench::raw::md5(policy + "&Qw8rVm2kZt6Hx1Pn/Lc9Ej4sDy0="), "", ""},
+      {"signature", bench::raw::md5(policy + "&" + bexo::testing::kUploadFormSecret), "", ""},
       {"save-key", key, "", ""},
       {"token", token, "", ""},
       {"file", png, "big.png", "image/png"},
