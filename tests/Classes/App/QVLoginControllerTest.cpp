@@ -145,6 +145,8 @@ TEST_F(QVLoginControllerTest, MobileNumberPatterns) {
 TEST_F(QVLoginControllerTest, CodeButtonCountsDownSixtySecondsOnTheClock) {
   ASSERT_TRUE(headless->tapIdentifier("phoneNumTextField"));
   ASSERT_TRUE(headless->type("13800000000"));
+  // The reply waits until the second tap is made: its message would take that tap.
+  server.hold("GET", kCode);
   ASSERT_TRUE(headless->tapIdentifier("captchaBtn"));
 
   EXPECT_EQ(codeButton().currentTitle(), "60s后重新获取");
@@ -153,6 +155,7 @@ TEST_F(QVLoginControllerTest, CodeButtonCountsDownSixtySecondsOnTheClock) {
   EXPECT_EQ(codeButton().backgroundColor(), ui::Color::white());
   // A second tap lands on a disabled button: nothing more is asked.
   headless->tapIdentifier("captchaBtn");
+  server.unhold("GET", kCode);
   ASSERT_TRUE(waitForHud("短信验证码发送成功"));
   settleNetwork();
   ASSERT_EQ(server.count("GET", kCode), 1u);
