@@ -2,6 +2,7 @@
 // shared body budget and the cap on open connections. One worker, so a request that holds it keeps
 // every other waiting.
 #include "BexoServer.h"
+#include "RawHttp.h"
 #include "Store.h"
 #include "resources/PictureCache.h"
 
@@ -25,28 +26,13 @@ namespace {
 constexpr int kHangGuardSeconds = 60;
 
 int connectTo(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  timeval timeout{kHangGuardSeconds, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  int fd = connectLoopback(port, kHangGuardSeconds);
+  EXPECT_GE(fd, 0);
   return fd;
 }
 
 void sendText(int fd, const std::string& text) {
   EXPECT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
-}
-
-// Everything until the server closes the connection.
-std::string readToClose(int fd) {
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  return out;
 }
 
 bool stillOpen(int fd) {

@@ -12,22 +12,39 @@
 
 namespace bexo::server::testing {
 
-inline std::string rawExchange(int port, const std::string& request) {
+// A loopback connection to `port` whose reads give up after `receiveTimeout` seconds (a guard
+// against a server that never answers); -1 when it cannot connect.
+inline int connectLoopback(int port, int receiveTimeout = 5) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return "";
-  timeval timeout{5, 0};
+  if (fd < 0) return -1;
+  timeval timeout{receiveTimeout, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string reply;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-    char buf[4096];
-    ssize_t n;
-    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<std::size_t>(n));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
   }
+  return fd;
+}
+
+// Everything until the server closes the connection (or the read times out).
+inline std::string readToClose(int fd) {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  return out;
+}
+
+inline std::string rawExchange(int port, const std::string& request) {
+  int fd = connectLoopback(port);
+  if (fd < 0) return "";
+  std::string reply;
+  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+    reply = readToClose(fd);
   close(fd);
   return reply;
 }
