@@ -15,6 +15,7 @@
 #include "Md5.h"
 #include "Resources.h"
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 namespace bexo::server {
