@@ -319,7 +319,7 @@ std::vector<std::string> picturePaths() {
 }  // namespace partner
 
 void addPartnerScene(Router& router) {
-  data();
+  data();  // damaged data stops the server here rather than failing a request later
   for (const Served& served : kServed) {
     router.plain("GET", "/open/scene/" + std::string(served.scene),
                  [name = std::string(served.scene), type = std::string(served.contentType)](Call& call, Context& ctx) {
