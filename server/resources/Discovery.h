@@ -51,6 +51,13 @@ std::string storeAnswer(Db& db, std::int64_t userId, const nlohmann::json& answe
 
 namespace bexo::server::partner {
 
+// The documents' data as built into the server (resources/PartnerScene.json).
+std::string_view builtInData();
+
+// Reads `text` as that data and checks it whole, as the server does at start: a fault throws
+// std::runtime_error naming where it is.
+void checkData(std::string_view text);
+
 // Paths of every picture the partner's documents name, for the seed to draw.
 std::vector<std::string> picturePaths();
 

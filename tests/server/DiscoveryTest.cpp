@@ -2,7 +2,9 @@
 // the discovery pages and the diet partner's scene documents.
 #include "Seed.h"
 #include "ServerHarness.h"
+#include "resources/Discovery.h"
 
+#include <functional>
 #include <set>
 
 namespace bexo::server::testing {
@@ -457,6 +459,119 @@ TEST_F(Discovery, PartnerDocumentsHaveTheirForms) {
     EXPECT_EQ(res->status, 200) << url;
     EXPECT_EQ(res->get_header_value("Content-Type"), "image/png") << url;
   }
+}
+
+// One place of each way the data becomes a document: a dish's foods and notes, a food's tags in
+// both forms, a "xing" left out, the season put into a list title, the pictures' addresses.
+TEST_F(Discovery, PartnerDocumentsSayWhatTheirDataSays) {
+  using nlohmann::json;
+  struct Case {
+    std::string target;
+    std::string pointer;
+    json expected;  // null: not there
+  };
+  const std::string dish1 = "/lists/0/items/0";
+  const Case cases[] = {
+      {"/open/scene/recipe", "/sceneImageUrl", origin() + "/u/partner/scene/recipe.png"},
+      {"/open/scene/recipe", "/lists/0/listTitle", "春季推荐"},
+      {"/open/scene/recipe", dish1 + "/itemTitle", "山药炒木耳"},
+      {"/open/scene/recipe", dish1 + "/imageUrl", origin() + "/u/partner/dish/1.png"},
+      {"/open/scene/recipe", dish1 + "/itemTags", json::parse(R"([{"tagTitle":"健脾"},{"tagTitle":"低脂"}])")},
+      {"/open/scene/recipe", dish1 + "/itemContent/introduction", "山药健脾，木耳清肠，一道清爽的家常小炒。"},
+      {"/open/scene/recipe", dish1 + "/itemContent/foodItems/1",
+       {{"imageUrl", origin() + "/u/partner/food/2.png"},
+        {"foodName", "木耳"},
+        {"foodTags", json::parse(R"([{"tagName":"宜","tagTitle":"血瘀质","desc":"活血通络"}])")},
+        {"choose", "朵大肉厚、泡发后有弹性的为佳"},
+        {"desc", "黑木耳口感爽脆，适合凉拌与快炒"},
+        {"nutrient", "富含铁、膳食纤维和木耳多糖"},
+        {"avoid", "泡发时间不宜过长"}}},
+      {"/open/scene/recipe", dish1 + "/itemContent/foodItems/0/xing", "性平，味甘"},
+      {"/open/scene/recipe", dish1 + "/itemContent/foodDescs/1",
+       {{"title", "搭配建议"}, {"content", "配一碗小米粥，早餐更养胃"}}},
+      {"/open/scene/recipe", "/lists/2/listTitle", nullptr},
+      {"/open/scene/recipe?tizhi=B,E", "/lists/1/listTitle", "祛湿化痰"},
+      {"/open/scene/recipe?tizhi=B,E", "/lists/1/items/1/itemTitle", "陈皮冬瓜"},
+      {"/open/scene/soup", "/lists/1/items/2/itemContent/steps/2", "放入肉丝和皮蛋丁煮五分钟"},
+      {"/open/scene/rou", "/lists/0/items/0/itemTags",
+       json::parse(R"([{"tagTitle":"宜气虚质"},{"tagTitle":"宜阳虚质"}])")},
+      {"/open/scene/rou", "/lists/0/items/0/itemContent/foodTags/1",
+       {{"tagName", "宜"}, {"tagTitle", "阳虚质"}, {"desc", "强筋健骨"}}},
+      {"/open/scene/rou", "/lists/1/items/0/imageUrl", origin() + "/u/partner/food/8.png"},
+      {"/open/scene/shuiguo", "/lists/1/items/1/itemContent",
+       {{"foodTags", json::parse(R"([{"tagName":"宜","tagTitle":"痰湿质","desc":"化痰止咳"}])")},
+        {"choose", "上尖下宽、掂着沉手的为佳"},
+        {"desc", "柚子皮可以煮水或做糖"},
+        {"nutrient", "维生素C和柚皮苷"},
+        {"avoid", "服药期间先问医生"}}},
+  };
+  for (const Case& c : cases) {
+    auto doc = partnerDoc(c.target);
+    ASSERT_TRUE(doc.is_object()) << c.target;
+    json::json_pointer at(c.pointer);
+    if (c.expected.is_null()) {
+      EXPECT_FALSE(doc.contains(at)) << c.target << " " << c.pointer;
+    } else {
+      EXPECT_EQ(doc.value(at, json()), c.expected) << c.target << " " << c.pointer;
+    }
+  }
+}
+
+// The server reads its built-in data with this check at start; each fault is named, none is
+// served as half a document.
+TEST(PartnerData, FaultsAreNamed) {
+  using nlohmann::json;
+  const json shipped = json::parse(partner::builtInData());
+  auto foodAt = [](json& d, int id) -> json& {
+    for (json& f : d["foods"]) {
+      if (f["id"] == id) return f;
+    }
+    throw std::logic_error("no food " + std::to_string(id));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(json&)> damage;
+    const char* named;  // "" for no fault
+  };
+  const Case cases[] = {
+      {"untouched", [](json&) {}, ""},
+      {"a dish's food gone", [&](json& d) { d["foods"].erase(1); }, "dish 1: no food 2"},
+      {"a food twice", [&](json& d) { d["foods"].push_back(foodAt(d, 3)); }, "food 3: listed twice"},
+      {"a misspelt key", [&](json& d) { foodAt(d, 4)["xnig"] = "性凉"; }, "food 4: unknown key \"xnig\""},
+      {"a text missing", [&](json& d) { foodAt(d, 5).erase("avoid"); }, "food 5: no \"avoid\""},
+      {"an empty text", [&](json& d) { foodAt(d, 6)["name"] = ""; }, "food 6: \"name\" is not a text"},
+      {"a number for a text", [&](json& d) { d["dishes"][0]["introduction"] = 5; }, "dish 1: \"introduction\" is not"},
+      {"a tag short of a part", [&](json& d) { foodAt(d, 7)["tags"][0].erase(2); }, "food 7 tags: not 3 texts"},
+      {"a dish without steps", [&](json& d) { d["dishes"][1]["steps"] = json::array(); }, "dish 2: \"steps\" is empty"},
+      {"a food in a dish scene", [&](json& d) { d["scenes"]["soup"]["documents"][""]["lists"][0]["items"][1] = 41; },
+       "scene soup document \"\": no dish 41"},
+      {"a list naming no food", [&](json& d) { d["scenes"]["rou"]["documents"][""]["lists"][0]["items"][0] = 2000; },
+       "scene rou document \"\": no food 2000"},
+      {"no general document", [&](json& d) { d["scenes"]["recipe"]["documents"].erase(""); },
+       "scene recipe: no general document"},
+      {"an unknown form", [&](json& d) { d["scenes"]["shuiguo"]["form"] = "fruit"; }, "scene shuiguo: form \"fruit\""},
+      {"a served scene gone", [&](json& d) { d["scenes"].erase("rou"); }, "scenes: no scene \"rou\""},
+      {"a scene nobody serves", [&](json& d) { d["scenes"]["tang"] = d["scenes"]["soup"]; }, "scene tang: not served"},
+  };
+  for (const Case& c : cases) {
+    json data = shipped;
+    c.damage(data);
+    std::string fault;
+    try {
+      partner::checkData(data.dump());
+    } catch (const std::runtime_error& e) {
+      fault = e.what();
+    }
+    if (std::string_view(c.named).empty()) {
+      EXPECT_EQ(fault, "") << c.name;
+    } else {
+      EXPECT_NE(fault.find(c.named), std::string::npos) << c.name << ": " << fault;
+    }
+  }
+  // Text that is not JSON at all, cut short as a damaged file would be.
+  std::string_view cut = partner::builtInData().substr(0, 5000);
+  EXPECT_THROW(partner::checkData(cut), std::runtime_error);
+  EXPECT_THROW(partner::checkData(""), std::runtime_error);
 }
 
 TEST_F(Discovery, HostileParametersGetEnvelopes) {
