@@ -1,10 +1,11 @@
 #pragma once
-// What the web view makes of a page: a tolerant HTML tokenizer and a reader that turns the
-// tokens into a flat list of readable blocks (paragraphs, headings, list items, images, rules,
-// form controls) with the document's title and its forms. Nothing in a page is ever run or
-// obeyed: <script>, <style> and the other non-text elements are skipped whole, meta refresh is
-// ignored, and "javascript:" links are plain text. The work is bounded: at most kMaxHtmlBytes of
-// input are read, and the block, image, form, control and nesting counts are capped.
+// What the web view makes of a page: a reader that turns the page's tokens (HtmlTokenizer.h) into
+// a flat list of readable blocks (paragraphs, headings, list items, images, rules, form controls)
+// with the document's title and its forms. Nothing in a page is ever run or obeyed: <script>,
+// <style> and the other non-text elements are skipped whole, meta refresh is ignored, and
+// "javascript:" links are plain text. The work is bounded: at most kMaxHtmlBytes (HtmlCharset.h)
+// of input are read, and the block, image, form, control and nesting counts are capped. Links and
+// images resolve as HtmlURL.h says.
 //
 // Styles: the `style` attribute of an element, never a style sheet, and only these declarations:
 // color and background-color (or background) as #rgb or #rrggbb, text-align (left, center),
@@ -27,70 +28,6 @@
 #include <vector>
 
 namespace net {
-
-inline constexpr std::size_t kMaxHtmlBytes = 2u << 20;  // 2 MiB
-
-// ---- Tokens ----
-
-struct HtmlAttribute {
-  std::string name;   // lower case
-  std::string value;  // entities decoded
-};
-
-struct HtmlToken {
-  enum class Kind { Text, StartTag, EndTag, Comment, Doctype };
-  Kind kind = Kind::Text;
-  std::string name;  // tags: lower case
-  std::string text;  // Text: entities decoded (raw for the contents of script, style and the like)
-  std::vector<HtmlAttribute> attributes;
-  bool selfClosing = false;
-  bool raw = false;  // Text inside a raw-text element (script, style, xmp, iframe, noembed, noframes)
-
-  const std::string* attribute(std::string_view attributeName) const;
-};
-
-// Pulls tokens one at a time from a text it does not own. Unclosed tags, comments and quotes end
-// at the end of the text; a "<" that starts no tag is text. After <script>, <style>, <xmp>,
-// <iframe>, <noembed> and <noframes> everything up to the matching end tag is one raw Text token;
-// after <title> and <textarea> it is text with entities decoded but no tags.
-class HtmlTokenizer {
- public:
-  explicit HtmlTokenizer(std::string_view html) : in_(html) {}
-  bool next(HtmlToken& token);
-
- private:
-  bool tag(HtmlToken& token);
-  void rawText(HtmlToken& token);
-  std::string_view in_;
-  std::size_t pos_ = 0;
-  std::string rawEnd_;  // element whose end tag closes raw text ("" when not in raw text)
-  bool rawDecodes_ = false;
-};
-
-// Replaces character references (&amp; &#20013; &#x4e2d; and the common named ones) with UTF-8.
-// In attribute values a reference must end with ";" (so "?a=1&copy=2" stays as it is); in text a
-// few legacy names (amp, lt, gt, quot, nbsp) also count without it. Unknown names stay as written;
-// code points that cannot stand in text become U+FFFD.
-std::string decodeHtmlEntities(std::string_view text, bool inAttribute = false);
-
-// ---- Text of a page ----
-
-// The page's bytes as UTF-8: the charset named by the response (Content-Type), else a byte-order
-// mark, else a <meta charset> near the top, else UTF-8. Ill-formed text becomes U+FFFD; only the
-// first kMaxHtmlBytes of input are read.
-std::string htmlTextFromBytes(std::string_view bytes, std::string_view charset = {});
-// The charset parameter of a Content-Type value, lower case ("" when none).
-std::string charsetFromContentType(std::string_view contentType);
-
-// `reference` resolved against the absolute URL `base` (RFC 3986): "a.html", "../x", "/p?q",
-// "//host/p", "?q", "#f" and absolute URLs with any scheme. Blanks around the reference are
-// dropped, and spaces, control characters and non-ASCII bytes are percent-escaped. None when
-// nothing sensible comes out (an empty base for a relative reference).
-std::optional<std::string> resolveURL(std::string_view base, std::string_view reference);
-// The URL without its "#fragment".
-std::string_view urlWithoutFragment(std::string_view url);
-// Lower-case scheme of a URL ("" when it has none).
-std::string urlScheme(std::string_view url);
 
 // ---- Document ----
 

@@ -1,5 +1,7 @@
 #include "net/HtmlForm.h"
 
+#include "net/HtmlURL.h"
+
 namespace net {
 
 namespace {

@@ -25,83 +25,6 @@ std::vector<std::string> texts(const net::HtmlDocument& doc) {
   return out;
 }
 
-TEST(HtmlEntities, DecodesReferencesInText) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"Tom &amp; Jerry", "Tom & Jerry"},
-      {"&lt;b&gt;bold&lt;/b&gt;", "<b>bold</b>"},
-      {"&#20013;&#x6587;&#X6587;", "中文文"},
-      {"a&nbsp;b", "a\u00a0b"},
-      {"&hellip;&mdash;&ldquo;x&rdquo;&yen;", "…—“x”¥"},
-      {"&amp no semicolon", "& no semicolon"},
-      {"&copy 2024", "&copy 2024"},  // only a few old names count without ";"
-      {"&unknown; & &; &#; &#x;", "&unknown; & &; &#; &#x;"},
-      {"&#0;&#xD800;&#x110000;&#99999999999999999;", "\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"&#150;&#128;", "–€"},  // the windows-1252 meanings of the C1 range
-      {"&#1;", "\uFFFD"},
-      {"&eacute;t&eacute;", "été"},
-  };
-  for (auto& c : cases) EXPECT_EQ(net::decodeHtmlEntities(c.in), c.out) << c.in;
-}
-
-TEST(HtmlEntities, AttributeValuesNeedTheSemicolon) {
-  EXPECT_EQ(net::decodeHtmlEntities("?a=1&copy=2&amp=3", true), "?a=1&copy=2&amp=3");
-  EXPECT_EQ(net::decodeHtmlEntities("?a=1&amp;b=2", true), "?a=1&b=2");
-}
-
-TEST(HtmlTokenizer, ReadsTagsAttributesAndOddities) {
-  net::HtmlTokenizer t(
-      "<DIV Class=\"a b\" id='x' data-v=plain checked data-e=\"&quot;q&quot;\" id=dup>"
-      "1 < 2</div><br/><!-- c --><!DOCTYPE html></><?xml x?><img src=\"unclosed");
-  net::HtmlToken tok;
-  ASSERT_TRUE(t.next(tok));
-  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::StartTag);
-  EXPECT_EQ(tok.name, "div");
-  ASSERT_NE(tok.attribute("class"), nullptr);
-  EXPECT_EQ(*tok.attribute("class"), "a b");
-  EXPECT_EQ(*tok.attribute("id"), "x");  // the first of two wins
-  EXPECT_EQ(*tok.attribute("data-v"), "plain");
-  EXPECT_EQ(*tok.attribute("checked"), "");
-  EXPECT_EQ(*tok.attribute("data-e"), "\"q\"");
-  ASSERT_TRUE(t.next(tok));
-  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::Text);
-  EXPECT_EQ(tok.text, "1 < 2");
-  ASSERT_TRUE(t.next(tok));
-  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::EndTag);
-  EXPECT_EQ(tok.name, "div");
-  ASSERT_TRUE(t.next(tok));
-  EXPECT_EQ(tok.name, "br");
-  EXPECT_TRUE(tok.selfClosing);
-  ASSERT_TRUE(t.next(tok));
-  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::Comment);
-  EXPECT_EQ(tok.text, " c ");
-  ASSERT_TRUE(t.next(tok));
-  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::Doctype);
-  ASSERT_TRUE(t.next(tok));  // "</>" is dropped; the processing instruction reads as a comment
-  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::Comment);
-  ASSERT_TRUE(t.next(tok));
-  EXPECT_EQ(tok.name, "img");
-  EXPECT_EQ(*tok.attribute("src"), "unclosed");
-  EXPECT_FALSE(t.next(tok));
-}
-
-TEST(HtmlTokenizer, ScriptBodyIsOneRawTextUpToItsEndTag) {
-  net::HtmlTokenizer t("<script>if (a<b) s = '</p><b>&amp;</scripts>';</SCRIPT >after");
-  net::HtmlToken tok;
-  ASSERT_TRUE(t.next(tok));
-  EXPECT_EQ(tok.name, "script");
-  ASSERT_TRUE(t.next(tok));
-  EXPECT_TRUE(tok.raw);
-  EXPECT_EQ(tok.text, "if (a<b) s = '</p><b>&amp;</scripts>';");
-  ASSERT_TRUE(t.next(tok));
-  EXPECT_EQ(tok.kind, net::HtmlToken::Kind::EndTag);
-  EXPECT_EQ(tok.name, "script");
-  ASSERT_TRUE(t.next(tok));
-  EXPECT_EQ(tok.text, "after");
-}
-
 TEST(HtmlDocument, Title) {
   struct Case {
     const char* html;
@@ -291,48 +214,6 @@ TEST(HtmlDocument, WorkIsBounded) {
   auto lots = parse(many);
   EXPECT_EQ(lots.blocks.size(), net::kMaxHtmlBlocks);
   EXPECT_TRUE(lots.truncated);
-}
-
-TEST(HtmlText, CharsetsAndIllFormedBytes) {
-  const std::string gbk = "\xD6\xD0\xCE\xC4";  // "中文" in GBK
-  EXPECT_EQ(net::htmlTextFromBytes("<title>" + gbk + "</title>", "gbk"), "<title>中文</title>");
-  EXPECT_EQ(net::htmlTextFromBytes("<meta charset=\"gb2312\"><p>" + gbk), "<meta charset=\"gb2312\"><p>中文");
-  EXPECT_TRUE(net::htmlTextFromBytes("<meta http-equiv=Content-Type content=\"text/html; charset=GBK\">" + gbk)
-                  .ends_with(">中文"));
-  EXPECT_EQ(net::htmlTextFromBytes("\xEF\xBB\xBFok"), "ok");
-  EXPECT_EQ(net::htmlTextFromBytes("a\xFF" "b"), "a\uFFFDb");
-  EXPECT_EQ(net::htmlTextFromBytes("caf\xE9", "iso-8859-1"), "café");
-  EXPECT_EQ(net::htmlTextFromBytes("plain", "no-such-charset"), "plain");
-  EXPECT_EQ(net::charsetFromContentType("text/html; Charset=\"GBK\""), "gbk");
-  EXPECT_EQ(net::charsetFromContentType("text/html"), "");
-}
-
-TEST(HtmlURL, Resolution) {
-  const std::string base = "http://h.com/a/b/c?q#f";
-  struct Case {
-    std::string base, ref;
-    std::optional<std::string> out;
-  } cases[] = {
-      {base, "d", "http://h.com/a/b/d"},
-      {base, "../d", "http://h.com/a/d"},
-      {base, "./", "http://h.com/a/b/"},
-      {base, "../../../../g", "http://h.com/g"},
-      {base, "/x/./y/../z", "http://h.com/x/z"},
-      {base, "//o.com/p", "http://o.com/p"},
-      {base, "?y", "http://h.com/a/b/c?y"},
-      {base, "#g", "http://h.com/a/b/c?q#g"},
-      {base, "", "http://h.com/a/b/c?q"},
-      {base, "HTTPS://x.org", "https://x.org/"},
-      {base, " d e\n", "http://h.com/a/b/d%20e"},
-      {base, "中", "http://h.com/a/b/%E4%B8%AD"},
-      {base, "weixin://pay?x=1", "weixin://pay?x=1"},
-      {"http://h.com", "a", "http://h.com/a"},
-      {"about:blank", "a.html", std::nullopt},
-      {"about:blank", "#x", "about:blank#x"},
-      {"", "a", std::nullopt},
-      {"", "http://a.b/c", "http://a.b/c"},
-  };
-  for (auto& c : cases) EXPECT_EQ(net::resolveURL(c.base, c.ref), c.out) << c.base << " + " << c.ref;
 }
 
 TEST(HtmlDocument, PlainTextPages) {
