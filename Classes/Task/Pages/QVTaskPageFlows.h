@@ -64,6 +64,7 @@ class QVTaskPageFlows {
   // Taken: the reward cover with `coins` and `added` with the coins the claim added (the reply's
   // "cn"); taken before (450206): the server's "msg". Either way the button is spent. Any other
   // refusal shows "msg" or "网络不给力", a transport failure "网络不给力", and the button stays.
+  // `added` runs only while the page lives.
   void claim(ui::ViewController& page, int taskID, const fnd::Json& record, const std::string& coins,
              std::function<void(int added)> added);
 
