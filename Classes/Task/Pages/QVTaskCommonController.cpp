@@ -170,12 +170,9 @@ QVTaskCommonController::QVTaskCommonController() {
   setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it
 }
 
-// The overlays live on the key window, not in this page's view.
-QVTaskCommonController::~QVTaskCommonController() {
-  takeAway(commonCoverView);
-  takeAway(mealsCoverView);
-  takeAway(commonRewardCoverView);
-}
+// The guide lives on the key window, not in this page's view (the menu and reward covers go with
+// flows_).
+QVTaskCommonController::~QVTaskCommonController() { takeAway(mealsCoverView); }
 
 void QVTaskCommonController::setTaskUserModel(const QVTaskUserModel& model) {
   taskUserModel_ = model;
@@ -272,14 +269,6 @@ void QVTaskCommonController::applyTaskDataReply(const fnd::Json& reply) {
   immediatelyReceiveBtnEventOfCommon();
   customerDictionaryOfHistoryData();
   if (commonCollectionview) commonCollectionview->reloadData();
-  const fnd::Json* yesterday = yesterdayRecord();
-  if (yesterday && fnd::intValue(*yesterday, "cg") == 1) {
-    if (auto button = commonRewardBtn.lock()) {
-      button->setEnabled(false);
-      button->setTitle("已领取");
-      button->setBackgroundColor(getColor("cccccc"));
-    }
-  }
   setupCommonUI();
 }
 
@@ -290,49 +279,25 @@ const fnd::Json* QVTaskCommonController::yesterdayRecord() const {
 
 // ---- Yesterday's reward ----
 
+// Coins already collected win over the row (QVTaskPageFlows::showRow).
 void QVTaskCommonController::immediatelyReceiveBtnEventOfCommon() {
-  auto text = commonRewardLabel.lock();
-  auto button = commonRewardBtn.lock();
-  auto stamp = standardImgView.lock();
-  if (!text || !button) return;
   const bool counted = isCountedInTimes(taskIDString);
   const fnd::Json* record = yesterdayRecord();
-  text->setTextColor(getColor("333333"));
   if (record && fnd::textValue(*record, "a") == "1") {
     const std::string coins = fnd::textValue(*record, "cn");
-    text->setText(counted ? "昨日" + fnd::textValue(*record, "dv") + "次 + " + coins + "金币"
-                          : "昨日已达标 + " + coins + "金币");
-    text->setEnabled(true);
-    button->setBackgroundColor(getColor("ffc11b"));
-    button->setEnabled(true);
-    if (stamp) stamp->setHidden(false);
-    return;
+    return flows_.showRow(record, {counted ? "昨日" + fnd::textValue(*record, "dv") + "次 + " + coins + "金币"
+                                           : "昨日已达标 + " + coins + "金币",
+                                   true, std::nullopt});
   }
-  if (!record)
-    text->setText(counted ? "昨日0次" : "昨日未达标");
-  else
-    text->setText(counted ? "昨日" + fnd::textValue(*record, "dv") + "次" : "昨日未达标");
-  text->setFont(ui::Font::system(16));
-  button->setEnabled(false);
-  if (counted) button->setTitle("未达标");
-  button->setBackgroundColor(getColor("cccccc"));
-  if (stamp) stamp->setHidden(true);
+  std::string text = "昨日未达标";
+  if (counted) text = record ? "昨日" + fnd::textValue(*record, "dv") + "次" : "昨日0次";
+  flows_.showRow(record, {text, false, counted ? std::optional<std::string>("未达标") : std::nullopt});
 }
 
 void QVTaskCommonController::commonRewardBtnClick() {
   const fnd::Json* record = yesterdayRecord();
   if (!record) return;  // no target id to claim for
-  const std::string coins = fnd::textValue(*record, "cn");
-  std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
-  QVTaskPageActions::claimCoins(claimGate_, taskIDString, *record, [weakSelf, coins](std::optional<int> added) {
-    auto self = weakSelf.lock();
-    if (!self) return;
-    if (added) {
-      self->showRewardCover(coins);
-      self->addClaimedCoins(*added);
-    }
-    QVTaskPageActions::disableRewardButton(self->commonRewardBtn);
-  });
+  flows_.claim(*this, taskIDString, *record, fnd::textValue(*record, "cn"), [this](int added) { addClaimedCoins(added); });
 }
 
 void QVTaskCommonController::addClaimedCoins(int coins) {
@@ -341,13 +306,9 @@ void QVTaskCommonController::addClaimedCoins(int coins) {
   if (auto text = commonSourceLabel.lock()) text->setText(sourceString);
 }
 
-void QVTaskCommonController::showRewardCover(const std::string& coins) {
-  takeAway(commonRewardCoverView);
-  commonRewardCoverView =
-      QVTaskPageActions::showRewardCover("commonRewardCoverView", "昨日任务已达标+" + coins + "金币", 15);
-}
+void QVTaskCommonController::showRewardCover(const std::string& coins) { flows_.showRewardCover(coins); }
 
-void QVTaskCommonController::removeRewardCover() { takeAway(commonRewardCoverView); }
+void QVTaskCommonController::removeRewardCover() { flows_.removeRewardCover(); }
 
 // ---- Page layout and the panel ----
 
@@ -364,9 +325,8 @@ void QVTaskCommonController::setupCommonUI() {
   navigationItem().setRightBarButtonItem(UIBarButtonItemExtension::itemWithImage(
       "bg_taskdetails_spot", "bg_taskdetails_spot", this, &QVTaskCommonController::commonSwitchingBtnClick));
 
-  takeAway(commonCoverView);
-  commonCoverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Application::screenBounds()), "commonCoverView");
-  commonCoverView->setBackgroundColor(ui::Color::clear());
+  // Each reply closes the menu; a tap opens it anew.
+  flows_.closeMenu();
 
   buildPanel();
 }
@@ -452,50 +412,23 @@ void QVTaskCommonController::removeGuideCover() { takeAway(mealsCoverView); }
 // ---- Task menu and quitting ----
 
 void QVTaskCommonController::commonSwitchingBtnClick() {
-  if (!commonCoverView) return;
-  auto tap = std::make_shared<ui::TapGestureRecognizer>();
-  tap->addTarget(this, &QVTaskCommonController::commonRemoveCoverView);
-  commonCoverView->addGestureRecognizer(tap);
-
-  const double W = ui::Application::screenSize().width;
-  const bool sleep = targetTypeIDString == kTargetTypeSleepOnTime;
-  takeAway(imageView);
-  imageView = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{W - 117, 50, 111, sleep ? 88.0 : 44.0}),
-                              "imageView");
-  imageView->setUserInteractionEnabled(true);
-  imageView->setImage(ui::Image::named(sleep ? "bg_taskdetails" : "bg_taskdetails_1"));
-
-  auto item = [this](double y, const char* image, const char* title, void (QVTaskCommonController::*action)()) {
-    auto button = std::make_shared<ui::Button>(ui::Rect{0, y, 111, 40});
-    button->setImage(ui::Image::named(image));
-    button->setTitle(title);
-    button->setTitleColor(getColor("333333"));
-    button->titleLabel()->setFont(ui::Font::system(16));
-    button->setTitleEdgeInsets({0, 9, 0, 0});
-    button->addTarget(this, action, ui::ControlEvents::TouchUpInside);
-    imageView->addSubview(button);
-  };
-  item(8, "ic_taskdetails_terminatedtask", "终止任务", &QVTaskCommonController::commonEndTask);
-  if (sleep) item(48, "ic_taskdetails_switchingdevice", "数据来源", &QVTaskCommonController::commonChangeDevice);
-
-  commonCoverView->addSubview(imageView);
-  putOnKeyWindow(commonCoverView);
+  if (targetTypeIDString == kTargetTypeSleepOnTime)
+    return flows_.showMenu<QVTaskCommonController>(
+        this, "bg_taskdetails", 88,
+        {{"终止任务", "ic_taskdetails_terminatedtask", nullptr, &QVTaskCommonController::commonEndTask},
+         {"数据来源", "ic_taskdetails_switchingdevice", nullptr, &QVTaskCommonController::commonChangeDevice}});
+  flows_.showMenu<QVTaskCommonController>(
+      this, "bg_taskdetails_1", 44,
+      {{"终止任务", "ic_taskdetails_terminatedtask", nullptr, &QVTaskCommonController::commonEndTask}});
 }
 
-void QVTaskCommonController::commonRemoveCoverView() { takeAway(commonCoverView); }
+void QVTaskCommonController::commonRemoveCoverView() { flows_.closeMenu(); }
 
 void QVTaskCommonController::commonEndTask() {
   commonRemoveCoverView();
-  std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
-  QVTaskPageActions::confirmQuit(*this, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->getStopTasksRequest();
-  });
-}
-
-void QVTaskCommonController::getStopTasksRequest() {
   auto self = sharedAs<QVTaskCommonController>();
-  QVTaskPageActions::quitTask(quitGate_, self, QVTaskPageActions::member(self, &QVTaskCommonController::RemindListArray),
-                              taskIDString, targetIDString, "操作失败");
+  flows_.endTask(*this, QVTaskPageActions::member(self, &QVTaskCommonController::RemindListArray), taskIDString,
+                 targetIDString);
 }
 
 void QVTaskCommonController::commonChangeDevice() {

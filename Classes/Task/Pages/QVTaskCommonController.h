@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "Core/QVRequestGate.h"
 #include "Task/CheckIn/QVCheckInPanel.h"
 #include "Task/Home/QVDataSourceModel.h"
 #include "Task/Home/QVQueryTaskData.h"
 #include "Task/Home/QVRemindModel.h"
 #include "Task/Home/QVTaskUserModel.h"
+#include "Task/Pages/QVTaskPageFlows.h"
 #include <nlohmann/json.hpp>
 
 #include "foundation/Json.h"
@@ -41,6 +41,9 @@ class QVNoDataView;
 inline constexpr int kTaskIdsCountedInTimes[] = {3005, 3007, 3009};
 
 class QVTaskCommonController : public ui::ViewController {
+  // The reward row and claim, the task menu and the quit; fields below name its parts.
+  QVTaskPageFlows flows_{{"commonRewardCoverView", "昨日任务已达标+", 15, "commonCoverView", "imageView", "操作失败"}};
+
  public:
   QVTaskCommonController();
   ~QVTaskCommonController() override;
@@ -70,9 +73,9 @@ class QVTaskCommonController : public ui::ViewController {
   std::weak_ptr<ui::Label> commonSourceLabel;
   std::weak_ptr<ui::Label> commonTargetLabel;
   std::weak_ptr<ui::Button> commonResetBtn;
-  std::weak_ptr<ui::ImageView> standardImgView;
-  std::weak_ptr<ui::Label> commonRewardLabel;
-  std::weak_ptr<ui::Button> commonRewardBtn;
+  std::weak_ptr<ui::ImageView>& standardImgView = flows_.metStamp;
+  std::weak_ptr<ui::Label>& commonRewardLabel = flows_.rewardLabel;
+  std::weak_ptr<ui::Button>& commonRewardBtn = flows_.rewardButton;
   std::weak_ptr<ui::Button> setRemindBtn;
   std::weak_ptr<ui::View> commonTopTipView;
   std::weak_ptr<ui::View> bottomView;
@@ -91,10 +94,10 @@ class QVTaskCommonController : public ui::ViewController {
   std::vector<QVRemindModel> RemindListArray;
 
   // Overlays on the key window.
-  std::shared_ptr<ui::View> commonCoverView;  // the task menu
-  std::shared_ptr<ui::ImageView> imageView;   // the menu's panel
-  std::shared_ptr<ui::View> mealsCoverView;   // the first-run guide
-  std::shared_ptr<ui::View> commonRewardCoverView;
+  std::shared_ptr<ui::View>& commonCoverView = flows_.menuCover;  // the task menu
+  std::shared_ptr<ui::ImageView>& imageView = flows_.menuPanel;  // the menu's panel
+  std::shared_ptr<ui::View> mealsCoverView;                      // the first-run guide
+  std::shared_ptr<ui::View>& commonRewardCoverView = flows_.rewardCover;
 
   // The panel side.
   std::shared_ptr<ui::View> panelView;  // the last panel built
@@ -133,7 +136,6 @@ class QVTaskCommonController : public ui::ViewController {
   void commonSwitchingBtnClick();
   void commonRemoveCoverView();
   void commonEndTask();
-  void getStopTasksRequest();
   void commonChangeDevice();
   void commonGetTaskRequestMethod();
   void addCoverView();
@@ -150,6 +152,4 @@ class QVTaskCommonController : public ui::ViewController {
   QVTaskUserModel taskUserModel_;
   std::string remind_msgString_;
   std::optional<std::vector<QVDataSourceModel>> commonDeviceBindingArray_;
-  QVRequestGate claimGate_;
-  QVRequestGate quitGate_;
 };

@@ -230,9 +230,8 @@ QVTaskDetailController::QVTaskDetailController() = default;
 
 QVTaskDetailController::~QVTaskDetailController() {
   if (dataSourceTimer) dataSourceTimer->invalidate();
-  // The overlays live on the key window, not in this page's view.
-  removeView(coverView);
-  removeView(receiveCoverView);
+  // The overlays live on the key window, not in this page's view (the menu's or PK arena's cover
+  // and the reward cover go with flows_).
   removeView(stepCoverView);
   removeView(pkBgView);
 }
@@ -364,7 +363,7 @@ void QVTaskDetailController::viewWillDisappear(bool) {
   stopRefresh();
   // The page's overlays sit on the key window: none outstays the page.
   removeCover();
-  removeView(receiveCoverView);
+  flows_.removeRewardCover();
   removeView(stepCoverView);
 }
 
@@ -545,18 +544,10 @@ void QVTaskDetailController::showDayRecords(const fnd::Json& result) {
   setRingFraction(double(dv));
   immediatelyReceiveBtnEvent();
   if (historyStrip) historyStrip->setStepsTaskDict(stepsTaskDict);
-
-  const fnd::Json* R = recordOf(yesterdayDate);
-  if (R && fnd::intValue(*R, "cg") == 1) {
-    if (auto button = immediatelyReceiveBtn.lock()) {
-      button->setEnabled(false);
-      button->setTitle("已领取");
-      button->setBackgroundColor(getColor("cccccc"));
-    }
-  }
 }
 
-// Yesterday's row (riding: last week's, keyed by its Monday).
+// Yesterday's row (riding: last week's, keyed by its Monday); coins already collected win over it
+// (QVTaskPageFlows::showRow).
 void QVTaskDetailController::immediatelyReceiveBtnEvent() {
   if (isRiding() && mondayArray.size() >= 2) yesterdayDate = mondayArray[1];
   const fnd::Json* R = recordOf(yesterdayDate);
@@ -564,22 +555,10 @@ void QVTaskDetailController::immediatelyReceiveBtnEvent() {
   const std::string prefix = isRiding() ? "上周" : "昨日";
   const std::string unit = walking ? "步" : "分钟";
 
-  auto label = rewardLabel.lock();
-  auto button = immediatelyReceiveBtn.lock();
-  auto stamp = standardImgView.lock();
-  if (label) label->setTextColor(getColor("333333"));
-
-  if (R && fnd::textValue(*R, "a") == "1") {
-    if (label) label->setText(prefix + numberText(R, "dv") + unit + " + " + numberText(R, "cn") + "金币");
-    if (button) {
-      // A reload after a switch of source may find met what an earlier reply had not.
-      button->setTitle("立即领取");
-      button->setBackgroundColor(getColor("ffc11b"));
-      button->setEnabled(fnd::intValue(*R, "cg") != 1);
-    }
-    if (stamp) stamp->setHidden(false);
-    return;
-  }
+  // A reload after a switch of source may find met what an earlier reply had not.
+  if (R && fnd::textValue(*R, "a") == "1")
+    return flows_.showRow(R, {prefix + numberText(R, "dv") + unit + " + " + numberText(R, "cn") + "金币", true,
+                              "立即领取"});
 
   std::string text;
   std::string title = "未达标";
@@ -594,16 +573,7 @@ void QVTaskDetailController::immediatelyReceiveBtnEvent() {
     text = ownSource ? prefix + "0分钟" : "暂无数据";
     if (!ownSource) title = "立即领取";
   }
-  if (label) {
-    label->setText(text);
-    label->setFont(ui::Font::system(16));
-  }
-  if (button) {
-    button->setEnabled(false);
-    button->setTitle(title);
-    button->setBackgroundColor(getColor("cccccc"));
-  }
-  if (stamp) stamp->setHidden(true);
+  flows_.showRow(R, {text, false, title});
 }
 
 // ---- Coins ----
@@ -611,28 +581,13 @@ void QVTaskDetailController::immediatelyReceiveBtnEvent() {
 void QVTaskDetailController::RewardRecordBtn() {
   const fnd::Json* R = recordOf(yesterdayDate);
   if (!R) return;  // nothing to claim, nothing to send
-  const std::string coins = numberText(R, "cn");
-  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  QVTaskPageActions::claimCoins(claimGate_, taskID(), *R, [weakSelf, coins](std::optional<int> added) {
-    auto self = weakSelf.lock();
-    if (!self) return;
-    if (added) {
-      self->showRewardCover(coins);
-      self->addClaimedCoins(*added);
-    }
-    QVTaskPageActions::disableRewardButton(self->immediatelyReceiveBtn);
-  });
+  flows_.claim(*this, taskID(), *R, numberText(R, "cn"), [this](int added) { addClaimedCoins(added); });
 }
 
 void QVTaskDetailController::addClaimedCoins(int coins) {
   detailTaskUserModel_.coin += coins;
   sourceStr = detailTaskUserModel_.task_name + "(" + detailTaskUserModel_.taskTopInfoStr() + ")";
   if (auto label = targetSourceLabel.lock()) label->setText(sourceStr);
-}
-
-void QVTaskDetailController::showRewardCover(const std::string& coins) {
-  removeView(receiveCoverView);
-  receiveCoverView = QVTaskPageActions::showRewardCover("receiveCoverView", "昨日任务已达标+ " + coins + "金币", 17);
 }
 
 // ---- Target ----
@@ -659,57 +614,23 @@ void QVTaskDetailController::SetRemindClick() {
 // ---- Menu, quitting and the data source ----
 
 void QVTaskDetailController::removeCover() {
-  removeView(coverView);
+  flows_.closeMenu();
   removeView(pkBgView);
 }
 
 void QVTaskDetailController::switchingBtnClick() {
   removeCover();
-  const ui::Size screen = ui::Application::screenSize();
-  coverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, screen.width, screen.height}), "coverView");
-  coverView->setBackgroundColor(ui::Color::black().withAlpha(0));
-  auto tap = std::make_shared<ui::TapGestureRecognizer>();
-  tap->addTarget(this, &QVTaskDetailController::removeCover);
-  coverView->addGestureRecognizer(tap);
-
-  auto menu = std::make_shared<ui::ImageView>(ui::Image::named("bg_taskdetails"));
-  menu->setFrame({screen.width - 117, 50, 111, 88});
-  menu->setUserInteractionEnabled(true);
-  struct Row {
-    const char* title;
-    const char* image;
-    const char* outlet;
-    void (QVTaskDetailController::*action)();
-  } rows[] = {{"终止任务", "ic_taskdetails_terminatedtask", "endTask", &QVTaskDetailController::endTask},
-              {"数据来源", "ic_taskdetails_switchingdevice", "ChangeDevice", &QVTaskDetailController::ChangeDevice}};
-  double y = 8;
-  for (const auto& row : rows) {
-    auto button = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{0, y, 111, 40}), row.outlet);
-    button->setImage(ui::Image::named(row.image));
-    button->setTitle(row.title);
-    button->setTitleColor(getColor("333333"));
-    button->titleLabel()->setFont(ui::Font::system(16));
-    button->setTitleEdgeInsets({0, 9, 0, 0});
-    button->addTarget(this, row.action, ui::ControlEvents::TouchUpInside);
-    menu->addSubview(button);
-    y += 40;
-  }
-  coverView->addSubview(menu);
-  addToKeyWindow(coverView);
+  flows_.showMenu<QVTaskDetailController>(
+      this, "bg_taskdetails", 88,
+      {{"终止任务", "ic_taskdetails_terminatedtask", "endTask", &QVTaskDetailController::endTask},
+       {"数据来源", "ic_taskdetails_switchingdevice", "ChangeDevice", &QVTaskDetailController::ChangeDevice}});
 }
 
 void QVTaskDetailController::endTask() {
   removeCover();
-  std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  QVTaskPageActions::confirmQuit(*this, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->quitConfirmed();
-  });
-}
-
-void QVTaskDetailController::quitConfirmed() {
   auto self = sharedAs<QVTaskDetailController>();
-  QVTaskPageActions::quitTask(quitGate_, self, QVTaskPageActions::member(self, &QVTaskDetailController::RemindListArray),
-                              taskID(), targetID(), "网络不给力");
+  flows_.endTask(*this, QVTaskPageActions::member(self, &QVTaskDetailController::RemindListArray), taskID(),
+                 targetID());
 }
 
 void QVTaskDetailController::ChangeDevice() {

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "Core/QVRequestGate.h"
 #include "Task/Home/QVDataSourceModel.h"
 #include "Task/Home/QVQueryTaskData.h"
 #include "Task/Home/QVRemindModel.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "Task/PK/QVPkHost.h"
+#include "Task/Pages/QVTaskPageFlows.h"
 #include "foundation/Json.h"
 #include "ui/ViewController.h"
 
@@ -46,6 +46,9 @@ class QVStepCircleView;
 class QVStepsHistoryStrip;
 
 class QVTaskDetailController : public ui::ViewController, public QVPkHost {
+  // The reward row and claim, the task menu and the quit; fields below name its parts.
+  QVTaskPageFlows flows_{{"receiveCoverView", "昨日任务已达标+ ", 17, "coverView", "", "网络不给力"}};
+
  public:
   QVTaskDetailController();
   ~QVTaskDetailController() override;
@@ -91,8 +94,8 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
   std::vector<QVRemindModel> RemindListArray;
   fnd::Json sigleTaskDict = fnd::Json::object();
   std::shared_ptr<QVCommonTargetSheet> targetSheet;
-  std::shared_ptr<ui::View> coverView;  // the menu's cover, or the PK arena's
-  std::shared_ptr<ui::View> receiveCoverView;
+  std::shared_ptr<ui::View>& coverView = flows_.menuCover;  // the menu's cover, or the PK arena's
+  std::shared_ptr<ui::View>& receiveCoverView = flows_.rewardCover;
   std::shared_ptr<ui::View> stepCoverView;
   std::shared_ptr<QVNoDataView> noDataView;
   std::shared_ptr<QVStepsHistoryStrip> historyStrip;
@@ -105,10 +108,12 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
 
   // ---- Outlets of the interface file ----
   std::weak_ptr<ui::Label> detailTitleString, targetSourceLabel, targetLabel, stepsStr, kmL, calL, bottomComOnLabel,
-      rewardLabel, dataSourceLabel;
+      dataSourceLabel;
+  std::weak_ptr<ui::Label>& rewardLabel = flows_.rewardLabel;
   std::weak_ptr<QVStepCircleView> stepCircleView;
-  std::weak_ptr<ui::ImageView> standardImgView;
-  std::weak_ptr<ui::Button> immediatelyReceiveBtn, resetTargetBtn, setRemindBtn, shareBtn, circleBtn, pkBtn;
+  std::weak_ptr<ui::ImageView>& standardImgView = flows_.metStamp;
+  std::weak_ptr<ui::Button>& immediatelyReceiveBtn = flows_.rewardButton;
+  std::weak_ptr<ui::Button> resetTargetBtn, setRemindBtn, shareBtn, circleBtn, pkBtn;
   std::weak_ptr<ui::View> topTipView, detailBottomView, stepsBottomView;
 
   void loadView() override;
@@ -170,14 +175,12 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
   // Walking counts and uploads again; the others ask for their records.
   void reloadDayRecords();
   std::string recordsKey() const;
-  void showRewardCover(const std::string& coins);
   // The title line's "累计奖励" total goes up by what a claim added.
   void addClaimedCoins(int coins);
   void startRefresh();
   void stopRefresh();
   void removeCover();
   void addStepCoverView();
-  void quitConfirmed();
 
   QVTaskUserModel detailTaskUserModel_;
   std::optional<std::vector<QVDataSourceModel>> deviceBindingArray_;
@@ -187,6 +190,4 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
   bool dayRecordsLoaded_ = false;
   std::optional<int64_t> phoneSteps_;  // today's count as the phone last read it
   std::shared_ptr<ui::View> loadFailedView_;
-  QVRequestGate claimGate_;
-  QVRequestGate quitGate_;
 };

@@ -388,6 +388,23 @@ TEST_F(QVTaskDetailControllerTest, CoinsTakenBeforeShowTheClaimedStateAndTheSame
   EXPECT_EQ(page->targetSourceLabel.lock()->text(), "每天走路(已执行0天，累计奖励120金币)");
 }
 
+// One claim at a time; the cover the claim shows goes on a tap.
+TEST_F(QVTaskDetailControllerTest, ASecondTapWhileTheClaimIsInFlightSendsNothing) {
+  dayRecords({{"20260106", day(9000, "1", 10)}});
+  server.on("GET", kCoin, ok({{"cn", 10}}));
+  server.hold("GET", kCoin);
+  open(task(kTaskIdWalkSteps));
+  page->RewardRecordBtn();
+  ASSERT_TRUE(server.waitForHeld("GET", kCoin, 1));
+  page->RewardRecordBtn();
+  server.unhold("GET", kCoin);
+  settle();
+  EXPECT_EQ(count("GET", kCoin), 1u);
+  ASSERT_TRUE(page->receiveCoverView && page->receiveCoverView->superview() == window.get());
+  ASSERT_TRUE(headless->tap({20, 600}));
+  EXPECT_FALSE(page->receiveCoverView->superview()) << "a tap takes the cover away";
+}
+
 TEST_F(QVTaskDetailControllerTest, WithoutYesterdaysRecordAClaimSendsNothing) {
   open(task(kTaskIdWalkSteps));
   page->RewardRecordBtn();
@@ -449,6 +466,56 @@ TEST_F(QVTaskDetailControllerTest, QuittingEndsOnlyWhatTheServerEnded) {
   EXPECT_EQ(nav->topViewController(), page);
   runFor(0.2);
   EXPECT_EQ(nav->topViewController(), root) << "popped 1.5 seconds later";
+}
+
+// One quit at a time, and one the server takes after the page went still silences the task.
+TEST_F(QVTaskDetailControllerTest, OneQuitAtATimeTakenEvenAfterThePageWent) {
+  server.on("GET", kRemind, ok(Json::array({{{"task_id", 3001}, {"ct", "c1"}, {"days", "1111111"}, {"time", "800"}}})));
+  QVRemindNotification::scheduleNotificationWithTaskID(3001, 1, "1111111", "c1", "跑步", "800");
+  open(task(kTaskIdRunning));
+  server.hold("PUT", kQuit);
+  for (int tap = 0; tap < 2; ++tap) {
+    SCOPED_TRACE(tap);
+    page->endTask();
+    runFor(0.5);
+    ASSERT_TRUE(headless->tapText("确定"));
+    runFor(0.5);
+  }
+  ASSERT_TRUE(server.waitForHeld("PUT", kQuit, 1));
+  std::weak_ptr<QVTaskDetailController> gone = page;
+  nav->popViewController(false);
+  page.reset();
+  server.unhold("PUT", kQuit);
+  settle();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(count("PUT", kQuit), 1u);
+  EXPECT_TRUE(svc::LocalNotifications::scheduled().empty());
+}
+
+// A tap outside the menu's rows closes it; the menu's cover and the reward cover leave the
+// window with the page.
+TEST_F(QVTaskDetailControllerTest, TheMenuAndTheRewardCoverLeaveWithThePage) {
+  open(task(kTaskIdRunning));
+  page->switchingBtnClick();
+  headless->settle();
+  ASSERT_TRUE(page->coverView && page->coverView->superview() == window.get());
+  ASSERT_TRUE(headless->tap({30, 400}));
+  EXPECT_FALSE(page->coverView->superview());
+
+  page->switchingBtnClick();
+  dayRecords({{"20260106", day(40, "1", 5)}});
+  server.on("GET", kCoin, ok({{"cn", 5}}));
+  reload();
+  page->RewardRecordBtn();
+  settle();
+  auto menu = page->coverView, cover = page->receiveCoverView;
+  ASSERT_TRUE(menu && menu->superview() == window.get());
+  ASSERT_TRUE(cover && cover->superview() == window.get());
+  nav->popViewController(false);
+  page.reset();
+  headless->settle();
+  EXPECT_FALSE(menu->superview());
+  EXPECT_FALSE(cover->superview());
 }
 
 TEST_F(QVTaskDetailControllerTest, APoppedPageGoesWithItsOverlays) {
