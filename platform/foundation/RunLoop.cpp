@@ -84,8 +84,8 @@ bool firesIn(RunLoopMode timerMode, RunLoopMode loopMode) {
 constexpr double kMinInterval = 0.0001;
 }  // namespace
 
-RunLoop::RunLoop() : s_(new State) {}
-RunLoop::~RunLoop() { delete s_; }
+RunLoop::RunLoop() : s_(std::make_unique<State>()) {}
+RunLoop::~RunLoop() = default;
 
 RunLoop& RunLoop::main() {
   // Never destroyed: worker threads may still post while the process exits.

@@ -127,7 +127,7 @@ class RunLoop {
   void addTimer(const std::shared_ptr<Timer>& timer);
   bool runPosted();
   bool fireOneDueTimer(double now);
-  State* s_;
+  std::unique_ptr<State> s_;
 };
 
 bool isMainThread();

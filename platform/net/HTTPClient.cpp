@@ -512,7 +512,13 @@ void HTTPClient::Impl::complete(std::unique_ptr<Transfer> t, Response&& response
 }
 
 std::string statusReason(int code) {
-  static const std::map<int, const char*> reasons = {
+  // A constant table, never destroyed: the image loader's thread may still ask while the process
+  // exits and the statics go.
+  struct Reason {
+    int code;
+    const char* text;
+  };
+  static constexpr Reason reasons[] = {
       {400, "bad request"},           {401, "unauthorized"},
       {402, "payment required"},      {403, "forbidden"},
       {404, "not found"},             {405, "method not allowed"},
@@ -525,7 +531,9 @@ std::string statusReason(int code) {
       {503, "service unavailable"},   {504, "gateway timed out"},
       {505, "HTTP version not supported"},
   };
-  if (auto it = reasons.find(code); it != reasons.end()) return it->second;
+  for (const Reason& r : reasons) {
+    if (r.code == code) return r.text;
+  }
   if (code >= 100 && code < 200) return "informational";
   if (code >= 200 && code < 300) return "success";
   if (code >= 300 && code < 400) return "redirected";
