@@ -309,7 +309,7 @@ int QVPulishController::numberOfItemsInSection(ui::CollectionView*, int) {
 
 std::shared_ptr<ui::CollectionViewCell> QVPulishController::cellForItemAtIndexPath(ui::CollectionView* cv,
                                                                                  const ui::IndexPath& ip) {
-  auto cell = std::dynamic_pointer_cast<QVPhotoPickerCell>(cv->dequeueReusableCell(kCellID, ip));
+  auto cell = cv->dequeueReusableCellAs<QVPhotoPickerCell>(kCellID, ip);
   if (!cell) return nullptr;
   const auto& photos = *selectedPhotos_;
   if (std::size_t(ip.row) < photos.size()) {

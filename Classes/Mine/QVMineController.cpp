@@ -204,22 +204,20 @@ std::shared_ptr<ui::TableViewCell> QVMineController::cellForRowAtIndexPath(ui::T
                                                                           const ui::IndexPath& ip) {
   auto& defaults = fnd::UserDefaults::standard();
   if (ip.section == 2) {
-    auto cell = std::dynamic_pointer_cast<QVMeCell>(table->dequeueReusableCell(QVMeCell::kReuseIdentifier, ip));
+    auto cell = table->dequeueReusableCellAs<QVMeCell>(QVMeCell::kReuseIdentifier, ip);
     if (cell) cell->setInviteCoin(defaults.stringForKey("invite_coin").value_or("0"));
     return cell;
   }
   const MineRow& row = kMineRows[ip.section][ip.row];
   if (isReportRow(ip)) {
-    auto cell = std::dynamic_pointer_cast<QVMyHealthReportCell>(
-        table->dequeueReusableCell(QVMyHealthReportCell::kReuseIdentifier, ip));
+    auto cell = table->dequeueReusableCellAs<QVMyHealthReportCell>(QVMyHealthReportCell::kReuseIdentifier, ip);
     if (!cell) return nullptr;
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     cell->setRow(row.icon, row.title);
     cell->setCount(defaults.integerForKey("physicalNum"));
     return cell;
   }
-  auto cell = std::dynamic_pointer_cast<QVMineCommonCell>(
-      table->dequeueReusableCell(QVMineCommonCell::kReuseIdentifier, ip));
+  auto cell = table->dequeueReusableCellAs<QVMineCommonCell>(QVMineCommonCell::kReuseIdentifier, ip);
   if (cell) cell->setRow(row.icon, row.title);
   return cell;
 }

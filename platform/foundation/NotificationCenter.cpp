@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/Checks.h"
+
 namespace fnd {
 
 namespace {
@@ -50,6 +52,7 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 
 NotificationCenter::Token NotificationCenter::addObserver(const std::string& name, Handler handler,
                                                           std::shared_ptr<void> object) {
+  BEXO_ASSERT_MAIN_THREAD("fnd::NotificationCenter::addObserver");
   auto token = std::make_shared<int>(0);
   auto o = std::make_shared<Observer>();
   o->name = name;
@@ -66,6 +69,7 @@ NotificationCenter::Token NotificationCenter::addObserver(const std::string& nam
 
 void NotificationCenter::addObserver(const std::weak_ptr<void>& owner, const std::string& name,
                                      Handler handler, std::shared_ptr<void> object) {
+  BEXO_ASSERT_MAIN_THREAD("fnd::NotificationCenter::addObserver");
   auto o = std::make_shared<Observer>();
   o->name = name;
   o->handler = std::move(handler);
@@ -79,6 +83,7 @@ void NotificationCenter::addObserver(const std::weak_ptr<void>& owner, const std
 }
 
 void NotificationCenter::removeObserver(const void* owner) {
+  BEXO_ASSERT_MAIN_THREAD("fnd::NotificationCenter::removeObserver");
   std::lock_guard lock(impl_->mutex);
   for (auto& o : impl_->observers)
     if (!o->tokenBound && o->ownerKey == owner) o->removed = true;
@@ -86,6 +91,7 @@ void NotificationCenter::removeObserver(const void* owner) {
 }
 
 void NotificationCenter::removeObserver(const void* owner, const std::string& name) {
+  BEXO_ASSERT_MAIN_THREAD("fnd::NotificationCenter::removeObserver");
   std::lock_guard lock(impl_->mutex);
   for (auto& o : impl_->observers)
     if (!o->tokenBound && o->ownerKey == owner && o->name == name) o->removed = true;
@@ -93,6 +99,7 @@ void NotificationCenter::removeObserver(const void* owner, const std::string& na
 }
 
 void NotificationCenter::removeAllObservers() {
+  BEXO_ASSERT_MAIN_THREAD("fnd::NotificationCenter::removeAllObservers");
   std::lock_guard lock(impl_->mutex);
   for (auto& o : impl_->observers) o->removed = true;
   impl_->observers.clear();
@@ -104,6 +111,7 @@ void NotificationCenter::post(const std::string& name, std::shared_ptr<void> obj
 
 void NotificationCenter::post(const std::string& name, std::shared_ptr<void> object,
                               const Json& userInfo) {
+  BEXO_ASSERT_MAIN_THREAD("fnd::NotificationCenter::post");
   // Snapshot, so observers may add or remove observations (or end their owner) while we deliver.
   std::vector<std::shared_ptr<Observer>> targets;
   {

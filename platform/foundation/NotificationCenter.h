@@ -1,5 +1,6 @@
 #pragma once
-// Named broadcasts with an object and JSON user info, delivered synchronously on the posting thread.
+// Named broadcasts with an object and JSON user info, delivered synchronously. Main thread only
+// (observing and posting alike); another thread posts through fnd::dispatchMain.
 // An observation lasts as long as its token, or as long as its owner when registered with one.
 #include "foundation/Json.h"
 

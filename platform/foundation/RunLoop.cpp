@@ -1,5 +1,8 @@
 #include "foundation/RunLoop.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -8,6 +11,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "foundation/Checks.h"
 
 namespace fnd {
 
@@ -70,7 +75,9 @@ struct RunLoop::State {
   std::condition_variable wake;
   std::deque<std::function<void()>> posted;
   std::vector<std::shared_ptr<Timer>> timers;
-  std::thread::id mainThread = std::this_thread::get_id();
+  // Atomic, not under the mutex: every main-thread check reads it.
+  std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
+  std::atomic<long> mainThreadId{long(::syscall(SYS_gettid))};
   RunLoopMode mode = RunLoopMode::Default;
   unsigned long long nextSeq = 0;
   std::atomic<bool> stopped{false};
@@ -93,15 +100,22 @@ RunLoop& RunLoop::main() {
   return *loop;
 }
 
+// Made while static objects are built, on the process's first thread, so a worker that asks for
+// the loop first does not become the main thread.
+namespace {
+[[maybe_unused]] const RunLoop& boundAtStart = RunLoop::main();
+}  // namespace
+
 void RunLoop::bindToCurrentThread() {
-  std::lock_guard lock(s_->mutex);
   s_->mainThread = std::this_thread::get_id();
+  s_->mainThreadId = long(::syscall(SYS_gettid));
 }
 
 bool RunLoop::isMainThread() const {
-  std::lock_guard lock(s_->mutex);
-  return s_->mainThread == std::this_thread::get_id();
+  return s_->mainThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
+
+long RunLoop::mainThreadId() const { return s_->mainThreadId.load(std::memory_order_relaxed); }
 
 void RunLoop::post(std::function<void()> block) {
   if (!block) return;
@@ -170,6 +184,7 @@ bool RunLoop::hasPosted() const {
 }
 
 void RunLoop::runOnce(double maxWait) {
+  BEXO_ASSERT_MAIN_THREAD("fnd::RunLoop::runOnce (running the main loop)");
   bool manual = Clock::current().isManual();
   {
     std::unique_lock lock(s_->mutex);
@@ -213,6 +228,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeout) {
 }
 
 void RunLoop::runFor(double seconds) {
+  BEXO_ASSERT_MAIN_THREAD("fnd::RunLoop::runFor (running the main loop)");
   Clock& clock = Clock::current();
   if (!clock.isManual()) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -291,6 +307,7 @@ std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Block blo
 }
 
 void Timer::add(RunLoopMode mode) {
+  BEXO_ASSERT_MAIN_THREAD("fnd::Timer::add (scheduling a timer)");
   if (!valid_) return;
   mode_ = mode;
   if (scheduled_) return;  // already on the loop: only the mode changes
@@ -299,10 +316,12 @@ void Timer::add(RunLoopMode mode) {
 }
 
 void Timer::invalidate() {
+  BEXO_ASSERT_MAIN_THREAD("fnd::Timer::invalidate");
   valid_ = false;
 }
 
 void Timer::fire() {
+  BEXO_ASSERT_MAIN_THREAD("fnd::Timer::fire");
   if (!valid_) return;
   auto keep = shared_from_this();
   if (!repeats_) valid_ = false;

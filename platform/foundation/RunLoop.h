@@ -55,7 +55,8 @@ class Timer : public std::enable_shared_from_this<Timer> {
   using Block = std::function<void(Timer&)>;
 
   // Schedules on the main run loop, which keeps the timer alive until it is invalidated or,
-  // when it does not repeat, has fired. Callable from any thread.
+  // when it does not repeat, has fired. Timers are made, scheduled, invalidated and fired on the
+  // main thread only; another thread hands the work over with dispatchMain or dispatchAfter.
   static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Block block,
                                           RunLoopMode mode = RunLoopMode::Default);
   // A timer not yet on a loop; add() puts it there.
@@ -86,10 +87,14 @@ class Timer : public std::enable_shared_from_this<Timer> {
 
 class RunLoop {
  public:
-  // The loop of the main thread: the thread that first asked for it (or bindToCurrentThread).
+  // The loop of the main thread: the process's first thread, or the one that last called
+  // bindToCurrentThread. Worker threads (servers, queues, the text and font threads) never are.
   static RunLoop& main();
   void bindToCurrentThread();
+  // Any thread; cheap (no lock), so checks can ask it on every call.
   bool isMainThread() const;
+  // The kernel's id of the main thread, for reports.
+  long mainThreadId() const;
 
   // Thread-safe: the block runs on the main loop, in order of posting.
   void post(std::function<void()> block);

@@ -24,6 +24,7 @@ struct UserDefaults::Impl {
   Json values = Json::object();
   bool dirty = false;
   std::shared_ptr<Timer> flushTimer;
+  bool flushHandedToMain = false;  // a worker's change waits for the main loop to schedule the write
   std::weak_ptr<Impl> self;
 
   static Json load(const std::filesystem::path& file) {
@@ -37,11 +38,23 @@ struct UserDefaults::Impl {
     return std::move(*parsed);
   }
 
-  // Called with `mutex` held.
+  // Called with `mutex` held, on any thread; timers are scheduled on the main thread only.
   void markDirty() {
     dirty = true;
     if (flushTimer && flushTimer->isValid()) return;
     std::weak_ptr<Impl> weak = self;
+    if (!isMainThread()) {
+      if (flushHandedToMain) return;
+      flushHandedToMain = true;
+      dispatchMain([weak] {
+        auto impl = weak.lock();
+        if (!impl) return;
+        std::lock_guard lock(impl->mutex);
+        impl->flushHandedToMain = false;
+        if (impl->dirty) impl->markDirty();
+      });
+      return;
+    }
     flushTimer = Timer::scheduled(
         kFlushDelay, false,
         [weak](Timer&) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/Checks.h"
 #include "foundation/Log.h"
 
 namespace ui {
@@ -74,7 +75,11 @@ void CollectionView::reloadData() {
 }
 
 void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
-  for (auto& ip : paths) recycler_.recycleAt(ip);
+  for (auto& ip : paths) {
+    // Counts not yet asked again are no measure.
+    BEXO_VERIFY(dataDirty_ || validPath(ip), "CollectionView: an item to reload beyond the data source's counts");
+    recycler_.recycleAt(ip);
+  }
   layoutInvalidated();
 }
 
@@ -112,6 +117,7 @@ void CollectionView::setBounds(const Rect& b) {
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::makeCell(const IndexPath& ip, CollectionViewDataSource* ds) {
+  BEXO_VERIFY(validPath(ip), "CollectionView: asking its data source for an item beyond its counts");
   std::shared_ptr<CollectionViewCell> cell = ds ? ds->cellForItemAtIndexPath(this, ip) : nullptr;
   if (!cell) cell = std::make_shared<CollectionViewCell>();
   recycler_.adopt(cell);
@@ -132,9 +138,12 @@ void CollectionView::layoutSubviews() {
   }
   setContentSize(layout_ ? layout_->collectionViewContentSize() : Size{});
   std::map<IndexPath, CollectionViewLayoutAttributes> wanted;
-  if (layout_)
-    for (auto& a : layout_->layoutAttributesForElementsInRect(bounds()))
+  if (layout_) {
+    for (auto& a : layout_->layoutAttributesForElementsInRect(bounds())) {
+      BEXO_VERIFY(validPath(a.indexPath), "CollectionView: its layout placed an item beyond the data source's counts");
       if (validPath(a.indexPath)) wanted.emplace(a.indexPath, a);
+    }
+  }
   recycler_.recycleUnless([&](const IndexPath& ip) { return wanted.count(ip) > 0; });
   auto ds = dataSource_.lock();
   std::vector<IndexPath> fresh;
@@ -213,6 +222,7 @@ std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesFo
 
 void CollectionView::scrollToItemAtIndexPath(const IndexPath& ip, CollectionViewScrollPosition position, bool animated) {
   auto a = layoutAttributesForItemAtIndexPath(ip);
+  BEXO_VERIFY(!layout_ || validPath(ip), "CollectionView: an item to scroll to beyond the data source's counts");
   if (!a) return;
   Rect f = a->frame;
   if (position == CollectionViewScrollPosition::None) {
@@ -243,6 +253,7 @@ void CollectionView::setCellSelected(const IndexPath& ip, bool selected) {
 
 void CollectionView::selectItemAtIndexPath(const IndexPath& ip, bool animated, CollectionViewScrollPosition position) {
   ensureData();
+  BEXO_VERIFY(validPath(ip), "CollectionView: an item to select beyond the data source's counts");
   if (!selection_.allowsSelection() || !validPath(ip)) return;
   selection_.select(ip);
   if (position != CollectionViewScrollPosition::None) scrollToItemAtIndexPath(ip, position, animated);

@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation/Checks.h"
 #include "ui/CellRecycler.h"
 #include "ui/CollectionViewCell.h"
 #include "ui/CollectionViewLayout.h"
@@ -108,6 +109,14 @@ class CollectionView : public ScrollView {
   // A pooled cell (after prepareForReuse) or a new one from the factory; an unknown identifier
   // logs and gives a plain cell.
   std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& identifier, const IndexPath& ip);
+  // As above, as the class registered for `identifier`: another class is a programmer error
+  // (checked; null where checks are off).
+  template <class C>
+  std::shared_ptr<C> dequeueReusableCellAs(const std::string& identifier, const IndexPath& ip) {
+    auto cell = std::dynamic_pointer_cast<C>(dequeueReusableCell(identifier, ip));
+    BEXO_VERIFY(cell, "CollectionView: the cell dequeued for \"" + identifier + "\" is not of the class asked for");
+    return cell;
+  }
 
   void reloadData();
   void reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths);

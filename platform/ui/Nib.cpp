@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "foundation/Checks.h"
 #include "foundation/Log.h"
 #include "ui/View.h"
 #include "ui/ViewController.h"
@@ -15,6 +16,16 @@ std::map<std::string, Nib::Builder, std::less<>>& registry() {
   // Filled during static initialisation, from any translation unit: made on first use.
   static auto* r = new std::map<std::string, Nib::Builder, std::less<>>();
   return *r;
+}
+
+// The outlets marked by the builders running now, innermost last (a builder may load other files).
+struct OutletMark {
+  std::string name;
+  std::weak_ptr<View> view;
+};
+std::vector<std::vector<OutletMark>>& buildsInProgress() {
+  static std::vector<std::vector<OutletMark>> builds;
+  return builds;
 }
 
 void awakeTree(View& v) {
@@ -51,7 +62,13 @@ std::vector<NibObject> Nib::instantiate(std::string_view name, Responder* owner)
     return {};
   }
   Builder build = it->second;  // a builder may load other files
+  buildsInProgress().emplace_back();
   std::vector<NibObject> objects = build(owner);
+  std::vector<OutletMark> outlets = std::move(buildsInProgress().back());
+  buildsInProgress().pop_back();
+  for ([[maybe_unused]] auto& o : outlets)
+    BEXO_VERIFY(!o.view.expired(), "interface file " + std::string(name) + ": the outlet \"" + o.name +
+                                       "\" is kept by none of its objects");
   std::erase(objects, nullptr);
   for (auto& o : objects) {
     if (auto* v = dynamic_cast<View*>(o.get())) {
@@ -84,6 +101,10 @@ bool Nib::loadView(ViewController& owner, std::string_view name) {
   return true;
 }
 
-void Nib::setIdentifier(View& view, std::string name) { view.setIdentifier(std::move(name)); }
+void Nib::markOutlet(const std::shared_ptr<View>& view, std::string name) {
+  if (!view) return;
+  if (!buildsInProgress().empty()) buildsInProgress().back().push_back({name, view});
+  view->setIdentifier(std::move(name));
+}
 
 }  // namespace ui

@@ -6,6 +6,10 @@
 // outlets, a controller owner's view, and the actions aimed at the owner. Outlets carry their
 // names as identifiers (Nib::outlet), so hosts and tests can find them ("tap #loginBtn").
 //
+// Every outlet a builder marks must be kept by the file's objects (a subview of one of them, or
+// held by them or the owner): an outlet nothing keeps is gone as the builder returns, so the
+// owner's weak outlet would be empty after loadView (checked, see foundation/Checks.h).
+//
 // After the builder returns, awakeFromNib() runs on every object of the file that implements
 // NibAwakable: for each top-level object in order, the views of its tree children first, then
 // the object itself, so a view that awakes finds its subviews awake.
@@ -71,12 +75,12 @@ class Nib {
   // Marks a view as the outlet `name` (its identifier) and hands it back.
   template <class V>
   static std::shared_ptr<V> outlet(std::shared_ptr<V> view, std::string name) {
-    setIdentifier(*view, std::move(name));
+    markOutlet(view, std::move(name));
     return view;
   }
 
  private:
-  static void setIdentifier(View& view, std::string name);
+  static void markOutlet(const std::shared_ptr<View>& view, std::string name);
 };
 
 struct NibRegistrar {

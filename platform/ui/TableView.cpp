@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/Checks.h"
 #include "foundation/Log.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
@@ -350,6 +351,7 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths) {
   if (dataDirty_) return;  // everything is asked again anyway
   auto dg = tableDelegate_.lock();
   for (auto& ip : paths) {
+    BEXO_VERIFY(validPath(ip), "TableView: a row to reload beyond the data source's counts");
     if (!validPath(ip)) continue;
     recycler_.recycleAt(ip);
     if (deleting_ == ip) deleting_.reset();
@@ -368,9 +370,11 @@ void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths) {
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   auto dg = tableDelegate_.lock();
   for (auto& ip : sorted) {
-    if (ip.section < 0 || ip.section >= int(sections_.size())) continue;
+    bool inRange = ip.section >= 0 && ip.section < int(sections_.size()) && ip.row >= 0 &&
+                   ip.row <= sections_[std::size_t(ip.section)].rows;
+    BEXO_VERIFY(inRange, "TableView: a row to insert beyond the data source's counts");
+    if (!inRange) continue;
     Section& sec = sections_[std::size_t(ip.section)];
-    if (ip.row < 0 || ip.row > sec.rows) continue;
     auto at = std::ptrdiff_t(sec.first + ip.row);
     rowHeights_.insert(rowHeights_.begin() + at, 0);
     rowTops_.insert(rowTops_.begin() + at, 0);
@@ -402,6 +406,7 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths) {
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
     const IndexPath& ip = *it;
+    BEXO_VERIFY(validPath(ip), "TableView: a row to delete beyond the data source's counts");
     if (!validPath(ip)) continue;
     auto at = std::ptrdiff_t(flatIndex(ip));
     rowHeights_.erase(rowHeights_.begin() + at);
@@ -513,6 +518,7 @@ std::shared_ptr<View> TableView::footerViewForSection(int section) {
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position, bool animated) {
   ensureData();
+  BEXO_VERIFY(validPath(ip), "TableView: a row to scroll to beyond the data source's counts");
   if (!validPath(ip)) return;
   Rect r = rectForRowAtIndexPath(ip);
   EdgeInsets in = contentInset();
@@ -543,6 +549,7 @@ void TableView::setCellSelected(const IndexPath& ip, bool selected) {
 
 void TableView::selectRowAtIndexPath(const IndexPath& ip, bool animated, TableViewScrollPosition position) {
   ensureData();
+  BEXO_VERIFY(validPath(ip), "TableView: a row to select beyond the data source's counts");
   if (!selection_.allowsSelection() || !validPath(ip)) return;
   selection_.select(ip);
   if (position != TableViewScrollPosition::None) scrollToRowAtIndexPath(ip, position, animated);
@@ -651,6 +658,7 @@ std::pair<int, int> TableView::visibleRowRange() const {
 }
 
 std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip, TableViewDataSource* ds) {
+  BEXO_VERIFY(validPath(ip), "TableView: asking its data source for a row beyond its counts");
   std::shared_ptr<TableViewCell> cell = ds ? ds->cellForRowAtIndexPath(this, ip) : nullptr;
   if (!cell) cell = std::make_shared<TableViewCell>();
   recycler_.adopt(cell);

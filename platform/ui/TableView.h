@@ -44,6 +44,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation/Checks.h"
 #include "ui/CellRecycler.h"
 #include "ui/IndexPath.h"
 #include "ui/ItemPress.h"
@@ -172,8 +173,19 @@ class TableView : public ScrollView {
   std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& identifier);
   // As above, but never null: an unknown identifier logs and gives a default-style cell.
   std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& identifier, const IndexPath& indexPath);
+  // As above, as the class registered for `identifier`: another class is a programmer error
+  // (checked; null where checks are off).
+  template <class C>
+  std::shared_ptr<C> dequeueReusableCellAs(const std::string& identifier, const IndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<C>(dequeueReusableCell(identifier, indexPath));
+    BEXO_VERIFY(cell, "TableView: the cell dequeued for \"" + identifier + "\" is not of the class asked for");
+    return cell;
+  }
   std::shared_ptr<TableViewHeaderFooterView> dequeueReusableHeaderFooterView(const std::string& identifier);
 
+  // The index paths given below, and to select and scroll to, are within the counts the data
+  // source last reported (insertions: up to a section's end); others are a programmer error
+  // (checked; ignored where checks are off).
   void reloadData();
   void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths);
   void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths);

@@ -17,6 +17,7 @@
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Compositor.h"
+#include "foundation/Checks.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
 #include "ui/Layer.h"
@@ -105,10 +106,14 @@ struct ViewAnimations {
 
 unsigned long long displayGeneration() { return g_generation; }
 void markDisplayChanged() {
+  BEXO_ASSERT_MAIN_THREAD("ui::markDisplayChanged (a change to what views draw)");
   ++g_generation;
   ++g_contentEpoch;
 }
-void markCompositionChanged() { ++g_generation; }
+void markCompositionChanged() {
+  BEXO_ASSERT_MAIN_THREAD("ui::markCompositionChanged (a change to the view tree)");
+  ++g_generation;
+}
 
 namespace {
 
@@ -188,7 +193,10 @@ Rect contentModeRect(ContentMode mode, Size c, const Rect& b) {
   return {x, y, c.width, c.height};
 }
 
-View::View() { g_layoutPending = true; }
+View::View() {
+  BEXO_ASSERT_MAIN_THREAD("ui::View::View (making a view)");
+  g_layoutPending = true;
+}
 
 View::View(const Rect& frame) : View() {
   bounds_ = {0, 0, frame.width(), frame.height()};
@@ -213,6 +221,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& f) {
+  BEXO_ASSERT_MAIN_THREAD("ui::View::setFrame");
   if (!std::isfinite(f.x()) || !std::isfinite(f.y()) || !std::isfinite(f.width()) || !std::isfinite(f.height()))
     return;
   Rect b = bounds_;
@@ -465,6 +474,7 @@ void View::renewOrderKeys() {
 }
 
 void View::attach(std::shared_ptr<View> v, std::size_t index) {
+  BEXO_ASSERT_MAIN_THREAD("ui::View::addSubview");
   index = std::min(index, subviews_.size());
   double key = index == subviews_.size() ? appendKey() : keyBefore(subviews_[index]->orderKey_);
   Window* from = v->window();
@@ -518,6 +528,7 @@ void View::insertSubviewBelow(std::shared_ptr<View> v, const View* sibling) {
 }
 
 void View::removeFromSuperview() {
+  BEXO_ASSERT_MAIN_THREAD("ui::View::removeFromSuperview");
   View* sup = superview_;
   if (!sup) return;
   auto it = std::find_if(sup->subviews_.begin(), sup->subviews_.end(),
@@ -590,6 +601,7 @@ void View::markAncestorsForLayout() {
 }
 
 void View::setNeedsLayout() {
+  BEXO_ASSERT_MAIN_THREAD("ui::View::setNeedsLayout");
   needsLayout_ = true;
   g_layoutPending = true;
   for (View* v = this; v && !v->subtreeNeedsLayout_; v = v->superview_) v->subtreeNeedsLayout_ = true;
@@ -598,6 +610,7 @@ void View::setNeedsLayout() {
 }
 
 void View::layoutIfNeeded() {
+  BEXO_ASSERT_MAIN_THREAD("ui::View::layoutIfNeeded");
   if (!subtreeNeedsLayout_ && !needsLayout_) return;
   for (int pass = 0; pass < 4 && needsLayout_; ++pass) {
     needsLayout_ = false;
@@ -625,6 +638,7 @@ void View::sizeToFit() {
 // ---- drawing ----
 
 void View::contentChanged() {
+  BEXO_ASSERT_MAIN_THREAD("ui::View::setNeedsDisplay");
   contentStamp_ = ++g_stampClock;
   ++g_generation;
 }

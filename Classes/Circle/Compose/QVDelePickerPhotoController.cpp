@@ -139,7 +139,7 @@ int QVDelePickerPhotoController::numberOfItemsInSection(ui::CollectionView*, int
 
 std::shared_ptr<ui::CollectionViewCell> QVDelePickerPhotoController::cellForItemAtIndexPath(ui::CollectionView* cv,
                                                                                           const ui::IndexPath& ip) {
-  auto cell = std::dynamic_pointer_cast<ui::PhotoPreviewCell>(cv->dequeueReusableCell(kCellID, ip));
+  auto cell = cv->dequeueReusableCellAs<ui::PhotoPreviewCell>(kCellID, ip);
   if (!cell) return nullptr;
   cell->imageView()->setBackgroundColor(ui::Color::black());
   if (std::size_t(ip.row) < count()) cell->setPhoto((*photoArr)[std::size_t(ip.row)]);

@@ -237,8 +237,7 @@ int DietPlanVC::numberOfItemsInSection(ui::CollectionView*, int) { return 4; }
 std::shared_ptr<ui::CollectionViewCell> DietPlanVC::cellForItemAtIndexPath(ui::CollectionView* collectionView,
                                                                            const ui::IndexPath& indexPath) {
   if (!collectionView) return nullptr;
-  auto cell = std::dynamic_pointer_cast<DietPlanCollectionCell>(
-      collectionView->dequeueReusableCell(kCellIdentifier, indexPath));
+  auto cell = collectionView->dequeueReusableCellAs<DietPlanCollectionCell>(kCellIdentifier, indexPath);
   if (!cell || indexPath.item() < 0 || indexPath.item() >= 4) return cell;
   const Tile& tile = kTiles[indexPath.item()];
   if (auto label = cell->dietLabel.lock()) label->setText(tile.label);

@@ -344,7 +344,7 @@ std::shared_ptr<ui::TableViewCell> QuestionVC::cellForRowAtIndexPath(ui::TableVi
   const fnd::Json& q = dataArray[std::size_t(queIndex)];
   const auto& flags = okArray[std::size_t(queIndex)];
   if (fnd::textValue(q, "type") != "0") {
-    auto cell = std::dynamic_pointer_cast<MultipleChoiceCell>(tableView->dequeueReusableCell("MultipleChoiceCell", indexPath));
+    auto cell = tableView->dequeueReusableCellAs<MultipleChoiceCell>("MultipleChoiceCell", indexPath);
     if (!cell) return nullptr;
     updateNextButton();
     if (auto grid = cell->choiceView.lock()) {
@@ -355,7 +355,7 @@ std::shared_ptr<ui::TableViewCell> QuestionVC::cellForRowAtIndexPath(ui::TableVi
     }
     return cell;
   }
-  auto cell = std::dynamic_pointer_cast<QuestionDataCell>(tableView->dequeueReusableCell("QuestionDataCell", indexPath));
+  auto cell = tableView->dequeueReusableCellAs<QuestionDataCell>("QuestionDataCell", indexPath);
   if (!cell) return nullptr;
   const auto row = std::size_t(indexPath.row);
   cell->showOption(row < itemArray.size() ? itemArray[row] : std::string(), row < flags.size() && flags[row] == "1");

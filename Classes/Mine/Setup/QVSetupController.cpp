@@ -61,7 +61,7 @@ int QVSetupController::numberOfRowsInSection(ui::TableView*, int section) { retu
 
 std::shared_ptr<ui::TableViewCell> QVSetupController::cellForRowAtIndexPath(ui::TableView* table,
                                                                            const ui::IndexPath& ip) {
-  auto cell = std::dynamic_pointer_cast<QVMeSetupCell>(table->dequeueReusableCell(kReuseIdentifier, ip));
+  auto cell = table->dequeueReusableCellAs<QVMeSetupCell>(kReuseIdentifier, ip);
   const Row& row = rowAt(ip);
   if (cell) cell->setRow(row.icon, row.title, isCacheRow(ip) ? cacheSizeText() : std::string());
   return cell;

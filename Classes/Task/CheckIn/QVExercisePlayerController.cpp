@@ -96,8 +96,7 @@ int QVExercisePlayerController::numberOfItemsInSection(ui::CollectionView*, int)
 
 std::shared_ptr<ui::CollectionViewCell> QVExercisePlayerController::cellForItemAtIndexPath(
     ui::CollectionView* collectionView, const ui::IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<QVSpineGifCell>(
-      collectionView->dequeueReusableCell(QVSpineGifCell::kReuseIdentifier, indexPath));
+  auto cell = collectionView->dequeueReusableCellAs<QVSpineGifCell>(QVSpineGifCell::kReuseIdentifier, indexPath);
   if (!cell) return nullptr;
   const auto& gifs = gifArray();
   const auto& texts = bottomTextArray();

@@ -92,8 +92,7 @@ int QVTaskDataSourceController::numberOfRowsInSection(ui::TableView*, int) { ret
 
 std::shared_ptr<ui::TableViewCell> QVTaskDataSourceController::cellForRowAtIndexPath(ui::TableView* tableView,
                                                                                      const ui::IndexPath& ip) {
-  auto cell =
-      std::dynamic_pointer_cast<QVTaskDataSourceListCell>(tableView->dequeueReusableCell(kReuseIdentifier, ip));
+  auto cell = tableView->dequeueReusableCellAs<QVTaskDataSourceListCell>(kReuseIdentifier, ip);
   if (!cell || size_t(ip.row) >= datasourceList_.size()) return cell;
   const QVDeviceModel& source = datasourceList_[size_t(ip.row)];
   cell->showSource(source, fillsPhoneAsManual());

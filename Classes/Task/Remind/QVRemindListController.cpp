@@ -129,7 +129,7 @@ int QVRemindListController::numberOfRowsInSection(ui::TableView*, int) { return 
 
 std::shared_ptr<ui::TableViewCell> QVRemindListController::cellForRowAtIndexPath(ui::TableView* tableView,
                                                                                  const ui::IndexPath& ip) {
-  auto cell = std::dynamic_pointer_cast<QVRemindListCell>(tableView->dequeueReusableCell(kReuseIdentifier, ip));
+  auto cell = tableView->dequeueReusableCellAs<QVRemindListCell>(kReuseIdentifier, ip);
   if (!cell || size_t(ip.row) >= remindListArray.size()) return cell;
   cell->delegate = std::static_pointer_cast<QVRemindListCellDelegate>(sharedAs<QVRemindListController>());
   cell->setRemind(remindListArray[size_t(ip.row)]);

@@ -177,7 +177,7 @@ int QVSelectController::numberOfItemsInSection(ui::CollectionView*, int) { retur
 
 std::shared_ptr<ui::CollectionViewCell> QVSelectController::cellForItemAtIndexPath(ui::CollectionView* cv,
                                                                                    const ui::IndexPath& ip) {
-  auto cell = std::dynamic_pointer_cast<QVSelecteCell>(cv->dequeueReusableCell("selectCell", ip));
+  auto cell = cv->dequeueReusableCellAs<QVSelecteCell>("selectCell", ip);
   if (!cell || ip.row >= int(habitArray.size())) return cell;
   const QVHabitLabel& label = habitArray[std::size_t(ip.row)];
   cell->setHabitLabel(label);

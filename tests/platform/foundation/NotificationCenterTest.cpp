@@ -1,5 +1,8 @@
 #include "foundation/NotificationCenter.h"
 
+#include "foundation/Checks.h"
+#include "foundation/RunLoop.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -7,19 +10,31 @@
 
 using namespace fnd;
 
-TEST(NotificationCenter, DeliversNameObjectAndUserInfoSynchronouslyOnThePostingThread) {
+TEST(NotificationCenter, DeliversNameObjectAndUserInfoSynchronously) {
+  RunLoop::main().bindToCurrentThread();
   NotificationCenter center;
   std::vector<std::string> got;
-  std::thread::id deliveredOn;
   auto token = center.addObserver("DataSourceDeviceName", [&](const Notification& n) {
     got.push_back(n.name + ":" + n.userInfo.value("deviceName", ""));
-    deliveredOn = std::this_thread::get_id();
   });
   center.post("other");
-  std::thread poster([&] { center.post("DataSourceDeviceName", nullptr, Json{{"deviceName", "手机"}}); });
-  poster.join();
-  ASSERT_EQ(got, (std::vector<std::string>{"DataSourceDeviceName:手机"}));
-  EXPECT_NE(deliveredOn, std::this_thread::get_id());
+  center.post("DataSourceDeviceName", nullptr, Json{{"deviceName", "手机"}});
+  EXPECT_EQ(got, (std::vector<std::string>{"DataSourceDeviceName:手机"}));
+}
+
+// Observing and posting belong to the main thread; another thread hands over with dispatchMain.
+TEST(NotificationCenterDeathTest, TouchedFromAnotherThreadAborts) {
+  if (!BEXO_CHECKS_ON) GTEST_SKIP() << "checks are compiled away in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  RunLoop::main().bindToCurrentThread();
+  NotificationCenter center;
+  auto offMain = [&](auto touch) {
+    std::thread([&] { touch(); }).join();
+  };
+  EXPECT_DEATH(offMain([&] { center.post("DataSourceDeviceName"); }),
+               "main-thread check failed: fnd::NotificationCenter::post touched from thread");
+  EXPECT_DEATH(offMain([&] { (void)center.addObserver("n", [](const Notification&) {}); }),
+               "NotificationCenter::addObserver touched from thread .* not the main thread");
 }
 
 TEST(NotificationCenter, ObjectFilterOnlyPassesBroadcastsOfThatObject) {

@@ -1,5 +1,7 @@
 #include "foundation/RunLoop.h"
 
+#include "foundation/Checks.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -155,4 +157,30 @@ TEST_F(RunLoopTest, OtherThreadsReadTheClockWhileRunForAdvancesItAndClocksAreRep
   timer->invalidate();
   EXPECT_GE(ticks, 200);
   EXPECT_EQ(backwards, 0);
+}
+
+// Timers are scheduled, invalidated and run on the main thread; a worker hands over with
+// dispatchMain or dispatchAfter.
+TEST_F(RunLoopTest, TimersTouchedFromAnotherThreadAbort) {
+  if (!BEXO_CHECKS_ON) GTEST_SKIP() << "checks are compiled away in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto onWorker = [](auto touch) { std::thread([&] { touch(); }).join(); };
+  EXPECT_DEATH(onWorker([] { Timer::scheduled(1.0, false, [](Timer&) {}); }),
+               "main-thread check failed: fnd::Timer::add \\(scheduling a timer\\) touched from thread");
+  auto timer = Timer::scheduled(1.0, true, [](Timer&) {});
+  EXPECT_DEATH(onWorker([&] { timer->invalidate(); }), "fnd::Timer::invalidate touched from thread");
+  EXPECT_DEATH(onWorker([] { RunLoop::main().runFor(1.0); }), "fnd::RunLoop::runFor .* touched from thread");
+  bool ran = false;
+  std::thread([] { dispatchAfter(1.0, [] {}); }).join();
+  std::thread([&] { dispatchMain([&] { ran = true; }); }).join();
+  RunLoop::main().runFor(1.0);
+  EXPECT_TRUE(ran) << "handing over to the main loop is allowed from any thread";
+}
+
+TEST(ChecksDeathTest, AFailedVerifyAbortsSayingWhatAndWhere) {
+  if (!BEXO_CHECKS_ON) GTEST_SKIP() << "checks are compiled away in this build";
+  int index = 3, count = 2;
+  EXPECT_DEATH(BEXO_VERIFY(index < count, "row " + std::to_string(index) + " of " + std::to_string(count)),
+               "BEXO_VERIFY failed: row 3 of 2 \\(index < count\\) at .*RunLoopTest.cpp");
+  BEXO_VERIFY(index > count, "never printed");
 }

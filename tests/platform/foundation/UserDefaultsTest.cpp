@@ -225,6 +225,15 @@ TEST_F(UserDefaultsTest, AStoreOfItsOwnWritesPendingChangesWhenDestroyed) {
   EXPECT_EQ(again.integerForKey("n"), 4);
 }
 
+TEST_F(UserDefaultsTest, AChangeOnAWorkerIsWrittenByTheMainLoop) {
+  std::thread([&] { defaults().setInteger("steps", 8000); }).join();
+  EXPECT_FALSE(stored() && stored()->contains("steps"));
+  RunLoop::main().runFor(1.0);
+  auto s = stored();
+  ASSERT_TRUE(s);
+  EXPECT_EQ((*s)["steps"], 8000);
+}
+
 TEST_F(UserDefaultsTest, WorkerThreadsReadAndWriteSafely) {
   std::thread worker([&] {
     for (int i = 0; i < 2000; ++i) {

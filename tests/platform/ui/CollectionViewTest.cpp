@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <map>
 
 #include "UiTestSupport.h"
+#include "foundation/Checks.h"
+#include "ui/Label.h"
 #include "ui/FlowLayout.h"
 #include "ui/Nib.h"
 #include "ui/Window.h"
@@ -347,4 +351,48 @@ TEST_F(CollectionViewTest, CellsComeFromInterfaceFiles) {
   EXPECT_EQ(cells[0]->reuseIdentifier(), "cell");
   EXPECT_EQ(items->made, 0);
   Nib::unregisterBuilder("TestChartCell");
+}
+
+// A layout placing an item the data source did not report, an index path beyond its counts and
+// a cell of another class than the one registered are programmer errors the checks stop at.
+TEST_F(CollectionViewTest, IndexPathsBeyondTheDataSourceAndWrongCellClassesAbort) {
+  if (!BEXO_CHECKS_ON) GTEST_SKIP() << "checks are compiled away in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Places one item more than there are.
+  struct OneTooMany : FlowLayout {
+    std::vector<CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(const Rect& rect) override {
+      auto all = FlowLayout::layoutAttributesForElementsInRect(rect);
+      CollectionViewLayoutAttributes extra;
+      extra.indexPath = IndexPath::forItem(int(all.size()), 0);
+      extra.frame = {0, 0, 10, 10};
+      all.push_back(extra);
+      return all;
+    }
+  };
+  Stage s({0, 0, 375, 667}, flow({100, 50}, 10, 10, {}), std::make_shared<Items>(std::vector<int>{3}));
+  s.cv->layoutIfNeeded();
+  const IndexPath past = IndexPath::forItem(3, 0);
+  struct Case {
+    const char* said;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"an item to select beyond", [&] { s.cv->selectItemAtIndexPath(past, false); }},
+      {"an item to scroll to beyond",
+       [&] { s.cv->scrollToItemAtIndexPath(past, CollectionViewScrollPosition::Top, false); }},
+      {"an item to reload beyond", [&] { s.cv->reloadItemsAtIndexPaths({IndexPath::forItem(0, 1)}); }},
+      {"its layout placed an item beyond", [&] {
+         s.cv->setCollectionViewLayout(std::make_shared<OneTooMany>());
+         s.cv->layoutIfNeeded();
+       }},
+      {"the cell dequeued for \"cell\" is not of the class asked for",
+       [&] { (void)s.cv->dequeueReusableCellAs<ui::Label>("cell", past); }},
+  };
+  for (auto& c : cases) EXPECT_DEATH(c.act(), std::string("BEXO_VERIFY failed: CollectionView: ") + c.said) << c.said;
+  // Reloading an item of counts not yet asked again is no fault.
+  s.items->counts = {5};
+  s.cv->reloadData();
+  s.cv->reloadItemsAtIndexPaths({IndexPath::forItem(4, 0)});
+  s.cv->selectItemAtIndexPath(IndexPath::forItem(4, 0), false);
+  EXPECT_TRUE(s.cv->dequeueReusableCellAs<ItemCell>("cell", past));
 }

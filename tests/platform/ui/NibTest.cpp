@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "foundation/Checks.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
@@ -118,4 +119,31 @@ TEST_F(NibTest, LaterRegistrationReplacesAndUnregisterForgets) {
   EXPECT_NE(Nib::loadAs<Button>("Temp"), nullptr);
   Nib::unregisterBuilder("Temp");
   EXPECT_FALSE(Nib::exists("Temp"));
+}
+
+// A builder that marks an outlet but hands it to nothing leaves its owner's weak outlet empty
+// once loaded: the checks stop at the load.
+TEST_F(NibTest, AnOutletNothingKeepsAbortsTheLoad) {
+  if (!BEXO_CHECKS_ON) GTEST_SKIP() << "checks are compiled away in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  class Forgetful : public LoginScreen {
+    void loadView() override { Nib::loadView(*this, "ForgetfulScreen"); }
+  };
+  Nib::registerBuilder("ForgetfulScreen", [](Responder* owner) {
+    auto* screen = dynamic_cast<LoginScreen*>(owner);
+    auto root = std::make_shared<View>(Rect{0, 0, 375, 667});
+    auto phone = Nib::outlet(std::make_shared<TextField>(Rect{40, 200, 295, 40}), "phoneNumTextField");
+    auto login = Nib::outlet(std::make_shared<Button>(Rect{40, 300, 295, 44}), "loginBtn");
+    root->addSubview(phone);  // the button is never added
+    screen->phoneNumTextField = phone;
+    screen->loginBtn = login;
+    return std::vector<NibObject>{root};
+  });
+  EXPECT_DEATH((void)std::make_shared<Forgetful>()->view(),
+               "interface file ForgetfulScreen: the outlet \"loginBtn\" is kept by none of its objects");
+  Nib::unregisterBuilder("ForgetfulScreen");
+  // Outlets kept by the tree, or by a top-level object, load.
+  auto screen = std::make_shared<LoginScreen>();
+  (void)screen->view();
+  EXPECT_TRUE(screen->loginBtn.lock());
 }

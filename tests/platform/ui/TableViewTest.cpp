@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
 #include "UiTestSupport.h"
+#include "foundation/Checks.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
@@ -522,4 +524,35 @@ TEST_F(TableViewTest, TableViewControllerServesItsOwnTable) {
   tv->selectRowAtIndexPath(IndexPath::forRow(1, 0), false);
   screen->viewWillAppear(false);
   EXPECT_EQ(tv->indexPathForSelectedRow(), std::nullopt);
+}
+
+// Index paths beyond what the data source reported, and a cell of another class than the one
+// registered, are programmer errors the checks stop at.
+TEST_F(TableViewTest, IndexPathsBeyondTheDataSourceAndWrongCellClassesAbort) {
+  if (!BEXO_CHECKS_ON) GTEST_SKIP() << "checks are compiled away in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{TableSource::names(3)});
+  TableStage s(src);
+  ASSERT_EQ(s.table->numberOfRowsInSection(0), 3);
+  const IndexPath past = IndexPath::forRow(3, 0), noSection = IndexPath::forRow(0, 1);
+  struct Case {
+    const char* said;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"a row to select beyond", [&] { s.table->selectRowAtIndexPath(past, false); }},
+      {"a row to scroll to beyond", [&] { s.table->scrollToRowAtIndexPath(noSection, TableViewScrollPosition::Top, false); }},
+      {"a row to reload beyond", [&] { s.table->reloadRowsAtIndexPaths({past}); }},
+      {"a row to delete beyond", [&] { s.table->deleteRowsAtIndexPaths({IndexPath::forRow(-1, 0)}); }},
+      {"a row to insert beyond", [&] { s.table->insertRowsAtIndexPaths({IndexPath::forRow(5, 0)}); }},
+      {"the cell dequeued for \"row\" is not of the class asked for",
+       [&] { (void)s.table->dequeueReusableCellAs<Button>("row", past); }},
+  };
+  for (auto& c : cases) EXPECT_DEATH(c.act(), std::string("BEXO_VERIFY failed: TableView: ") + c.said) << c.said;
+  // Within the counts (an insertion at the end included) nothing stops.
+  s.table->selectRowAtIndexPath(IndexPath::forRow(2, 0), false);
+  src->sections[0].push_back("行3");
+  s.table->insertRowsAtIndexPaths({past});
+  EXPECT_EQ(s.table->numberOfRowsInSection(0), 4);
+  EXPECT_TRUE(s.table->dequeueReusableCellAs<RowCell>("row", past));
 }

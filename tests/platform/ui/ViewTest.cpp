@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
+#include <thread>
 
 #include "UiTestSupport.h"
+#include "foundation/Checks.h"
 #include "render/Bitmap.h"
 #include "ui/Layer.h"
 #include "ui/ViewController.h"
@@ -428,4 +431,33 @@ TEST_F(ViewTest, GradientLayerAndDrawingOrderOfLayersAndSubviews) {
   EXPECT_EQ(snapshotPx(v->snapshotImage(), 50, 50), (gfx::Pixel{0, 0, 0, 255}));
   sub->setZPosition(10);
   EXPECT_EQ(snapshotPx(v->snapshotImage(), 50, 50), (gfx::Pixel{0, 255, 0, 255}));
+}
+
+// The view tree belongs to the main thread: a worker that makes, changes or lays out a view is a
+// fault the checks stop at once.
+TEST_F(ViewTest, TouchingAViewFromAnotherThreadAborts) {
+  if (!BEXO_CHECKS_ON) GTEST_SKIP() << "checks are compiled away in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto root = make({0, 0, 100, 100});
+  auto child = make({0, 0, 10, 10});
+  root->addSubview(child);
+  auto spare = make({0, 0, 5, 5});
+  struct Case {
+    const char* touched;
+    std::function<void()> touch;
+  };
+  const Case cases[] = {
+      {"ui::View::addSubview", [&] { root->addSubview(spare); }},
+      {"ui::View::View \\(making a view\\)", [&] { (void)make({0, 0, 5, 5}); }},
+      {"ui::View::removeFromSuperview", [&] { child->removeFromSuperview(); }},
+      {"ui::View::setFrame", [&] { child->setFrame({1, 1, 10, 10}); }},
+      {"ui::View::setNeedsDisplay", [&] { child->setNeedsDisplay(); }},
+      {"ui::View::setNeedsLayout", [&] { child->setNeedsLayout(); }},
+      {"ui::markCompositionChanged \\(a change to the view tree\\)", [&] { child->setAlpha(0.5f); }},
+  };
+  for (auto& c : cases)
+    EXPECT_DEATH(std::thread(c.touch).join(), std::string(c.touched) + " touched from thread .* not the main thread")
+        << c.touched;
+  child->setFrame({2, 2, 10, 10});  // the main thread may
+  EXPECT_EQ(child->frame(), (Rect{2, 2, 10, 10}));
 }
