@@ -17,7 +17,7 @@
 #include "host/Overlays.h"
 #include "host/Script.h"
 #include "host/WindowHost.h"
-#include "render/TextLayout.h"
+#include "render/FontSetup.h"
 #include "services/LocalNotifications.h"
 #include "services/Share.h"
 #include "ui/Application.h"
