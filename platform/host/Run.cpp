@@ -17,7 +17,7 @@
 #include "host/Overlays.h"
 #include "host/Script.h"
 #include "host/WindowHost.h"
-#include "render/TextLayout.h"
+#include "render/FontSetup.h"
 #include "services/LocalNotifications.h"
 #include "services/Share.h"
 #include "ui/Application.h"
@@ -103,26 +103,18 @@ std::optional<double> parseClockStart(std::string_view text) {
   return fnd::makeDate(field(1), field(2), field(3), hour, minute, second);
 }
 
-const char* usage() {
-  return "usage: bexo-app [--home DIR] [--headless --script FILE] [--script FILE] [--demo]\n"
-         "                [--clock \"YYYY-MM-DD HH:MM[:SS]\"] [--help] [--version]\n"
-         "  --home DIR     keep Documents, Caches and the user defaults in DIR\n"
-         "                 (default ~/.local/share/bexo)\n"
-         "  --headless     run without a window (needs --script)\n"
-         "  --script FILE  run the script's commands: tap TEXT | tap #ID | tap X Y | type TEXT |\n"
-         "                 return | swipe X1 Y1 X2 Y2 | wait SECONDS | wait-for TEXT [SECONDS] |\n"
-         "                 wait-for #ID [SECONDS] | wait-idle [SECONDS] | wait-still [SECONDS] |\n"
-         "                 push {JSON} | shot FILE.png | photo FILE | dump | quit |\n"
-         "                 steps N | steps YYYYMMDD N | steps off | steps on\n"
-         "                 meter on | meter off | meter reading SYS DIA PULSE |\n"
-         "                 meter frame HEX | bluetooth on | bluetooth off | camera FILE\n"
-         "                 (\"# \" starts a comment; photo offers a picture to the camera and\n"
-         "                 photo-library pickers; steps sets today's phone steps so far, a\n"
-         "                 date's whole day, or whether the phone can count steps; otherwise\n"
-         "                 the phone walks 2,000-12,000 steps a day between 06:00 and 22:00;\n"
-         "                 in the window F3 adds 1,000 steps to today; meter and bluetooth\n"
-         "                 drive the simulated blood-pressure meter, camera holds a picture\n"
-         "                 to the camera; in the window F4 offers them)\n"
+std::string usage() {
+  return std::string(
+             "usage: bexo-app [--home DIR] [--headless --script FILE] [--script FILE] [--demo]\n"
+             "                [--clock \"YYYY-MM-DD HH:MM[:SS]\"] [--help] [--version]\n"
+             "  --home DIR     keep Documents, Caches and the user defaults in DIR\n"
+             "                 (default ~/.local/share/bexo)\n"
+             "  --headless     run without a window (needs --script)\n"
+             "  --script FILE  run the script's commands, one a line (\"# \" starts a comment):\n") +
+         host::scriptCommandHelp(4) +
+         "    Unless steps sets them, the phone walks 2,000-12,000 steps a day between\n"
+         "    06:00 and 22:00. In the window F3 adds 1,000 steps to today, and F4 shows\n"
+         "    the menu of the meter, Bluetooth and the pictures to hold to the camera.\n"
          "  --demo         show the platform's demo screen instead of the app\n"
          "  --clock TIME   start the clock at TIME, a local time in the process's TZ\n"
          "                 (\"2026-01-07 10:00\"); headless it moves only when the script\n"

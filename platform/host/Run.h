@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,6 @@ int run(int argc, char** argv, const AppSetup& setup, std::string_view version =
 std::optional<double> parseClockStart(std::string_view text);
 
 // The usage text of run().
-const char* usage();
+std::string usage();
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -68,8 +69,294 @@ std::optional<std::string> unquote(std::string_view s, std::string_view* rest) {
   return std::nullopt;
 }
 
-ParsedLine bad(std::string why) { return {std::nullopt, std::move(why)}; }
-ParsedLine ok(ScriptCommand c) { return {std::move(c), std::nullopt}; }
+// A line's argument, as each command reads it.
+struct Arguments {
+  std::string word;          // the command word
+  std::string_view written;  // after the one blank that separates it from the word, as written
+  std::string_view text;     // the same, trimmed
+  std::vector<std::string_view> tokens;  // the text's blank-separated words
+};
+
+// What a command's line is, filled into `c`, or why it cannot be read.
+using Why = std::optional<std::string>;
+using Parse = Why (*)(const Arguments&, ScriptCommand& c);
+
+constexpr auto kRead = std::nullopt;  // the line was read
+
+Why parseNoArgument(const Arguments& a, ScriptCommand& c, Kind k) {
+  if (!a.text.empty()) return a.word + " takes no argument";
+  c.kind = k;
+  return kRead;
+}
+
+Why parseTap(const Arguments& a, ScriptCommand& c) {
+  if (a.text.empty()) return "tap needs a text, #identifier or x y";
+  std::string_view rest;
+  if (auto q = unquote(a.text, &rest)) {
+    if (!rest.empty()) return "unexpected text after the quoted text: " + std::string(rest);
+    if (q->empty()) return "tap needs a text, #identifier or x y";
+    c.kind = Kind::TapText;
+    c.text = *q;
+    return kRead;
+  }
+  if (a.tokens.size() == 2) {
+    auto x = number(a.tokens[0]), y = number(a.tokens[1]);
+    if (x && y) {
+      c.kind = Kind::TapPoint;
+      c.point = {*x, *y};
+      return kRead;
+    }
+  }
+  if (a.text.size() > 1 && a.text.front() == '#' && a.tokens.size() == 1) {
+    c.kind = Kind::TapIdentifier;
+    c.text = std::string(a.text.substr(1));
+    return kRead;
+  }
+  c.kind = Kind::TapText;
+  c.text = std::string(a.text);
+  return kRead;
+}
+
+Why parseType(const Arguments& a, ScriptCommand& c) {
+  if (a.written.empty()) return "type needs the text to type";
+  c.kind = Kind::Type;
+  c.text = std::string(a.written);
+  return kRead;
+}
+
+Why parseSwipe(const Arguments& a, ScriptCommand& c) {
+  if (a.tokens.size() != 4) return "swipe needs four numbers: x1 y1 x2 y2";
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    auto n = number(a.tokens[std::size_t(i)]);
+    if (!n) return "swipe needs four numbers, not " + std::string(a.tokens[std::size_t(i)]);
+    v[i] = *n;
+  }
+  c.kind = Kind::Swipe;
+  c.point = {v[0], v[1]};
+  c.to = {v[2], v[3]};
+  return kRead;
+}
+
+Why parseWait(const Arguments& a, ScriptCommand& c) {
+  auto n = a.tokens.size() == 1 ? number(a.tokens[0]) : std::nullopt;
+  if (!n || *n < 0) return "wait needs a number of seconds (0 or more)";
+  c.kind = Kind::Wait;
+  c.seconds = *n;
+  return kRead;
+}
+
+// wait-idle and wait-still: an optional timeout.
+Why parseWaitUntil(const Arguments& a, ScriptCommand& c, Kind k) {
+  c.kind = k;
+  c.seconds = kDefaultWaitForTimeout;
+  if (!a.text.empty()) {
+    auto n = number(a.text);
+    if (!n || *n <= 0) return a.word + "'s timeout must be a number of seconds above 0";
+    c.seconds = *n;
+  }
+  return kRead;
+}
+
+Why parseWaitFor(const Arguments& a, ScriptCommand& c) {
+  const std::string_view arg = a.text;
+  if (arg.empty()) return "wait-for needs a text or #identifier (and a timeout in seconds)";
+  c.kind = Kind::WaitFor;
+  c.seconds = kDefaultWaitForTimeout;
+  std::string_view rest;
+  std::string_view timeout;
+  if (auto q = unquote(arg, &rest)) {
+    c.text = *q;
+    timeout = rest;
+  } else if (a.tokens.size() >= 2 && number(a.tokens.back())) {
+    timeout = a.tokens.back();
+    c.text = std::string(trim(arg.substr(0, std::size_t(a.tokens.back().data() - arg.data()))));
+  } else {
+    c.text = std::string(arg);
+  }
+  // "#name" alone (as tap takes it) names an identifier; a quoted text stays a text.
+  if (arg.front() != '"' && c.text.size() > 1 && c.text.front() == '#' &&
+      c.text.find_first_of(" \t") == std::string::npos) {
+    c.kind = Kind::WaitForIdentifier;
+    c.text.erase(0, 1);
+  }
+  if (c.text.empty()) return "wait-for needs a text";
+  if (!timeout.empty()) {
+    auto n = number(timeout);
+    if (!n || *n <= 0) return "wait-for's timeout must be a number of seconds above 0";
+    c.seconds = *n;
+  }
+  return kRead;
+}
+
+Why parsePush(const Arguments& a, ScriptCommand& c) {
+  auto json = fnd::parseJson(a.text);
+  if (!json || !json->is_object()) return "push needs a JSON object, e.g. push {\"type\":\"11\"}";
+  c.kind = Kind::Push;
+  c.text = std::string(a.text);
+  return kRead;
+}
+
+// shot, photo and camera: a path, quoted or as written.
+Why parsePath(const Arguments& a, ScriptCommand& c, Kind k) {
+  std::string_view rest;
+  std::string path;
+  if (auto q = unquote(a.text, &rest)) {
+    if (!rest.empty()) return "unexpected text after the quoted path: " + std::string(rest);
+    path = *q;
+  } else {
+    path = std::string(a.text);
+  }
+  if (path.empty()) return a.word + " needs a file name";
+  c.kind = k;
+  c.text = path;
+  return kRead;
+}
+
+Why parseSteps(const Arguments& a, ScriptCommand& c) {
+  auto count = [](std::string_view t) -> std::optional<long long> {
+    long long v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || v < 0) return std::nullopt;
+    return v;
+  };
+  const char* usage = "steps needs a count, a date yyyyMMdd and a count, off or on";
+  const auto& toks = a.tokens;
+  c.kind = Kind::Steps;
+  if (toks.size() == 1 && (toks[0] == "off" || toks[0] == "on")) {
+    c.text = std::string(toks[0]);
+    return kRead;
+  }
+  if (toks.size() == 1) {
+    auto n = count(toks[0]);
+    if (!n) return usage;
+    // Nobody walks ten million steps: eight digits are a date whose count was left out.
+    if (toks[0].size() >= 8) return "steps needs a count after the date";
+    c.steps = *n;
+    return kRead;
+  }
+  if (toks.size() == 2) {
+    auto n = count(toks[1]);
+    if (!n) return usage;
+    if (toks[0].size() != 8 || !count(toks[0])) return "steps: the date must be written yyyyMMdd";
+    c.text = std::string(toks[0]);
+    c.steps = *n;
+    return kRead;
+  }
+  return usage;
+}
+
+Why parseMeter(const Arguments& a, ScriptCommand& c) {
+  const auto& toks = a.tokens;
+  if (toks.size() == 1 && (toks[0] == "on" || toks[0] == "off")) {
+    c.kind = toks[0] == "on" ? Kind::MeterOn : Kind::MeterOff;
+    return kRead;
+  }
+  if (!toks.empty() && toks[0] == "reading") {
+    // Each value goes into the frame as an unsigned 16-bit number.
+    const char* readingUsage = "meter reading needs three whole numbers from 0 to 65535: SYS DIA PULSE";
+    if (toks.size() != 4) return readingUsage;
+    for (int i = 0; i < 3; ++i) {
+      auto t = toks[std::size_t(i) + 1];
+      int v = -1;
+      auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+      if (ec != std::errc() || end != t.data() + t.size() || v < 0 || v > 65535) return readingUsage;
+      c.reading[i] = v;
+    }
+    c.kind = Kind::MeterReading;
+    return kRead;
+  }
+  if (!toks.empty() && toks[0] == "frame") {
+    std::string digits;
+    for (auto t : std::vector(toks.begin() + 1, toks.end())) digits += t;
+    if (digits.empty() || digits.size() % 2 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      return "meter frame needs whole bytes in hex, e.g. meter frame AAAA0208";
+    c.kind = Kind::MeterFrame;
+    c.text = digits;
+    return kRead;
+  }
+  return "meter needs on, off, reading SYS DIA PULSE or frame HEX";
+}
+
+Why parseBluetooth(const Arguments& a, ScriptCommand& c) {
+  const auto& toks = a.tokens;
+  if (toks.size() != 1 || (toks[0] != "on" && toks[0] != "off")) return "bluetooth needs on or off";
+  c.kind = toks[0] == "on" ? Kind::BluetoothOn : Kind::BluetoothOff;
+  return kRead;
+}
+
+// One way to write a command: its arguments (after the command word) and what it does.
+struct Form {
+  const char* arguments;
+  const char* does;
+};
+
+struct CommandEntry {
+  const char* name;
+  Parse parse;
+  std::vector<Form> forms;
+};
+
+static_assert(kDefaultWaitForTimeout == 10, "the help below gives the default timeout");
+
+// Every script command, in the order the help lists them; the parser reads a line by its entry.
+const std::vector<CommandEntry>& commandTable() {
+  static const std::vector<CommandEntry> table{
+      {"tap",
+       parseTap,
+       {{"TEXT", "the frontmost visible view showing the text (quotes allowed: tap \"A B\")"},
+        {"#ID", "the view with that identifier"},
+        {"X Y", "a point, in screen points"}}},
+      {"type", parseType, {{"TEXT", "text into the first responder (the rest of the line, as written)"}}},
+      {"return", [](const Arguments& a, ScriptCommand& c) { return parseNoArgument(a, c, Kind::Return); },
+       {{"", "the return key"}}},
+      {"swipe", parseSwipe, {{"X1 Y1 X2 Y2", "a drag from point to point"}}},
+      {"wait", parseWait, {{"SECONDS", "advance the clock by seconds"}}},
+      {"wait-for",
+       parseWaitFor,
+       {{"TEXT [SECONDS]",
+         "until a text shows, at most that many real seconds (default 10); quote a text that starts "
+         "with \"#\": wait-for \"#tag\""},
+        {"#ID [SECONDS]", "until a view with that identifier shows"}}},
+      {"wait-idle", [](const Arguments& a, ScriptCommand& c) { return parseWaitUntil(a, c, Kind::WaitIdle); },
+       {{"[SECONDS]",
+         "until no request is in flight and their replies have run, at most that many real seconds "
+         "(default 10)"}}},
+      {"wait-still", [](const Arguments& a, ScriptCommand& c) { return parseWaitUntil(a, c, Kind::WaitStill); },
+       {{"[SECONDS]",
+         "until the screen is at rest: nothing in flight, no animation, no scrolling, no transition "
+         "(a manual clock moves through them), at most that many real seconds (default 10)"}}},
+      {"push", parsePush, {{"{JSON}", "a remote notification with that JSON payload"}}},
+      {"shot", [](const Arguments& a, ScriptCommand& c) { return parsePath(a, c, Kind::Shot); },
+       {{"FILE.png", "a PNG of the screen (relative paths from the working directory)"}}},
+      {"photo", [](const Arguments& a, ScriptCommand& c) { return parsePath(a, c, Kind::Photo); },
+       {{"FILE",
+         "offers the picture to the camera and photo-library pickers, before anything offered "
+         "earlier (relative paths as for shot)"}}},
+      {"steps",
+       parseSteps,
+       {{"N", "today's phone steps so far (the pedometer's count for today)"},
+        {"YYYYMMDD N", "the whole day's phone steps of that date"},
+        {"off", "the phone cannot count steps"},
+        {"on", "the phone can count steps again"}}},
+      {"meter",
+       parseMeter,
+       {{"on", "the Bluetooth blood-pressure meter in range and switched on"},
+        {"off", "the meter switched off (gone: a connection to it ends)"},
+        {"reading SYS DIA PULSE", "what the meter's next measurement ends with: systolic, diastolic, pulse"},
+        {"frame HEX", "a raw notification (hex bytes) from the connected meter, sent at once"}}},
+      {"bluetooth", parseBluetooth, {{"on", "the phone's Bluetooth on"}, {"off", "the phone's Bluetooth off"}}},
+      {"camera", [](const Arguments& a, ScriptCommand& c) { return parsePath(a, c, Kind::Camera); },
+       {{"FILE",
+         "holds the picture to the camera: every running capture session reads its codes (relative "
+         "paths as for shot)"}}},
+      {"dump", [](const Arguments& a, ScriptCommand& c) { return parseNoArgument(a, c, Kind::Dump); },
+       {{"", "the visible view tree on the output"}}},
+      {"quit", [](const Arguments& a, ScriptCommand& c) { return parseNoArgument(a, c, Kind::Quit); },
+       {{"", "stop here, successfully"}}},
+  };
+  return table;
+}
 
 }  // namespace
 
@@ -78,207 +365,53 @@ ParsedLine parseScriptLine(std::string_view raw, int lineNumber) {
   if (line.empty() || line == "#" || line.starts_with("# ") || line.starts_with("#\t")) return {};
   std::size_t cut = 0;
   while (cut < line.size() && !isBlank(line[cut])) ++cut;
-  std::string word(line.substr(0, cut));
+  Arguments a;
+  a.word = std::string(line.substr(0, cut));
   // The argument as written: one blank after the command word is the separator.
-  std::string_view afterWord = raw.substr(raw.find(word) + word.size());
+  std::string_view afterWord = raw.substr(raw.find(a.word) + a.word.size());
   while (!afterWord.empty() && (afterWord.back() == '\r' || afterWord.back() == '\n')) afterWord.remove_suffix(1);
   if (!afterWord.empty() && isBlank(afterWord.front())) afterWord.remove_prefix(1);
-  std::string_view arg = trim(afterWord);
-  auto toks = tokens(arg);
+  a.written = afterWord;
+  a.text = trim(afterWord);
+  a.tokens = tokens(a.text);
 
+  const auto& table = commandTable();
+  auto entry = std::find_if(table.begin(), table.end(), [&](const CommandEntry& e) { return a.word == e.name; });
+  if (entry == table.end()) return {std::nullopt, "unknown command \"" + a.word + "\""};
   ScriptCommand c;
   c.line = lineNumber;
-  auto noArgument = [&](Kind k) -> ParsedLine {
-    if (!arg.empty()) return bad(word + " takes no argument");
-    c.kind = k;
-    return ok(c);
-  };
+  if (auto why = entry->parse(a, c)) return {std::nullopt, std::move(*why)};
+  return {std::move(c), std::nullopt};
+}
 
-  if (word == "tap") {
-    if (arg.empty()) return bad("tap needs a text, #identifier or x y");
-    std::string_view rest;
-    if (auto q = unquote(arg, &rest)) {
-      if (!rest.empty()) return bad("unexpected text after the quoted text: " + std::string(rest));
-      if (q->empty()) return bad("tap needs a text, #identifier or x y");
-      c.kind = Kind::TapText;
-      c.text = *q;
-      return ok(c);
+std::string scriptCommandHelp(std::size_t indent, std::size_t width) {
+  std::vector<std::pair<std::string, std::string_view>> rows;
+  std::size_t widest = 0;
+  for (const auto& e : commandTable())
+    for (const auto& f : e.forms) {
+      std::string form = e.name;
+      if (*f.arguments) form += std::string(" ") + f.arguments;
+      widest = std::max(widest, form.size());
+      rows.emplace_back(std::move(form), f.does);
     }
-    if (toks.size() == 2) {
-      auto x = number(toks[0]), y = number(toks[1]);
-      if (x && y) {
-        c.kind = Kind::TapPoint;
-        c.point = {*x, *y};
-        return ok(c);
+  // What a form does starts two blanks after the widest form and wraps at `width`.
+  const std::size_t column = indent + widest + 2;
+  std::string out;
+  for (const auto& [form, does] : rows) {
+    std::string row = std::string(indent, ' ') + form;
+    row.resize(column, ' ');
+    for (auto word : tokens(does)) {
+      if (row.size() > column && row.size() + 1 + word.size() > width) {
+        out += row + "\n";
+        row.assign(column, ' ');
+      } else if (row.size() > column) {
+        row += ' ';
       }
+      row += word;
     }
-    if (arg.size() > 1 && arg.front() == '#' && toks.size() == 1) {
-      c.kind = Kind::TapIdentifier;
-      c.text = std::string(arg.substr(1));
-      return ok(c);
-    }
-    c.kind = Kind::TapText;
-    c.text = std::string(arg);
-    return ok(c);
+    out += row + "\n";
   }
-  if (word == "type") {
-    if (afterWord.empty()) return bad("type needs the text to type");
-    c.kind = Kind::Type;
-    c.text = std::string(afterWord);
-    return ok(c);
-  }
-  if (word == "return") return noArgument(Kind::Return);
-  if (word == "dump") return noArgument(Kind::Dump);
-  if (word == "quit") return noArgument(Kind::Quit);
-  if (word == "swipe") {
-    if (toks.size() != 4) return bad("swipe needs four numbers: x1 y1 x2 y2");
-    double v[4];
-    for (int i = 0; i < 4; ++i) {
-      auto n = number(toks[std::size_t(i)]);
-      if (!n) return bad("swipe needs four numbers, not " + std::string(toks[std::size_t(i)]));
-      v[i] = *n;
-    }
-    c.kind = Kind::Swipe;
-    c.point = {v[0], v[1]};
-    c.to = {v[2], v[3]};
-    return ok(c);
-  }
-  if (word == "wait") {
-    auto n = toks.size() == 1 ? number(toks[0]) : std::nullopt;
-    if (!n || *n < 0) return bad("wait needs a number of seconds (0 or more)");
-    c.kind = Kind::Wait;
-    c.seconds = *n;
-    return ok(c);
-  }
-  if (word == "wait-idle" || word == "wait-still") {
-    c.kind = word == "wait-idle" ? Kind::WaitIdle : Kind::WaitStill;
-    c.seconds = kDefaultWaitForTimeout;
-    if (!arg.empty()) {
-      auto n = number(arg);
-      if (!n || *n <= 0) return bad(word + "'s timeout must be a number of seconds above 0");
-      c.seconds = *n;
-    }
-    return ok(c);
-  }
-  if (word == "wait-for") {
-    if (arg.empty()) return bad("wait-for needs a text or #identifier (and a timeout in seconds)");
-    c.kind = Kind::WaitFor;
-    c.seconds = kDefaultWaitForTimeout;
-    std::string_view rest;
-    std::string_view timeout;
-    if (auto q = unquote(arg, &rest)) {
-      c.text = *q;
-      timeout = rest;
-    } else if (toks.size() >= 2 && number(toks.back())) {
-      timeout = toks.back();
-      c.text = std::string(trim(arg.substr(0, std::size_t(toks.back().data() - arg.data()))));
-    } else {
-      c.text = std::string(arg);
-    }
-    // "#name" alone (as tap takes it) names an identifier; a quoted text stays a text.
-    if (arg.front() != '"' && c.text.size() > 1 && c.text.front() == '#' &&
-        c.text.find_first_of(" \t") == std::string::npos) {
-      c.kind = Kind::WaitForIdentifier;
-      c.text.erase(0, 1);
-    }
-    if (c.text.empty()) return bad("wait-for needs a text");
-    if (!timeout.empty()) {
-      auto n = number(timeout);
-      if (!n || *n <= 0) return bad("wait-for's timeout must be a number of seconds above 0");
-      c.seconds = *n;
-    }
-    return ok(c);
-  }
-  if (word == "push") {
-    auto json = fnd::parseJson(arg);
-    if (!json || !json->is_object()) return bad("push needs a JSON object, e.g. push {\"type\":\"11\"}");
-    c.kind = Kind::Push;
-    c.text = std::string(arg);
-    return ok(c);
-  }
-  if (word == "meter") {
-    const char* usage = "meter needs on, off, reading SYS DIA PULSE or frame HEX";
-    if (toks.size() == 1 && (toks[0] == "on" || toks[0] == "off")) {
-      c.kind = toks[0] == "on" ? Kind::MeterOn : Kind::MeterOff;
-      return ok(c);
-    }
-    if (!toks.empty() && toks[0] == "reading") {
-      // Each value goes into the frame as an unsigned 16-bit number.
-      const char* readingUsage = "meter reading needs three whole numbers from 0 to 65535: SYS DIA PULSE";
-      if (toks.size() != 4) return bad(readingUsage);
-      for (int i = 0; i < 3; ++i) {
-        auto t = toks[std::size_t(i) + 1];
-        int v = -1;
-        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (ec != std::errc() || end != t.data() + t.size() || v < 0 || v > 65535) return bad(readingUsage);
-        c.reading[i] = v;
-      }
-      c.kind = Kind::MeterReading;
-      return ok(c);
-    }
-    if (!toks.empty() && toks[0] == "frame") {
-      std::string digits;
-      for (auto t : std::vector(toks.begin() + 1, toks.end())) digits += t;
-      if (digits.empty() || digits.size() % 2 ||
-          digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return bad("meter frame needs whole bytes in hex, e.g. meter frame AAAA0208");
-      c.kind = Kind::MeterFrame;
-      c.text = digits;
-      return ok(c);
-    }
-    return bad(usage);
-  }
-  if (word == "bluetooth") {
-    if (toks.size() != 1 || (toks[0] != "on" && toks[0] != "off")) return bad("bluetooth needs on or off");
-    c.kind = toks[0] == "on" ? Kind::BluetoothOn : Kind::BluetoothOff;
-    return ok(c);
-  }
-  if (word == "shot" || word == "photo" || word == "camera") {
-    std::string_view rest;
-    std::string path;
-    if (auto q = unquote(arg, &rest)) {
-      if (!rest.empty()) return bad("unexpected text after the quoted path: " + std::string(rest));
-      path = *q;
-    } else {
-      path = std::string(arg);
-    }
-    if (path.empty()) return bad(word + " needs a file name");
-    c.kind = word == "shot" ? Kind::Shot : word == "photo" ? Kind::Photo : Kind::Camera;
-    c.text = path;
-    return ok(c);
-  }
-  if (word == "steps") {
-    auto count = [](std::string_view t) -> std::optional<long long> {
-      long long v = 0;
-      auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-      if (ec != std::errc() || end != t.data() + t.size() || v < 0) return std::nullopt;
-      return v;
-    };
-    const char* usage = "steps needs a count, a date yyyyMMdd and a count, off or on";
-    c.kind = Kind::Steps;
-    if (toks.size() == 1 && (toks[0] == "off" || toks[0] == "on")) {
-      c.text = std::string(toks[0]);
-      return ok(c);
-    }
-    if (toks.size() == 1) {
-      auto n = count(toks[0]);
-      if (!n) return bad(usage);
-      // Nobody walks ten million steps: eight digits are a date whose count was left out.
-      if (toks[0].size() >= 8) return bad("steps needs a count after the date");
-      c.steps = *n;
-      return ok(c);
-    }
-    if (toks.size() == 2) {
-      auto n = count(toks[1]);
-      if (!n) return bad(usage);
-      if (toks[0].size() != 8 || !count(toks[0])) return bad("steps: the date must be written yyyyMMdd");
-      c.text = std::string(toks[0]);
-      c.steps = *n;
-      return ok(c);
-    }
-    return bad(usage);
-  }
-  return bad("unknown command \"" + word + "\"");
+  return out;
 }
 
 ParsedScript parseScript(std::string_view text) {

@@ -1,42 +1,20 @@
 #pragma once
-// Scripts that drive the app through a host, one command a line:
+// Scripts that drive the app through a host, one command a line, e.g.:
 //
 //   tap 登录               the frontmost visible view showing the text (quotes allowed: tap "A B")
 //   tap #loginBtn          the view with that identifier
-//   tap 120 300            a point, in screen points
-//   type 13800000000       text into the first responder (the rest of the line, as written)
-//   return                 the return key
-//   swipe x1 y1 x2 y2      a drag from point to point
-//   wait 2                 advance the clock by seconds
 //   wait-for 任务 10        until a text shows, at most that many real seconds (default 10)
-//   wait-for #loginBtn 10  until a view with that identifier shows (quote a text that starts
-//                          with "#": wait-for "#话题")
-//   wait-idle 10           until no request is in flight and their replies have run, at most
-//                          that many real seconds (default 10)
-//   wait-still 10          until the screen is at rest: nothing in flight, no animation, no
-//                          scrolling, no transition (a manual clock moves through them), at most
-//                          that many real seconds (default 10)
-//   push {"type":"11"}     a remote notification with that JSON payload
 //   shot out.png           a PNG of the screen (relative paths from the working directory)
-//   photo meal.jpg         offers the picture to the camera and photo-library pickers, before
-//                          anything offered earlier (relative paths as for shot)
-//   steps 8000             today's phone steps so far (the pedometer's count for today)
-//   steps 20260105 9000    the whole day's phone steps of that date
-//   steps off | steps on   the phone cannot / can count steps again
-//   meter on | meter off   the Bluetooth blood-pressure meter in range and switched on / off
-//   meter reading 137 86 73  what the meter's next measurement ends with: systolic, diastolic, pulse
-//   meter frame AAAA02...  a raw notification (hex bytes) from the connected meter, sent at once
-//   bluetooth on | bluetooth off  the phone's Bluetooth
-//   camera code.png        holds the picture to the camera: every running capture session reads
-//                          its codes (relative paths as for shot)
-//   dump                   the visible view tree on the output
-//   quit                   stop here, successfully
+//
+// Every command, its forms and what each does are one table in Script.cpp, which the parser reads
+// lines by and scriptCommandHelp() prints (`bexo-app --help`).
 //
 // A line starting with "# " (or just "#") is a comment; blank lines are skipped. The whole
 // script is read before anything runs: a line that cannot be read stops it before its first
 // step. A step that cannot be done (no such view, a wait-for that timed out) stops the run.
 // Either way the reason goes to the error stream as "<script>:<line>: <why>" and the run
 // returns non-zero.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -87,6 +65,10 @@ struct ParsedScript {
 ParsedScript parseScript(std::string_view text);
 
 constexpr double kDefaultWaitForTimeout = 10;
+
+// Every script command's forms, one a line after `indent` blanks, each followed by what it does,
+// wrapped to `width` columns.
+std::string scriptCommandHelp(std::size_t indent, std::size_t width = 80);
 
 class ScriptRunner {
  public:

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "render/TextLayout.h"
+#include "render/FontSetup.h"
 
 namespace gfx {
 

@@ -20,6 +20,7 @@
 #include "render/AttributedString.h"
 #include "render/Color.h"
 #include "render/Font.h"
+#include "render/FontSetup.h"  // the fonts text is laid out in, which hosts start early
 #include "render/Geometry.h"
 
 typedef struct _PangoLayout PangoLayout;
@@ -97,18 +98,6 @@ inline Size measureText(const AttributedString& text, const TextStyle& style,
                             double width = kUnlimited) {
   return layoutText(text, style, width)->size();
 }
-
-// Makes the bundle's font configuration fontconfig's, once a process; text layout and SVG
-// rendering (whose text Pango draws) call it before their first use of fonts.
-void prepareFonts();
-// Starts opening the system font (configuration, font map, Regular and Bold faces) on a thread
-// of its own, where the fonts the first screen shows are also opened and a sample of each drawn at
-// `scale`; the first text laid out takes what it prepared, waiting for it if need be. Hosts call
-// it as the process starts, before any text is laid out.
-void prepareFontsInBackground(std::vector<Font> firstScreenFonts = {}, double scale = 1);
-// Waits until that thread is done. Hosts call it before the process ends: the font libraries'
-// exit handlers free what the thread may still be using.
-void finishFontsInBackground();
 
 struct FontMetrics {
   double ascent = 0, descent = 0, lineHeight = 0;

@@ -180,3 +180,30 @@ TEST(ScriptParse, ScriptKeepsLineNumbersAndCollectsEveryError) {
   EXPECT_EQ(script.errors[0].line, 4);
   EXPECT_EQ(script.errors[1].line, 6);
 }
+
+// The help is the parser's own table: every command the parser reads has its forms there, and the
+// descriptions wrap inside the width asked for.
+TEST(ScriptParse, HelpListsEveryCommandWithinTheWidth) {
+  const char* lines[] = {"tap 登录",   "type 1",      "return",   "swipe 1 2 3 4", "wait 1",
+                         "wait-for 任务", "wait-idle", "wait-still", "push {}",      "shot a.png",
+                         "photo a.jpg", "steps 1",    "meter on", "bluetooth on",  "camera a.png",
+                         "dump",        "quit"};
+  for (std::size_t width : {80u, 50u}) {
+    const std::string help = host::scriptCommandHelp(4, width);
+    for (const char* line : lines) {
+      auto parsed = host::parseScriptLine(line);
+      ASSERT_TRUE(parsed.command) << line << ": " << parsed.error.value_or("");
+      const std::string word = std::string(line).substr(0, std::string(line).find(' '));
+      EXPECT_TRUE(help.starts_with("    " + word + " ") || help.find("\n    " + word + " ") != std::string::npos)
+          << word << " is missing from\n" << help;
+    }
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = help.find('\n', start)) != std::string::npos; start = nl + 1) {
+      const std::string row = help.substr(start, nl - start);
+      EXPECT_LE(row.size(), width) << row;
+      EXPECT_TRUE(row.starts_with("    ")) << row;
+      EXPECT_NE(row.back(), ' ') << row;
+    }
+    EXPECT_EQ(start, help.size()) << "the help ends with a line break";
+  }
+}
