@@ -31,7 +31,8 @@ BEXO_NIB(QVDisQuestionnairesCell) {
     const double x0 = side * half;
     auto icon = image({x0 + 28.6, 23.3, 22, 22}, side ? "rightImgView" : "leftImgView");
     const double tx = icon->frame().maxX() + 7.3;
-    auto title = label({tx, 25.6, x0 + half - tx, 16}, 16, QVPalette::kTextPrimary, side ? "rightTitleLabel" : "leftTitleLabel");
+    auto title =
+        label({tx, 25.6, x0 + half - tx, 16}, 16, QVPalette::kTextPrimary, side ? "rightTitleLabel" : "leftTitleLabel");
     const double descW = half - 29 - QVDiscoveryView::kDescRightMargin;
     auto desc = label({x0 + 29, title->frame().maxY() + 10, descW, 15}, 13.3, QVPalette::kTextHint,
                       side ? "rightDescLabel" : "leftDescLabel");
