@@ -8,8 +8,8 @@
 #include "Core/QVAccount.h"
 #include "Core/QVAppInfo.h"
 #include "Core/QVHealthListDetailController.h"
+#include "Core/QVPalette.h"
 #include "Core/QVRootScreens.h"
-#include "Core/UIColorExtension.h"
 #include "Mine/QVMesInformationController.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
@@ -87,7 +87,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const fnd::Json& launchOptions) 
 
   window_ = std::make_shared<ui::Window>(ui::Application::screenBounds());
   // Bar items, carets and checkmarks take the app's colour rather than the system's blue.
-  window_->setTintColor(UIColorExtension::getColor("7c59c4"));
+  window_->setTintColor(QVPalette::kAccent);
 
   // A flag left by an earlier run (killed with a pushed page open) must not put a close button
   // on a page this run opens.

@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/QVSexController.h"
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
@@ -26,8 +26,6 @@
 #include <string>
 
 namespace {
-
-using UIColorExtension::getColor;
 constexpr double kRedeemedMessageSeconds = 2.0;
 
 std::string format(const char* pattern, long long value) {
@@ -53,7 +51,7 @@ BEXO_NIB(QVGuideController) {
   auto title = std::make_shared<ui::Label>(ui::Rect{0, 0, W, 40});
   title->setText("欢迎加入Bexo");
   title->setFont(ui::Font::boldSystem(26));
-  title->setTextColor(getColor("7c59c4"));
+  title->setTextColor(QVPalette::kAccent);
   title->setTextAlignment(ui::TextAlignment::Center);
   title->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(title);
@@ -62,7 +60,7 @@ BEXO_NIB(QVGuideController) {
   body->setText("花一分钟完善你的健康档案，\n我们会为你推荐合适的健康习惯。");
   body->setNumberOfLines(0);
   body->setFont(ui::Font::system(15));
-  body->setTextColor(getColor("666666"));
+  body->setTextColor(QVPalette::kTextSecondary);
   body->setTextAlignment(ui::TextAlignment::Center);
   body->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(body);
@@ -71,7 +69,7 @@ BEXO_NIB(QVGuideController) {
   next->setTitle("下一步");
   next->setTitleColor(ui::Color::white());
   next->titleLabel()->setFont(ui::Font::system(17));
-  next->setBackgroundColor(getColor("7c59c4"));
+  next->setBackgroundColor(QVPalette::kAccent);
   next->setCornerRadius(22);
   next->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(next);
@@ -119,7 +117,7 @@ void QVGuideController::setupCoverView() {
   coverView->addSubview(RegisterImgView);
 
   auto coinLabel = std::make_shared<ui::Label>(ui::Rect{84, 103, 130, 30});
-  coinLabel->setTextColor(getColor("fcff00"));
+  coinLabel->setTextColor(QVPalette::kGuideCoins);
   coinLabel->setFont(ui::Font::system(24));
   coinLabel->setText("+ " + std::to_string(coin) + "金币");
   RegisterImgView->addSubview(coinLabel);
@@ -127,7 +125,7 @@ void QVGuideController::setupCoverView() {
   inviteField = ui::Nib::outlet(std::make_shared<ui::TextField>(ui::Rect{37, 192, 169, 40}), "inviteField");
   inviteField->setPlaceholder("填写邀请码");
   inviteField->setTextAlignment(ui::TextAlignment::Center);
-  inviteField->setTextColor(getColor("666666"));
+  inviteField->setTextColor(QVPalette::kTextSecondary);
   inviteField->setFont(ui::Font::system(13));
   inviteField->setBorderColor(ui::Color::red());
   inviteField->setBorderWidth(1);

@@ -6,7 +6,7 @@
 #include "Core/QVAppInfo.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVNavigationController.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/Home/QVRemindRestore.h"
 #include "foundation/Json.h"
 #include "foundation/Regex.h"
@@ -32,8 +32,6 @@
 #include <cmath>
 
 namespace {
-
-using UIColorExtension::getColor;
 
 constexpr const char* kCountdownSuffix = "s后重新获取";
 constexpr const char* kCodeTitle = "获取验证码";
@@ -71,7 +69,7 @@ class QVCaptchaRow : public ui::View {
 
 std::shared_ptr<ui::View> underline(double x, double y, double w) {
   auto line = std::make_shared<ui::View>(ui::Rect{x, y, w, 1});
-  line->setBackgroundColor(getColor("e0e0e0"));
+  line->setBackgroundColor(QVPalette::kSeparator);
   line->setAutoresizingMask(ui::FlexibleWidth);
   return line;
 }
@@ -79,9 +77,9 @@ std::shared_ptr<ui::View> underline(double x, double y, double w) {
 std::shared_ptr<ui::TextField> numberField(const ui::Rect& frame, const char* placeholder) {
   auto field = std::make_shared<ui::TextField>(frame);
   field->setPlaceholder(placeholder);
-  field->setPlaceholderColor(getColor("cccccc"));
+  field->setPlaceholderColor(QVPalette::kPlaceholder);
   field->setFont(ui::Font::system(kFieldSize));
-  field->setTextColor(getColor("333333"));
+  field->setTextColor(QVPalette::kTextPrimary);
   field->setKeyboardType(ui::KeyboardType::NumberPad);
   return field;
 }
@@ -107,14 +105,14 @@ BEXO_NIB(QVLoginController) {
   auto logo = std::make_shared<ui::Label>(ui::Rect{0, 56, W, 52});
   logo->setText("Bexo");
   logo->setFont(ui::Font::boldSystem(kLogoSize));
-  logo->setTextColor(getColor("7c59c4"));
+  logo->setTextColor(QVPalette::kAccent);
   logo->setTextAlignment(ui::TextAlignment::Center);
   logo->setAutoresizingMask(ui::FlexibleWidth);
   titleBlock->addSubview(logo);
   auto slogan = std::make_shared<ui::Label>(ui::Rect{0, 116, W, 20});
   slogan->setText("每天一点点，养成健康好习惯");
   slogan->setFont(ui::Font::system(kSloganSize));
-  slogan->setTextColor(getColor("999999"));
+  slogan->setTextColor(QVPalette::kTextHint);
   slogan->setTextAlignment(ui::TextAlignment::Center);
   slogan->setAutoresizingMask(ui::FlexibleWidth);
   titleBlock->addSubview(slogan);
@@ -136,8 +134,8 @@ BEXO_NIB(QVLoginController) {
                                                                       kCodeButtonWidth, 30}),
                                  "captchaBtn");
   codeBtn->setTitle(kCodeTitle);
-  codeBtn->setTitleColor(getColor("7c59c4"));
-  codeBtn->setTitleColor(getColor("999999"), ui::ControlState::Disabled);
+  codeBtn->setTitleColor(QVPalette::kAccent);
+  codeBtn->setTitleColor(QVPalette::kTextHint, ui::ControlState::Disabled);
   codeBtn->titleLabel()->setFont(ui::Font::system(kCodeSize));
   codeRow->field = code;
   codeRow->button = codeBtn;
@@ -150,7 +148,7 @@ BEXO_NIB(QVLoginController) {
                               "NoAuthCodeLbale");
   hint->setText("收不到验证码？");
   hint->setFont(ui::Font::system(kCodeSize));
-  hint->setTextColor(getColor("999999"));
+  hint->setTextColor(QVPalette::kTextHint);
   hint->setTextAlignment(ui::TextAlignment::Right);
   hint->setAutoresizingMask(ui::FlexibleLeftMargin);
   fieldsBlock->addSubview(hint);
@@ -163,7 +161,7 @@ BEXO_NIB(QVLoginController) {
   login->setTitle("登录");
   login->setTitleColor(ui::Color::white());
   login->titleLabel()->setFont(ui::Font::system(kLoginSize));
-  login->setBackgroundColor(getColor("7c59c4"));
+  login->setBackgroundColor(QVPalette::kAccent);
   login->setAutoresizingMask(ui::FlexibleWidth);
   buttonBlock->addSubview(login);
   root->addSubview(buttonBlock);
@@ -174,7 +172,7 @@ BEXO_NIB(QVLoginController) {
   auto wechat = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{(W - 130) / 2, 0, 130, 44}), "weiChatBtn");
   wechat->setImage(ui::Image::named("ic_login_wechat"));
   wechat->setTitle("微信登录");
-  wechat->setTitleColor(getColor("666666"));
+  wechat->setTitleColor(QVPalette::kTextSecondary);
   wechat->titleLabel()->setFont(ui::Font::system(kWeChatSize));
   wechat->setTitleEdgeInsets({0, 8, 0, -8});
   wechat->setImageEdgeInsets({0, -4, 0, 4});
@@ -244,7 +242,7 @@ void QVLoginController::viewDidLoad() {
   if (code) {
     code->setBackgroundColor(ui::Color::white());
     code->setCornerRadius(code->height() / 2);
-    code->setBorderColor(getColor("7c59c4"));
+    code->setBorderColor(QVPalette::kAccent);
     code->setBorderWidth(1);
     code->setClipsToBounds(true);
   }
@@ -307,7 +305,7 @@ void QVLoginController::loginBtnClick(ui::Button* sender) {
   }
 
   if (sender->tag() == 2) {
-    sender->setBackgroundColor(getColor("603da8"));
+    sender->setBackgroundColor(QVPalette::kAccentPressed);
     const std::string code = codeField ? codeField->text() : "";
     if (!phone.empty() && length != 11) return ui::ProgressHUD::showInfo("请输入正确的手机号码", ui::ProgressHUDMaskType::Dark);
     if (phone.empty()) return ui::ProgressHUD::showInfo("请输入手机号码", ui::ProgressHUDMaskType::Dark);

@@ -14,7 +14,7 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/QVMineEntry.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
@@ -42,8 +42,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-using UIColorExtension::getColor;
 constexpr const char* kListCell = "ListCell";
 constexpr const char* kCommentCell = "CommentCell";
 constexpr const char* kPageFailure = "网络不给力...";
@@ -104,17 +102,17 @@ BEXO_NIB(QVCommentController) {
   auto* page = dynamic_cast<QVCommentController*>(owner);
   const double W = 375, H = 667 - 64;
   auto root = std::make_shared<CommentPageView>(ui::Rect{0, 0, W, H});
-  root->setBackgroundColor(getColor("eeeeee"));
+  root->setBackgroundColor(QVPalette::kBackground);
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto table = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{0, 0, W, H - kBarHeight}), "tableview");
   root->addSubview(table);
 
   auto bar = std::make_shared<CommentBarView>(ui::Rect{0, H - kBarHeight, W, kBarHeight});
-  bar->setBackgroundColor(getColor("f7f7f7"));
+  bar->setBackgroundColor(QVPalette::kInputBar);
   root->addSubview(bar);
   auto topLine = std::make_shared<ui::View>(ui::Rect{0, 0, W, 0.5});
-  topLine->setBackgroundColor(getColor("d1d1d1"));
+  topLine->setBackgroundColor(QVPalette::kInputBorder);
   topLine->setAutoresizingMask(ui::FlexibleWidth);
   bar->addSubview(topLine);
 
@@ -131,7 +129,7 @@ BEXO_NIB(QVCommentController) {
   send->setTitle("发送");
   send->setTitleColor(ui::Color::white());
   send->titleLabel()->setFont(ui::Font::system(15));
-  send->setBackgroundColor(getColor("cccccc"));
+  send->setBackgroundColor(QVPalette::kInactive);
   send->setCornerRadius(4);
   bar->addSubview(send);
 
@@ -180,7 +178,7 @@ void QVCommentController::viewDidLoad() {
     inputDelegate_ = std::make_shared<InputDelegate>(weakSelf);
     input->setDelegate(inputDelegate_);
     input->setBorderWidth(1);
-    input->setBorderColor(getColor("d1d1d1"));
+    input->setBorderColor(QVPalette::kInputBorder);
     input->setCornerRadius(2);
   }
   observers_.push_back(center.addObserver(ui::Keyboard::WillChangeFrameNotification,
@@ -227,7 +225,7 @@ void QVCommentController::setupHeaderView() {
   setTitle("详情");
   auto table = tableview.lock();
   if (!table) return;
-  table->setBackgroundColor(getColor("eeeeee"));
+  table->setBackgroundColor(QVPalette::kBackground);
   if (!circleMessage) return;
   const double width = ui::Application::screenSize().width;
   auto cell = QVHealthCircleCell::healthCircleCell();
@@ -535,7 +533,7 @@ std::shared_ptr<ui::View> QVCommentController::viewForHeaderInSection(ui::TableV
   if (section == 0) {
     if (praiseArray.empty()) return nullptr;
     auto band = std::make_shared<ui::View>(ui::Rect{0, 0, width, kPraiseBandHeight});
-    band->setBackgroundColor(getColor("eeeeee"));
+    band->setBackgroundColor(QVPalette::kBackground);
     return band;
   }
   if (comtArray.empty()) return nullptr;
@@ -545,7 +543,7 @@ std::shared_ptr<ui::View> QVCommentController::viewForHeaderInSection(ui::TableV
   icon->setImage(ui::Image::named("ic_circle_comment"));
   header->addSubview(icon);
   auto count = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{35, 8, 60, 15}), "commentCountLabel");
-  count->setTextColor(getColor("999999"));
+  count->setTextColor(QVPalette::kTextHint);
   count->setFont(ui::Font::system(12));
   count->setText(std::to_string(circleMessage ? circleMessage->cc : 0) + "条评论");
   header->addSubview(count);
@@ -597,7 +595,7 @@ bool QVCommentController::textViewShouldChangeText(ui::TextView& textView, ui::T
 }
 
 void QVCommentController::showSendState(bool empty) {
-  if (auto send = bottomSendBtn.lock()) send->setBackgroundColor(getColor(empty ? "cccccc" : "7c59c4"));
+  if (auto send = bottomSendBtn.lock()) send->setBackgroundColor(empty ? QVPalette::kInactive : QVPalette::kAccent);
 }
 
 void QVCommentController::sendComment() {

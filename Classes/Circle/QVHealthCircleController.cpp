@@ -9,8 +9,8 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Mine/QVMineEntry.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
@@ -37,8 +37,6 @@
 #include <cstdio>
 
 namespace {
-
-using UIColorExtension::getColor;
 constexpr const char* kCounterKey = "discoverySumCount";
 constexpr int kCircleTab = 1;
 constexpr const char* kNetworkFailure = "您的网络不给力";
@@ -65,7 +63,7 @@ void QVHealthCircleController::viewDidLoad() {
 
 void QVHealthCircleController::setupdefault() {
   navigationItem().setTitle("健康圈");
-  view()->setBackgroundColor(getColor("f3f3f3"));
+  view()->setBackgroundColor(QVPalette::kTabBackground);
   const ui::Size screen = ui::Application::screenSize();
   bgview = std::make_shared<ui::View>(ui::Rect{0, 0, screen.width, screen.height});
   bgview->setIdentifier("bgview");
@@ -152,8 +150,8 @@ void QVHealthCircleController::reloadData() {
     b->setIdentifier("titleButton" + std::to_string(i));
     b->setTitle(circle.cn);
     b->titleLabel()->setFont(ui::Font::system(15));
-    b->setTitleColor(getColor("ffffff"), ui::ControlState::Normal);
-    b->setTitleColor(getColor("ffba00"), ui::ControlState::Disabled);
+    b->setTitleColor(QVPalette::kTextOnFill, ui::ControlState::Normal);
+    b->setTitleColor(QVPalette::kSegmentSelected, ui::ControlState::Disabled);
     const auto placeholder = ui::Image::named("jiankanquan");
     net::setBackgroundImageWithURL(b, net::imageHost() + circle.image, ui::ControlState::Normal, placeholder);
     net::setBackgroundImageWithURL(b, net::imageHost() + circle.image, ui::ControlState::Disabled, placeholder);
@@ -163,7 +161,7 @@ void QVHealthCircleController::reloadData() {
   }
   if (!titleButtons_.empty()) {
     titleButtons_[0]->setEnabled(false);
-    titleButtons_[0]->titleLabel()->setTextColor(getColor("ffba00"));
+    titleButtons_[0]->titleLabel()->setTextColor(QVPalette::kSegmentSelected);
     selectedButton = titleButtons_[0];
   }
   const double n = double(titilesArray.size());
@@ -350,7 +348,7 @@ void QVHealthCircleController::SetupPublishBtn() {
   const ui::Size screen = ui::Application::screenSize();
   auto publish = std::make_shared<ui::View>(ui::Rect{screen.width - 70, screen.height - 169, 55, 55});
   publish->setIdentifier("publishBtnView");
-  publish->setBackgroundColor(getColor("7c59c4"));
+  publish->setBackgroundColor(QVPalette::kAccent);
   publish->setCornerRadius(27.5);
   publish->setClipsToBounds(true);
   publish->setBorderWidth(3);
@@ -359,7 +357,7 @@ void QVHealthCircleController::SetupPublishBtn() {
   button->setIdentifier("publishBtn");
   button->setTitle("发动态");
   button->titleLabel()->setFont(ui::Font::system(13));
-  button->setTitleColor(getColor("ffffff"));
+  button->setTitleColor(QVPalette::kTextOnFill);
   button->addTarget(sharedAs<QVHealthCircleController>(), &QVHealthCircleController::publishBtnClick,
                     ui::ControlEvents::TouchUpInside);
   publish->addSubview(button);

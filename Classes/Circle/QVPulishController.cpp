@@ -12,8 +12,8 @@
 #include "Core/QVAccount.h"
 #include "Core/QVCategory.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVUploadStorage.h"
-#include "Core/UIColorExtension.h"
 #include "Core/UIImageTLCategory.h"
 #include "foundation/Date.h"
 #include "foundation/Log.h"
@@ -43,7 +43,6 @@ namespace {
 constexpr double kTextHeight = 150;
 constexpr double kToolBarHeight = 44;
 constexpr double kTagsLeft = 50, kTagsRight = 12, kTagsTop = 12, kTagsLineHeight = 20;
-
 
 // The page's view: the text on top, the photo grid below it, and a bar with the emoticon button
 // and the task tags that rides on the keyboard (bottomConstraint).
@@ -123,7 +122,7 @@ BEXO_NIB(QVPulishController) {
   root->addSubview(grid);
 
   auto bar = std::make_shared<ui::View>(ui::Rect{0, H - kToolBarHeight, W, kToolBarHeight});
-  bar->setBackgroundColor(UIColorExtension::getColor("f7f7f7"));
+  bar->setBackgroundColor(QVPalette::kInputBar);
   bar->setAutoresizingMask(ui::FlexibleWidth);
   auto emoticon = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{12, 9, 26, 26}), "emoticonBtn");
   emoticon->setBackgroundImage(ui::Image::named("ic_details_expression"));
@@ -134,7 +133,7 @@ BEXO_NIB(QVPulishController) {
   tags->setFont(ui::Font::system(13));
   tags->setNumberOfLines(0);
   tags->setLineBreakMode(ui::LineBreakMode::WordWrap);
-  tags->setTextColor(UIColorExtension::getColor("7c59c4"));
+  tags->setTextColor(QVPalette::kAccent);
   bar->addSubview(tags);
   root->addSubview(bar);
 
@@ -216,7 +215,7 @@ void QVPulishController::setupdefault() {
       ui::BarButtonItem::withTitle("发布", ui::BarButtonItemStyle::Plain, [weakSelf](ui::BarButtonItem&) {
         if (auto self = weakSelf.lock()) self->publishDynamic();
       }));
-  view()->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
+  view()->setBackgroundColor(QVPalette::kBackground);
   if (auto label = userTaskInfolabel.lock()) label->setText(tagText(*ti_));
   if (auto root = std::dynamic_pointer_cast<QVPulishView>(view())) root->tagPieces = tagPieces(*ti_);
   view()->setNeedsLayout();
@@ -376,10 +375,10 @@ void QVPulishController::addCoverViewOfPublishController() {
     auto button = std::make_shared<ui::Button>(ui::Rect{0, screen.height - 50.0 * (c.tag + 1), screen.width, 50});
     button->setTag(c.tag);
     button->setTitle(c.title);
-    button->setTitleColor(c.tag == 0 ? ui::Color::white() : UIColorExtension::getColor("333333"));
-    button->setBackgroundColor(c.tag == 0 ? UIColorExtension::getColor("7c59c4") : ui::Color::white());
+    button->setTitleColor(c.tag == 0 ? ui::Color::white() : QVPalette::kTextPrimary);
+    button->setBackgroundColor(c.tag == 0 ? QVPalette::kAccent : ui::Color::white());
     button->setBorderWidth(0.5);
-    button->setBorderColor(UIColorExtension::getColor("e0e0e0"));
+    button->setBorderColor(QVPalette::kSeparator);
     button->addTarget(this, &QVPulishController::portraitBtnClick, ui::ControlEvents::TouchUpInside);
     customCoverView->addSubview(button);
   }
@@ -652,7 +651,7 @@ void QVPulishController::showCoinPopup(const std::string& coin) {
   label->setText("每日首次发布动态 +" + coin + " 金币");
   label->setFont(ui::Font::system(16));
   label->setTextAlignment(ui::TextAlignment::Center);
-  label->setTextColor(UIColorExtension::getColor("ffffff"));
+  label->setTextColor(QVPalette::kTextOnFill);
   image->addSubview(label);
   cover->addSubview(image);
   if (window) window->addSubview(cover);

@@ -1,9 +1,7 @@
 #include "Core/QVDeviceRowViews.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Nib.h"
-
-using UIColorExtension::getColor;
 
 QVDeviceRowViews QVAddDeviceRowViews(ui::View& content, double W) {
   auto icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{15, 14, 46, 46}), "deviceIcon");
@@ -13,13 +11,13 @@ QVDeviceRowViews QVAddDeviceRowViews(ui::View& content, double W) {
 
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{73, 15, W - 73 - 100, 20}), "deviceName");
   name->setFont(ui::Font::system(16));
-  name->setTextColor(getColor("333333"));
+  name->setTextColor(QVPalette::kTextPrimary);
   name->setAutoresizingMask(ui::FlexibleWidth);
   content.addSubview(name);
 
   auto desc = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{73, 41, W - 73 - 100, 17}), "deviceDesc");
   desc->setFont(ui::Font::system(13));
-  desc->setTextColor(getColor("999999"));
+  desc->setTextColor(QVPalette::kTextHint);
   desc->setAutoresizingMask(ui::FlexibleWidth);
   content.addSubview(desc);
   return {icon, name, desc};
@@ -27,7 +25,7 @@ QVDeviceRowViews QVAddDeviceRowViews(ui::View& content, double W) {
 
 void QVAddDeviceRowLine(ui::View& content, double W, double H) {
   auto gap = std::make_shared<ui::View>(ui::Rect{0, H - 1, W, 1});
-  gap->setBackgroundColor(getColor("eeeeee"));
+  gap->setBackgroundColor(QVPalette::kBackground);
   gap->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   content.addSubview(gap);
 }

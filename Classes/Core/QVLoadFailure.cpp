@@ -1,7 +1,7 @@
 #include "Core/QVLoadFailure.h"
 
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "foundation/RunLoop.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Label.h"
@@ -37,16 +37,16 @@ std::shared_ptr<ui::View> makeView(const ui::Rect& frame, std::string_view text,
   view->setIdentifier(kViewIdentifier);
   view->setUserInteractionEnabled(true);
   const double top = std::min(100.0, height / 2 - 30);
-  auto line = [&](std::string_view words, double y, const char* colour) {
+  auto line = [&](std::string_view words, double y, ui::Color colour) {
     auto l = std::make_shared<ui::Label>(ui::Rect{15, y, width - 30, 24});
     l->setText(std::string(words));
     l->setTextAlignment(ui::TextAlignment::Center);
-    l->setTextColor(UIColorExtension::getColor(colour));
+    l->setTextColor(colour);
     l->setFont(ui::Font::system(16));
     view->addSubview(l);
   };
-  if (!text.empty()) line(text, top, "999999");
-  line(kRetryText, top + 32, "7c59c4");
+  if (!text.empty()) line(text, top, QVPalette::kTextHint);
+  line(kRetryText, top + 32, QVPalette::kAccent);
   auto tap = std::make_shared<ui::TapGestureRecognizer>();
   tap->addAction([retry = std::move(retry)](ui::GestureRecognizer&) {
     if (retry) retry();

@@ -1,7 +1,7 @@
 #pragma once
 // UIColor(Extension): colours from the app's six-digit hexadecimal texts, as a free function.
 //
-//   UIColorExtension::getColor("7c59c4")   // the accent colour
+//   UIColorExtension::getColor(label.lcolor)   // a colour the server sent; fixed ones are in Core/QVPalette.h
 #include <string_view>
 
 #include "ui/Color.h"

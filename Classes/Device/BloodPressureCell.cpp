@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "foundation/Date.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
@@ -27,7 +27,7 @@ const ui::Color kDiastolic = ui::Color::rgb255(254, 190, 24);
 std::shared_ptr<ui::Label> chartTitle(ui::View& content, const ui::Rect& frame, const char* text) {
   auto title = std::make_shared<ui::Label>(frame);
   title->setFont(ui::Font::system(15));
-  title->setTextColor(UIColorExtension::getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setText(text);
   content.addSubview(title);
   return title;
@@ -37,7 +37,7 @@ std::shared_ptr<ui::Label> chartTitle(ui::View& content, const ui::Rect& frame, 
 double legendEntry(ui::View& content, double right, double y, const ui::Color& colour, const char* text) {
   auto name = std::make_shared<ui::Label>(ui::Rect{right - 30, y, 30, 20});
   name->setFont(ui::Font::system(12));
-  name->setTextColor(UIColorExtension::getColor("666666"));
+  name->setTextColor(QVPalette::kTextSecondary);
   name->setText(text);
   name->setAutoresizingMask(ui::FlexibleLeftMargin);
   content.addSubview(name);
@@ -191,7 +191,7 @@ void BloodPressureCell::buildLabelTitle(chart::XYGraph& graph, const std::vector
     labels.push_back({timeLabel(records[i]), double(i) + 0.5, 0});
   auto& x = graph.xAxis();
   // Ten "HH:mm" labels share about 300 points: a small face keeps them apart.
-  x.setLabelTextStyle({ui::Font::system(9), UIColorExtension::getColor("666666")});
+  x.setLabelTextStyle({ui::Font::system(9), QVPalette::kTextSecondary});
   x.setLabelingPolicy(chart::LabelingPolicy::None);
   x.setAxisLabels(std::move(labels));
 }

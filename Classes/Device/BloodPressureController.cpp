@@ -4,8 +4,8 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Device/BloodPressureCell.h"
 #include "Device/HeartChangeCell.h"
 #include "Device/MeasuringProcessCell.h"
@@ -161,7 +161,7 @@ void BloodPressureController::applyTipLook(TipLook look) {
     text->setFont(ui::Font::system(18));
     text->setText("开始测量");
   } else {
-    bar->setBackgroundColor(UIColorExtension::getColor("7c59c4"));
+    bar->setBackgroundColor(QVPalette::kAccent);
     // Back to the small font, so the whole prompt fits again after "开始测量".
     text->setFont(ui::Font::system(12));
     text->setAttributedText(promptText(text->font()));

@@ -1,6 +1,6 @@
 #include "Device/HeartChangeCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Device/BloodPressureCell.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Application.h"
@@ -27,7 +27,7 @@ BEXO_NIB(HeartChangeCell) {
   cell->setBackgroundColor(ui::Color::white());
   auto title = std::make_shared<ui::Label>(ui::Rect{15, 10, 200, 22});
   title->setFont(ui::Font::system(15));
-  title->setTextColor(UIColorExtension::getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setText("心率趋势 (次/分)");
   cell->contentView()->addSubview(title);
   return {cell};

@@ -1,6 +1,6 @@
 #include "Device/MeasuringProcessCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Application.h"
 
 namespace {
@@ -10,13 +10,13 @@ std::shared_ptr<ui::Label> readingColumn(ui::View& parent, double x, double w, c
                                          const char* outletName) {
   auto value = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{x, 18, w, 30}), outletName);
   value->setFont(ui::Font::family("DINCondensed-Bold", 28, ui::FontWeight::Bold));
-  value->setTextColor(UIColorExtension::getColor("333333"));
+  value->setTextColor(QVPalette::kTextPrimary);
   value->setTextAlignment(ui::TextAlignment::Center);
   value->setText("0");
   parent.addSubview(value);
   auto title = std::make_shared<ui::Label>(ui::Rect{x, 52, w, 18});
   title->setFont(ui::Font::system(12));
-  title->setTextColor(UIColorExtension::getColor("999999"));
+  title->setTextColor(QVPalette::kTextHint);
   title->setTextAlignment(ui::TextAlignment::Center);
   title->setText(caption);
   parent.addSubview(title);
@@ -34,7 +34,7 @@ BEXO_NIB(MeasuringProcessCell) {
   // Left: the live pressure.
   const double leftW = 130;
   auto process = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{10, 6, leftW - 20, 60}), "processLabel");
-  process->setTextColor(UIColorExtension::getColor("7c59c4"));
+  process->setTextColor(QVPalette::kAccent);
   process->setTextAlignment(ui::TextAlignment::Center);
   process->setAdjustsFontSizeToFitWidth(true);
   process->setMinimumScaleFactor(0.5);
@@ -42,7 +42,7 @@ BEXO_NIB(MeasuringProcessCell) {
   content->addSubview(process);
   auto unit = std::make_shared<ui::Label>(ui::Rect{10, 66, leftW - 20, 16});
   unit->setFont(ui::Font::system(11));
-  unit->setTextColor(UIColorExtension::getColor("999999"));
+  unit->setTextColor(QVPalette::kTextHint);
   unit->setTextAlignment(ui::TextAlignment::Center);
   unit->setText("实时压力 mmHg");
   content->addSubview(unit);
@@ -66,7 +66,7 @@ BEXO_NIB(MeasuringProcessCell) {
   cover->setAutoresizingMask(ui::FlexibleWidth);
   auto busy = std::make_shared<ui::Label>(cover->bounds());
   busy->setFont(ui::Font::system(15));
-  busy->setTextColor(UIColorExtension::getColor("7c59c4"));
+  busy->setTextColor(QVPalette::kAccent);
   busy->setTextAlignment(ui::TextAlignment::Center);
   busy->setText("正在测量，请保持安静…");
   busy->setAutoresizingMask(ui::FlexibleWidth);

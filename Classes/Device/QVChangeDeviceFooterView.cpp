@@ -1,9 +1,7 @@
 #include "Device/QVChangeDeviceFooterView.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Button.h"
-
-using UIColorExtension::getColor;
 
 BEXO_NIB(QVChangeDeviceFooterView) {
   const double W = 375, H = 120;
@@ -11,12 +9,12 @@ BEXO_NIB(QVChangeDeviceFooterView) {
   auto confirm = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{30, 16, W - 60, 40}), "confirmButton");
   confirm->setTitle("确认更换");
   confirm->setTitleColor(ui::Color::white());
-  confirm->setBackgroundColor(getColor("7c59c4"));
+  confirm->setBackgroundColor(QVPalette::kAccent);
   confirm->setAutoresizingMask(ui::FlexibleWidth);
   footer->addSubview(confirm);
   auto bind = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{30, 68, W - 60, 40}), "bingingButton");
   bind->setTitle("绑定新设备");
-  bind->setTitleColor(getColor("666666"));
+  bind->setTitleColor(QVPalette::kTextSecondary);
   bind->setBackgroundColor(ui::Color::white());
   bind->setAutoresizingMask(ui::FlexibleWidth);
   footer->addSubview(bind);
@@ -40,7 +38,7 @@ void QVChangeDeviceFooterView::awakeFromNib() {
     bind->setTag(1);
     bind->setCornerRadius(2);
     bind->setBorderWidth(2);
-    bind->setBorderColor(getColor("e0e0e0"));
+    bind->setBorderColor(QVPalette::kSeparator);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Device/QVDeviceGroup.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
@@ -11,25 +11,24 @@
 #include "ui/Label.h"
 
 BEXO_NIB(QVDeviceHeaderView) {
-  using UIColorExtension::getColor;
   const double W = 375, H = 56;
   auto header = std::make_shared<QVDeviceHeaderView>(ui::Rect{0, 0, W, H});
   header->setReuseIdentifier(QVDeviceHeaderView::kReuseIdentifier);
   auto content = header->contentView();
   // The page's grey shows as a gap above each group.
-  content->setBackgroundColor(getColor("eeeeee"));
+  content->setBackgroundColor(QVPalette::kBackground);
   auto bg = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 8, W, H - 8}), "bgView");
   bg->setBackgroundColor(ui::Color::white());
   content->addSubview(bg);
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 14, W - 60, 20}), "typeNameLabel");
   name->setFont(ui::Font::boldSystem(16));
-  name->setTextColor(getColor("333333"));
+  name->setTextColor(QVPalette::kTextPrimary);
   bg->addSubview(name);
   auto arrow = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{W - 30, 17.5, 13, 13}), "arrowImageView");
   arrow->setImage(ui::Image::named("ic_discovery_fold_arrow"));
   bg->addSubview(arrow);
   auto line = std::make_shared<ui::View>(ui::Rect{0, H - 8 - 0.5, W, 0.5});
-  line->setBackgroundColor(getColor("e0e0e0"));
+  line->setBackgroundColor(QVPalette::kSeparator);
   line->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   bg->addSubview(line);
   header->typeNameLabel = name;

@@ -1,6 +1,6 @@
 #include "Device/QVDeviceInfoController.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Device/QVBindingWebController.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -13,13 +13,11 @@
 #include "ui/NavigationController.h"
 #include "ui/Nib.h"
 
-using UIColorExtension::getColor;
-
 BEXO_NIB(QVDeviceInfoController) {
   auto* page = dynamic_cast<QVDeviceInfoController*>(owner);
   const double W = 375, H = 667 - 64;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
-  root->setBackgroundColor(getColor("eeeeee"));
+  root->setBackgroundColor(QVPalette::kBackground);
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto card = std::make_shared<ui::View>(ui::Rect{0, 0, W, 200});
@@ -35,14 +33,14 @@ BEXO_NIB(QVDeviceInfoController) {
 
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 110, W - 30, 24}), "deviceTitle");
   title->setFont(ui::Font::boldSystem(18));
-  title->setTextColor(getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setTextAlignment(ui::TextAlignment::Center);
   title->setAutoresizingMask(ui::FlexibleWidth);
   card->addSubview(title);
 
   auto subTitle = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 142, W - 30, 40}), "deviceSubTitle");
   subTitle->setFont(ui::Font::system(14));
-  subTitle->setTextColor(getColor("999999"));
+  subTitle->setTextColor(QVPalette::kTextHint);
   subTitle->setTextAlignment(ui::TextAlignment::Center);
   subTitle->setNumberOfLines(2);
   subTitle->setAutoresizingMask(ui::FlexibleWidth);
@@ -50,18 +48,18 @@ BEXO_NIB(QVDeviceInfoController) {
 
   auto desc = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 215, W - 30, 160}), "devicedescLabel");
   desc->setFont(ui::Font::system(14));
-  desc->setTextColor(getColor("666666"));
+  desc->setTextColor(QVPalette::kTextSecondary);
   desc->setNumberOfLines(0);
   desc->setAutoresizingMask(ui::FlexibleWidth);
   root->addSubview(desc);
 
   auto download = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{30, H - 140, W - 60, 44}), "downloadBtn");
   download->setTitle("下载应用");
-  download->setTitleColor(getColor("7c59c4"));
+  download->setTitleColor(QVPalette::kAccent);
   download->titleLabel()->setFont(ui::Font::system(16));
   download->setBackgroundColor(ui::Color::white());
   download->setBorderWidth(1);
-  download->setBorderColor(getColor("7c59c4"));
+  download->setBorderColor(QVPalette::kAccent);
   download->setCornerRadius(2);
   download->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   root->addSubview(download);
@@ -70,7 +68,7 @@ BEXO_NIB(QVDeviceInfoController) {
   bind->setTitle("立即绑定");
   bind->setTitleColor(ui::Color::white());
   bind->titleLabel()->setFont(ui::Font::system(16));
-  bind->setBackgroundColor(getColor("7c59c4"));
+  bind->setBackgroundColor(QVPalette::kAccent);
   bind->setCornerRadius(2);
   bind->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   root->addSubview(bind);

@@ -1,7 +1,7 @@
 #include "Device/QVDeviceListCell.h"
 
 #include "Core/QVDeviceRowViews.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Button.h"
@@ -9,8 +9,6 @@
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
-
-using UIColorExtension::getColor;
 
 BEXO_NIB(QVDeviceListCell) {
   const double W = 375, H = QVDeviceListCell::kHeight;
@@ -63,7 +61,7 @@ void QVDeviceListCell::setDevice(QVDeviceModel device) {
     const bool unbound = d.status == QVDeviceModel::kNotBound;
     button->setTitle(unbound ? "去绑定" : "已绑定", ui::ControlState::Normal);
     button->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
-    button->setBackgroundColor(getColor(unbound ? "ffc11b" : "7c59c4"));
+    button->setBackgroundColor(unbound ? QVPalette::kGold : QVPalette::kAccent);
   }
 }
 

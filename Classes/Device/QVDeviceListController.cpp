@@ -3,8 +3,8 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Device/QVDeviceGroup.h"
 #include "Device/QVDeviceInfoController.h"
 #include "Device/QVDeviceListCell.h"
@@ -25,7 +25,6 @@ QVDeviceListController::QVDeviceListController() = default;
 QVDeviceListController::~QVDeviceListController() = default;
 
 void QVDeviceListController::viewDidLoad() {
-  using UIColorExtension::getColor;
   loadData();
   setTitle("设备&app管理");
   setAutomaticallyAdjustsScrollViewInsets(false);
@@ -36,12 +35,12 @@ void QVDeviceListController::viewDidLoad() {
   tipHeight = ui::textSize(kTip, ui::Font::system(14), {W - 20, 1e9}).height;
   auto tip = std::make_shared<ui::View>(ui::Rect{0, 0, W, tipHeight + 15});
   tip->setIdentifier("tipView");
-  tip->setBackgroundColor(getColor("fff3df"));
+  tip->setBackgroundColor(QVPalette::kTipBackground);
   auto label = std::make_shared<ui::Label>(ui::Rect{10, 10, W - 20, tipHeight});
   label->setIdentifier("tipLabel");
   label->setNumberOfLines(0);
   label->setFont(ui::Font::system(13));
-  label->setTextColor(getColor("ffc11b"));
+  label->setTextColor(QVPalette::kTipText);
   label->setText(kTip);
   tip->addSubview(label);
 

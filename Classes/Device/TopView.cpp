@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "foundation/Date.h"
 #include "ui/Application.h"
 
@@ -14,13 +14,13 @@ BEXO_NIB(TopView) {
 
   auto status = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 0, W - 145, TopView::kHeight}), "currentStatues");
   status->setFont(ui::Font::system(13));
-  status->setTextColor(UIColorExtension::getColor("666666"));
+  status->setTextColor(QVPalette::kTextSecondary);
   status->setText("请您链接设备");
   v->addSubview(status);
 
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 130, 0, 115, TopView::kHeight}), "currentTime");
   time->setFont(ui::Font::system(13));
-  time->setTextColor(UIColorExtension::getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   time->setTextAlignment(ui::TextAlignment::Right);
   time->setAutoresizingMask(ui::FlexibleLeftMargin);
   v->addSubview(time);

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Image.h"
@@ -12,7 +12,6 @@
 namespace {
 
 std::shared_ptr<ui::View> entry(const char* name, ui::Rect frame, const char* image, const char* title) {
-  using UIColorExtension::getColor;
   auto v = ui::Nib::outlet(std::make_shared<ui::View>(frame), name);
   v->setBackgroundColor(ui::Color::white());
   auto icon = std::make_shared<ui::ImageView>(ui::Rect{frame.width() / 2 - 18, 14, 36, 36});
@@ -21,7 +20,7 @@ std::shared_ptr<ui::View> entry(const char* name, ui::Rect frame, const char* im
   auto label = std::make_shared<ui::Label>(ui::Rect{0, 58, frame.width(), 18});
   label->setText(title);
   label->setFont(ui::Font::system(14));
-  label->setTextColor(getColor("333333"));
+  label->setTextColor(QVPalette::kTextPrimary);
   label->setTextAlignment(ui::TextAlignment::Center);
   v->addSubview(label);
   return v;
@@ -32,7 +31,7 @@ std::shared_ptr<ui::View> entry(const char* name, ui::Rect frame, const char* im
 BEXO_NIB(QVDisHeaderview) {
   const double W = 375, H = 90;
   auto header = std::make_shared<QVDisHeaderview>(ui::Rect{0, 0, W, H});
-  header->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
+  header->setBackgroundColor(QVPalette::kBackground);
   auto activity = entry("ActivityView", {0, 0, W / 2 - 0.5, H}, "ic_discovery_activity", "活动");
   activity->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleRightMargin);
   header->addSubview(activity);
@@ -40,7 +39,7 @@ BEXO_NIB(QVDisHeaderview) {
   circle->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleLeftMargin);
   header->addSubview(circle);
   auto badge = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{(W / 2 - 1) / 2 + 12, 10, 14, 14}), "discoveryIdentify");
-  badge->setBackgroundColor(UIColorExtension::getColor("ff3b30"));
+  badge->setBackgroundColor(QVPalette::kDiscoveryBadge);
   circle->addSubview(badge);
   auto count = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 0, 14, 14}), "dicoveryLabelIdentify");
   count->setFont(ui::Font::system(9));

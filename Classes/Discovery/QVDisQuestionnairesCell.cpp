@@ -1,6 +1,6 @@
 #include "Discovery/QVDisQuestionnairesCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "Discovery/QVDiscoveryView.h"
 #include "ui/Image.h"
@@ -9,16 +9,15 @@
 #include "ui/Nib.h"
 
 BEXO_NIB(QVDisQuestionnairesCell) {
-  using UIColorExtension::getColor;
   const double W = 375, half = W / 2, tileH = 92.6, H = tileH + 40;
   auto cell = std::make_shared<QVDisQuestionnairesCell>();
   cell->setFrame({0, 0, W, H});
   cell->setBackgroundColor(ui::Color::white());
   auto content = cell->contentView();
-  auto label = [&](ui::Rect r, double size, const char* colour, const char* name) {
+  auto label = [&](ui::Rect r, double size, ui::Color colour, const char* name) {
     auto l = ui::Nib::outlet(std::make_shared<ui::Label>(r), name);
     l->setFont(ui::Font::system(size));
-    l->setTextColor(getColor(colour));
+    l->setTextColor(colour);
     content->addSubview(l);
     return l;
   };
@@ -32,9 +31,10 @@ BEXO_NIB(QVDisQuestionnairesCell) {
     const double x0 = side * half;
     auto icon = image({x0 + 28.6, 23.3, 22, 22}, side ? "rightImgView" : "leftImgView");
     const double tx = icon->frame().maxX() + 7.3;
-    auto title = label({tx, 25.6, x0 + half - tx, 16}, 16, "333333", side ? "rightTitleLabel" : "leftTitleLabel");
+    auto title =
+        label({tx, 25.6, x0 + half - tx, 16}, 16, QVPalette::kTextPrimary, side ? "rightTitleLabel" : "leftTitleLabel");
     const double descW = half - 29 - QVDiscoveryView::kDescRightMargin;
-    auto desc = label({x0 + 29, title->frame().maxY() + 10, descW, 15}, 13.3, "999999",
+    auto desc = label({x0 + 29, title->frame().maxY() + 10, descW, 15}, 13.3, QVPalette::kTextHint,
                       side ? "rightDescLabel" : "leftDescLabel");
     (side ? cell->rightImgView : cell->leftImgView) = icon;
     (side ? cell->rightTitleLabel : cell->leftTitleLabel) = title;
@@ -45,7 +45,7 @@ BEXO_NIB(QVDisQuestionnairesCell) {
   auto bottomIcon = image({28.6, tileH + (40 - side) / 2, side, side}, "bottomImgView");
   const double bx = bottomIcon->frame().maxX() + 7.3;
   cell->bottomImgView = bottomIcon;
-  cell->bottomLabel = label({bx, tileH + 12.5, W - bx, 15}, 14.6, "333333", "bottomLabel");
+  cell->bottomLabel = label({bx, tileH + 12.5, W - bx, 15}, 14.6, QVPalette::kTextPrimary, "bottomLabel");
   return {cell};
 }
 

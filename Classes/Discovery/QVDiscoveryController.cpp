@@ -6,9 +6,9 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVLinkEscaping.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/QVTopScrollView.h"
-#include "Core/UIColorExtension.h"
 #include "Device/QVDeviceEntry.h"
 #include "Discovery/Diet/DietPlanVC.h"
 #include "Discovery/QVDisHeaderview.h"
@@ -30,16 +30,15 @@ QVDiscoveryController::QVDiscoveryController() { setupDefult(); }
 QVDiscoveryController::~QVDiscoveryController() = default;
 
 void QVDiscoveryController::setupDefult() {
-  using UIColorExtension::getColor;
   setTitle("发现");
   const auto page = view();
-  page->setBackgroundColor(getColor("eeeeee"));
+  page->setBackgroundColor(QVPalette::kBackground);
   setAutomaticallyAdjustsScrollViewInsets(false);
   const auto screen = ui::Application::screenSize();
 
   tableview = std::make_shared<ui::TableView>(ui::Rect{0, 0, screen.width, screen.height - 64 - 49});
   tableview->setIdentifier("tableview");
-  tableview->setBackgroundColor(getColor("eeeeee"));
+  tableview->setBackgroundColor(QVPalette::kBackground);
   tableview->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   tableview->setDelegate(ui::DelegateRef<ui::TableViewDelegate>(this));
   tableview->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));

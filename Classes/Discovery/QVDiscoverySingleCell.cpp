@@ -1,6 +1,6 @@
 #include "Discovery/QVDiscoverySingleCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -10,7 +10,6 @@
 #include "ui/Nib.h"
 
 BEXO_NIB(QVDiscoverySingleCell) {
-  using UIColorExtension::getColor;
   const double W = 375, H = 55;
   auto cell = std::make_shared<QVDiscoverySingleCell>();
   cell->setFrame({0, 0, W, H});
@@ -23,13 +22,13 @@ BEXO_NIB(QVDiscoverySingleCell) {
 
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{57, 9, W - 72, 19}), "titleLabel");
   title->setFont(ui::Font::system(16));
-  title->setTextColor(getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(title);
 
   auto sub = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{57, 31, W - 72, 15}), "subTitleLabel");
   sub->setFont(ui::Font::system(13.3));
-  sub->setTextColor(getColor("999999"));
+  sub->setTextColor(QVPalette::kTextHint);
   sub->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(sub);
 

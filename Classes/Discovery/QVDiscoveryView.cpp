@@ -9,8 +9,8 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVHealthListDetailController.h"
 #include "Core/QVLinkEscaping.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Core/UIViewExtension.h"
 #include "Discovery/Diet/DietPlanVC.h"
 #include "Discovery/Diet/QuestionVC.h"
@@ -28,8 +28,6 @@
 
 namespace {
 
-using UIColorExtension::getColor;
-
 template <class V>
 std::shared_ptr<V> add(ui::View& parent, const char* name, std::shared_ptr<V> view) {
   view->setIdentifier(name);
@@ -37,10 +35,10 @@ std::shared_ptr<V> add(ui::View& parent, const char* name, std::shared_ptr<V> vi
   return view;
 }
 
-std::shared_ptr<ui::Label> label(ui::View& parent, const char* name, double size, const char* colour) {
+std::shared_ptr<ui::Label> label(ui::View& parent, const char* name, double size, ui::Color colour) {
   auto l = add(parent, name, std::make_shared<ui::Label>());
   l->setFont(ui::Font::system(size));
-  l->setTextColor(getColor(colour));
+  l->setTextColor(colour);
   return l;
 }
 
@@ -49,7 +47,7 @@ std::shared_ptr<ui::View> tile(ui::View& parent, const char* name, bool bordered
   v->setBackgroundColor(ui::Color::white());
   if (bordered) {
     v->setBorderWidth(0.5);
-    v->setBorderColor(getColor("f3f3f3"));
+    v->setBorderColor(QVPalette::kTileBorder);
   }
   return v;
 }
@@ -75,9 +73,9 @@ QVDiscoveryView::QVDiscoveryView(const ui::Rect& frame) : ui::View(frame) {
   auto top = tile(*this, "healthTopView", false);
   healthTopView = top;
   auto yellow = add(*top, "yellowView", std::make_shared<ui::View>());
-  yellow->setBackgroundColor(getColor("ffc11b"));
+  yellow->setBackgroundColor(QVPalette::kGold);
   yellowView = yellow;
-  auto name = label(*top, "healthNameLabel", 14.6, "666666");
+  auto name = label(*top, "healthNameLabel", 14.6, QVPalette::kTextSecondary);
   name->setText("健康小助手");
   name->setAdjustsFontSizeToFitWidth(true);
   healthNameLabel = name;
@@ -86,7 +84,7 @@ QVDiscoveryView::QVDiscoveryView(const ui::Rect& frame) : ui::View(frame) {
   moreView = more;
   auto moreButton = add(*more, "moreBtton", std::make_shared<ui::Button>());
   moreButton->setTitle("更多");
-  moreButton->setTitleColor(getColor("999999"));
+  moreButton->setTitleColor(QVPalette::kTextHint);
   moreButton->titleLabel()->setFont(ui::Font::system(14.6));
   moreButton->addTarget(this, &QVDiscoveryView::moreBtnClick, ui::ControlEvents::TouchUpInside);
   moreBtton = moreButton;
@@ -102,12 +100,12 @@ QVDiscoveryView::QVDiscoveryView(const ui::Rect& frame) : ui::View(frame) {
     auto picture = add(*r, img, std::make_shared<ui::ImageView>());
     picture->setContentMode(ui::ContentMode::ScaleAspectFill);
     picture->setClipsToBounds(true);
-    auto text = label(*r, title, 14.6, "333333");
+    auto text = label(*r, title, 14.6, QVPalette::kTextPrimary);
     text->setNumberOfLines(0);
     v = r;
     i = picture;
     t = text;
-    d = label(*r, time, 12.6, "999999");
+    d = label(*r, time, 12.6, QVPalette::kTextHint);
   };
   row("firstView", "firstImgView", "firstTitleLabel", "firstTimeLabel", true, &QVDiscoveryView::healthFirstViewClick,
       firstView, firstImgView, firstTitleLabel, firstTimeLabel);
@@ -118,9 +116,9 @@ QVDiscoveryView::QVDiscoveryView(const ui::Rect& frame) : ui::View(frame) {
   auto testTop = tile(*this, "testTopView", false);
   testTopView = testTop;
   auto testYellow = add(*testTop, "testYellowView", std::make_shared<ui::View>());
-  testYellow->setBackgroundColor(getColor("ffc11b"));
+  testYellow->setBackgroundColor(QVPalette::kGold);
   testYellowView = testYellow;
-  auto testName = label(*testTop, "testNameLabel", 14.6, "666666");
+  auto testName = label(*testTop, "testNameLabel", 14.6, QVPalette::kTextSecondary);
   testName->setText("测评");
   testName->setAdjustsFontSizeToFitWidth(true);
   testNameLabel = testName;
@@ -134,8 +132,8 @@ QVDiscoveryView::QVDiscoveryView(const ui::Rect& frame) : ui::View(frame) {
     image->setContentMode(ui::ContentMode::ScaleAspectFit);
     v = h;
     i = image;
-    t = label(*h, title, 16, "333333");
-    d = label(*h, desc, 13.3, "999999");
+    t = label(*h, title, 16, QVPalette::kTextPrimary);
+    d = label(*h, desc, 13.3, QVPalette::kTextHint);
   };
   half("leftView", "leftIconImgView", "leftTitleLabel", "leftDescLabel", &QVDiscoveryView::testLeftViewClick, leftView,
        leftIconImgView, leftTitleLabel, leftDescLabel);
@@ -148,7 +146,7 @@ QVDiscoveryView::QVDiscoveryView(const ui::Rect& frame) : ui::View(frame) {
   auto bottomIcon = add(*bottom, "bottomIconImgView", std::make_shared<ui::ImageView>());
   bottomIcon->setContentMode(ui::ContentMode::ScaleAspectFit);
   bottomIconImgView = bottomIcon;
-  bottomTitleLabel = label(*bottom, "bottomTitleLabel", 14.6, "333333");
+  bottomTitleLabel = label(*bottom, "bottomTitleLabel", 14.6, QVPalette::kTextPrimary);
   testBottomLineView = add(*this, "testBottomLineView", std::make_shared<ui::View>());
 }
 

@@ -2,7 +2,7 @@
 
 #include <numbers>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -15,7 +15,6 @@ constexpr const char* kIdentifier = "header";
 }
 
 BEXO_NIB(QVHeaderView) {
-  using UIColorExtension::getColor;
   const double W = 375, H = 54;
   auto header = std::make_shared<QVHeaderView>(ui::Rect{0, 0, W, H});
   header->setReuseIdentifier(kIdentifier);
@@ -25,7 +24,7 @@ BEXO_NIB(QVHeaderView) {
   content->addSubview(bg);
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 17, W - 60, 20}), "typeNameLabel");
   name->setFont(ui::Font::system(16));
-  name->setTextColor(getColor("333333"));
+  name->setTextColor(QVPalette::kTextPrimary);
   name->setUserInteractionEnabled(false);
   content->addSubview(name);
   auto arrow = ui::Nib::outlet(

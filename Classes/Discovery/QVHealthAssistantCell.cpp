@@ -1,7 +1,7 @@
 #include "Discovery/QVHealthAssistantCell.h"
 
 #include "Core/QVIntegralMessageList.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "foundation/Text.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -35,7 +35,6 @@ std::string joined(const std::vector<std::string>& pieces, const char* separator
 }  // namespace
 
 BEXO_NIB(QVHealthAssistantCell) {
-  using UIColorExtension::getColor;
   const double W = 375, H = QVHealthAssistantCell::kHeight;
   auto cell = std::make_shared<QVHealthAssistantCell>();
   cell->setFrame({0, 0, W, H});
@@ -43,7 +42,7 @@ BEXO_NIB(QVHealthAssistantCell) {
 
   auto timeView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{(W - 110) / 2, 10, 110, 18}),
                                   "healthAssistantTimeView");
-  timeView->setBackgroundColor(getColor("cccccc"));
+  timeView->setBackgroundColor(QVPalette::kInactive);
   timeView->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
   content->addSubview(timeView);
 
@@ -63,7 +62,7 @@ BEXO_NIB(QVHealthAssistantCell) {
 
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{12, 10, panelW - 24, 40}), "healthListTitleLabel");
   title->setFont(ui::Font::system(15));
-  title->setTextColor(getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setNumberOfLines(2);
   title->setAutoresizingMask(ui::FlexibleWidth);
   panel->addSubview(title);
@@ -76,13 +75,13 @@ BEXO_NIB(QVHealthAssistantCell) {
   panel->addSubview(picture);
 
   auto line = std::make_shared<ui::View>(ui::Rect{12, 216, panelW - 24, 1});
-  line->setBackgroundColor(getColor("eeeeee"));
+  line->setBackgroundColor(QVPalette::kHairline);
   line->setAutoresizingMask(ui::FlexibleWidth);
   panel->addSubview(line);
 
   auto date = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{12, 222, panelW - 24, 18}), "healthListDateLabel");
   date->setFont(ui::Font::system(12));
-  date->setTextColor(getColor("999999"));
+  date->setTextColor(QVPalette::kTextHint);
   date->setAutoresizingMask(ui::FlexibleWidth);
   panel->addSubview(date);
 

@@ -1,6 +1,6 @@
 #include "Discovery/QVHealthCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "net/ImageLoader.h"
 #include "ui/ImageView.h"
@@ -8,7 +8,6 @@
 #include "ui/Nib.h"
 
 BEXO_NIB(QVHealthCell) {
-  using UIColorExtension::getColor;
   const double W = 375, H = 85.3;
   auto cell = std::make_shared<QVHealthCell>();
   cell->setFrame({0, 0, W, H});
@@ -21,13 +20,13 @@ BEXO_NIB(QVHealthCell) {
   const double x = icon->frame().maxX() + 10.6;
   auto text = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{x, 15, W - x - 10, 35}), "contentLabel");
   text->setFont(ui::Font::system(14.6));
-  text->setTextColor(getColor("333333"));
+  text->setTextColor(QVPalette::kTextPrimary);
   text->setNumberOfLines(0);
   text->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(text);
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{x, text->frame().maxY() + 10, 100, 10}), "timeLabel");
   time->setFont(ui::Font::system(12.6));
-  time->setTextColor(getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   content->addSubview(time);
   cell->iconImageView = icon;
   cell->contentLabel = text;

@@ -1,6 +1,6 @@
 #include "Discovery/QVLentivirusManagerCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Core/UIViewExtension.h"
 #include "Device/QVDeviceEntry.h"
 #include "Discovery/QVDisTreatmentServerCell.h"
@@ -19,23 +19,22 @@ namespace {
 // One half: icon, name and description, placed as the discovery header's test tiles are.
 void addHalf(const std::shared_ptr<ui::View>& half, double w, const std::string& prefix,
              std::shared_ptr<ui::ImageView>& icon, std::shared_ptr<ui::Label>& title, std::shared_ptr<ui::Label>& desc) {
-  using UIColorExtension::getColor;
   half->setBackgroundColor(ui::Color::white());
   half->setBorderWidth(0.5);
-  half->setBorderColor(getColor("f3f3f3"));
+  half->setBorderColor(QVPalette::kTileBorder);
   icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{28.6, 23.3, 22, 22}), prefix + "ImgView");
   icon->setContentMode(ui::ContentMode::ScaleAspectFit);
   half->addSubview(icon);
   const double tx = icon->frame().maxX() + 7.3;
   title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{tx, 25.6, w - tx, 16}), prefix + "TitleLabel");
   title->setFont(ui::Font::system(16));
-  title->setTextColor(getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   half->addSubview(title);
   desc = ui::Nib::outlet(
       std::make_shared<ui::Label>(ui::Rect{29, title->frame().maxY() + 10, w - 29 - QVDiscoveryView::kDescRightMargin, 15}),
                          prefix + "DescLabel");
   desc->setFont(ui::Font::system(13.3));
-  desc->setTextColor(getColor("999999"));
+  desc->setTextColor(QVPalette::kTextHint);
   half->addSubview(desc);
 }
 

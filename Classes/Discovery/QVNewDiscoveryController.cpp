@@ -7,8 +7,8 @@
 #include "Core/QVLinkEscaping.h"
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Device/QVDeviceEntry.h"
 #include "Discovery/QVDisTreatmentServerCell.h"
 #include "Discovery/QVDiscoveryModels.h"
@@ -41,7 +41,7 @@ void QVNewDiscoveryController::viewDidLoad() {
   auto scan = ui::BarButtonItem::withImage(ui::Image::named("ic_home_sweep"), ui::BarButtonItemStyle::Plain);
   scan->setTarget(this, &QVNewDiscoveryController::scanQRClick);
   navigationItem().setRightBarButtonItem(scan);
-  view()->setBackgroundColor(UIColorExtension::getColor("f3f3f3"));
+  view()->setBackgroundColor(QVPalette::kTabBackground);
   createTableView();
 }
 

@@ -1,22 +1,21 @@
 #include "Discovery/QVNewDiscoveryHeaderView.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
 BEXO_NIB(QVNewDiscoveryHeaderView) {
-  using UIColorExtension::getColor;
   const double W = 375, H = 40;
   auto header = std::make_shared<QVNewDiscoveryHeaderView>(ui::Rect{0, 0, W, H});
   auto content = header->contentView();
   content->setBackgroundColor(ui::Color::white());
   auto mark = std::make_shared<ui::View>(ui::Rect{10, 12.5, 2.6, 15});
-  mark->setBackgroundColor(getColor("ffc11b"));
+  mark->setBackgroundColor(QVPalette::kGold);
   content->addSubview(mark);
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{17.6, 13, W - 27.6, 14}), "headerTitleLabel");
   title->setFont(ui::Font::system(14.6));
-  title->setTextColor(getColor("666666"));
+  title->setTextColor(QVPalette::kTextSecondary);
   title->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(title);
   header->headerTitleLabel = title;

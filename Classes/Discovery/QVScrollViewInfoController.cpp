@@ -3,8 +3,8 @@
 #include "Core/QVAppInfo.h"
 #include "Core/QVLinkEscaping.h"
 #include "Core/QVNavigationController.h"
+#include "Core/QVPalette.h"
 #include "Core/QVSharePanel.h"
-#include "Core/UIColorExtension.h"
 #include "Core/UIImageTLCategory.h"
 #include "foundation/BundleInfo.h"
 #include "foundation/RunLoop.h"
@@ -77,7 +77,7 @@ void QVScrollViewInfoController::viewDidLoad() {
   shareButton_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 60, 40});
   shareButton_->setIdentifier("shareButton");
   shareButton_->setTitle("分享");
-  shareButton_->setTitleColor(UIColorExtension::getColor("3d8aff"));
+  shareButton_->setTitleColor(QVPalette::kLink);
   shareButton_->setContentEdgeInsets({0, 0, 0, -35});
   shareButton_->addTarget(weakSelf, &QVScrollViewInfoController::shareActivityClick, ui::ControlEvents::TouchUpInside);
   navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(shareButton_));

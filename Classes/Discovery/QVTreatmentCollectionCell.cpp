@@ -1,6 +1,6 @@
 #include "Discovery/QVTreatmentCollectionCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -14,13 +14,12 @@ constexpr double kIconSide = 36;
 }
 
 BEXO_NIB(QVTreatmentCollectionCell) {
-  using UIColorExtension::getColor;
   const double W = 125, H = 103;
   auto cell = std::make_shared<QVTreatmentCollectionCell>();
   cell->setFrame({0, 0, W, H});
   cell->setBackgroundColor(ui::Color::white());
   cell->setBorderWidth(0.5);
-  cell->setBorderColor(getColor("f3f3f3"));
+  cell->setBorderColor(QVPalette::kTileBorder);
   auto content = cell->contentView();
 
   auto icon = ui::Nib::outlet(
@@ -30,7 +29,7 @@ BEXO_NIB(QVTreatmentCollectionCell) {
 
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{4, 68, W - 8, 17}), "nameLabel");
   name->setFont(ui::Font::system(14.6));
-  name->setTextColor(getColor("333333"));
+  name->setTextColor(QVPalette::kTextPrimary);
   name->setTextAlignment(ui::TextAlignment::Center);
   content->addSubview(name);
 

@@ -1,6 +1,6 @@
 #include "Discovery/QVTypeViewCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -11,7 +11,6 @@
 #include "ui/TableView.h"
 
 BEXO_NIB(QVTypeViewCell) {
-  using UIColorExtension::getColor;
   const double W = 375, H = QVTypeViewCell::kHeight;
   auto cell = std::make_shared<QVTypeViewCell>();
   cell->setFrame({0, 0, W, H});
@@ -22,11 +21,11 @@ BEXO_NIB(QVTypeViewCell) {
   content->addSubview(icon);
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{57, 15, W - 72, 20}), "typeLabel");
   name->setFont(ui::Font::system(15));
-  name->setTextColor(getColor("333333"));
+  name->setTextColor(QVPalette::kTextPrimary);
   name->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(name);
   auto line = std::make_shared<ui::View>(ui::Rect{57, H - 0.5, W - 57, 0.5});
-  line->setBackgroundColor(getColor("eeeeee"));
+  line->setBackgroundColor(QVPalette::kHairline);
   line->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(line);
   cell->typeiconView = icon;

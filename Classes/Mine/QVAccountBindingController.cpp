@@ -1,8 +1,8 @@
 #include "Mine/QVAccountBindingController.h"
 
 #include "Core/QVAccount.h"
+#include "Core/QVPalette.h"
 #include "Core/QVRootScreens.h"
-#include "Core/UIColorExtension.h"
 #include "Mine/Binding/QVAccountBindingCell.h"
 #include "foundation/Json.h"
 #include "ui/Application.h"
@@ -15,8 +15,6 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
-
-using UIColorExtension::getColor;
 
 namespace {
 
@@ -65,7 +63,7 @@ void QVAccountBindingController::viewDidLoad() {
 
   bindingBackBtn = std::make_shared<ui::Button>(ui::Rect{0, H - kButtonHeight - kBarsHeight, W, kButtonHeight});
   bindingBackBtn->setIdentifier("bindingBackBtn");
-  bindingBackBtn->setBackgroundColor(getColor("7c59c4"));
+  bindingBackBtn->setBackgroundColor(QVPalette::kAccent);
   bindingBackBtn->setTitle("退出登录");
   bindingBackBtn->setTitleColor(ui::Color::white());
   bindingBackBtn->titleLabel()->setFont(ui::Font::system(17));

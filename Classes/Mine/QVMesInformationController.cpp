@@ -4,8 +4,8 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Mine/Message/QVMesInfoCell.h"
 #include "Mine/Message/QVMessInfoModel.h"
 #include "foundation/UserDefaults.h"
@@ -32,7 +32,7 @@ QVMesInformationController::~QVMesInformationController() = default;
 void QVMesInformationController::viewDidLoad() {
   setTitle("消息");
   auto table = tableView();
-  table->setBackgroundColor(UIColorExtension::getColor("f3f3f3"));
+  table->setBackgroundColor(QVPalette::kTabBackground);
   table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   table->registerNib(kCellIdentifier, "QVMesInfoCell");
   table->setEstimatedRowHeight(200);

@@ -7,7 +7,7 @@
 
 #include "Circle/QVCircleEntry.h"
 #include "Core/QVAccount.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Device/QVDeviceEntry.h"
 #include "Mine/Coins/QVPhysicalReportController.h"
 #include "Mine/Invite/QVInvitationFriendsController.h"
@@ -32,11 +32,7 @@
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 
-using UIColorExtension::getColor;
-
 namespace {
-
-constexpr const char* kBackground = "f3f3f3";
 
 struct MineRow {
   const char* icon;
@@ -63,7 +59,7 @@ std::string initialNickname() {
 
 std::shared_ptr<ui::View> tintedView() {
   auto v = std::make_shared<ui::View>();
-  v->setBackgroundColor(getColor(kBackground));
+  v->setBackgroundColor(QVPalette::kTabBackground);
   return v;
 }
 
@@ -78,7 +74,7 @@ const std::shared_ptr<ui::TableView>& QVMineController::tableView() {
   tableView_->setIdentifier("tableView");
   tableView_->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));
   tableView_->setDelegate(ui::DelegateRef<ui::TableViewDelegate>(this));
-  tableView_->setBackgroundColor(getColor(kBackground));
+  tableView_->setBackgroundColor(QVPalette::kTabBackground);
   tableView_->setScrollEnabled(true);
   tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   tableView_->setContentInset({kTopInset, 0, 30, 0});
@@ -94,7 +90,7 @@ const std::shared_ptr<ui::TableView>& QVMineController::tableView() {
 
 void QVMineController::viewDidLoad() {
   setAutomaticallyAdjustsScrollViewInsets(false);
-  tableView()->setBackgroundColor(getColor(kBackground));
+  tableView()->setBackgroundColor(QVPalette::kTabBackground);
   setupDefault();
   auto weak = weakAs<QVMineController>();
   fnd::NotificationCenter::defaultCenter().addObserver(weak, "perfectInfo", [weak](const fnd::Notification& n) {

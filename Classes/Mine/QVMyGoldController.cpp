@@ -3,8 +3,8 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
@@ -34,7 +34,7 @@ std::shared_ptr<ui::Button> tabButton(double x, const char* title, const char* n
 
 std::shared_ptr<ui::View> marker(double x, const char* name) {
   auto v = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{x + 52, kTabsHeight - 2, kWidth / 2 - 104, 2}), name);
-  v->setBackgroundColor(UIColorExtension::getColor("7c59c4"));
+  v->setBackgroundColor(QVPalette::kAccent);
   return v;
 }
 
@@ -54,7 +54,7 @@ BEXO_NIB(QVMyGoldController) {
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto band = std::make_shared<ui::View>(ui::Rect{0, 0, kWidth, kBandHeight});
-  band->setBackgroundColor(UIColorExtension::getColor("7c59c4"));
+  band->setBackgroundColor(QVPalette::kAccent);
   band->setAutoresizingMask(ui::FlexibleWidth);
   root->addSubview(band);
   auto caption = std::make_shared<ui::Label>(ui::Rect{0, 30, kWidth, 20});
@@ -66,7 +66,7 @@ BEXO_NIB(QVMyGoldController) {
   band->addSubview(caption);
   auto gold = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 58, kWidth, 60}), "goldLabel");
   gold->setFont(ui::Font::boldSystem(48));
-  gold->setTextColor(UIColorExtension::getColor("ffc11b"));
+  gold->setTextColor(QVPalette::kGold);
   gold->setTextAlignment(ui::TextAlignment::Center);
   gold->setAutoresizingMask(ui::FlexibleWidth);
   band->addSubview(gold);
@@ -77,12 +77,12 @@ BEXO_NIB(QVMyGoldController) {
   auto tipText = std::make_shared<ui::Label>(ui::Rect{15, 0, kWidth - 60, kTipHeight});
   tipText->setText("如何赚取金币？");
   tipText->setFont(ui::Font::system(15));
-  tipText->setTextColor(UIColorExtension::getColor("333333"));
+  tipText->setTextColor(QVPalette::kTextPrimary);
   tip->addSubview(tipText);
   auto arrow = std::make_shared<ui::Label>(ui::Rect{kWidth - 35, 0, 20, kTipHeight});
   arrow->setText(">");
   arrow->setFont(ui::Font::system(16));
-  arrow->setTextColor(UIColorExtension::getColor("999999"));
+  arrow->setTextColor(QVPalette::kTextHint);
   arrow->setTextAlignment(ui::TextAlignment::Right);
   arrow->setAutoresizingMask(ui::FlexibleLeftMargin);
   tip->addSubview(arrow);
@@ -126,13 +126,13 @@ void QVMyGoldController::loadView() { ui::Nib::loadView(*this, "QVMyGoldControll
 
 void QVMyGoldController::viewDidLoad() {
   setTitle("我的金币");
-  view()->setBackgroundColor(UIColorExtension::getColor("f3f3f3"));
+  view()->setBackgroundColor(QVPalette::kTabBackground);
 
   auto shop = std::make_shared<ui::Label>();
   shop->setIdentifier("shoppingMarket");
   shop->setText("兑换商城");
   shop->setFont(ui::Font::system(15));
-  shop->setTextColor(UIColorExtension::getColor("666666"));
+  shop->setTextColor(QVPalette::kTextSecondary);
   shop->sizeToFit();
   shop->setUserInteractionEnabled(true);
   auto tap = std::make_shared<ui::TapGestureRecognizer>();
@@ -175,8 +175,8 @@ void QVMyGoldController::setupTabs() {
   for (const auto& weak : {gainRecordBtn, consumeRecordBtn}) {
     auto b = weak.lock();
     if (!b) continue;
-    b->setTitleColor(UIColorExtension::getColor("333333"), ui::ControlState::Normal);
-    b->setTitleColor(UIColorExtension::getColor("7c59c4"), ui::ControlState::Selected);
+    b->setTitleColor(QVPalette::kTextPrimary, ui::ControlState::Normal);
+    b->setTitleColor(QVPalette::kAccent, ui::ControlState::Selected);
   }
   if (auto gain = gainRecordBtn.lock()) gain->setSelected(true);
   if (auto tip = topTipView.lock()) {

@@ -4,7 +4,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/Profile/QVAvatarCell.h"
 #include "Mine/Profile/QVAvatarFile.h"
 #include "Mine/Profile/QVEditPersonalNickNameCell.h"
@@ -243,7 +243,7 @@ void QVPerfectInfoController::perfectInfoDoneBlock(const std::string& nickname) 
   label->setText("完善信息 + 5金币");
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setFont(ui::Font::system(16));
-  label->setTextColor(UIColorExtension::getColor("ffffff"));
+  label->setTextColor(QVPalette::kTextOnFill);
   image->addSubview(label);
   popupView->addSubview(image);
   if (auto* window = keyWindow()) window->addSubview(popupView);

@@ -1,6 +1,6 @@
 #include "Mine/QVSexController.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/QVAgeController.h"
 #include "Mine/QVWizardPageLayout.h"
 #include "foundation/UserDefaults.h"
@@ -28,7 +28,7 @@ std::shared_ptr<ui::View> option(double x, const char* title, int tag, const cha
   frame->setBackgroundColor(ui::Color::white());
   button = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{0, 0, 120, 120}), name);
   button->setTitle(title);
-  button->setTitleColor(UIColorExtension::getColor("333333"));
+  button->setTitleColor(QVPalette::kTextPrimary);
   button->titleLabel()->setFont(ui::Font::system(20));
   button->setTag(tag);
   frame->addSubview(button);

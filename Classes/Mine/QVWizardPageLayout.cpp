@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -13,7 +13,6 @@
 
 QVWizardPageLayout QVWizardPageLayout::make(const std::string& promptText, const ui::Rect& promptFrame,
                                             std::shared_ptr<ui::View> input, const std::string& nextName) {
-  using UIColorExtension::getColor;
   const double W = 375, H = 667;
   QVWizardPageLayout page;
   page.root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
@@ -22,7 +21,7 @@ QVWizardPageLayout QVWizardPageLayout::make(const std::string& promptText, const
   page.prompt = std::make_shared<ui::Label>(promptFrame);
   page.prompt->setText(promptText);
   page.prompt->setFont(ui::Font::system(18));
-  page.prompt->setTextColor(getColor("333333"));
+  page.prompt->setTextColor(QVPalette::kTextPrimary);
   page.prompt->setTextAlignment(ui::TextAlignment::Center);
   page.prompt->setAutoresizingMask(ui::FlexibleWidth);
   page.root->addSubview(page.prompt);
@@ -33,7 +32,7 @@ QVWizardPageLayout QVWizardPageLayout::make(const std::string& promptText, const
   page.next->setTitle("下一步");
   page.next->setTitleColor(ui::Color::white());
   page.next->titleLabel()->setFont(ui::Font::system(17));
-  page.next->setBackgroundColor(getColor("7c59c4"));
+  page.next->setBackgroundColor(QVPalette::kAccent);
   page.next->setCornerRadius(22);
   page.next->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   page.root->addSubview(page.next);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/UIColorExtension.h"
 #include "foundation/Text.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"

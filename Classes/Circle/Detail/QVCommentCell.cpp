@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Core/QVAccount.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Application.h"
@@ -14,8 +14,6 @@
 #include "ui/Label.h"
 
 namespace {
-
-using UIColorExtension::getColor;
 
 // The row's measured height (QVCommentModel::cellHeight) is 60 above the text, the text at the
 // screen width minus 20, and 15 below it.
@@ -37,7 +35,7 @@ BEXO_NIB(QVCommentCell) {
 
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{60, 12, 200, 18}), "cmtUserNameLabel");
   name->setFont(ui::Font::system(14));
-  name->setTextColor(getColor("7c59c4"));
+  name->setTextColor(QVPalette::kAccent);
   content->addSubview(name);
 
   auto sex = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{262, 14, 14, 14}), "cmtUserSexImage");
@@ -45,19 +43,19 @@ BEXO_NIB(QVCommentCell) {
 
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{60, 33, 150, 15}), "cmtTimeLabel");
   time->setFont(ui::Font::system(11));
-  time->setTextColor(getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   content->addSubview(time);
 
   auto text = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kSide, kTextTop, W - 2 * kSide, 15}),
                               "cmtContentLabel");
   text->setNumberOfLines(0);
   text->setFont(ui::Font::system(14));
-  text->setTextColor(getColor("333333"));
+  text->setTextColor(QVPalette::kTextPrimary);
   content->addSubview(text);
 
   auto remove = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W - 54, 10, 44, 24}), "deletBtn");
   remove->setTitle("删除");
-  remove->setTitleColor(getColor("999999"));
+  remove->setTitleColor(QVPalette::kTextHint);
   remove->titleLabel()->setFont(ui::Font::system(12));
   remove->setAutoresizingMask(ui::FlexibleLeftMargin);
   remove->addTarget(cell, &QVCommentCell::deleteBtn, ui::ControlEvents::TouchUpInside);
@@ -65,7 +63,7 @@ BEXO_NIB(QVCommentCell) {
 
   // A hairline between rows: the table draws no separators.
   auto line = std::make_shared<ui::View>(ui::Rect{kSide, H - 0.5, W - 2 * kSide, 0.5});
-  line->setBackgroundColor(getColor("eeeeee"));
+  line->setBackgroundColor(QVPalette::kHairline);
   line->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   content->addSubview(line);
 

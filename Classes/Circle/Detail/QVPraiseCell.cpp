@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Image.h"
@@ -10,7 +10,6 @@
 #include "ui/Label.h"
 
 BEXO_NIB(QVPraiseCell) {
-  using UIColorExtension::getColor;
   const double W = 375, H = QVPraiseCell::kHeight;
   auto cell = std::make_shared<QVPraiseCell>();
   cell->setFrame({0, 0, W, H});
@@ -23,7 +22,7 @@ BEXO_NIB(QVPraiseCell) {
 
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{65, 19, 200, 18}), "praiseUserNameLabel");
   name->setFont(ui::Font::system(14));
-  name->setTextColor(getColor("333333"));
+  name->setTextColor(QVPalette::kTextPrimary);
   content->addSubview(name);
 
   auto sex = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{269, 21, 14, 14}), "praiseUserSexImageView");
@@ -31,7 +30,7 @@ BEXO_NIB(QVPraiseCell) {
 
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 115, 19, 100, 18}), "praiseTimeLabel");
   time->setFont(ui::Font::system(12));
-  time->setTextColor(getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   time->setTextAlignment(ui::TextAlignment::Right);
   time->setAutoresizingMask(ui::FlexibleLeftMargin);
   content->addSubview(time);

@@ -9,7 +9,7 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/NavigationController.h"
 #include "widgets/GifIndicator.h"
 #include "widgets/ProgressHUD.h"
@@ -30,9 +30,9 @@ QVPraiseController::QVPraiseController() {
 
 void QVPraiseController::viewDidLoad() {
   setTitle("赞");
-  view()->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
+  view()->setBackgroundColor(QVPalette::kBackground);
   auto table = tableView();
-  table->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
+  table->setBackgroundColor(QVPalette::kBackground);
   table->registerNib(kReuseIdentifier, "QVPraiseCell");
   ui::EdgeInsets inset = table->contentInset();
   inset.top = 9;

@@ -8,9 +8,9 @@
 #include "Core/QVAccount.h"
 #include "Core/QVAppInfo.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/QVSharePanel.h"
-#include "Core/UIColorExtension.h"
 #include "Core/UIViewExtension.h"
 #include "Mine/QVMineEntry.h"
 #include "foundation/Log.h"
@@ -38,8 +38,6 @@
 
 namespace {
 
-using UIColorExtension::getColor;
-
 constexpr const char* kPraisePath = "/rest/3.0/message/praise/";
 constexpr const char* kMessagePath = "/rest/3.0/message/";
 constexpr const char* kShareTitle = "Quovia健康-健康圈";
@@ -49,7 +47,7 @@ constexpr double kHeaderHeight = 53, kToolbarHeight = 45, kTagsGap = 5, kSide = 
 std::shared_ptr<ui::Button> toolButton(const ui::Rect& frame, const char* image, const char* name) {
   auto b = ui::Nib::outlet(std::make_shared<ui::Button>(frame), name);
   b->setImage(ui::Image::named(image));
-  b->setTitleColor(getColor("999999"));
+  b->setTitleColor(QVPalette::kTextHint);
   b->titleLabel()->setFont(ui::Font::system(13));
   b->setTitleEdgeInsets({0, 6, 0, 0});
   return b;
@@ -80,7 +78,7 @@ BEXO_NIB(QVHealthCircleCell) {
 
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{59, 9, 200, 20}), "nameLabel");
   name->setFont(ui::Font::system(15));
-  name->setTextColor(getColor("333333"));
+  name->setTextColor(QVPalette::kTextPrimary);
   content->addSubview(name);
 
   auto sex = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{263, 12, 14, 14}), "sexImageView");
@@ -88,13 +86,13 @@ BEXO_NIB(QVHealthCircleCell) {
 
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{59, 31, 200, 16}), "publishTimeLabel");
   time->setFont(ui::Font::system(12));
-  time->setTextColor(getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   content->addSubview(time);
 
   auto text = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kSide, kHeaderHeight, W - 2 * kSide, 0}), "contentLabel");
   text->setNumberOfLines(0);
   text->setFont(ui::Font::system(15));
-  text->setTextColor(getColor("333333"));
+  text->setTextColor(QVPalette::kTextPrimary);
   content->addSubview(text);
 
   auto grid = ui::Nib::outlet(std::make_shared<QVCircleCollectionView>(ui::Rect{kSide, kHeaderHeight, 0, 0}), "CollectionView");
@@ -106,7 +104,7 @@ BEXO_NIB(QVHealthCircleCell) {
   // Many tasks wrap onto further lines rather than end in "…"; the row grows with them.
   tags->setNumberOfLines(0);
   tags->setLineBreakMode(ui::LineBreakMode::WordWrap);
-  tags->setTextColor(getColor("999999"));
+  tags->setTextColor(QVPalette::kTextHint);
   content->addSubview(tags);
 
   auto del = toolButton({kSide - 4, 0, 36, 36}, "ic_circle_delete", "deletBtn");
@@ -128,7 +126,7 @@ BEXO_NIB(QVHealthCircleCell) {
   // Rows sit apart on the list's grey.
   auto gap = std::make_shared<ui::View>(ui::Rect{0, H - 8, W, 8});
   gap->setIdentifier("cellGap");
-  gap->setBackgroundColor(getColor("eeeeee"));
+  gap->setBackgroundColor(QVPalette::kBackground);
   gap->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   content->addSubview(gap);
 

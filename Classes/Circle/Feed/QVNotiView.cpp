@@ -1,18 +1,17 @@
 #include "Circle/Feed/QVNotiView.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
 BEXO_NIB(QVNotiView) {
-  using UIColorExtension::getColor;
   const double W = 375;
   auto banner = std::make_shared<QVNotiView>();
   banner->setFrame({0, 0, W, 34});
-  banner->setBackgroundColor(getColor("fff3df"));
+  banner->setBackgroundColor(QVPalette::kTipBackground);
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 0, W, 34}), "notiLabel");
   label->setFont(ui::Font::system(14));
-  label->setTextColor(getColor("ffba00"));
+  label->setTextColor(QVPalette::kNoticeText);
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
   banner->addSubview(label);

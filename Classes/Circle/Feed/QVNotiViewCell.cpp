@@ -1,7 +1,7 @@
 #include "Circle/Feed/QVNotiViewCell.h"
 
 #include "Circle/Model/QVNotiListModel.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/GestureRecognizer.h"
@@ -10,7 +10,6 @@
 #include "ui/Label.h"
 
 BEXO_NIB(QVNotiViewCell) {
-  using UIColorExtension::getColor;
   const double W = 375, H = 87;
   auto cell = std::make_shared<QVNotiViewCell>();
   cell->setFrame({0, 0, W, H});
@@ -25,24 +24,24 @@ BEXO_NIB(QVNotiViewCell) {
 
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{62, 12, W - 150, 18}), "nameLabel");
   name->setFont(ui::Font::system(14));
-  name->setTextColor(getColor("7c59c4"));
+  name->setTextColor(QVPalette::kAccent);
   content->addSubview(name);
 
   auto noti = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{62, 34, W - 150, 18}), "notiLabel");
   noti->setFont(ui::Font::system(14));
-  noti->setTextColor(getColor("333333"));
+  noti->setTextColor(QVPalette::kTextPrimary);
   content->addSubview(noti);
 
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{62, 58, W - 150, 16}), "timeLabel");
   time->setFont(ui::Font::system(12));
-  time->setTextColor(getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   content->addSubview(time);
 
   auto info = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 78, 12, 66, 63}), "infoBtn");
   info->setNumberOfLines(3);
   info->setFont(ui::Font::system(12));
-  info->setTextColor(getColor("666666"));
-  info->setBackgroundColor(getColor("f3f3f3"));
+  info->setTextColor(QVPalette::kTextSecondary);
+  info->setBackgroundColor(QVPalette::kTabBackground);
   content->addSubview(info);
 
   auto photo = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{W - 78, 12, 66, 63}), "nitiImageView");
@@ -50,7 +49,7 @@ BEXO_NIB(QVNotiViewCell) {
   content->addSubview(photo);
 
   auto line = std::make_shared<ui::View>(ui::Rect{12, H - 1, W - 12, 1});
-  line->setBackgroundColor(getColor("eeeeee"));
+  line->setBackgroundColor(QVPalette::kHairline);
   content->addSubview(line);
 
   cell->headIconView = avatar;

@@ -4,7 +4,7 @@
 
 #include "Circle/Emotion/QVEmotionTools.h"
 #include "Circle/Emotion/QVTextAttachment.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "foundation/Text.h"
 #include "render/TextLayout.h"
 
@@ -12,8 +12,8 @@ std::string QVTextPart::description() const {
   return text + " - {" + std::to_string(range.location) + ", " + std::to_string(range.length) + "}";
 }
 
-QVRichTextStyle QVRichTextStyle::post() { return {13, UIColorExtension::getColor("7c59c4")}; }
-QVRichTextStyle QVRichTextStyle::comment() { return {15, UIColorExtension::getColor("7c59c4")}; }
+QVRichTextStyle QVRichTextStyle::post() { return {13, QVPalette::kAccent}; }
+QVRichTextStyle QVRichTextStyle::comment() { return {15, QVPalette::kAccent}; }
 QVRichTextStyle QVRichTextStyle::notice() { return {10, ui::Color::red()}; }
 
 const char* QVRichText::patternText() {

@@ -13,8 +13,8 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Mine/QVMineEntry.h"
 #include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
@@ -185,7 +185,7 @@ void QVMyTrendsController::showEmptyView() {
   auto label = std::make_shared<ui::Label>(ui::Rect{0, (H - 194) / 2 - 40, W, 30});
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setFont(ui::Font::system(16));
-  label->setTextColor(UIColorExtension::getColor("666666"));
+  label->setTextColor(QVPalette::kTextSecondary);
   auto account = QVAccount::accountFromSandBox();
   const bool own = account && std::to_string(account->user_id) == std::to_string(userid);
   label->setText(own ? "您还没有发布过健康动态 ~" : "TA还没有发布过健康动态 ~");
@@ -239,8 +239,8 @@ void QVMyTrendsController::setupTitlesSccrollView() {
     title->setTag(int(i));
     title->setTitle(titleArray_[i]->cn);
     title->titleLabel()->setFont(ui::Font::system(14));
-    title->setTitleColor(UIColorExtension::getColor("666666"), ui::ControlState::Normal);
-    title->setTitleColor(UIColorExtension::getColor("7c59c4"), ui::ControlState::Disabled);
+    title->setTitleColor(QVPalette::kTextSecondary, ui::ControlState::Normal);
+    title->setTitleColor(QVPalette::kAccent, ui::ControlState::Disabled);
     title->addTarget(this, &QVMyTrendsController::buttonClick, ui::ControlEvents::TouchUpInside);
     titlesScrollView_->addSubview(title);
     if (i == 0) selectButton(title.get());

@@ -1,6 +1,6 @@
 #include "Circle/Trends/QVMyTrendsHeaderView.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Application.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -12,7 +12,7 @@ BEXO_NIB(QVMyTrendsHeaderView) {
   const double W = 375;
   auto header = std::make_shared<QVMyTrendsHeaderView>(ui::Rect{0, 0, W, 210});
   header->setAutoresizingMask(ui::FlexibleWidth);
-  header->setBackgroundColor(UIColorExtension::getColor("7c59c4"));
+  header->setBackgroundColor(QVPalette::kAccent);
 
   auto frame = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{W / 2 - 33, 76, 66, 66}), "myTrendsAvatarView");
   frame->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);

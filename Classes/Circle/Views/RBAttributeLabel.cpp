@@ -1,6 +1,5 @@
 #include "Circle/Views/RBAttributeLabel.h"
-
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 
 std::string RBAttributeLabel::patternExpressionWithPatterns(const std::vector<std::string>& patterns) {
   std::string joined;
@@ -25,7 +24,7 @@ std::string RBAttributeLabel::configWithText(std::string_view text, const std::v
   setText(text, [&](ui::AttributedString& shown) {
     const std::vector<fnd::RegexPiece> found = applyStylesToText(text, patternExpressionWithPatterns(patterns));
     const ui::Font bold = ui::Font::boldSystem(font().pointSize);
-    const ui::Color accent = UIColorExtension::getColor("7c59c4");
+    const ui::Color accent = QVPalette::kAccent;
     for (const fnd::RegexPiece& match : found) {
       if (match.utf16.length == 0) continue;
       shown.addAttributes({match.utf16.location, match.utf16.length}, {.font = bold, .color = accent});

@@ -1,12 +1,11 @@
 #include "Discovery/Diet/DietListCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
 BEXO_NIB(DietListCell) {
-  using UIColorExtension::getColor;
   const double W = 375;
   auto cell = std::make_shared<DietListCell>();
   cell->setFrame({0, 0, W, DietListCell::kHeight});
@@ -14,16 +13,16 @@ BEXO_NIB(DietListCell) {
   auto image = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{10, 10, 80, 60}), "deitImage");
   image->setContentMode(ui::ContentMode::ScaleAspectFill);
   image->setClipsToBounds(true);
-  image->setBackgroundColor(getColor("f2f2f2"));
+  image->setBackgroundColor(QVPalette::kImagePlaceholder);
   cell->contentView()->addSubview(image);
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{102, 14, W - 114, 24}), "deitTitle");
   title->setFont(ui::Font::system(16));
-  title->setTextColor(getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setAutoresizingMask(ui::FlexibleWidth);
   cell->contentView()->addSubview(title);
   auto content = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{102, 44, W - 114, 20}), "deitContent");
   content->setFont(ui::Font::system(13));
-  content->setTextColor(getColor("999999"));
+  content->setTextColor(QVPalette::kTextHint);
   content->setAutoresizingMask(ui::FlexibleWidth);
   cell->contentView()->addSubview(content);
   cell->deitImage = image;

@@ -1,6 +1,6 @@
 #include "Discovery/Diet/DietPlanCollectionCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
@@ -15,7 +15,7 @@ BEXO_NIB(DietPlanCollectionCell) {
   cell->contentView()->addSubview(image);
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 126, W, 20}), "dietLabel");
   label->setFont(ui::Font::system(15));
-  label->setTextColor(UIColorExtension::getColor("333333"));
+  label->setTextColor(QVPalette::kTextPrimary);
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setAutoresizingMask(ui::FlexibleWidth);
   cell->contentView()->addSubview(label);

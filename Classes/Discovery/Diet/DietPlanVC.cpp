@@ -3,8 +3,8 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVNavigationController.h"
+#include "Core/QVPalette.h"
 #include "Core/TextHUDQV.h"
-#include "Core/UIColorExtension.h"
 #include "Discovery/Diet/DietPlanCollectionCell.h"
 #include "Discovery/Diet/FruitController.h"
 #include "Discovery/Diet/MealListVC.h"
@@ -62,10 +62,9 @@ class DietPlanView : public ui::View {
 
 BEXO_NIB(DietPlanVC) {
   auto* page = dynamic_cast<DietPlanVC*>(owner);
-  using UIColorExtension::getColor;
   const double W = 375, H = 603;
   auto root = std::make_shared<DietPlanView>(ui::Rect{0, 0, W, H});
-  root->setBackgroundColor(getColor("f5f5f5"));
+  root->setBackgroundColor(QVPalette::kDietBackground);
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto result = std::make_shared<ui::View>(ui::Rect{0, 0, W, kResultHeight});
@@ -74,7 +73,7 @@ BEXO_NIB(DietPlanVC) {
   root->addSubview(result);
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 0, W - 30, kResultHeight}), "physiqueLabel");
   label->setFont(ui::Font::boldSystem(20));
-  label->setTextColor(getColor("fe4c4c"));
+  label->setTextColor(QVPalette::kConstitution);
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setAutoresizingMask(ui::FlexibleWidth);
   result->addSubview(label);
@@ -85,14 +84,14 @@ BEXO_NIB(DietPlanVC) {
   auto invite = std::make_shared<ui::Label>(ui::Rect{15, 22, W - 30, 26});
   invite->setText("您还没有测过体质");
   invite->setFont(ui::Font::boldSystem(18));
-  invite->setTextColor(getColor("333333"));
+  invite->setTextColor(QVPalette::kTextPrimary);
   invite->setTextAlignment(ui::TextAlignment::Center);
   invite->setAutoresizingMask(ui::FlexibleWidth);
   cover->addSubview(invite);
   auto hint = std::make_shared<ui::Label>(ui::Rect{15, 52, W - 30, 20});
   hint->setText("点击这里开始体质测评");
   hint->setFont(ui::Font::system(14));
-  hint->setTextColor(getColor("3d8aff"));
+  hint->setTextColor(QVPalette::kLink);
   hint->setTextAlignment(ui::TextAlignment::Center);
   hint->setAutoresizingMask(ui::FlexibleWidth);
   cover->addSubview(hint);
@@ -139,7 +138,7 @@ void DietPlanVC::viewDidLoad() {
 
   retestButton_ = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{0, 0, 60, 40}), "retestButton");
   retestButton_->setTitle("重测");
-  retestButton_->setTitleColor(UIColorExtension::getColor("3d8aff"));
+  retestButton_->setTitleColor(QVPalette::kLink);
   retestButton_->setContentEdgeInsets({0, 0, 0, -35});
   retestButton_->addTarget(this, &DietPlanVC::DietPlan, ui::ControlEvents::TouchUpInside);
   navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(retestButton_));
@@ -183,7 +182,7 @@ void DietPlanVC::applyConstitution(const fnd::Json& reply) {
     if (retestButton_) retestButton_->setHidden(false);
     if (auto cover = topCoverView.lock()) cover->setHidden(true);
     if (auto label = physiqueLabel.lock()) {
-      ui::AttributedString text("您的体质属于", {.color = UIColorExtension::getColor("333333")});
+      ui::AttributedString text("您的体质属于", {.color = QVPalette::kTextPrimary});
       text.append(code);
       label->setAttributedText(std::move(text));
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
@@ -35,18 +35,17 @@ ui::Size DishCell::sizeThatFits(ui::Size size) const {
 }
 
 BEXO_NIB(DishCell) {
-  using UIColorExtension::getColor;
   auto cell = std::make_shared<DishCell>();
   cell->setFrame({0, 0, 375, 80});
   cell->setBackgroundColor(ui::Color::white());
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 14, 345, 24}), "dishTitle");
   title->setFont(ui::Font::boldSystem(18));
-  title->setTextColor(getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setNumberOfLines(0);
   cell->contentView()->addSubview(title);
   auto content = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 46, 345, 20}), "dishContent");
   content->setFont(ui::Font::system(14));
-  content->setTextColor(getColor("666666"));
+  content->setTextColor(QVPalette::kTextSecondary);
   content->setNumberOfLines(0);
   content->setLineBreakMode(ui::LineBreakMode::WordWrap);
   cell->contentView()->addSubview(content);

@@ -1,6 +1,6 @@
 #include "Discovery/Diet/DishCenterCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
@@ -10,7 +10,6 @@ ui::Size DishCenterCell::sizeThatFits(ui::Size size) const {
 }
 
 BEXO_NIB(DishCenterCell) {
-  using UIColorExtension::getColor;
   const double W = 375;
   auto cell = std::make_shared<DishCenterCell>();
   cell->setFrame({0, 0, W, DishCenterCell::kHeight});
@@ -19,11 +18,11 @@ BEXO_NIB(DishCenterCell) {
   image->setContentMode(ui::ContentMode::ScaleAspectFill);
   image->setClipsToBounds(true);
   image->setCornerRadius(4);
-  image->setBackgroundColor(getColor("f2f2f2"));
+  image->setBackgroundColor(QVPalette::kImagePlaceholder);
   cell->contentView()->addSubview(image);
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{75, 8, W - 90, 48}), "dishTitle");
   title->setFont(ui::Font::system(15));
-  title->setTextColor(getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setAutoresizingMask(ui::FlexibleWidth);
   cell->contentView()->addSubview(title);
   cell->dishImage = image;

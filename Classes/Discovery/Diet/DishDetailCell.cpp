@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
@@ -26,13 +26,12 @@ ui::Size DishDetailCell::sizeThatFits(ui::Size size) const {
 }
 
 BEXO_NIB(DishDetailCell) {
-  using UIColorExtension::getColor;
   auto cell = std::make_shared<DishDetailCell>();
   cell->setFrame({0, 0, 375, 80});
   cell->setBackgroundColor(ui::Color::white());
   auto content = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 12, 345, 56}), "detailContent");
   content->setFont(ui::Font::system(14));
-  content->setTextColor(getColor("333333"));
+  content->setTextColor(QVPalette::kTextPrimary);
   content->setNumberOfLines(0);
   content->setLineBreakMode(ui::LineBreakMode::WordWrap);
   cell->contentView()->addSubview(content);

@@ -1,6 +1,6 @@
 #include "Discovery/Diet/FoodImageCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/ImageView.h"
 #include "ui/Nib.h"
 
@@ -20,10 +20,9 @@ ui::Size FoodImageCell::sizeThatFits(ui::Size size) const {
 }
 
 BEXO_NIB(FoodImageCell) {
-  using UIColorExtension::getColor;
   auto cell = std::make_shared<FoodImageCell>();
   cell->setFrame({0, 0, 375, FoodImageCell::kHeight});
-  cell->setBackgroundColor(getColor("f2f2f2"));
+  cell->setBackgroundColor(QVPalette::kImagePlaceholder);
   auto big = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{0, 0, 375, FoodImageCell::kHeight}), "foodeBigImage");
   big->setContentMode(ui::ContentMode::ScaleAspectFill);
   big->setClipsToBounds(true);

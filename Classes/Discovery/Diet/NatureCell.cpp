@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
@@ -30,7 +30,6 @@ ui::Size NatureCell::sizeThatFits(ui::Size size) const {
 }
 
 BEXO_NIB(NatureCell) {
-  using UIColorExtension::getColor;
   auto cell = std::make_shared<NatureCell>();
   cell->setFrame({0, 0, 375, 46});
   cell->setBackgroundColor(ui::Color::white());
@@ -39,7 +38,7 @@ BEXO_NIB(NatureCell) {
   cell->contentView()->addSubview(icon);
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kTextLeft, kPad, 375 - kTextLeft - kRight, kIcon}), "contentLabel");
   label->setFont(ui::Font::system(14));
-  label->setTextColor(getColor("333333"));
+  label->setTextColor(QVPalette::kTextPrimary);
   label->setNumberOfLines(0);
   label->setLineBreakMode(ui::LineBreakMode::WordWrap);
   cell->contentView()->addSubview(label);

@@ -1,6 +1,6 @@
 #include "Discovery/Diet/QueSleepCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
@@ -10,12 +10,12 @@ BEXO_NIB(QueSleepCell) {
   cell->setBackgroundColor(ui::Color::white());
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 0, W - 130, H}), "titleLabel");
   title->setFont(ui::Font::system(14));
-  title->setTextColor(UIColorExtension::getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setAutoresizingMask(ui::FlexibleWidth);
   cell->contentView()->addSubview(title);
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 110, 0, 95, H}), "timeLabel");
   time->setFont(ui::Font::system(14));
-  time->setTextColor(UIColorExtension::getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   time->setTextAlignment(ui::TextAlignment::Right);
   time->setAutoresizingMask(ui::FlexibleLeftMargin);
   cell->contentView()->addSubview(time);

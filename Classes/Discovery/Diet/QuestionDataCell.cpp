@@ -1,6 +1,6 @@
 #include "Discovery/Diet/QuestionDataCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -15,14 +15,14 @@ BEXO_NIB(QuestionDataCell) {
   auto back = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{12, 6, W - 24, H - 12}), "queView");
   back->setBackgroundColor(ui::Color::white());
   back->setCornerRadius(6);
-  back->setBorderColor(UIColorExtension::getColor("eeeeee"));
+  back->setBorderColor(QVPalette::kHairline);
   back->setBorderWidth(1);
   back->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(back);
 
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{12, 0, W - 24 - 52, H - 12}), "questionTitle");
   title->setFont(ui::Font::system(14));
-  title->setTextColor(UIColorExtension::getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setNumberOfLines(2);
   title->setAutoresizingMask(ui::FlexibleWidth);
   back->addSubview(title);

@@ -6,7 +6,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVCategory.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Core/UITableViewTLCategory.h"
 #include "Discovery/Diet/DietPlanVC.h"
 #include "Discovery/Diet/MultipleChoiceCell.h"
@@ -69,10 +69,9 @@ bool statusIsZero(const fnd::Json& reply) {
 
 BEXO_NIB(QuestionVC) {
   auto* page = dynamic_cast<QuestionVC*>(owner);
-  using UIColorExtension::getColor;
   const double W = 375, H = 603;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
-  root->setBackgroundColor(getColor("f5f5f5"));
+  root->setBackgroundColor(QVPalette::kDietBackground);
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto badge = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{16, 12, 50, 50}), "topicView");
@@ -86,7 +85,7 @@ BEXO_NIB(QuestionVC) {
 
   auto line = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{78, 12, W - 94, 50}), "titleLabel");
   line->setFont(ui::Font::boldSystem(16));
-  line->setTextColor(getColor("333333"));
+  line->setTextColor(QVPalette::kTextPrimary);
   line->setNumberOfLines(2);
   line->setAutoresizingMask(ui::FlexibleWidth);
   root->addSubview(line);
@@ -107,8 +106,8 @@ BEXO_NIB(QuestionVC) {
   const double bw = (W - 16 * 3) / 2, by = H - kButtonsHeight + 16;
   auto up = footButton({16, by, bw, 44}, "上一题", "theUpQue");
   up->setBackgroundColor(ui::Color::white());
-  up->setTitleColor(getColor("666666"));
-  up->setBorderColor(getColor("dddddd"));
+  up->setTitleColor(QVPalette::kTextSecondary);
+  up->setBorderColor(QVPalette::kOutlineBorder);
   up->setBorderWidth(1);
   up->setAutoresizingMask(ui::FlexibleTopMargin | ui::FlexibleRightMargin);
   root->addSubview(up);
@@ -387,7 +386,6 @@ void QuestionVC::didSelectRowAtIndexPath(ui::TableView* tableView, const ui::Ind
 }
 
 void QuestionVC::createBtn(ui::View* container, const fnd::Json& items) {
-  using UIColorExtension::getColor;
   for (const auto& sub : std::vector<std::shared_ptr<ui::View>>(container->subviews())) sub->removeFromSuperview();
   if (!items.is_array()) return;
   const double w = container->bounds().width();
@@ -396,9 +394,9 @@ void QuestionVC::createBtn(ui::View* container, const fnd::Json& items) {
     const bool chosen = i < flags.size() && flags[i] == "1";
     auto b = std::make_shared<ui::Button>(
         ui::Rect{double(i % 3) * (w / 3 - 4) + 10, double(i / 3) * 38 + 10, w / 3 - 10, 30});
-    b->setBackgroundColor(chosen ? ui::Color::rgb255(255, 192, 0) : getColor("EEEEEE"));
+    b->setBackgroundColor(chosen ? ui::Color::rgb255(255, 192, 0) : QVPalette::kChoiceFill);
     b->setCornerRadius(6);
-    b->setTitleColor(chosen ? ui::Color::white() : getColor("666666"));
+    b->setTitleColor(chosen ? ui::Color::white() : QVPalette::kTextSecondary);
     b->titleLabel()->setFont(ui::Font::system(14));
     b->setTag(kGridTagBase + int(i));
     b->setTitle(fnd::textValue(items[i]));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
@@ -36,18 +36,17 @@ ui::Size SuitableCell::sizeThatFits(ui::Size size) const {
 }
 
 BEXO_NIB(SuitableCell) {
-  using UIColorExtension::getColor;
   auto cell = std::make_shared<SuitableCell>();
   cell->setFrame({0, 0, 375, 70});
   cell->setBackgroundColor(ui::Color::white());
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 12, 345, 22}), "suitableTitle");
   title->setFont(ui::Font::system(14));
-  title->setTextColor(getColor("666666"));
+  title->setTextColor(QVPalette::kTextSecondary);
   title->setNumberOfLines(0);
   cell->contentView()->addSubview(title);
   auto content = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 40, 345, 18}), "suitableContent");
   content->setFont(ui::Font::system(13));
-  content->setTextColor(getColor("999999"));
+  content->setTextColor(QVPalette::kTextHint);
   content->setNumberOfLines(0);
   content->setLineBreakMode(ui::LineBreakMode::WordWrap);
   cell->contentView()->addSubview(content);

@@ -2,8 +2,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Mine/Binding/QVAccountBindingView.h"
 #include "net/HTTPManager.h"
 #include "services/Share.h"
@@ -16,8 +16,6 @@
 #include "widgets/ProgressHUD.h"
 
 #include <nlohmann/json.hpp>
-
-using UIColorExtension::getColor;
 
 namespace {
 constexpr double kRowHeight = 50;
@@ -37,7 +35,7 @@ BEXO_NIB(QVAccountBindingCell) {
 
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{52, 0, 150, H}), "accountBindingNameLabel");
   name->setFont(ui::Font::system(16));
-  name->setTextColor(getColor("333333"));
+  name->setTextColor(QVPalette::kTextPrimary);
   content->addSubview(name);
 
   auto button = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W - 15 - 70, 11, 70, 28}), "accountBindingBtn");
@@ -66,14 +64,14 @@ void QVAccountBindingCell::setBound(bool bound) {
   if (!button) return;
   if (bound) {
     button->setBackgroundColor(ui::Color::white());
-    button->setTitleColor(getColor("999999"));
+    button->setTitleColor(QVPalette::kTextHint);
     button->setTitle("已绑定");
     button->setUserInteractionEnabled(false);
   } else {
     button->setTitleColor(ui::Color::white());
     button->setTitle("绑定");
     button->setUserInteractionEnabled(true);
-    button->setBackgroundColor(getColor("ff5555"));
+    button->setBackgroundColor(QVPalette::kDestructive);
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Mine/Binding/QVAccountBindingCell.h"
 #include "foundation/RunLoop.h"
 #include "ui/Button.h"
@@ -16,8 +16,6 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
-
-using UIColorExtension::getColor;
 
 namespace {
 
@@ -47,9 +45,9 @@ class QVBindingCaptchaRow : public ui::View {
 std::shared_ptr<ui::TextField> numberField(const ui::Rect& frame, const char* placeholder) {
   auto field = std::make_shared<ui::TextField>(frame);
   field->setPlaceholder(placeholder);
-  field->setPlaceholderColor(getColor("cccccc"));
+  field->setPlaceholderColor(QVPalette::kPlaceholder);
   field->setFont(ui::Font::system(15));
-  field->setTextColor(getColor("333333"));
+  field->setTextColor(QVPalette::kTextPrimary);
   field->setKeyboardType(ui::KeyboardType::NumberPad);
   field->setAutoresizingMask(ui::FlexibleWidth);
   return field;
@@ -57,7 +55,7 @@ std::shared_ptr<ui::TextField> numberField(const ui::Rect& frame, const char* pl
 
 std::shared_ptr<ui::View> underline(double x, double y, double w) {
   auto line = std::make_shared<ui::View>(ui::Rect{x, y, w, 1});
-  line->setBackgroundColor(getColor("e0e0e0"));
+  line->setBackgroundColor(QVPalette::kSeparator);
   line->setAutoresizingMask(ui::FlexibleWidth);
   return line;
 }
@@ -76,7 +74,7 @@ BEXO_NIB(QVAccountBindingView) {
   auto title = std::make_shared<ui::Label>(ui::Rect{0, 28, W, 24});
   title->setText("绑定手机号");
   title->setFont(ui::Font::boldSystem(18));
-  title->setTextColor(getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setTextAlignment(ui::TextAlignment::Center);
   title->setAutoresizingMask(ui::FlexibleWidth);
   card->addSubview(title);
@@ -95,8 +93,8 @@ BEXO_NIB(QVAccountBindingView) {
                                             QVAccountBindingView::kCodeButtonWidth, 30}),
       "accountBindingCaptchaBtn");
   codeBtn->setTitle(kCodeTitle);
-  codeBtn->setTitleColor(getColor("7c59c4"));
-  codeBtn->setTitleColor(getColor("999999"), ui::ControlState::Disabled);
+  codeBtn->setTitleColor(QVPalette::kAccent);
+  codeBtn->setTitleColor(QVPalette::kTextHint, ui::ControlState::Disabled);
   codeBtn->titleLabel()->setFont(ui::Font::system(12));
   row->field = code;
   row->button = codeBtn;
@@ -111,7 +109,7 @@ BEXO_NIB(QVAccountBindingView) {
   bind->setTitle("立即绑定");
   bind->setTitleColor(ui::Color::white());
   bind->titleLabel()->setFont(ui::Font::system(17));
-  bind->setBackgroundColor(getColor("7c59c4"));
+  bind->setBackgroundColor(QVPalette::kAccent);
   bind->setCornerRadius(4);
   bind->setClipsToBounds(true);
   bind->setAutoresizingMask(ui::FlexibleWidth);
@@ -142,7 +140,7 @@ void QVAccountBindingView::awakeFromNib() {
   button->setBackgroundColor(ui::Color::white());
   button->setCornerRadius(button->height() / 2);
   button->setBorderWidth(1);
-  button->setBorderColor(getColor("7c59c4"));
+  button->setBorderColor(QVPalette::kAccent);
   button->setClipsToBounds(true);
 }
 

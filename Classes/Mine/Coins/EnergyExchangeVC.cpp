@@ -1,6 +1,6 @@
 #include "Mine/Coins/EnergyExchangeVC.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
@@ -36,7 +36,7 @@ BEXO_NIB(EnergyExchangeVC) {
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto tip = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, kTop, kWidth, 100}), "toptipView");
-  tip->setBackgroundColor(UIColorExtension::getColor("f5ac3c"));
+  tip->setBackgroundColor(QVPalette::kExchangeFill);
   tip->setAutoresizingMask(ui::FlexibleWidth);
   auto energy = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 20, kWidth, 60}), "myEnergy");
   energy->setFont(ui::Font::boldSystem(44));
@@ -49,7 +49,7 @@ BEXO_NIB(EnergyExchangeVC) {
   auto earn = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, kTop + 100, kWidth, 50}), "getEnergyLabel");
   earn->setText("赚取金币");
   earn->setFont(ui::Font::system(15));
-  earn->setTextColor(UIColorExtension::getColor("ee832d"));
+  earn->setTextColor(QVPalette::kExchangeText);
   earn->setTextAlignment(ui::TextAlignment::Center);
   earn->setBackgroundColor(ui::Color::white());
   earn->setAutoresizingMask(ui::FlexibleWidth);
@@ -100,8 +100,8 @@ void EnergyExchangeVC::viewWillAppear(bool animated) {
 }
 
 void EnergyExchangeVC::setupTabs() {
-  const auto normal = ui::Image::fromColor(UIColorExtension::getColor("f5ac3c"));
-  const auto selected = ui::Image::fromColor(UIColorExtension::getColor("ee832d").withAlpha(0.8f));
+  const auto normal = ui::Image::fromColor(QVPalette::kExchangeFill);
+  const auto selected = ui::Image::fromColor(QVPalette::kExchangeText.withAlpha(0.8f));
   for (const auto& weak : {exchangeBtn, exchangeRecBtn}) {
     auto b = weak.lock();
     if (!b) continue;

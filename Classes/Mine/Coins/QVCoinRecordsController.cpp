@@ -4,7 +4,7 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Device/QVDeviceEntry.h"
 #include "Mine/Coins/energyCell.h"
 #include "Mine/QVConvertShoppingController.h"
@@ -85,7 +85,7 @@ void QVCoinRecordsController::setupRefresh() {
     auto header = ui::RefreshHeader::install(*earn, run(&QVCoinRecordsController::exchangeGetEnergyMethod));
     auto footer = ui::RefreshFooter::install(*earn, run(&QVCoinRecordsController::loadMoreEnergyMethod));
     footer->setStateLabelFont(ui::Font::system(15));
-    footer->setStateLabelTextColor(UIColorExtension::getColor("999999"));
+    footer->setStateLabelTextColor(QVPalette::kTextHint);
     footer->setTitle(kNoMoreTitle, ui::RefreshState::NoMoreData);
     header->beginRefreshing();
   }
@@ -209,7 +209,7 @@ void QVCoinRecordsController::setEmptySpendFooter(bool empty) {
   label->setIdentifier("emptyLabel");
   label->setText(kEmptySpendText);
   label->setTextAlignment(ui::TextAlignment::Center);
-  label->setTextColor(UIColorExtension::getColor("999999"));
+  label->setTextColor(QVPalette::kTextHint);
   label->setFont(ui::Font::system(16));
   t->setTableFooterView(label);
 }

@@ -1,6 +1,6 @@
 #include "Mine/Coins/energyCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
@@ -12,18 +12,18 @@ BEXO_NIB(energyCell) {
 
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 11, W - 150, 22}), "nameLabel");
   name->setFont(ui::Font::system(15));
-  name->setTextColor(UIColorExtension::getColor("333333"));
+  name->setTextColor(QVPalette::kTextPrimary);
   name->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(name);
 
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 35, 160, 16}), "timeLabel");
   time->setFont(ui::Font::system(12));
-  time->setTextColor(UIColorExtension::getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   content->addSubview(time);
 
   auto money = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 135, 0, 120, H}), "moneyLabel");
   money->setFont(ui::Font::boldSystem(17));
-  money->setTextColor(UIColorExtension::getColor("7c59c4"));
+  money->setTextColor(QVPalette::kAccent);
   money->setTextAlignment(ui::TextAlignment::Right);
   money->setAutoresizingMask(ui::FlexibleLeftMargin);
   content->addSubview(money);

@@ -1,14 +1,12 @@
 #include "Mine/Invite/QVCompleteWriteInvitationController.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/Invite/QVInvitationFriendsController.h"
 #include "foundation/RunLoop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/Nib.h"
-
-using UIColorExtension::getColor;
 
 BEXO_NIB(QVCompleteWriteInvitationController) {
   auto* page = dynamic_cast<QVCompleteWriteInvitationController*>(owner);
@@ -23,14 +21,14 @@ BEXO_NIB(QVCompleteWriteInvitationController) {
   auto mark = std::make_shared<ui::Label>(ui::Rect{0, 22, W, 36});
   mark->setText("✓");
   mark->setFont(ui::Font::boldSystem(30));
-  mark->setTextColor(getColor("7c59c4"));
+  mark->setTextColor(QVPalette::kAccent);
   mark->setTextAlignment(ui::TextAlignment::Center);
   mark->setAutoresizingMask(ui::FlexibleWidth);
   box->addSubview(mark);
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 70, W - 30, 24}), "completeInvitationLabel");
   label->setText("你已填写过好友的邀请码");
   label->setFont(ui::Font::system(16));
-  label->setTextColor(getColor("333333"));
+  label->setTextColor(QVPalette::kTextPrimary);
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setAutoresizingMask(ui::FlexibleWidth);
   box->addSubview(label);

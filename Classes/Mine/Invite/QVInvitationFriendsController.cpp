@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Core/UIImageTLCategory.h"
 #include "Mine/Invite/QVCompleteWriteInvitationController.h"
 #include "Mine/Invite/QVWriteInvitationController.h"
@@ -21,8 +21,6 @@
 
 #include <string>
 
-using UIColorExtension::getColor;
-
 namespace {
 
 constexpr const char* kRewardRule = "成功邀请一位好友可获得100枚金币,每日最多可获1000枚";
@@ -30,12 +28,12 @@ constexpr const char* kRewardRule = "成功邀请一位好友可获得100枚金�
 constexpr int kWechatImage = 2;
 constexpr int kQQImageOnly = 1;
 
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, const char* text, double size, const char* colour,
+std::shared_ptr<ui::Label> label(const ui::Rect& frame, const char* text, double size, ui::Color colour,
                                  ui::TextAlignment alignment = ui::TextAlignment::Center) {
   auto l = std::make_shared<ui::Label>(frame);
   l->setText(text);
   l->setFont(ui::Font::system(size));
-  l->setTextColor(getColor(colour));
+  l->setTextColor(colour);
   l->setTextAlignment(alignment);
   return l;
 }
@@ -55,7 +53,7 @@ std::shared_ptr<ui::Button> shareButton(double x, const char* image, const char*
   logo->setImage(ui::Image::named(image));
   logo->setUserInteractionEnabled(false);
   b->addSubview(logo);
-  auto title = label({0, 56, 70, 20}, name, 13, "666666");
+  auto title = label({0, 56, 70, 20}, name, 13, QVPalette::kTextSecondary);
   title->setUserInteractionEnabled(false);
   b->addSubview(title);
   return b;
@@ -73,37 +71,37 @@ BEXO_NIB(QVInvitationFriendsController) {
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto top = ui::Nib::outlet(whiteBlock(10, W, 50), "invitationFriendsTopView");
-  top->addSubview(label({15, 0, 200, 50}, "填写好友邀请码", 16, "333333", ui::TextAlignment::Left));
-  auto arrow = label({W - 95, 0, 80, 50}, "去填写 >", 14, "999999", ui::TextAlignment::Right);
+  top->addSubview(label({15, 0, 200, 50}, "填写好友邀请码", 16, QVPalette::kTextPrimary, ui::TextAlignment::Left));
+  auto arrow = label({W - 95, 0, 80, 50}, "去填写 >", 14, QVPalette::kTextHint, ui::TextAlignment::Right);
   arrow->setAutoresizingMask(ui::FlexibleLeftMargin);
   top->addSubview(arrow);
   root->addSubview(top);
 
-  auto rule = ui::Nib::outlet(label({15, 70, W - 30, 20}, kRewardRule, 13, "999999"), "topInvitationrewardLabel");
+  auto rule = ui::Nib::outlet(label({15, 70, W - 30, 20}, kRewardRule, 13, QVPalette::kTextHint), "topInvitationrewardLabel");
   rule->setAutoresizingMask(ui::FlexibleWidth);
   root->addSubview(rule);
 
   auto figures = whiteBlock(100, W, 90);
-  auto friends = ui::Nib::outlet(label({0, 16, W / 2, 32}, "0", 26, "7c59c4"), "invitationFriendsLabel");
-  auto gold = ui::Nib::outlet(label({W / 2, 16, W / 2, 32}, "0", 26, "ffc11b"), "rewardGold");
+  auto friends = ui::Nib::outlet(label({0, 16, W / 2, 32}, "0", 26, QVPalette::kAccent), "invitationFriendsLabel");
+  auto gold = ui::Nib::outlet(label({W / 2, 16, W / 2, 32}, "0", 26, QVPalette::kGold), "rewardGold");
   figures->addSubview(friends);
   figures->addSubview(gold);
-  figures->addSubview(label({0, 54, W / 2, 20}, "已邀请好友(人)", 13, "999999"));
-  figures->addSubview(label({W / 2, 54, W / 2, 20}, "获得金币(枚)", 13, "999999"));
+  figures->addSubview(label({0, 54, W / 2, 20}, "已邀请好友(人)", 13, QVPalette::kTextHint));
+  figures->addSubview(label({W / 2, 54, W / 2, 20}, "获得金币(枚)", 13, QVPalette::kTextHint));
   auto divider = std::make_shared<ui::View>(ui::Rect{W / 2, 20, 1, 50});
-  divider->setBackgroundColor(getColor("e0e0e0"));
+  divider->setBackgroundColor(QVPalette::kSeparator);
   figures->addSubview(divider);
   root->addSubview(figures);
 
   auto codeBlock = whiteBlock(200, W, 110);
-  codeBlock->addSubview(label({0, 16, W, 20}, "我的邀请码", 14, "666666"));
-  auto code = ui::Nib::outlet(label({0, 46, W, 44}, "------", 32, "333333"), "myInvitationCodeLabel");
+  codeBlock->addSubview(label({0, 16, W, 20}, "我的邀请码", 14, QVPalette::kTextSecondary));
+  auto code = ui::Nib::outlet(label({0, 46, W, 44}, "------", 32, QVPalette::kTextPrimary), "myInvitationCodeLabel");
   code->setFont(ui::Font::boldSystem(32));
   codeBlock->addSubview(code);
   root->addSubview(codeBlock);
 
   auto shareBlock = whiteBlock(320, W, 150);
-  shareBlock->addSubview(label({0, 16, W, 20}, "分享邀请码给好友", 14, "666666"));
+  shareBlock->addSubview(label({0, 16, W, 20}, "分享邀请码给好友", 14, QVPalette::kTextSecondary));
   auto targets = std::make_shared<ui::View>(ui::Rect{(W - 300) / 2, 52, 300, 80});
   targets->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
   auto wechat = shareButton(0, "ic_share_weixin", "微信好友", "shareToWechatBtn");
@@ -142,8 +140,8 @@ void QVInvitationFriendsController::viewDidLoad() {
   if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
   if (auto rule = topInvitationrewardLabel.lock()) {
     ui::AttributedString text(kRewardRule);
-    text.setColor({11, 3}, getColor("666666"));
-    text.setColor({24, 4}, getColor("666666"));
+    text.setColor({11, 3}, QVPalette::kTextSecondary);
+    text.setColor({24, 4}, QVPalette::kTextSecondary);
     rule->setAttributedText(text);
   }
   if (auto top = invitationFriendsTopView.lock()) {

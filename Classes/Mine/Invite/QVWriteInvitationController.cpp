@@ -2,8 +2,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Mine/Invite/QVCompleteWriteInvitationController.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -13,8 +13,6 @@
 #include "widgets/ProgressHUD.h"
 
 #include <nlohmann/json.hpp>
-
-using UIColorExtension::getColor;
 
 BEXO_NIB(QVWriteInvitationController) {
   auto* page = dynamic_cast<QVWriteInvitationController*>(owner);
@@ -28,9 +26,9 @@ BEXO_NIB(QVWriteInvitationController) {
   box->setAutoresizingMask(ui::FlexibleWidth);
   auto field = ui::Nib::outlet(std::make_shared<ui::TextField>(ui::Rect{15, 0, W - 30, 50}), "writeInvitationTextField");
   field->setPlaceholder("请输入好友的邀请码");
-  field->setPlaceholderColor(getColor("cccccc"));
+  field->setPlaceholderColor(QVPalette::kPlaceholder);
   field->setFont(ui::Font::system(15));
-  field->setTextColor(getColor("333333"));
+  field->setTextColor(QVPalette::kTextPrimary);
   field->setAutoresizingMask(ui::FlexibleWidth);
   box->addSubview(field);
   root->addSubview(box);
@@ -38,7 +36,7 @@ BEXO_NIB(QVWriteInvitationController) {
   auto hint = std::make_shared<ui::Label>(ui::Rect{15, 68, W - 30, 20});
   hint->setText("每位用户只能填写一次邀请码");
   hint->setFont(ui::Font::system(12));
-  hint->setTextColor(getColor("999999"));
+  hint->setTextColor(QVPalette::kTextHint);
   hint->setAutoresizingMask(ui::FlexibleWidth);
   root->addSubview(hint);
 
@@ -46,7 +44,7 @@ BEXO_NIB(QVWriteInvitationController) {
   button->setTitle("提交");
   button->setTitleColor(ui::Color::white());
   button->titleLabel()->setFont(ui::Font::system(17));
-  button->setBackgroundColor(getColor("7c59c4"));
+  button->setBackgroundColor(QVPalette::kAccent);
   button->setAutoresizingMask(ui::FlexibleWidth);
   root->addSubview(button);
 

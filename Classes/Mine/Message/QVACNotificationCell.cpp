@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Core/QVIntegralMessageList.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/Message/QVNoticeTime.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -17,7 +17,6 @@ constexpr double kSide = 16, kPad = 12, kTextInset = 40, kIcon = 20;
 }  // namespace
 
 BEXO_NIB(QVACNotificationCell) {
-  using UIColorExtension::getColor;
   const double W = 375, H = 100;
   auto cell = std::make_shared<QVACNotificationCell>();
   cell->setFrame({0, 0, W, H});
@@ -26,7 +25,7 @@ BEXO_NIB(QVACNotificationCell) {
 
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, kTimeTop, W, kTimeHeight}), "noticeTimeLabel");
   time->setFont(ui::Font::system(12));
-  time->setTextColor(getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   time->setTextAlignment(ui::TextAlignment::Center);
   time->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(time);
@@ -46,7 +45,7 @@ BEXO_NIB(QVACNotificationCell) {
   auto text = ui::Nib::outlet(
       std::make_shared<ui::Label>(ui::Rect{kTextInset, kPad, panelW - 2 * kTextInset, 20}), "noticeContentLabel");
   text->setFont(ui::Font::system(14));
-  text->setTextColor(getColor("333333"));
+  text->setTextColor(QVPalette::kTextPrimary);
   text->setNumberOfLines(0);
   panel->addSubview(text);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Core/QVIntegralMessageList.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/Message/QVNoticeTime.h"
 #include "ui/Label.h"
 
@@ -36,7 +36,6 @@ CoinFrames place(const QVIntegralCell& cell, double width) {
 }  // namespace
 
 BEXO_NIB(QVIntegralCell) {
-  using UIColorExtension::getColor;
   const double W = 375;
   auto cell = std::make_shared<QVIntegralCell>();
   cell->setFrame({0, 0, W, 80});
@@ -52,19 +51,19 @@ BEXO_NIB(QVIntegralCell) {
   auto coin = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kCoinPad, kCoinPad, 40, kCoinHeight}), "integralCoinLabel");
   coin->setFont(ui::Font::boldSystem(12));
   coin->setTextColor(ui::Color::white());
-  coin->setBackgroundColor(getColor("ff9c00"));
+  coin->setBackgroundColor(QVPalette::kCoinBadge);
   coin->setTextAlignment(ui::TextAlignment::Center);
   card->addSubview(coin);
 
   auto text = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{62, kCoinPad, 200, kCoinHeight}), "contentLabel");
   text->setFont(ui::Font::system(14));
-  text->setTextColor(getColor("333333"));
+  text->setTextColor(QVPalette::kTextPrimary);
   text->setNumberOfLines(0);
   card->addSubview(text);
 
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{62, 36, 200, kCoinTimeHeight}), "integralTimeLabel");
   time->setFont(ui::Font::system(12));
-  time->setTextColor(getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   card->addSubview(time);
 
   cell->integralCoinLabel = coin;

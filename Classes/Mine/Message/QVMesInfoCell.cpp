@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/Message/QVMessInfoModel.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -35,7 +35,6 @@ InfoFrames place(const QVMesInfoCell& cell, double width) {
 }  // namespace
 
 BEXO_NIB(QVMesInfoCell) {
-  using UIColorExtension::getColor;
   const double W = 375;
   auto cell = std::make_shared<QVMesInfoCell>();
   cell->setFrame({0, 0, W, 120});
@@ -45,7 +44,7 @@ BEXO_NIB(QVMesInfoCell) {
 
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, kInfoTimeTop, W, kInfoTimeHeight}), "messTimeLabel");
   time->setFont(ui::Font::system(12));
-  time->setTextColor(getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   time->setTextAlignment(ui::TextAlignment::Center);
   time->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(time);
@@ -62,7 +61,7 @@ BEXO_NIB(QVMesInfoCell) {
   panel->addSubview(icon);
 
   auto dot = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{kInfoPad + kInfoIcon - 8, kInfoPad - 1, 9, 9}), "redDiot");
-  dot->setBackgroundColor(getColor("f5484a"));
+  dot->setBackgroundColor(QVPalette::kUnreadBadge);
   dot->setCornerRadius(4.5);
   dot->setClipsToBounds(true);
   panel->addSubview(dot);
@@ -70,19 +69,19 @@ BEXO_NIB(QVMesInfoCell) {
   auto title = ui::Nib::outlet(
       std::make_shared<ui::Label>(ui::Rect{kTextLeft, kInfoPad, panelW - kTextLeft - kInfoPad, kTitleHeight}), "messLabel");
   title->setFont(ui::Font::boldSystem(15));
-  title->setTextColor(getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setAutoresizingMask(ui::FlexibleWidth);
   panel->addSubview(title);
 
   // A small mark before the text, as in the other message rows.
   auto mark = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{kTextLeft - 9, kTextTop + 7, 5, 5}), "circleView");
-  mark->setBackgroundColor(getColor("7c59c4"));
+  mark->setBackgroundColor(QVPalette::kAccent);
   panel->addSubview(mark);
 
   auto text = ui::Nib::outlet(
       std::make_shared<ui::Label>(ui::Rect{kTextLeft, kTextTop, panelW - kTextLeft - kInfoPad, 18}), "messContentLabel");
   text->setFont(ui::Font::system(14));
-  text->setTextColor(getColor("666666"));
+  text->setTextColor(QVPalette::kTextSecondary);
   text->setNumberOfLines(0);
   panel->addSubview(text);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
@@ -11,7 +11,6 @@ constexpr double kRight = 15, kBadgeHeight = 14, kMessageTextLeft = 69;
 }
 
 BEXO_NIB(QVMessageCell) {
-  using UIColorExtension::getColor;
   const double W = 375, H = QVMessageCell::kHeight;
   auto cell = std::make_shared<QVMessageCell>();
   cell->setFrame({0, 0, W, H});
@@ -24,27 +23,27 @@ BEXO_NIB(QVMessageCell) {
 
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - kRight - 110, 15, 110, 18}), "timeLabel");
   time->setFont(ui::Font::system(12));
-  time->setTextColor(getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   time->setTextAlignment(ui::TextAlignment::Right);
   time->setAutoresizingMask(ui::FlexibleLeftMargin);
   content->addSubview(time);
 
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kMessageTextLeft, 14, 160, 20}), "titleLabel");
   title->setFont(ui::Font::system(16));
-  title->setTextColor(getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   content->addSubview(title);
 
   auto subtitle = ui::Nib::outlet(
       std::make_shared<ui::Label>(ui::Rect{kMessageTextLeft, 39, W - kMessageTextLeft - kRight - 40, 18}), "subTitleLabel");
   subtitle->setFont(ui::Font::system(13));
-  subtitle->setTextColor(getColor("999999"));
+  subtitle->setTextColor(QVPalette::kTextHint);
   subtitle->setLineBreakMode(ui::LineBreakMode::TruncateTail);
   subtitle->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(subtitle);
 
   auto badge = ui::Nib::outlet(
       std::make_shared<ui::View>(ui::Rect{W - kRight - kBadgeHeight, 41, kBadgeHeight, kBadgeHeight}), "identifierView");
-  badge->setBackgroundColor(getColor("f5484a"));
+  badge->setBackgroundColor(QVPalette::kUnreadBadge);
   badge->setAutoresizingMask(ui::FlexibleLeftMargin);
   content->addSubview(badge);
 
@@ -57,7 +56,7 @@ BEXO_NIB(QVMessageCell) {
 
   // Where the table draws its separator, so the two coincide.
   auto line = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, H - 0.5, W, 0.5}), "bottomView");
-  line->setBackgroundColor(getColor("e5e5e5"));
+  line->setBackgroundColor(QVPalette::kListSeparator);
   line->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   content->addSubview(line);
 

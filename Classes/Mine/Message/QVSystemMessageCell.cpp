@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Core/QVIntegralMessageList.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/Message/QVNoticeTime.h"
 #include "ui/Label.h"
 
@@ -26,7 +26,6 @@ Frames place(const QVSystemMessageCell& cell, double width) {
 }  // namespace
 
 BEXO_NIB(QVSystemMessageCell) {
-  using UIColorExtension::getColor;
   const double W = 375;
   auto cell = std::make_shared<QVSystemMessageCell>();
   cell->setFrame({0, 0, W, 80});
@@ -35,7 +34,7 @@ BEXO_NIB(QVSystemMessageCell) {
   auto time =
       ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, kSystemTimeTop, W, kSystemTimeHeight}), "systemListTimeLabel");
   time->setFont(ui::Font::system(12));
-  time->setTextColor(getColor("999999"));
+  time->setTextColor(QVPalette::kTextHint);
   time->setTextAlignment(ui::TextAlignment::Center);
   time->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(time);
@@ -48,7 +47,7 @@ BEXO_NIB(QVSystemMessageCell) {
   auto text = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kSystemPad, kSystemPad, W - 2 * kSystemSide - 2 * kSystemPad, 20}),
                               "systemListContentLabel");
   text->setFont(ui::Font::system(14));
-  text->setTextColor(getColor("333333"));
+  text->setTextColor(QVPalette::kTextPrimary);
   text->setNumberOfLines(0);
   panel->addSubview(text);
 

@@ -1,6 +1,6 @@
 #include "Mine/Profile/QVAvatarCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -12,7 +12,7 @@ BEXO_NIB(QVAvatarCell) {
   auto title = std::make_shared<ui::Label>(ui::Rect{15, 0, 80, H});
   title->setText("头像");
   title->setFont(ui::Font::system(15));
-  title->setTextColor(UIColorExtension::getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   cell->contentView()->addSubview(title);
   auto icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{W - 40 - 35, (H - 40) / 2, 40, 40}),
                               "iconImageView");

@@ -1,24 +1,23 @@
 #include "Mine/Profile/QVEditPersonalNickNameCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "foundation/Text.h"
 #include "ui/Label.h"
 #include "widgets/ProgressHUD.h"
 
 BEXO_NIB(QVEditPersonalNickNameCell) {
-  using UIColorExtension::getColor;
   const double W = 375, H = 48;
   auto cell = std::make_shared<QVEditPersonalNickNameCell>();
   cell->setFrame({0, 0, W, H});
   auto title = std::make_shared<ui::Label>(ui::Rect{15, 0, 60, H});
   title->setText("昵称");
   title->setFont(ui::Font::system(15));
-  title->setTextColor(getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   cell->contentView()->addSubview(title);
   auto field = ui::Nib::outlet(std::make_shared<ui::TextField>(ui::Rect{80, 9, W - 95, 30}), "personalNickname");
   field->setPlaceholder("请输入昵称");
   field->setFont(ui::Font::system(15));
-  field->setTextColor(getColor("333333"));
+  field->setTextColor(QVPalette::kTextPrimary);
   field->setTextAlignment(ui::TextAlignment::Right);
   field->setAutoresizingMask(ui::FlexibleWidth);
   cell->contentView()->addSubview(field);

@@ -7,8 +7,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Mine/Profile/QVAvatarCell.h"
 #include "Mine/Profile/QVAvatarFile.h"
 #include "Mine/Profile/QVEditPersonalNickNameCell.h"
@@ -407,7 +407,6 @@ void QVPersonalInfoController::avatarNotSaved(const ui::ImagePtr& picked) {
 void QVPersonalInfoController::personalNickNameCoverViewMethod() {
   auto* window = keyWindow();
   if (!window) return;
-  using UIColorExtension::getColor;
   const ui::Size screen = ui::Application::screenSize();
   const double W = screen.width, H = screen.height;
   std::weak_ptr<QVPersonalInfoController> weakSelf =
@@ -463,7 +462,7 @@ void QVPersonalInfoController::personalNickNameCoverViewMethod() {
 
   auto save = std::make_shared<ui::Button>(ui::Rect{0, 215, W, 55});
   save->setIdentifier("nickNameSaveBtn");
-  save->setBackgroundColor(getColor("7c59c4"));
+  save->setBackgroundColor(QVPalette::kAccent);
   save->setTitle("保存");
   save->addAction(
       [weakSelf](ui::Control&) {

@@ -1,11 +1,10 @@
 #include "Mine/Profile/QVPhotoSheet.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 
 std::shared_ptr<ui::View> QVMakePhotoSheet(QVPhotoSheetTags tags, std::function<void(ui::Button*)> action) {
-  using UIColorExtension::getColor;
   const ui::Size screen = ui::Application::screenSize();
   const double W = screen.width, H = screen.height;
   auto sheet = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
@@ -26,9 +25,9 @@ std::shared_ptr<ui::View> QVMakePhotoSheet(QVPhotoSheetTags tags, std::function<
     b->setTitle(r.title);
     b->setTag(r.tag);
     b->setTitleColor(r.accent ? ui::Color::white() : ui::Color::rgb255(51, 51, 51));
-    b->setBackgroundColor(r.accent ? getColor("7c59c4") : ui::Color::white());
+    b->setBackgroundColor(r.accent ? QVPalette::kAccent : ui::Color::white());
     b->setBorderWidth(0.5);
-    b->setBorderColor(getColor("e0e0e0"));
+    b->setBorderColor(QVPalette::kSeparator);
     b->addAction([action](ui::Control& sender) { action(dynamic_cast<ui::Button*>(&sender)); },
                  ui::ControlEvents::TouchUpInside);
     sheet->addSubview(b);

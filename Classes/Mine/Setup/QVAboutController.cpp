@@ -1,7 +1,7 @@
 #include "Mine/Setup/QVAboutController.h"
 
 #include "Core/QVAppInfo.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -39,7 +39,7 @@ void QVAboutController::viewDidLoad() {
   view()->setBackgroundColor(ui::Color::white(238 / 255.0f));
   if (auto label = VersionLabel.lock()) {
     label->setFont(ui::Font::system(13));
-    label->setTextColor(UIColorExtension::getColor("666666"));
+    label->setTextColor(QVPalette::kTextSecondary);
     label->setText("Quovia " + QVAppInfo::bundleShortVersionString());
   }
 }

@@ -7,15 +7,13 @@
 #include "Circle/QVCircleEntry.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "foundation/Json.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/Nib.h"
 #include "widgets/ProgressHUD.h"
-
-using UIColorExtension::getColor;
 
 BEXO_NIB(QVCustomerServicesViewController) {
   auto* page = dynamic_cast<QVCustomerServicesViewController*>(owner);
@@ -27,7 +25,7 @@ BEXO_NIB(QVCustomerServicesViewController) {
                               "customerServiceTextView");
   text->setBackgroundColor(ui::Color::white());
   text->setFont(ui::Font::system(15));
-  text->setTextColor(getColor("333333"));
+  text->setTextColor(QVPalette::kTextPrimary);
   text->setCornerRadius(4);
   text->setAutoresizingMask(ui::FlexibleWidth);
   root->addSubview(text);
@@ -72,7 +70,7 @@ void QVCustomerServicesViewController::updateSubmitButton() {
   auto text = customerServiceTextView.lock();
   const bool empty = !text || text->text().empty();
   button->setEnabled(!empty);
-  button->setBackgroundColor(getColor(empty ? "cccccc" : "7c59c4"));
+  button->setBackgroundColor(empty ? QVPalette::kInactive : QVPalette::kAccent);
 }
 
 void QVCustomerServicesViewController::textViewDidChange(ui::TextView&) { updateSubmitButton(); }

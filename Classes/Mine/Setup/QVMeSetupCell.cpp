@@ -1,13 +1,11 @@
 #include "Mine/Setup/QVMeSetupCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/Setup/QVSetupController.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
-
-using UIColorExtension::getColor;
 
 BEXO_NIB(QVMeSetupCell) {
   const double W = 375, H = QVMeSetupCell::kHeight;
@@ -23,12 +21,12 @@ BEXO_NIB(QVMeSetupCell) {
 
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{50, 0, 180, H}), "nameLabel");
   name->setFont(ui::Font::system(16));
-  name->setTextColor(getColor("333333"));
+  name->setTextColor(QVPalette::kTextPrimary);
   content->addSubview(name);
 
   auto size = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 135, 0, 100, H}), "cleanCacheLabel");
   size->setFont(ui::Font::system(14));
-  size->setTextColor(getColor("999999"));
+  size->setTextColor(QVPalette::kTextHint);
   size->setTextAlignment(ui::TextAlignment::Right);
   size->setAutoresizingMask(ui::FlexibleLeftMargin);
   content->addSubview(size);

@@ -1,6 +1,6 @@
 #include "Mine/Tab/QVMeCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/Tab/QVMineRowViews.h"
 #include "ui/Label.h"
 
@@ -13,7 +13,7 @@ BEXO_NIB(QVMeCell) {
   auto content = cell->contentView();
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 0, W - 50, H}), "invitationLabel");
   label->setFont(ui::Font::system(15));
-  label->setTextColor(UIColorExtension::getColor("da2e0c"));
+  label->setTextColor(QVPalette::kWarning);
   label->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(label);
   QVAddMineRowArrow(*content, W, H);
@@ -22,9 +22,9 @@ BEXO_NIB(QVMeCell) {
 }
 
 ui::AttributedString QVMeCell::invitationText(const std::string& coin, const ui::Font& font) {
-  ui::AttributedString text(kLead, {.font = font, .color = UIColorExtension::getColor("da2e0c")});
+  ui::AttributedString text(kLead, {.font = font, .color = QVPalette::kWarning});
   text.append(coin, {.font = font, .color = ui::Color::black()});
-  text.append(kTail, {.font = font, .color = UIColorExtension::getColor("da2e0c")});
+  text.append(kTail, {.font = font, .color = QVPalette::kWarning});
   return text;
 }
 

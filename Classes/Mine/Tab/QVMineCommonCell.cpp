@@ -1,6 +1,6 @@
 #include "Mine/Tab/QVMineCommonCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/Tab/QVMineRowViews.h"
 #include "ui/Image.h"
 
@@ -21,6 +21,6 @@ void QVMineCommonCell::setRow(const char* icon, const char* title) {
   if (auto label = titleLabel.lock()) {
     label->setText(title);
     label->setFont(ui::Font::system(16));
-    label->setTextColor(UIColorExtension::getColor("333333"));
+    label->setTextColor(QVPalette::kTextPrimary);
   }
 }

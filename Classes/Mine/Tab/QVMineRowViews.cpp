@@ -1,6 +1,6 @@
 #include "Mine/Tab/QVMineRowViews.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Image.h"
 #include "ui/Nib.h"
 
@@ -12,14 +12,14 @@ QVMineRowViews QVAddMineRowViews(ui::View& content, double width, double height,
 
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{50, 0, width - 120, height}), titleName);
   title->setFont(ui::Font::system(16));
-  title->setTextColor(UIColorExtension::getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setAutoresizingMask(ui::FlexibleWidth);
   content.addSubview(title);
 
   QVAddMineRowArrow(content, width, height);
 
   auto line = std::make_shared<ui::View>(ui::Rect{50, height - 0.5, width - 50, 0.5});
-  line->setBackgroundColor(UIColorExtension::getColor("e5e5e5"));
+  line->setBackgroundColor(QVPalette::kListSeparator);
   line->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   content.addSubview(line);
   return {icon, title};

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/Tab/QVMineRowViews.h"
 #include "ui/Image.h"
 
@@ -16,7 +16,7 @@ BEXO_NIB(QVMyHealthReportCell) {
   auto [icon, title] = QVAddMineRowViews(*content, W, H, "myIconImgView", "titleLabel");
 
   auto red = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{W - 48, (H - 14) / 2, 14, 14}), "redView");
-  red->setBackgroundColor(UIColorExtension::getColor("f74c31"));
+  red->setBackgroundColor(QVPalette::kReportMark);
   red->setAutoresizingMask(ui::FlexibleLeftMargin);
   auto count = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 0, 14, 14}), "redLabel");
   count->setFont(ui::Font::system(10));
@@ -51,6 +51,6 @@ void QVMyHealthReportCell::setRow(const char* icon, const char* title) {
   if (auto label = titleLabel.lock()) {
     label->setText(title);
     label->setFont(ui::Font::system(16));
-    label->setTextColor(UIColorExtension::getColor("333333"));
+    label->setTextColor(QVPalette::kTextPrimary);
   }
 }

@@ -8,8 +8,8 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVLineFlowLayout.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Core/UIViewExtension.h"
 #include "Task/CheckIn/QVFruitCollectionViewCell.h"
 #include "Task/CheckIn/QVSleepCollectionViewCell.h"
@@ -142,7 +142,7 @@ void QVCheckInPanel::configureDayCell(ui::CollectionViewCell& cell, const std::s
   auto label = [&](const std::weak_ptr<ui::Label>& outlet) {
     if (auto l = outlet.lock()) {
       l->setText(dayLabelText(date, today));
-      l->setTextColor(UIColorExtension::getColor(date == today ? "ffc11b" : "999999"));
+      l->setTextColor(date == today ? QVPalette::kGold : QVPalette::kTextHint);
     }
   };
   if (auto* mark = dynamic_cast<QVSleepCollectionViewCell*>(&cell)) {

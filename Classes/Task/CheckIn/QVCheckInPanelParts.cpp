@@ -1,17 +1,17 @@
 #include "Task/CheckIn/QVCheckInPanelParts.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/FlowLayout.h"
 #include "ui/Nib.h"
 
 namespace QVCheckInPanelParts {
 
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, double fontSize, const char* colour, std::string outlet,
+std::shared_ptr<ui::Label> label(const ui::Rect& frame, double fontSize, ui::Color colour, std::string outlet,
                                  std::string text) {
   auto l = std::make_shared<ui::Label>(frame);
   if (!outlet.empty()) ui::Nib::outlet(l, std::move(outlet));
   l->setFont(ui::Font::system(fontSize));
-  l->setTextColor(UIColorExtension::getColor(colour));
+  l->setTextColor(colour);
   l->setTextAlignment(ui::TextAlignment::Center);
   l->setText(text);
   return l;
@@ -28,14 +28,14 @@ std::shared_ptr<ui::View> tapTarget(const std::string& prompt) {
   auto view = ui::Nib::outlet(std::make_shared<ui::View>(kRing), "unPunchCardView");
   view->setBackgroundColor(ui::Color::clear());
   view->setUserInteractionEnabled(true);
-  if (!prompt.empty()) view->addSubview(label({0, 104, kRing.width(), 20}, 13, "7c59c4", "", prompt));
+  if (!prompt.empty()) view->addSubview(label({0, 104, kRing.width(), 20}, 13, QVPalette::kAccent, "", prompt));
   return view;
 }
 
 std::shared_ptr<ui::View> doneView() {
   auto view = ui::Nib::outlet(std::make_shared<ui::View>(kRing), "punchCardView");
   view->setBackgroundColor(ui::Color::clear());
-  view->addSubview(label({0, 104, kRing.width(), 20}, 13, "999999", "", "今日已打卡"));
+  view->addSubview(label({0, 104, kRing.width(), 20}, 13, QVPalette::kTextHint, "", "今日已打卡"));
   view->setHidden(true);
   return view;
 }

@@ -16,7 +16,7 @@ inline constexpr double kHeight = 378;
 // The ring and the two views over it.
 inline constexpr ui::Rect kRing{112.5, 12, 150, 150};
 
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, double fontSize, const char* colour, std::string outlet,
+std::shared_ptr<ui::Label> label(const ui::Rect& frame, double fontSize, ui::Color colour, std::string outlet,
                                  std::string text = {});
 std::shared_ptr<ui::ImageView> ring(std::string outlet, const std::string& image);
 // The tap target with its prompt (`prompt` empty: none).

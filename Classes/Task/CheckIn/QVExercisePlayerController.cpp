@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/CheckIn/QVSpineGifCell.h"
 #include "foundation/Json.h"
 #include "foundation/RunLoop.h"
@@ -62,7 +62,7 @@ void QVExercisePlayerController::setupDefault() {
   addNSTimer();
 
   auto bar = std::make_shared<ui::View>(ui::Rect{0, collectionview->frame().maxY(), W, kBarHeight});
-  bar->setBackgroundColor(UIColorExtension::getColor("ffc11b"));
+  bar->setBackgroundColor(QVPalette::kGold);
   auto label = std::make_shared<ui::Label>(ui::Rect{0, kBarHeight / 2 - 10, W, 20});
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setTextColor(ui::Color::white());

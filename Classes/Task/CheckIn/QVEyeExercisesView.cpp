@@ -1,6 +1,6 @@
 #include "Task/CheckIn/QVEyeExercisesView.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Core/UIViewExtension.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "Task/CheckIn/QVEyeExerciseController.h"
@@ -28,13 +28,13 @@ BEXO_NIB(QVEyeExercisesView) {
   // The prompt lines sit on the tap target: the once-a-day done view hides them with it.
   auto tap = parts::tapTarget("");
   const double w = parts::kRing.width();
-  auto top = parts::label({0, 40, w, 20}, 13, "999999", "doOrUndoInfoLabel", "今日未做");
-  auto mid = parts::label({0, 64, w, 26}, 20, "7c59c4", "midLabelInfo", "眼睛保健操");
-  auto bottom = parts::label({0, 96, w, 20}, 13, "7c59c4", "bottomLabelInfo", "点击打卡");
+  auto top = parts::label({0, 40, w, 20}, 13, QVPalette::kTextHint, "doOrUndoInfoLabel", "今日未做");
+  auto mid = parts::label({0, 64, w, 26}, 20, QVPalette::kAccent, "midLabelInfo", "眼睛保健操");
+  auto bottom = parts::label({0, 96, w, 20}, 13, QVPalette::kAccent, "bottomLabelInfo", "点击打卡");
   for (const auto& line : {top, mid, bottom}) tap->addSubview(line);
   auto done = parts::doneView();
-  auto info = parts::label({15, 172, 345, 20}, 13, "999999", "PunchCardinfoLabel", "上午、下午各做一次眼睛保健操");
-  auto howTo = parts::label({15, 200, 345, 24}, 14, "7c59c4", "howToDoEyeExercises", "怎么做眼睛保健操？");
+  auto info = parts::label({15, 172, 345, 20}, 13, QVPalette::kTextHint, "PunchCardinfoLabel", "上午、下午各做一次眼睛保健操");
+  auto howTo = parts::label({15, 200, 345, 24}, 14, QVPalette::kAccent, "howToDoEyeExercises", "怎么做眼睛保健操？");
   auto strip = panel->addWithCornerButtons({ring, tap, done, info, howTo});
   panel->bgImageView = ring;
   panel->unPunchCardView = tap;

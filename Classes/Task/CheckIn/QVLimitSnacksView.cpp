@@ -1,7 +1,7 @@
 #include "Task/CheckIn/QVLimitSnacksView.h"
 
 #include "Circle/QVCircleEntry.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Core/UIViewExtension.h"
 #include "Mine/QVMineEntry.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
@@ -29,16 +29,16 @@ BEXO_NIB(QVLimitSnacksView) {
   panel->setAutoresizingMask(ui::FlexibleWidth);
   auto ring = parts::ring("bgImageView", "ic_snacks_circle");
   auto tap = parts::tapTarget("点击打卡");
-  tap->addSubview(parts::label({0, 52, parts::kRing.width(), 26}, 16, "7c59c4", "", "今天没吃零食"));
+  tap->addSubview(parts::label({0, 52, parts::kRing.width(), 26}, 16, QVPalette::kAccent, "", "今天没吃零食"));
   auto done = parts::doneView();
-  done->addSubview(parts::label({0, 52, parts::kRing.width(), 26}, 16, "999999", "", "今天没吃零食"));
+  done->addSubview(parts::label({0, 52, parts::kRing.width(), 26}, 16, QVPalette::kTextHint, "", "今天没吃零食"));
   auto strip = parts::dayStrip(250, "bottomCollectionview");
   auto share = std::make_shared<ui::Button>(ui::Rect{137.5, 184, 100, 32});
   share->setIdentifier("shareBtn");
   share->setTitle("晒一晒");
   share->titleLabel()->setFont(ui::Font::system(14));
   share->setTitleColor(ui::Color::white());
-  share->setBackgroundColor(UIColorExtension::getColor("ffc11b"));
+  share->setBackgroundColor(QVPalette::kGold);
   share->setCornerRadius(16);
   share->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
   auto circle = parts::cornerButton(false, "ic_taskdetails_circle", "healthCircleBtn");
@@ -103,7 +103,7 @@ ui::ImagePtr QVLimitSnacksView::imageWithText(const ui::ImagePtr& image, const s
     gfx::TextStyle style;
     style.font = ui::Font::system(20);
     style.maxLines = 1;
-    p.drawText(text, style, UIColorExtension::getColor("666666"),
+    p.drawText(text, style, QVPalette::kTextSecondary,
                {point.x, point.y, std::max(0.0, size.width - point.x), std::max(0.0, size.height - point.y)});
   });
 }

@@ -1,7 +1,7 @@
 #include "Task/CheckIn/QVMealsView.h"
 
 #include "Core/QVLineFlowLayout.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "Task/CheckIn/QVThreeMealsCell.h"
 #include "ui/Application.h"
@@ -10,15 +10,13 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
-using UIColorExtension::getColor;
-
 BEXO_NIB(QVMealsView) {
   const double W = 375;
   auto v = std::make_shared<QVMealsView>(ui::Rect{0, 0, W, QVMealsView::kHeight});
   v->setBackgroundColor(ui::Color::white());
   v->setAutoresizingMask(ui::FlexibleWidth);
 
-  auto top = QVCheckInPanelParts::label({0, 14, W, 20}, 15, "333333", "mealsTopLabel", "餐点拍照");
+  auto top = QVCheckInPanelParts::label({0, 14, W, 20}, 15, QVPalette::kTextPrimary, "mealsTopLabel", "餐点拍照");
   top->setAutoresizingMask(ui::FlexibleWidth);
   v->addSubview(top);
   v->mealsTopLabel = top;
@@ -26,11 +24,11 @@ BEXO_NIB(QVMealsView) {
   v->addPictures({"threeMealsImg", "ic_threemeals_camera", "threeMealsImgDisable", "ic_threemeals_camera_disable"},
                  v->threeMealsImg, v->threeMealsImgDisable);
 
-  auto take = QVCheckInPanelParts::label({0, 124, W, 20}, 15, "7c59c4", "takePhotoMealsLabel", "拍早餐");
+  auto take = QVCheckInPanelParts::label({0, 124, W, 20}, 15, QVPalette::kAccent, "takePhotoMealsLabel", "拍早餐");
   take->setAutoresizingMask(ui::FlexibleWidth);
   v->addSubview(take);
   v->takePhotoMealsLabel = take;
-  auto time = QVCheckInPanelParts::label({0, 146, W, 16}, 12, "999999", "bottomTimeLabel", "6:00-9:00");
+  auto time = QVCheckInPanelParts::label({0, 146, W, 16}, 12, QVPalette::kTextHint, "bottomTimeLabel", "6:00-9:00");
   time->setAutoresizingMask(ui::FlexibleWidth);
   v->addSubview(time);
   v->bottomTimeLabel = time;
@@ -39,30 +37,30 @@ BEXO_NIB(QVMealsView) {
                                    &QVMealsView::pkBtnClick);
 
   // The legend over the strip: which bar is which meal.
-  auto legend = QVCheckInPanelParts::label({15, 178, 40, 16}, 11, "ffffff", "leftThreeMealsLabel", "三餐");
-  legend->setBackgroundColor(getColor("7c59c4"));
+  auto legend = QVCheckInPanelParts::label({15, 178, 40, 16}, 11, QVPalette::kTextOnFill, "leftThreeMealsLabel", "三餐");
+  legend->setBackgroundColor(QVPalette::kAccent);
   v->addSubview(legend);
   v->leftThreeMealsLabel = legend;
   const struct {
     const char* swatch;
     const char* label;
     const char* text;
-    const char* colour;
+    ui::Color colour;
     std::weak_ptr<ui::View> QVMealsView::*swatchOutlet;
     std::weak_ptr<ui::Label> QVMealsView::*labelOutlet;
-  } kLegend[] = {{"bottomBreakFast", "leftBreakFast", "早餐", "ffc11b", &QVMealsView::bottomBreakFast,
+  } kLegend[] = {{"bottomBreakFast", "leftBreakFast", "早餐", QVPalette::kBreakfast, &QVMealsView::bottomBreakFast,
                   &QVMealsView::leftBreakFast},
-                 {"bottomLunchView", "leftLunch", "午餐", "fe9814", &QVMealsView::bottomLunchView,
+                 {"bottomLunchView", "leftLunch", "午餐", QVPalette::kLunch, &QVMealsView::bottomLunchView,
                   &QVMealsView::leftLunch},
-                 {"bottomDinnerView", "leftDinnerLabel", "晚餐", "fe7214", &QVMealsView::bottomDinnerView,
+                 {"bottomDinnerView", "leftDinnerLabel", "晚餐", QVPalette::kDinner, &QVMealsView::bottomDinnerView,
                   &QVMealsView::leftDinnerLabel}};
   double x = W - 165;
   for (const auto& item : kLegend) {
     auto swatch = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{x, 182, 8, 8}), item.swatch);
-    swatch->setBackgroundColor(getColor(item.colour));
+    swatch->setBackgroundColor(item.colour);
     swatch->setAutoresizingMask(ui::FlexibleLeftMargin);
     v->addSubview(swatch);
-    auto label = QVCheckInPanelParts::label({x + 10, 178, 36, 16}, 11, "666666", item.label, item.text);
+    auto label = QVCheckInPanelParts::label({x + 10, 178, 36, 16}, 11, QVPalette::kTextSecondary, item.label, item.text);
     label->setAutoresizingMask(ui::FlexibleLeftMargin);
     v->addSubview(label);
     (*v).*item.swatchOutlet = swatch;
@@ -116,7 +114,7 @@ void QVMealsView::setMealsArray(QVHistoryDates dates) {
   mealsStrip_->setDelegate(std::static_pointer_cast<QVMealsView>(shared_from_this()));
   mealsStrip_->setShowsHorizontalScrollIndicator(false);
   mealsStrip_->setBounces(false);
-  mealsStrip_->setBackgroundColor(getColor("f6f6f6"));
+  mealsStrip_->setBackgroundColor(QVPalette::kPhotoStrip);
   mealsStrip_->registerNib("threeMealsCell", "QVThreeMealsCell");
   bottomCollectionview_ = mealsStrip_;
   addSubview(mealsStrip_);
@@ -216,7 +214,7 @@ std::shared_ptr<ui::CollectionViewCell> QVMealsView::cellForItemAtIndexPath(ui::
   const std::string today = todayKey();
   if (auto label = cell->cellMealsLabel.lock()) {
     label->setText(dayLabelText(date, today));
-    label->setTextColor(getColor(date == today ? "ffc11b" : "999999"));
+    label->setTextColor(date == today ? QVPalette::kGold : QVPalette::kTextHint);
   }
   cell->setCellMealsDict(fnd::member(mealsDict_, date));
   return cell;

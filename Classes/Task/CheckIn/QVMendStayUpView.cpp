@@ -1,5 +1,6 @@
 #include "Task/CheckIn/QVMendStayUpView.h"
 
+#include "Core/QVPalette.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "foundation/Date.h"
 #include "foundation/Text.h"
@@ -27,9 +28,9 @@ BEXO_NIB(QVMendStayUpView) {
   auto ring = parts::ring("bgimageview", "ic_aoye_circular");
   auto tap = parts::tapTarget("点击打卡");
   auto done = parts::doneView();
-  auto times = parts::label({parts::kRing.x(), 58, parts::kRing.width(), 34}, 26, "7c59c4", "timesLabel");
-  auto target = parts::label({15, 176, 345, 22}, 15, "333333", "targetLabelinfo");
-  auto window = parts::label({15, 202, 345, 18}, 13, "999999", "punchCardTimeLabel");
+  auto times = parts::label({parts::kRing.x(), 58, parts::kRing.width(), 34}, 26, QVPalette::kAccent, "timesLabel");
+  auto target = parts::label({15, 176, 345, 22}, 15, QVPalette::kTextPrimary, "targetLabelinfo");
+  auto window = parts::label({15, 202, 345, 18}, 13, QVPalette::kTextHint, "punchCardTimeLabel");
   auto strip = panel->addWithCornerButtons({ring, tap, done, times, target, window});
   panel->bgimageview = ring;
   panel->unPunchCardView = tap;

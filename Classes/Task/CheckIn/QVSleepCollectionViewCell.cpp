@@ -1,6 +1,6 @@
 #include "Task/CheckIn/QVSleepCollectionViewCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
@@ -14,7 +14,7 @@ BEXO_NIB(QVSleepCollectionViewCell) {
   cell->doneOrUndoneImageview = mark;
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 58, 40, 18}), "bottomTimeLabel");
   label->setFont(ui::Font::system(11));
-  label->setTextColor(UIColorExtension::getColor("999999"));
+  label->setTextColor(QVPalette::kTextHint);
   label->setTextAlignment(ui::TextAlignment::Center);
   cell->contentView()->addSubview(label);
   cell->bottomTimeLabel = label;

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "foundation/Date.h"
 #include "ui/Application.h"
@@ -27,12 +27,12 @@ std::vector<ui::NibObject> buildSleepOnTimeView() {
   auto ring = parts::ring("bgImageView", QVSleepOnTimeView::kGreyRing);
   auto tap = parts::tapTarget("");
   auto done = parts::doneView();
-  auto caption = parts::label({r.x(), 40, r.width(), 18}, 12, "999999", "sleepOnTimeLabel", "目标入睡时间");
-  auto time = parts::label({r.x(), 60, r.width(), 34}, 26, "7c59c4", "targetSleepTimeLabel");
-  auto prompt = parts::label({r.x(), 116, r.width(), 20}, 13, "7c59c4", "clickPunck", "点击打卡");
+  auto caption = parts::label({r.x(), 40, r.width(), 18}, 12, QVPalette::kTextHint, "sleepOnTimeLabel", "目标入睡时间");
+  auto time = parts::label({r.x(), 60, r.width(), 34}, 26, QVPalette::kAccent, "targetSleepTimeLabel");
+  auto prompt = parts::label({r.x(), 116, r.width(), 20}, 13, QVPalette::kAccent, "clickPunck", "点击打卡");
   auto strip = parts::dayStrip(262, "bottomCollectionView");
-  auto window = parts::label({15, 176, 345, 20}, 13, "999999", "punchCardTimeLabel");
-  auto source = parts::label({15, 200, 345, 18}, 12, "999999", "sleepDataSourceLabel");
+  auto window = parts::label({15, 176, 345, 20}, 13, QVPalette::kTextHint, "punchCardTimeLabel");
+  auto source = parts::label({15, 200, 345, 18}, 12, QVPalette::kTextHint, "sleepDataSourceLabel");
   auto circle = parts::cornerButton(false, "ic_taskdetails_circle", "healthCoilBtnClick");
   auto pk = parts::cornerButton(true, "ic_taskdetails_pk", "pkBtnClick");
   circle->addTarget(panel.get(), &QVSleepOnTimeView::healthCoilBtnClick, ui::ControlEvents::TouchUpInside);

@@ -1,6 +1,7 @@
 #include "Task/CheckIn/QVSpineExerciseView.h"
 
 #include "Core/QVAccount.h"
+#include "Core/QVPalette.h"
 #include "Core/UIViewExtension.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "Task/CheckIn/QVGifPlayController.h"
@@ -20,14 +21,14 @@ BEXO_NIB(QVSpineExerciseView) {
   auto ring = parts::ring("bgimageView", QVSpineExerciseView::kRing);
   auto tap = parts::tapTarget("点击打卡");
   const double w = parts::kRing.width();
-  tap->addSubview(parts::label({0, 38, w, 20}, 13, "999999", "", "今日已做"));
-  auto progress = parts::label({0, 60, w, 36}, 28, "7c59c4", "punchcardTimesLabel");
+  tap->addSubview(parts::label({0, 38, w, 20}, 13, QVPalette::kTextHint, "", "今日已做"));
+  auto progress = parts::label({0, 60, w, 36}, 28, QVPalette::kAccent, "punchcardTimesLabel");
   tap->addSubview(progress);
   auto done = parts::doneView();
-  auto doneProgress = parts::label({0, 60, w, 36}, 28, "999999", "havePucnCardTimesLabel");
+  auto doneProgress = parts::label({0, 60, w, 36}, 28, QVPalette::kTextHint, "havePucnCardTimesLabel");
   done->addSubview(doneProgress);
-  auto next = parts::label({15, 172, 345, 20}, 13, "999999", "nextTimePunchCardLabel");
-  auto howTo = parts::label({15, 200, 345, 24}, 14, "7c59c4", "howToDoSpineExerciseLabel", "怎么做颈椎操？");
+  auto next = parts::label({15, 172, 345, 20}, 13, QVPalette::kTextHint, "nextTimePunchCardLabel");
+  auto howTo = parts::label({15, 200, 345, 24}, 14, QVPalette::kAccent, "howToDoSpineExerciseLabel", "怎么做颈椎操？");
   auto strip = panel->addWithCornerButtons({ring, tap, done, next, howTo});
   panel->bgimageView = ring;
   panel->unPunchCardView = tap;

@@ -1,6 +1,6 @@
 #include "Task/CheckIn/QVSpineGifCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Paths.h"
 #include "net/WebView.h"
@@ -19,13 +19,13 @@ QVSpineGifCell::QVSpineGifCell() {
   webView->setBackgroundColor(ui::Color::clear());
 
   Midlabel = std::make_shared<ui::Label>();
-  Midlabel->setTextColor(UIColorExtension::getColor("666666"));
+  Midlabel->setTextColor(QVPalette::kTextSecondary);
   Midlabel->setFont(ui::Font::system(16));
   Midlabel->setTextAlignment(ui::TextAlignment::Center);
 
   bottomLabel = std::make_shared<ui::Label>();
   bottomLabel->setFont(ui::Font::system(13));
-  bottomLabel->setTextColor(UIColorExtension::getColor("333333"));
+  bottomLabel->setTextColor(QVPalette::kTextPrimary);
   bottomLabel->setNumberOfLines(0);
 
   addSubview(webView);

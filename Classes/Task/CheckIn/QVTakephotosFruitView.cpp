@@ -1,7 +1,7 @@
 #include "Task/CheckIn/QVTakephotosFruitView.h"
 
 #include "Core/QVLineFlowLayout.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
@@ -10,12 +10,10 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
-using UIColorExtension::getColor;
-
 namespace {
 
 std::shared_ptr<ui::Label> fruitLabel(const ui::Rect& frame, const char* outlet, const char* text, double size,
-                                      const char* colour) {
+                                      ui::Color colour) {
   auto label = QVCheckInPanelParts::label(frame, size, colour, outlet, text);
   label->setAutoresizingMask(ui::FlexibleWidth);
   return label;
@@ -29,7 +27,7 @@ BEXO_NIB(QVTakephotosFruitView) {
   v->setBackgroundColor(ui::Color::white());
   v->setAutoresizingMask(ui::FlexibleWidth);
 
-  auto days = fruitLabel({0, 14, W, 20}, "daysLabel", "今日水果", 15, "333333");
+  auto days = fruitLabel({0, 14, W, 20}, "daysLabel", "今日水果", 15, QVPalette::kTextPrimary);
   v->addSubview(days);
   v->daysLabel = days;
 
@@ -37,17 +35,17 @@ BEXO_NIB(QVTakephotosFruitView) {
   v->addPictures({"fruitYellowImgView", "ic_fruit_camera", "fruitGreyImgView", "ic_fruit_done"}, v->fruitYellowImgView,
                  v->fruitGreyImgView);
 
-  auto take = fruitLabel({0, 124, W, 20}, "takePhotoLable", "拍水果", 15, "7c59c4");
+  auto take = fruitLabel({0, 124, W, 20}, "takePhotoLable", "拍水果", 15, QVPalette::kAccent);
   v->addSubview(take);
   v->takePhotoLable = take;
-  auto note = fruitLabel({0, 150, W, 16}, "bottomIdentifyLabel", "上午、下午各拍一次", 12, "999999");
+  auto note = fruitLabel({0, 150, W, 16}, "bottomIdentifyLabel", "上午、下午各拍一次", 12, QVPalette::kTextHint);
   v->addSubview(note);
   v->bottomIdentifyLabel = note;
 
   v->addCornerButtons<QVTakephotosFruitView>("fruitCircleBtnClick", &QVTakephotosFruitView::fruitCircleBtnClick,
                                              "fruitPKBtnClick", &QVTakephotosFruitView::fruitPKBtnClick);
 
-  auto record = fruitLabel({0, 246, W, 18}, "fruitRecordLabel", "打卡记录", 12, "999999");
+  auto record = fruitLabel({0, 246, W, 18}, "fruitRecordLabel", "打卡记录", 12, QVPalette::kTextHint);
   v->addSubview(record);
   return {v};
 }
@@ -76,7 +74,7 @@ void QVTakephotosFruitView::setTimeArray(QVHistoryDates dates) {
   layout->setItemSize({50, 50});
   auto strip = ui::Nib::outlet(std::make_shared<ui::CollectionView>(ui::Rect{0, 273, W, 90}, layout),
                                "bottomCollectionview");
-  strip->setBackgroundColor(getColor("f6f6f6"));
+  strip->setBackgroundColor(QVPalette::kPhotoStrip);
   setUpDayStrip(strip, QVDayCellKind::Count, "fruitCell", std::nullopt);
   addSubview(strip);
   layoutDayStrip();

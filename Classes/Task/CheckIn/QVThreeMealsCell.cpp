@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"
 #include "ui/Nib.h"
@@ -12,7 +12,7 @@ BEXO_NIB(QVThreeMealsCell) {
   cell->setBackgroundColor(ui::Color::clear());
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 100, 50, 18}), "cellMealsLabel");
   label->setFont(ui::Font::system(11));
-  label->setTextColor(UIColorExtension::getColor("999999"));
+  label->setTextColor(QVPalette::kTextHint);
   label->setTextAlignment(ui::TextAlignment::Center);
   cell->contentView()->addSubview(label);
   cell->cellMealsLabel = label;
@@ -33,8 +33,8 @@ void QVThreeMealsCell::setCellMealsDict(const fnd::Json* record) {
   }
   static const struct {
     const char* key;
-    const char* colour;
-  } kMeals[] = {{"f", "ffc11b"}, {"s", "fe9814"}, {"t", "fe7214"}};
+    ui::Color colour;
+  } kMeals[] = {{"f", QVPalette::kBreakfast}, {"s", QVPalette::kLunch}, {"t", QVPalette::kDinner}};
   std::shared_ptr<ui::ShapeLayer>* slots[] = {&mealsLayerOne, &mealsLayerTwo, &mealsLayerThree};
   const double H = bounds().height();
   int drawn = 0;
@@ -42,7 +42,7 @@ void QVThreeMealsCell::setCellMealsDict(const fnd::Json* record) {
     if (!mealDone(record, meal.key)) continue;
     auto bar = std::make_shared<ui::ShapeLayer>();
     bar->setPath(ui::BezierPath::rect({21, H - 44 - 26.0 * drawn, 7, 26}));
-    bar->setFillColor(UIColorExtension::getColor(meal.colour));
+    bar->setFillColor(meal.colour);
     addSublayer(bar);
     *slots[drawn++] = std::move(bar);
   }

@@ -4,9 +4,9 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/UIButtonQVImageTitleStyle.h"
-#include "Core/UIColorExtension.h"
 #include "Discovery/QVDiscoveryEntry.h"
 #include "Mine/QVMineEntry.h"
 #include "Task/Home/QVSignCover.h"
@@ -39,8 +39,6 @@
 #include <algorithm>
 
 namespace {
-
-using UIColorExtension::getColor;
 
 const char* kTaskPath = "/rest/3.0/task/user/";
 const char* kUserStatusPath = "/rest/3.0/user/mine/";
@@ -86,7 +84,7 @@ const std::vector<std::string>& QVNewTaskViewController::nameArrray() {
 void QVNewTaskViewController::viewDidLoad() {
   const ui::Size screen = ui::Application::screenSize();
   const double W = screen.width, H = screen.height;
-  view()->setBackgroundColor(getColor("f3f3f3"));
+  view()->setBackgroundColor(QVPalette::kTabBackground);
 
   auto message = ui::BarButtonItem::withImage(ui::Image::named("ic_home_message"), ui::BarButtonItemStyle::Plain);
   message->setTarget(this, &QVNewTaskViewController::messageBtnClick);
@@ -95,7 +93,7 @@ void QVNewTaskViewController::viewDidLoad() {
   signLabel = std::make_shared<ui::Label>();
   signLabel->setIdentifier("signLabel");
   signLabel->setFont(ui::Font::system(15));
-  signLabel->setTextColor(getColor("7c59c4"));
+  signLabel->setTextColor(QVPalette::kAccent);
   signLabel->setTextAlignment(ui::TextAlignment::Center);
   signLabel->setAdjustsFontSizeToFitWidth(true);
   setSignText("签到+5", true);
@@ -106,7 +104,7 @@ void QVNewTaskViewController::viewDidLoad() {
 
   topView = std::make_shared<ui::View>(ui::Rect{0, 0, W, kTopViewHeight});
   auto separator = std::make_shared<ui::View>(ui::Rect{0, kTopViewHeight - 10, W, 10});
-  separator->setBackgroundColor(getColor("f3f3f3"));
+  separator->setBackgroundColor(QVPalette::kTabBackground);
   topView->addSubview(separator);
   bottomView = std::make_shared<ui::View>(ui::Rect{0, kTopViewHeight, W, H - (kTopViewHeight - 10)});
   bottomView->setIdentifier("bottomView");
@@ -126,7 +124,7 @@ void QVNewTaskViewController::createTaskTableView() {
   const ui::Size screen = ui::Application::screenSize();
   taskTableView = std::make_shared<ui::TableView>(ui::Rect{0, 0, screen.width, screen.height});
   taskTableView->setIdentifier("taskTableView");
-  taskTableView->setBackgroundColor(getColor("f3f3f3"));
+  taskTableView->setBackgroundColor(QVPalette::kTabBackground);
   taskTableView->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   taskTableView->registerNib("taskCell", "QVTaskViewCell");
   taskTableView->setRowHeight(QVTaskViewCell::kRowHeight);
@@ -158,7 +156,7 @@ void QVNewTaskViewController::regionOfActivity() {
     button->setTag(i);
     button->setImage(ui::Image::named(imageArray()[std::size_t(i)]), ui::ControlState::Normal);
     button->setTitle(nameArrray()[std::size_t(i)]);
-    button->setTitleColor(getColor("333333"));
+    button->setTitleColor(QVPalette::kTextPrimary);
     button->titleLabel()->setFont(ui::Font::system(12));
     UIButtonQVImageTitleStyle::setButtonImageTitleStyle(*button, 3, 8);
     button->addTarget(this, &QVNewTaskViewController::activityBtnClick, ui::ControlEvents::TouchUpInside);
@@ -179,7 +177,7 @@ void QVNewTaskViewController::viewOfNoGetTask() {
   auto label = std::make_shared<ui::Label>(ui::Rect{0, image->frame().maxY() + 21, W, 16});
   label->setText("您还没有领取任务哦~");
   label->setFont(ui::Font::system(15));
-  label->setTextColor(getColor("999999"));
+  label->setTextColor(QVPalette::kTextHint);
   label->setTextAlignment(ui::TextAlignment::Center);
   bottomView->addSubview(label);
 
@@ -187,7 +185,7 @@ void QVNewTaskViewController::viewOfNoGetTask() {
   button->setTitle("马上领取");
   button->setTitleColor(ui::Color::white());
   button->titleLabel()->setFont(ui::Font::system(16));
-  button->setBackgroundColor(getColor("7c59c4"));
+  button->setBackgroundColor(QVPalette::kAccent);
   button->setCornerRadius(2);
   button->setClipsToBounds(true);
   button->addTarget(this, &QVNewTaskViewController::getTaskBtnClick, ui::ControlEvents::TouchUpInside);

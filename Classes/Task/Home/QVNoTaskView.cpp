@@ -1,6 +1,6 @@
 #include "Task/Home/QVNoTaskView.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -21,7 +21,7 @@ BEXO_NIB(QVNoTaskView) {
   auto text = std::make_shared<ui::Label>(ui::Rect{0, 156, W, 18});
   text->setText("您还没有领取任务哦~");
   text->setFont(ui::Font::system(15));
-  text->setTextColor(UIColorExtension::getColor("999999"));
+  text->setTextColor(QVPalette::kTextHint);
   text->setTextAlignment(ui::TextAlignment::Center);
   text->setAutoresizingMask(ui::FlexibleWidth);
   view->addSubview(text);
@@ -30,7 +30,7 @@ BEXO_NIB(QVNoTaskView) {
   receive->setTitle("马上领取");
   receive->setTitleColor(ui::Color::white());
   receive->titleLabel()->setFont(ui::Font::system(16));
-  receive->setBackgroundColor(UIColorExtension::getColor("7c59c4"));
+  receive->setBackgroundColor(QVPalette::kAccent);
   receive->setCornerRadius(2);
   receive->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
   receive->addTarget(view.get(), &QVNoTaskView::receiveBtn, ui::ControlEvents::TouchUpInside);

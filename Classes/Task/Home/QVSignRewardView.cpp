@@ -1,6 +1,6 @@
 #include "Task/Home/QVSignRewardView.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Application.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -12,7 +12,6 @@
 #include <vector>
 
 namespace {
-using UIColorExtension::getColor;
 }
 
 // A white card with the coin picture on top and the reward line beneath.
@@ -24,7 +23,7 @@ BEXO_NIB(QVSignRewardView) {
   card->setClipsToBounds(true);
 
   auto band = std::make_shared<ui::View>(ui::Rect{0, 0, 270, 130});
-  band->setBackgroundColor(getColor("7c59c4"));
+  band->setBackgroundColor(QVPalette::kAccent);
   card->addSubview(band);
   auto coins = std::make_shared<ui::ImageView>(ui::Image::named("ic_sign_reward"));
   coins->setFrame({75, 15, 120, 100});
@@ -34,13 +33,13 @@ BEXO_NIB(QVSignRewardView) {
   auto title = std::make_shared<ui::Label>(ui::Rect{0, 148, 270, 24});
   title->setText("签到成功");
   title->setFont(ui::Font::boldSystem(18));
-  title->setTextColor(getColor("333333"));
+  title->setTextColor(QVPalette::kTextPrimary);
   title->setTextAlignment(ui::TextAlignment::Center);
   card->addSubview(title);
 
   auto reward = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{10, 186, 250, 22}), "rewardLabel");
   reward->setFont(ui::Font::system(15));
-  reward->setTextColor(getColor("ffa200"));
+  reward->setTextColor(QVPalette::kSignReward);
   reward->setTextAlignment(ui::TextAlignment::Center);
   reward->setAdjustsFontSizeToFitWidth(true);
   reward->setMinimumScaleFactor(0.6);

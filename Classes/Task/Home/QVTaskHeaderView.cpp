@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "ui/Animation.h"
@@ -22,8 +22,6 @@
 
 namespace {
 
-using UIColorExtension::getColor;
-
 std::string plainNumber(double value) { return fnd::textValue(fnd::Json(value)); }
 
 void addTap(ui::View& view, QVTaskHeaderView* target, void (QVTaskHeaderView::*action)()) {
@@ -39,10 +37,10 @@ void addTap(ui::View& view, QVTaskHeaderView* target, void (QVTaskHeaderView::*a
 BEXO_NIB(QVTaskHeaderView) {
   const double W = 375;
   auto header = std::make_shared<QVTaskHeaderView>(ui::Rect{0, 0, W, 200});
-  header->setBackgroundColor(getColor("7c59c4"));
+  header->setBackgroundColor(QVPalette::kAccent);
 
   auto bg = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{W / 2 - 80, 30, 160, 100}), "bgView");
-  bg->setBackgroundColor(getColor("8d6fd0"));
+  bg->setBackgroundColor(QVPalette::kAccentLight);
   bg->setCornerRadius(8);
   bg->setHidden(true);
   bg->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
@@ -58,7 +56,7 @@ BEXO_NIB(QVTaskHeaderView) {
   plate->addSubview(score);
 
   auto back = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{W / 2 - 50, 30, 100, 100}), "checkBackView");
-  back->setBackgroundColor(getColor("ffc11b"));
+  back->setBackgroundColor(QVPalette::kGold);
   back->setCornerRadius(50);
   back->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
   header->addSubview(back);

@@ -1,6 +1,6 @@
 #include "Task/Home/QVTaskViewCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Image.h"
@@ -11,12 +11,10 @@
 
 namespace {
 
-using UIColorExtension::getColor;
-
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, const char* name, double size, const char* colour) {
+std::shared_ptr<ui::Label> label(const ui::Rect& frame, const char* name, double size, ui::Color colour) {
   auto l = ui::Nib::outlet(std::make_shared<ui::Label>(frame), name);
   l->setFont(ui::Font::system(size));
-  l->setTextColor(getColor(colour));
+  l->setTextColor(colour);
   l->setAutoresizingMask(ui::FlexibleWidth);
   return l;
 }
@@ -28,9 +26,9 @@ BEXO_NIB(QVTaskViewCell) {
   const double W = 375;
   auto cell = std::make_shared<QVTaskViewCell>();
   cell->setFrame({0, 0, W, QVTaskViewCell::kRowHeight});
-  cell->setBackgroundColor(getColor("f3f3f3"));
+  cell->setBackgroundColor(QVPalette::kTabBackground);
   const auto& content = cell->contentView();
-  content->setBackgroundColor(getColor("f3f3f3"));
+  content->setBackgroundColor(QVPalette::kTabBackground);
 
   auto card = std::make_shared<ui::View>(ui::Rect{0, 0, W, 120});
   card->setBackgroundColor(ui::Color::white());
@@ -43,21 +41,21 @@ BEXO_NIB(QVTaskViewCell) {
   icon->setClipsToBounds(true);
   card->addSubview(icon);
 
-  auto name = label({80, 22, W - 185, 20}, "taskLabel", 16, "333333");
+  auto name = label({80, 22, W - 185, 20}, "taskLabel", 16, QVPalette::kTextPrimary);
   card->addSubview(name);
-  auto target = label({80, 48, W - 95, 18}, "todayTaskLabel", 14, "7c59c4");
+  auto target = label({80, 48, W - 95, 18}, "todayTaskLabel", 14, QVPalette::kAccent);
   card->addSubview(target);
 
   auto line = std::make_shared<ui::View>(ui::Rect{80, 82, W - 80, 0.5});
-  line->setBackgroundColor(getColor("eeeeee"));
+  line->setBackgroundColor(QVPalette::kHairline);
   line->setAutoresizingMask(ui::FlexibleWidth);
   card->addSubview(line);
 
-  auto execute = label({80, 90, W - 95, 20}, "executeLabel", 12, "999999");
+  auto execute = label({80, 90, W - 95, 20}, "executeLabel", 12, QVPalette::kTextHint);
   card->addSubview(execute);
 
   auto goldBg = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{W - 100, 21, 85, 22}), "goldtextbgView");
-  goldBg->setBackgroundColor(getColor("ffc11b"));
+  goldBg->setBackgroundColor(QVPalette::kGold);
   goldBg->setAutoresizingMask(ui::FlexibleLeftMargin);
   auto gold = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 0, 85, 22}), "goldLabel");
   gold->setFont(ui::Font::system(12));

@@ -2,8 +2,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Task/Remind/QVRemindController.h"
 #include "Task/Remind/QVRemindListController.h"
 #include "net/WebView.h"
@@ -20,8 +20,6 @@
 
 namespace {
 
-using UIColorExtension::getColor;
-
 std::string reminderText(const std::string& targetDesc) {
   return "主人，说好的" + targetDesc + "，准备好了就过来打卡吧~";
 }
@@ -37,7 +35,7 @@ BEXO_NIB(QVGetTaskController) {
   auto* page = dynamic_cast<QVGetTaskController*>(owner);
   const double W = 375, H = 667 - 64;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
-  root->setBackgroundColor(getColor("eeeeee"));
+  root->setBackgroundColor(QVPalette::kBackground);
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   const double barHeight = QVGetTaskController::kJoinButtonHeight + 16;
@@ -52,7 +50,7 @@ BEXO_NIB(QVGetTaskController) {
   join->setTitle("领取任务");
   join->setTitleColor(ui::Color::white());
   join->titleLabel()->setFont(ui::Font::system(17));
-  join->setBackgroundColor(getColor("7c59c4"));
+  join->setBackgroundColor(QVPalette::kAccent);
   join->setCornerRadius(QVGetTaskController::kJoinButtonHeight / 2);
   join->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   root->addSubview(join);
@@ -77,7 +75,7 @@ void QVGetTaskController::loadView() { ui::Nib::loadView(*this, "QVGetTaskContro
 
 void QVGetTaskController::viewDidLoad() {
   if (auto web = webView.lock()) web->loadRequest(url);
-  view()->setBackgroundColor(getColor("eeeeee"));
+  view()->setBackgroundColor(QVPalette::kBackground);
   getTaskTaskRequest();
 }
 
@@ -135,7 +133,7 @@ void QVGetTaskController::judgeIsDoing() {
 
 void QVGetTaskController::setJoinButtonDisabled() {
   if (auto button = getTaskBtn.lock()) {
-    button->setBackgroundColor(getColor("cccccc"));
+    button->setBackgroundColor(QVPalette::kInactive);
     button->setEnabled(false);
   }
 }

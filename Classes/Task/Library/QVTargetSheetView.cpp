@@ -1,6 +1,6 @@
 #include "Task/Library/QVTargetSheetView.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/Library/QVTaskTargetCell.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -10,8 +10,6 @@
 #include "ui/Window.h"
 
 namespace {
-
-using UIColorExtension::getColor;
 constexpr const char* kGroupCellIdentifier = "cell";
 
 }  // namespace
@@ -29,14 +27,14 @@ QVTargetSheetView::QVTargetSheetView(const std::string& headerText, Names names)
   addSubview(closeBtn);
 
   tableView = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{0, 0.6 * H, W, 0.4 * H - 44}), names.table);
-  tableView->setBackgroundColor(getColor("eeeeee"));
+  tableView->setBackgroundColor(QVPalette::kBackground);
   tableView->setTableFooterView(std::make_shared<ui::View>());
   tableView->registerNib(QVTaskTargetCell::kReuseIdentifier, "QVTaskTargetCell");
   tableView->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   auto header = std::make_shared<ui::View>(ui::Rect{0, 0, W, 44});
   header->setBackgroundColor(ui::Color::white());
   auto line = std::make_shared<ui::View>(ui::Rect{0, 43, W, 1});
-  line->setBackgroundColor(getColor("e0e0e0"));
+  line->setBackgroundColor(QVPalette::kSeparator);
   header->addSubview(line);
   headerLabel = std::make_shared<ui::Label>(ui::Rect{10, 13, W - 20, 20});
   headerLabel->setText(headerText);
@@ -93,7 +91,7 @@ void QVTargetSheetView::close() { removeFromSuperview(); }
 
 void QVTargetSheetView::setOkEnabled(bool enabled) {
   okBtn->setEnabled(enabled);
-  okBtn->setBackgroundColor(getColor(enabled ? "7c59c4" : "cccccc"));
+  okBtn->setBackgroundColor(enabled ? QVPalette::kAccent : QVPalette::kInactive);
 }
 
 void QVTargetSheetView::okClick() {

@@ -1,13 +1,12 @@
 #include "Task/Library/QVTaskLibCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
 BEXO_NIB(QVTaskLibCell) {
-  using UIColorExtension::getColor;
   const double W = 375, H = QVTaskLibCell::kHeight;
   auto cell = std::make_shared<QVTaskLibCell>(ui::Rect{0, 0, W, H});
   cell->setBackgroundColor(ui::Color::white());
@@ -21,7 +20,7 @@ BEXO_NIB(QVTaskLibCell) {
 
   auto name = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{62, 0, W - 62 - 80, H}), "taskTypeLabel");
   name->setFont(ui::Font::system(15));
-  name->setTextColor(getColor("333333"));
+  name->setTextColor(QVPalette::kTextPrimary);
   name->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(name);
 
@@ -33,13 +32,13 @@ BEXO_NIB(QVTaskLibCell) {
 
   auto got = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 75, 0, 60, H}), "gotLabel");
   got->setFont(ui::Font::system(13));
-  got->setTextColor(getColor("7c59c4"));
+  got->setTextColor(QVPalette::kAccent);
   got->setTextAlignment(ui::TextAlignment::Right);
   got->setAutoresizingMask(ui::FlexibleLeftMargin);
   content->addSubview(got);
 
   auto line = std::make_shared<ui::View>(ui::Rect{15, H - 0.5, W - 15, 0.5});
-  line->setBackgroundColor(getColor("e0e0e0"));
+  line->setBackgroundColor(QVPalette::kSeparator);
   line->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   content->addSubview(line);
 

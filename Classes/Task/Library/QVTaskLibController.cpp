@@ -4,8 +4,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Task/Library/QVGetTaskController.h"
 #include "Task/Library/QVTaskLibCell.h"
 #include "Task/Library/QVTaskLibHeaderView.h"
@@ -27,9 +27,9 @@ QVTaskLibController::~QVTaskLibController() = default;
 
 void QVTaskLibController::viewDidLoad() {
   setTitle("健康任务库");
-  view()->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
+  view()->setBackgroundColor(QVPalette::kBackground);
   const auto& table = tableView();
-  table->setBackgroundColor(UIColorExtension::getColor("eeeeee"));
+  table->setBackgroundColor(QVPalette::kBackground);
   table->setTableFooterView(std::make_shared<ui::View>());
   table->registerNib(kCellIdentifier, "QVTaskLibCell");
   table->setRowHeight(kRowHeight);

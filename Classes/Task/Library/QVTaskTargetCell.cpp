@@ -1,13 +1,12 @@
 #include "Task/Library/QVTaskTargetCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
 BEXO_NIB(QVTaskTargetCell) {
-  using UIColorExtension::getColor;
   const double W = 375, H = QVTaskTargetCell::kHeight;
   auto cell = std::make_shared<QVTaskTargetCell>(ui::Rect{0, 0, W, H});
   cell->setBackgroundColor(ui::Color::white());
@@ -15,13 +14,13 @@ BEXO_NIB(QVTaskTargetCell) {
 
   auto words = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 8, W - 70, 20}), "taskLabel");
   words->setFont(ui::Font::system(15));
-  words->setTextColor(getColor("333333"));
+  words->setTextColor(QVPalette::kTextPrimary);
   words->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(words);
 
   auto reward = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 29, W - 70, 14}), "taskreward");
   reward->setFont(ui::Font::system(12));
-  reward->setTextColor(getColor("999999"));
+  reward->setTextColor(QVPalette::kTextHint);
   reward->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(reward);
 
@@ -31,7 +30,7 @@ BEXO_NIB(QVTaskTargetCell) {
   content->addSubview(tick);
 
   auto line = std::make_shared<ui::View>(ui::Rect{15, H - 0.5, W - 15, 0.5});
-  line->setBackgroundColor(getColor("e0e0e0"));
+  line->setBackgroundColor(QVPalette::kSeparator);
   line->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   content->addSubview(line);
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -10,26 +10,24 @@
 
 namespace {
 
-using UIColorExtension::getColor;
-
 constexpr double kW = 266, kH = 400;  // 0.71 × 0.6 of the 375 × 667 screen
 
-std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, const std::string& text, double size, const char* color,
+std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, const std::string& text, double size, ui::Color color,
                                      ui::TextAlignment alignment = ui::TextAlignment::Center) {
   auto label = std::make_shared<ui::Label>(frame);
   label->setText(text);
   label->setFont(ui::Font::system(size));
-  label->setTextColor(getColor(color));
+  label->setTextColor(color);
   label->setTextAlignment(alignment);
   return label;
 }
 
-std::shared_ptr<ui::Button> makeButton(ui::Rect frame, const std::string& title, const char* background) {
+std::shared_ptr<ui::Button> makeButton(ui::Rect frame, const std::string& title, ui::Color background) {
   auto button = std::make_shared<ui::Button>(frame);
   button->setTitle(title);
   button->setTitleColor(ui::Color::white());
   button->titleLabel()->setFont(ui::Font::system(16));
-  button->setBackgroundColor(getColor(background));
+  button->setBackgroundColor(background);
   button->setCornerRadius(frame.height() / 2);
   return button;
 }
@@ -54,9 +52,9 @@ Side makeSide(ui::View& parent, double cx, const std::string& prefix) {
   side.icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Image::named("ic_circle_default avatar")),
                               prefix == "my" ? "myiconView" : "othericonView");
   side.icon->setFrame({cx - 35, 86, 70, 70});
-  side.name = ui::Nib::outlet(makeLabel({cx - 60, 162, 120, 20}, "", 14, "333333"),
+  side.name = ui::Nib::outlet(makeLabel({cx - 60, 162, 120, 20}, "", 14, QVPalette::kTextPrimary),
                               prefix == "my" ? "myNameLabel" : "otherNameLabel");
-  side.value = ui::Nib::outlet(makeLabel({cx - 62, 186, 124, 24}, "", 13, "666666"),
+  side.value = ui::Nib::outlet(makeLabel({cx - 62, 186, 124, 24}, "", 13, QVPalette::kTextSecondary),
                                prefix == "my" ? "myStepsLabel" : "otherStepsLabel");
   parent.addSubview(side.hat);
   parent.addSubview(side.icon);
@@ -66,7 +64,7 @@ Side makeSide(ui::View& parent, double cx, const std::string& prefix) {
 }
 
 std::shared_ptr<ui::View> makeTip(const std::string& outlet, const char* image, const std::string& text,
-                                  const char* color) {
+                                  ui::Color color) {
   auto tip = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{20, 224, kW - 40, 76}), outlet);
   auto picture = std::make_shared<ui::ImageView>(ui::Image::named(image));
   picture->setFrame({(kW - 40) / 2 - 24, 0, 48, 48});
@@ -88,24 +86,24 @@ BEXO_NIB(QVPkBgView) {
 
   // Intro: title, the day's quota and the enter button (grey until a quota with attempts left).
   auto first = stage("firestView");
-  auto title = ui::Nib::outlet(makeLabel({20, 36, kW - 40, 28}, "步行竞技场", 20, "7c59c4"), "pkTaskLabel");
+  auto title = ui::Nib::outlet(makeLabel({20, 36, kW - 40, 28}, "步行竞技场", 20, QVPalette::kAccent), "pkTaskLabel");
   title->setFont(ui::Font::boldSystem(20));
   first->addSubview(title);
   auto emblem = std::make_shared<ui::ImageView>(ui::Image::named("ic_taskdetails_pk"));
   emblem->setFrame({kW / 2 - 32, 80, 64, 64});
   first->addSubview(emblem);
-  auto header = ui::Nib::outlet(makeLabel({20, 160, kW - 40, 22}, "随机挑选一位对手，一决高下！", 14, "666666"),
+  auto header = ui::Nib::outlet(makeLabel({20, 160, kW - 40, 22}, "随机挑选一位对手，一决高下！", 14, QVPalette::kTextSecondary),
                                 "pkheaderLabel");
   first->addSubview(header);
-  first->addSubview(makeLabel({30, 200, 140, 22}, "每天可PK次数", 15, "333333", ui::TextAlignment::Left));
-  auto everyday = ui::Nib::outlet(makeLabel({kW - 110, 200, 80, 22}, "", 15, "7c59c4", ui::TextAlignment::Right),
+  first->addSubview(makeLabel({30, 200, 140, 22}, "每天可PK次数", 15, QVPalette::kTextPrimary, ui::TextAlignment::Left));
+  auto everyday = ui::Nib::outlet(makeLabel({kW - 110, 200, 80, 22}, "", 15, QVPalette::kAccent, ui::TextAlignment::Right),
                                   "everydayLabel");
   first->addSubview(everyday);
-  first->addSubview(makeLabel({30, 232, 140, 22}, "今日剩余次数", 15, "333333", ui::TextAlignment::Left));
-  auto remainder = ui::Nib::outlet(makeLabel({kW - 110, 232, 80, 22}, "", 15, "7c59c4", ui::TextAlignment::Right),
+  first->addSubview(makeLabel({30, 232, 140, 22}, "今日剩余次数", 15, QVPalette::kTextPrimary, ui::TextAlignment::Left));
+  auto remainder = ui::Nib::outlet(makeLabel({kW - 110, 232, 80, 22}, "", 15, QVPalette::kAccent, ui::TextAlignment::Right),
                                    "remainderLabel");
   first->addSubview(remainder);
-  auto enter = ui::Nib::outlet(makeButton({40, 300, kW - 80, 44}, "进入PK", "cccccc"), "enterbtn");
+  auto enter = ui::Nib::outlet(makeButton({40, 300, kW - 80, 44}, "进入PK", QVPalette::kInactive), "enterbtn");
   enter->setEnabled(false);
   first->addSubview(enter);
   card->addSubview(first);
@@ -113,8 +111,8 @@ BEXO_NIB(QVPkBgView) {
   // Picker: four face-down cards.
   auto second = stage("secondView");
   second->setHidden(true);
-  second->addSubview(makeLabel({20, 36, kW - 40, 26}, "选择一位对手", 18, "7c59c4"));
-  second->addSubview(makeLabel({20, 64, kW - 40, 20}, "翻开一张牌，看看谁更厉害", 13, "999999"));
+  second->addSubview(makeLabel({20, 36, kW - 40, 26}, "选择一位对手", 18, QVPalette::kAccent));
+  second->addSubview(makeLabel({20, 64, kW - 40, 20}, "翻开一张牌，看看谁更厉害", 13, QVPalette::kTextHint));
   std::shared_ptr<ui::Button> cards[4];
   for (int i = 0; i < 4; ++i) {
     const int tag = QVPkBgView::kCardTags[i];
@@ -130,19 +128,19 @@ BEXO_NIB(QVPkBgView) {
   // Result: my side against the opponent's, the message, then once more or out of attempts.
   auto third = stage("thirdView");
   third->setHidden(true);
-  third->addSubview(makeLabel({20, 24, kW - 40, 24}, "PK结果", 18, "7c59c4"));
+  third->addSubview(makeLabel({20, 24, kW - 40, 24}, "PK结果", 18, QVPalette::kAccent));
   const Side mine = makeSide(*third, kW / 4 + 4, "my");
   const Side other = makeSide(*third, kW * 3 / 4 - 4, "other");
-  auto vs = makeLabel({kW / 2 - 20, 106, 40, 30}, "VS", 22, "ffc11b");
+  auto vs = makeLabel({kW / 2 - 20, 106, 40, 30}, "VS", 22, QVPalette::kGold);
   vs->setFont(ui::Font::boldSystem(22));
   third->addSubview(vs);
-  auto win = makeTip("wintipView", "ic_pk_win", "恭喜你，赢得了这场PK！", "7c59c4");
-  auto lose = makeTip("losetipView", "ic_pk_lose", "很遗憾，下次再接再厉！", "999999");
+  auto win = makeTip("wintipView", "ic_pk_win", "恭喜你，赢得了这场PK！", QVPalette::kAccent);
+  auto lose = makeTip("losetipView", "ic_pk_lose", "很遗憾，下次再接再厉！", QVPalette::kTextHint);
   third->addSubview(win);
   third->addSubview(lose);
-  auto once = ui::Nib::outlet(makeButton({40, 318, kW - 80, 44}, "再来一次", "7c59c4"), "onceBtn");
+  auto once = ui::Nib::outlet(makeButton({40, 318, kW - 80, 44}, "再来一次", QVPalette::kAccent), "onceBtn");
   third->addSubview(once);
-  auto outOf = ui::Nib::outlet(makeLabel({20, 328, kW - 40, 24}, "今日PK次数已用完，明天再来吧", 14, "999999"),
+  auto outOf = ui::Nib::outlet(makeLabel({20, 328, kW - 40, 24}, "今日PK次数已用完，明天再来吧", 14, QVPalette::kTextHint),
                                "outOfLabel");
   outOf->setHidden(true);
   third->addSubview(outOf);
@@ -185,13 +183,13 @@ std::shared_ptr<QVPkBgView> QVPkBgView::CreatpkBgView() { return ui::Nib::loadAs
 void QVPkBgView::awakeFromNib() {
   struct Ring {
     const std::weak_ptr<ui::ImageView>& view;
-    const char* color;
-  } rings[] = {{myiconView, "fc5151"}, {othericonView, "ffffff"}};
+    ui::Color color;
+  } rings[] = {{myiconView, QVPalette::kPkOwnRing}, {othericonView, QVPalette::kPkRivalRing}};
   for (const auto& ring : rings) {
     auto view = ring.view.lock();
     if (!view) continue;
     view->setBorderWidth(1.0);
-    view->setBorderColor(getColor(ring.color));
+    view->setBorderColor(ring.color);
     view->setClipsToBounds(true);
     view->setCornerRadius(kAvatarRadius);
   }

@@ -5,9 +5,9 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/TextHUDQV.h"
-#include "Core/UIColorExtension.h"
 #include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
@@ -24,8 +24,6 @@
 #include "widgets/ProgressHUD.h"
 
 namespace {
-
-using UIColorExtension::getColor;
 
 constexpr const char* kNetworkFailure = "网络不给力";
 constexpr const char* kPlaceholder = "ic_circle_default avatar";
@@ -58,11 +56,11 @@ void setText(const std::weak_ptr<ui::Label>& label, const std::string& text) {
 }
 
 // The label's text with its number characters set apart; the rest keeps the label's own look.
-void setValueText(const std::weak_ptr<ui::Label>& weakLabel, const QVPkValueText& value, const char* numberColor) {
+void setValueText(const std::weak_ptr<ui::Label>& weakLabel, const QVPkValueText& value, ui::Color numberColor) {
   auto label = weakLabel.lock();
   if (!label) return;
   ui::AttributedString text(value.text, {.font = label->font(), .color = label->textColor()});
-  text.addAttributes({value.start, value.length}, {.font = ui::Font::system(18), .color = getColor(numberColor)});
+  text.addAttributes({value.start, value.length}, {.font = ui::Font::system(18), .color = numberColor});
   label->setAttributedText(std::move(text));
 }
 
@@ -150,7 +148,7 @@ void QVPkHost::applyQuota(const fnd::Json& reply) {
   setText(pkBgView->remainderLabel, number("left"));
   if (auto enter = pkBgView->enterbtn.lock()) {
     enter->setEnabled(lefttimes > 0);
-    enter->setBackgroundColor(getColor(lefttimes > 0 ? "7c59c4" : "cccccc"));
+    enter->setBackgroundColor(lefttimes > 0 ? QVPalette::kAccent : QVPalette::kInactive);
     enter->layoutIfNeeded();
   }
 }
@@ -206,13 +204,13 @@ void QVPkHost::qvpkBgView(QVPkBgView& view, QVPkPickerBtn, ui::Button* card) {
     setText(view.remainderLabel, std::to_string(lefttimes));
   }
 
-  setValueText(view.myStepsLabel, rules.myText, "7c59c4");
+  setValueText(view.myStepsLabel, rules.myText, QVPalette::kAccent);
   setText(view.myNameLabel, myName());
   showMyAvatar(view.myiconView);
 
   const std::string data = fnd::textValue(opponent, "data");
   setText(view.otherNameLabel, shownName(fnd::textValue(opponent, "name")));
-  if (rules.otherText) setValueText(view.otherStepsLabel, rules.otherText(data), "999999");
+  if (rules.otherText) setValueText(view.otherStepsLabel, rules.otherText(data), QVPalette::kTextHint);
   loadAvatar(view.othericonView, fnd::textValue(opponent, "portrait"));
 
   const bool win = rules.myValue >= fnd::intValue(fnd::Json(data));

@@ -4,14 +4,12 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "ui/Button.h"
 #include "widgets/ProgressHUD.h"
 
 namespace {
-
-using UIColorExtension::getColor;
 constexpr const char* kTargetPath = "/rest/3.0/task/target/";
 
 }  // namespace
@@ -46,7 +44,7 @@ void QVCommonTargetSheet::applyGroupsReply(const fnd::Json& reply) {
   commonGroups = TargetGroupsReply::fromResult(result ? *result : fnd::Json());
   if (!commonGroups.hasSingleTarget()) return;
   if (auto button = commonResetBtn_.lock()) {
-    button->setBackgroundColor(getColor("cccccc"));
+    button->setBackgroundColor(QVPalette::kInactive);
     button->setEnabled(false);
   }
 }

@@ -2,9 +2,9 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/UIBarButtonItemExtension.h"
-#include "Core/UIColorExtension.h"
 #include "Task/Home/QVRemindNotification.h"
 #include "Task/Home/QVRemindRequest.h"
 #include "Task/Pages/QVTaskDataSourceController.h"
@@ -24,8 +24,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-using UIColorExtension::getColor;
 constexpr const char* kQuitPath = "/rest/3.0/task/user/";
 constexpr const char* kQuitFailed = "操作失败";
 
@@ -33,19 +31,19 @@ std::shared_ptr<ui::Button> menuButton(double y, const char* image, const char* 
   auto button = std::make_shared<ui::Button>(ui::Rect{0, y, 111, 40});
   button->setImage(ui::Image::named(image));
   button->setTitle(title);
-  button->setTitleColor(getColor("333333"));
+  button->setTitleColor(QVPalette::kTextPrimary);
   button->titleLabel()->setFont(ui::Font::system(16));
   button->setTitleEdgeInsets({0, 9, 0, 0});
   return button;
 }
 
 std::shared_ptr<ui::Button> pageButton(const ui::Rect& frame, const char* outlet, const char* title,
-                                       const char* colour) {
+                                       ui::Color colour) {
   auto button = ui::Nib::outlet(std::make_shared<ui::Button>(frame), outlet);
   button->setTitle(title);
   button->setTitleColor(ui::Color::white());
   button->titleLabel()->setFont(ui::Font::system(15));
-  button->setBackgroundColor(getColor(colour));
+  button->setBackgroundColor(colour);
   return button;
 }
 
@@ -59,12 +57,12 @@ BEXO_NIB(QVNODataController) {
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto tipView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, 36}), "topTipView");
-  tipView->setBackgroundColor(getColor("fff3df"));
+  tipView->setBackgroundColor(QVPalette::kTipBackground);
   tipView->setAutoresizingMask(ui::FlexibleWidth);
   root->addSubview(tipView);
   auto tip = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 0, W - 30, 36}), "topTipLabel");
   tip->setFont(ui::Font::system(13));
-  tip->setTextColor(getColor("ffc11b"));
+  tip->setTextColor(QVPalette::kTipText);
   tip->setAutoresizingMask(ui::FlexibleWidth);
   tipView->addSubview(tip);
 
@@ -75,33 +73,33 @@ BEXO_NIB(QVNODataController) {
   auto caption = std::make_shared<ui::Label>(ui::Rect{15, 14, 120, 18});
   caption->setText("今日任务");
   caption->setFont(ui::Font::system(14));
-  caption->setTextColor(getColor("999999"));
+  caption->setTextColor(QVPalette::kTextHint);
   card->addSubview(caption);
   auto right = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 165, 14, 150, 18}), "rightLabel");
   right->setFont(ui::Font::system(14));
-  right->setTextColor(getColor("999999"));
+  right->setTextColor(QVPalette::kTextHint);
   right->setTextAlignment(ui::TextAlignment::Right);
   right->setAutoresizingMask(ui::FlexibleLeftMargin);
   card->addSubview(right);
   auto today = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 40, W - 30, 22}), "todayTaskLabel");
   today->setFont(ui::Font::system(18));
-  today->setTextColor(getColor("333333"));
+  today->setTextColor(QVPalette::kTextPrimary);
   today->setAutoresizingMask(ui::FlexibleWidth);
   card->addSubview(today);
-  auto reset = pageButton({15, 70, 80, 28}, "resetTaskBtn", "重设目标", "cccccc");
+  auto reset = pageButton({15, 70, 80, 28}, "resetTaskBtn", "重设目标", QVPalette::kInactive);
   card->addSubview(reset);
-  auto reward = pageButton({W - 95, 70, 80, 28}, "immediatelyRewardBtn", "立即领取", "cccccc");
+  auto reward = pageButton({W - 95, 70, 80, 28}, "immediatelyRewardBtn", "立即领取", QVPalette::kInactive);
   reward->setAutoresizingMask(ui::FlexibleLeftMargin);
   card->addSubview(reward);
 
   auto none = std::make_shared<ui::Label>(ui::Rect{0, 240, W, 20});
   none->setText("还没有数据来源，选择后即可记录");
   none->setFont(ui::Font::system(16));
-  none->setTextColor(getColor("999999"));
+  none->setTextColor(QVPalette::kTextHint);
   none->setTextAlignment(ui::TextAlignment::Center);
   none->setAutoresizingMask(ui::FlexibleWidth);
   root->addSubview(none);
-  auto choose = pageButton({W / 2 - 70, 280, 140, 40}, "goToSelectionBtn", "选择数据来源", "7c59c4");
+  auto choose = pageButton({W / 2 - 70, 280, 140, 40}, "goToSelectionBtn", "选择数据来源", QVPalette::kAccent);
   choose->titleLabel()->setFont(ui::Font::system(17));
   choose->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
   root->addSubview(choose);
@@ -149,7 +147,7 @@ void QVNODataController::setupTaskDataSourceUI() {
       button->setCornerRadius(2);
       button->setClipsToBounds(true);
     }
-  view()->setBackgroundColor(getColor("eeeeee"));
+  view()->setBackgroundColor(QVPalette::kBackground);
   if (auto label = topTipLabel.lock()) label->setText(noDataSourceString);
   if (auto label = todayTaskLabel.lock()) label->setText(noDataTargetDescString);
   if (auto tip = topTipView.lock()) {

@@ -1,6 +1,6 @@
 #include "Task/Pages/QVNoDataView.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Core/UIViewExtension.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "Task/Pages/QVTaskDataSourceController.h"
@@ -8,8 +8,6 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
-
-using UIColorExtension::getColor;
 
 QVNoDataView::QVNoDataView() { build(); }
 
@@ -19,7 +17,7 @@ void QVNoDataView::build() {
   noDataLabel_ = std::make_shared<ui::Label>();
   noDataLabel_->setIdentifier("noDataLabel");
   noDataLabel_->setFont(ui::Font::system(16));
-  noDataLabel_->setTextColor(getColor("999999"));
+  noDataLabel_->setTextColor(QVPalette::kTextHint);
   noDataLabel_->setTextAlignment(ui::TextAlignment::Center);
   addSubview(noDataLabel_);
 
@@ -27,14 +25,14 @@ void QVNoDataView::build() {
   selectBtn_->setIdentifier("selectBtn");
   selectBtn_->setTitle("去选择");
   selectBtn_->titleLabel()->setFont(ui::Font::system(18));
-  selectBtn_->setTitleColor(getColor("ffffff"));
-  selectBtn_->setBackgroundColor(getColor("7c59c4"));
+  selectBtn_->setTitleColor(QVPalette::kTextOnFill);
+  selectBtn_->setBackgroundColor(QVPalette::kAccent);
   selectBtn_->setCornerRadius(2);
   selectBtn_->setClipsToBounds(true);
   selectBtn_->addTarget(this, &QVNoDataView::selectDataSourceBtnClick, ui::ControlEvents::TouchUpInside);
   addSubview(selectBtn_);
 
-  setBackgroundColor(getColor("eeeeee"));
+  setBackgroundColor(QVPalette::kBackground);
 }
 
 void QVNoDataView::setNoDataViewTaskIDString(int taskID) {

@@ -1,11 +1,9 @@
 #include "Task/Pages/QVRideBottomView.h"
 
 #include "Core/QVLineFlowLayout.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/Pages/QVStepsChartCell.h"
 #include "ui/Application.h"
-
-using UIColorExtension::getColor;
 
 namespace {
 
@@ -28,7 +26,7 @@ void QVRideBottomView::createUI() {
   rideDataSourceLabel->setIdentifier("rideDataSourceLabel");
   rideDataSourceLabel->setText("数据来源：");
   rideDataSourceLabel->setFont(ui::Font::system(11));
-  rideDataSourceLabel->setTextColor(getColor("999999"));
+  rideDataSourceLabel->setTextColor(QVPalette::kTextHint);
   addSubview(rideDataSourceLabel);
 
   sharedBtn = roundButton("ic_taskdetails_share", "sharedBtn");

@@ -2,14 +2,12 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
 
 #include <nlohmann/json.hpp>
-
-using UIColorExtension::getColor;
 
 QVRideController::QVRideController() = default;
 
@@ -56,7 +54,7 @@ void QVRideController::setUpRideUI() {
   rideTipView->setRideViewGroupArray(rideGroupArray);
   rideScrollView->addSubview(rideTipView);
 
-  view()->setBackgroundColor(getColor("eeeeee"));
+  view()->setBackgroundColor(QVPalette::kBackground);
 
   rideBottomView = std::make_shared<QVRideBottomView>(ui::Rect{0, rideTipView->frame().maxY() + 7, W, H - 158});
   rideBottomView->setIdentifier("rideBottomView");
@@ -64,9 +62,9 @@ void QVRideController::setUpRideUI() {
 
   setRemindBtn = std::make_shared<ui::Button>(ui::Rect{0, H - 42, W, 42});
   setRemindBtn->setIdentifier("setRemindBtn");
-  setRemindBtn->setBackgroundColor(getColor("7c59c4"));
+  setRemindBtn->setBackgroundColor(QVPalette::kAccent);
   setRemindBtn->setTitle("设置提醒");
-  setRemindBtn->setTitleColor(getColor("ffffff"));
+  setRemindBtn->setTitleColor(QVPalette::kTextOnFill);
   setRemindBtn->titleLabel()->setFont(ui::Font::system(16));
 }
 

@@ -1,22 +1,20 @@
 #include "Task/Pages/QVRideView.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Core/UIViewExtension.h"
 #include "Task/Library/QVGetTaskController.h"
 #include "ui/Application.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/NavigationController.h"
 
-using UIColorExtension::getColor;
-
 namespace {
 
 std::shared_ptr<ui::Button> smallButton(const char* title) {
   auto b = std::make_shared<ui::Button>();
   b->setTitle(title);
-  b->setBackgroundColor(getColor("FFC11B"));
-  b->setTintColor(getColor("ffffff"));
-  b->setTitleColor(getColor("ffffff"));
+  b->setBackgroundColor(QVPalette::kGold);
+  b->setTintColor(QVPalette::kTextOnFill);
+  b->setTitleColor(QVPalette::kTextOnFill);
   b->titleLabel()->setFont(ui::Font::system(13));
   b->setCornerRadius(2);
   b->setClipsToBounds(true);
@@ -26,7 +24,7 @@ std::shared_ptr<ui::Button> smallButton(const char* title) {
 std::shared_ptr<ui::Label> centredLabel() {
   auto l = std::make_shared<ui::Label>();
   l->setFont(ui::Font::system(16));
-  l->setTextColor(getColor("333333"));
+  l->setTextColor(QVPalette::kTextPrimary);
   l->setTextAlignment(ui::TextAlignment::Center);
   return l;
 }
@@ -36,7 +34,7 @@ std::shared_ptr<ui::Label> centredLabel() {
 QVRideView::QVRideView(const ui::Rect& frame) : ui::View(frame) {
   tipView = std::make_shared<ui::View>();
   tipView->setIdentifier("tipView");
-  tipView->setBackgroundColor(getColor("fff3df"));
+  tipView->setBackgroundColor(QVPalette::kTipBackground);
   auto tap = std::make_shared<ui::TapGestureRecognizer>();
   tap->addTarget(this, &QVRideView::jumpToGetTask);
   tipView->addGestureRecognizer(tap);
@@ -45,7 +43,7 @@ QVRideView::QVRideView(const ui::Rect& frame) : ui::View(frame) {
   tipLabel = std::make_shared<ui::Label>();
   tipLabel->setIdentifier("tipLabel");
   tipLabel->setFont(ui::Font::system(12));
-  tipLabel->setTextColor(getColor("FFAE00"));
+  tipLabel->setTextColor(QVPalette::kRideTipText);
   tipView->addSubview(tipLabel);
   nextImageView = std::make_shared<ui::ImageView>();
   nextImageView->setImage(ui::Image::named("ic_nextstep"));
@@ -55,7 +53,7 @@ QVRideView::QVRideView(const ui::Rect& frame) : ui::View(frame) {
   targetView->setBackgroundColor(ui::Color::white());
   addSubview(targetView);
   septalLineView = std::make_shared<ui::View>();
-  septalLineView->setBackgroundColor(getColor("E0E0E0"));
+  septalLineView->setBackgroundColor(QVPalette::kSeparator);
   targetView->addSubview(septalLineView);
 
   resetTargetImgView = std::make_shared<ui::ImageView>();

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Circle/QVCircleEntry.h"
-#include "Core/UIColorExtension.h"
 #include "Mine/QVMineEntry.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Log.h"

@@ -4,13 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "Core/UIColorExtension.h"
 #include <nlohmann/json.hpp>
 
+#include "Core/QVPalette.h"
 #include "foundation/Json.h"
 #include "render/Path.h"
-
-using UIColorExtension::getColor;
 
 namespace {
 
@@ -37,7 +35,7 @@ void QVStepCircleView::awakeFromNib() {
 void QVStepCircleView::buildLayers() {
   if (built_) return;
   built_ = true;
-  setBackgroundColor(getColor("e8e7e7"));
+  setBackgroundColor(QVPalette::kStepRingTrack);
   setupColorLayer();
   setupColorMaskLayer();
   setupBlueMaskLayer();
@@ -49,14 +47,14 @@ void QVStepCircleView::setupColorLayer() {
   colorLayer_ = std::make_shared<ui::ShapeLayer>(b);
   addSublayer(colorLayer_);
 
-  auto half = [&](double x, const char* from, const char* to) {
+  auto half = [&](double x, ui::Color from, ui::Color to) {
     auto g = std::make_shared<ui::GradientLayer>(ui::Rect{x, 0, w / 2, h});
     g->setLocations({0.3, 0.9, 1});
-    g->setColors({getColor(from), getColor(to)});
+    g->setColors({(from), (to)});
     colorLayer_->addSublayer(g);
   };
-  half(0, "9d59c4", "6359c4");
-  half(w / 2, "6359c4", "4c75e0");
+  half(0, QVPalette::kStepRingStart, QVPalette::kStepRingMiddle);
+  half(w / 2, QVPalette::kStepRingMiddle, QVPalette::kStepRingEnd);
 }
 
 std::shared_ptr<ui::ShapeLayer> QVStepCircleView::generateMaskLayer() const {

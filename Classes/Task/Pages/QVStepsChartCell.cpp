@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "render/Painter.h"
 #include "ui/Nib.h"
 
@@ -15,7 +15,7 @@ BEXO_NIB(QVStepsChartCell) {
       std::make_shared<ui::Label>(ui::Rect{0, 100 - QVStepsChartCell::kDateBand, 50, QVStepsChartCell::kDateBand}),
       "distanceDateLabel");
   label->setFont(ui::Font::system(10));
-  label->setTextColor(UIColorExtension::getColor("999999"));
+  label->setTextColor(QVPalette::kTextHint);
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   cell->contentView()->addSubview(label);
@@ -54,5 +54,5 @@ void QVStepsChartCell::drawRect(gfx::Painter& painter, const ui::Rect&) {
   const double level = H * target / MaxValue_;
   if (updateTargetViewFrame_) updateTargetViewFrame_(static_cast<float>(level));
   lastBar_ = {20, H - bar, 10, bar};
-  painter.fillRect(lastBar_, UIColorExtension::getColor("ffc11b"));
+  painter.fillRect(lastBar_, QVPalette::kGold);
 }

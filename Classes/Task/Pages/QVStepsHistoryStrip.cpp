@@ -6,15 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/QVLineFlowLayout.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "Task/Pages/QVStepCircleView.h"
 #include "Task/Pages/QVStepData.h"
 #include "Task/Pages/QVStepsChartCell.h"
 #include "ui/Application.h"
 #include "ui/Image.h"
-
-using UIColorExtension::getColor;
 
 namespace {
 
@@ -50,7 +48,7 @@ std::shared_ptr<QVStepsHistoryStrip> QVStepsHistoryStrip::addHistoryCollectionVi
   self->averageLabel_->setIdentifier("averageLabel");
   self->averageLabel_->setText(self->targetValue_ + self->targetUnit_);
   self->averageLabel_->setFont(ui::Font::system(10));
-  self->averageLabel_->setTextColor(getColor("7c59c4"));
+  self->averageLabel_->setTextColor(QVPalette::kAccent);
   const std::shared_ptr<ui::View> line = self->averageLineImgView_, label = self->averageLabel_;
   for (const auto& v : {line, label}) {
     host->addSubview(v);
@@ -179,7 +177,7 @@ std::shared_ptr<ui::CollectionViewCell> QVStepsHistoryStrip::cellForItemAtIndexP
   if (auto label = cell->distanceDateLabel.lock()) {
     const auto [text, highlighted] = labelForDate(date);
     label->setText(text);
-    label->setTextColor(getColor(highlighted ? "ffc11b" : "999999"));
+    label->setTextColor(highlighted ? QVPalette::kGold : QVPalette::kTextHint);
   }
   return cell;
 }

@@ -2,8 +2,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Device/QVDeviceEntry.h"
 #include "Task/Pages/QVTaskCommonController.h"
 #include "Task/Pages/QVTaskDataSourceListCell.h"
@@ -19,8 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-using UIColorExtension::getColor;
 constexpr const char* kListPath = "/rest/3.0/device/list/";
 constexpr const char* kSwitchPath = "/rest/3.0/task/user/device/";
 constexpr const char* kSwitchFailed = "修改失败";
@@ -40,7 +38,7 @@ void QVTaskDataSourceController::viewDidLoad() {
 
   tableview_ = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
   tableview_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  tableview_->setBackgroundColor(getColor("eeeeee"));
+  tableview_->setBackgroundColor(QVPalette::kBackground);
   tableview_->setRowHeight(74);
   tableview_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   tableview_->setTableFooterView(std::make_shared<ui::View>());
@@ -114,12 +112,12 @@ std::shared_ptr<ui::View> QVTaskDataSourceController::viewForHeaderInSection(ui:
   const double W = ui::Application::screenSize().width;
   const double height = heightForHeaderInSection(tableView, section).value_or(0);
   auto header = std::make_shared<ui::View>(ui::Rect{0, 0, W, height});
-  header->setBackgroundColor(getColor("fff3df"));
+  header->setBackgroundColor(QVPalette::kTipBackground);
   auto tip = std::make_shared<ui::Label>(ui::Rect{10, 10, W - 20, tipHeight});
   tip->setIdentifier("tipLabel");
   tip->setNumberOfLines(0);
   tip->setFont(ui::Font::system(13));
-  tip->setTextColor(getColor("ffc11b"));
+  tip->setTextColor(QVPalette::kTipText);
   tip->setText(kTip);
   header->addSubview(tip);
   return header;

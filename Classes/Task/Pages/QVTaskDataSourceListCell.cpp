@@ -1,7 +1,7 @@
 #include "Task/Pages/QVTaskDataSourceListCell.h"
 
 #include "Core/QVDeviceRowViews.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Button.h"
@@ -12,8 +12,6 @@
 #include "ui/Nib.h"
 
 namespace {
-
-using UIColorExtension::getColor;
 constexpr const char* kPhoneName = "手机";
 
 void makeTouchable(const std::shared_ptr<ui::View>& view, QVTaskDataSourceListCell* cell) {
@@ -36,7 +34,7 @@ BEXO_NIB(QVTaskDataSourceListCell) {
 
   auto state = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 90, 10, 75, 16}), "bindinglabel");
   state->setFont(ui::Font::system(11));
-  state->setTextColor(getColor("999999"));
+  state->setTextColor(QVPalette::kTextHint);
   state->setTextAlignment(ui::TextAlignment::Center);
   state->setAutoresizingMask(ui::FlexibleLeftMargin);
   content->addSubview(state);
@@ -45,7 +43,7 @@ BEXO_NIB(QVTaskDataSourceListCell) {
   button->titleLabel()->setFont(ui::Font::system(14));
   button->setCornerRadius(2);
   button->setClipsToBounds(true);
-  button->setBorderColor(getColor("7c59c4"));
+  button->setBorderColor(QVPalette::kAccent);
   button->setAutoresizingMask(ui::FlexibleLeftMargin);
   button->addTarget(cell, &QVTaskDataSourceListCell::bidingBtnClick, ui::ControlEvents::TouchUpInside);
   content->addSubview(button);
@@ -82,20 +80,20 @@ void QVTaskDataSourceListCell::showSource(const QVDeviceModel& source, bool manu
   switch (source.status) {
     case QVDeviceModel::kNotBound:
       button->setTitle("去绑定");
-      button->setBackgroundColor(getColor("ffc11b"));
+      button->setBackgroundColor(QVPalette::kGold);
       button->setTitleColor(ui::Color::white());
       button->setEnabled(true);
       break;
     case QVDeviceModel::kBound:
       button->setTitle(phone ? "手动记录" : "开启使用");
-      button->setBackgroundColor(getColor("7c59c4"));
+      button->setBackgroundColor(QVPalette::kAccent);
       button->setTitleColor(ui::Color::white());
       button->setEnabled(true);
       break;
     case QVDeviceModel::kInUse:
       button->setTitle("已开启");
       button->setBackgroundColor(ui::Color::white());
-      button->setTitleColor(getColor("7c59c4"));
+      button->setTitleColor(QVPalette::kAccent);
       button->setEnabled(false);
       button->setBorderWidth(1);
       break;

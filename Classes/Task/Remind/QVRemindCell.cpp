@@ -1,6 +1,6 @@
 #include "Task/Remind/QVRemindCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -15,7 +15,7 @@ BEXO_NIB(QVRemindCell) {
 
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{20, 0, 200, H}), "weekLabel");
   label->setFont(ui::Font::system(15));
-  label->setTextColor(UIColorExtension::getColor("333333"));
+  label->setTextColor(QVPalette::kTextPrimary);
   cell->contentView()->addSubview(label);
 
   const double side = 26;

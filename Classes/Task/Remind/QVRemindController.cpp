@@ -2,8 +2,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Task/Home/QVRemindModel.h"
 #include "Task/Home/QVRemindNotification.h"
 #include "Task/Remind/QVRemindCell.h"
@@ -24,8 +24,6 @@
 #include <utility>
 
 namespace {
-
-using UIColorExtension::getColor;
 constexpr const char* kRemindPath = "rest/3.0/task/user/remind/";
 constexpr const char* kDetailCell = "QVRemindDetailCell";
 constexpr const char* kEveryDay = "1111111";
@@ -104,9 +102,9 @@ void QVRemindController::viewDidLoad() {
   tablview->setDelegate(this);
 
   auto header = std::make_shared<ui::View>(ui::Rect{0, 0, W, 40});
-  header->setBackgroundColor(getColor("fff3df"));
+  header->setBackgroundColor(QVPalette::kTipBackground);
   tipLabel = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{10, 5, W, 30}), "tipLabel");
-  tipLabel->setTextColor(getColor("ffc11b"));
+  tipLabel->setTextColor(QVPalette::kTipText);
   tipLabel->setTextAlignment(ui::TextAlignment::Center);
   tipLabel->setFont(ui::Font::system(13));
   tipLabel->setText(kTip);
@@ -120,7 +118,7 @@ void QVRemindController::viewDidLoad() {
   saveBtn->setTitle("保存");
   saveBtn->setTitleColor(ui::Color::white());
   saveBtn->titleLabel()->setFont(ui::Font::system(16));
-  saveBtn->setBackgroundColor(getColor("7c59c4"));
+  saveBtn->setBackgroundColor(QVPalette::kAccent);
   saveBtn->addTarget(this, &QVRemindController::saveBtnClick, ui::ControlEvents::TouchUpInside);
   footer->addSubview(saveBtn);
   tablview->setTableFooterView(footer);
@@ -215,7 +213,7 @@ std::shared_ptr<ui::View> QVRemindController::openCover() {
 std::shared_ptr<ui::Button> QVRemindController::panelSaveButton(double x, double y) {
   auto button = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{x, y, 45, 30}), "panelSaveBtn");
   button->setTitle("保存");
-  button->setTitleColor(getColor("7c59c4"));
+  button->setTitleColor(QVPalette::kAccent);
   button->titleLabel()->setFont(ui::Font::system(15));
   button->addTarget(this, &QVRemindController::closePanel, ui::ControlEvents::TouchUpInside);
   return button;
@@ -252,7 +250,7 @@ void QVRemindController::showWeekPanel() {
 
   auto bar = std::make_shared<ui::View>(ui::Rect{0, H - 360, W, 45});
   bar->setBackgroundColor(ui::Color::white());
-  bar->setBorderColor(getColor("cccccc"));
+  bar->setBorderColor(QVPalette::kInactive);
   bar->setBorderWidth(1);
   bar->addSubview(panelSaveButton(W - 50, 10));
   cover->addSubview(bar);

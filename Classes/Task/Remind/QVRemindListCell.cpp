@@ -1,6 +1,6 @@
 #include "Task/Remind/QVRemindListCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "foundation/Json.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 BEXO_NIB(QVRemindListCell) {
-  using UIColorExtension::getColor;
   const double W = 375, H = 75;
   auto cell = std::make_shared<QVRemindListCell>();
   cell->setFrame({0, 0, W, H});
@@ -18,12 +17,12 @@ BEXO_NIB(QVRemindListCell) {
 
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{20, 12, 200, 30}), "timeLabel");
   time->setFont(ui::Font::system(26));
-  time->setTextColor(getColor("333333"));
+  time->setTextColor(QVPalette::kTextPrimary);
   cell->contentView()->addSubview(time);
 
   auto week = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{20, 44, W - 120, 20}), "weekLabel");
   week->setFont(ui::Font::system(13));
-  week->setTextColor(getColor("999999"));
+  week->setTextColor(QVPalette::kTextHint);
   week->setAutoresizingMask(ui::FlexibleWidth);
   cell->contentView()->addSubview(week);
 
@@ -31,14 +30,14 @@ BEXO_NIB(QVRemindListCell) {
       std::make_shared<ui::Switch>(ui::Rect{W - 20 - ui::Switch::kWidth, (H - ui::Switch::kHeight) / 2,
                                             ui::Switch::kWidth, ui::Switch::kHeight}),
       "remindSwitch");
-  onOff->setOnTintColor(getColor("7c59c4"));
+  onOff->setOnTintColor(QVPalette::kAccent);
   onOff->setAutoresizingMask(ui::FlexibleLeftMargin);
   onOff->addTarget(cell, &QVRemindListCell::RemindSwitchCilck, ui::ControlEvents::ValueChanged);
   cell->contentView()->addSubview(onOff);
 
   // Rows sit apart on the list's grey without the table's separators.
   auto gap = std::make_shared<ui::View>(ui::Rect{0, H - 1, W, 1});
-  gap->setBackgroundColor(getColor("eeeeee"));
+  gap->setBackgroundColor(QVPalette::kBackground);
   gap->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   cell->contentView()->addSubview(gap);
 

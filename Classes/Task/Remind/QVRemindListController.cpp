@@ -3,8 +3,8 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Task/Home/QVRemindNotification.h"
 #include "Task/Home/QVRemindRequest.h"
 #include "Task/Remind/QVRemindController.h"
@@ -22,8 +22,6 @@
 #include <utility>
 
 namespace {
-
-using UIColorExtension::getColor;
 constexpr const char* kRemindListPath = "/rest/3.0/task/user/remind/";
 constexpr const char* kSwitchPath = "rest/3.0/task/user/remind/status/";
 constexpr const char* kOperationFailed = "操作失败";
@@ -42,13 +40,13 @@ QVRemindListController::QVRemindListController() { setTitle("设置提醒"); }
 void QVRemindListController::viewDidLoad() {
   const double W = ui::Application::screenSize().width;
   auto table = tableView();
-  table->setBackgroundColor(getColor("eeeeee"));
+  table->setBackgroundColor(QVPalette::kBackground);
   setTitle("设置提醒");
 
   auto header = std::make_shared<ui::View>(ui::Rect{0, 0, W, 40});
-  header->setBackgroundColor(getColor("fff3df"));
+  header->setBackgroundColor(QVPalette::kTipBackground);
   tipLabel = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{10, 5, W, 30}), "tipLabel");
-  tipLabel->setTextColor(getColor("ffc11b"));
+  tipLabel->setTextColor(QVPalette::kTipText);
   tipLabel->setTextAlignment(ui::TextAlignment::Center);
   tipLabel->setFont(ui::Font::system(13));
   tipLabel->setText(QVRemindController::kTip);

@@ -2,6 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/QVRootScreens.h"
 #include "Core/UIColorExtension.h"
@@ -58,17 +59,17 @@ void paintChip(QVSelecteCell& cell, bool chosen) {
     if (label) label->setTextColor(ui::Color::white());
   } else {
     cell.setBackgroundColor(ui::Color::white());
-    cell.setBorderColor(getColor("999999"));
-    if (label) label->setTextColor(getColor("666666"));
+    cell.setBorderColor(QVPalette::kChipBorder);
+    if (label) label->setTextColor(QVPalette::kTextSecondary);
   }
 }
 
 std::shared_ptr<ui::Label> textLabel(const ui::Rect& frame, const char* text, const ui::Font& font,
-                                     const char* colour) {
+                                     ui::Color colour) {
   auto label = std::make_shared<ui::Label>(frame);
   label->setText(text);
   label->setFont(font);
-  label->setTextColor(getColor(colour));
+  label->setTextColor(colour);
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setAutoresizingMask(ui::FlexibleWidth);
   return label;
@@ -83,8 +84,8 @@ BEXO_NIB(QVSelectController) {
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
-  root->addSubview(textLabel({0, 92, W, 28}, "选择你想养成的习惯", ui::Font::boldSystem(20), "333333"));
-  root->addSubview(textLabel({0, 124, W, 20}, "可以多选，我们会为你推荐合适的健康任务", ui::Font::system(13), "999999"));
+  root->addSubview(textLabel({0, 92, W, 28}, "选择你想养成的习惯", ui::Font::boldSystem(20), QVPalette::kTextPrimary));
+  root->addSubview(textLabel({0, 124, W, 20}, "可以多选，我们会为你推荐合适的健康任务", ui::Font::system(13), QVPalette::kTextHint));
 
   auto layout = std::make_shared<ui::FlowLayout>();
   auto chips = ui::Nib::outlet(std::make_shared<ui::CollectionView>(ui::Rect{0, 170, W, H - 170 - 170}, layout),
@@ -102,7 +103,7 @@ BEXO_NIB(QVSelectController) {
 
   auto skip = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{(W - 120) / 2, H - 94, 120, 36}), "skipBtnClick");
   skip->setTitle("跳过");
-  skip->setTitleColor(getColor("999999"));
+  skip->setTitleColor(QVPalette::kTextHint);
   skip->titleLabel()->setFont(ui::Font::system(15));
   skip->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin | ui::FlexibleTopMargin);
   root->addSubview(skip);
@@ -167,7 +168,7 @@ void QVSelectController::gettaskLabel() {
 void QVSelectController::setSuggestButtonLive(bool live) {
   auto button = checkSuggestbtn.lock();
   if (!button) return;
-  button->setBackgroundColor(getColor(live ? "7c59c4" : "cccccc"));
+  button->setBackgroundColor(live ? QVPalette::kAccent : QVPalette::kInactive);
   button->setUserInteractionEnabled(live);
 }
 

@@ -1,6 +1,6 @@
 #include "Task/Select/QVSelecteCell.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Label.h"
 
 BEXO_NIB(QVSelecteCell) {
@@ -10,7 +10,7 @@ BEXO_NIB(QVSelecteCell) {
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 0, 80, QVSelecteCell::kHeight}),
                                "contentLabel");
   label->setFont(ui::Font::system(14));
-  label->setTextColor(UIColorExtension::getColor("666666"));
+  label->setTextColor(QVPalette::kTextSecondary);
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
   cell->contentView()->addSubview(label);
@@ -30,5 +30,5 @@ void QVSelecteCell::awakeFromNib() {
   setClipsToBounds(true);
   setCornerRadius(kHeight / 2);
   setBorderWidth(1);
-  setBorderColor(UIColorExtension::getColor("999999"));
+  setBorderColor(QVPalette::kChipBorder);
 }

@@ -1,6 +1,6 @@
 #include "Task/Select/QVSuggestFooterView.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
@@ -33,7 +33,7 @@ void QVSuggestFooterView::setSuggestArray(std::vector<int> array) {
   if (!button) return;
   const bool any = !suggestArray.empty();
   button->setEnabled(any);
-  button->setBackgroundColor(UIColorExtension::getColor(any ? "7c59c4" : "cccccc"));
+  button->setBackgroundColor(any ? QVPalette::kAccent : QVPalette::kInactive);
 }
 
 void QVSuggestFooterView::getTaskClick(ui::Button* sender) {

@@ -1,6 +1,6 @@
 #include "Task/Select/QVSuggestHeaderView.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
@@ -12,7 +12,7 @@ BEXO_NIB(QVSuggestHeaderView) {
   auto title = std::make_shared<ui::Label>(ui::Rect{20, 76, W - 40, 28});
   title->setText("为你推荐");
   title->setFont(ui::Font::boldSystem(20));
-  title->setTextColor(UIColorExtension::getColor("ffc11b"));
+  title->setTextColor(QVPalette::kGold);
   title->setAutoresizingMask(ui::FlexibleWidth);
   header->addSubview(title);
 

@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVNavigationController.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "LoginScreenTestSupport.h"
 #include "Mine/QVAgeController.h"
 #include "Mine/QVSexController.h"
@@ -50,10 +50,10 @@ TEST_F(QVGuideControllerTest, CoverLiesOverTheWholeWindowWithTheReward) {
 
   auto* reward = dynamic_cast<ui::Label*>(headless->findText("+ 5金币"));
   ASSERT_TRUE(reward);
-  EXPECT_EQ(reward->textColor(), UIColorExtension::getColor("fcff00"));
+  EXPECT_EQ(reward->textColor(), QVPalette::kGuideCoins);
   EXPECT_EQ(reward->font(), ui::Font::system(24));
   EXPECT_EQ(guide->inviteField->placeholder(), "填写邀请码");
-  EXPECT_EQ(guide->inviteField->textColor(), UIColorExtension::getColor("666666"));
+  EXPECT_EQ(guide->inviteField->textColor(), QVPalette::kTextSecondary);
   EXPECT_EQ(guide->inviteField->borderWidth(), 1);
   // The cover takes the taps meant for the screen beneath it.
   headless->tapIdentifier("nextBtn");

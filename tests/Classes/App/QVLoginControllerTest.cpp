@@ -5,7 +5,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVAppInfo.h"
 #include "Core/QVNavigationController.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "LoginScreenTestSupport.h"
 #include "foundation/UserDefaults.h"
 #include "services/Share.h"
@@ -20,7 +20,6 @@
 namespace {
 
 using Fault = FixtureServer::Fault;
-using UIColorExtension::getColor;
 
 const char* kCode = "/rest/3.0/user/verification/";
 const char* kVoice = "/rest/3.0/user/verification/voice/";
@@ -87,7 +86,7 @@ TEST_F(QVLoginControllerTest, OutletsCarryTheirNamesAndTheBlocksFollowTheScreenH
   EXPECT_NEAR(loginButton->convertRectTo(loginButton->bounds(), nullptr).y(), 0.64 * 667, 0.01);
   EXPECT_EQ(codeButton().width(), 80);
   EXPECT_EQ(codeButton().cornerRadius(), codeButton().height() / 2);
-  EXPECT_EQ(codeButton().borderColor(), getColor("7c59c4"));
+  EXPECT_EQ(codeButton().borderColor(), QVPalette::kAccent);
   EXPECT_EQ(loginButton->cornerRadius(), 1.7);
   EXPECT_EQ(login->phoneNumTextField.lock()->placeholder(), "请输入手机号码");
   EXPECT_EQ(codeField->keyboardType(), ui::KeyboardType::NumberPad);
@@ -123,7 +122,7 @@ TEST_F(QVLoginControllerTest, InputChecksAnswerInOrderAndSendNothing) {
     EXPECT_EQ(hud->maskType(), ui::ProgressHUDMaskType::Dark);
     EXPECT_TRUE(codeButton().isEnabled()) << "no countdown";
     if (std::string(c.button) == "loginBtn") {
-      EXPECT_EQ(login->loginBtn.lock()->backgroundColor(), getColor("603da8"));
+      EXPECT_EQ(login->loginBtn.lock()->backgroundColor(), QVPalette::kAccentPressed);
     }
     clearHud();
   }

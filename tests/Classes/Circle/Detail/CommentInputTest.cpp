@@ -1,5 +1,6 @@
 #include "Circle/QVCommentController.h"
 
+#include "Core/QVPalette.h"
 #include "DetailTestSupport.h"
 
 #include "Circle/Detail/QVCommentCell.h"
@@ -7,7 +8,6 @@
 #include "Circle/Emotion/QVEmotionTextView.h"
 #include "Circle/Emotion/QVEmotionTools.h"
 #include "Circle/Feed/QVHealthCircleCell.h"
-#include "Core/UIColorExtension.h"
 #include "Mine/QVPerfectInfoController.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
@@ -20,7 +20,6 @@
 namespace {
 
 using nlohmann::json;
-using UIColorExtension::getColor;
 
 class CommentInputTest : public DetailTest {
  protected:
@@ -212,19 +211,19 @@ INSTANTIATE_TEST_SUITE_P(Ways, SendWayTest,
 TEST_F(CommentInputTest, TheSendButtonIsGreyWhileTheInputIsEmpty) {
   auto page = open();
   auto send = page->bottomSendBtn.lock();
-  EXPECT_EQ(send->backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(send->backgroundColor(), QVPalette::kInactive);
   typeText(*page, "a");
-  EXPECT_EQ(send->backgroundColor(), getColor("7c59c4"));
+  EXPECT_EQ(send->backgroundColor(), QVPalette::kAccent);
   ASSERT_TRUE(headless->deleteBackward());
-  EXPECT_EQ(send->backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(send->backgroundColor(), QVPalette::kInactive);
 
   // A sent comment empties the input, and the button looks as on a fresh open.
   typeText(*page, "好");
-  ASSERT_EQ(send->backgroundColor(), getColor("7c59c4"));
+  ASSERT_EQ(send->backgroundColor(), QVPalette::kAccent);
   tapSend();
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_EQ(input(*page)->text(), "");
-  EXPECT_EQ(send->backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(send->backgroundColor(), QVPalette::kInactive);
 }
 
 TEST_F(CommentInputTest, TheReloadAfterASentCommentStartsPagingOver) {

@@ -1,10 +1,10 @@
 #include "Circle/Detail/QVPraiseController.h"
 
+#include "Core/QVPalette.h"
 #include "DetailTestSupport.h"
 
 #include "Circle/Detail/QVPraiseCell.h"
 #include "Circle/Trends/QVMyTrendsController.h"
-#include "Core/UIColorExtension.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -41,7 +41,7 @@ class QVPraiseControllerTest : public DetailTest {
 TEST_F(QVPraiseControllerTest, ListsThePraisersOfThePost) {
   openList(123);
   EXPECT_EQ(list->title(), "赞");
-  EXPECT_EQ(list->view()->backgroundColor(), UIColorExtension::getColor("eeeeee"));
+  EXPECT_EQ(list->view()->backgroundColor(), QVPalette::kBackground);
   auto first = server.lastRequest("GET", cw::kPraisePath);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->param("token"), "tokD");

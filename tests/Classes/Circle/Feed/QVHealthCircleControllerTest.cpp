@@ -6,7 +6,7 @@
 #include "Circle/QVHealthCircleController.h"
 #include "Circle/QVPulishController.h"
 #include "Core/QVLoadFailure.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "FeedTestSupport.h"
 #include "Mine/QVPerfectInfoController.h"
 #include "foundation/NotificationCenter.h"
@@ -73,8 +73,8 @@ TEST_F(CircleTabTest, CirclesBecomeTitleButtonsOverPagesAndTheFirstIsShown) {
     EXPECT_EQ(buttons[std::size_t(i)]->tag(), i);
   }
   EXPECT_EQ(disabledButton(*circle), 0);
-  EXPECT_EQ(buttons[0]->currentTitleColor(), UIColorExtension::getColor("ffba00"));
-  EXPECT_EQ(buttons[1]->currentTitleColor(), UIColorExtension::getColor("ffffff"));
+  EXPECT_EQ(buttons[0]->currentTitleColor(), QVPalette::kSegmentSelected);
+  EXPECT_EQ(buttons[1]->currentTitleColor(), QVPalette::kTextOnFill);
   EXPECT_EQ(circle->titlesScrollView->contentSize().width, 440);
   EXPECT_EQ(circle->titlesScrollView->frame(), (ui::Rect{0, 0, 375, 75}));
   EXPECT_EQ(circle->contentsScrollView->frame(), (ui::Rect{0, 75, 375, 667 - 75 - 64}));

@@ -8,7 +8,7 @@
 #include "Circle/Model/QVCommentModel.h"
 #include "Circle/Model/QVNotiListModel.h"
 #include "Circle/Model/QVRichText.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "UiTestSupport.h"
 #include "foundation/Text.h"
 #include "render/TextLayout.h"
@@ -65,9 +65,9 @@ TEST_F(QVRichTextTest, EachRecordKindHasItsStyle) {
     ui::Color highlight;
   };
   const std::vector<Case> cases = {
-      {"post", QVCircleMessage::fromJson({{"m", text}})->attributedText(), 13, UIColorExtension::getColor("7c59c4")},
+      {"post", QVCircleMessage::fromJson({{"m", text}})->attributedText(), 13, QVPalette::kAccent},
       {"comment", QVCommentModel::fromJson({{"com", text}})->attributedText(), 15,
-       UIColorExtension::getColor("7c59c4")},
+       QVPalette::kAccent},
       {"notice", QVNotiListModel::fromJson({{"mc", text}})->attributedText(), 10, ui::Color::red()},
   };
   for (const Case& c : cases) {

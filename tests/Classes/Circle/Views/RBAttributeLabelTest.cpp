@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Circle/Views/RBAttributeLabel.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -31,7 +31,7 @@ class RBAttributeLabelTest : public UiTest {
     const ui::AttributedString& shown = *label->attributedText();
     for (std::size_t u = 0; u < shown.length(); ++u) {
       const ui::TextAttributes a = at(shown, u);
-      if (a.font == ui::Font::boldSystem(12) && a.color == UIColorExtension::getColor("7c59c4")) {
+      if (a.font == ui::Font::boldSystem(12) && a.color == QVPalette::kAccent) {
         out.push_back(u);
       } else {
         EXPECT_EQ(a.font, ui::Font::system(12)) << u;

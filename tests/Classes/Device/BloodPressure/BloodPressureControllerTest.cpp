@@ -2,7 +2,7 @@
 
 #include "BloodPressureTestSupport.h"
 #include "Core/QVLoadFailure.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "ui/NavigationController.h"
 #include "ui/View.h"
 
@@ -12,7 +12,7 @@ namespace sim = svc::ble::sim;
 namespace {
 
 const ui::Color kFirst = ui::Color::rgb255(104, 63, 183);
-const ui::Color kPrompt = UIColorExtension::getColor("7c59c4");
+const ui::Color kPrompt = QVPalette::kAccent;
 const ui::Color kReady = ui::Color::rgb255(254, 190, 24);
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "PartnerTestSupport.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/QVMineController.h"
 #include "ui/Application.h"
 #include "widgets/GifIndicator.h"
@@ -10,7 +10,6 @@
 namespace {
 
 using Fault = FixtureServer::Fault;
-using UIColorExtension::getColor;
 
 class QVDeviceListControllerTest : public PartnerDeviceTest {
  protected:
@@ -65,11 +64,12 @@ TEST_F(QVDeviceListControllerTest, RowsShowTheirPartnerAndItsStateInItsColours) 
   ASSERT_EQ(rows(*list, 0), 3);
   EXPECT_EQ(arrowOf(*list, 0), arrow(true));
   struct Row {
-    std::string name, title, button, colour;
+    std::string name, title, button;
+    ui::Color colour;
   };
-  const Row expected[] = {{"乐跑", "乐跑的一句话", "去绑定", "ffc11b"},
-                          {"走呗", "走呗的一句话", "已绑定", "7c59c4"},
-                          {"睡眠带", "睡眠带的一句话", "已绑定", "7c59c4"}};
+  const Row expected[] = {{"乐跑", "乐跑的一句话", "去绑定", QVPalette::kGold},
+                          {"走呗", "走呗的一句话", "已绑定", QVPalette::kAccent},
+                          {"睡眠带", "睡眠带的一句话", "已绑定", QVPalette::kAccent}};
   for (int r = 0; r < 3; ++r) {
     SCOPED_TRACE(r);
     auto cell = cellOf(*list, 0, r);
@@ -78,7 +78,7 @@ TEST_F(QVDeviceListControllerTest, RowsShowTheirPartnerAndItsStateInItsColours) 
     EXPECT_EQ(cell->deviceDesc.lock()->text(), expected[r].title);
     auto button = cell->bindingBtn.lock();
     EXPECT_EQ(button->currentTitle(), expected[r].button);
-    EXPECT_EQ(button->backgroundColor(), getColor(expected[r].colour));
+    EXPECT_EQ(button->backgroundColor(), expected[r].colour);
     EXPECT_EQ(button->currentTitleColor(), ui::Color::white());
   }
   // Logos come from the image host followed by the path; a missing one leaves the placeholder.
@@ -136,7 +136,7 @@ TEST_F(QVDeviceListControllerTest, TheTipGrowsWithItsLinesAndTheTableLeavesItsRo
     auto tip = list->tableView->tableHeaderView();
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->frame(), (ui::Rect{0, 0, W, h + 15}));
-    EXPECT_EQ(tip->backgroundColor(), getColor("fff3df"));
+    EXPECT_EQ(tip->backgroundColor(), QVPalette::kTipBackground);
     auto label = std::dynamic_pointer_cast<ui::Label>(tip->subviews().at(0));
     ASSERT_TRUE(label);
     EXPECT_EQ(label->frame(), (ui::Rect{10, 10, W - 20, h}));

@@ -10,7 +10,7 @@
 #include "App/QVLoginController.h"
 #include "Core/QVAccount.h"
 #include "Core/QVCategory.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/Binding/QVAccountBindingCell.h"
 #include "Mine/Binding/QVAccountBindingView.h"
 #include "Mine/QVAccountBindingController.h"
@@ -29,7 +29,6 @@
 namespace {
 
 using Fault = FixtureServer::Fault;
-using UIColorExtension::getColor;
 
 constexpr const char* kCodePath = "/rest/3.0/user/verification/bind/";
 constexpr const char* kPhonePath = "/rest/3.0/user/bind/phone/";
@@ -142,9 +141,9 @@ TEST_F(QVAccountBindingControllerTest, RowsShowWhatTheArchivedAccountHasBound) {
       auto button = r->accountBindingBtn.lock();
       EXPECT_EQ(button->tag(), row);
       EXPECT_EQ(button->currentTitle(), bound[row] ? "已绑定" : "绑定");
-      EXPECT_EQ(button->backgroundColor(), bound[row] ? ui::Color::white() : getColor("ff5555"));
+      EXPECT_EQ(button->backgroundColor(), bound[row] ? ui::Color::white() : QVPalette::kDestructive);
       if (bound[row]) {
-        EXPECT_EQ(button->currentTitleColor(), getColor("999999"));
+        EXPECT_EQ(button->currentTitleColor(), QVPalette::kTextHint);
       }
       EXPECT_EQ(button->isUserInteractionEnabled(), !bound[row]);
     }
@@ -161,7 +160,7 @@ TEST_F(QVAccountBindingControllerTest, PageHasItsTitleTableAndSignOutStrip) {
   EXPECT_FALSE(page->tableView->isScrollEnabled());
   EXPECT_EQ(page->bindingBackBtn->frame(), (ui::Rect{0, 667 - 50 - 64, 375, 50}));
   EXPECT_EQ(page->bindingBackBtn->currentTitle(), "退出登录");
-  EXPECT_EQ(page->bindingBackBtn->backgroundColor(), getColor("7c59c4"));
+  EXPECT_EQ(page->bindingBackBtn->backgroundColor(), QVPalette::kAccent);
   // Below the bar, the strip is the page's last 50 points on screen.
   EXPECT_EQ(page->bindingBackBtn->convertToScreen({0, 50}).y, 667);
 }
@@ -179,7 +178,7 @@ TEST_F(QVAccountBindingControllerTest, PhoneOverlayCoversTheWindowAndClosesByIts
   auto code = overlay->accountBindingCaptchaBtn.lock();
   EXPECT_EQ(code->currentTitle(), "获取验证码");
   EXPECT_EQ(code->cornerRadius(), code->frame().height() / 2);
-  EXPECT_EQ(code->borderColor(), getColor("7c59c4"));
+  EXPECT_EQ(code->borderColor(), QVPalette::kAccent);
   EXPECT_EQ(code->borderWidth(), 1);
 
   ASSERT_TRUE(headless->tapIdentifier("cancelBtn"));

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Core/QVAccount.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Core/UIImageTLCategory.h"
 #include "Mine/Invite/QVCompleteWriteInvitationController.h"
 #include "Mine/Invite/QVInvitationFriendsController.h"
@@ -22,7 +22,6 @@
 namespace {
 
 using Fault = FixtureServer::Fault;
-using UIColorExtension::getColor;
 
 constexpr const char* kInvitePath = "/rest/3.0/invite/code/";
 
@@ -99,7 +98,7 @@ TEST_F(QVInvitationTest, PageShowsTheRewardRuleAndTheFiguresOfTheReply) {
   EXPECT_EQ(rule->string(), "成功邀请一位好友可获得100枚金币,每日最多可获1000枚");
   std::vector<ui::TextRange> grey;
   for (const auto& run : rule->runs())
-    if (run.attributes.color == getColor("666666")) grey.push_back(run.range);
+    if (run.attributes.color == QVPalette::kTextSecondary) grey.push_back(run.range);
   EXPECT_EQ(grey, (std::vector<ui::TextRange>{{11, 3}, {24, 4}}));
 }
 

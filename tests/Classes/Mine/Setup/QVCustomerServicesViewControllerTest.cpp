@@ -9,7 +9,7 @@
 
 #include "Circle/Emotion/QVEmotionTextView.h"
 #include "Core/QVAccount.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/Setup/QVCustomerServicesViewController.h"
 #include "ScreenTestHost.h"
 #include "net/Config.h"
@@ -20,7 +20,6 @@ namespace {
 
 using json = nlohmann::json;
 using Fault = FixtureServer::Fault;
-using UIColorExtension::getColor;
 constexpr const char* kPath = QVCustomerServicesViewController::kFeedbackPath;
 
 class QVCustomerServicesViewControllerTest : public ScreenTestHost {
@@ -46,7 +45,7 @@ class QVCustomerServicesViewControllerTest : public ScreenTestHost {
   void expectButton(bool enabled) {
     ASSERT_TRUE(submit());
     EXPECT_EQ(submit()->isEnabled(), enabled);
-    EXPECT_EQ(submit()->backgroundColor(), getColor(enabled ? "7c59c4" : "cccccc"));
+    EXPECT_EQ(submit()->backgroundColor(), (enabled ? QVPalette::kAccent : QVPalette::kInactive));
   }
   void typeInto(const std::string& text) {
     ASSERT_TRUE(headless->tapIdentifier("customerServiceTextView"));

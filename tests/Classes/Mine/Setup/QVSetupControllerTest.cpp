@@ -11,7 +11,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVAppInfo.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Mine/QVAccountBindingController.h"
 #include "Mine/Setup/QVAboutController.h"
 #include "Mine/Setup/QVMeSetupCell.h"
@@ -209,7 +209,7 @@ TEST_F(QVSetupControllerTest, TheAboutPageShowsTheBundleVersion) {
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), "Quovia " + version.value_or("3.1.0"));
     EXPECT_EQ(label->font().pointSize, 13);
-    EXPECT_EQ(label->textColor(), UIColorExtension::getColor("666666"));
+    EXPECT_EQ(label->textColor(), QVPalette::kTextSecondary);
     nav->popViewController(false);
     settleScreens();
   }

@@ -14,7 +14,7 @@
 
 #include "Circle/Trends/QVMyTrendsController.h"
 #include "Core/QVAccount.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Device/QVDeviceListController.h"
 #include "Mine/Coins/QVPhysicalReportController.h"
 #include "Mine/Invite/QVInvitationFriendsController.h"
@@ -40,7 +40,6 @@
 namespace {
 
 using json = nlohmann::json;
-using UIColorExtension::getColor;
 
 class QVMineControllerTest : public ScreenTestHost {
  protected:
@@ -110,7 +109,6 @@ class QVMineControllerTest : public ScreenTestHost {
     return ink;
   }
 
-
   std::shared_ptr<QVMineController> mine;
 };
 
@@ -158,7 +156,7 @@ TEST_F(QVMineControllerTest, EachRowShowsItsIconAndTitleAndOpensItsPage) {
     EXPECT_EQ(icon->image(), ui::Image::named(r.icon));
     EXPECT_EQ(title->text(), r.title);
     EXPECT_EQ(title->font().pointSize, 16);
-    EXPECT_EQ(title->textColor(), getColor("333333"));
+    EXPECT_EQ(title->textColor(), QVPalette::kTextPrimary);
     EXPECT_EQ(mine->tableView()->rectForRowAtIndexPath({r.section, r.row}).size.height, 49);
 
     tapRow(r.section, r.row);
@@ -300,12 +298,12 @@ TEST_F(QVMineControllerTest, TheInvitationRowPaintsExactlyTheCoinDigitsBlack) {
     ASSERT_TRUE(label && label->attributedText());
     const ui::AttributedString& text = *label->attributedText();
     EXPECT_EQ(text.string(), "成功邀请一位好友奖励" + c.coin + "金币");
-    EXPECT_EQ(label->textColor(), getColor("da2e0c"));
+    EXPECT_EQ(label->textColor(), QVPalette::kWarning);
     const auto colours = coloursOf(text);
     ASSERT_EQ(colours.size(), 10 + c.coin.size() + 2);
     for (std::size_t u = 0; u < colours.size(); ++u) {
       const bool digit = u >= 10 && u < 10 + c.coin.size();
-      EXPECT_EQ(colours[u], digit ? ui::Color::black() : getColor("da2e0c")) << "at " << u;
+      EXPECT_EQ(colours[u], digit ? ui::Color::black() : QVPalette::kWarning) << "at " << u;
     }
   }
 }

@@ -3,7 +3,7 @@
 #include "PanelHostScreen.h"
 
 #include "Circle/QVHealthCircleController.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/CheckIn/QVEyeExercisesView.h"
 #include "Task/CheckIn/QVFruitCollectionViewCell.h"
 #include "Task/CheckIn/QVLimitSnacksView.h"
@@ -106,21 +106,21 @@ TEST_F(CheckInPanelTest, StripRunsOldestToTodayWithLabelsAndMarks) {
   struct Case {
     const char* date;
     const char* label;
-    const char* colour;
+    ui::Color colour;
     const char* mark;
   };
   const Case cases[] = {
-      {"20260305", "今日", "ffc11b", "ic_snacks_default"},
-      {"20260304", "3/04", "999999", "ic_snacks_ selected"},
-      {"20260303", "3/03", "999999", "ic_snacks_default"},  // no record: 0
-      {"20250305", "3/05", "999999", "ic_snacks_ selected"},
+      {"20260305", "今日", QVPalette::kGold, "ic_snacks_default"},
+      {"20260304", "3/04", QVPalette::kTextHint, "ic_snacks_ selected"},
+      {"20260303", "3/03", QVPalette::kTextHint, "ic_snacks_default"},  // no record: 0
+      {"20250305", "3/05", QVPalette::kTextHint, "ic_snacks_ selected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.date);
     auto cell = std::dynamic_pointer_cast<QVSleepCollectionViewCell>(cellOf(*strip, c.date));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->bottomTimeLabel.lock()->text(), c.label);
-    EXPECT_EQ(cell->bottomTimeLabel.lock()->textColor(), UIColorExtension::getColor(c.colour));
+    EXPECT_EQ(cell->bottomTimeLabel.lock()->textColor(), c.colour);
     EXPECT_EQ(cell->doneOrUndoneImageview.lock()->image()->name(), c.mark);
   }
   // The oldest day is the left end.

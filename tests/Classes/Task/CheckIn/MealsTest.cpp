@@ -1,9 +1,9 @@
 #include "Task/CheckIn/QVMealsView.h"
+#include "Core/QVPalette.h"
 #include "Task/CheckIn/QVThreeMealsCell.h"
 
 #include "PanelHostScreen.h"
 
-#include "Core/UIColorExtension.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"
@@ -109,24 +109,24 @@ TEST_F(MealsTest, StripEndsAtTodayWithTheDaysBars) {
   struct Expect {
     int item;
     const char* label;
-    const char* colour;
-    std::vector<const char*> bars;
+    ui::Color colour;
+    std::vector<ui::Color> bars;
   };
-  const Expect expects[] = {{0, "3/03", "999999", {}},
-                            {1, "3/04", "999999", {"ffc11b", "fe9814"}},
-                            {2, "今日", "ffc11b", {"fe7214"}}};
+  const Expect expects[] = {{0, "3/03", QVPalette::kTextHint, {}},
+                            {1, "3/04", QVPalette::kTextHint, {QVPalette::kBreakfast, QVPalette::kLunch}},
+                            {2, "今日", QVPalette::kGold, {QVPalette::kDinner}}};
   for (const Expect& e : expects) {
     SCOPED_TRACE(e.label);
     auto cell = std::dynamic_pointer_cast<QVThreeMealsCell>(strip->cellForItemAtIndexPath({0, e.item}));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->frame().size, (ui::Size{50, 120}));
     EXPECT_EQ(cell->cellMealsLabel.lock()->text(), e.label);
-    EXPECT_EQ(cell->cellMealsLabel.lock()->textColor(), UIColorExtension::getColor(e.colour));
+    EXPECT_EQ(cell->cellMealsLabel.lock()->textColor(), e.colour);
     const std::shared_ptr<ui::ShapeLayer> bars[] = {cell->mealsLayerOne, cell->mealsLayerTwo, cell->mealsLayerThree};
     for (std::size_t i = 0; i < 3; ++i) {
       ASSERT_EQ(bars[i] != nullptr, i < e.bars.size()) << i;
       if (bars[i]) {
-        EXPECT_EQ(bars[i]->fillColor(), UIColorExtension::getColor(e.bars[i]));
+        EXPECT_EQ(bars[i]->fillColor(), e.bars[i]);
       }
     }
   }
@@ -148,7 +148,7 @@ TEST_F(MealsTest, BarsStackFromOneBaseAndAReusedCellDropsItsOldBars) {
   const json dinnerOnly{{"f", 2}, {"t", 1}};
   cell->setCellMealsDict(&dinnerOnly);
   ASSERT_EQ(cell->sublayers().size(), 1u);
-  EXPECT_EQ(cell->mealsLayerOne->fillColor(), UIColorExtension::getColor("fe7214"));
+  EXPECT_EQ(cell->mealsLayerOne->fillColor(), QVPalette::kDinner);
   EXPECT_EQ(cell->mealsLayerOne->path().bounds().y(), 76);
   EXPECT_FALSE(cell->mealsLayerTwo);
 

@@ -3,6 +3,7 @@
 #include "../../App/LoginScreenTestSupport.h"
 #include "Core/QVAccount.h"
 #include "Core/QVNavigationController.h"
+#include "Core/QVPalette.h"
 #include "Core/UIColorExtension.h"
 #include "Task/Library/QVTaskTargetCell.h"
 #include "Task/Remind/QVRemindController.h"
@@ -124,7 +125,7 @@ class QVGetTaskControllerTest : public LoginScreenTest {
   }
   bool confirmEnabled() const {
     const auto& ok = page->coverView->okBtn;
-    return ok->isEnabled() && ok->backgroundColor() == UIColorExtension::getColor("7c59c4");
+    return ok->isEnabled() && ok->backgroundColor() == QVPalette::kAccent;
   }
   // The parameter of the last such request ("" when there was none).
   std::string sentParam(std::string_view method, std::string_view path, const std::string& key) const {
@@ -192,7 +193,7 @@ TEST_F(QVGetTaskControllerTest, JoinButtonFollowsTheTargetsAndTheJoinedState) {
     open(c.groups, c.isDoing);
     EXPECT_EQ(joinButton().currentTitle(), c.title);
     EXPECT_EQ(joinButton().isEnabled(), c.enabled);
-    EXPECT_EQ(joinButton().backgroundColor(), UIColorExtension::getColor(c.enabled ? "7c59c4" : "cccccc"));
+    EXPECT_EQ(joinButton().backgroundColor(), (c.enabled ? QVPalette::kAccent : QVPalette::kInactive));
     headless->tapIdentifier("getTaskBtn");
     settleNetwork();
     if (!c.enabled) {
@@ -220,7 +221,7 @@ TEST_F(QVGetTaskControllerTest, SingleTargetJoinsAtOnceThenOffersAReminder) {
   ASSERT_TRUE(request);
   EXPECT_EQ(request->query, (std::map<std::string, std::string>{{"task_id", "3005"}, {"target_id", "501"}, {"token", "tokJ"}}));
   EXPECT_FALSE(joinButton().isEnabled());
-  EXPECT_EQ(joinButton().backgroundColor(), UIColorExtension::getColor("cccccc"));
+  EXPECT_EQ(joinButton().backgroundColor(), QVPalette::kInactive);
   EXPECT_EQ(page->isDoing, "0") << "nothing left to change";
   ASSERT_TRUE(promptShown());
   auto prompt = dynamic_cast<ui::ImageView*>(headless->findIdentifier("customAlertImageView"));
@@ -283,7 +284,7 @@ TEST_F(QVGetTaskControllerTest, WithoutADefaultRowTheConfirmWaitsForAChoice) {
   ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));
   EXPECT_EQ(ticks(), (std::vector<std::string>{G, G, G}));
   EXPECT_FALSE(page->coverView->okBtn->isEnabled());
-  EXPECT_EQ(page->coverView->okBtn->backgroundColor(), UIColorExtension::getColor("cccccc"));
+  EXPECT_EQ(page->coverView->okBtn->backgroundColor(), QVPalette::kInactive);
   headless->tapIdentifier("btn");
   EXPECT_TRUE(sheetShown());
 
@@ -535,7 +536,7 @@ TEST_F(QVGetTaskControllerTest, WithoutATaskIdNothingIsSent) {
     open(kOneTarget, "0", 0, taskId);
     EXPECT_EQ(server.count("GET", kTarget), 0u);
     EXPECT_FALSE(joinButton().isEnabled());
-    EXPECT_EQ(joinButton().backgroundColor(), UIColorExtension::getColor("cccccc"));
+    EXPECT_EQ(joinButton().backgroundColor(), QVPalette::kInactive);
     page->getTaskBtnClick();
     settleNetwork();
     EXPECT_EQ(server.count("POST", kJoin), 0u);

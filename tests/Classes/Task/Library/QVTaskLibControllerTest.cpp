@@ -3,7 +3,7 @@
 #include "../../App/LoginScreenTestSupport.h"
 #include "Core/QVAccount.h"
 #include "Core/QVNavigationController.h"
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/Library/QVGetTaskController.h"
 #include "Task/Library/QVTaskLibCell.h"
 #include "Task/Library/QVTaskLibHeaderView.h"
@@ -72,7 +72,7 @@ class QVTaskLibControllerTest : public LoginScreenTest {
 TEST_F(QVTaskLibControllerTest, SectionsAreTheTypesOfAllGroupsInGroupOrder) {
   open();
   EXPECT_EQ(library->title(), "健康任务库");
-  EXPECT_EQ(library->view()->backgroundColor(), UIColorExtension::getColor("eeeeee"));
+  EXPECT_EQ(library->view()->backgroundColor(), QVPalette::kBackground);
   auto request = server.lastRequest("GET", kLibrary);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->param("token"), "tokL");

@@ -3,8 +3,8 @@
 #include <set>
 #include <utility>
 
-#include "Core/UIColorExtension.h"
 #include "PkArenaTestSupport.h"
+#include "Core/QVPalette.h"
 #include "foundation/Paths.h"
 #include "render/Bitmap.h"
 #include "ui/Image.h"
@@ -27,16 +27,16 @@ TEST_F(PkArenaTest, NewCardShowsItsIntroWithTheEnterButtonOff) {
   auto enter = card->enterbtn.lock();
   ASSERT_TRUE(enter);
   EXPECT_FALSE(enter->isEnabled()) << "no attempt is known before the quota";
-  EXPECT_EQ(enter->backgroundColor(), UIColorExtension::getColor("cccccc"));
+  EXPECT_EQ(enter->backgroundColor(), QVPalette::kInactive);
   struct Ring {
     std::weak_ptr<ui::ImageView> view;
-    const char* color;
-  } rings[] = {{card->myiconView, "fc5151"}, {card->othericonView, "ffffff"}};
+    ui::Color color;
+  } rings[] = {{card->myiconView, QVPalette::kPkOwnRing}, {card->othericonView, QVPalette::kPkRivalRing}};
   for (const auto& ring : rings) {
     auto view = ring.view.lock();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->borderWidth(), 1.0);
-    EXPECT_EQ(view->borderColor(), UIColorExtension::getColor(ring.color));
+    EXPECT_EQ(view->borderColor(), ring.color);
     EXPECT_EQ(view->cornerRadius(), 35.0);
     EXPECT_TRUE(view->clipsToBounds());
   }
@@ -102,7 +102,7 @@ TEST_F(PkArenaTest, OpeningPutsTheCardOnADimCoverAndAsksTheQuota) {
   EXPECT_EQ(host->lefttimes, 2);
   auto enterBtn = card.enterbtn.lock();
   EXPECT_TRUE(enterBtn->isEnabled());
-  EXPECT_EQ(enterBtn->backgroundColor(), UIColorExtension::getColor("7c59c4"));
+  EXPECT_EQ(enterBtn->backgroundColor(), QVPalette::kAccent);
 }
 
 // Quota replies that do not open the cards: the enter button stays off and grey, and a refused
@@ -131,7 +131,7 @@ TEST_F(PkArenaTest, QuotaRepliesThatLeaveTheEnterButtonOff) {
     EXPECT_EQ(text(card.everydayLabel), c.everyday);
     auto enterBtn = card.enterbtn.lock();
     EXPECT_FALSE(enterBtn->isEnabled());
-    EXPECT_EQ(enterBtn->backgroundColor(), UIColorExtension::getColor("cccccc"));
+    EXPECT_EQ(enterBtn->backgroundColor(), QVPalette::kInactive);
     EXPECT_EQ(host->lefttimes, *c.hud ? 5 : 0);
     EXPECT_EQ(hudText(), c.hud);
     if (*c.hud) {
@@ -293,8 +293,9 @@ TEST_F(PkArenaTest, ValueTextsHighlightTheirNumbers) {
     std::weak_ptr<ui::Label> label;
     const char* text;
     ui::TextRange number;
-    const char* color;
-  } cases[] = {{card.myStepsLabel, "累计达标12次", {4, 2}, "7c59c4"}, {card.otherStepsLabel, "累计达标7次", {4, 1}, "999999"}};
+    ui::Color color;
+  } cases[] = {{card.myStepsLabel, "累计达标12次", {4, 2}, QVPalette::kAccent},
+               {card.otherStepsLabel, "累计达标7次", {4, 1}, QVPalette::kTextHint}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto label = c.label.lock();
@@ -304,7 +305,7 @@ TEST_F(PkArenaTest, ValueTextsHighlightTheirNumbers) {
     ASSERT_EQ(attributed.runs().size(), 2u);
     EXPECT_EQ(attributed.runs()[0].attributes.color, label->textColor());
     EXPECT_EQ(attributed.runs()[1].range, c.number);
-    EXPECT_EQ(attributed.runs()[1].attributes.color, UIColorExtension::getColor(c.color));
+    EXPECT_EQ(attributed.runs()[1].attributes.color, c.color);
     EXPECT_EQ(attributed.runs()[1].attributes.font, ui::Font::system(18));
   }
 }

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "Task/Pages/QVStepCircleView.h"
 #include "Task/Pages/QVStepsChartCell.h"
@@ -76,7 +76,7 @@ TEST_F(QVStepsHistoryStripTest, WalkingShowsOneBarADayWithTodayAtTheRightEnd) {
   auto today = cellAt(5);
   ASSERT_TRUE(today);
   EXPECT_EQ(labelAt(5), "今日");
-  EXPECT_EQ(today->distanceDateLabel.lock()->textColor(), UIColorExtension::getColor("ffc11b"));
+  EXPECT_EQ(today->distanceDateLabel.lock()->textColor(), QVPalette::kGold);
   EXPECT_EQ(today->stepsNumber(), 8000);
 
   struct Case {
@@ -96,7 +96,7 @@ TEST_F(QVStepsHistoryStripTest, WalkingShowsOneBarADayWithTodayAtTheRightEnd) {
     EXPECT_EQ(shown(), c.shown);
     EXPECT_DOUBLE_EQ(ring->persentage(), c.fraction);
     EXPECT_EQ(labelAt(c.item), c.label);
-    EXPECT_EQ(cellAt(c.item)->distanceDateLabel.lock()->textColor(), UIColorExtension::getColor("999999"));
+    EXPECT_EQ(cellAt(c.item)->distanceDateLabel.lock()->textColor(), QVPalette::kTextHint);
   }
 }
 

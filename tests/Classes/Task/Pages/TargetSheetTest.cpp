@@ -1,6 +1,6 @@
 #include "CommonPageTestSupport.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/Library/QVTaskTargetCell.h"
 #include "Task/Pages/QVCommonTargetSheet.h"
 #include "foundation/UserDefaults.h"
@@ -12,7 +12,6 @@ namespace {
 
 using nlohmann::json;
 using Fault = FixtureServer::Fault;
-using UIColorExtension::getColor;
 
 json row(int targetID, const std::string& desc, int coin) {
   return {{"task_id", 1006}, {"target_id", targetID}, {"target_desc", desc}, {"coin", coin}};
@@ -81,7 +80,7 @@ class TargetSheetTest : public CommonPageTest {
 TEST_F(TargetSheetTest, OneGroupWithOneTargetLeavesNothingToChange) {
   openWith(kOneTarget);
   EXPECT_FALSE(resetButton().isEnabled());
-  EXPECT_EQ(resetButton().backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(resetButton().backgroundColor(), QVPalette::kInactive);
 }
 
 TEST_F(TargetSheetTest, OneGroupOpensOnItsTargetsWithTheCurrentOneTicked) {
@@ -95,7 +94,7 @@ TEST_F(TargetSheetTest, OneGroupOpensOnItsTargetsWithTheCurrentOneTicked) {
   EXPECT_EQ(ticks(), (std::vector<std::string>{kGray, kYellow, kGray}));
   EXPECT_EQ(sheet().cellNum, 1);
   EXPECT_TRUE(sheet().commonresetTargetCoverView->okBtn->isEnabled());
-  EXPECT_EQ(sheet().commonresetTargetCoverView->okBtn->backgroundColor(), getColor("7c59c4"));
+  EXPECT_EQ(sheet().commonresetTargetCoverView->okBtn->backgroundColor(), QVPalette::kAccent);
   ASSERT_NO_FATAL_FAILURE(tapOk());
   EXPECT_FALSE(sheet().isShown());
   auto put = server.lastRequest("PUT", kTarget);

@@ -1,6 +1,6 @@
 #include "Task/Remind/QVRemindController.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "RemindScreenTestSupport.h"
 #include "Task/Remind/QVRemindCell.h"
 #include "Task/Remind/QVRemindListController.h"
@@ -82,10 +82,10 @@ TEST_F(QVRemindControllerTest, ScreenShowsTheTipTheSaveButtonAndTheIncomingChoic
   EXPECT_EQ(editor->tablview->rowHeight(), 49);
   auto* tip = dynamic_cast<ui::Label*>(headless->findText("Bexo会在您设定的时间提醒您哦~"));
   ASSERT_TRUE(tip);
-  EXPECT_EQ(tip->textColor(), UIColorExtension::getColor("ffc11b"));
-  EXPECT_EQ(tip->superview()->backgroundColor(), UIColorExtension::getColor("fff3df"));
+  EXPECT_EQ(tip->textColor(), QVPalette::kTipText);
+  EXPECT_EQ(tip->superview()->backgroundColor(), QVPalette::kTipBackground);
   EXPECT_EQ(editor->saveBtn->frame(), (ui::Rect{30, 40, 315, 44}));
-  EXPECT_EQ(editor->saveBtn->backgroundColor(), UIColorExtension::getColor("7c59c4"));
+  EXPECT_EQ(editor->saveBtn->backgroundColor(), QVPalette::kAccent);
   EXPECT_EQ(editor->saveBtn->title(ui::ControlState::Normal), "保存");
 }
 

@@ -1,6 +1,6 @@
 #include "Task/Remind/QVRemindListController.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "RemindScreenTestSupport.h"
 #include "Task/Remind/QVRemindController.h"
 #include "ui/Label.h"
@@ -98,10 +98,10 @@ TEST_F(QVRemindListControllerTest, LoadShowsEachReminderWithItsTimeWeekdaysAndSw
   EXPECT_EQ(list->title(), "设置提醒");
   EXPECT_EQ(list->tableView()->rowHeight(), 75);
   EXPECT_EQ(list->tableView()->separatorStyle(), ui::TableViewCellSeparatorStyle::None);
-  EXPECT_EQ(list->tableView()->backgroundColor(), UIColorExtension::getColor("eeeeee"));
+  EXPECT_EQ(list->tableView()->backgroundColor(), QVPalette::kBackground);
   auto* tip = dynamic_cast<ui::Label*>(headless->findText("Bexo会在您设定的时间提醒您哦~"));
   ASSERT_TRUE(tip);
-  EXPECT_EQ(tip->superview()->backgroundColor(), UIColorExtension::getColor("fff3df"));
+  EXPECT_EQ(tip->superview()->backgroundColor(), QVPalette::kTipBackground);
   EXPECT_TRUE(headless->findText("添加提醒"));
 
   // Every appearance asks again.

@@ -1,6 +1,7 @@
 #include "Task/Select/QVSelectController.h"
 
 #include "App/QVTabBarController.h"
+#include "Core/QVPalette.h"
 #include "Core/UIColorExtension.h"
 #include "SelectScreenTestSupport.h"
 #include "Task/Select/QVSelecteCell.h"
@@ -61,7 +62,7 @@ TEST_F(QVSelectControllerTest, ChipsComeFromTheLabelReplyAndChoosingOneWakesTheS
     EXPECT_EQ(cell->contentLabel.lock()->text(), label.lname);
     // The width follows the name's own layout, so longer names make wider chips.
     EXPECT_EQ(cell->frame().size, (ui::Size{label.itemWidth(), 30}));
-    EXPECT_EQ(cell->borderColor(), getColor("999999"));
+    EXPECT_EQ(cell->borderColor(), QVPalette::kChipBorder);
     EXPECT_EQ(cell->cornerRadius(), 15);
   }
   EXPECT_LT(chip(0)->frame().width(), chip(1)->frame().width());
@@ -69,7 +70,7 @@ TEST_F(QVSelectControllerTest, ChipsComeFromTheLabelReplyAndChoosingOneWakesTheS
   EXPECT_EQ(chip(0)->frame().x(), 15) << "section inset";
 
   // Nothing chosen: grey, and a tap asks for nothing.
-  EXPECT_EQ(suggestButton()->backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(suggestButton()->backgroundColor(), QVPalette::kInactive);
   headless->tapIdentifier("checkSuggestbtn");
   EXPECT_FALSE(coverShown());
 
@@ -77,13 +78,13 @@ TEST_F(QVSelectControllerTest, ChipsComeFromTheLabelReplyAndChoosingOneWakesTheS
   EXPECT_EQ(chip(0)->backgroundColor(), getColor("ff7f50"));
   EXPECT_EQ(chip(0)->contentLabel.lock()->textColor(), ui::Color::white());
   EXPECT_EQ(chip(0)->borderColor(), ui::Color::clear());
-  EXPECT_EQ(suggestButton()->backgroundColor(), getColor("7c59c4"));
+  EXPECT_EQ(suggestButton()->backgroundColor(), QVPalette::kAccent);
 
   tapChips({"运动"});
   EXPECT_EQ(chip(0)->backgroundColor(), ui::Color::white());
-  EXPECT_EQ(chip(0)->contentLabel.lock()->textColor(), getColor("666666"));
-  EXPECT_EQ(chip(0)->borderColor(), getColor("999999"));
-  EXPECT_EQ(suggestButton()->backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(chip(0)->contentLabel.lock()->textColor(), QVPalette::kTextSecondary);
+  EXPECT_EQ(chip(0)->borderColor(), QVPalette::kChipBorder);
+  EXPECT_EQ(suggestButton()->backgroundColor(), QVPalette::kInactive);
   headless->tapIdentifier("checkSuggestbtn");
   EXPECT_FALSE(coverShown());
   settleNetwork();
@@ -163,7 +164,7 @@ TEST_F(QVSelectControllerTest, CoverSlidesInOverADarkBlurAndOnlyARightSwipeClose
   EXPECT_EQ(tickOf("每天走8000步"), kGrey);
   EXPECT_EQ(tickOf("每天喝8杯水"), kGrey);
   EXPECT_FALSE(getButton()->isEnabled());
-  EXPECT_EQ(getButton()->backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(getButton()->backgroundColor(), QVPalette::kInactive);
 
   swipeCover(300, 100);
   EXPECT_TRUE(coverShown());
@@ -183,7 +184,7 @@ TEST_F(QVSelectControllerTest, SixSuggestionsAtMostAndTheLimitMessageStaysFiveSe
   tapRows({"走路", "跑步", "骑行", "喝水", "吃早餐"});
   EXPECT_EQ(tickOf("走路"), kYellow);
   EXPECT_TRUE(getButton()->isEnabled());
-  EXPECT_EQ(getButton()->backgroundColor(), getColor("7c59c4"));
+  EXPECT_EQ(getButton()->backgroundColor(), QVPalette::kAccent);
   tapRows({"吃水果"});
   EXPECT_EQ(picker->suggestIndex, 6);
 
@@ -210,7 +211,7 @@ TEST_F(QVSelectControllerTest, SixSuggestionsAtMostAndTheLimitMessageStaysFiveSe
   tapRows({"早睡"});
   EXPECT_EQ(picker->suggestIndex, 0);
   EXPECT_FALSE(getButton()->isEnabled());
-  EXPECT_EQ(getButton()->backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(getButton()->backgroundColor(), QVPalette::kInactive);
 }
 
 // Nothing the delayed dismissal holds may keep the screen; the message and its mask still go.

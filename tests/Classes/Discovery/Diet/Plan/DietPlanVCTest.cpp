@@ -1,8 +1,8 @@
 #include "Discovery/Diet/DietPlanVC.h"
 
+#include "Core/QVPalette.h"
 #include "DietTestHost.h"
 
-#include "Core/UIColorExtension.h"
 #include "Discovery/Diet/DietPlanCollectionCell.h"
 #include "Discovery/Diet/FruitController.h"
 #include "Discovery/Diet/MealListVC.h"
@@ -81,7 +81,7 @@ TEST_F(DietPlanVCTest, AConstitutionShowsTheResultLineAndAsksForTheFourScenes) {
   EXPECT_EQ(text.string(), "您的体质属于A,C");
   ASSERT_FALSE(text.runs().empty());
   EXPECT_EQ(text.runs()[0].range, (ui::TextRange{0, 6}));
-  EXPECT_EQ(text.runs()[0].attributes.color, UIColorExtension::getColor("333333"));
+  EXPECT_EQ(text.runs()[0].attributes.color, QVPalette::kTextPrimary);
   for (std::size_t r = 1; r < text.runs().size(); ++r) EXPECT_FALSE(text.runs()[r].attributes.color);
   EXPECT_FALSE(coverShown());
   EXPECT_TRUE(retestShown());

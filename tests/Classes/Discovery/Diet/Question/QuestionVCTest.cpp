@@ -2,7 +2,7 @@
 
 #include "../Plan/DietTestHost.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Discovery/Diet/DietPlanVC.h"
 #include "Discovery/Diet/MultipleChoiceCell.h"
 #include "Discovery/Diet/QuestionDataCell.h"
@@ -404,7 +404,7 @@ TEST_F(QuestionVCTest, MultipleChoiceGridLaysOutAndFollowsItsRules) {
   EXPECT_DOUBLE_EQ(fifth->frame().width(), w / 3 - 10);
   EXPECT_EQ(fifth->frame().height(), 30);
   EXPECT_EQ(fifth->cornerRadius(), 6);
-  EXPECT_EQ(fifth->backgroundColor(), UIColorExtension::getColor("EEEEEE"));
+  EXPECT_EQ(fifth->backgroundColor(), QVPalette::kChoiceFill);
 
   auto flags = [&] { return page->okArray[0]; };
   auto tapOption = [&](const char* text) {
