@@ -7,9 +7,9 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/UIBarButtonItemExtension.h"
-#include "Core/UIColorExtension.h"
 #include "Task/CheckIn/QVMealsView.h"
 #include "Task/Library/QVGetTaskController.h"
 #include "Task/Pages/QVCheckInPanelFeed.h"
@@ -36,8 +36,6 @@
 
 namespace {
 
-using UIColorExtension::getColor;
-
 void putOnKeyWindow(const std::shared_ptr<ui::View>& view) {
   if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
 }
@@ -46,11 +44,11 @@ void takeAway(const std::shared_ptr<ui::View>& view) {
   if (view) view->removeFromSuperview();
 }
 
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, double size, const char* colour, const char* outlet = nullptr) {
+std::shared_ptr<ui::Label> label(const ui::Rect& frame, double size, ui::Color colour, const char* outlet = nullptr) {
   auto l = std::make_shared<ui::Label>(frame);
   if (outlet) ui::Nib::outlet(l, outlet);
   l->setFont(ui::Font::system(size));
-  l->setTextColor(getColor(colour));
+  l->setTextColor(colour);
   return l;
 }
 
@@ -89,30 +87,30 @@ BEXO_NIB(QVTaskCommonController) {
   auto* page = dynamic_cast<QVTaskCommonController*>(owner);
   const double W = 375, H = 667 - 64;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
-  root->setBackgroundColor(getColor("eeeeee"));
+  root->setBackgroundColor(QVPalette::kBackground);
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto tip = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, 40}), "commonTopTipView");
-  tip->setBackgroundColor(getColor("f3effb"));
+  tip->setBackgroundColor(QVPalette::kAccentTipBackground);
   tip->setAutoresizingMask(ui::FlexibleWidth);
-  auto source = label({15, 10, W - 45, 20}, 14, "7c59c4", "commonSourceLabel");
+  auto source = label({15, 10, W - 45, 20}, 14, QVPalette::kAccent, "commonSourceLabel");
   source->setAutoresizingMask(ui::FlexibleWidth);
   tip->addSubview(source);
-  auto arrow = label({W - 25, 10, 12, 20}, 16, "7c59c4");
+  auto arrow = label({W - 25, 10, 12, 20}, 16, QVPalette::kAccent);
   arrow->setText("›");
   arrow->setAutoresizingMask(ui::FlexibleLeftMargin);
   tip->addSubview(arrow);
   root->addSubview(tip);
 
   auto targetBand = whiteBand({0, 50, W, 60});
-  auto caption = label({15, 8, 120, 16}, 12, "999999");
+  auto caption = label({15, 8, 120, 16}, 12, QVPalette::kTextHint);
   caption->setText("当前目标");
   targetBand->addSubview(caption);
-  auto target = label({15, 28, W - 125, 22}, 16, "333333", "commonTargetLabel");
+  auto target = label({15, 28, W - 125, 22}, 16, QVPalette::kTextPrimary, "commonTargetLabel");
   target->setAutoresizingMask(ui::FlexibleWidth);
   targetBand->addSubview(target);
   auto reset = smallButton({W - 95, 15, 80, 30}, "更改目标", "commonResetBtn");
-  reset->setBackgroundColor(getColor("7c59c4"));
+  reset->setBackgroundColor(QVPalette::kAccent);
   targetBand->addSubview(reset);
   root->addSubview(targetBand);
 
@@ -120,11 +118,11 @@ BEXO_NIB(QVTaskCommonController) {
   auto stamp = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{15, 13, 24, 24}), "standardImgView");
   stamp->setImage(ui::Image::named("ic_taskdetails_standard"));
   rewardBand->addSubview(stamp);
-  auto reward = label({47, 15, W - 152, 20}, 16, "333333", "commonRewardLabel");
+  auto reward = label({47, 15, W - 152, 20}, 16, QVPalette::kTextPrimary, "commonRewardLabel");
   reward->setAutoresizingMask(ui::FlexibleWidth);
   rewardBand->addSubview(reward);
   auto claim = smallButton({W - 95, 10, 80, 30}, "领取奖励", "commonRewardBtn");
-  claim->setBackgroundColor(getColor("cccccc"));
+  claim->setBackgroundColor(QVPalette::kInactive);
   claim->setEnabled(false);
   rewardBand->addSubview(claim);
   root->addSubview(rewardBand);
@@ -132,7 +130,7 @@ BEXO_NIB(QVTaskCommonController) {
   auto remind = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{0, 171, W, 44}), "setRemindBtn");
   remind->setBackgroundColor(ui::Color::white());
   remind->setTitle("设置提醒");
-  remind->setTitleColor(getColor("7c59c4"));
+  remind->setTitleColor(QVPalette::kAccent);
   remind->titleLabel()->setFont(ui::Font::system(15));
   remind->setAutoresizingMask(ui::FlexibleWidth);
   root->addSubview(remind);
@@ -313,7 +311,7 @@ void QVTaskCommonController::removeRewardCover() { flows_.removeRewardCover(); }
 // ---- Page layout and the panel ----
 
 void QVTaskCommonController::setupCommonUI() {
-  view()->setBackgroundColor(getColor("eeeeee"));
+  view()->setBackgroundColor(QVPalette::kBackground);
   for (const auto& weak : {commonResetBtn, commonRewardBtn}) {
     if (auto button = weak.lock()) {
       button->setCornerRadius(2);

@@ -10,10 +10,10 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/TextHUDQV.h"
 #include "Core/UIBarButtonItemExtension.h"
-#include "Core/UIColorExtension.h"
 #include "Task/Library/QVGetTaskController.h"
 #include "Task/Pages/QVCommonTargetSheet.h"
 #include "Task/Pages/QVNODataController.h"
@@ -44,8 +44,6 @@
 #include "ui/Window.h"
 
 namespace {
-
-using UIColorExtension::getColor;
 
 const char* kSinglePath = "/rest/3.0/task/single/";
 const char* kDayDataPath = "/rest/3.0/task/data/";
@@ -80,22 +78,22 @@ std::string numberText(const fnd::Json* record, const char* key) {
   return text.empty() ? "0" : text;
 }
 
-std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const char* outlet, double size, const char* colour,
+std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const char* outlet, double size, ui::Color colour,
                                      ui::TextAlignment alignment = ui::TextAlignment::Left) {
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(frame), outlet);
   label->setFont(ui::Font::system(size));
-  label->setTextColor(getColor(colour));
+  label->setTextColor(colour);
   label->setTextAlignment(alignment);
   return label;
 }
 
 std::shared_ptr<ui::Button> makeButton(const ui::Rect& frame, const char* outlet, const char* title,
-                                       const char* background) {
+                                       ui::Color background) {
   auto button = ui::Nib::outlet(std::make_shared<ui::Button>(frame), outlet);
   button->setTitle(title);
   button->setTitleColor(ui::Color::white());
   button->titleLabel()->setFont(ui::Font::system(14));
-  button->setBackgroundColor(getColor(background));
+  button->setBackgroundColor(background);
   return button;
 }
 
@@ -114,40 +112,40 @@ BEXO_NIB(QVTaskDetailController) {
   auto* page = dynamic_cast<QVTaskDetailController*>(owner);
   const double W = 375, H = 667 - 64;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
-  root->setBackgroundColor(getColor("eeeeee"));
+  root->setBackgroundColor(QVPalette::kBackground);
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto tip = ui::Nib::outlet(whiteRow({0, 0, W, 36}), "topTipView");
-  auto source = makeLabel({15, 8, W - 30, 20}, "targetSourceLabel", 13, "7c59c4");
+  auto source = makeLabel({15, 8, W - 30, 20}, "targetSourceLabel", 13, QVPalette::kAccent);
   tip->addSubview(source);
   root->addSubview(tip);
 
   auto header = whiteRow({0, 37, W, 225});
   auto ring = ui::Nib::outlet(std::make_shared<QVStepCircleView>(ui::Rect{W / 2 - 80, 8, 160, 160}), "stepCircleView");
   header->addSubview(ring);
-  auto caption = makeLabel({W / 2 - 70, 52, 140, 18}, "detailTitleString", 13, "999999", ui::TextAlignment::Center);
+  auto caption = makeLabel({W / 2 - 70, 52, 140, 18}, "detailTitleString", 13, QVPalette::kTextHint, ui::TextAlignment::Center);
   caption->setText("今日步数");
   header->addSubview(caption);
-  auto value = makeLabel({W / 2 - 80, 72, 160, 36}, "stepsStr", 30, "7c59c4", ui::TextAlignment::Center);
+  auto value = makeLabel({W / 2 - 80, 72, 160, 36}, "stepsStr", 30, QVPalette::kAccent, ui::TextAlignment::Center);
   value->setFont(ui::Font::boldSystem(30));
   value->setText("0");
   header->addSubview(value);
-  auto met = makeLabel({W / 2 - 50, 110, 100, 18}, "bottomComOnLabel", 13, "ffc11b", ui::TextAlignment::Center);
+  auto met = makeLabel({W / 2 - 50, 110, 100, 18}, "bottomComOnLabel", 13, QVPalette::kGold, ui::TextAlignment::Center);
   header->addSubview(met);
-  auto km = makeLabel({0, 172, W / 2, 20}, "kmL", 14, "333333", ui::TextAlignment::Center);
+  auto km = makeLabel({0, 172, W / 2, 20}, "kmL", 14, QVPalette::kTextPrimary, ui::TextAlignment::Center);
   km->setText("0.00千米");
   header->addSubview(km);
-  auto cal = makeLabel({W / 2, 172, W / 2, 20}, "calL", 14, "333333", ui::TextAlignment::Center);
+  auto cal = makeLabel({W / 2, 172, W / 2, 20}, "calL", 14, QVPalette::kTextPrimary, ui::TextAlignment::Center);
   cal->setText("0.00千卡");
   header->addSubview(cal);
-  auto sourceLine = makeLabel({15, 198, W - 30, 18}, "dataSourceLabel", 12, "999999", ui::TextAlignment::Center);
+  auto sourceLine = makeLabel({15, 198, W - 30, 18}, "dataSourceLabel", 12, QVPalette::kTextHint, ui::TextAlignment::Center);
   header->addSubview(sourceLine);
   root->addSubview(header);
 
   auto targetRow = whiteRow({0, 263, W, 44});
-  auto target = makeLabel({15, 12, W - 120, 20}, "targetLabel", 15, "333333");
+  auto target = makeLabel({15, 12, W - 120, 20}, "targetLabel", 15, QVPalette::kTextPrimary);
   targetRow->addSubview(target);
-  auto reset = makeButton({W - 95, 8, 80, 28}, "resetTargetBtn", "重设目标", "7c59c4");
+  auto reset = makeButton({W - 95, 8, 80, 28}, "resetTargetBtn", "重设目标", QVPalette::kAccent);
   targetRow->addSubview(reset);
   root->addSubview(targetRow);
 
@@ -156,21 +154,21 @@ BEXO_NIB(QVTaskDetailController) {
   auto stamp = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{15, 10, 24, 24}), "standardImgView");
   stamp->setImage(ui::Image::named("ic_taskdetails_standard"));
   rewardRow->addSubview(stamp);
-  auto reward = makeLabel({47, 12, W - 152, 20}, "rewardLabel", 15, "333333");
+  auto reward = makeLabel({47, 12, W - 152, 20}, "rewardLabel", 15, QVPalette::kTextPrimary);
   rewardRow->addSubview(reward);
   // Nothing to collect until a reply shows yesterday met.
-  auto receive = makeButton({W - 95, 8, 80, 28}, "immediatelyReceiveBtn", "立即领取", "cccccc");
+  auto receive = makeButton({W - 95, 8, 80, 28}, "immediatelyReceiveBtn", "立即领取", QVPalette::kInactive);
   receive->setEnabled(false);
   rewardRow->addSubview(receive);
   root->addSubview(rewardRow);
 
   auto remindRow = whiteRow({0, 353, W, 44});
-  auto remindTitle = makeLabel({15, 12, 120, 20}, "remindTitle", 15, "333333");
+  auto remindTitle = makeLabel({15, 12, 120, 20}, "remindTitle", 15, QVPalette::kTextPrimary);
   remindTitle->setText("任务提醒");
   remindRow->addSubview(remindTitle);
   auto remind = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W - 135, 8, 120, 28}), "setRemindBtn");
   remind->setTitle("设置提醒");
-  remind->setTitleColor(getColor("7c59c4"));
+  remind->setTitleColor(QVPalette::kAccent);
   remind->titleLabel()->setFont(ui::Font::system(14));
   remindRow->addSubview(remind);
   root->addSubview(remindRow);
@@ -188,7 +186,7 @@ BEXO_NIB(QVTaskDetailController) {
   for (int i = 0; i < 3; ++i) {
     made[i] = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{W / 3 * i, 0, W / 3, 44}), outlets[i]);
     made[i]->setTitle(titles[i]);
-    made[i]->setTitleColor(getColor("7c59c4"));
+    made[i]->setTitleColor(QVPalette::kAccent);
     made[i]->titleLabel()->setFont(ui::Font::system(15));
     buttons->addSubview(made[i]);
   }

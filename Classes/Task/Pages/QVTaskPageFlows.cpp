@@ -6,8 +6,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
-#include "Core/UIColorExtension.h"
 #include "Task/Home/QVRemindNotification.h"
 #include "foundation/RunLoop.h"
 #include "ui/AlertController.h"
@@ -22,8 +22,6 @@
 #include "widgets/ProgressHUD.h"
 
 namespace {
-
-using UIColorExtension::getColor;
 
 constexpr double kRewardCoverSeconds = 2;
 constexpr int kStatusCoinsTaken = 450206;
@@ -52,7 +50,7 @@ void spend(const std::weak_ptr<ui::Button>& button) {
   if (auto shown = button.lock()) {
     shown->setEnabled(false);
     shown->setTitle("已领取");
-    shown->setBackgroundColor(getColor("cccccc"));
+    shown->setBackgroundColor(QVPalette::kInactive);
   }
 }
 
@@ -77,7 +75,7 @@ void QVTaskPageFlows::showRow(const fnd::Json* record, const Row& row) {
   auto button = rewardButton.lock();
   auto stamp = metStamp.lock();
   if (label) {
-    label->setTextColor(getColor("333333"));
+    label->setTextColor(QVPalette::kTextPrimary);
     label->setText(row.text);
     if (row.met)
       label->setEnabled(true);
@@ -86,7 +84,7 @@ void QVTaskPageFlows::showRow(const fnd::Json* record, const Row& row) {
   }
   if (button) {
     if (row.title) button->setTitle(*row.title);
-    button->setBackgroundColor(getColor(row.met ? "ffc11b" : "cccccc"));
+    button->setBackgroundColor(row.met ? QVPalette::kGold : QVPalette::kInactive);
     button->setEnabled(row.met);
   }
   if (stamp) stamp->setHidden(!row.met);
@@ -172,7 +170,7 @@ std::shared_ptr<ui::Button> QVTaskPageFlows::addMenuRow(double y, const char* ti
   if (identifier) ui::Nib::outlet(button, identifier);
   button->setImage(ui::Image::named(image));
   button->setTitle(title);
-  button->setTitleColor(getColor("333333"));
+  button->setTitleColor(QVPalette::kTextPrimary);
   button->titleLabel()->setFont(ui::Font::system(16));
   button->setTitleEdgeInsets({0, 9, 0, 0});
   menuPanel->addSubview(button);

@@ -1,6 +1,6 @@
 #include "CommonPageTestSupport.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "Task/Home/QVRemindNotification.h"
 #include "Task/Library/QVGetTaskController.h"
 #include "Task/Pages/QVTaskDataSourceController.h"
@@ -18,7 +18,6 @@ namespace {
 
 using nlohmann::json;
 using Fault = FixtureServer::Fault;
-using UIColorExtension::getColor;
 
 class QVTaskCommonControllerTest : public CommonPageTest {
  protected:
@@ -113,18 +112,18 @@ TEST_F(QVTaskCommonControllerTest, YesterdaysRewardRow) {
     const char* text;
     const char* title;
     bool enabled;
-    const char* colour;
+    ui::Color colour;
     bool stamp;
   };
   const Case cases[] = {
-      {"no record", 3001 + 5, nullptr, "昨日未达标", "领取奖励", false, "cccccc", false},
-      {"no record, counted in times", 3005, nullptr, "昨日0次", "未达标", false, "cccccc", false},
-      {"met", 3006, day("1", 1, 10), "昨日已达标 + 10金币", "领取奖励", true, "ffc11b", true},
-      {"met, counted in times", 3007, day("1", 3, 10), "昨日3次 + 10金币", "领取奖励", true, "ffc11b", true},
-      {"met and collected", 3007, day("1", 3, 10, 1), "昨日3次 + 10金币", "已领取", false, "cccccc", true},
-      {"not met", 3006, day("0", 0, 0), "昨日未达标", "领取奖励", false, "cccccc", false},
-      {"not met, counted in times", 3009, day("0", 2, 0), "昨日2次", "未达标", false, "cccccc", false},
-      {"not met but collected", 3006, day("0", 0, 0, 1), "昨日未达标", "已领取", false, "cccccc", false},
+      {"no record", 3001 + 5, nullptr, "昨日未达标", "领取奖励", false, QVPalette::kInactive, false},
+      {"no record, counted in times", 3005, nullptr, "昨日0次", "未达标", false, QVPalette::kInactive, false},
+      {"met", 3006, day("1", 1, 10), "昨日已达标 + 10金币", "领取奖励", true, QVPalette::kGold, true},
+      {"met, counted in times", 3007, day("1", 3, 10), "昨日3次 + 10金币", "领取奖励", true, QVPalette::kGold, true},
+      {"met and collected", 3007, day("1", 3, 10, 1), "昨日3次 + 10金币", "已领取", false, QVPalette::kInactive, true},
+      {"not met", 3006, day("0", 0, 0), "昨日未达标", "领取奖励", false, QVPalette::kInactive, false},
+      {"not met, counted in times", 3009, day("0", 2, 0), "昨日2次", "未达标", false, QVPalette::kInactive, false},
+      {"not met but collected", 3006, day("0", 0, 0, 1), "昨日未达标", "已领取", false, QVPalette::kInactive, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,7 +134,7 @@ TEST_F(QVTaskCommonControllerTest, YesterdaysRewardRow) {
     EXPECT_EQ(rewardText(), c.text);
     EXPECT_EQ(rewardButton().currentTitle(), c.title);
     EXPECT_EQ(rewardButton().isEnabled(), c.enabled);
-    EXPECT_EQ(rewardButton().backgroundColor(), getColor(c.colour));
+    EXPECT_EQ(rewardButton().backgroundColor(), c.colour);
     EXPECT_EQ(!page->standardImgView.lock()->isHidden(), c.stamp);
     nav->popViewController(false);
   }
@@ -171,7 +170,7 @@ TEST_F(QVTaskCommonControllerTest, ClaimTakenShowsTheCoverAndCloses) {
   EXPECT_TRUE(headless->findText("昨日任务已达标+10金币"));
   EXPECT_EQ(rewardButton().currentTitle(), "已领取");
   EXPECT_FALSE(rewardButton().isEnabled());
-  EXPECT_EQ(rewardButton().backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(rewardButton().backgroundColor(), QVPalette::kInactive);
   EXPECT_EQ(page->commonSourceLabel.lock()->text(), "按时睡觉(已执行12天，累计奖励50金币)") << "the claim's coins counted";
   runFor(1.9);
   EXPECT_TRUE(onWindow(page->commonRewardCoverView));
@@ -189,7 +188,7 @@ TEST_F(QVTaskCommonControllerTest, CoinsTakenBeforeShowTheClaimedStateAndTheSame
   EXPECT_FALSE(page->commonRewardCoverView && page->commonRewardCoverView->superview());
   EXPECT_EQ(rewardButton().currentTitle(), "已领取");
   EXPECT_FALSE(rewardButton().isEnabled());
-  EXPECT_EQ(rewardButton().backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(rewardButton().backgroundColor(), QVPalette::kInactive);
   EXPECT_EQ(page->commonSourceLabel.lock()->text(), "按时睡觉(已执行12天，累计奖励40金币)");
 }
 

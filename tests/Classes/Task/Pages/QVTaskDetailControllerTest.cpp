@@ -1,6 +1,6 @@
 #include "Task/Pages/QVTaskDetailController.h"
 
-#include "Core/UIColorExtension.h"
+#include "Core/QVPalette.h"
 #include "SportPageTestSupport.h"
 #include "Task/Home/QVRemindNotification.h"
 #include "Task/Pages/QVCommonTargetSheet.h"
@@ -23,7 +23,6 @@
 namespace {
 
 using namespace sportpage;
-using UIColorExtension::getColor;
 
 class QVTaskDetailControllerTest : public SportPageTest {
  protected:
@@ -219,26 +218,26 @@ TEST_F(QVTaskDetailControllerTest, YesterdaysRewardRow) {
     const char* label;
     const char* title;
     bool enabled;
-    const char* background;
+    ui::Color background;
     bool stamp;
   } cases[] = {
       {"walking met", kTaskIdWalkSteps, {{"20260106", day(9000, "1", 10)}}, {}, "昨日9000步 + 10金币", "立即领取", true,
-       "ffc11b", true},
+       QVPalette::kGold, true},
       {"walking met and collected", kTaskIdWalkSteps, {{"20260106", day(9000, "1", 10, 1)}}, {}, "昨日9000步 + 10金币",
-       "已领取", false, "cccccc", true},
-      {"walking not met", kTaskIdWalkSteps, {{"20260106", day(4000)}}, {}, "昨日4000步", "未达标", false, "cccccc", false},
-      {"walking no record", kTaskIdWalkSteps, Json::object(), {}, "昨日0步", "未达标", false, "cccccc", false},
+       "已领取", false, QVPalette::kInactive, true},
+      {"walking not met", kTaskIdWalkSteps, {{"20260106", day(4000)}}, {}, "昨日4000步", "未达标", false, QVPalette::kInactive, false},
+      {"walking no record", kTaskIdWalkSteps, Json::object(), {}, "昨日0步", "未达标", false, QVPalette::kInactive, false},
       {"running met", kTaskIdRunning, {{"20260106", day(40, "1", 5)}}, {}, "昨日40分钟 + 5金币", "立即领取", true,
-       "ffc11b", true},
+       QVPalette::kGold, true},
       {"running not met, no value", kTaskIdRunning, {{"20260106", {{"a", "0"}}}}, {}, "昨日0分钟", "未达标", false,
-       "cccccc", false},
-      {"running no record, no source", kTaskIdRunning, Json::object(), {}, "暂无数据", "立即领取", false, "cccccc", false},
+       QVPalette::kInactive, false},
+      {"running no record, no source", kTaskIdRunning, Json::object(), {}, "暂无数据", "立即领取", false, QVPalette::kInactive, false},
       {"running no record, own source", kTaskIdRunning, Json::object(), runningSource, "昨日0分钟", "未达标", false,
-       "cccccc", false},
+       QVPalette::kInactive, false},
       // Riding since Dec 1 has six Mondays: the row is last week's.
       {"riding met last week", kTaskIdRiding, {{"20251229", day(200, "1", 20)}}, {}, "上周200分钟 + 20金币", "立即领取",
-       true, "ffc11b", true},
-      {"riding no record", kTaskIdRiding, {{"20260105", day(90, "1", 20)}}, {}, "暂无数据", "立即领取", false, "cccccc",
+       true, QVPalette::kGold, true},
+      {"riding no record", kTaskIdRiding, {{"20260105", day(90, "1", 20)}}, {}, "暂无数据", "立即领取", false, QVPalette::kInactive,
        false},
   };
   for (const auto& c : cases) {
@@ -248,7 +247,7 @@ TEST_F(QVTaskDetailControllerTest, YesterdaysRewardRow) {
     EXPECT_EQ(text(page->rewardLabel), c.label);
     EXPECT_EQ(receive().currentTitle(), c.title);
     EXPECT_EQ(receive().isEnabled(), c.enabled);
-    EXPECT_EQ(receive().backgroundColor(), getColor(c.background));
+    EXPECT_EQ(receive().backgroundColor(), c.background);
     EXPECT_EQ(stampShown(), c.stamp);
   }
 }
@@ -366,7 +365,7 @@ TEST_F(QVTaskDetailControllerTest, ClaimingCoinsActsOnStatusZeroOnly) {
   EXPECT_TRUE(headless->findText("昨日任务已达标+ 10金币"));
   EXPECT_FALSE(receive().isEnabled());
   EXPECT_EQ(receive().currentTitle(), "已领取");
-  EXPECT_EQ(receive().backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(receive().backgroundColor(), QVPalette::kInactive);
   EXPECT_EQ(page->targetSourceLabel.lock()->text(), "每天走路(已执行0天，累计奖励130金币)") << "the claim's coins counted";
   runFor(2);
   EXPECT_FALSE(page->receiveCoverView->superview()) << "the cover goes after 2 seconds";
@@ -384,7 +383,7 @@ TEST_F(QVTaskDetailControllerTest, CoinsTakenBeforeShowTheClaimedStateAndTheSame
   EXPECT_FALSE(page->receiveCoverView && page->receiveCoverView->superview());
   EXPECT_FALSE(receive().isEnabled());
   EXPECT_EQ(receive().currentTitle(), "已领取");
-  EXPECT_EQ(receive().backgroundColor(), getColor("cccccc"));
+  EXPECT_EQ(receive().backgroundColor(), QVPalette::kInactive);
   EXPECT_EQ(page->targetSourceLabel.lock()->text(), "每天走路(已执行0天，累计奖励120金币)");
 }
 
