@@ -7,6 +7,14 @@
 
 namespace fnd {
 
+std::string asciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 namespace {
 
 constexpr char kHexUpper[] = "0123456789ABCDEF";

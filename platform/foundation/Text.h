@@ -13,6 +13,12 @@
 
 namespace fnd {
 
+// ---- ASCII ----
+
+// A-Z made a-z, every other byte kept: for protocol text (schemes, hosts, header values, tag and
+// attribute names, charset labels), never for what a user wrote.
+std::string asciiLower(std::string_view s);
+
 // ---- MD5 ----
 
 using Md5Digest = std::array<unsigned char, 16>;

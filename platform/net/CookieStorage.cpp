@@ -1,6 +1,7 @@
 #include "net/CookieStorage.h"
 
 #include "foundation/ProcessReset.h"
+#include "foundation/Text.h"
 #include "net/URLParts.h"
 
 #include <curl/curl.h>
@@ -26,12 +27,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 bool domainMatches(const std::string& host, const Cookie& c) {
@@ -93,7 +88,7 @@ void CookieStorage::setCookieFromHeader(const std::string& setCookie, const std:
     std::string_view attr = trim(rest.substr(0, semi));
     rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
     auto aeq = attr.find('=');
-    std::string key = lower(trim(attr.substr(0, aeq)));
+    std::string key = fnd::asciiLower(trim(attr.substr(0, aeq)));
     std::string_view value = aeq == std::string_view::npos ? std::string_view() : trim(attr.substr(aeq + 1));
     if (key == "expires") {
       std::string text(value);
@@ -106,7 +101,7 @@ void CookieStorage::setCookieFromHeader(const std::string& setCookie, const std:
       long long secs = std::strtoll(text.c_str(), &end, 10);
       if (end && *end == '\0') maxAge = now + static_cast<double>(secs);
     } else if (key == "domain") {
-      std::string d = lower(value);
+      std::string d = fnd::asciiLower(value);
       while (!d.empty() && d.front() == '.') d.erase(d.begin());
       if (d.empty()) continue;
       if (d != parts->host) {
@@ -139,7 +134,7 @@ void CookieStorage::setCookiesFromResponse(const HeaderList& headers, const std:
 }
 
 void CookieStorage::setCookie(Cookie cookie) {
-  cookie.domain = lower(cookie.domain);
+  cookie.domain = fnd::asciiLower(cookie.domain);
   while (!cookie.domain.empty() && cookie.domain.front() == '.') cookie.domain.erase(cookie.domain.begin());
   if (cookie.name.empty() || cookie.domain.empty()) return;
   if (cookie.path.empty() || cookie.path.front() != '/') cookie.path.assign(1, '/');
@@ -210,7 +205,7 @@ std::string CookieStorage::cookieHeader(const std::string& url) const {
 }
 
 void CookieStorage::deleteCookie(const Cookie& cookie) {
-  std::string domain = lower(cookie.domain);
+  std::string domain = fnd::asciiLower(cookie.domain);
   while (!domain.empty() && domain.front() == '.') domain.erase(domain.begin());
   std::lock_guard lock(mutex_);
   auto it = byDomain_.find(domain);

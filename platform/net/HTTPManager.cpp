@@ -16,18 +16,13 @@ namespace net {
 
 namespace {
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string mediaType(const HeaderList& headers) {
   auto type = findHeader(headers, "Content-Type");
   if (!type) return {};
   std::string t = type->substr(0, type->find(';'));
   auto first = t.find_first_not_of(" \t");
   auto last = t.find_last_not_of(" \t");
-  return first == std::string::npos ? std::string() : lower(t.substr(first, last - first + 1));
+  return first == std::string::npos ? std::string() : fnd::asciiLower(t.substr(first, last - first + 1));
 }
 
 bool allWhitespace(const std::string& s) {
@@ -89,10 +84,10 @@ std::string RequestSerializer::urlWithQuery(const std::string& url, const fnd::J
 
 void JSONResponseSerializer::setAcceptableContentTypes(std::set<std::string> types) {
   types_.clear();
-  for (auto& t : types) types_.insert(lower(t));
+  for (auto& t : types) types_.insert(fnd::asciiLower(t));
 }
 
-void JSONResponseSerializer::addAcceptableContentType(std::string type) { types_.insert(lower(std::move(type))); }
+void JSONResponseSerializer::addAcceptableContentType(std::string type) { types_.insert(fnd::asciiLower(std::move(type))); }
 
 bool JSONResponseSerializer::decode(const Response& response, fnd::Json& reply, Error& error) const {
   const std::string& url = response.url;

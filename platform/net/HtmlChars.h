@@ -13,12 +13,6 @@ inline bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 inline bool isAlnum(char c) { return isAlpha(c) || (c >= '0' && c <= '9'); }
 inline char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-inline std::string lowercase(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = lowerChar(c);
-  return out;
-}
-
 // `prefix` (lower case) at `at` in `s`, whatever the case of `s`.
 inline bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view prefix) {
   if (s.size() - std::min(at, s.size()) < prefix.size()) return false;

@@ -15,7 +15,7 @@ namespace {
 
 // Label of an encoding as ICU knows it; HTML reads some labels as their supersets.
 std::string icuCharset(std::string label) {
-  label = lowercase(label);
+  label = fnd::asciiLower(label);
   if (label == "gb2312" || label == "gb_2312" || label == "gb_2312-80" || label == "x-gbk" || label == "chinese" ||
       label == "csgb2312")
     return "gbk";
@@ -26,7 +26,7 @@ std::string icuCharset(std::string label) {
 }
 
 bool isUtf8Label(std::string_view label) {
-  std::string l = lowercase(label);
+  std::string l = fnd::asciiLower(label);
   return l == "utf-8" || l == "utf8" || l == "unicode-1-1-utf-8";
 }
 
@@ -65,7 +65,7 @@ std::string sniffMetaCharset(std::string_view bytes) {
     while (i < head.size() && (isAlnum(head[i]) || head[i] == '-' || head[i] == '_' || head[i] == ':' ||
                                head[i] == '.'))
       ++i;
-    if (i > startName) return lowercase(head.substr(startName, i - startName));
+    if (i > startName) return fnd::asciiLower(head.substr(startName, i - startName));
   }
   return {};
 }
@@ -80,7 +80,7 @@ std::string charsetFromContentType(std::string_view contentType) {
     if (auto semi = v.find(';'); semi != std::string_view::npos) v = v.substr(0, semi);
     while (!v.empty() && (html::isSpace(v.front()) || v.front() == '"' || v.front() == '\'')) v.remove_prefix(1);
     while (!v.empty() && (html::isSpace(v.back()) || v.back() == '"' || v.back() == '\'')) v.remove_suffix(1);
-    return html::lowercase(v);
+    return fnd::asciiLower(v);
   }
   return {};
 }

@@ -1,5 +1,6 @@
 #include "net/HtmlReader.h"
 
+#include "foundation/Text.h"
 #include "net/HtmlChars.h"
 #include "net/HtmlURL.h"
 
@@ -53,7 +54,7 @@ void Reader::startForm(const HtmlToken& t) {
     f.action = doc_.url;
   else if (auto target = resolveURL(doc_.base, *action))
     f.action = std::move(*target);
-  f.post = lowercase(attributeOr(t, "method")) == "post";
+  f.post = fnd::asciiLower(attributeOr(t, "method")) == "post";
   doc_.forms.push_back(std::move(f));
   form_ = doc_.forms.size() - 1;
 }
@@ -84,7 +85,7 @@ void Reader::addControlBlock(std::size_t index) {
 void Reader::input(const HtmlToken& t) {
   if (!form_) return;
   using Type = HtmlControl::Type;
-  std::string type = lowercase(attributeOr(t, "type", "text"));
+  std::string type = fnd::asciiLower(attributeOr(t, "type", "text"));
   HtmlControl c;
   if (type == "password") c.type = Type::Password;
   else if (type == "number") c.type = Type::Number;
@@ -117,7 +118,7 @@ void Reader::input(const HtmlToken& t) {
       for (char ch : value)
         if (ch != '\r' && ch != '\n') c.value += ch;
       c.placeholder = attributeOr(t, "placeholder");
-      c.inputMode = lowercase(attributeOr(t, "inputmode"));
+      c.inputMode = fnd::asciiLower(attributeOr(t, "inputmode"));
       c.readOnly = t.attribute("readonly") != nullptr;
       break;
   }
@@ -130,7 +131,7 @@ void Reader::input(const HtmlToken& t) {
 
 void Reader::button(const HtmlToken& t) {
   HtmlControl c;
-  std::string type = lowercase(attributeOr(t, "type", "submit"));
+  std::string type = fnd::asciiLower(attributeOr(t, "type", "submit"));
   c.type = type == "button" || type == "reset" ? HtmlControl::Type::Button : HtmlControl::Type::Submit;
   c.value = attributeOr(t, "value");
   auto index = addControl(std::move(c), t);

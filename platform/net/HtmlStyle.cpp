@@ -1,5 +1,6 @@
 #include "net/HtmlStyle.h"
 
+#include "foundation/Text.h"
 #include "net/HtmlChars.h"
 
 #include <cstdlib>
@@ -48,8 +49,8 @@ CssStyle parseStyleAttribute(std::string_view text) {
     text = semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
     std::size_t colon = decl.find(':');
     if (colon == std::string_view::npos) continue;
-    std::string name = lowercase(trimCss(decl.substr(0, colon)));
-    std::string value = lowercase(trimCss(decl.substr(colon + 1)));
+    std::string name = fnd::asciiLower(trimCss(decl.substr(0, colon)));
+    std::string value = fnd::asciiLower(trimCss(decl.substr(colon + 1)));
     if (name == "color") {
       if (auto c = cssColor(value)) out.color = c;
     } else if (name == "background-color" || name == "background") {

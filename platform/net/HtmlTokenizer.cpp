@@ -1,5 +1,6 @@
 #include "net/HtmlTokenizer.h"
 
+#include "foundation/Text.h"
 #include "net/HtmlChars.h"
 #include "net/HtmlEntities.h"
 
@@ -85,7 +86,7 @@ bool HtmlTokenizer::tag(HtmlToken& token) {
   std::size_t nameStart = p;
   while (p < n && !html::isSpace(in_[p]) && in_[p] != '/' && in_[p] != '>') ++p;
   token.kind = endTag ? HtmlToken::Kind::EndTag : HtmlToken::Kind::StartTag;
-  token.name = html::lowercase(in_.substr(nameStart, p - nameStart));
+  token.name = fnd::asciiLower(in_.substr(nameStart, p - nameStart));
 
   constexpr std::size_t kMaxAttributes = 64;
   while (p < n) {
@@ -101,7 +102,7 @@ bool HtmlTokenizer::tag(HtmlToken& token) {
     std::size_t an = p;
     ++p;  // a name may begin with "="
     while (p < n && !html::isSpace(in_[p]) && in_[p] != '/' && in_[p] != '>' && in_[p] != '=') ++p;
-    std::string name = html::lowercase(in_.substr(an, p - an));
+    std::string name = fnd::asciiLower(in_.substr(an, p - an));
     std::size_t q = p;
     while (q < n && html::isSpace(in_[q])) ++q;
     std::string_view value;

@@ -1,5 +1,6 @@
 #include "net/HtmlURL.h"
 
+#include "foundation/Text.h"
 #include "net/HtmlChars.h"
 
 namespace net {
@@ -31,7 +32,7 @@ std::size_t schemeLength(std::string_view u) {
 UrlPieces splitUrl(std::string_view u) {
   UrlPieces p;
   if (auto n = schemeLength(u); n > 0) {
-    p.scheme = lowercase(u.substr(0, n));
+    p.scheme = fnd::asciiLower(u.substr(0, n));
     u.remove_prefix(n + 1);
   }
   if (auto hash = u.find('#'); hash != std::string_view::npos) {
@@ -112,7 +113,7 @@ std::string escapeUrlBytes(std::string_view u) {
 
 std::string urlScheme(std::string_view url) {
   std::size_t n = html::schemeLength(url);
-  return n ? html::lowercase(url.substr(0, n)) : std::string();
+  return n ? fnd::asciiLower(url.substr(0, n)) : std::string();
 }
 
 std::string_view urlWithoutFragment(std::string_view url) {

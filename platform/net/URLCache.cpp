@@ -2,6 +2,7 @@
 
 
 #include "foundation/ProcessReset.h"
+#include "foundation/Text.h"
 #include <curl/curl.h>
 
 #include <chrono>
@@ -17,17 +18,12 @@ double cacheWallNow() {
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string lowerText(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Seconds the response stays fresh, or none when it must not be stored.
 std::optional<double> freshnessLifetime(const Response& r, double now) {
   if (findHeader(r.headers, "Set-Cookie")) return std::nullopt;
   std::optional<double> maxAge;
   if (auto cc = findHeader(r.headers, "Cache-Control")) {
-    std::string text = lowerText(*cc);
+    std::string text = fnd::asciiLower(*cc);
     std::size_t pos = 0;
     while (pos <= text.size()) {
       auto comma = text.find(',', pos);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "foundation/Text.h"
+
 namespace net {
 
 namespace {
@@ -24,12 +26,6 @@ std::string part(CURLU* u, CURLUPart which, unsigned flags = 0) {
   return out;
 }
 
-std::string lowerAscii(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 }  // namespace
 
 std::optional<URLParts> parseURL(const std::string& url) {
@@ -37,8 +33,8 @@ std::optional<URLParts> parseURL(const std::string& url) {
   if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
   URLParts p;
-  p.scheme = lowerAscii(part(u.get(), CURLUPART_SCHEME));
-  p.host = lowerAscii(part(u.get(), CURLUPART_HOST));
+  p.scheme = fnd::asciiLower(part(u.get(), CURLUPART_SCHEME));
+  p.host = fnd::asciiLower(part(u.get(), CURLUPART_HOST));
   if (p.host.size() > 2 && p.host.front() == '[' && p.host.back() == ']')
     p.host = p.host.substr(1, p.host.size() - 2);
   std::string port = part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);

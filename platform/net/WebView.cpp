@@ -2,6 +2,7 @@
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Text.h"
 #include "net/HTTPClient.h"
 #include "net/HtmlBlockView.h"
 #include "net/HtmlCharset.h"
@@ -29,17 +30,11 @@ constexpr double kListGap = 4;
 constexpr double kIndentStep = 18;
 constexpr int kMaxWebRedirects = 16;
 
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string mediaType(std::string_view contentType) {
   std::string_view t = contentType.substr(0, contentType.find(';'));
   while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
   while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
-  return lowerAscii(t);
+  return fnd::asciiLower(t);
 }
 
 bool isHtmlType(const std::string& type) {
@@ -111,7 +106,7 @@ void WebView::loadData(const std::string& data, const std::string& mimeType, con
   e.inlineData = true;
   e.data = std::make_shared<const std::string>(data.substr(0, std::min(data.size(), kMaxResponseBytes)));
   e.mimeType = mediaType(mimeType);
-  e.charset = lowerAscii(textEncodingName);
+  e.charset = fnd::asciiLower(textEncodingName);
   begin(std::move(e), WebNavigationType::Other, Step::New);
 }
 

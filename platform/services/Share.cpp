@@ -98,11 +98,6 @@ std::string schemeOf(const std::string& url) {
   return scheme;
 }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // The query's fields as texts ("a=1&b=x%20y" -> {"a":"1","b":"x y"}).
 fnd::Json queryFields(const std::string& url) {
   fnd::Json fields = fnd::Json::object();
@@ -324,9 +319,9 @@ void setApplicationInstalled(const std::string& app, std::optional<bool> install
   auto& s = shareState();
   std::lock_guard lock(s.mutex);
   if (installed)
-    s.installed[lower(app)] = *installed;
+    s.installed[fnd::asciiLower(app)] = *installed;
   else
-    s.installed.erase(lower(app));
+    s.installed.erase(fnd::asciiLower(app));
 }
 
 void post(const std::string& platform, const ShareContent& content,
@@ -401,9 +396,9 @@ bool handleOpenURL(const std::string& url) {
     std::lock_guard lock(s.mutex);
     std::string scheme = schemeOf(url);
     // WeChat's identifiers are their own scheme ("wx…"); QQ's get "tencent" in front.
-    if (!s.wechatId.empty() && scheme == lower(s.wechatId))
+    if (!s.wechatId.empty() && scheme == fnd::asciiLower(s.wechatId))
       app = "wechat";
-    else if (!s.qqId.empty() && scheme == lower("tencent" + s.qqId))
+    else if (!s.qqId.empty() && scheme == fnd::asciiLower("tencent" + s.qqId))
       app = "qq";
     if (app.empty()) return false;
     for (auto& op : s.pending)
@@ -507,7 +502,7 @@ bool handleOpenURL(const std::string& url, Delegate* delegate) {
     std::lock_guard lock(shareState().mutex);
     id = shareState().registeredWechatId;
   }
-  if (id.empty() || schemeOf(url) != lower(id)) return false;
+  if (id.empty() || schemeOf(url) != fnd::asciiLower(id)) return false;
   if (delegate) delegate->onResp(queryFields(url));
   return true;
 }

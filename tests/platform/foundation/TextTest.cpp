@@ -8,6 +8,21 @@
 
 using namespace fnd;
 
+TEST(TextAsciiLower, LowersOnlyAsciiLettersAndKeepsEveryOtherByte) {
+  struct Case {
+    std::string input, expected;
+  };
+  const Case cases[] = {
+      {"Content-Type: Application/JSON; Charset=UTF-8", "content-type: application/json; charset=utf-8"},
+      {"HTTPS", "https"},
+      {"@[`{", "@[`{"},                        // the bytes either side of A-Z and a-z
+      {"\xC3\x84 \xC4\xB0", "\xC3\x84 \xC4\xB0"},  // UTF-8 (Ä, İ) is not protocol text: kept
+      {std::string("A\0B", 3), std::string("a\0b", 3)},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(asciiLower(c.input), c.expected) << c.input;
+}
+
 TEST(TextMd5, KnownDigestsInBothCases) {
   struct Case {
     std::string input;
