@@ -127,7 +127,7 @@ void QVGuideController::setupCoverView() {
   inviteField->setTextAlignment(ui::TextAlignment::Center);
   inviteField->setTextColor(QVPalette::kTextSecondary);
   inviteField->setFont(ui::Font::system(13));
-  inviteField->setBorderColor(ui::Color::red());
+  inviteField->setBorderColor(QVPalette::kInviteBorder);
   inviteField->setBorderWidth(1);
   inviteField->setDelegate(this);
   RegisterImgView->addSubview(inviteField);

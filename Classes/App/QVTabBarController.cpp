@@ -12,6 +12,7 @@
 #include "ui/TabBar.h"
 
 #include <nlohmann/json.hpp>
+#include "Core/QVPalette.h"
 
 QVTabBarController::QVTabBarController() {
   // Posts come on the main thread and the tokens die with the frame, so `this` stays valid.
@@ -28,10 +29,10 @@ void QVTabBarController::viewDidLoad() {
   ui::TabBarController::viewDidLoad();
   // Scroll views of the tabs keep their insets as they are (nothing here adjusts them).
 
-  ui::TabBarItem::setAppearanceTitleTextAttributes({.font = ui::Font::system(12), .color = ui::Color::gray()},
+  ui::TabBarItem::setAppearanceTitleTextAttributes({.font = ui::Font::system(12), .color = QVPalette::kTabNormal},
                                                    ui::ControlState::Normal);
   ui::TabBarItem::setAppearanceTitleTextAttributes(
-      {.font = ui::Font::system(12), .color = ui::Color::rgb255(104, 63, 183)}, ui::ControlState::Selected);
+      {.font = ui::Font::system(12), .color = QVPalette::kTabSelected}, ui::ControlState::Selected);
 
   setupChildVc(std::make_shared<QVNewTaskViewController>(), "任务", "ic_home_mission_normal", "ic_home_mission_select");
   setupChildVc(std::make_shared<QVHealthCircleController>(), "圈子", "ic_circle_default", "ic_circle_selected");

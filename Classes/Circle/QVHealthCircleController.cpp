@@ -352,7 +352,7 @@ void QVHealthCircleController::SetupPublishBtn() {
   publish->setCornerRadius(27.5);
   publish->setClipsToBounds(true);
   publish->setBorderWidth(3);
-  publish->setBorderColor(ui::Color::rgb255(174, 147, 236));
+  publish->setBorderColor(QVPalette::kPublishBorder);
   button = std::make_shared<ui::Button>(ui::Rect{0, 0, 55, 55});
   button->setIdentifier("publishBtn");
   button->setTitle("发动态");

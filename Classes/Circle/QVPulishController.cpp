@@ -234,7 +234,7 @@ void QVPulishController::setuptextView() {
   const double textBottom = text ? text->frame().maxY() : kTextHeight;
   lenthLabel = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 70, textBottom - 20, 65, 20}), "lenthLabel");
   lenthLabel->setFont(ui::Font::system(13));
-  lenthLabel->setTextColor(ui::Color::gray());
+  lenthLabel->setTextColor(QVPalette::kCharCount);
   lenthLabel->setText("500/500");
   view()->addSubview(lenthLabel);
 
@@ -455,10 +455,10 @@ void QVPulishController::textViewDidChange(ui::TextView&) {
   const std::size_t length = textLength();
   if (!lenthLabel) return;
   if (length <= kMaxLength) {
-    lenthLabel->setTextColor(ui::Color::gray());
+    lenthLabel->setTextColor(QVPalette::kCharCount);
     lenthLabel->setText(std::to_string(kMaxLength - length) + "/500");
   } else {
-    lenthLabel->setTextColor(ui::Color::red());
+    lenthLabel->setTextColor(QVPalette::kCharCountOver);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include "Core/QVPalette.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ QVNoticeListController::~QVNoticeListController() = default;
 void QVNoticeListController::viewDidLoad() {
   setTitle(kind_.title);
   auto table = tableView();
-  table->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  table->setBackgroundColor(QVPalette::kBackground);
   table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   table->registerNib(kind_.reuseIdentifier, kind_.cellNib);
   setupRefesh();

@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* kBroadcast = "bloodPressHeartRate";
 constexpr double kValueTop = 180;
-const ui::Color kSystolic = ui::Color::rgb255(186, 171, 237);
-const ui::Color kDiastolic = ui::Color::rgb255(254, 190, 24);
 
 std::shared_ptr<ui::Label> chartTitle(ui::View& content, const ui::Rect& frame, const char* text) {
   auto title = std::make_shared<ui::Label>(frame);
@@ -74,8 +72,8 @@ BEXO_NIB(BloodPressureCell) {
   auto content = cell->contentView();
   chartTitle(*content, {15, 15, 200, 22}, "血压趋势 (mmHg)");
   double right = W - 15;
-  right = legendEntry(*content, right, 16, kDiastolic, "低压");
-  legendEntry(*content, right, 16, kSystolic, "高压");
+  right = legendEntry(*content, right, 16, QVPalette::kDiastolic, "低压");
+  legendEntry(*content, right, 16, QVPalette::kSystolic, "高压");
   return {cell};
 }
 
@@ -148,7 +146,8 @@ void BloodPressureCell::setUp() {
   graph = makeGraph(*contentView(), {10, 50, W - 20, 180}, host);
   hostingView = host;
   graph->setTitle(unit);
-  for (auto plot : {barPlot("Bar Plot 1", kSystolic, 0.5), barPlot("Bar Plot 2", kDiastolic, 0.6)}) {
+  for (auto plot :
+       {barPlot("Bar Plot 1", QVPalette::kSystolic, 0.5), barPlot("Bar Plot 2", QVPalette::kDiastolic, 0.6)}) {
     plot->setDataSource(this);
     graph->addPlot(plot);
   }

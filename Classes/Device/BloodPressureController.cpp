@@ -30,8 +30,6 @@ constexpr double kFooterHeights[] = {5, 5, 115};
 // A section without a header still needs a positive height, or the table's default applies.
 constexpr double kNoHeader = 0.01;
 
-const ui::Color kFirstColour = ui::Color::rgb255(104, 63, 183);
-const ui::Color kReadyColour = ui::Color::rgb255(254, 190, 24);
 
 ui::AttributedString promptText(const ui::Font& rest) {
   const std::string text = BloodPressureController::kPromptText;
@@ -72,7 +70,7 @@ void BloodPressureController::viewDidLoad() {
 void BloodPressureController::creatTableview() {
   tableview = ui::Nib::outlet(std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped), "tableview");
   tableview->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  tableview->setBackgroundColor(ui::Color::rgb255(241, 241, 241));
+  tableview->setBackgroundColor(QVPalette::kDeviceBackground);
   tableview->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   tableview->setDataSource(this);
   tableview->setDelegate(this);
@@ -110,7 +108,7 @@ void BloodPressureController::buildTipBar() {
   const ui::Size screen = ui::Application::screenSize();
   auto bar = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, screen.height - kTipBarHeight, screen.width, kTipBarHeight}),
                              "tipView");
-  bar->setBackgroundColor(kFirstColour);
+  bar->setBackgroundColor(QVPalette::kDeviceAccent);
   bar->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   auto text = ui::Nib::outlet(std::make_shared<ui::Label>(bar->bounds()), "label");
   text->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
@@ -157,7 +155,7 @@ void BloodPressureController::applyTipLook(TipLook look) {
   auto text = label.lock();
   if (!bar || !text) return;
   if (look == TipLook::Ready) {
-    bar->setBackgroundColor(kReadyColour);
+    bar->setBackgroundColor(QVPalette::kMeasureReady);
     text->setFont(ui::Font::system(18));
     text->setText("开始测量");
   } else {

@@ -2,6 +2,7 @@
 
 #include "ui/Application.h"
 #include "ui/Label.h"
+#include "Core/QVPalette.h"
 
 BEXO_NIB(BottomView) {
   const double W = ui::Application::screenSize().width;
@@ -29,9 +30,8 @@ std::shared_ptr<BottomView> BottomView::CreatBottomView() { return ui::Nib::load
 void BottomView::awakeFromNib() {
   auto button = linkingDeviceBtn.lock();
   if (!button) return;
-  const auto purple = ui::Color::rgb255(104, 63, 183);
-  button->setBorderColor(purple);
-  button->setBackgroundColor(purple);
+  button->setBorderColor(QVPalette::kDeviceAccent);
+  button->setBackgroundColor(QVPalette::kDeviceAccent);
 }
 
 void BottomView::linkingDeviceBtnClick(ui::Button* sender) {

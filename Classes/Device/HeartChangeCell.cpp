@@ -12,8 +12,6 @@ namespace chart = ui::chart;
 
 namespace {
 
-const ui::Color kLine = ui::Color::rgb255(124, 89, 196);
-
 fnd::Json memberOrNull(const fnd::Json& record, const char* key) {
   const fnd::Json* v = fnd::member(record, key);
   return v ? *v : fnd::Json();
@@ -60,15 +58,15 @@ void HeartChangeCell::setUp() {
 
   auto plot = std::make_shared<chart::ScatterPlot>();
   plot->setIdentifier("heartRate");
-  chart::LineStyle line{2, kLine, gfx::LineJoin::Round};
+  chart::LineStyle line{2, QVPalette::kHeartLine, gfx::LineJoin::Round};
   plot->setDataLineStyle(line);
   plot->setInterpolation(chart::ScatterInterpolation::Linear);
-  plot->setAreaFill(chart::Gradient{ui::Color::rgb255(241, 234, 254), ui::Color::white(), -90});
+  plot->setAreaFill(chart::Gradient{QVPalette::kHeartArea, ui::Color::white(), -90});
   plot->setAreaBaseValue(1);
   chart::PlotSymbol symbol;
   symbol.type = chart::PlotSymbol::Type::Ellipse;
   symbol.size = {4, 4};
-  symbol.fill = ui::Color::rgb255(255, 255, 0);
+  symbol.fill = QVPalette::kHeartPoint;
   symbol.lineStyle = line;
   plot->setPlotSymbol(symbol);
   plot->setPlotSymbolMarginForHitDetection(5);

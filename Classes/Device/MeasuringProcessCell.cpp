@@ -48,7 +48,7 @@ BEXO_NIB(MeasuringProcessCell) {
   content->addSubview(unit);
 
   auto divider = std::make_shared<ui::View>(ui::Rect{leftW, 15, 1, H - 30});
-  divider->setBackgroundColor(ui::Color::rgb255(230, 230, 230));
+  divider->setBackgroundColor(QVPalette::kMeasureDivider);
   content->addSubview(divider);
 
   // Right: the last reading, three columns.

@@ -50,12 +50,12 @@ void QVDeviceListController::viewDidLoad() {
   tableView->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));
   tableView->setSectionHeaderHeight(kSectionHeaderHeight);
   tableView->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-  tableView->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  tableView->setBackgroundColor(QVPalette::kBackground);
   tableView->setTableFooterView(std::make_shared<ui::View>());
   tableView->registerNib(QVDeviceListCell::kReuseIdentifier, "QVDeviceListCell");
   tableView->registerHeaderFooterNib(QVDeviceHeaderView::kReuseIdentifier, "QVDeviceHeaderView");
   tableView->setTableHeaderView(tip);
-  view()->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  view()->setBackgroundColor(QVPalette::kBackground);
   view()->addSubview(tableView);
 }
 

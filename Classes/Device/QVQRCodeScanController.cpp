@@ -10,6 +10,7 @@
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/View.h"
+#include "Core/QVPalette.h"
 
 namespace camera = svc::camera;
 
@@ -38,7 +39,7 @@ QVQRCodeScanController::~QVQRCodeScanController() {
 
 void QVQRCodeScanController::viewDidLoad() {
   setTitle("扫一扫");
-  view()->setBackgroundColor(ui::Color::orange());
+  view()->setBackgroundColor(QVPalette::kScanBackground);
 
   std::weak_ptr<QVQRCodeScanController> weakSelf = sharedAs<QVQRCodeScanController>();
   backButton_ = QVNavigationController::makeBackButton();
@@ -52,7 +53,7 @@ void QVQRCodeScanController::viewDidLoad() {
     noCameraLabel_ = std::make_shared<ui::Label>(ui::Rect{centre.x - 80, centre.y - 60, 200, 40});
     noCameraLabel_->setIdentifier("noCameraLabel");
     noCameraLabel_->setText(kNoCamera);
-    noCameraLabel_->setTextColor(ui::Color::gray());
+    noCameraLabel_->setTextColor(QVPalette::kScanNoCamera);
     view()->addSubview(noCameraLabel_);
     return;
   }

@@ -9,7 +9,7 @@
 BEXO_NIB(TopView) {
   const double W = ui::Application::screenSize().width;
   auto v = std::make_shared<TopView>(ui::Rect{0, 0, W, TopView::kHeight});
-  v->setBackgroundColor(ui::Color::rgb255(241, 241, 241));
+  v->setBackgroundColor(QVPalette::kDeviceBackground);
   v->setAutoresizingMask(ui::FlexibleWidth);
 
   auto status = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 0, W - 145, TopView::kHeight}), "currentStatues");

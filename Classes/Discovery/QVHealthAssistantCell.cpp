@@ -14,8 +14,6 @@
 
 namespace {
 
-const ui::Color kBackground = ui::Color::rgb255(238, 238, 238);
-
 // Characters [from, from + count) of `t`, counted in UTF-16 units; what lies past the end is not there.
 std::string cut(const std::u16string& t, std::size_t from, std::size_t count) {
   if (from >= t.size()) return {};
@@ -95,7 +93,7 @@ BEXO_NIB(QVHealthAssistantCell) {
 }
 
 void QVHealthAssistantCell::awakeFromNib() {
-  contentView()->setBackgroundColor(kBackground);
+  contentView()->setBackgroundColor(QVPalette::kBackground);
   if (auto v = healthAssistantTimeView.lock()) {
     v->setCornerRadius(9);
     v->setClipsToBounds(true);

@@ -45,8 +45,7 @@ QVAccountBindingController::QVAccountBindingController() {
 QVAccountBindingController::~QVAccountBindingController() = default;
 
 void QVAccountBindingController::viewDidLoad() {
-  const ui::Color grey = ui::Color::rgb255(238, 238, 238);
-  view()->setBackgroundColor(grey);
+  view()->setBackgroundColor(QVPalette::kBackground);
   const ui::Size screen = ui::Application::screenSize();
   const double W = screen.width, H = screen.height;
 
@@ -56,7 +55,7 @@ void QVAccountBindingController::viewDidLoad() {
   tableView->setScrollEnabled(false);
   tableView->setDelegate(ui::DelegateRef<ui::TableViewDelegate>(this));
   tableView->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));
-  tableView->setBackgroundColor(grey);
+  tableView->setBackgroundColor(QVPalette::kBackground);
   tableView->registerNib(QVAccountBindingCell::kReuseIdentifier, "QVAccountBindingCell");
   tableView->setTableFooterView(std::make_shared<ui::View>());
   view()->addSubview(tableView);

@@ -49,7 +49,7 @@ QVPerfectInfoController::~QVPerfectInfoController() {
 
 void QVPerfectInfoController::viewDidLoad() {
   const auto& table = tableView();
-  table->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  table->setBackgroundColor(QVPalette::kBackground);
   table->setTableFooterView(std::make_shared<ui::View>());
   std::weak_ptr<QVPerfectInfoController> weakSelf =
       std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());

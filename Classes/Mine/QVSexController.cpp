@@ -13,8 +13,6 @@
 
 namespace {
 
-const ui::Color kPicked = ui::Color::rgb255(253, 193, 27);
-
 // The row text of a sex code.
 std::string sexText(const std::string& code) {
   if (code == "1") return "男";
@@ -68,7 +66,7 @@ void QVSexController::loadView() { ui::Nib::loadView(*this, "QVSexController"); 
 void QVSexController::viewDidLoad() {
   for (const auto& weak : {maleView, femaleView}) {
     if (auto v = weak.lock()) {
-      v->setBorderColor(kPicked);
+      v->setBorderColor(QVPalette::kSexPicked);
       v->setBorderWidth(1);
       v->setCornerRadius(5);
     }
@@ -88,7 +86,7 @@ void QVSexController::sexClick(ui::Button* sender) {
   selectedButton = std::static_pointer_cast<ui::Button>(sender->shared());
   auto picked = male ? maleView.lock() : femaleView.lock();
   auto other = male ? femaleView.lock() : maleView.lock();
-  if (picked) picked->setBackgroundColor(kPicked);
+  if (picked) picked->setBackgroundColor(QVPalette::kSexPicked);
   if (other) other->setBackgroundColor(ui::Color::white());
   sender->setEnabled(true);
 

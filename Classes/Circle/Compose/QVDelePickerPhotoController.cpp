@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/QVPalette.h"
 #include "foundation/Text.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
@@ -52,7 +53,7 @@ void QVDelePickerPhotoController::configCustomNaviBar() {
   const double W = ui::Application::screenSize().width;
   naviBar_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, 64});
   naviBar_->setIdentifier("naviBar");
-  naviBar_->setBackgroundColor(ui::Color::rgb255(34, 34, 34));
+  naviBar_->setBackgroundColor(QVPalette::kPhotoPreviewBar);
 
   auto deleteButton = std::make_shared<ui::Button>(ui::Rect{width - 54, 10, 42, 42});
   deleteButton->setIdentifier("deleteBtn");

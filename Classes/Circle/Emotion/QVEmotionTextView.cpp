@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Circle/Emotion/QVTextAttachment.h"
+#include "Core/QVPalette.h"
 #include "render/TextLayout.h"
 
 QVEmotionTextView::QVEmotionTextView() { observe(); }
@@ -10,7 +11,7 @@ QVEmotionTextView::QVEmotionTextView() { observe(); }
 QVEmotionTextView::QVEmotionTextView(const ui::Rect& frame) : ui::TextView(frame) { observe(); }
 
 void QVEmotionTextView::observe() {
-  setPlaceholderColor(ui::Color::gray());
+  setPlaceholderColor(QVPalette::kComposePlaceholder);
   // Typing redraws, so the placeholder comes and goes; the token ends the observation with the
   // view.
   textObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(

@@ -11,6 +11,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "render/TextThread.h"
 #include "ui/LayoutConstraint.h"
@@ -37,7 +38,7 @@ void QVCirclePager::viewDidLoad() {
   footer->setHidden(true);
   table->registerNib(QVHealthCircleCell::kReuseIdentifier, "QVHealthCircleCell");
   table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-  table->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  table->setBackgroundColor(QVPalette::kBackground);
   deleteObservation_ = fnd::NotificationCenter::defaultCenter().addObserver(
       QVHealthCircleCell::kDeleteNotification, [weakSelf](const fnd::Notification& n) {
         if (auto self = weakSelf.lock()) self->remoVewRow(n);

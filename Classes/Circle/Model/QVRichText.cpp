@@ -14,7 +14,7 @@ std::string QVTextPart::description() const {
 
 QVRichTextStyle QVRichTextStyle::post() { return {13, QVPalette::kAccent}; }
 QVRichTextStyle QVRichTextStyle::comment() { return {15, QVPalette::kAccent}; }
-QVRichTextStyle QVRichTextStyle::notice() { return {10, ui::Color::red()}; }
+QVRichTextStyle QVRichTextStyle::notice() { return {10, QVPalette::kNoticeMark}; }
 
 const char* QVRichText::patternText() {
   return "\\[[0-9a-zA-Z\\u4e00-\\u9fa5]+\\]"

@@ -39,8 +39,7 @@ constexpr double kFadeStart = 22;
 constexpr const char* kNetworkFailure = "您的网络不给力";
 
 ui::Color barColour(double alpha) {
-  return ui::Color::rgb255(QVMyTrendsController::kBarGrey, QVMyTrendsController::kBarGrey,
-                           QVMyTrendsController::kBarGrey, float(alpha));
+  return QVPalette::kTrendsBar.withAlpha(float(alpha));
 }
 
 }  // namespace
@@ -61,7 +60,7 @@ void QVMyTrendsController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   setExtendsUnderTopBar(true);
   setAutomaticallyAdjustsScrollViewInsets(false);
-  view()->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  view()->setBackgroundColor(QVPalette::kBackground);
   setupdefault();
   button_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 10, 20});
   button_->setIdentifier("button");
@@ -181,7 +180,7 @@ void QVMyTrendsController::showEmptyView() {
   const double W = b.width(), H = b.height();
   emptyView_ = std::make_shared<ui::View>(ui::Rect{0, 194, W, H - 194});
   emptyView_->setIdentifier("emptyView");
-  emptyView_->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  emptyView_->setBackgroundColor(QVPalette::kBackground);
   auto label = std::make_shared<ui::Label>(ui::Rect{0, (H - 194) / 2 - 40, W, 30});
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setFont(ui::Font::system(16));

@@ -23,8 +23,6 @@ class QVMyTrendsController : public ui::ViewController, public ui::ScrollViewDel
  public:
   static constexpr const char* kCirclesPath = "/rest/3.0/message/circle/mine/";
   static constexpr double kTitleWidth = 100;
-  // The bar's colour as the header collapses.
-  static constexpr int kBarGrey = 235;
 
   QVMyTrendsController();
   ~QVMyTrendsController() override;

@@ -12,6 +12,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/TableViewHeightCache.h"
+#include "Core/QVPalette.h"
 
 namespace {
 // "tagName tagTitle" with its last `tail` characters set apart.
@@ -89,7 +90,7 @@ void FoodDetailPage::configure(ui::TableViewCell& cell, const Row& row, bool mea
   } else if (auto* c = dynamic_cast<SuitableCell*>(&cell)) {
     if (measured)
       c->suitableTitle->setAttributedText(
-          tagTitle(row.tag, 3, {.font = ui::Font::system(13), .color = ui::Color::red()}));
+          tagTitle(row.tag, 3, {.font = ui::Font::system(13), .color = QVPalette::kFoodTagMeasured}));
     else
       c->suitableTitle->setAttributedText(tagTitle(row.tag, ui::AttributedString::utf16Length(row.tag.tagTitle),
                                                    {.font = ui::Font::system(18), .color = ui::Color::black()}));

@@ -44,7 +44,7 @@ void QuestionDataCell::showOption(const std::string& text, bool chosen) {
   setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   if (auto label = questionTitle.lock()) label->setText(text);
   if (auto back = queView.lock())
-    back->setBackgroundColor(chosen ? ui::Color::rgb255(255, 192, 0) : ui::Color::white());
+    back->setBackgroundColor(chosen ? QVPalette::kChoiceChosen : ui::Color::white());
   if (auto check = chiceImage.lock()) {
     check->setHidden(!chosen);
     if (chosen) check->setImage(ui::Image::named(kCheckImage));

@@ -28,7 +28,7 @@ constexpr double kHeaderHeight = 144;
 constexpr double kButtonsHeight = 76;
 constexpr int kGridTagBase = 1200;
 
-ui::Color nextColor() { return ui::Color::rgb255(254, 76, 76); }
+ui::Color nextColor() { return QVPalette::kQuestionNext; }
 
 std::shared_ptr<ui::Button> footButton(ui::Rect frame, const char* title, const char* name) {
   auto b = ui::Nib::outlet(std::make_shared<ui::Button>(frame), name);
@@ -75,7 +75,7 @@ BEXO_NIB(QuestionVC) {
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto badge = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{16, 12, 50, 50}), "topicView");
-  badge->setBackgroundColor(ui::Color::rgb255(255, 192, 0));
+  badge->setBackgroundColor(QVPalette::kQuestionBadge);
   root->addSubview(badge);
   auto number = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 0, 50, 50}), "topicLable");
   number->setFont(ui::Font::boldSystem(14));
@@ -113,7 +113,7 @@ BEXO_NIB(QuestionVC) {
   root->addSubview(up);
   auto next = footButton({32 + bw, by, bw, 44}, QuestionVC::kNextTitle, "theNextQuestion");
   next->setTitleColor(ui::Color::white());
-  next->setBackgroundColor(ui::Color::lightGray());
+  next->setBackgroundColor(QVPalette::kQuestionNextOff);
   next->setEnabled(false);
   next->setAutoresizingMask(ui::FlexibleTopMargin | ui::FlexibleLeftMargin);
   root->addSubview(next);
@@ -267,7 +267,7 @@ void QuestionVC::updateNextButton() {
   if (queIndex >= 0 && std::size_t(queIndex) < okArray.size())
     any = std::find(okArray[std::size_t(queIndex)].begin(), okArray[std::size_t(queIndex)].end(), "1") !=
           okArray[std::size_t(queIndex)].end();
-  next->setBackgroundColor(any ? nextColor() : ui::Color::lightGray());
+  next->setBackgroundColor(any ? nextColor() : QVPalette::kQuestionNextOff);
   next->setEnabled(any);
 }
 
@@ -394,7 +394,7 @@ void QuestionVC::createBtn(ui::View* container, const fnd::Json& items) {
     const bool chosen = i < flags.size() && flags[i] == "1";
     auto b = std::make_shared<ui::Button>(
         ui::Rect{double(i % 3) * (w / 3 - 4) + 10, double(i / 3) * 38 + 10, w / 3 - 10, 30});
-    b->setBackgroundColor(chosen ? ui::Color::rgb255(255, 192, 0) : QVPalette::kChoiceFill);
+    b->setBackgroundColor(chosen ? QVPalette::kChoiceChosen : QVPalette::kChoiceFill);
     b->setCornerRadius(6);
     b->setTitleColor(chosen ? ui::Color::white() : QVPalette::kTextSecondary);
     b->titleLabel()->setFont(ui::Font::system(14));

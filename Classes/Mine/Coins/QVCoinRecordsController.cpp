@@ -66,7 +66,7 @@ void QVCoinRecordsController::setuptableview() {
     t->setDelegate(this);
     t->setDataSource(this);
     t->setTableFooterView(std::make_shared<ui::View>());
-    t->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+    t->setBackgroundColor(QVPalette::kBackground);
     t->setRowHeight(energyCell::kHeight);
     t->setSeparatorInset({0, 0, 0, 0});  // lines run the full width
   }

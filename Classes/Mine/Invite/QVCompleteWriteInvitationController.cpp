@@ -12,7 +12,7 @@ BEXO_NIB(QVCompleteWriteInvitationController) {
   auto* page = dynamic_cast<QVCompleteWriteInvitationController*>(owner);
   const double W = 375;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, 603});
-  root->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  root->setBackgroundColor(QVPalette::kBackground);
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto box = std::make_shared<ui::View>(ui::Rect{0, 10, W, 120});

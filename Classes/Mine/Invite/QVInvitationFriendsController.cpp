@@ -67,7 +67,7 @@ BEXO_NIB(QVInvitationFriendsController) {
   auto* page = dynamic_cast<QVInvitationFriendsController*>(owner);
   const double W = 375;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, 603});
-  root->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  root->setBackgroundColor(QVPalette::kBackground);
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto top = ui::Nib::outlet(whiteBlock(10, W, 50), "invitationFriendsTopView");

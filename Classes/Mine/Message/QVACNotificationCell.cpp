@@ -21,7 +21,7 @@ BEXO_NIB(QVACNotificationCell) {
   auto cell = std::make_shared<QVACNotificationCell>();
   cell->setFrame({0, 0, W, H});
   auto content = cell->contentView();
-  content->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  content->setBackgroundColor(QVPalette::kBackground);
 
   auto time = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, kTimeTop, W, kTimeHeight}), "noticeTimeLabel");
   time->setFont(ui::Font::system(12));

@@ -73,7 +73,7 @@ BEXO_NIB(QVIntegralCell) {
 }
 
 void QVIntegralCell::awakeFromNib() {
-  setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  setBackgroundColor(QVPalette::kBackground);
   if (auto coin = integralCoinLabel.lock()) {
     coin->setCornerRadius(2);
     coin->setClipsToBounds(true);

@@ -1,5 +1,6 @@
 #include "Mine/Message/QVMessageController.h"
 
+#include "Core/QVPalette.h"
 #include "Discovery/QVDiscoveryEntry.h"
 #include "Mine/Message/QVActivityNoticeController.h"
 #include "Mine/Message/QVIntegralDetailController.h"
@@ -53,7 +54,7 @@ void QVMessageController::viewDidLoad() {
   // Below the bar, so the 9-point inset opens the list rather than hiding its first row.
   setExtendsUnderTopBar(false);
   auto table = tableView();
-  table->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  table->setBackgroundColor(QVPalette::kBackground);
   table->registerNib(kCellIdentifier, "QVMessageCell");
   table->setTableFooterView(std::make_shared<ui::View>(ui::Rect{0, 0, 0, 0}));
   messageDataArray = {"积分动态", "健康小助手", "活动通知", "系统消息"};

@@ -59,7 +59,7 @@ BEXO_NIB(QVSystemMessageCell) {
 
 void QVSystemMessageCell::awakeFromNib() {
   setBackgroundColor(ui::Color::clear());
-  contentView()->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  contentView()->setBackgroundColor(QVPalette::kBackground);
   if (auto panel = systemMessageNoticeView.lock()) {
     panel->setCornerRadius(5);
     panel->setClipsToBounds(true);

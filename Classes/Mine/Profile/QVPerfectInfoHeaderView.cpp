@@ -7,7 +7,7 @@
 BEXO_NIB(QVPerfectInfoHeaderView) {
   const double W = 375, H = QVPerfectInfoHeaderView::kHeight;
   auto header = std::make_shared<QVPerfectInfoHeaderView>(ui::Rect{0, 0, W, H});
-  header->setBackgroundColor(ui::Color::rgb255(238, 238, 238));
+  header->setBackgroundColor(QVPalette::kBackground);
   auto title = std::make_shared<ui::Label>(ui::Rect{15, 14, W - 30, 20});
   title->setText("完善头像和昵称，获得5金币");
   title->setFont(ui::Font::system(15));

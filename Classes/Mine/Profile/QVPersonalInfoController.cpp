@@ -37,7 +37,6 @@
 
 namespace {
 
-const ui::Color kBackground = ui::Color::rgb255(238, 238, 238);
 constexpr const char* kAvatarFailed = "头像上传失败";
 
 std::string defaultText(const char* key) { return fnd::UserDefaults::standard().stringForKey(key).value_or(""); }
@@ -66,7 +65,7 @@ QVPersonalInfoController::~QVPersonalInfoController() {
 
 void QVPersonalInfoController::viewDidLoad() {
   const auto& table = tableView();
-  table->setBackgroundColor(kBackground);
+  table->setBackgroundColor(QVPalette::kBackground);
   table->setRowHeight(kRowHeight);
   table->registerNib("avatarID", "QVAvatarCell");
   table->registerNib("OthersID", "QVEditPersonalOthersCell");
@@ -451,7 +450,7 @@ void QVPersonalInfoController::personalNickNameCoverViewMethod() {
   field->setIdentifier("nickNameTextField");
   field->setBorderStyle(ui::TextBorderStyle::RoundedRect);
   field->setFont(ui::Font::system(14));
-  field->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+  field->setBackgroundColor(QVPalette::kNicknameField);
   field->setDelegate(std::static_pointer_cast<QVPersonalInfoController>(shared_from_this()));
   if (auto row = othersCell(0, 1))
     if (auto info = row->infoLabel.lock()) field->setPlaceholder(info->text());

@@ -24,7 +24,7 @@ std::shared_ptr<ui::View> QVMakePhotoSheet(QVPhotoSheetTags tags, std::function<
     b->setIdentifier(r.name);
     b->setTitle(r.title);
     b->setTag(r.tag);
-    b->setTitleColor(r.accent ? ui::Color::white() : ui::Color::rgb255(51, 51, 51));
+    b->setTitleColor(r.accent ? ui::Color::white() : QVPalette::kTextPrimary);
     b->setBackgroundColor(r.accent ? QVPalette::kAccent : ui::Color::white());
     b->setBorderWidth(0.5);
     b->setBorderColor(QVPalette::kSeparator);

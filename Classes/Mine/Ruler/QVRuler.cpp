@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Core/QVPalette.h"
 #include "ui/Animation.h"
 #include "ui/Layer.h"
 
@@ -29,7 +30,7 @@ QVRuler::QVRuler(const ui::Rect& frame) : ui::View(frame) {
   rulerScrollView->setShowsHorizontalScrollIndicator(false);
   rulerScrollView->rulerHeight = std::uint64_t(frame.height());
   rulerScrollView->rulerWidth = std::uint64_t(frame.width());
-  setBackgroundColor(ui::Color::rgb255(253, 182, 24));
+  setBackgroundColor(QVPalette::kRuler);
 }
 
 QVRuler::~QVRuler() = default;

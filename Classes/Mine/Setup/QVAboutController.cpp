@@ -36,7 +36,7 @@ void QVAboutController::loadView() { ui::Nib::loadView(*this, "QVAboutController
 
 void QVAboutController::viewDidLoad() {
   setTitle("关于Quovia");
-  view()->setBackgroundColor(ui::Color::white(238 / 255.0f));
+  view()->setBackgroundColor(QVPalette::kBackground);
   if (auto label = VersionLabel.lock()) {
     label->setFont(ui::Font::system(13));
     label->setTextColor(QVPalette::kTextSecondary);

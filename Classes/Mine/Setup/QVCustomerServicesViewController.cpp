@@ -53,7 +53,7 @@ QVCustomerServicesViewController::QVCustomerServicesViewController() { setExtend
 void QVCustomerServicesViewController::loadView() { ui::Nib::loadView(*this, "QVCustomerServicesViewController"); }
 
 void QVCustomerServicesViewController::viewDidLoad() {
-  view()->setBackgroundColor(ui::Color::white(238 / 255.0f));
+  view()->setBackgroundColor(QVPalette::kBackground);
   setTitle("Quovia客服");
   if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
   if (auto text = customerServiceTextView.lock()) {

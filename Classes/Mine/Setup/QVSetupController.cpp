@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Core/QVPalette.h"
 #include "Mine/QVAccountBindingController.h"
 #include "Mine/Setup/QVAboutController.h"
 #include "Mine/Setup/QVMeSetupCell.h"
@@ -46,7 +47,7 @@ QVSetupController::QVSetupController(ui::TableViewStyle style) : ui::TableViewCo
 
 void QVSetupController::viewDidLoad() {
   const auto& table = tableView();
-  table->setBackgroundColor(ui::Color::white(238 / 255.0f));
+  table->setBackgroundColor(QVPalette::kBackground);
   setTitle("设置");
   table->registerNib(kReuseIdentifier, "QVMeSetupCell");
   table->setRowHeight(QVMeSetupCell::kHeight);

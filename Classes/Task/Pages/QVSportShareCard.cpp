@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Circle/QVCircleEntry.h"
+#include "Core/QVPalette.h"
 #include "Mine/QVMineEntry.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Log.h"
@@ -104,7 +105,7 @@ void QVSportShareCard::ShareBtnClick() {
   question->setIdentifier("shareQuestionLabel");
   question->setTextAlignment(ui::TextAlignment::Center);
   question->setFont(ui::Font::system(16));
-  question->setTextColor(ui::Color::rgb255(255, 174, 1));
+  question->setTextColor(QVPalette::kShareQuestion);
   question->setText(questionText(info_.taskID));
   bgimageView_->addSubview(question);
 

@@ -1,5 +1,6 @@
 #include "Task/Pages/QVTaskDetailBarChartView.h"
 
+#include "Core/QVPalette.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
 
@@ -11,12 +12,12 @@ void QVTaskDetailBarChartView::awakeFromNib() {
   const double W = ui::Application::shared().screenBounds().width();
   setBackgroundColor(ui::Color::white());
   scrollView = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, W, 200});
-  scrollView->setBackgroundColor(ui::Color::yellow());
+  scrollView->setBackgroundColor(QVPalette::kSampleChartArea);
   scrollView->setContentSize({3000, 0});
   addSubview(scrollView);
 
   barChart = std::make_shared<ui::BarChartView>(ui::Rect{10, 10, W - 5, 130});
-  barChart->setBackgroundColor(ui::Color::green());
+  barChart->setBackgroundColor(QVPalette::kSampleChart);
   barChart->setYChartLabelWidth(W + 10);
   barChart->setChartMarginLeft(19);
   barChart->setChartMarginRight(56);
@@ -26,7 +27,7 @@ void QVTaskDetailBarChartView::awakeFromNib() {
   barChart->setLabelMarginTop(5);
   barChart->setXLabels({"2", "3", "4", "5", "2", "3", "4", "5"});
   barChart->setYValues({10.82, 1.88, 6.96, 33.93, 10.82, 1.88, 6.96, 33.93});
-  barChart->setStrokeColor(ui::Color::rgba(1.0f, 193.0f / 255, 27.0f / 255));
+  barChart->setStrokeColor(QVPalette::kSampleChartStroke);
   barChart->setBarColorGradientStart(std::nullopt);
   barChart->setShowNumbers(false);
   barChart->strokeChart();

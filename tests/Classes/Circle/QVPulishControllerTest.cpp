@@ -1,4 +1,5 @@
 #include "Circle/QVPulishController.h"
+#include "Core/QVPalette.h"
 
 #include "PanelHostScreen.h"
 
@@ -214,10 +215,10 @@ TEST_F(QVPulishControllerTest, LengthLabelCountsDownAndTurnsRedPastFiveHundred) 
   EXPECT_EQ(compose->lenthLabel->text(), "495/500");
   type(std::string(495, 'x'));
   EXPECT_EQ(compose->lenthLabel->text(), "0/500");
-  EXPECT_EQ(compose->lenthLabel->textColor(), ui::Color::gray());
+  EXPECT_EQ(compose->lenthLabel->textColor(), QVPalette::kCharCount);
   type("y");
   EXPECT_EQ(compose->lenthLabel->text(), "0/500") << "keeps its last count";
-  EXPECT_EQ(compose->lenthLabel->textColor(), ui::Color::red());
+  EXPECT_EQ(compose->lenthLabel->textColor(), QVPalette::kCharCountOver);
 }
 
 TEST_F(QVPulishControllerTest, FormFieldsCarryTheCodesTheTasksAndFromOnlyForACheckIn) {

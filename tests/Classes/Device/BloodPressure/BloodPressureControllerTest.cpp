@@ -11,9 +11,9 @@ namespace sim = svc::ble::sim;
 
 namespace {
 
-const ui::Color kFirst = ui::Color::rgb255(104, 63, 183);
+const ui::Color kFirst = QVPalette::kDeviceAccent;
 const ui::Color kPrompt = QVPalette::kAccent;
-const ui::Color kReady = ui::Color::rgb255(254, 190, 24);
+const ui::Color kReady = QVPalette::kMeasureReady;
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "Core/QVPalette.h"
 #include "Device/QVQRCodeScanController.h"
 
 #include "Device/QVScanWebController.h"
@@ -39,7 +40,7 @@ TEST_F(QVQRCodeScanControllerTest, LaysOutTheScanWindowOverTheRunningCamera) {
   auto s = scanner();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->title(), "扫一扫");
-  EXPECT_EQ(s->view()->backgroundColor(), ui::Color::orange());
+  EXPECT_EQ(s->view()->backgroundColor(), QVPalette::kScanBackground);
   EXPECT_FALSE(scannerNav()->isNavigationBarHidden());
 
   auto w = s->scanWindow();
@@ -126,8 +127,8 @@ TEST_F(QVQRCodeScanControllerTest, WithoutAUsableCameraOnlyTheHintShowsAndNothin
     EXPECT_EQ(label->text(), "请在访问限制中打开相机。");
     const auto c = s->view()->bounds().center();
     EXPECT_EQ(label->frame(), (ui::Rect{c.x - 80, c.y - 60, 200, 40}));
-    EXPECT_EQ(label->textColor(), ui::Color::gray());
-    EXPECT_EQ(s->view()->backgroundColor(), ui::Color::orange());
+    EXPECT_EQ(label->textColor(), QVPalette::kScanNoCamera);
+    EXPECT_EQ(s->view()->backgroundColor(), QVPalette::kScanBackground);
     EXPECT_FALSE(s->scanWindow());
     EXPECT_FALSE(s->currentSession());
     EXPECT_FALSE(s->previewLayer);

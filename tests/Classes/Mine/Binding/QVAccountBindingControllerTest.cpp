@@ -155,7 +155,7 @@ TEST_F(QVAccountBindingControllerTest, RowsShowWhatTheArchivedAccountHasBound) {
 TEST_F(QVAccountBindingControllerTest, PageHasItsTitleTableAndSignOutStrip) {
   open();
   EXPECT_EQ(page->title(), "账号绑定");
-  EXPECT_EQ(page->view()->backgroundColor(), ui::Color::rgb255(238, 238, 238));
+  EXPECT_EQ(page->view()->backgroundColor(), QVPalette::kBackground);
   EXPECT_EQ(page->tableView->frame(), (ui::Rect{0, 0, 375, 667 - 64 - 50}));
   EXPECT_FALSE(page->tableView->isScrollEnabled());
   EXPECT_EQ(page->bindingBackBtn->frame(), (ui::Rect{0, 667 - 50 - 64, 375, 50}));

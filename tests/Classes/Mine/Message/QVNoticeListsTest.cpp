@@ -2,6 +2,7 @@
 #include "Core/QVHealthListDetailController.h"
 #include "Core/QVIntegralMessageList.h"
 #include "Core/QVNavigationController.h"
+#include "Core/QVPalette.h"
 #include "FixtureServer.h"
 #include "MessageTestSupport.h"
 #include "Mine/Message/QVACNotificationCell.h"
@@ -171,7 +172,7 @@ TEST_F(QVNoticeListsTest, EachListAsksForItsTypeAndShowsOneRowANotice) {
               (std::map<std::string, std::string>{{"token", "tokA"}, {"type", kind.type}, {"pn", "0"}}));
     EXPECT_TRUE(request->hasHeader("sign"));
     EXPECT_FALSE(ui::GifIndicator::isShowing());
-    EXPECT_EQ(list->tableView()->backgroundColor(), ui::Color::rgb255(238, 238, 238));
+    EXPECT_EQ(list->tableView()->backgroundColor(), QVPalette::kBackground);
     ASSERT_EQ(rows(), 3);
     EXPECT_FALSE(footer()->isHidden());
     const bool hasCoin = std::string(kind.type) == "11";

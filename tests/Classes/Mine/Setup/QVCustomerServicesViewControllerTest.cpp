@@ -60,7 +60,7 @@ TEST_F(QVCustomerServicesViewControllerTest, AnyTextAtAllEnablesSubmitAndADragPu
   EXPECT_EQ(page->title(), "Quovia客服");
   EXPECT_FALSE(page->extendsUnderTopBar());
   EXPECT_FALSE(nav->isNavigationBarHidden());
-  EXPECT_EQ(page->view()->backgroundColor(), ui::Color::white(238 / 255.0f));
+  EXPECT_EQ(page->view()->backgroundColor(), QVPalette::kBackground);
   ASSERT_TRUE(textView());
   EXPECT_EQ(textView()->placeholder(), "您的建议和反馈对我们非常重要!");
   EXPECT_TRUE(textView()->alwaysBounceVertical());

@@ -89,7 +89,7 @@ TEST_F(QVSetupControllerTest, RowsShowTheirIconsTitlesAndTheCacheSizeAndOpenThei
   fillCache({1'000'000, 1'310'000});
   openSettings();
   EXPECT_EQ(settings->title(), "设置");
-  EXPECT_EQ(settings->tableView()->backgroundColor(), ui::Color::white(238 / 255.0f));
+  EXPECT_EQ(settings->tableView()->backgroundColor(), QVPalette::kBackground);
   ASSERT_EQ(settings->tableView()->numberOfSections(), 2);
   EXPECT_EQ(settings->tableView()->numberOfRowsInSection(0), 1);
   EXPECT_EQ(settings->tableView()->numberOfRowsInSection(1), 2);
@@ -204,7 +204,7 @@ TEST_F(QVSetupControllerTest, TheAboutPageShowsTheBundleVersion) {
     nav->pushViewController(about, false);
     settleScreens();
     EXPECT_EQ(about->title(), "关于Quovia");
-    EXPECT_EQ(about->view()->backgroundColor(), ui::Color::white(238 / 255.0f));
+    EXPECT_EQ(about->view()->backgroundColor(), QVPalette::kBackground);
     auto label = about->VersionLabel.lock();
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), "Quovia " + version.value_or("3.1.0"));

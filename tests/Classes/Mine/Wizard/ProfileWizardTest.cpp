@@ -1,4 +1,5 @@
 #include "../../App/LoginScreenTestSupport.h"
+#include "Core/QVPalette.h"
 #include <cmath>
 
 #include "App/QVGuideController.h"
@@ -74,7 +75,7 @@ TEST_F(ProfileWizardTest, GuideLeadsThroughSexBirthdayHeightAndWeightToTheHabitP
   ASSERT_TRUE(headless->tapIdentifier("maleBtn"));
   EXPECT_EQ(stored("sex"), "1");
   EXPECT_EQ(sex->selectedButton.lock(), sex->maleBtn.lock());
-  EXPECT_EQ(sex->maleView.lock()->backgroundColor(), ui::Color::rgb255(253, 193, 27));
+  EXPECT_EQ(sex->maleView.lock()->backgroundColor(), QVPalette::kSexPicked);
   EXPECT_EQ(sex->femaleView.lock()->backgroundColor(), ui::Color::white());
 
   auto age = top<QVAgeController>();

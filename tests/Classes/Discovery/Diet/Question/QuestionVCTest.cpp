@@ -60,7 +60,7 @@ class QuestionVCTest : public DietTest {
     auto cell = row(i);
     EXPECT_TRUE(cell);
     if (!cell) return false;
-    const bool yellow = cell->queView.lock()->backgroundColor() == ui::Color::rgb255(255, 192, 0);
+    const bool yellow = cell->queView.lock()->backgroundColor() == QVPalette::kChoiceChosen;
     const bool check = !cell->chiceImage.lock()->isHidden();
     EXPECT_EQ(yellow, check) << "row " << i;
     return yellow && check;
@@ -81,8 +81,8 @@ class QuestionVCTest : public DietTest {
     headless->settle();
   }
   bool nextEnabled() const {
-    const bool red = next().backgroundColor() == ui::Color::rgb255(254, 76, 76);
-    const bool grey = next().backgroundColor() == ui::Color::lightGray();
+    const bool red = next().backgroundColor() == QVPalette::kQuestionNext;
+    const bool grey = next().backgroundColor() == QVPalette::kQuestionNextOff;
     EXPECT_NE(red, grey);
     EXPECT_EQ(red, next().isEnabled());
     return next().isEnabled();
@@ -418,7 +418,7 @@ TEST_F(QuestionVCTest, MultipleChoiceGridLaysOutAndFollowsItsRules) {
   tapOption("a5");
   EXPECT_EQ(flags(), (F{"0", "1", "0", "0", "0", "1", "0"}));
   EXPECT_TRUE(nextEnabled());
-  EXPECT_EQ(buttons()[1]->backgroundColor(), ui::Color::rgb255(255, 192, 0));
+  EXPECT_EQ(buttons()[1]->backgroundColor(), QVPalette::kChoiceChosen);
   EXPECT_EQ(buttons()[1]->titleColor(ui::ControlState::Normal), ui::Color::white());
   tapOption("a4");  // pairs with a1
   EXPECT_EQ(flags(), (F{"0", "0", "0", "0", "1", "1", "0"}));
