@@ -85,18 +85,31 @@ int call(httplib::Client& client, const Target& target, const std::string& metho
   return body["status"].get<int>();
 }
 
+// A loopback connection, -1 when it cannot connect; a receive buffer and a segment size when given
+// (set before connecting, where they shape the window).
+int connectLoopback(int port, int receiveBuffer = 0, int segment = 0) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  if (receiveBuffer) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  if (segment) setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Connections that send a request head a byte every 100 ms until stopped.
 class SlowSockets {
  public:
   SlowSockets(int port, int count) {
     for (int i = 0; i < count; ++i) {
-      int fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in addr{};
-      addr.sin_family = AF_INET;
-      addr.sin_port = htons(static_cast<std::uint16_t>(port));
-      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) fds_.push_back(fd);
-      else if (fd >= 0) close(fd);
+      int fd = connectLoopback(port);
+      if (fd >= 0) fds_.push_back(fd);
     }
     trickle_ = std::thread([this] {
       const std::string head = "GET /rest/3.0/activity/list/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
@@ -129,19 +142,8 @@ class SlowReaders {
     std::string requests;
     for (int i = 0; i < 2000; ++i) requests += "GET /rest/3.0/activity/list/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     for (int i = 0; i < count; ++i) {
-      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      int fd = connectLoopback(port, 2048, 536);
       if (fd < 0) continue;
-      int small = 2048, segment = 536;
-      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-      setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
-      sockaddr_in addr{};
-      addr.sin_family = AF_INET;
-      addr.sin_port = htons(static_cast<std::uint16_t>(port));
-      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        continue;
-      }
       send(fd, requests.data(), requests.size(), MSG_NOSIGNAL | MSG_DONTWAIT);  // what the socket takes
       fds_.push_back(fd);
     }
@@ -172,21 +174,6 @@ std::vector<double> freshLatencies(int port, int count, long& errors) {
   return out;
 }
 
-
-int connectLoopback(int port, int receiveBuffer = 0) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  if (receiveBuffer) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // The server's resident memory in MB (0 when it is not ours).
 double residentMb(pid_t pid) {

@@ -1,8 +1,8 @@
 // The connection watcher's limits: one reading of a head, body limits decided from the head, the
 // shared body budget and the cap on open connections. One worker, so a request that holds it keeps
 // every other waiting.
-#include "BexoServer.h"
 #include "RawHttp.h"
+#include "ServerHarness.h"
 #include "Store.h"
 #include "resources/PictureCache.h"
 
@@ -40,26 +40,19 @@ bool stillOpen(int fd) {
   return recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
-class ConnectionLimits : public ::testing::Test {
+class ConnectionLimits : public ServerHarness {
  protected:
+  void SetUp() override {}  // each test starts the server with its limits
+
+  // One worker (a request that holds it keeps the others waiting), on the real clock as a running
+  // server is.
   void start(std::size_t maxConnections = 256, std::size_t bodyBudget = 64 * 1024 * 1024) {
-    char tmpl[] = "/tmp/bexo-limits-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ServerOptions options;
-    options.dbPath = dir_ + "/server.db";
-    options.port = 0;
-    options.threads = 1;
-    options.maxConnections = maxConnections;
-    options.bodyBudget = bodyBudget;
-    options.logSink = [](const std::string&) {};
-    server_ = std::make_unique<BexoServer>(options);
-    port_ = server_->start();
-  }
-  void TearDown() override {
-    server_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    startServer(false, false, [&](ServerOptions& options) {
+      options.threads = 1;
+      options.maxConnections = maxConnections;
+      options.bodyBudget = bodyBudget;
+      options.clock = {};
+    });
   }
 
   // A request on a connection of its own, answered and closed.
@@ -71,10 +64,6 @@ class ConnectionLimits : public ::testing::Test {
     return reply;
   }
   std::string fresh() { return exchange("GET /rest/3.0/activity/list/ HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"); }
-
-  std::string dir_;
-  std::unique_ptr<BexoServer> server_;
-  int port_ = 0;
 };
 
 const std::string kPost = "POST /no/such/page HTTP/1.1\r\nHost: 127.0.0.1\r\n";

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -48,7 +49,8 @@ class ServerHarness : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  void startServer(bool seedDemo, bool verbose = false) {
+  // `adjust` changes the options last (limits, or the real clock back).
+  void startServer(bool seedDemo, bool verbose = false, const std::function<void(ServerOptions&)>& adjust = {}) {
     server_.reset();
     if (dir_.empty()) {
       char tmpl[] = "/tmp/bexo-server-test-XXXXXX";
@@ -70,6 +72,7 @@ class ServerHarness : public ::testing::Test {
       std::lock_guard<std::mutex> lock(randomMutex_);
       return bound ? std::uniform_int_distribution<std::uint64_t>(0, bound - 1)(random_) : 0;
     };
+    if (adjust) adjust(options);
     server_ = std::make_unique<BexoServer>(options);
     port_ = server_->start();
   }
