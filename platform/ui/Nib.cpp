@@ -62,13 +62,15 @@ std::vector<NibObject> Nib::instantiate(std::string_view name, Responder* owner)
     return {};
   }
   Builder build = it->second;  // a builder may load other files
-  buildsInProgress().emplace_back();
+  if constexpr (BEXO_CHECKS_ON) buildsInProgress().emplace_back();
   std::vector<NibObject> objects = build(owner);
-  std::vector<OutletMark> outlets = std::move(buildsInProgress().back());
-  buildsInProgress().pop_back();
-  for ([[maybe_unused]] auto& o : outlets)
-    BEXO_VERIFY(!o.view.expired(), "interface file " + std::string(name) + ": the outlet \"" + o.name +
-                                       "\" is kept by none of its objects");
+  if constexpr (BEXO_CHECKS_ON) {
+    std::vector<OutletMark> outlets = std::move(buildsInProgress().back());
+    buildsInProgress().pop_back();
+    for ([[maybe_unused]] auto& o : outlets)
+      BEXO_VERIFY(!o.view.expired(), "interface file " + std::string(name) + ": the outlet \"" + o.name +
+                                         "\" is kept by none of its objects");
+  }
   std::erase(objects, nullptr);
   for (auto& o : objects) {
     if (auto* v = dynamic_cast<View*>(o.get())) {
@@ -103,7 +105,8 @@ bool Nib::loadView(ViewController& owner, std::string_view name) {
 
 void Nib::markOutlet(const std::shared_ptr<View>& view, std::string name) {
   if (!view) return;
-  if (!buildsInProgress().empty()) buildsInProgress().back().push_back({name, view});
+  // Only the checks read the marks.
+  if (BEXO_CHECKS_ON && !buildsInProgress().empty()) buildsInProgress().back().push_back({name, view});
   view->setIdentifier(std::move(name));
 }
 
