@@ -14,7 +14,8 @@
 // <reason>}: 404 another bucket, 401 a signature that does not match, a policy past its expiration
 // or no signed-in user (with the API's "status" for the token, 450103 replaced by a later sign-in or
 // 440101 unknown, so the app signs the user out as for an API reply), 403 a key of another user's, 400 anything else (a policy of another bucket
-// or save key, a picture over 40 megapixels or truncated included); a key outside the user's folder
+// or save key, a picture over 40 megapixels or truncated included, a form part or policy field of
+// another type, missing, given twice or past its bound: Fields.h); a key outside the user's folder
 // is refused as another user's (403).
 //
 // Image host: GET <path> serves a stored picture; GET <path>!portrait serves a

@@ -1,5 +1,6 @@
-// Every text the server stores has a longest form (server/README.md, "Stored texts"): at it the
-// request goes through, one character past it is refused with the reason, and nothing is stored.
+// Every text the server stores has a longest form (server/README.md, "Typed fields and stored
+// texts"): at it the request goes through, one character past it is refused with the reason, and
+// nothing is stored.
 #include "Seed.h"
 #include "ServerHarness.h"
 
