@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace bexo::server {
 
@@ -46,12 +48,26 @@ bool portInUse(int port) {
 
 }  // namespace
 
+std::optional<std::string> publicOrigin(std::string_view url) {
+  std::string text = lowercase(url);
+  if (!text.empty() && text.back() == '/') text.pop_back();
+  std::size_t hostAt = text.starts_with("http://") ? 7 : text.starts_with("https://") ? 8 : 0;
+  if (hostAt == 0 || hostAt == text.size()) return std::nullopt;
+  for (std::size_t i = hostAt; i < text.size(); ++i) {
+    const char c = text[i];
+    bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':';
+    if (!ok) return std::nullopt;
+  }
+  return text;
+}
+
 BexoServer::BexoServer(ServerOptions options)
     : options_(std::move(options)),
       log_(options_.logSink, options_.verbose),
       store_(options_.dbPath),
       context_{store_, log_, options_.clock ? options_.clock : std::function<std::int64_t()>(realClock),
-               options_.random ? options_.random : std::function<std::uint64_t(std::uint64_t)>(randomBelow)} {
+               options_.random ? options_.random : std::function<std::uint64_t(std::uint64_t)>(randomBelow),
+               std::string()} {
   addUserResource(router_);
   addInviteResource(router_);
   addMessageResource(router_);
@@ -87,6 +103,11 @@ BexoServer::~BexoServer() { stop(); }
 
 int BexoServer::start() {
   if (http_) throw std::logic_error("server already started");
+  if (!options_.publicUrl.empty()) {
+    auto origin = publicOrigin(options_.publicUrl);
+    if (!origin) throw std::invalid_argument("public URL \"" + options_.publicUrl + "\" is not http(s)://host[:port]");
+    options_.publicUrl = *origin;
+  }
   // A client that hangs up mid-reply must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -163,6 +184,7 @@ int BexoServer::start() {
   try {
     // The library listens with a backlog of 5; listening again only changes the backlog.
     if (::listen(listenSocket_, kListenBacklog) != 0) throw std::runtime_error("cannot listen on 127.0.0.1");
+    context_.origin = options_.publicUrl.empty() ? "http://127.0.0.1:" + std::to_string(port_) : options_.publicUrl;
     // Seeded once the port is ours, so a server refused above never writes to the database.
     if (options_.seedDemo) seed::seedDemo(context_);
   } catch (...) {

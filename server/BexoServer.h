@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace bexo::server {
@@ -25,11 +27,18 @@ struct ServerOptions {
   int threads = 16;  // request workers; waiting connections hold none (HttpServer.h)
   std::size_t maxConnections = 256;            // open at once; past it the oldest idle one is closed
   std::size_t bodyBudget = 64 * 1024 * 1024;  // bodies over 64 KiB being gathered, all together
+  // The address clients reach the server at when it sits behind another ("https://bexo.example",
+  // scheme, host and port only): links and redirects are built on it. "": http://127.0.0.1:<port>.
+  std::string publicUrl;
   bool verbose = false;  // log every request and what it did (Log::detail)
   Log::Sink logSink;  // default: stderr
   std::function<std::int64_t()> clock;  // default: the real clock, seconds
   std::function<std::uint64_t(std::uint64_t bound)> random;  // draws from [0, bound); default: the system's generator
 };
+
+// The public address as links begin with it: "http://" or "https://", a host and an optional port,
+// lower-cased, without a trailing "/"; nothing for any other form (a path, a query, a user).
+std::optional<std::string> publicOrigin(std::string_view url);
 
 class BexoServer {
  public:

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <mutex>
+#include <optional>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -172,17 +173,93 @@ std::optional<std::string> decodeJpegSquare(std::string_view b, int minSide, Ima
   return std::nullopt;
 }
 
-// The logical screen and every frame's descriptor, up to the trailer.
+// Follows a GIF frame's LZW codes, as a decoder reads them, to count the pixels they make: a frame
+// cut short inside its data and given its block terminator and trailer again looks whole by its
+// blocks, and decoders quietly leave the missing pixels blank, so the codes must reach the frame's
+// last pixel (then the end code, or the end of the data, ends it).
+class GifCodes {
+ public:
+  GifCodes(std::uint32_t minCodeSize, std::int64_t pixels) : root_(minCodeSize), wanted_(pixels) {
+    if (!valid()) return;
+    for (std::uint32_t c = 0; c < 1u << root_; ++c) lengths_[c] = 1;
+    clear();
+  }
+
+  bool valid() const { return root_ >= 2 && root_ <= 11; }
+  void feed(std::uint32_t byte) {
+    bits_ |= byte << held_;
+    held_ += 8;
+    while (held_ >= width_ && !ended_) {
+      const std::uint32_t code = bits_ & ((1u << width_) - 1);
+      bits_ >>= width_;
+      held_ -= width_;
+      take(code);
+    }
+  }
+  // Every pixel of the frame is coded, and no code was one a decoder would stop at.
+  bool whole() const { return !broken_ && made_ >= wanted_; }
+
+ private:
+  static constexpr std::uint32_t kTableSize = 4096;
+
+  void clear() {
+    width_ = root_ + 1;
+    next_ = (1u << root_) + 2;
+    previous_ = kTableSize;
+  }
+
+  void take(std::uint32_t code) {
+    const std::uint32_t clearCode = 1u << root_;
+    if (code == clearCode) return clear();
+    if (code == clearCode + 1) {
+      ended_ = true;
+      return;
+    }
+    std::uint32_t length = 0;
+    if (code < clearCode) {
+      length = 1;
+    } else if (previous_ != kTableSize && code < next_ && code > clearCode + 1) {
+      length = lengths_[code];
+    } else if (previous_ != kTableSize && code == next_ && next_ < kTableSize) {
+      length = lengths_[previous_] + 1;
+    } else {
+      broken_ = ended_ = true;
+      return;
+    }
+    made_ += length;
+    if (previous_ != kTableSize && next_ < kTableSize) {
+      lengths_[next_] = lengths_[previous_] + 1;
+      if (++next_ == 1u << width_ && width_ < 12) ++width_;
+    }
+    previous_ = code;
+  }
+
+  std::uint32_t root_;
+  std::int64_t wanted_;
+  std::int64_t made_ = 0;
+  std::uint32_t width_ = 0, next_ = 0, previous_ = 0;
+  std::uint32_t bits_ = 0, held_ = 0;
+  bool ended_ = false, broken_ = false;
+  std::uint16_t lengths_[kTableSize] = {};
+};
+
+// The logical screen and every frame's descriptor, up to the trailer; each frame's codes must make
+// all of its pixels.
 Declared declaredGif(std::string_view b) {
   Declared d;
   if (b.size() < 13) return d;
   d.area(littleEndian16(b, 6), littleEndian16(b, 8));
   auto colourTable = [&](std::uint32_t flags) { return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0u; };
   std::size_t pos = 13 + colourTable(byteAt(b, 10));
-  auto skipSubBlocks = [&] {
+  bool framesWhole = true;
+  // Past the sub-blocks from `pos`, each byte of their data to `codes` when given.
+  auto skipSubBlocks = [&](GifCodes* codes) {
     while (pos < b.size()) {
       std::size_t n = byteAt(b, pos++);
       if (n == 0) return true;
+      if (codes) {
+        for (std::size_t i = pos; i < std::min(pos + n, b.size()); ++i) codes->feed(byteAt(b, i));
+      }
       pos += n;
     }
     return false;
@@ -190,20 +267,29 @@ Declared declaredGif(std::string_view b) {
   while (pos < b.size()) {
     std::uint32_t block = byteAt(b, pos);
     if (block == 0x3B) {
-      d.complete = true;
+      d.complete = framesWhole;
       break;
     }
+    std::optional<GifCodes> codes;
     if (block == 0x21) {
       pos += 2;
     } else if (block == 0x2C) {
-      if (pos + 10 > b.size()) break;
-      d.area(littleEndian16(b, pos + 5), littleEndian16(b, pos + 7));
-      pos += 10 + colourTable(byteAt(b, pos + 9)) + 1;  // the descriptor, its colours, the code size
+      if (pos + 11 > b.size()) break;
+      const std::int64_t w = littleEndian16(b, pos + 5), h = littleEndian16(b, pos + 7);
+      d.area(w, h);
+      pos += 10 + colourTable(byteAt(b, pos + 9));  // the descriptor and its colours
+      if (pos >= b.size()) break;
+      codes.emplace(byteAt(b, pos++), Declared::pixels(w, h));
+      if (!codes->valid()) {
+        d.sound = false;
+        break;
+      }
     } else {
       d.sound = false;
       break;
     }
-    if (!skipSubBlocks()) break;
+    if (!skipSubBlocks(codes ? &*codes : nullptr)) break;
+    if (codes && !codes->whole()) framesWhole = false;
   }
   return d;
 }

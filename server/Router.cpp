@@ -135,7 +135,8 @@ Reply Router::dispatch(const httplib::Request& request, Context& context) const 
   if (q != std::string_view::npos) call.params = parseQuery(target.substr(q + 1));
   std::string host = request.get_header_value("Host");
   if (host.empty()) host = request.local_addr + ":" + std::to_string(request.local_port);
-  call.origin = "http://" + host;
+  call.addressed = "http://" + host;
+  call.origin = context.origin;
 
   bool pathKnown = false;
   for (const Route& route : routes_) {
@@ -170,7 +171,7 @@ Reply Router::run(const Route& route, Call& call, Context& context) const {
   try {
     if (route.kind == Kind::Api) {
       std::string sign = call.raw->get_header_value("sign");
-      if (!signatureMatches(sign, call.method, call.origin + call.path, call.params)) {
+      if (!signatureMatches(sign, call.method, call.addressed + call.path, call.params)) {
         return Reply::envelope(status::kBadSign, status::kBadSignMsg);
       }
       if (route.auth == Auth::User) {

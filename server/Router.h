@@ -60,7 +60,8 @@ struct Call {
   std::string path;    // decoded, without the query
   Params params;       // decoded query parameters
   std::map<std::string, std::string> pathArgs;
-  std::string origin;  // "http://" + the Host header, as the client addressed us
+  std::string origin;     // the server's own address, for links and redirects (Context::origin)
+  std::string addressed;  // "http://" + the Host header: what the client signed, for the signature only
   const httplib::Request* raw = nullptr;
   std::int64_t userId = 0;  // set on Auth::User routes
   std::string token;

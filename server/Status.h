@@ -7,9 +7,9 @@
 //   440101 "登录异常，请重新登录"      the token is missing or unknown (the app signs the user out)
 //   450101 "验证码错误或已过期"       wrong, used or expired verification code (or the newest code
 //                                   guessed wrong five times: "验证码错误次数过多，请重新获取验证码")
-//   450102 "验证码发送过于频繁…"     a sixth code for a phone within an hour, or an eleventh within a day;
-//                                   a 31st code asked from one address within an hour, or a 101st
-//                                   within a day
+//   450102 "验证码发送过于频繁…"     past a phone's limits (five new codes an hour, ten a day), when its
+//                                   newest code of the kind is used or guessed out and the phone's
+//                                   wrong guesses of the day leave no room for a new one
 //   450103 "您的帐号在另一台设备登录…" the token was replaced by a later sign-in of the same user
 //   450201..450210, 450301..450306    tasks, day records, sign-in and reminders refused (below)
 //   450401 "标签不存在"               a habit label list empty, malformed or unknown

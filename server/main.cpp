@@ -14,6 +14,7 @@ namespace {
 
 const char kUsage[] =
     "usage: bexo-server [--port N] [--db FILE] [--seed demo] [--threads N] [--verbose]\n"
+    "                   [--public-url URL]\n"
     "                   [--clock \"YYYY-MM-DD HH:MM[:SS]\"]\n"
     "\n"
     "  --port N     listen on 127.0.0.1:N (default 8360); 0 picks a free port.\n"
@@ -23,6 +24,10 @@ const char kUsage[] =
     "  --seed demo  add the demo world: user 13800000000 (code 123456), a circle post\n"
     "               with a comment, a coin activity, a notice and system messages\n"
     "  --threads N  request worker threads (default 16)\n"
+    "  --public-url URL  the address clients reach the server at when it sits behind\n"
+    "               another (\"https://bexo.example\": scheme, host, port); links and\n"
+    "               redirects are built on it (default: http://127.0.0.1:<port>), never\n"
+    "               on a request's Host header\n"
     "  --verbose    log every request with its reply's status, and what each did\n"
     "  --clock TIME start the server's clock at TIME, a local time in the process's TZ\n"
     "               (\"2026-01-07 10:00\"), and let it run on from there (default: the\n"
@@ -69,6 +74,10 @@ int main(int argc, char** argv) {
         return usageError(std::string("--clock \"") + argv[i] +
                           "\" is not a local time YYYY-MM-DD HH:MM[:SS] (such as \"2026-01-07 10:00\")");
       options.clock = bexo::server::clockStartingAt(*start);
+    } else if (arg == "--public-url" && hasValue) {
+      auto origin = bexo::server::publicOrigin(argv[++i]);
+      if (!origin) return usageError(std::string("--public-url \"") + argv[i] + "\" is not http(s)://host[:port]");
+      options.publicUrl = *origin;
     } else if (arg == "--verbose") {
       options.verbose = true;
     } else {

@@ -14,7 +14,8 @@
 // <reason>}: 404 another bucket, 401 a signature that does not match, a policy past its expiration
 // or no signed-in user (with the API's "status" for the token, 450103 replaced by a later sign-in or
 // 440101 unknown, so the app signs the user out as for an API reply), 403 a key of another user's, 400 anything else (a policy of another bucket
-// or save key, a picture over 40 megapixels or truncated included); a key outside the user's folder
+// or save key, a picture over 40 megapixels or truncated included, a form part or policy field of
+// another type, missing, given twice or past its bound: Fields.h); a key outside the user's folder
 // is refused as another user's (403).
 //
 // Image host: GET <path> serves a stored picture; GET <path>!portrait serves a
@@ -22,6 +23,7 @@
 // first request) and kept until the picture changes; 422 with the reason for a stored picture that
 // may not be decoded. Any other address with a "!" (the suffix twice, another suffix) is 404.
 #include "Accounts.h"
+#include "Fields.h"
 #include "Images.h"
 #include "Md5.h"
 #include "PictureCache.h"
@@ -41,6 +43,12 @@ constexpr std::string_view kThumbSuffix = "!portrait";
 constexpr int kThumbSize = 120;
 constexpr std::size_t kMaxImageBytes = 10 * 1024 * 1024;
 constexpr std::size_t kMaxUploadBody = 16 * 1024 * 1024;  // the picture and the form's other fields
+// The form's texts: the app's policy is some 150 bytes, its signature 32 hex digits, its token 32.
+constexpr std::size_t kMaxPolicyBytes = 4096;
+constexpr std::size_t kMaxSignatureBytes = 64;
+constexpr std::size_t kMaxTokenBytes = 128;
+constexpr std::size_t kMaxKeyBytes = 256;
+constexpr std::size_t kMaxBucketBytes = 64;
 
 constexpr std::string_view kBucket = "flhzyi";
 constexpr std::string_view kFormSecret = "Qw8rVm2kZt6Hx1Pn/Lc9Ej4sDy0=";
@@ -73,28 +81,32 @@ std::optional<std::string> base64Decode(std::string_view text) {
   return out;
 }
 
+// The form's text fields, each read with its type and bound.
+struct UploadForm {
+  std::string policy, signature, key, token;
+};
+
 // Why the signed form does not allow this upload, or nothing when it does.
-std::optional<Reply> formRefusal(const httplib::Request& req, const std::string& key, std::int64_t now) {
-  std::string policy = req.has_file("policy") ? req.get_file_value("policy").content : std::string();
-  std::string signature = req.has_file("signature") ? req.get_file_value("signature").content : std::string();
-  if (policy.empty() || lowercase(signature) != md5Hex(policy + "&" + std::string(kFormSecret))) {
+std::optional<Reply> formRefusal(const UploadForm& form, std::int64_t now) {
+  if (form.policy.empty() || lowercase(form.signature) != md5Hex(form.policy + "&" + std::string(kFormSecret))) {
     return refused("form signature does not match", 401);
   }
-  auto decoded = base64Decode(policy);
-  nlohmann::json fields = decoded ? nlohmann::json::parse(*decoded, nullptr, false) : nlohmann::json();
-  if (!fields.is_object()) return refused("policy is not valid");
-  auto expiration = fields.find("expiration");
-  if (expiration == fields.end() || !expiration->is_number_integer()) return refused("policy has no expiration");
-  if (expiration->get<std::int64_t>() < now) return refused("policy has expired", 401);
-  if (fields.value("bucket", std::string()) != kBucket) return refused("policy is of another bucket");
-  if (fields.contains("save-key") && fields.value("save-key", std::string()) != key) {
-    return refused("save-key differs from the policy's");
-  }
+  auto decoded = base64Decode(form.policy);
+  auto parsed = decoded ? parseJson(*decoded) : std::nullopt;
+  if (!parsed) return refused("policy is not valid");
+  JsonFields fields(*parsed, "policy");
+  auto bucket = fields.text("bucket", kMaxBucketBytes);
+  auto policyKey = fields.text("save-key", kMaxKeyBytes, Need::Optional);
+  auto expiration = fields.integer("expiration", INT64_MIN, INT64_MAX);
+  if (!fields.ok()) return refused(fields.fault());
+  if (*expiration < now) return refused("policy has expired", 401);
+  if (*bucket != kBucket) return refused("policy is of another bucket");
+  if (policyKey && *policyKey != form.key) return refused("save-key differs from the policy's");
   return std::nullopt;
 }
 
 bool isSafeKey(const std::string& key) {
-  if (key.size() < 2 || key.size() > 256 || key[0] != '/' || key.back() == '/') return false;
+  if (key.size() < 2 || key.size() > kMaxKeyBytes || key[0] != '/' || key.back() == '/') return false;
   for (char c : key) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
               c == '_' || c == '-';
@@ -119,11 +131,18 @@ Reply uploadImage(Call& call, Context& ctx, PictureCache& pictures) {
   const httplib::Request& req = *call.raw;
   if (call.pathArgs["bucket"] != kBucket) return refused("bucket not found", 404);
   if (!req.is_multipart_form_data()) return refused("multipart/form-data expected");
-  std::string key = req.has_file("save-key") ? req.get_file_value("save-key").content : std::string();
-  if (auto refusal = formRefusal(req, key, ctx.now())) return std::move(*refusal);
-  std::string token = req.has_file("token") ? req.get_file_value("token").content : std::string();
+  FormFields fields(req);
+  UploadForm form;
+  form.policy = fields.text("policy", kMaxPolicyBytes, Need::Optional).value_or("");
+  form.signature = fields.text("signature", kMaxSignatureBytes, Need::Optional).value_or("");
+  form.key = fields.text("save-key", kMaxKeyBytes, Need::Optional).value_or("");
+  form.token = fields.text("token", kMaxTokenBytes, Need::Optional).value_or("");
+  const std::string* file = fields.file("file", kMaxImageBytes);
+  if (!fields.ok()) return refused(fields.fault());
+  if (auto refusal = formRefusal(form, ctx.now())) return std::move(*refusal);
+  const std::string& key = form.key;
   std::int64_t userId = 0;
-  TokenState state = ctx.store.transact([&](Db& db) { return lookupToken(db, token, userId); });
+  TokenState state = ctx.store.transact([&](Db& db) { return lookupToken(db, form.token, userId); });
   if (state != TokenState::Valid) {
     int status = state == TokenState::Superseded ? status::kSignedInElsewhere : status::kLoginAbnormal;
     return Reply::text(toJsonText({{"code", 401}, {"message", "sign in to upload"}, {"status", status}}),
@@ -131,9 +150,8 @@ Reply uploadImage(Call& call, Context& ctx, PictureCache& pictures) {
   }
   if (!isSafeKey(key)) return refused("bad save-key");
   if (!key.starts_with(userFolder(userId))) return refused(kNotYoursMsg, 403);
-  if (!req.has_file("file")) return refused("file missing");
-  const std::string& data = req.get_file_value("file").content;
-  if (data.empty() || data.size() > kMaxImageBytes) return refused("file empty or too large");
+  const std::string& data = *file;
+  if (data.empty()) return refused("file is empty");
   // The one decode of the picture makes its thumbnail too, so no request for it decodes again.
   TakenPicture picture = takePicture(data, kThumbSize);
   if (picture.refusal) return refused(*picture.refusal);

@@ -11,8 +11,9 @@
 //    whatever "publisher_id" claims; its comments, praises and notices go with it.
 // Refusals, nothing changed: 470101 unknown circle, 470102 unknown post or one of another circle,
 // 470105 another user's post, 470110 a text over 2,000 characters, 470111 more than nine photos,
-// 470112 a photo the image host does not hold, 400002 "task_info" not a JSON array of objects or
-// neither text nor photos. Invalid UTF-8 in the text is stored as U+FFFD.
+// 470112 a photo the image host does not hold, 400002 "task_info" not a JSON array of at most 20
+// task records (a "tid" number or digits and a "tn" text of at most 32 characters, optionally a
+// "tgid" and a "tgd" text of at most 64) or neither text nor photos. Invalid UTF-8 in the text is stored as U+FFFD.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "Accounts.h"
+#include "Fields.h"
 #include "Posts.h"
 #include "Resources.h"
 #include "Status.h"
@@ -74,13 +76,26 @@ std::string_view mealAt(std::int64_t secondOfDay) {
   return {};
 }
 
-// A task id of a task-info record, sent as a number or as digits.
-std::int64_t taskIdOf(const nlohmann::json& record) {
-  auto tid = record.find("tid");
-  if (tid == record.end()) return 0;
-  if (tid->is_number_unsigned()) return tid->get<std::uint64_t>() < 1000000000u ? tid->get<std::int64_t>() : 0;
-  if (tid->is_string()) return tasks::parseId(tid->get<std::string>());
-  return 0;
+// The post's task records as stored: each {"tid", "tn", "tgid", "tgd"} read with its types (ids as
+// numbers or digits), other keys dropped; nothing when the text is not such a list.
+std::optional<nlohmann::json> taskRecords(const std::string& text) {
+  if (text.empty()) return nlohmann::json::array();
+  auto list = parseJson(text);
+  if (!list || !list->is_array() || list->size() > posts::kMaxTaskRecords) return std::nullopt;
+  nlohmann::json records = nlohmann::json::array();
+  for (const auto& record : *list) {
+    JsonFields fields(record, "a task record");
+    auto tid = fields.integer("tid", 1, posts::kMaxRecordId, Need::Required, true);
+    auto tn = fields.text("tn", posts::kMaxTaskNameLength);
+    auto tgid = fields.integer("tgid", 0, posts::kMaxRecordId, Need::Optional, true);
+    auto tgd = fields.text("tgd", posts::kMaxTargetTextLength, Need::Optional);
+    if (!fields.ok()) return std::nullopt;
+    nlohmann::json kept = {{"tid", *tid}, {"tn", *tn}};
+    if (tgid) kept["tgid"] = *tgid;
+    if (tgd) kept["tgd"] = *tgd;
+    records.push_back(std::move(kept));
+  }
+  return records;
 }
 
 // Counts the post as the photo check-in of the joined tasks it is tagged with.
@@ -88,8 +103,8 @@ void countPhotoCheckIns(Db& db, std::int64_t userId, const nlohmann::json& taskI
   std::string today = tasks::chinaDay(now);
   std::set<std::int64_t> seen;
   for (const auto& record : taskInfo) {
-    std::int64_t taskId = taskIdOf(record);
-    if (taskId == 0 || !seen.insert(taskId).second || !tasks::joined(db, userId, taskId)) continue;
+    std::int64_t taskId = record["tid"].get<std::int64_t>();
+    if (!seen.insert(taskId).second || !tasks::joined(db, userId, taskId)) continue;
     auto target = tasks::targetInfo(db, tasks::currentTarget(db, userId, taskId, today));
     if (!target) continue;
     if (target->type == tasks::kFruitTargetType) {
@@ -119,17 +134,13 @@ Reply publish(Call& call, Context& ctx) {
   const std::string& taskInfoText = call.param("task_info");
   auto circleId = posts::idParam(call, "circle_id");
   bool checkIn = call.param("from") == "1";
-  nlohmann::json taskInfo =
-      taskInfoText.empty() ? nlohmann::json::array() : nlohmann::json::parse(taskInfoText, nullptr, false);
-  bool recordsOnly = taskInfo.is_array();
-  if (recordsOnly) {
-    for (const auto& record : taskInfo) recordsOnly = recordsOnly && record.is_object();
-  }
+  const std::optional<nlohmann::json> records = taskRecords(taskInfoText);
+  const nlohmann::json taskInfo = records.value_or(nlohmann::json::array());
   std::vector<std::string> photos = splitPaths(images);
   std::int64_t now = ctx.now();
   return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
     if (!circleId || !posts::circleExists(db, *circleId)) return posts::kUnknownCircle;
-    if (!recordsOnly) return Refusal{status::kBadParameter, "任务信息格式错误"};
+    if (!records) return Refusal{status::kBadParameter, "任务信息格式错误"};
     if (utf8Length(content) > posts::kMaxPostLength) return Refusal{status::kPostTooLong, "动态内容不能超过2000字"};
     if (hasControlCharacters(content, true)) return Refusal{status::kBadParameter, "动态内容不能包含控制字符"};
     if (photos.size() > posts::kMaxPhotos) return Refusal{status::kTooManyPhotos, "最多只能上传9张图片"};

@@ -20,6 +20,12 @@ inline constexpr std::size_t kPageSize = 10;
 inline constexpr std::size_t kMaxPostLength = 2000;     // characters
 inline constexpr std::size_t kMaxCommentLength = 1000;  // characters
 inline constexpr std::size_t kMaxPhotos = 9;
+// A post's task records: at most 20 (a circle has a handful of tasks), each task's name of at most 32
+// characters and its target's text of at most 64 (the catalogue's longest are a third of that).
+inline constexpr std::size_t kMaxTaskRecords = 20;
+inline constexpr std::size_t kMaxTaskNameLength = 32;
+inline constexpr std::size_t kMaxTargetTextLength = 64;
+inline constexpr std::int64_t kMaxRecordId = 999'999'999;
 inline constexpr std::int64_t kDailyPostCoin = 5;
 
 enum class NoticeKind { Praise = 1, Comment = 2, Reply = 3 };

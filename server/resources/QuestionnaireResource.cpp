@@ -7,6 +7,7 @@
 // Refusal: 480101 "测评答案格式错误" when "answer" is not exactly seven integers "1".."7" within
 // their questions' option counts; nothing is stored then.
 #include "Discovery.h"
+#include "Fields.h"
 #include "Resources.h"
 #include "Status.h"
 
@@ -40,17 +41,16 @@ const std::vector<std::vector<std::string_view>>& scoringTable() {
 }  // namespace
 
 std::optional<nlohmann::json> parseAnswer(std::string_view text) {
-  nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-  if (!value.is_object() || value.size() != kOptionCounts.size()) return std::nullopt;
+  auto value = parseJson(text);
+  if (!value) return std::nullopt;
+  JsonFields fields(*value, "answer");
+  if (!fields.onlyKnown({"1", "2", "3", "4", "5", "6", "7"})) return std::nullopt;
   nlohmann::json answer = nlohmann::json::object();
   for (std::size_t q = 0; q < kOptionCounts.size(); ++q) {
-    auto it = value.find(std::to_string(q + 1));
-    // The parser reads every integer from 0 up as unsigned: a signed one is negative.
-    if (it == value.end() || !it->is_number_unsigned()) return std::nullopt;
-    std::uint64_t n = it->get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(kOptionCounts[q])) return std::nullopt;
-    answer[std::to_string(q + 1)] = n;
+    const std::string key = std::to_string(q + 1);
+    if (auto n = fields.integer(key.c_str(), 0, kOptionCounts[q])) answer[key] = *n;
   }
+  if (!fields.ok()) return std::nullopt;
   return answer;
 }
 

@@ -14,6 +14,7 @@
 // Refusals (see Status.h): 450201 task, 450202 target id, 450204 not joined, 450206 coins taken,
 // 450207 target not met, 450208 days, 450209 steps, 450210 a task without phone steps.
 #include "Accounts.h"
+#include "Fields.h"
 #include "Resources.h"
 #include "Status.h"
 #include "Tasks.h"
@@ -143,28 +144,16 @@ struct StepEntry {
 
 // A JSON array of one or more {"dt": a "yyyyMMdd" date, "steps": digits, "et": fourteen digits}.
 std::optional<std::vector<StepEntry>> parseSteps(const std::string& text) {
-  auto list = nlohmann::json::parse(text, nullptr, false);
-  if (!list.is_array() || list.empty() || list.size() > kMaxStepEntries) return std::nullopt;
+  auto list = parseJson(text);
+  if (!list || !list->is_array() || list->empty() || list->size() > kMaxStepEntries) return std::nullopt;
   std::vector<StepEntry> entries;
-  for (const auto& e : list) {
-    if (!e.is_object()) return std::nullopt;
-    auto dt = e.find("dt");
-    auto steps = e.find("steps");
-    auto et = e.find("et");
-    if (dt == e.end() || steps == e.end() || et == e.end()) return std::nullopt;
-    if (!dt->is_string() || !tasks::chinaNoon(dt->get<std::string>())) return std::nullopt;
-    if (!et->is_string() || et->get<std::string>().size() != 14 || !isDigits(et->get<std::string>())) {
-      return std::nullopt;
-    }
-    std::int64_t count = -1;
-    if (steps->is_string()) {
-      const std::string& s = steps->get_ref<const std::string&>();
-      if (!s.empty() && s.size() <= 9 && isDigits(s)) count = std::stoll(s);
-    } else if (steps->is_number_unsigned() && steps->get<std::uint64_t>() < 1000000000u) {
-      count = static_cast<std::int64_t>(steps->get<std::uint64_t>());
-    }
-    if (count < 0) return std::nullopt;
-    entries.push_back({dt->get<std::string>(), count});
+  for (const auto& e : *list) {
+    JsonFields fields(e, "a step entry");
+    auto dt = fields.text("dt", 8);
+    auto steps = fields.integer("steps", 0, 999'999'999, Need::Required, true);
+    auto et = fields.text("et", 14);
+    if (!fields.ok() || !tasks::chinaNoon(*dt) || et->size() != 14 || !isDigits(*et)) return std::nullopt;
+    entries.push_back({*dt, *steps});
   }
   return entries;
 }

@@ -3,10 +3,10 @@
 //  - GET /rest/3.0/user/verification/bind/ {phone} (no token): a code for binding, logged;
 //  - PUT /rest/3.0/user/bind/phone/ {token, phone, verification}: the code checked and used up;
 //  - PUT /rest/3.0/user/bind/third/ {token, type "2", open_id, access_token, name, sex, portrait}.
-// Codes: a phone gets five an hour and ten a day (all kinds together), and one client address 30
-// an hour and 100 a day over every phone; a phone's newest sign-in code (text or voice) and its
-// newest binding code are each good, for ten minutes, once, and five wrong guesses stop one until
-// the phone asks for another of its kind.
+// Codes: a phone gets five new ones an hour and ten a day (all kinds together), past them its newest
+// good code again (sendCode); a phone's newest sign-in code (text or voice) and its newest binding
+// code are each good, for ten minutes, once; five wrong guesses stop one, and 50 in a day every code
+// of the phone.
 // A WeChat login or bind needs an access token that the WeChat stand-in issued for the open id;
 // a WeChat login gives an account without a chosen sex the one WeChat reported.
 // Refusals: 400002 a malformed phone, a type other than "2", no open id, or a WeChat name, sex or
@@ -31,51 +31,80 @@ namespace {
 constexpr std::int64_t kCodeLifetime = 10 * 60;
 constexpr std::int64_t kRegisterCoin = 20;
 
-// Codes a phone may be sent within a window, so a guesser gets at most ten codes a day at five
-// tries each: 50 guesses at a million codes. The app asks at most once a minute.
+// New codes a phone is sent within a window (all kinds together). Past them a request does not make
+// a new code, which would grant new guesses, but brings back the phone's newest good code of its use
+// (see sendCode), so a client that asks for codes for a phone it does not hold denies its owner nothing.
 struct CodeWindow {
   std::int64_t seconds;
   std::int64_t codes;
 };
 constexpr CodeWindow kCodeWindows[] = {{3600, 5}, {86400, 10}};
-// Codes one client address may ask for over all phones: a person asks for a few, for a phone or two;
-// someone running through other people's phones to use up their codes is stopped after a handful.
-constexpr CodeWindow kAddressCodeWindows[] = {{3600, 30}, {86400, 100}};
 constexpr std::int64_t kLongestCodeWindow = 86400;
+// A code brought back goes out again at most once every ten minutes (the app asks at most once a
+// minute); in between the phone holds it from its last message.
+constexpr std::int64_t kResendInterval = 600;
 constexpr std::int64_t kWrongGuesses = 5;
+// Wrong guesses a phone takes over a day, all its codes together: 50 at a million codes is one chance
+// in 20,000 a day of taking an account by guessing, whatever else is asked.
+constexpr std::int64_t kDailyWrongGuesses = 50;
 constexpr std::string_view kTooManyGuessesMsg = "验证码错误次数过多，请重新获取验证码";
+// The push service's registration ids are some 20 characters; an open id of the WeChat stand-in 28.
+constexpr std::size_t kMaxRegistrationId = 64;
+constexpr std::size_t kMaxOpenId = 64;
 
 bool isPhoneNumber(const std::string& phone) { return phone.size() == 11 && phone[0] == '1' && isDigits(phone); }
 
 Reply badParameter(std::string_view msg) { return Reply::envelope(status::kBadParameter, msg); }
 
+std::int64_t wrongGuessesToday(Db& db, const std::string& phone, std::int64_t now) {
+  return db.scalar(0, "SELECT COALESCE(SUM(failures), 0) FROM verification_codes WHERE phone = ? AND issued > ?",
+                   phone, now - kLongestCodeWindow);
+}
+
+// Within the phone's windows, a new code. Past them, the phone's newest code of the use again, good for
+// ten minutes more, while it is unused and has guesses left (sent again when its last message is ten
+// minutes old; asking again within that answers the same and sends nothing); a new code only when
+// that one is used (by its holder) or guessed out and the phone's guesses of the day leave room for
+// the new code's. So codes stay unguessable (at most 50 wrong guesses a phone a day), a phone gets at
+// most ten new codes a day and one message in ten minutes past them, and its holder always gets a
+// code that works, whoever else asks for it and from where.
 Reply sendCode(Call& call, Context& ctx, std::string_view kind) {
   const std::string& phone = call.param("phone");
   if (!isPhoneNumber(phone)) return badParameter("请输入正确的手机号码");
   std::int64_t now = ctx.now();
-  std::string code = phone == seed::kDemoPhone ? std::string(seed::kDemoCode) : randomText(6, "0123456789");
-  const std::string& address = call.raw->remote_addr;
-  bool sent = ctx.store.transact([&](Db& db) {
+  const std::string fresh = phone == seed::kDemoPhone ? std::string(seed::kDemoCode) : randomText(6, "0123456789");
+  const bool bind = kind == "bind";
+  std::optional<std::string> message;  // the code that goes out now
+  bool granted = ctx.store.transact([&](Db& db) {
     db.query("DELETE FROM verification_codes WHERE issued <= ?", now - kLongestCodeWindow).run();
+    bool pastLimit = false;
     for (const CodeWindow& window : kCodeWindows) {
-      if (db.scalar(0, "SELECT COUNT(*) FROM verification_codes WHERE phone = ? AND issued > ?", phone,
-                    now - window.seconds) >= window.codes) {
-        return false;
-      }
+      pastLimit = pastLimit || db.scalar(0, "SELECT COUNT(*) FROM verification_codes WHERE phone = ? AND issued > ?",
+                                         phone, now - window.seconds) >= window.codes;
     }
-    for (const CodeWindow& window : kAddressCodeWindows) {
-      if (db.scalar(0, "SELECT COUNT(*) FROM verification_codes WHERE address = ? AND issued > ?", address,
-                    now - window.seconds) >= window.codes) {
-        return false;
+    if (pastLimit) {
+      auto newest = db.query(
+          "SELECT id, code, issued FROM verification_codes WHERE phone = ? AND (kind = 'bind') = ? AND used = 0 "
+          "AND failures < ? AND id = (SELECT MAX(id) FROM verification_codes WHERE phone = ? AND (kind = 'bind') = ?)",
+          phone, bind, kWrongGuesses, phone, bind);
+      if (newest.step()) {
+        const bool again = now - newest.i64(2) >= kResendInterval;
+        db.query("UPDATE verification_codes SET expires = ?, issued = ? WHERE id = ?", now + kCodeLifetime,
+                 again ? now : newest.i64(2), newest.i64(0))
+            .run();
+        if (again) message = newest.text(1);
+        return true;
       }
+      if (wrongGuessesToday(db, phone, now) + kWrongGuesses > kDailyWrongGuesses) return false;
     }
     db.query("INSERT INTO verification_codes (phone, code, kind, issued, expires, address) VALUES (?, ?, ?, ?, ?, ?)",
-             phone, code, kind, now, now + kCodeLifetime, address)
+             phone, fresh, kind, now, now + kCodeLifetime, call.raw->remote_addr)
         .run();
+    message = fresh;
     return true;
   });
-  if (!sent) return Reply::envelope(status::kTooManyCodes, "验证码发送过于频繁，请稍后再试");
-  ctx.log.write("verification code (" + std::string(kind) + ") for " + phone + ": " + code);
+  if (!granted) return Reply::envelope(status::kTooManyCodes, "验证码发送过于频繁，请稍后再试");
+  if (message) ctx.log.write("verification code (" + std::string(kind) + ") for " + phone + ": " + *message);
   return Reply::ok(nlohmann::json::object(), kind == "voice" ? "语音验证码已发送，请注意接听" : "验证码已发送");
 }
 
@@ -95,7 +124,7 @@ std::optional<std::string_view> takeCode(Db& db, const std::string& phone, const
   if (!st.step()) return status::kBadVerificationMsg;
   std::int64_t id = st.i64(0), failures = st.i64(4);
   if (st.i64(3) != 0 || st.i64(2) < now) return status::kBadVerificationMsg;
-  if (failures >= kWrongGuesses) return kTooManyGuessesMsg;
+  if (failures >= kWrongGuesses || wrongGuessesToday(db, phone, now) >= kDailyWrongGuesses) return kTooManyGuessesMsg;
   if (st.text(1) != code) {
     db.query("UPDATE verification_codes SET failures = failures + 1 WHERE id = ?", id).run();
     return failures + 1 >= kWrongGuesses ? kTooManyGuessesMsg : status::kBadVerificationMsg;
@@ -165,6 +194,7 @@ Reply thirdLogin(Call& call, Context& ctx) {
   if (call.param("type") != "2") return badParameter("不支持的登录方式");
   const std::string& openId = call.param("open_id");
   if (openId.empty()) return badParameter("缺少open_id");
+  if (openId.size() > kMaxOpenId) return badParameter("open_id不能超过64个字符");
   const std::string& name = call.param("name");
   const std::string& sex = call.param("sex");
   const std::string& portrait = call.param("portrait");
@@ -196,6 +226,7 @@ Reply thirdLogin(Call& call, Context& ctx) {
 Reply registerPush(Call& call, Context& ctx) {
   const std::string& id = call.param("registration_id");
   if (id.empty()) return badParameter("缺少registration_id");
+  if (utf8Length(id) > kMaxRegistrationId) return badParameter("registration_id不能超过64个字符");
   if (hasControlCharacters(id, false)) return badParameter("registration_id格式错误");
   ctx.store.transact(
       [&](Db& db) { db.query("UPDATE users SET registration_id = ? WHERE id = ?", id, call.userId).run(); });
@@ -242,6 +273,7 @@ Reply bindThird(Call& call, Context& ctx) {
   if (call.param("type") != "2") return badParameter("不支持的绑定方式");
   const std::string& openId = call.param("open_id");
   if (openId.empty()) return badParameter("缺少open_id");
+  if (openId.size() > kMaxOpenId) return badParameter("open_id不能超过64个字符");
   std::int64_t now = ctx.now();
   return ctx.store.transact([&](Db& db) {
     if (auto refusal = wechatRefusal(db, call, now)) return std::move(*refusal);

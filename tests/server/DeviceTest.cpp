@@ -1,6 +1,7 @@
 // The phone and the partners in the demo world: a task's sources with their statuses, the device
 // list by group, switching to a bound source (the home's list follows), and binding a partner
 // through its authorisation page, its redirect and the bind call.
+#include "RawHttp.h"
 #include "Seed.h"
 #include "ServerHarness.h"
 
@@ -310,6 +311,45 @@ TEST_F(Device, APartnerBoundAlreadyAnswers490201AndKeepsTheCode) {
   EXPECT_EQ(bindState(), before);
   // The refused code still binds someone who has not.
   EXPECT_EQ(bind(seed::kRunningAppIdle, code, tokenFor(std::string(seed::kFriendPhone)))["status"], 0);
+}
+
+// Links and redirects name the server's own address (or the public one it was given), never the Host
+// a request claims: a consent opened with a forged Host must not hand its fresh code to that host.
+TEST_F(Device, LinksAndRedirectsIgnoreTheRequestsHost) {
+  const std::string forged = "Host: evil.example\r\nConnection: close\r\n\r\n";
+  const struct {
+    const char* what;
+    std::string publicUrl;  // given to the server
+    std::string origin;     // what its links must begin with; "": origin()
+  } cases[] = {
+      {"its own address", "", ""},
+      {"a public address", "https://Bexo.Example:8443/", "https://bexo.example:8443"},
+  };
+  for (const auto& c : cases) {
+    startServer(true, false, [&](ServerOptions& o) { o.publicUrl = c.publicUrl; });
+    const std::string own = c.origin.empty() ? origin() : c.origin;
+    const std::string page = rawExchange(port_, "GET /rest/3.0/device/auth/1102001/ HTTP/1.1\r\n" + forged);
+    EXPECT_NE(page.find("href=\"" + own + "/rest/3.0/device/auth/1102001/agree/\""), std::string::npos) << c.what << page;
+    const std::string hop = rawExchange(port_, "GET /rest/3.0/device/auth/1102001/agree/ HTTP/1.1\r\n" + forged);
+    EXPECT_EQ(hop.rfind("HTTP/1.1 302", 0), 0u) << c.what << hop;
+    EXPECT_NE(hop.find("\r\nLocation: " + own + "/rest/3.0/device/auth/1102001/callback/?"), std::string::npos)
+        << c.what << hop;
+    // A signed call with the forged Host (signed for it, as the client addressed it) answers links
+    // on the server's address too.
+    const std::string token = tokenFor(std::string(seed::kDemoPhone));
+    Params params = {{"token", token}};
+    auto res = raw("GET", "/rest/3.0/device/list/?" + queryText(params),
+                   {{"sign", signature("GET", "http://evil.example/rest/3.0/device/list/", params)},
+                    {"Host", "evil.example"}});
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->body.find("evil.example"), std::string::npos) << c.what << res->body;
+    EXPECT_NE(res->body.find(own + "/rest/3.0/device/auth/"), std::string::npos) << c.what << res->body;
+    for (const std::string& text : {page, hop}) EXPECT_EQ(text.find("evil.example"), std::string::npos) << c.what;
+  }
+  for (const char* bad : {"", "ftp://bexo.example", "https://bexo.example/base", "https://user@bexo.example",
+                          "http://", "https://bexo.example?x=1", "bexo.example"}) {
+    EXPECT_FALSE(publicOrigin(bad)) << bad;
+  }
 }
 
 }  // namespace

@@ -154,7 +154,8 @@ TEST_F(Discovery, ReplyHoldsTheDemoWorld) {
   EXPECT_TRUE(r["banners"][0].contains("i"));
 }
 
-TEST_F(Discovery, ServiceLinksFollowTheHostTheRequestCameTo) {
+// The Host header decides only what the signature covers: links name the server's own address.
+TEST_F(Discovery, ServiceLinksNameTheServersOwnAddressWhateverTheHost) {
   std::string token = demo();
   std::string host = "localhost:" + std::to_string(port_);
   Params params = {{"token", token}};
@@ -163,7 +164,7 @@ TEST_F(Discovery, ServiceLinksFollowTheHostTheRequestCameTo) {
   ASSERT_TRUE(res);
   auto reply = nlohmann::json::parse(res->body);
   ASSERT_EQ(reply["status"], 0) << reply;
-  EXPECT_EQ(reply["result"]["healths"][0]["ss"][1]["u"].get<std::string>().rfind("http://" + host + "/", 0), 0u);
+  EXPECT_EQ(reply["result"]["healths"][0]["ss"][1]["u"].get<std::string>().rfind(origin() + "/", 0), 0u);
 }
 
 TEST_F(Discovery, QuestionnaireStoresTheAnswerAndItsLetters) {

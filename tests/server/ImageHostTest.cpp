@@ -8,6 +8,9 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <functional>
+#include <limits>
+#include <random>
+#include <set>
 
 namespace bexo::server::testing {
 namespace {
@@ -91,6 +94,8 @@ struct Form {
   std::string policyKey;                   // "" = the form's save key
   bool withPolicy = true;
   bool withExpiration = true;
+  std::optional<nlohmann::json> policy;  // sent as it stands in place of the one made from the above
+  std::function<void(httplib::MultipartFormDataItems&)> parts;  // changes the form's parts last
 };
 
 class ImageHost : public ServerHarness {
@@ -119,6 +124,7 @@ class ImageHost : public ServerHarness {
     nlohmann::json policy = {{"bucket", form.policyBucket},
                              {"save-key", form.policyKey.empty() ? key : form.policyKey}};
     if (form.withExpiration) policy["expiration"] = now_.load() + form.lifetime;
+    if (form.policy) policy = *form.policy;
     std::string policyText = base64(policy.dump());
     httplib::MultipartFormDataItems items;
     if (form.withPolicy) {
@@ -129,6 +135,7 @@ class ImageHost : public ServerHarness {
     std::string token = form.token.value_or(token_);
     if (!token.empty()) items.push_back({"token", token, "", ""});
     if (withFile) items.push_back({"file", data, "photo.png", "image/png"});
+    if (form.parts) form.parts(items);
     return client()->Post(("/upload/" + form.bucket).c_str(), items);
   }
 
@@ -183,6 +190,27 @@ std::string jpegDeclaring(std::uint32_t w, std::uint32_t h) {
 std::string gifDeclaring(std::uint32_t w, std::uint32_t h, std::uint32_t fw, std::uint32_t fh) {
   return "GIF89a" + littleEndian16(w) + littleEndian16(h) + std::string(3, '\0') + "\x2C" + std::string(4, '\0') +
          littleEndian16(fw) + littleEndian16(fh) + std::string("\x00\x02\x02\x44\x01\x00\x3B", 7);
+}
+
+// A w x h GIF of 128 colours whose picture data codes each pixel by itself (a clear code every 100
+// pixels keeps every code 8 bits wide, one byte), only the first `keep` of those codes, then the end
+// code unless `endCode` is false, the block terminator and the trailer.
+std::string gif(int w, int h, bool endCode = true, std::size_t keep = std::string::npos) {
+  std::string out = "GIF89a" + littleEndian16(w) + littleEndian16(h) + std::string("\xF6\x00\x00", 3);
+  for (int i = 0; i < 128; ++i) out += {static_cast<char>(i * 2), static_cast<char>(255 - i * 2), static_cast<char>(i)};
+  out += "\x2C" + std::string(4, '\0') + littleEndian16(w) + littleEndian16(h) + std::string("\x00\x07", 2);
+  std::string codes;
+  for (int i = 0; i < w * h; ++i) {
+    if (i % 100 == 0) codes.push_back('\x80');
+    codes.push_back(static_cast<char>(i % w % 128));
+  }
+  codes = codes.substr(0, keep);
+  if (endCode) codes.push_back('\x81');
+  for (std::size_t i = 0; i < codes.size(); i += 255) {
+    std::string block = codes.substr(i, 255);
+    out += static_cast<char>(block.size()) + block;
+  }
+  return out + std::string("\x00\x3B", 2);
 }
 
 TEST_F(ImageHost, UploadedPictureIsServedUnderItsSaveKey) {
@@ -359,6 +387,123 @@ TEST_F(ImageHost, OnlyAFormSignedForTheBucketAndStillValidIsStored) {
   }
 }
 
+// Every field of the signed policy and the form is read with its type: a number, a list, an object,
+// nothing, a huge or deeply nested value where a text or a number belongs is refused with 400 and a
+// reason (the form secret ships in the app, so anyone can sign such a policy), never answered 500.
+TEST_F(ImageHost, PolicyAndFormFieldsOfAnotherTypeAreRefusedWithAReason) {
+  const std::string png = picture(40, 40, "png");
+  const std::string key = own("typed.png");
+  std::string deep = "x";
+  for (int i = 0; i < 500; ++i) deep = "[" + deep + "]";
+  const nlohmann::json nested = nlohmann::json::parse(std::string(100, '[') + std::string(100, ']'));
+  const nlohmann::json values[] = {1,
+                                   -1,
+                                   0,
+                                   1.5,
+                                   1e308,
+                                   std::numeric_limits<std::uint64_t>::max(),
+                                   std::numeric_limits<std::int64_t>::min(),
+                                   true,
+                                   nullptr,
+                                   nlohmann::json::array(),
+                                   nlohmann::json::object(),
+                                   {1, 2},
+                                   {{"bucket", "flhzyi"}},
+                                   nested,
+                                   "",
+                                   "flhzyi",
+                                   key,
+                                   "2000000000",
+                                   std::string(5000, 'a'),
+                                   "\u0000"};
+  const std::int64_t good = now_.load() + 1800;
+  // Each field absent (-1), right (-2) or one of the values above, drawn from a seeded generator.
+  std::mt19937 draw(41);
+  auto pick = [&] { return static_cast<int>(draw() % (std::size(values) + 2)) - 2; };
+  std::set<std::string> reasons;
+  int taken = 0, refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int bucket = pick(), saveKey = pick(), expiration = pick();
+    nlohmann::json policy = nlohmann::json::object();
+    if (bucket != -1) policy["bucket"] = bucket == -2 ? nlohmann::json("flhzyi") : values[bucket];
+    if (saveKey != -1) policy["save-key"] = saveKey == -2 ? nlohmann::json(key) : values[saveKey];
+    if (expiration != -1) policy["expiration"] = expiration == -2 ? nlohmann::json(good) : values[expiration];
+    Form form;
+    form.policy = policy;
+    auto res = upload(key, png, true, true, form);
+    ASSERT_TRUE(res) << policy.dump();
+    const bool right = policy.value("bucket", nlohmann::json()) == "flhzyi" &&
+                       (!policy.contains("save-key") || policy["save-key"] == key) &&
+                       policy.value("expiration", nlohmann::json()) == good;
+    auto body = nlohmann::json::parse(res->body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << res->status << " " << res->body;
+    if (right) {
+      EXPECT_EQ(res->status, 200) << policy.dump() << " " << res->body;
+      ++taken;
+      continue;
+    }
+    // 401 only for a well-typed policy past its expiration.
+    EXPECT_TRUE(res->status == 400 || res->status == 401) << policy.dump() << " -> " << res->status << " " << res->body;
+    EXPECT_EQ(body.value("code", 0), res->status) << res->body;
+    EXPECT_FALSE(body.value("message", "").empty()) << res->body;
+    reasons.insert(body.value("message", ""));
+    ++refused;
+  }
+  EXPECT_GT(taken, 0);
+  EXPECT_GT(refused, 250);
+  for (const char* reason : {"policy field \"bucket\" is not a text", "policy field \"expiration\" is not a whole number",
+                             "policy field \"save-key\" is not a text", "policy field \"bucket\" is missing"}) {
+    EXPECT_EQ(reasons.count(reason), 1u) << reason;
+  }
+
+  // The whole policy: not JSON, not an object, nested beyond any field's need, huge.
+  const struct {
+    const char* what;
+    std::string policyText;  // "": the raw JSON below, Base64-encoded and signed
+    std::string message;
+  } policies[] = {
+      {"a list", "[1,2]", "policy is not an object"},
+      {"a text", "\"flhzyi\"", "policy is not an object"},
+      {"not JSON", "{\"bucket\":", "policy is not valid"},
+      {"500 lists deep", "{\"bucket\":" + deep + "}", "policy is not valid"},
+      {"a bucket of 100,000 characters",
+       "{\"bucket\":\"" + std::string(100000, 'b') + "\",\"expiration\":" + std::to_string(good) + "}",
+       "policy is longer than 4096 bytes"},
+  };
+  for (const auto& p : policies) {
+    Form form;
+    form.parts = [&](httplib::MultipartFormDataItems& items) {
+      const std::string text = base64(p.policyText);
+      items[0].content = text;
+      items[1].content = md5Hex(text + "&" + kFormSecret);
+    };
+    auto [http, message] = refusal(upload(key, png, true, true, form));
+    EXPECT_EQ(http, 400) << p.what;
+    EXPECT_EQ(message, p.message) << p.what;
+  }
+
+  // The form's own fields: a text sent as a file, a field twice, one past its bound.
+  const struct {
+    const char* what;
+    std::function<void(httplib::MultipartFormDataItems&)> change;
+    std::string message;
+  } forms[] = {
+      {"the save key as a file", [](auto& items) { items[2].filename = "key.txt"; }, "save-key is a file, not a text"},
+      {"the token twice", [](auto& items) { items.push_back(items[3]); }, "token given twice"},
+      {"a second file", [](auto& items) { items.push_back(items[4]); }, "file given twice"},
+      {"a signature of 65 bytes", [](auto& items) { items[1].content = std::string(65, 'a'); },
+       "signature is longer than 64 bytes"},
+  };
+  for (const auto& f : forms) {
+    Form form;
+    form.parts = f.change;
+    auto [http, message] = refusal(upload(key, png, true, true, form));
+    EXPECT_EQ(http, 400) << f.what;
+    EXPECT_EQ(message, f.message) << f.what;
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM images WHERE path = ?", key), taken > 0 ? 1 : 0);
+}
+
 // The size a picture declares is read before anything is decoded; a file cut short is no picture.
 TEST_F(ImageHost, OversizedOrTruncatedPicturesAreRefusedUndecoded) {
   const std::string png = picture(300, 200, "png"), jpeg = picture(160, 160, "jpeg"), bmp = picture(40, 40, "bmp");
@@ -383,6 +528,9 @@ TEST_F(ImageHost, OversizedOrTruncatedPicturesAreRefusedUndecoded) {
       {"two thirds of a JPEG", jpeg.substr(0, jpeg.size() * 2 / 3), "picture is truncated"},
       {"a JPEG without its end", jpeg.substr(0, jpeg.size() - 2), "picture is truncated"},
       {"half a JPEG scan with an end marker put back", halfScan, "picture is truncated"},
+      {"half a GIF's picture data, its terminator and trailer put back", gif(60, 40, false, 1200),
+       "picture is truncated"},
+      {"a GIF's data but its last pixel, with its end code", gif(60, 40, true, 2423), "picture is truncated"},
       {"a BMP", bmp, "not a PNG, JPEG or GIF picture"},
   };
   for (const auto& c : cases) {
@@ -394,6 +542,8 @@ TEST_F(ImageHost, OversizedOrTruncatedPicturesAreRefusedUndecoded) {
   // Whole pictures of the app's kinds still go in.
   EXPECT_EQ(upload(own("good/1.png"), png)->status, 200);
   EXPECT_EQ(upload(own("good/2.png"), jpeg)->status, 200);
+  EXPECT_EQ(upload(own("good/3.gif"), gif(60, 40))->status, 200);
+  EXPECT_EQ(upload(own("good/4.gif"), gif(60, 40, false))->status, 200) << "every pixel, no end code";
 }
 
 // A progressive JPEG's cost is its scans times its blocks: a file of a few hundred bytes a scan

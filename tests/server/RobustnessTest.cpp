@@ -20,7 +20,7 @@ TEST_F(Robustness, MalformedAndBinaryParametersGetEnvelopes) {
   const std::pair<std::string, int> values[] = {
       {binary, 400002},                             // control characters, NUL first: never stored
       {std::string("\xff\xfe\xc3\x28", 4), 0},  // invalid UTF-8
-      {std::string(7000, 'x'), 0},                // near the request-line limit
+      {std::string(7000, 'x'), 400002},           // past its 64 characters
       {"%", 0},
   };
   for (const auto& [value, status] : values) {

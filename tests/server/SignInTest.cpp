@@ -79,80 +79,119 @@ TEST_F(SignIn, VerificationCodeExpiresAfterTenMinutes) {
   EXPECT_EQ(late["status"], 450101);
 }
 
-// A guesser gets five codes an hour and ten a day for one phone, and five tries at the newest code.
-TEST_F(SignIn, CodeRequestsPerPhoneAreLimited) {
+// A phone gets five new codes an hour and ten a day, of every kind together. Past them nobody gets a
+// new code (new guesses), but the phone's newest code of the kind asked for comes back, good for ten
+// more minutes, and goes out again once its last message is ten minutes old: whoever asks, its holder
+// can sign in.
+TEST_F(SignIn, PastAPhonesLimitsItsNewestCodeComesBack) {
   const std::string phone = "13912345678";
   const std::int64_t start = now_;
+  enum Out { New, Again, Quiet };  // a new code goes out, the newest sign-in code again, nothing
   struct Step {
     std::int64_t at;  // seconds after the first request, on the server's clock
     const char* path;
-    int status;
+    Out out;
   };
   const char* sms = "/rest/3.0/user/verification/";
+  const char* voice = "/rest/3.0/user/verification/voice/";
   const Step steps[] = {
-      {0, sms, 0},
-      {60, "/rest/3.0/user/verification/voice/", 0},
-      {120, sms, 0},
-      {180, sms, 0},
-      {240, "/rest/3.0/user/verification/bind/", 0},
-      {300, sms, 450102},  // a sixth within the hour
-      {3599, "/rest/3.0/user/verification/voice/", 450102},
-      {3600, sms, 0},      // the first has left the hour
-      {7200, sms, 0},
-      {7260, sms, 0},
-      {7320, sms, 0},
-      {7380, sms, 0},      // the tenth within the day
-      {20000, sms, 450102},
-      {86400, sms, 0},     // the first has left the day
+      {0, sms, New},
+      {60, voice, New},
+      {120, sms, New},
+      {180, sms, New},
+      {240, "/rest/3.0/user/verification/bind/", New},
+      {300, sms, Quiet},    // a sixth within the hour: the newest went out two minutes ago
+      {3599, voice, Again}, // ten minutes on: the code of 180 s again
+      {3600, sms, New},     // the first has left the hour
+      {7200, sms, New},
+      {7260, sms, New},
+      {7320, sms, New},
+      {7380, sms, New},     // the tenth within the day
+      {7500, voice, Quiet},
+      {20000, sms, Again},
+      {20100, sms, Quiet},
+      {86400, sms, New},    // the first has left the day
   };
+  std::string newest;
   for (const Step& s : steps) {
     now_ = start + s.at;
-    std::size_t logged = logCount();
+    const std::size_t logged = logCount();
     auto reply = api("GET", s.path, {{"phone", phone}});
-    EXPECT_EQ(reply["status"], s.status) << "at " << s.at << " " << reply;
-    if (s.status != 0) {
-      EXPECT_EQ(reply["msg"], "验证码发送过于频繁，请稍后再试");
-      EXPECT_EQ(logCount(), logged) << "no code goes out at " << s.at;
+    EXPECT_EQ(reply["status"], 0) << "at " << s.at << " " << reply;
+    EXPECT_EQ(reply["msg"], s.path == voice ? "语音验证码已发送，请注意接听" : "验证码已发送") << s.at;
+    EXPECT_EQ(logCount(), logged + (s.out == Quiet ? 0 : 1)) << "at " << s.at;
+    if (s.out == Again) {
+      EXPECT_EQ(loggedCode(phone), newest) << "at " << s.at;
+    }
+    if (s.out == New && std::string(s.path).find("bind") == std::string::npos) {
+      EXPECT_NE(loggedCode(phone), newest) << "at " << s.at;
+      newest = loggedCode(phone);
+    }
+    if (s.at == 20100) {
+      // Issued at 7380 s, its ten minutes long past, brought back at 20000 s: it signs in once.
+      now_ += 500;
+      auto login = api("POST", "/rest/3.0/user/login/phone/", {{"phone", phone}, {"verification", newest}});
+      EXPECT_EQ(login["status"], 0) << login;
     }
   }
   // Another phone is not held back.
   EXPECT_EQ(api("GET", sms, {{"phone", "13912345679"}})["status"], 0);
 }
 
-// Someone asking for codes for phone after phone from one address is stopped, however many phones;
-// another address is not held back, and the demo phone's fixed code keeps signing in.
-TEST_F(SignIn, CodeRequestsPerAddressAreLimited) {
+// Codes asked for a phone its holder does not know of, from one address or many, and codes for
+// phone after phone from the address every local client shares, keep nobody from a code.
+TEST_F(SignIn, NoClientDeniesACodeToAPhoneItDoesNotHold) {
+  const std::string victim = "13912345678";
   const std::int64_t start = now_;
-  int phone = 0;
-  auto ask = [&](const std::string& from) {
-    return statusFrom(from, "/rest/3.0/user/verification/", {{"phone", std::to_string(13900000000LL + ++phone)}});
-  };
-  const struct {
-    std::int64_t at;  // seconds after the first request
-    int asks;         // requests from 127.0.0.2, a new phone each
-    int status;       // of the last of them; the others are sent
-  } steps[] = {
-      {0, 30, 0},
-      {60, 1, 450102},    // the 31st within the hour
-      {3599, 1, 450102},
-      {3600, 30, 0},      // the first thirty have left the hour
-      {7200, 30, 0},
-      {10800, 10, 0},     // the hundredth within the day
-      {14400, 1, 450102},
-      {86400, 1, 0},      // the first have left the day
-  };
-  for (const auto& s : steps) {
-    now_ = start + s.at;
-    for (int i = 1; i < s.asks; ++i) ASSERT_EQ(ask("127.0.0.2"), 0) << "at " << s.at << " ask " << i;
-    EXPECT_EQ(ask("127.0.0.2"), s.status) << "at " << s.at;
-    if (s.status != 0) {
-      EXPECT_EQ(ask("127.0.0.3"), 0) << "another address at " << s.at;
-      EXPECT_EQ(statusFrom("127.0.0.2", "/rest/3.0/user/verification/bind/", {{"phone", "13912345678"}}), s.status);
+  // Someone else asks for the victim's phone 40 times over a day from three addresses, and for 150
+  // other phones from the loopback address.
+  for (int i = 0; i < 40; ++i) {
+    now_ = start + i * 1800;
+    const std::string from = "127.0.0." + std::to_string(2 + i % 3);
+    ASSERT_EQ(statusFrom(from, "/rest/3.0/user/verification/", {{"phone", victim}}), 0) << i;
+  }
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_EQ(api("GET", "/rest/3.0/user/verification/", {{"phone", std::to_string(13900000000LL + i)}})["status"], 0)
+        << i;
+  }
+  // The holder, an hour on, gets the code that last reached the phone again and signs in with it.
+  now_ = start + 40 * 1800 + 3600;
+  std::size_t logged = logCount();
+  EXPECT_EQ(api("GET", "/rest/3.0/user/verification/", {{"phone", victim}})["status"], 0);
+  EXPECT_EQ(logCount(), logged + 1);
+  auto login = api("POST", "/rest/3.0/user/login/phone/", {{"phone", victim}, {"verification", loggedCode(victim)}});
+  EXPECT_EQ(login["status"], 0) << login;
+  // A new phone on the shared address still gets its code.
+  EXPECT_EQ(tokenFor("13912345600").size(), 32u);
+}
+
+// Wrong guesses stop a code after five and a phone after 50 a day; past the phone's limits a code
+// guessed out is replaced only while the day's guesses leave room, so no asking buys more guesses.
+TEST_F(SignIn, GuessesStayBoundedPastThePhonesLimits) {
+  const std::string phone = "13912345678";
+  int rounds = 0, guesses = 0;
+  std::string code;
+  for (; rounds < 20; ++rounds) {
+    now_ += 60;
+    auto sent = api("GET", "/rest/3.0/user/verification/", {{"phone", phone}});
+    if (sent["status"] != 0) {
+      EXPECT_EQ(sent["status"], 450102) << sent;
+      EXPECT_EQ(sent["msg"], "验证码发送过于频繁，请稍后再试");
+      break;
+    }
+    code = loggedCode(phone);
+    for (int g = 0; g < 5; ++g, ++guesses) {
+      api("POST", "/rest/3.0/user/login/phone/", {{"phone", phone}, {"verification", code == "000000" ? "111111" : "000000"}});
     }
   }
-  now_ = start + 14400;
-  auto demo = api("POST", "/rest/3.0/user/login/phone/", {{"phone", std::string(seed::kDemoPhone)}, {"verification", std::string(seed::kDemoCode)}});
-  EXPECT_EQ(demo["status"], 0) << demo;
+  EXPECT_EQ(rounds, 10);
+  EXPECT_EQ(guesses, 50);
+  auto right = api("POST", "/rest/3.0/user/login/phone/", {{"phone", phone}, {"verification", code}});
+  EXPECT_EQ(right["msg"], "验证码错误次数过多，请重新获取验证码");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), 0);
+  // A day on, the phone starts afresh.
+  now_ += 86400;
+  EXPECT_EQ(tokenFor(phone).size(), 32u);
 }
 
 // A phone's sign-in code and its binding code are apart: asking for one leaves the other good, so
