@@ -17,6 +17,7 @@
 namespace bexo::server {
 
 class HttpServer;
+class SubmissionSweeper;
 
 struct ServerOptions {
   std::string dbPath = "bexo-server.db";
@@ -25,6 +26,7 @@ struct ServerOptions {
   int threads = 16;  // request workers; waiting connections hold none (HttpServer.h)
   std::size_t maxConnections = 256;            // open at once; past it the oldest idle one is closed
   std::size_t bodyBudget = 64 * 1024 * 1024;  // bodies over 64 KiB being gathered, all together
+  int expirySweepSeconds = 60;  // how often kept replies past their day go (Submissions.h); 0: never
   bool verbose = false;  // log every request and what it did (Log::detail)
   Log::Sink logSink;  // default: stderr
   std::function<std::int64_t()> clock;  // default: the real clock, seconds
@@ -56,6 +58,7 @@ class BexoServer {
   Context context_;
   Router router_;
   std::unique_ptr<HttpServer> http_;
+  std::unique_ptr<SubmissionSweeper> sweeper_;
   std::thread thread_;
   std::atomic<bool> listenEnded_{false};
   int port_ = -1;
