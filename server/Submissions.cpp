@@ -45,15 +45,18 @@ void rememberSubmission(Db& db, std::int64_t userId, std::string_view requestId,
         userId, requestId, method, path, digest, static_cast<std::int64_t>(reply.http), reply.contentType, reply.body,
         now)
       .run();
-  // Row ids grow with each insert, so the user's rows by row id are theirs oldest first.
+  // Row ids grow with each insert, so the user's rows by row id are theirs oldest first. A few at a
+  // time: one more than the write adds keeps the bound, and a backlog kept before there was one
+  // (up to a day's) goes over the next writes and the sweep, not all inside this one.
   db.query(
-        "DELETE FROM submissions WHERE user_id = ?1 AND rowid <= "
-        "(SELECT rowid FROM submissions WHERE user_id = ?1 ORDER BY rowid DESC LIMIT 1 OFFSET ?2)",
+        "DELETE FROM submissions WHERE rowid IN "
+        "(SELECT rowid FROM submissions WHERE user_id = ? ORDER BY rowid DESC LIMIT 16 OFFSET ?)",
         userId, kSubmissionsKept)
       .run();
 }
 
-std::size_t expireSubmissions(Store& store, std::int64_t now, std::int64_t batch) {
+std::size_t expireSubmissions(Store& store, std::int64_t now, std::int64_t batch,
+                              const std::function<bool()>& between) {
   std::size_t gone = 0;
   for (;;) {
     const int deleted = store.transact([&](Db& db) {
@@ -65,7 +68,7 @@ std::size_t expireSubmissions(Store& store, std::int64_t now, std::int64_t batch
       return db.changes();
     });
     gone += static_cast<std::size_t>(deleted);
-    if (deleted < batch) return gone;
+    if (deleted < batch || (between && !between())) return gone;
   }
 }
 
@@ -76,7 +79,11 @@ SubmissionSweeper::SubmissionSweeper(Store& store, const Log& log, std::function
     while (!stopping_) {
       lock.unlock();
       try {
-        expireSubmissions(store, now());
+        // The store's lock is no fair one: a pause after each batch lets the writes waiting for it in.
+        expireSubmissions(store, now(), kExpiryBatch, [&] {
+          std::unique_lock<std::mutex> pause(mutex_);
+          return !wake_.wait_for(pause, kExpiryPause, [this] { return stopping_; });
+        });
       } catch (const std::exception& e) {
         log.write(std::string("error: expiring submissions: ") + e.what());
       }

@@ -63,8 +63,13 @@ class SubmissionSweeper {
   std::thread thread_;
 };
 
+inline constexpr std::int64_t kExpiryBatch = 500;
+inline constexpr std::chrono::milliseconds kExpiryPause{10};
+
 // Deletes the submissions past their lifetime, at most `batch` in each write transaction, so
-// requests go on between batches; returns how many went.
-std::size_t expireSubmissions(Store& store, std::int64_t now, std::int64_t batch = 500);
+// requests go on between batches; `between` runs after each full batch, and false ends the work
+// early. Returns how many went.
+std::size_t expireSubmissions(Store& store, std::int64_t now, std::int64_t batch = kExpiryBatch,
+                              const std::function<bool()>& between = {});
 
 }  // namespace bexo::server
