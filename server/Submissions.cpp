@@ -58,6 +58,11 @@ void rememberSubmission(Db& db, std::int64_t userId, std::string_view requestId,
 std::size_t expireSubmissions(Store& store, std::int64_t now, std::int64_t batch,
                               const std::function<bool()>& between) {
   std::size_t gone = 0;
+  // Looked for first beside the writer, so a sweep with nothing to do never takes the write lock.
+  if (!store.read([&](Db& db) {
+        return db.scalar(0, "SELECT EXISTS (SELECT 1 FROM submissions WHERE created < ?)", now - kSubmissionLifetime);
+      }))
+    return 0;
   for (;;) {
     const int deleted = store.transact([&](Db& db) {
       db.query(
