@@ -47,6 +47,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -302,39 +303,28 @@ std::unique_ptr<httplib::Client> keptAlive(int port) {
   return client;
 }
 
-// Seven reads to three writes, as the app's screens send them: `connections` clients, each on a
-// connection of its own, for `seconds`. The writes carry request ids, as the app's do.
-void readMix(const Target& target, const std::string& token, int connections, double seconds) {
-  const std::vector<std::pair<std::string, Params>> reads = {
-      {"/rest/3.0/task/user/", {}},          {"/rest/3.0/invite/code/", {}},
-      {"/rest/3.0/user/mine/", {}},          {"/rest/3.0/message/circle/", {}},
-      {"/rest/3.0/task/label/", {}},         {"/rest/3.0/notice/", {{"type", "12"}, {"pn", "1"}}},
-      {"/rest/3.0/message/comment/", {{"message_id", "101"}, {"circle_id", "1"}, {"pn", "1"}}},
-  };
+// What `clients` threads answered in `seconds`: each thread makes its request function with
+// `makeClient(t)` and calls it with 0, 1, 2, ... (true: answered as expected) until the time is up.
+struct LoadRun {
+  long total = 0, errors = 0;
+  double seconds = 0;
+  std::vector<double> ms;  // each request's latency, sorted
+  double pct(double p) const { return ms.empty() ? 0.0 : ms[static_cast<std::size_t>(p * (ms.size() - 1))]; }
+};
+
+LoadRun runClients(int clients, double seconds, const std::function<std::function<bool(long)>(int)>& makeClient) {
   std::atomic<bool> stop{false};
   std::atomic<long> total{0}, errors{0};
-  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(connections));
+  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
   std::vector<std::thread> threads;
   auto begin = Clock::now();
-  for (int t = 0; t < connections; ++t) {
+  for (int t = 0; t < clients; ++t) {
     threads.emplace_back([&, t] {
-      auto client = keptAlive(target.port);
+      auto request = makeClient(t);
       auto& lat = latencies[static_cast<std::size_t>(t)];
       for (long i = 0; !stop; ++i) {
         auto start = Clock::now();
-        bool ok = false;
-        const long slot = i % 10;
-        if (slot < 7) {
-          Params params = reads[static_cast<std::size_t>((i / 10 + slot + t) % reads.size())].second;
-          params["token"] = token;
-          ok = call(*client, target, "GET", reads[static_cast<std::size_t>((i / 10 + slot + t) % reads.size())].first,
-                    params) == 0;
-        } else if (slot < 9) {
-          const std::string id = "mix-" + std::to_string(t) + "-" + std::to_string(i);
-          ok = call(*client, target, "POST", "/rest/3.0/user/jpush/", {{"token", token}, {"registration_id", id}}, id) == 0;
-        } else {
-          ok = call(*client, target, "POST", "/rest/3.0/invite/code/", {{"token", token}, {"code", "NOSUCH"}}) == 460102;
-        }
+        const bool ok = request(i);
         lat.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         ++total;
         if (!ok) ++errors;
@@ -344,14 +334,44 @@ void readMix(const Target& target, const std::string& token, int connections, do
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   stop = true;
   for (auto& th : threads) th.join();
-  const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-  std::vector<double> all;
-  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-  std::sort(all.begin(), all.end());
-  auto pct = [&](double p) { return all.empty() ? 0.0 : all[static_cast<std::size_t>(p * (all.size() - 1))]; };
+  LoadRun run;
+  run.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  run.total = total;
+  run.errors = errors;
+  for (auto& l : latencies) run.ms.insert(run.ms.end(), l.begin(), l.end());
+  std::sort(run.ms.begin(), run.ms.end());
+  return run;
+}
+
+// Seven reads to three writes, as the app's screens send them: `connections` clients, each on a
+// connection of its own, for `seconds`. The writes carry request ids, as the app's do.
+void readMix(const Target& target, const std::string& token, int connections, double seconds) {
+  const std::vector<std::pair<std::string, Params>> reads = {
+      {"/rest/3.0/task/user/", {}},          {"/rest/3.0/invite/code/", {}},
+      {"/rest/3.0/user/mine/", {}},          {"/rest/3.0/message/circle/", {}},
+      {"/rest/3.0/task/label/", {}},         {"/rest/3.0/notice/", {{"type", "12"}, {"pn", "1"}}},
+      {"/rest/3.0/message/comment/", {{"message_id", "101"}, {"circle_id", "1"}, {"pn", "1"}}},
+  };
+  const LoadRun run = runClients(connections, seconds, [&](int t) {
+    std::shared_ptr<httplib::Client> client = keptAlive(target.port);
+    return [&, client, t](long i) {
+      const long slot = i % 10;
+      if (slot < 7) {
+        const auto& [path, fixed] = reads[static_cast<std::size_t>((i / 10 + slot + t) % reads.size())];
+        Params params = fixed;
+        params["token"] = token;
+        return call(*client, target, "GET", path, params) == 0;
+      }
+      if (slot < 9) {
+        const std::string id = "mix-" + std::to_string(t) + "-" + std::to_string(i);
+        return call(*client, target, "POST", "/rest/3.0/user/jpush/", {{"token", token}, {"registration_id", id}}, id) == 0;
+      }
+      return call(*client, target, "POST", "/rest/3.0/invite/code/", {{"token", token}, {"code", "NOSUCH"}}) == 460102;
+    };
+  });
   std::printf("read mix (7 reads : 3 writes), %d connections, %.1f s: %ld requests, %ld errors, %.0f requests/s, "
               "latency p50 %.2f ms, p99 %.2f ms\n",
-              connections, elapsed, total.load(), errors.load(), total.load() / elapsed, pct(0.5), pct(0.99));
+              connections, run.seconds, run.total, run.errors, run.total / run.seconds, run.pct(0.5), run.pct(0.99));
 }
 
 // One user's writes, each with a request id of its own, sent as fast as `connections` connections
@@ -562,73 +582,46 @@ int main(int argc, char** argv) {
     userId = body["result"]["user_id"];
   }
 
-  std::atomic<bool> stop{false};
-  std::atomic<long> total{0};
-  std::atomic<long> errors{0};
-  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
-  std::vector<std::thread> threads;
-  auto begin = Clock::now();
-  for (int t = 0; t < clients; ++t) {
-    threads.emplace_back([&, t] {
-      httplib::Client client("127.0.0.1", port);
-      client.set_url_encode(false);
-      client.set_keep_alive(true);
-      client.set_tcp_nodelay(true);
-      client.set_read_timeout(10);
-      std::unique_ptr<httplib::Client> codeClient;
-      long codes = 0;
-      auto& lat = latencies[static_cast<std::size_t>(t)];
-      for (long i = 0; !stop; ++i) {
-        auto start = Clock::now();
-        bool ok = false;
-        switch (i % 4) {
-          case 0: {
-            if (codes++ % kCodesPerAddress == 0) {
-              long n = codes / kCodesPerAddress;
-              codeClient = std::make_unique<httplib::Client>("127.0.0.1", port);
-              codeClient->set_url_encode(false);
-              codeClient->set_keep_alive(true);
-              codeClient->set_tcp_nodelay(true);
-              codeClient->set_read_timeout(10);
-              codeClient->set_interface("127." + std::to_string(1 + t % 250) + "." + std::to_string(n / 250 % 250) +
-                                        "." + std::to_string(1 + n % 250));
-            }
-            std::string phone = std::to_string(13700000000LL + t * 1000000LL + i / 4 % 1000000);
-            ok = call(*codeClient, target, "GET", "/rest/3.0/user/verification/", {{"phone", phone}}) == 0;
-            break;
+  const LoadRun load = runClients(clients, seconds, [&](int t) {
+    auto client = std::make_shared<httplib::Client>("127.0.0.1", port);
+    client->set_url_encode(false);
+    client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
+    client->set_read_timeout(10);
+    auto codeClient = std::make_shared<std::unique_ptr<httplib::Client>>();
+    auto codes = std::make_shared<long>(0);
+    return [&, client, codeClient, codes, t](long i) {
+      switch (i % 4) {
+        case 0: {
+          if ((*codes)++ % kCodesPerAddress == 0) {
+            long n = *codes / kCodesPerAddress;
+            *codeClient = std::make_unique<httplib::Client>("127.0.0.1", port);
+            (*codeClient)->set_url_encode(false);
+            (*codeClient)->set_keep_alive(true);
+            (*codeClient)->set_tcp_nodelay(true);
+            (*codeClient)->set_read_timeout(10);
+            (*codeClient)->set_interface("127." + std::to_string(1 + t % 250) + "." + std::to_string(n / 250 % 250) +
+                                         "." + std::to_string(1 + n % 250));
           }
-          case 1:
-            ok = call(client, target, "POST", "/rest/3.0/user/jpush/",
+          std::string phone = std::to_string(13700000000LL + t * 1000000LL + i / 4 % 1000000);
+          return call(**codeClient, target, "GET", "/rest/3.0/user/verification/", {{"phone", phone}}) == 0;
+        }
+        case 1:
+          return call(*client, target, "POST", "/rest/3.0/user/jpush/",
                       {{"token", token}, {"registration_id", "load-" + std::to_string(t) + "-" + std::to_string(i)}}) ==
                  0;
-            break;
-          case 2:
-            ok = call(client, target, "POST", "/rest/3.0/invite/code/", {{"token", token}, {"code", "NOSUCH"}}) ==
+        case 2:
+          return call(*client, target, "POST", "/rest/3.0/invite/code/", {{"token", token}, {"code", "NOSUCH"}}) ==
                  460102;
-            break;
-          case 3: {
-            auto res = client.Get(("/rest/3.0/activity/list/?token=" + token).c_str());
-            ok = res && res->status == 200 && res->body.find("<title>") != std::string::npos;
-            break;
-          }
+        default: {
+          auto res = client->Get(("/rest/3.0/activity/list/?token=" + token).c_str());
+          return res && res->status == 200 && res->body.find("<title>") != std::string::npos;
         }
-        lat.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        ++total;
-        if (!ok) ++errors;
       }
-    });
-  }
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  stop = true;
-  for (auto& th : threads) th.join();
-  double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-
-  std::vector<double> all;
-  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-  std::sort(all.begin(), all.end());
-  auto pct = [&](double p) { return all.empty() ? 0.0 : all[static_cast<std::size_t>(p * (all.size() - 1))]; };
+    };
+  });
   std::printf("clients %d, %.1f s: %ld requests, %ld errors, %.0f requests/s, latency p50 %.2f ms, p99 %.2f ms\n",
-              clients, elapsed, total.load(), errors.load(), total.load() / elapsed, pct(0.5), pct(0.99));
+              clients, load.seconds, load.total, load.errors, load.total / load.seconds, load.pct(0.5), load.pct(0.99));
   readMix(target, token, mixConnections, seconds);
 
   constexpr int kFresh = 20;
@@ -706,5 +699,5 @@ int main(int argc, char** argv) {
   }
   if (process) expiredRepliesStall(binary, serverThreads, 1000000, alone, freshErrors);
   if (freshErrors) std::printf("fresh requests: %ld errors\n", freshErrors);
-  return errors.load() == 0 && freshErrors == 0 ? 0 : 1;
+  return load.errors == 0 && freshErrors == 0 ? 0 : 1;
 }
