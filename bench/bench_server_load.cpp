@@ -5,7 +5,7 @@
 // connection, without and with them; then as many slow readers, sockets that send request after
 // request and read none of the answers, and the fresh requests' latency with those.
 //
-//   bench_server_load [--seconds S] [--clients N] [--server-threads N] [--slow N]
+//   bench_server_load [--seconds S] [--clients N] [--mix-connections N] [--server-threads N] [--slow N]
 //                     [--port P | --server PATH]
 //
 // Without --port it starts its own bexo-server (PATH, default ../server/bexo-server
@@ -19,6 +19,12 @@
 // upload; 32 and 80 connections asking for a stored 9.7 MB picture and reading none of it; 3,000
 // idle connections.
 //
+// Then --mix-connections (default 64) clients send seven reads to three writes for as long, and
+// the program reports requests per second and the latency's p50 and p99.
+// Among the abusive cases, one user's writes each with a request id of its own (how many replies the
+// server keeps of that user), and a server restarted on a store of 1,000,000 replies a day old: the
+// fresh requests' latency while it expires them.
+//
 // Each client cycles through four requests: a verification code for a new phone each time
 // (a write; one phone gets five an hour, and one address 30: each client asks from loopback
 // addresses of its own, a new one every 30 codes), the push
@@ -27,6 +33,8 @@
 // status 200 and, for the API, the envelope status expected.
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,6 +47,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,9 +74,10 @@ struct Target {
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
 };
 
-// Sends a signed API request; returns the envelope status, or -1 on any failure.
+// Sends a signed API request (with a "request-id" header when given); returns the envelope status,
+// or -1 on any failure.
 int call(httplib::Client& client, const Target& target, const std::string& method, const std::string& path,
-         const Params& params) {
+         const Params& params, const std::string& requestId = "") {
   std::string query;
   for (const auto& [k, v] : params) {
     if (!query.empty()) query += '&';
@@ -77,6 +87,7 @@ int call(httplib::Client& client, const Target& target, const std::string& metho
   }
   std::string full = path + "?" + query;
   httplib::Headers headers{{"sign", sign(method, target.origin() + path, params)}};
+  if (!requestId.empty()) headers.emplace("request-id", requestId);
   auto res = method == "GET" ? client.Get(full.c_str(), headers)
                              : client.Post(full.c_str(), headers, "", "application/x-www-form-urlencoded");
   if (!res || res->status != 200) return -1;
@@ -282,9 +293,224 @@ std::string uploadPicture(int port, const std::string& token, std::int64_t userI
   return key;
 }
 
+// A kept-alive client of the bench's kind.
+std::unique_ptr<httplib::Client> keptAlive(int port) {
+  auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+  client->set_url_encode(false);
+  client->set_keep_alive(true);
+  client->set_tcp_nodelay(true);
+  client->set_read_timeout(30);
+  return client;
+}
+
+// What `clients` threads answered in `seconds`: each thread makes its request function with
+// `makeClient(t)` and calls it with 0, 1, 2, ... (true: answered as expected) until the time is up.
+struct LoadRun {
+  long total = 0, errors = 0;
+  double seconds = 0;
+  std::vector<double> ms;  // each request's latency, sorted
+  double pct(double p) const { return ms.empty() ? 0.0 : ms[static_cast<std::size_t>(p * (ms.size() - 1))]; }
+};
+
+LoadRun runClients(int clients, double seconds, const std::function<std::function<bool(long)>(int)>& makeClient) {
+  std::atomic<bool> stop{false};
+  std::atomic<long> total{0}, errors{0};
+  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
+  std::vector<std::thread> threads;
+  auto begin = Clock::now();
+  for (int t = 0; t < clients; ++t) {
+    threads.emplace_back([&, t] {
+      auto request = makeClient(t);
+      auto& lat = latencies[static_cast<std::size_t>(t)];
+      for (long i = 0; !stop; ++i) {
+        auto start = Clock::now();
+        const bool ok = request(i);
+        lat.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        ++total;
+        if (!ok) ++errors;
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  stop = true;
+  for (auto& th : threads) th.join();
+  LoadRun run;
+  run.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  run.total = total;
+  run.errors = errors;
+  for (auto& l : latencies) run.ms.insert(run.ms.end(), l.begin(), l.end());
+  std::sort(run.ms.begin(), run.ms.end());
+  return run;
+}
+
+// Seven reads to three writes, as the app's screens send them: `connections` clients, each on a
+// connection of its own, for `seconds`. The writes carry request ids, as the app's do.
+void readMix(const Target& target, const std::string& token, int connections, double seconds) {
+  const std::vector<std::pair<std::string, Params>> reads = {
+      {"/rest/3.0/task/user/", {}},          {"/rest/3.0/invite/code/", {}},
+      {"/rest/3.0/user/mine/", {}},          {"/rest/3.0/message/circle/", {}},
+      {"/rest/3.0/task/label/", {}},         {"/rest/3.0/notice/", {{"type", "12"}, {"pn", "1"}}},
+      {"/rest/3.0/message/comment/", {{"message_id", "101"}, {"circle_id", "1"}, {"pn", "1"}}},
+  };
+  const LoadRun run = runClients(connections, seconds, [&](int t) {
+    std::shared_ptr<httplib::Client> client = keptAlive(target.port);
+    return [&, client, t](long i) {
+      const long slot = i % 10;
+      if (slot < 7) {
+        const auto& [path, fixed] = reads[static_cast<std::size_t>((i / 10 + slot + t) % reads.size())];
+        Params params = fixed;
+        params["token"] = token;
+        return call(*client, target, "GET", path, params) == 0;
+      }
+      if (slot < 9) {
+        const std::string id = "mix-" + std::to_string(t) + "-" + std::to_string(i);
+        return call(*client, target, "POST", "/rest/3.0/user/jpush/", {{"token", token}, {"registration_id", id}}, id) == 0;
+      }
+      return call(*client, target, "POST", "/rest/3.0/invite/code/", {{"token", token}, {"code", "NOSUCH"}}) == 460102;
+    };
+  });
+  std::printf("read mix (7 reads : 3 writes), %d connections, %.1f s: %ld requests, %ld errors, %.0f requests/s, "
+              "latency p50 %.2f ms, p99 %.2f ms\n",
+              connections, run.seconds, run.total, run.errors, run.total / run.seconds, run.pct(0.5), run.pct(0.99));
+}
+
+// One user's writes, each with a request id of its own, sent as fast as `connections` connections
+// take them, until destroyed.
+class RequestIdFlood {
+ public:
+  RequestIdFlood(const Target& target, const std::string& token, int connections, std::atomic<long>& sent)
+      : sent_(sent) {
+    for (int t = 0; t < connections; ++t) {
+      threads_.emplace_back([this, target, token, t] {
+        auto client = keptAlive(target.port);
+        for (long i = 0; !stop_; ++i) {
+          const std::string id = "flood-" + std::to_string(t) + "-" + std::to_string(i);
+          call(*client, target, "POST", "/rest/3.0/user/jpush/", {{"token", token}, {"registration_id", id}}, id);
+          ++sent_;
+        }
+      });
+    }
+  }
+  ~RequestIdFlood() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+  std::size_t open() const { return threads_.size(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<long>& sent_;
+  std::vector<std::thread> threads_;
+};
+
+// The first integer `sql` answers in the database file at `path` (read only), -1 when it cannot.
+long long countIn(const std::filesystem::path& path, const char* sql) {
+  sqlite3* db = nullptr;
+  long long n = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+// A server of `binary` whose database holds `rows` replies kept a day ago (past their lifetime): the
+// fresh requests' latency (a ratio to `alone`) while it expires them, its first write with an id
+// among them, and how much it grew.
+void expiredRepliesStall(const std::string& binary, int serverThreads, long rows, double alone, long& freshErrors) {
+  const std::filesystem::path dir = bench::freshTempDir("bexo-load-expiry");
+  const std::vector<std::string> args = {"--threads", std::to_string(serverThreads)};
+  const std::filesystem::path file = dir / "second" / "server.sqlite";
+  {
+    bench::ServerProcess first(dir / "first", args, binary);  // makes the schema and the demo world
+    if (first.port <= 0) {
+      ++freshErrors;
+      return;
+    }
+    kill(first.pid, SIGTERM);
+    waitpid(first.pid, nullptr, 0);
+    first.pid = -1;
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::copy_file(first.dir / "server.sqlite", file);
+  }
+  sqlite3* db = nullptr;
+  bool filled = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_stmt* st = nullptr;
+  filled = filled && sqlite3_prepare_v2(db,
+                                        "INSERT INTO submissions (user_id, request_id, method, path, http, content_type, "
+                                        "body, created) VALUES (10001, ?, 'POST', '/rest/3.0/user/jpush', 200, "
+                                        "'application/json', '{\"status\":0,\"msg\":\"\",\"result\":{}}', ?)",
+                                        -1, &st, nullptr) == SQLITE_OK;
+  const long long dayAgo = static_cast<long long>(time(nullptr)) - 25 * 3600;
+  for (long i = 0; filled && i < rows; ++i) {
+    const std::string id = "expired-" + std::to_string(i);
+    sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, dayAgo);
+    filled = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  filled = filled && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  if (!filled) {
+    std::fprintf(stderr, "bench_server_load: could not fill %s\n", file.c_str());
+    ++freshErrors;
+    return;
+  }
+  // The server again, on the filled file.
+  bench::ServerProcess server(file.parent_path(), args, binary);
+  if (server.port <= 0) {
+    ++freshErrors;
+    return;
+  }
+  const double before = residentMb(server.pid);
+  Target target{server.port};
+  std::string token;
+  {
+    auto client = keptAlive(server.port);
+    Params p{{"phone", "13800000000"}, {"verification", "123456"}};
+    auto res = client->Post("/rest/3.0/user/login/phone/?phone=13800000000&verification=123456",
+                            {{"sign", sign("POST", target.origin() + "/rest/3.0/user/login/phone/", p)}}, "",
+                            "application/x-www-form-urlencoded");
+    auto body = res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+    if (body.is_object() && body.value("status", -1) == 0) token = body["result"]["token"];
+  }
+  // A write with an id (where the server once expired what was past its day) while fresh requests come.
+  std::thread writer([&] {
+    auto client = keptAlive(server.port);
+    if (call(*client, target, "POST", "/rest/3.0/user/jpush/", {{"token", token}, {"registration_id", "x"}},
+             "expiry-trigger-0001") != 0)
+      ++freshErrors;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto ms = freshLatencies(server.port, 20, freshErrors);
+  std::vector<double> writes;
+  for (int i = 0; i < 20; ++i) {
+    auto client = keptAlive(server.port);
+    auto start = Clock::now();
+    const std::string id = "expiry-write-" + std::to_string(i);
+    if (call(*client, target, "POST", "/rest/3.0/user/jpush/", {{"token", token}, {"registration_id", id}}, id) != 0)
+      ++freshErrors;
+    writes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  writer.join();
+  std::sort(writes.begin(), writes.end());
+  const double peak = residentMb(server.pid);
+  std::printf("%ld replies past their day in the store: fresh request p50 %.2f ms (x%.1f), max %.2f ms (x%.1f); "
+              "write with an id p50 %.2f ms, max %.2f ms; server %.0f -> %.0f MB (+%.0f)\n",
+              rows, ms[ms.size() / 2], ms[ms.size() / 2] / alone, ms.back(), ms.back() / alone, writes[writes.size() / 2],
+              writes.back(), before, peak, peak - before);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 int usage() {
   std::fprintf(stderr,
-               "usage: bench_server_load [--seconds S] [--clients N] [--server-threads N] [--slow N] "
+               "usage: bench_server_load [--seconds S] [--clients N] [--mix-connections N] [--server-threads N] [--slow N] "
                "[--port P | --server PATH]\n");
   return 2;
 }
@@ -296,6 +522,7 @@ int main(int argc, char** argv) {
   int clients = 8;
   int serverThreads = 16;
   int slowSockets = 32;
+  int mixConnections = 64;
   int port = 0;
   std::string binary =
       (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "server" / "bexo-server").string();
@@ -309,6 +536,8 @@ int main(int argc, char** argv) {
       clients = std::atoi(value.c_str());
     } else if (arg == "--server-threads") {
       serverThreads = std::atoi(value.c_str());
+    } else if (arg == "--mix-connections") {
+      mixConnections = std::atoi(value.c_str());
     } else if (arg == "--slow") {
       slowSockets = std::atoi(value.c_str());
     } else if (arg == "--port") {
@@ -319,7 +548,7 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (seconds <= 0 || clients <= 0 || serverThreads <= 0 || slowSockets < 0 || port < 0 || port > 65535) return usage();
+  if (seconds <= 0 || clients <= 0 || mixConnections <= 0 || serverThreads <= 0 || slowSockets < 0 || port < 0 || port > 65535) return usage();
 
   std::optional<bench::ServerProcess> process;
   if (port == 0) {
@@ -353,73 +582,47 @@ int main(int argc, char** argv) {
     userId = body["result"]["user_id"];
   }
 
-  std::atomic<bool> stop{false};
-  std::atomic<long> total{0};
-  std::atomic<long> errors{0};
-  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
-  std::vector<std::thread> threads;
-  auto begin = Clock::now();
-  for (int t = 0; t < clients; ++t) {
-    threads.emplace_back([&, t] {
-      httplib::Client client("127.0.0.1", port);
-      client.set_url_encode(false);
-      client.set_keep_alive(true);
-      client.set_tcp_nodelay(true);
-      client.set_read_timeout(10);
-      std::unique_ptr<httplib::Client> codeClient;
-      long codes = 0;
-      auto& lat = latencies[static_cast<std::size_t>(t)];
-      for (long i = 0; !stop; ++i) {
-        auto start = Clock::now();
-        bool ok = false;
-        switch (i % 4) {
-          case 0: {
-            if (codes++ % kCodesPerAddress == 0) {
-              long n = codes / kCodesPerAddress;
-              codeClient = std::make_unique<httplib::Client>("127.0.0.1", port);
-              codeClient->set_url_encode(false);
-              codeClient->set_keep_alive(true);
-              codeClient->set_tcp_nodelay(true);
-              codeClient->set_read_timeout(10);
-              codeClient->set_interface("127." + std::to_string(1 + t % 250) + "." + std::to_string(n / 250 % 250) +
-                                        "." + std::to_string(1 + n % 250));
-            }
-            std::string phone = std::to_string(13700000000LL + t * 1000000LL + i / 4 % 1000000);
-            ok = call(*codeClient, target, "GET", "/rest/3.0/user/verification/", {{"phone", phone}}) == 0;
-            break;
+  const LoadRun load = runClients(clients, seconds, [&](int t) {
+    auto client = std::make_shared<httplib::Client>("127.0.0.1", port);
+    client->set_url_encode(false);
+    client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
+    client->set_read_timeout(10);
+    auto codeClient = std::make_shared<std::unique_ptr<httplib::Client>>();
+    auto codes = std::make_shared<long>(0);
+    return [&, client, codeClient, codes, t](long i) {
+      switch (i % 4) {
+        case 0: {
+          if ((*codes)++ % kCodesPerAddress == 0) {
+            long n = *codes / kCodesPerAddress;
+            *codeClient = std::make_unique<httplib::Client>("127.0.0.1", port);
+            (*codeClient)->set_url_encode(false);
+            (*codeClient)->set_keep_alive(true);
+            (*codeClient)->set_tcp_nodelay(true);
+            (*codeClient)->set_read_timeout(10);
+            (*codeClient)->set_interface("127." + std::to_string(1 + t % 250) + "." + std::to_string(n / 250 % 250) +
+                                         "." + std::to_string(1 + n % 250));
           }
-          case 1:
-            ok = call(client, target, "POST", "/rest/3.0/user/jpush/",
+          std::string phone = std::to_string(13700000000LL + t * 1000000LL + i / 4 % 1000000);
+          return call(**codeClient, target, "GET", "/rest/3.0/user/verification/", {{"phone", phone}}) == 0;
+        }
+        case 1:
+          return call(*client, target, "POST", "/rest/3.0/user/jpush/",
                       {{"token", token}, {"registration_id", "load-" + std::to_string(t) + "-" + std::to_string(i)}}) ==
                  0;
-            break;
-          case 2:
-            ok = call(client, target, "POST", "/rest/3.0/invite/code/", {{"token", token}, {"code", "NOSUCH"}}) ==
+        case 2:
+          return call(*client, target, "POST", "/rest/3.0/invite/code/", {{"token", token}, {"code", "NOSUCH"}}) ==
                  460102;
-            break;
-          case 3: {
-            auto res = client.Get(("/rest/3.0/activity/list/?token=" + token).c_str());
-            ok = res && res->status == 200 && res->body.find("<title>") != std::string::npos;
-            break;
-          }
+        default: {
+          auto res = client->Get(("/rest/3.0/activity/list/?token=" + token).c_str());
+          return res && res->status == 200 && res->body.find("<title>") != std::string::npos;
         }
-        lat.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        ++total;
-        if (!ok) ++errors;
       }
-    });
-  }
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  stop = true;
-  for (auto& th : threads) th.join();
-  double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-
-  std::vector<double> all;
-  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-  std::sort(all.begin(), all.end());
-  auto pct = [&](double p) { return all.empty() ? 0.0 : all[static_cast<std::size_t>(p * (all.size() - 1))]; };
+    };
+  });
   std::printf("clients %d, %.1f s: %ld requests, %ld errors, %.0f requests/s, latency p50 %.2f ms, p99 %.2f ms\n",
-              clients, elapsed, total.load(), errors.load(), total.load() / elapsed, pct(0.5), pct(0.99));
+              clients, load.seconds, load.total, load.errors, load.total / load.seconds, load.pct(0.5), load.pct(0.99));
+  readMix(target, token, mixConnections, seconds);
 
   constexpr int kFresh = 20;
   long freshErrors = 0;
@@ -483,6 +686,18 @@ int main(int argc, char** argv) {
     ++freshErrors;
   }
   abuse("3000 idle connections", [&] { return std::make_unique<Senders>(port, 3000, "", 0); });
+  {
+    std::atomic<long> sent{0};
+    abuse("16 connections of one user's writes, each with a request id of its own", [&] {
+      return std::make_unique<RequestIdFlood>(target, token, 16, sent);
+    });
+    const long long kept =
+        process ? countIn(process->dir / "server.sqlite",
+                          ("SELECT COUNT(*) FROM submissions WHERE user_id = " + std::to_string(userId)).c_str())
+                : -1;
+    std::printf("  %ld such writes sent; the server keeps %lld replies of that user\n", sent.load(), kept);
+  }
+  if (process) expiredRepliesStall(binary, serverThreads, 1000000, alone, freshErrors);
   if (freshErrors) std::printf("fresh requests: %ld errors\n", freshErrors);
-  return errors.load() == 0 && freshErrors == 0 ? 0 : 1;
+  return load.errors == 0 && freshErrors == 0 ? 0 : 1;
 }

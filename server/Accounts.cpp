@@ -25,6 +25,12 @@ std::string issueToken(Db& db, std::int64_t userId, std::int64_t now) {
   db.query("UPDATE tokens SET superseded = 1 WHERE user_id = ? AND superseded = 0", userId).run();
   std::string token = randomHex(16);
   db.query("INSERT INTO tokens (token, user_id, created) VALUES (?, ?, ?)", token, userId, now).run();
+  // Row ids grow with each insert: the user's superseded tokens by row id, oldest first.
+  db.query(
+        "DELETE FROM tokens WHERE user_id = ?1 AND superseded = 1 AND rowid <= "
+        "(SELECT rowid FROM tokens WHERE user_id = ?1 AND superseded = 1 ORDER BY rowid DESC LIMIT 1 OFFSET ?2)",
+        userId, kSupersededTokensKept)
+      .run();
   return token;
 }
 

@@ -15,7 +15,12 @@ enum class TokenState { Valid, Unknown, Superseded };
 
 TokenState lookupToken(Db& db, std::string_view token, std::int64_t& userId);
 
-// A fresh token for the user; every earlier token of the user now answers 450103.
+// The superseded tokens kept of a user, newest first: a phone signed out by one of the user's last
+// few sign-ins elsewhere hears why (450103); an older token is unknown (440101): signed out as well.
+inline constexpr std::int64_t kSupersededTokensKept = 4;
+
+// A fresh token for the user. Its earlier tokens are superseded (they answer 450103); of those
+// only the newest kSupersededTokensKept stay.
 std::string issueToken(Db& db, std::int64_t userId, std::int64_t now);
 
 // A new user with defaults (sex "-1", empty profile, a fresh invite code).

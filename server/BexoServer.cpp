@@ -2,6 +2,7 @@
 
 #include "HttpServer.h"
 #include "Seed.h"
+#include "Submissions.h"
 #include "Text.h"
 #include "resources/Resources.h"
 
@@ -192,6 +193,9 @@ int BexoServer::start() {
     http_.reset();
     throw;
   }
+  if (options_.expirySweepSeconds > 0)
+    sweeper_ = std::make_unique<SubmissionSweeper>(store_, log_, context_.now,
+                                                   std::chrono::seconds(options_.expirySweepSeconds));
   thread_ = std::thread([this] {
     http_->listen_after_bind();
     listenEnded_ = true;
@@ -200,6 +204,7 @@ int BexoServer::start() {
 }
 
 void BexoServer::stop() {
+  sweeper_.reset();
   if (!thread_.joinable()) return;
   // stop() only takes effect once the accept loop runs.
   while (!listenEnded_ && !http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -19,6 +19,7 @@
 namespace bexo::server {
 
 class HttpServer;
+class SubmissionSweeper;
 
 struct ServerOptions {
   std::string dbPath = "bexo-server.db";
@@ -30,6 +31,7 @@ struct ServerOptions {
   // The address clients reach the server at when it sits behind another ("https://bexo.example",
   // scheme, host and port only): links and redirects are built on it. "": http://127.0.0.1:<port>.
   std::string publicUrl;
+  int expirySweepSeconds = 60;  // how often kept replies past their day go (Submissions.h); 0: never
   bool verbose = false;  // log every request and what it did (Log::detail)
   Log::Sink logSink;  // default: stderr
   std::function<std::int64_t()> clock;  // default: the real clock, seconds
@@ -65,6 +67,7 @@ class BexoServer {
   Context context_;
   Router router_;
   std::unique_ptr<HttpServer> http_;
+  std::unique_ptr<SubmissionSweeper> sweeper_;
   std::thread thread_;
   std::atomic<bool> listenEnded_{false};
   int port_ = -1;

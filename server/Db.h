@@ -1,5 +1,5 @@
 // A thin layer over one SQLite connection: cached prepared statements with typed
-// binding. Not thread-safe by itself; Store serialises every use.
+// binding. Not thread-safe by itself: Store gives each connection to one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +56,9 @@ class Stmt {
 
 class Db {
  public:
-  explicit Db(const std::string& path);
+  enum class Mode { ReadWrite, ReadOnly };
+  // ReadOnly: an existing file, opened for reading only (a write fails with "readonly database").
+  explicit Db(const std::string& path, Mode mode = Mode::ReadWrite);
   ~Db();
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;

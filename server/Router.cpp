@@ -74,11 +74,19 @@ std::int64_t Call::pathId(const std::string& name) const {
 }
 
 void Router::api(std::string method, std::string pattern, Auth auth, Handler handler) {
-  routes_.push_back({Kind::Api, std::move(method), std::move(pattern), auth, std::move(handler), kApiBody});
+  api(std::move(method), std::move(pattern), auth, Access::Read, std::move(handler));
 }
 
-void Router::page(std::string pattern, Handler handler) {
-  routes_.push_back({Kind::Page, "GET", std::move(pattern), Auth::None, std::move(handler), kSmallBody});
+void Router::api(std::string method, std::string pattern, Auth auth, Access access, Handler handler) {
+  const bool reads = method == "GET" && access == Access::Read;
+  routes_.push_back({Kind::Api, std::move(method), std::move(pattern), auth, std::move(handler), kApiBody, reads});
+}
+
+void Router::page(std::string pattern, Handler handler) { page(std::move(pattern), Access::Read, std::move(handler)); }
+
+void Router::page(std::string pattern, Access access, Handler handler) {
+  routes_.push_back({Kind::Page, "GET", std::move(pattern), Auth::None, std::move(handler), kSmallBody,
+                     access == Access::Read});
 }
 
 void Router::form(std::string pattern, Handler handler) {
@@ -174,25 +182,15 @@ Reply Router::run(const Route& route, Call& call, Context& context) const {
       if (!signatureMatches(sign, call.method, call.addressed + call.path, call.params)) {
         return Reply::envelope(status::kBadSign, status::kBadSignMsg);
       }
-      if (route.auth == Auth::User) {
-        call.token = call.param("token");
-        std::int64_t userId = 0;
-        TokenState state = context.store.transact([&](Db& db) { return lookupToken(db, call.token, userId); });
-        if (state == TokenState::Superseded) {
-          return Reply::envelope(status::kSignedInElsewhere, status::kSignedInElsewhereMsg);
-        }
-        if (state != TokenState::Valid) return Reply::envelope(status::kLoginAbnormal, status::kLoginAbnormalMsg);
-        call.userId = userId;
-      }
     }
     if (route.kind == Kind::Page && call.method == "POST" &&
         lowercase(call.raw->get_header_value("Content-Type")).starts_with("application/x-www-form-urlencoded")) {
       for (auto& [key, value] : parseFormBody(call.raw->body)) call.params[key] = std::move(value);
     }
-    if (route.kind == Kind::Api && route.auth == Auth::User && call.method != "GET") {
-      std::string requestId = call.raw->get_header_value("request-id");
-      if (isRequestId(requestId)) return runOnce(route, call, context, requestId);
-    }
+    // The token is looked up in the handler's own read or transaction: one snapshot, one lock.
+    if (route.reads) return context.store.read([&](Db& db) { return serve(route, call, context, db); });
+    if (route.kind == Kind::Api && route.auth == Auth::User)
+      return context.store.transact([&](Db& db) { return serve(route, call, context, db); });
     return route.handler(call, context);
   } catch (const std::exception& e) {
     context.log.write("error: " + call.method + " " + call.path + ": " + e.what());
@@ -205,22 +203,43 @@ Reply Router::run(const Route& route, Call& call, Context& context) const {
   }
 }
 
-// The lookup, the handler's work and the record are one transaction under the store's lock, so
-// two copies of a submission arriving together run one after the other and the second finds the
-// first's reply. A refusal changes nothing and is not kept: a retry runs again.
-Reply Router::runOnce(const Route& route, Call& call, Context& context, const std::string& requestId) const {
-  return context.store.transact([&](Db& db) {
-    const std::int64_t now = context.now();
-    const std::string path(trimSlash(call.path));
-    if (auto first = recallSubmission(db, call.userId, requestId, call.method, path, now)) return *first;
-    Reply reply = route.handler(call, context);
-    if (reply.http == 200 && reply.contentType == "application/json") {
-      auto parsed = nlohmann::json::parse(reply.body, nullptr, false);
-      if (parsed.is_object() && parsed.value("status", -1) == status::kOk)
-        rememberSubmission(db, call.userId, requestId, call.method, path, reply, now);
+Reply Router::serve(const Route& route, Call& call, Context& context, Db& db) const {
+  if (route.kind == Kind::Api && route.auth == Auth::User) {
+    call.token = call.param("token");
+    std::int64_t userId = 0;
+    TokenState state = lookupToken(db, call.token, userId);
+    if (state == TokenState::Superseded) return Reply::envelope(status::kSignedInElsewhere, status::kSignedInElsewhereMsg);
+    if (state != TokenState::Valid) return Reply::envelope(status::kLoginAbnormal, status::kLoginAbnormalMsg);
+    call.userId = userId;
+    if (call.method != "GET") {
+      std::string requestId = call.raw->get_header_value("request-id");
+      if (isRequestId(requestId)) return runOnce(route, call, context, db, requestId);
     }
-    return reply;
-  });
+  }
+  return route.handler(call, context);
+}
+
+// Runs within the transaction that holds the store's lock, so two copies of a submission arriving
+// together run one after the other and the second finds the first's reply. A refusal changes
+// nothing and is not kept: a retry runs again. The same id with other parameters is another write
+// under a used name: it is refused rather than answered as done.
+Reply Router::runOnce(const Route& route, Call& call, Context& context, Db& db, const std::string& requestId) const {
+  const std::int64_t now = context.now();
+  const std::string path(trimSlash(call.path));
+  const std::string digest = submissionDigest(call.params);
+  if (auto kept = recallSubmission(db, call.userId, requestId, call.method, path, now)) {
+    if (kept->digest.empty() || kept->digest == digest) return kept->reply;
+    Reply refusal = Reply::envelope(status::kRequestIdReused, status::kRequestIdReusedMsg);
+    refusal.http = 409;
+    return refusal;
+  }
+  Reply reply = route.handler(call, context);
+  if (reply.http == 200 && reply.contentType == "application/json") {
+    auto parsed = nlohmann::json::parse(reply.body, nullptr, false);
+    if (parsed.is_object() && parsed.value("status", -1) == status::kOk)
+      rememberSubmission(db, call.userId, requestId, call.method, path, digest, reply, now);
+  }
+  return reply;
 }
 
 }  // namespace bexo::server

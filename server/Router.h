@@ -1,13 +1,17 @@
 // Routes requests to the resource handlers. Four kinds of route:
 //  - api:   under "/rest/3.0/"; the "sign" header is checked first, then (Auth::User)
 //           the "token" parameter; replies are envelopes. A user's write (not GET) with a
-//           "request-id" header is done once: a repeat gets the first success's reply.
+//           "request-id" header is done once: a repeat gets the first success's reply, the same
+//           id with other parameters a refusal.
 //  - page:  the server's web pages (GET, unsigned, HTML; "token" optional);
 //  - form:  what their forms post (POST, unsigned, HTML): the fields of an
 //           application/x-www-form-urlencoded body join the query's, taking their place.
 //  - plain: the image host, the upload form and the WeChat stand-ins (unsigned).
 // A request's body may be as long as its route takes (bodyLimit), read from its head: the API and
 // the forms take kilobytes, a plain route kSmallBody unless it says more.
+// A GET of an api or page route reads: its token lookup and handler run in one read of the store
+// (Store::read), beside the writer; one whose handler writes says so (Access::Write). Every other
+// api route with a user runs its token lookup and handler in one transact().
 // Patterns are paths whose "{name}" segments match a run of digits and "{name:text}"
 // segments any non-empty segment; a trailing "/" is optional on both sides. Parameters come from
 // the query string for every method (and for form routes from the body too).
@@ -72,6 +76,8 @@ struct Call {
 };
 
 enum class Auth { None, User };
+// What a GET route's handler does with the store (a route of another method writes).
+enum class Access { Read, Write };
 
 using Handler = std::function<Reply(Call&, Context&)>;
 
@@ -84,7 +90,9 @@ inline constexpr std::size_t kSmallBody = 8 * 1024;
 class Router {
  public:
   void api(std::string method, std::string pattern, Auth auth, Handler handler);
+  void api(std::string method, std::string pattern, Auth auth, Access access, Handler handler);
   void page(std::string pattern, Handler handler);
+  void page(std::string pattern, Access access, Handler handler);
   void form(std::string pattern, Handler handler);
   void plain(std::string method, std::string pattern, Handler handler, std::size_t maxBody = kSmallBody);
   // Answers a request of `method` that no route matched.
@@ -106,11 +114,14 @@ class Router {
     Auth auth;
     Handler handler;
     std::size_t maxBody;
+    bool reads = false;  // runs in a read of the store
   };
 
   Reply run(const Route& route, Call& call, Context& context) const;
+  // The token check and the handler, within the store's read or transaction that run() opened.
+  Reply serve(const Route& route, Call& call, Context& context, Db& db) const;
   // A user's write carrying a request id: its first reply again when it comes again.
-  Reply runOnce(const Route& route, Call& call, Context& context, const std::string& requestId) const;
+  Reply runOnce(const Route& route, Call& call, Context& context, Db& db, const std::string& requestId) const;
 
   std::vector<Route> routes_;
   std::map<std::string, Handler> fallbacks_;

@@ -592,6 +592,18 @@ ALTER TABLE wechat_users ADD COLUMN created INTEGER NOT NULL DEFAULT 0;
 CREATE INDEX wechat_users_address ON wechat_users (address, created);
 CREATE INDEX wechat_tokens_openid ON wechat_tokens (openid, created);
 )sql",
+      // 16: what each kept submission asked (the digest of its parameters; '' for those kept before,
+      // which match any), the newest of a user's found by user; a user's superseded tokens but the
+      // newest four go.
+      R"sql(
+ALTER TABLE submissions ADD COLUMN digest TEXT NOT NULL DEFAULT '';
+CREATE INDEX submissions_user ON submissions (user_id);
+DELETE FROM tokens WHERE rowid IN (
+  SELECT rowid FROM (
+    SELECT rowid, row_number() OVER (PARTITION BY user_id ORDER BY rowid DESC) AS newer
+    FROM tokens WHERE superseded = 1)
+  WHERE newer > 4);
+)sql",
   };
   return steps;
 }

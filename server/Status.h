@@ -2,6 +2,8 @@
 //
 //   400001 "签名错误"                 the "sign" header is missing or does not match; nothing changed
 //   400002 (the reason)               a parameter is missing or malformed
+//   400003 "请求标识已用于其他请求"   (HTTP 409) a write whose "request-id" the user sent within the
+//                                   day with other parameters; nothing changed
 //   404001 "接口不存在"               no resource at this path (HTTP 404)
 //   405001 "请求方法错误"             the path exists but not for this method (HTTP 405)
 //   440101 "登录异常，请重新登录"      the token is missing or unknown (the app signs the user out)
@@ -96,6 +98,7 @@ namespace bexo::server::status {
 inline constexpr int kOk = 0;
 inline constexpr int kBadSign = 400001;
 inline constexpr int kBadParameter = 400002;
+inline constexpr int kRequestIdReused = 400003;
 inline constexpr int kNotFound = 404001;
 inline constexpr int kBadMethod = 405001;
 inline constexpr int kLoginAbnormal = 440101;
@@ -162,6 +165,7 @@ inline constexpr int kPkBadResult = 500103;
 inline constexpr std::string_view kBadSignMsg = "签名错误";
 inline constexpr std::string_view kNotFoundMsg = "接口不存在";
 inline constexpr std::string_view kBadMethodMsg = "请求方法错误";
+inline constexpr std::string_view kRequestIdReusedMsg = "请求标识已用于其他请求";
 inline constexpr std::string_view kLoginAbnormalMsg = "登录异常，请重新登录";
 inline constexpr std::string_view kBadVerificationMsg = "验证码错误或已过期";
 inline constexpr std::string_view kSignedInElsewhereMsg =

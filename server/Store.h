@@ -1,12 +1,14 @@
-// The server's state: one SQLite file in WAL mode behind one connection. Every use
-// goes through transact(), which holds the store's lock and wraps the work in a
-// transaction, so handlers on httplib's worker threads never interleave. A transact() inside
-// another on the same thread joins it (as a savepoint), so a caller can make a handler's work
-// and its own record one commit.
+// The server's state: one SQLite file in WAL mode. Writes go through transact(): one writing
+// connection behind the store's lock, each call one IMMEDIATE transaction, so writers never
+// interleave. Reads may go through read(): a connection of a pool, each call one deferred
+// transaction (one snapshot of the last commit), run beside the writer and each other.
+// A transact() or read() inside another on the same thread joins it, so a caller can make a
+// handler's work and its own record one commit (or one snapshot).
 #pragma once
 
 #include "Db.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -22,29 +24,34 @@ const std::vector<std::string>& schemaMigrations();
 class Store {
  public:
   explicit Store(const std::string& path);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
 
-  // A transact() inside another on the same thread joins the outer transaction (a savepoint of
-  // it), so a caller can make several handlers' work and its own record one commit.
+  // Inside another transact() on the same thread: a savepoint of it. Inside a read() on the same
+  // thread: the read's snapshot, where a write fails ("readonly database").
   template <class F>
   auto transact(F&& work) -> std::invoke_result_t<F, Db&> {
+    if (const Open* open = opened(); open && open->reading) return std::forward<F>(work)(*open->db);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const bool outer = depth_ == 0;
     db_.exec(outer ? "BEGIN IMMEDIATE" : "SAVEPOINT inner");
     struct Within {
       int& depth;
-      explicit Within(int& d) : depth(d) { ++depth; }
+      Opening opening;
+      Within(int& d, Store& store, Db& db, bool outer) : depth(d), opening(store, db, false, outer) { ++depth; }
       ~Within() { --depth; }
     };
     try {
       if constexpr (std::is_void_v<std::invoke_result_t<F, Db&>>) {
         {
-          Within within(depth_);
+          Within within(depth_, *this, db_, outer);
           std::forward<F>(work)(db_);
         }
         db_.exec(outer ? "COMMIT" : "RELEASE inner");
       } else {
         auto result = [&] {
-          Within within(depth_);
+          Within within(depth_, *this, db_, outer);
           return std::forward<F>(work)(db_);
         }();
         db_.exec(outer ? "COMMIT" : "RELEASE inner");
@@ -59,12 +66,71 @@ class Store {
     }
   }
 
+  // Work that only reads, on a pooled connection that waits for no writer. Inside a transact()
+  // or read() on the same thread it joins that one.
+  template <class F>
+  auto read(F&& work) -> std::invoke_result_t<F, Db&> {
+    if (const Open* open = opened()) return std::forward<F>(work)(*open->db);
+    Reader reader(*this);
+    Opening opening(*this, reader.db(), true, true);
+    return std::forward<F>(work)(reader.db());
+  }
+
   int schemaVersion();
 
  private:
+  // What this thread has open on a store: the writer (within transact) or a reader (within read).
+  struct Open {
+    const Store* store;
+    Db* db;
+    bool reading;
+    const Open* outer;  // what the thread had open before, on another store
+  };
+  // Marks `db` open on this thread for as long as it lives (only for the outermost call).
+  class Opening {
+   public:
+    Opening(const Store& store, Db& db, bool reading, bool mark)
+        : open_{&store, &db, reading, current_}, mark_(mark) {
+      if (mark_) current_ = &open_;
+    }
+    ~Opening() {
+      if (mark_) current_ = open_.outer;
+    }
+    Opening(const Opening&) = delete;
+    Opening& operator=(const Opening&) = delete;
+
+   private:
+    Open open_;
+    bool mark_;
+  };
+  // A pooled reading connection with a deferred transaction open, handed back when it goes.
+  class Reader {
+   public:
+    explicit Reader(Store& store);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    Db& db() { return *db_; }
+
+   private:
+    Store& store_;
+    std::unique_ptr<Db> db_;
+  };
+
+  const Open* opened() const {
+    for (const Open* open = current_; open; open = open->outer)
+      if (open->store == this) return open;
+    return nullptr;
+  }
+
+  static inline thread_local const Open* current_ = nullptr;
+
+  std::string path_;
   std::recursive_mutex mutex_;
   int depth_ = 0;  // transactions open on the thread holding mutex_
   Db db_;
+  std::mutex poolMutex_;
+  std::vector<std::unique_ptr<Db>> idleReaders_;  // closed before the writer, which checkpoints last
 };
 
 }  // namespace bexo::server

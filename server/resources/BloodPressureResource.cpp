@@ -209,7 +209,7 @@ Reply handRecord(Call& call, Context& ctx) {
 void addBloodPressureResource(Router& router) {
   router.api("GET", "/rest/3.0/device/indicator/37/", Auth::User, history);
   router.api("POST", "/rest/3.0/device/indicator/bp/", Auth::User, upload);
-  router.page("/page/device/hand.html", handPage);
+  router.page("/page/device/hand.html", Access::Write, handPage);  // a form token
   router.form("/page/device/hand.html", handRecord);
 }
 

@@ -206,7 +206,7 @@ void addCoinResource(Router& router) {
              [](Call& call, Context& ctx) { return records(call, ctx, Direction::Spent); });
   router.page("/rest/3.0/goods/list/", shop);
   router.page("/rest/3.0/goods/records/", exchangeRecords);
-  router.page("/rest/3.0/goods/{id}/", goodsPage);
+  router.page("/rest/3.0/goods/{id}/", Access::Write, goodsPage);  // a form token
   router.form("/rest/3.0/goods/{id}/", exchange);
   router.page("/page/coin/gain_coin.html", gainCoinPage);
 }

@@ -213,7 +213,7 @@ void addDeviceResource(Router& router) {
   router.api("PUT", "/rest/3.0/task/user/device/", Auth::User, switchSource);
   router.api("POST", "/rest/3.0/device/bind/", Auth::User, bind);
   router.page("/rest/3.0/device/auth/{id}/", authPage);
-  router.page("/rest/3.0/device/auth/{id}/agree/", agree);
+  router.page("/rest/3.0/device/auth/{id}/agree/", Access::Write, agree);  // makes a code
   router.page("/rest/3.0/device/auth/{id}/callback/", callback);
 }
 

@@ -119,7 +119,7 @@ Reply pkResult(Call& call, Context& ctx) {
 
 void addPkResource(Router& router) {
   router.api("GET", "/rest/3.0/task/pk/num/", Auth::User, pkQuota);
-  router.api("GET", "/rest/3.0/task/pk/user/", Auth::User, pkOpponents);
+  router.api("GET", "/rest/3.0/task/pk/user/", Auth::User, Access::Write, pkOpponents);  // keeps the offers
   router.api("POST", "/rest/3.0/task/pk/", Auth::User, pkResult);
 }
 

@@ -74,7 +74,7 @@ Reply report(Call& call, Context& ctx) {
 }  // namespace
 
 void addReportResource(Router& router) {
-  router.page("/rest/3.0/device/aio/report/list/", reportList);
+  router.page("/rest/3.0/device/aio/report/list/", Access::Write, reportList);  // marks them read
   router.page("/rest/3.0/device/aio/report/{id}/", report);
 }
 

@@ -99,7 +99,7 @@ Reply feedback(Call& call, Context& ctx) {
 
 void addSystemNoticeResource(Router& router) {
   router.api("GET", "/rest/3.0/notice/", Auth::User, notices);
-  router.api("GET", "/rest/3.0/system/info/", Auth::User, messages);
+  router.api("GET", "/rest/3.0/system/info/", Auth::User, Access::Write, messages);  // marks them delivered
   router.api("POST", "/rest/3.0/system/feedback/", Auth::User, feedback);
 }
 

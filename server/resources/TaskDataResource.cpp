@@ -204,7 +204,7 @@ Reply remoteData(Call& call, Context& ctx) {
 void addTaskDataResource(Router& router) {
   router.api("GET", "/rest/3.0/task/single/", Auth::User, single);
   router.api("GET", "/rest/3.0/task/data/", Auth::User, data);
-  router.api("GET", "/rest/3.0/task/coin/", Auth::User, claimCoins);
+  router.api("GET", "/rest/3.0/task/coin/", Auth::User, Access::Write, claimCoins);
   router.api("PUT", "/rest/3.0/task/user/", Auth::User, quit);
   router.api("POST", "/rest/3.0/task/step/data/", Auth::User, uploadSteps);
   router.api("GET", "/rest/3.0/task/remote/data/", Auth::User, remoteData);

@@ -295,14 +295,14 @@ Reply bindThird(Call& call, Context& ctx) {
 }  // namespace
 
 void addUserResource(Router& router) {
-  router.api("GET", "/rest/3.0/user/verification/", Auth::None,
+  router.api("GET", "/rest/3.0/user/verification/", Auth::None, Access::Write,
              [](Call& call, Context& ctx) { return sendCode(call, ctx, "sms"); });
-  router.api("GET", "/rest/3.0/user/verification/voice/", Auth::None,
+  router.api("GET", "/rest/3.0/user/verification/voice/", Auth::None, Access::Write,
              [](Call& call, Context& ctx) { return sendCode(call, ctx, "voice"); });
   router.api("POST", "/rest/3.0/user/login/phone/", Auth::None, phoneLogin);
   router.api("POST", "/rest/3.0/user/login/third/", Auth::None, thirdLogin);
   router.api("POST", "/rest/3.0/user/jpush/", Auth::User, registerPush);
-  router.api("GET", "/rest/3.0/user/verification/bind/", Auth::None, bindCode);
+  router.api("GET", "/rest/3.0/user/verification/bind/", Auth::None, Access::Write, bindCode);
   router.api("PUT", "/rest/3.0/user/bind/phone/", Auth::User, bindPhone);
   router.api("PUT", "/rest/3.0/user/bind/third/", Auth::User, bindThird);
 }

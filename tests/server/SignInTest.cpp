@@ -351,6 +351,27 @@ TEST_F(SignIn, TokenStatesDecideTheForcedLogout) {
   EXPECT_EQ(reply["msg"], "登录异常，请重新登录");
 }
 
+TEST_F(SignIn, AUsersReplacedTokensBeyondTheNewestFourGo) {
+  auto demoToken = [&] {
+    auto reply = api("POST", "/rest/3.0/user/login/phone/", {{"phone", "13800000000"}, {"verification", "123456"}});
+    return reply["result"].value("token", "");
+  };
+  // Another user's replaced token is theirs to keep.
+  const std::string otherReplaced = tokenFor("13912345678");
+  tokenFor("13912345678");
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 8; ++i) tokens.push_back(demoToken());
+  const std::pair<std::string, int> cases[] = {
+      {tokens[7], 0},      {tokens[6], 450103}, {tokens[5], 450103}, {tokens[4], 450103},
+      {tokens[3], 450103}, {tokens[2], 440101}, {tokens[0], 440101}, {otherReplaced, 450103},
+  };
+  for (const auto& [token, expected] : cases) {
+    auto reply = api("POST", "/rest/3.0/user/jpush/", {{"token", token}, {"registration_id", "r1"}});
+    EXPECT_EQ(reply["status"], expected) << token;
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tokens"), 5 + 2);
+}
+
 TEST_F(SignIn, PushRegistrationIdIsStoredExactly) {
   std::string token = tokenFor("13912345678");
   // A plus, a space, separators and Chinese survive the trip.

@@ -2,6 +2,7 @@
 // lost, cut or late reply, or two copies at once) gets the first reply and stores nothing more.
 #include "Seed.h"
 #include "ServerHarness.h"
+#include "Submissions.h"
 
 #include <thread>
 #include <vector>
@@ -12,18 +13,21 @@ namespace {
 class Submission : public ServerHarness {
  protected:
   void SetUp() override {
-    startServer(true);
+    // Replies past their day go when the test says so, not on a thread's schedule.
+    startServer(true, false, [](ServerOptions& options) { options.expirySweepSeconds = 0; });
     now_ = kMay7 + 9 * 3600;
     token_ = tokenFor(std::string(seed::kDemoPhone));
   }
 
-  // The raw reply body of a signed request with the "request-id" header `id` ("": none).
+  // The raw reply body of a signed request with the "request-id" header `id` ("": none); its HTTP
+  // status in `http` when given.
   std::string send(const std::string& method, const std::string& path, Params params, const std::string& id,
-                   const std::string& token = "") {
+                   const std::string& token = "", int* http = nullptr) {
     params["token"] = token.empty() ? token_ : token;
     httplib::Headers headers = {{"sign", signature(method, origin() + path, params)}};
     if (!id.empty()) headers.emplace("request-id", id);
     auto res = raw(method, path + "?" + queryText(params), headers);
+    if (http) *http = res ? res->status : -1;
     return res ? res->body : std::string("no reply");
   }
   static int status(const std::string& body) { return nlohmann::json::parse(body, nullptr, false).value("status", -1); }
@@ -120,6 +124,87 @@ TEST_F(Submission, AnIdCountsForOneUserOneRouteADayAndOnlyOnceSucceeded) {
     send("POST", "/rest/3.0/message/comment/", comment, noId);
   }
   EXPECT_EQ(comments(), start + 9);
+}
+
+TEST_F(Submission, AnIdUsedAgainWithOtherParametersIsRefusedAndStoresNothing) {
+  const std::string mid = std::to_string(postId());
+  const Params comment = {{"circle_id", "1"}, {"message_id", mid}, {"comment", "第一条"}, {"replier_id", "-1"}};
+  auto comments = [&] { return scalar("SELECT COUNT(*) FROM comments"); };
+  const std::string id = "5555666677778888";
+  const std::string first = send("POST", "/rest/3.0/message/comment/", comment, id);
+  ASSERT_EQ(status(first), 0) << first;
+  const std::int64_t stored = comments();
+
+  const struct {
+    const char* name;
+    std::string key, value;  // the parameter set to another value, or added
+  } cases[] = {
+      {"another text", "comment", "第二条"},
+      {"another post", "message_id", std::to_string(postId())},
+      {"a reply instead", "replier_id", "10001"},
+      {"a parameter more", "extra", "1"},
+      {"an empty text", "comment", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Params other = comment;
+    other[c.key] = c.value;
+    int http = 0;
+    const std::string reply = send("POST", "/rest/3.0/message/comment/", other, id, "", &http);
+    EXPECT_EQ(http, 409);
+    auto body = nlohmann::json::parse(reply, nullptr, false);
+    EXPECT_EQ(body.value("status", -1), 400003) << reply;
+    EXPECT_EQ(body.value("msg", ""), "请求标识已用于其他请求");
+    EXPECT_EQ(comments(), stored);
+  }
+  // The kept reply is still the first write's: its own retry gets it, also under a later sign-in's token.
+  EXPECT_EQ(send("POST", "/rest/3.0/message/comment/", comment, id), first);
+  const std::string again = tokenFor(std::string(seed::kDemoPhone));
+  EXPECT_EQ(send("POST", "/rest/3.0/message/comment/", comment, id, again), first);
+  EXPECT_EQ(comments(), stored);
+}
+
+TEST_F(Submission, AUserKeepsOnlyTheNewestRepliesAndTheDayOldGoInBatchesOffTheWrites) {
+  // Another user's kept reply, and one a day old, before the demo user's many writes.
+  const std::string other = tokenFor("13900000009");
+  ASSERT_EQ(status(send("POST", "/rest/3.0/user/jpush/", {{"registration_id", "other"}}, "aaaa0000bbbb1111", other)),
+            0);
+  const std::int64_t dayOld = now_ - 24 * 3600 - 1;
+  server_->store().transact([&](Db& db) {
+    for (int i = 0; i < 12; ++i)
+      db.query("INSERT INTO submissions (user_id, request_id, method, path, http, content_type, body, created) "
+               "VALUES (1, ?, 'POST', '/x', 200, 'application/json', '{}', ?)",
+               "old-" + std::to_string(i), dayOld)
+          .run();
+  });
+  auto kept = [&](const std::string& where) { return scalar("SELECT COUNT(*) FROM submissions WHERE " + where); };
+  const std::string demo = "user_id = (SELECT id FROM users WHERE phone = '13800000000')";
+
+  constexpr int kWrites = kSubmissionsKept + 20;
+  for (int i = 0; i < kWrites; ++i) {
+    const std::string reply =
+        send("POST", "/rest/3.0/user/jpush/", {{"registration_id", "r" + std::to_string(i)}}, "id-" + std::to_string(10000 + i));
+    ASSERT_EQ(status(reply), 0) << reply;
+  }
+  EXPECT_EQ(kept(demo), kSubmissionsKept);
+  EXPECT_EQ(kept("user_id <> 1 AND NOT (" + demo + ")"), 1);
+  // Writes do not expire what is past its day: that is the sweep's work.
+  EXPECT_EQ(kept("created = " + std::to_string(dayOld)), 12);
+
+  // The oldest went; the newest is kept, and its id gets the first reply.
+  EXPECT_EQ(kept("request_id = 'id-10000'"), 0);
+  const std::string newest = "id-" + std::to_string(10000 + kWrites - 1);
+  const Params newestParams = {{"registration_id", "r" + std::to_string(kWrites - 1)}};
+  EXPECT_EQ(send("POST", "/rest/3.0/user/jpush/", newestParams, newest),
+            server_->store().transact([&](Db& db) {
+              auto st = db.query("SELECT body FROM submissions WHERE request_id = ?", newest);
+              return st.step() ? st.text(0) : std::string();
+            }));
+
+  // The sweep takes the day-old replies a batch at a time and leaves the rest.
+  EXPECT_EQ(expireSubmissions(server_->store(), now_, 5), 12u);
+  EXPECT_EQ(kept("created = " + std::to_string(dayOld)), 0);
+  EXPECT_EQ(kept(demo), kSubmissionsKept);
 }
 
 }  // namespace
