@@ -592,6 +592,11 @@ ALTER TABLE wechat_users ADD COLUMN created INTEGER NOT NULL DEFAULT 0;
 CREATE INDEX wechat_users_address ON wechat_users (address, created);
 CREATE INDEX wechat_tokens_openid ON wechat_tokens (openid, created);
 )sql",
+      // 16: a form token is kept once used, with the answer its first submission got.
+      R"sql(
+ALTER TABLE form_tokens ADD COLUMN used INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE form_tokens ADD COLUMN answer TEXT;
+)sql",
   };
   return steps;
 }
