@@ -90,7 +90,8 @@ const std::vector<Write>& writes() {
   static const std::vector<Write> all = {
       {"SignIn", "POST", "/incentive/signin/", "", "tap #signLabel\n", "签到失败",
        // Signed in already (the home asked the server): the label takes no tap and nothing goes.
-       "tap #signLabel\n", "明日+20",
+       // Else the reward shows for 3 s of the app's clock before the label moves on.
+       "tap #signLabel\nwait-idle 20\nwait 3.5\n", "明日+20",
        "SELECT COUNT(*) FROM sign_ins WHERE user_id = " + kUser + " AND day = '" + kTodayDigits + "'", 15,
        [](const Outcome& o) {
          EXPECT_EQ(textOf(o.last, "signLabel"), "明日+20") << o.last;
