@@ -13,12 +13,23 @@ std::string issueFormToken(Db& db, std::int64_t userId, std::string_view purpose
   return token;
 }
 
-bool consumeFormToken(Db& db, std::string_view token, std::int64_t userId, std::string_view purpose, std::int64_t now) {
-  if (token.empty()) return false;
-  db.query("DELETE FROM form_tokens WHERE token = ? AND user_id = ? AND purpose = ? AND created >= ?", token, userId,
-           purpose, now - kFormTokenLifetime)
+FormTokenUse useFormToken(Db& db, std::string_view token, std::int64_t userId, std::string_view purpose,
+                          std::int64_t now) {
+  if (token.empty()) return {};
+  db.query("UPDATE form_tokens SET used = 1 WHERE token = ? AND user_id = ? AND purpose = ? AND created >= ? AND used = 0",
+           token, userId, purpose, now - kFormTokenLifetime)
       .run();
-  return db.changes() == 1;
+  if (db.changes() == 1) return {FormTokenUse::Kind::First, {}};
+  auto st = db.query(
+      "SELECT answer FROM form_tokens WHERE token = ? AND user_id = ? AND purpose = ? AND created >= ? AND used = 1 "
+      "AND answer IS NOT NULL",
+      token, userId, purpose, now - kFormTokenLifetime);
+  if (!st.step()) return {};
+  return {FormTokenUse::Kind::Repeat, st.text(0)};
+}
+
+void keepFormAnswer(Db& db, std::string_view token, const std::string& answer) {
+  db.query("UPDATE form_tokens SET answer = ? WHERE token = ?", answer, token).run();
 }
 
 }  // namespace bexo::server

@@ -604,6 +604,11 @@ DELETE FROM tokens WHERE rowid IN (
     FROM tokens WHERE superseded = 1)
   WHERE newer > 4);
 )sql",
+      // 17: a form token is kept once used, with the answer its first submission got.
+      R"sql(
+ALTER TABLE form_tokens ADD COLUMN used INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE form_tokens ADD COLUMN answer TEXT;
+)sql",
   };
   return steps;
 }

@@ -11,6 +11,7 @@
 #include "Core/QVPalette.h"
 #include "Core/QVRootScreens.h"
 #include "Mine/QVMesInformationController.h"
+#include "foundation/DayChange.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
@@ -84,6 +85,9 @@ void AppDelegate::connectToPlatform() {
 bool AppDelegate::didFinishLaunchingWithOptions(const fnd::Json& launchOptions) {
   // Keeps the launch image up.
   fnd::Clock::current().sleep(kLaunchHoldSeconds);
+
+  // The phone's day-changed broadcast, for the screens that show today.
+  fnd::startDayChanges();
 
   window_ = std::make_shared<ui::Window>(ui::Application::screenBounds());
   // Bar items, carets and checkmarks take the app's colour rather than the system's blue.

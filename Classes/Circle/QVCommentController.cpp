@@ -209,6 +209,14 @@ void QVCommentController::viewDidLoad() {
       center.addObserver(QVHealthCircleCell::kCommentNotification, [weakSelf](const fnd::Notification&) {
         if (auto self = weakSelf.lock()) self->CommentVCClick();
       }));
+  // The praisers strip follows a praise or withdrawal of this post.
+  observers_.push_back(
+      center.addObserver(QVHealthCircleCell::kPraiseNotification, [weakSelf](const fnd::Notification& n) {
+        auto self = weakSelf.lock();
+        if (!self || !self->circleMessage) return;
+        if (fnd::intValue(n.userInfo, "Mid") != self->circleMessage->mid) return;
+        self->getNewCommentData();
+      }));
 }
 
 void QVCommentController::viewWillAppear(bool) {
@@ -728,6 +736,9 @@ void QVCommentController::deleteComment(const std::shared_ptr<QVCommentModel>& c
         self->showCommentCount();
       },
       [weakSelf, id](const net::TaskPtr&, const net::Error&) {
+        // The comment stays listed; a second try is answered as the first was, should the server
+        // have deleted it.
+        ui::ProgressHUD::showError(kSendFailure, ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock()) self->deleting_.erase(id);
       });
 }

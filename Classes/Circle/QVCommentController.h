@@ -16,7 +16,8 @@
 // comment, which is scrolled into view above the input bar, and the send button turns grey with
 // the emptied input. A first page of fewer than ten comments is the whole list: the footer says
 // so. A deleted comment is found by its id when the server answers, and the post's `cc` drops
-// once for it. Emoticon keys reach the input only while it is first responder,
+// once for it. A praise or withdrawal of the post that the server holds loads the first page
+// again, so the praisers strip shows it. Emoticon keys reach the input only while it is first responder,
 // "CommentVCClickNoti" only the page on screen.
 #include <cstddef>
 #include <cstdint>

@@ -528,46 +528,57 @@ void QVPulishController::publishDynamic() {
   }
   publishing_ = true;
   const std::size_t attempt = ++attempt_;
-  // The photos of a failed post that are stored already go again under their keys, so the retry
-  // is the same submission as the post the server may have kept.
-  if (!photos.empty() && photos == storedPhotos_) {
-    ui::GifIndicator::show();
-    publishImage(attempt);
-    return;
-  }
-  storedPhotos_.clear();
-  uploadingPhotos_ = photos;
-  compressArray_.clear();
-  urlStrMArr_.clear();
-  uploaded_ = 0;
   uploaders_.clear();
   if (photos.empty()) {
+    uploadingPhotos_.clear();
+    compressArray_.clear();
+    urlStrMArr_.clear();
+    saveKeys_.clear();
     publishImage(attempt);
     return;
   }
   ui::GifIndicator::show();
-  for (const auto& photo : photos) {
-    auto scaled = UIImageTLCategory::scaleImageToMaxWidthOrHeight(photo, 1080);
-    if (!scaled) continue;
-    const auto jpeg = scaled->jpegData(0.5);
-    if (!jpeg.empty()) compressArray_.emplace_back(jpeg.begin(), jpeg.end());
+  // The photos of a failed attempt keep their keys: those stored already are not sent again, the
+  // others go again under the key chosen for them (a lost reply may have stored one there), so
+  // the retry is the same submission as the post the server may have kept.
+  if (photos != uploadingPhotos_ || compressArray_.empty()) {
+    uploadingPhotos_ = photos;
+    compressArray_.clear();
+    urlStrMArr_.clear();
+    saveKeys_.clear();
+    for (const auto& photo : photos) {
+      auto scaled = UIImageTLCategory::scaleImageToMaxWidthOrHeight(photo, 1080);
+      if (!scaled) continue;
+      const auto jpeg = scaled->jpegData(0.5);
+      if (!jpeg.empty()) compressArray_.emplace_back(jpeg.begin(), jpeg.end());
+    }
+    if (compressArray_.empty()) {
+      uploadingPhotos_.clear();
+      publishFailed(attempt, "发布失败");
+      return;
+    }
+    urlStrMArr_.resize(compressArray_.size());
+    auto account = QVAccount::accountFromSandBox();
+    const int64_t userID = account ? account->user_id : 0;
+    for (std::size_t i = 0; i < compressArray_.size(); ++i)
+      saveKeys_.push_back(QVUploadSaveKey(userID, fnd::now(), "jpg"));  // the photos go as JPEG
+    ++photoSet_;
   }
-  if (compressArray_.empty()) {
-    publishFailed(attempt, "发布失败");
+  const std::size_t photoSet = photoSet_;
+  if (allPhotosStored()) {
+    publishImage(attempt);
     return;
   }
-  urlStrMArr_.resize(compressArray_.size());
-  auto account = QVAccount::accountFromSandBox();
-  const int64_t userID = account ? account->user_id : 0;
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
   for (std::size_t i = 0; i < compressArray_.size(); ++i) {
+    if (urlStrMArr_[i]) continue;
     svc::UploadConfig::setBucket(kQVUploadBucket);
     svc::UploadConfig::setFormSecret(kQVUploadFormSecret);
     svc::UploadConfig::setToken(QVAccount::currentToken());  // the service stores for signed-in users only
     // One uploader a photo: its callbacks then know which grid place the path belongs to.
     auto uploader = svc::Uploader::create();
-    uploader->setSuccessBlock([weakSelf, attempt, i](const svc::UploadResponse&, const fnd::Json& reply) {
-      if (auto self = weakSelf.lock()) self->photoUploaded(attempt, i, reply);
+    uploader->setSuccessBlock([weakSelf, attempt, photoSet, i](const svc::UploadResponse&, const fnd::Json& reply) {
+      if (auto self = weakSelf.lock()) self->photoUploaded(attempt, photoSet, i, reply);
     });
     uploader->setFailureBlock([weakSelf, attempt](const svc::UploadError& error) {
       fnd::log("error -- 上传失败回调 " + error.message);
@@ -575,16 +586,19 @@ void QVPulishController::publishDynamic() {
       QVHTTPSessionManager::handleSessionStatus(error.status);
     });
     uploaders_.push_back(uploader);
-    uploader->upload(compressArray_[i], QVUploadSaveKey(userID, fnd::now(), "jpg"));  // the photos go as JPEG
+    uploader->upload(compressArray_[i], saveKeys_[i]);
   }
 }
 
-void QVPulishController::photoUploaded(std::size_t attempt, std::size_t index, const fnd::Json& reply) {
-  if (attempt != attempt_ || index >= urlStrMArr_.size() || urlStrMArr_[index]) return;
+// A photo stored by an earlier attempt of the same photos counts too: it lies under the same key.
+void QVPulishController::photoUploaded(std::size_t attempt, std::size_t photoSet, std::size_t index, const fnd::Json& reply) {
+  if (photoSet != photoSet_ || index >= urlStrMArr_.size() || urlStrMArr_[index]) return;
   urlStrMArr_[index] = fnd::textValue(reply, "url");
-  if (++uploaded_ < urlStrMArr_.size()) return;
-  if (urlStrMArr_.size() == uploadingPhotos_.size()) storedPhotos_ = uploadingPhotos_;
-  publishImage(attempt);
+  if (attempt == attempt_ && allPhotosStored()) publishImage(attempt);
+}
+
+bool QVPulishController::allPhotosStored() const {
+  return std::all_of(urlStrMArr_.begin(), urlStrMArr_.end(), [](const auto& url) { return url.has_value(); });
 }
 
 void QVPulishController::uploadFailed(std::size_t attempt) {

@@ -3,7 +3,8 @@
 // photos and the tags of the user's tasks, posted to a circle. "发布" checks the text first,
 // then uploads the photos to the image storage (all at once, one uploader each, so their paths
 // keep the grid's order) and posts the message; only a status-0 reply counts as published.
-// A failed upload or post stays on the page with the text and photos. Laid out by its
+// A failed upload or post stays on the page with the text and photos; its retry with the same
+// photos uploads only those not stored yet, each under the key chosen for it first. Laid out by its
 // interface file ("QVPulishController").
 #include <cstdint>
 #include <functional>
@@ -118,7 +119,8 @@ class QVPulishController : public ui::ViewController,
   void keyboardWillChangeFrame(const fnd::Json& userInfo);
   std::size_t textLength() const;
   std::string plainText() const;
-  void photoUploaded(std::size_t attempt, std::size_t index, const fnd::Json& reply);
+  void photoUploaded(std::size_t attempt, std::size_t photoSet, std::size_t index, const fnd::Json& reply);
+  bool allPhotosStored() const;
   void uploadFailed(std::size_t attempt);
   void publishImage(std::size_t attempt);
   void postPublished(std::size_t attempt, const fnd::Json& reply);
@@ -143,8 +145,8 @@ class QVPulishController : public ui::ViewController,
   std::size_t attempt_ = 0;
   std::vector<std::string> compressArray_;
   std::vector<std::optional<std::string>> urlStrMArr_;
-  std::vector<ui::ImagePtr> uploadingPhotos_;  // the photos of the attempt uploading them
-  std::vector<ui::ImagePtr> storedPhotos_;     // the photos whose keys urlStrMArr_ holds
-  std::size_t uploaded_ = 0;
+  std::vector<ui::ImagePtr> uploadingPhotos_;  // the photos compressArray_ and saveKeys_ are of
+  std::vector<std::string> saveKeys_;          // each photo's key, kept for the retries
+  std::size_t photoSet_ = 0;  // counts the photo sets compressArray_ has held
   std::vector<std::shared_ptr<svc::Uploader>> uploaders_;
 };

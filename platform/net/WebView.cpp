@@ -321,8 +321,10 @@ void WebView::commit(const std::string& body, const std::string& contentType) {
 }
 
 void WebView::fail(Error error, bool reportProgress) {
+  const bool submissionFailed = load_ && load_->submission && error.code != kErrorCancelled;
   load_.reset();
   updateSubmitButtons();
+  if (submissionFailed) showSubmissionFailure();
   if (auto d = webDelegate_.lock()) d->didFailLoad(this, error);
   if (reportProgress && !load_) setProgress(1);
 }
@@ -366,6 +368,7 @@ void WebView::linkTapped(const std::string& url) {
 // ---- Showing the page ----
 
 void WebView::clearContent() {
+  submissionNotice_ = nullptr;
   for (auto& item : items_) {
     cancelImageLoad(item.view.get());
     item.view->removeFromSuperview();
@@ -698,6 +701,30 @@ void WebView::submit(std::size_t form, std::optional<std::size_t> submitter) {
   e.method = std::move(request->method);
   e.body = std::move(request->body);
   begin(std::move(e), WebNavigationType::FormSubmitted, Step::New, true);
+}
+
+// The form stays as the user left it, ready to be sent again; the notice heads the page, which
+// scrolls up to show it, until the next page replaces it.
+void WebView::showSubmissionFailure() {
+  if (pageImage_ || items_.empty()) return;
+  if (submissionNotice_) {
+    submissionNotice_ = nullptr;
+    cancelImageLoad(items_.front().view.get());
+    items_.front().view->removeFromSuperview();
+    items_.erase(items_.begin());
+  }
+  HtmlBlock notice;
+  notice.runs.push_back(HtmlRun{kSubmissionFailedText, {}, true, false, false});
+  notice.color = kSubmissionFailedColor;
+  auto view = std::make_shared<HtmlBlockView>(notice);
+  view->setIdentifier(kSubmissionFailedIdentifier);
+  addSubview(view);
+  items_.insert(items_.begin(), Item{view, HtmlBlock::Kind::Paragraph, 0, 0, 0, std::nullopt, -1, false});
+  submissionNotice_ = view.get();
+  laidOutWidth_ = -1;
+  setNeedsLayout();
+  layoutIfNeeded();
+  setContentOffset(minimumContentOffset());
 }
 
 void WebView::updateSubmitButtons() {

@@ -44,6 +44,9 @@
 // shows as the next page: back returns to the form page, loaded afresh. A POST's reply comes back
 // from history as it was, so going back and forth or reloading never posts again. While one
 // submission is under way the page's submit buttons are disabled and no other submission starts.
+// A submission that fails (no reply, a cut one, an error status; not one stopped or superseded)
+// leaves the form as the user left it, and the page is headed by kSubmissionFailedText until the
+// next page shows: the user may send the form again.
 #include "net/HTTPClient.h"
 #include "net/HtmlDocument.h"
 #include "net/HtmlForm.h"
@@ -148,6 +151,9 @@ class WebView : public ui::ScrollView {
 
   void layoutSubviews() override;
 
+  static constexpr const char* kSubmissionFailedText = "提交失败：没有收到服务器的回复，请重新提交。";
+  static constexpr const char* kSubmissionFailedIdentifier = "submissionFailedNotice";
+  static constexpr std::uint32_t kSubmissionFailedColor = 0xe64340;
   static constexpr double kMargin = 12;
   static constexpr double kTimeout = 60;
   static constexpr std::size_t kMaxResponseBytes = 8u << 20;  // pictures may be larger than pages
@@ -202,6 +208,7 @@ class WebView : public ui::ScrollView {
   void fieldReturned(std::size_t control);
   std::optional<std::size_t> nextField(std::size_t control) const;
   void submit(std::size_t form, std::optional<std::size_t> submitter);
+  void showSubmissionFailure();
   void updateSubmitButtons();
   void keyboardWillChangeFrame(const nlohmann::json& userInfo);
   std::weak_ptr<WebView> weakSelf();
@@ -222,6 +229,7 @@ class WebView : public ui::ScrollView {
   std::vector<std::shared_ptr<ui::View>> boxViews_;
   bool pageColoured_ = false;  // the page shown gave the background colour
   std::vector<HtmlControlState> controlStates_;
+  ui::View* submissionNotice_ = nullptr;  // the first item while a failed submission's notice shows
   bool watchingKeyboard_ = false;
   double keyboardInset_ = 0;  // added to the bottom content inset while the keyboard covers a field
   double laidOutWidth_ = -1;

@@ -9,7 +9,8 @@
 //    asks to sign in. POST to the same address with the fields and the form's one-time "form_token"
 //    stores the reading (checked as the upload checks it) and shows the page again with what
 //    happened: saved, why the values are no reading (the fields at fault empty, the others kept), or
-//    that the form was already sent (a used or unknown form token: nothing stored).
+//    that the form was already sent (a lapsed or unknown form token: nothing stored). The same form
+//    sent again (its reply lost) gets the first answer again and stores nothing.
 // Refusal (see Status.h): 450601 a reading that is no plausible one (each value within its range,
 // systolic above diastolic by at most 150); nothing is stored.
 #include "Accounts.h"
@@ -185,19 +186,27 @@ Reply handRecord(Call& call, Context& ctx) {
   bool stored = false;
   auto body = ctx.store.transact([&](Db& db) -> std::optional<std::string> {
     if (lookupToken(db, call.param("token"), userId) != TokenState::Valid) return std::nullopt;
-    if (!consumeFormToken(db, call.param("form_token"), userId, kHandPurpose, now))
+    const std::string& formToken = call.param("form_token");
+    const FormTokenUse use = useFormToken(db, formToken, userId, kHandPurpose, now);
+    // The form again (its reply lost): what its first submission was answered.
+    if (use.kind == FormTokenUse::Kind::Repeat) return use.answer;
+    if (use.kind == FormTokenUse::Kind::Refused)
       return handBody(call, db, userId, now, "<p><b>这份记录已经提交过了，请勿重复提交。</b></p>", {});
+    std::string answer;
     if (!r.problem.empty()) {
       // A refused value would stay in its field and the next typing would add to it: those
       // fields start empty again, the others keep what was typed.
       Params entered;
       for (const char* name : {"hv", "lv", "hr"})
         if (!r.faulty.count(name)) entered.emplace(name, call.param(name));
-      return handBody(call, db, userId, now, "<p><b>" + std::string(r.problem) + "，请重新输入。</b></p>", entered);
+      answer = handBody(call, db, userId, now, "<p><b>" + std::string(r.problem) + "，请重新输入。</b></p>", entered);
+    } else {
+      storeReading(db, userId, now, r);
+      stored = true;
+      answer = handBody(call, db, userId, now, "<p><b>已保存：" + readingText(r.hv, r.lv, r.hr) + "</b></p>", {});
     }
-    storeReading(db, userId, now, r);
-    stored = true;
-    return handBody(call, db, userId, now, "<p><b>已保存：" + readingText(r.hv, r.lv, r.hr) + "</b></p>", {});
+    keepFormAnswer(db, formToken, answer);
+    return answer;
   });
   if (!body) return signInFirst();
   if (stored) logReading(ctx, userId, r);

@@ -11,7 +11,8 @@
 //    "兑换" while the coins cover the price. POST to the same address with the form's one-time
 //    "form_token" exchanges the goods once: the price is taken from the coins (never below zero),
 //    spent as "兑换<name>", and the exchange recorded; the reply says so ("兑换成功"), or shows the
-//    goods page again with why nothing was exchanged (too few coins; the form already sent).
+//    goods page again with why nothing was exchanged (too few coins; a lapsed or unknown form). The
+//    same form sent again (its reply lost) gets the first answer again and exchanges nothing.
 //  - GET /page/coin/gain_coin.html: "如何获得金币", the ways to earn coins.
 #include "Accounts.h"
 #include "FormTokens.h"
@@ -144,27 +145,42 @@ Reply exchange(Call& call, Context& ctx) {
   auto goods = ctx.store.transact([&](Db& db) { return goodsOf(db, call.pathId("id")); });
   if (!goods) return missingPage();
   std::int64_t userId = 0, left = 0;
-  std::string refusal;
-  auto body = forUser(call, ctx, [&](Db& db, std::int64_t user) {
-    userId = user;
-    if (!consumeFormToken(db, call.param("form_token"), userId, exchangePurpose(*goods), now))
+  bool exchanged = false;
+  // The whole page is made in the transaction: it is the answer a repeat of the form gets.
+  auto page = ctx.store.transact([&](Db& db) -> std::optional<std::string> {
+    if (lookupToken(db, call.param("token"), userId) != TokenState::Valid) return std::nullopt;
+    const std::string& formToken = call.param("form_token");
+    const FormTokenUse use = useFormToken(db, formToken, userId, exchangePurpose(*goods), now);
+    if (use.kind == FormTokenUse::Kind::Repeat) return use.answer;
+    std::string refusal;
+    if (use.kind == FormTokenUse::Kind::Refused)
       refusal = "这次兑换已经提交过了，请勿重复提交。";
     else if (coinsOf(db, userId) < goods->price)
       refusal = "金币不足，兑换失败。";
-    if (!refusal.empty()) return goodsBody(call, db, userId, now, *goods, "<p><b>" + refusal + "</b></p>");
-    addCoins(db, userId, -goods->price, "兑换" + goods->name, now);
-    db.query("INSERT INTO goods_exchanges (user_id, goods_id, coin, time) VALUES (?, ?, ?, ?)", userId, goods->id,
-             goods->price, now)
-        .run();
-    left = coinsOf(db, userId);
-    return htmlCard("<p>已兑换" + htmlEscape(goods->name) + "，花费" + std::to_string(goods->price) + "金币。</p>" +
-                    htmlNote("请到社区健康服务站出示兑换记录领取。")) +
-           coinLine(left);
+    std::string html;
+    if (!refusal.empty()) {
+      html = htmlCardsPage(goods->name, kCoinPicture,
+                           goodsBody(call, db, userId, now, *goods, "<p><b>" + refusal + "</b></p>"));
+    } else {
+      addCoins(db, userId, -goods->price, "兑换" + goods->name, now);
+      db.query("INSERT INTO goods_exchanges (user_id, goods_id, coin, time) VALUES (?, ?, ?, ?)", userId, goods->id,
+               goods->price, now)
+          .run();
+      left = coinsOf(db, userId);
+      exchanged = true;
+      html = htmlCardsPage("兑换成功", kCoinPicture,
+                           htmlCard("<p>已兑换" + htmlEscape(goods->name) + "，花费" + std::to_string(goods->price) +
+                                    "金币。</p>" + htmlNote("请到社区健康服务站出示兑换记录领取。")) +
+                               coinLine(left));
+    }
+    if (use.kind == FormTokenUse::Kind::First) keepFormAnswer(db, formToken, html);
+    return html;
   });
-  if (!body || !refusal.empty()) return userPage(goods->name, body);
-  ctx.log.detail("exchange of user " + std::to_string(userId) + ": goods " + std::to_string(goods->id) + " for " +
-                std::to_string(goods->price) + " coins, " + std::to_string(left) + " left");
-  return userPage("兑换成功", body);
+  if (!page) return userPage(goods->name, std::nullopt);
+  if (exchanged)
+    ctx.log.detail("exchange of user " + std::to_string(userId) + ": goods " + std::to_string(goods->id) + " for " +
+                  std::to_string(goods->price) + " coins, " + std::to_string(left) + " left");
+  return Reply::html(std::move(*page));
 }
 
 Reply exchangeRecords(Call& call, Context& ctx) {

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "FaultProxy.h"
 #include "Spawn.h"
 #include "TestPaths.h"
 
@@ -261,6 +262,30 @@ class AppE2ETest : public ::testing::Test {
 };
 
 // A PNG file's pixels, for looking at what a screenshot shows.
+// The app's calls go through a fault proxy in the test's process, in China time; the server's
+// database is open for reading.
+class ProxiedAppE2ETest : public AppE2ETest {
+ protected:
+  ProxiedAppE2ETest() { childEnv["TZ"] = "Asia/Shanghai"; }
+  void SetUp() override {
+    AppE2ETest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    db = std::make_unique<Database>(tmp / "server.sqlite");
+    ASSERT_TRUE(db->isOpen());
+    proxy = std::make_unique<FaultProxy>("127.0.0.1", port);
+    ASSERT_TRUE(proxy->listening());
+    appServer = proxy->baseUrl();
+  }
+  void TearDown() override {
+    proxy.reset();
+    db.reset();
+    AppE2ETest::TearDown();
+  }
+
+  std::unique_ptr<Database> db;
+  std::unique_ptr<FaultProxy> proxy;
+};
+
 class Picture {
  public:
   explicit Picture(const fs::path& file) : surface_(cairo_image_surface_create_from_png(file.c_str())) {}

@@ -2,7 +2,6 @@
 // programs: the app says it failed, the user sends again, and the server holds one copy while the
 // screen shows the write done.
 #include "E2ESupport.h"
-#include "FaultProxy.h"
 
 #include <atomic>
 #include <memory>
@@ -14,31 +13,12 @@ using screen::dumpsOf;
 using screen::shownOf;
 using screen::textOf;
 
-// China time; the app's calls go through the fault proxy.
-class LostReplyE2ETest : public AppE2ETest {
+class LostReplyE2ETest : public ProxiedAppE2ETest {
  protected:
-  LostReplyE2ETest() { childEnv["TZ"] = "Asia/Shanghai"; }
-  void SetUp() override {
-    AppE2ETest::SetUp();
-    if (HasFatalFailure()) return;
-    db = std::make_unique<Database>(tmp / "server.sqlite");
-    ASSERT_TRUE(db->isOpen());
-    proxy = std::make_unique<FaultProxy>("127.0.0.1", port);
-    ASSERT_TRUE(proxy->listening());
-    appServer = proxy->baseUrl();
-  }
-  void TearDown() override {
-    proxy.reset();
-    db.reset();
-    AppE2ETest::TearDown();
-  }
   // Drops the reply of the first write whose path contains `part`; everything else passes.
   void dropFirstWrite(const std::string& part) {
     proxy->setRule(FaultProxy::writes({FaultProxy::Action::Drop}, 1, part));
   }
-
-  std::unique_ptr<Database> db;
-  std::unique_ptr<FaultProxy> proxy;
 };
 
 class LostCommentE2ETest : public LostReplyE2ETest {};

@@ -175,10 +175,10 @@ TEST_F(BloodPressure, TheHandFormStoresAReadingOnceAndExplainsARefusal) {
   EXPECT_EQ(stored(), 1);
   EXPECT_EQ(history(token)["result"]["hv"], 128);
 
-  // The same form again (a double tap, a page sent again) stores nothing more; neither does a form
-  // without its token, one of another user, or an unknown user.
-  std::string again = record(token, "hv=128&lv=82&hr=70&form_token=" + formToken);
-  EXPECT_NE(again.find("请勿重复提交"), std::string::npos) << again;
+  // The same form again (a double tap, a retry after a lost reply) is answered as the first time
+  // and stores nothing more; a form without its token, one of another user, or an unknown user
+  // stores nothing.
+  EXPECT_EQ(record(token, "hv=128&lv=82&hr=70&form_token=" + formToken), saved);
   EXPECT_NE(record(token, "hv=128&lv=82&hr=70").find("请勿重复提交"), std::string::npos);
   std::string other = tokenFor("13912345679");
   EXPECT_NE(record(other, "hv=128&lv=82&hr=70&form_token=" + formTokenOf(page(token))).find("请勿重复提交"),

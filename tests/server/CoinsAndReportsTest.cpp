@@ -184,8 +184,10 @@ TEST_F(CoinsAndReports, GoodsAreExchangedOnceForCoinsThatNeverGoBelowZero) {
   EXPECT_EQ(page("/rest/3.0/goods/records/?token=" + token_).find("健康食谱手册：100 金币，2016-05-07 08:00"),
             page("/rest/3.0/goods/records/?token=" + token_).find("健康食谱手册"));
 
-  // The same form again exchanges nothing, nor does one without its token or another goods' form.
-  for (const std::string& form : {bookForm, std::string(), formTokenOn(page("/rest/3.0/goods/5/?token=" + token_))}) {
+  // The same form again (its reply lost) is answered as the first time and exchanges nothing more;
+  // one without its token or another goods' form exchanges nothing.
+  EXPECT_EQ(exchanged(6, bookForm), done);
+  for (const std::string& form : {std::string(), formTokenOn(page("/rest/3.0/goods/5/?token=" + token_))}) {
     const std::string again = exchanged(6, form);
     EXPECT_NE(again.find("这次兑换已经提交过了，请勿重复提交。"), std::string::npos) << again;
     EXPECT_NE(again.find("我的金币：160"), std::string::npos);
@@ -224,9 +226,9 @@ TEST_F(CoinsAndReports, OneFormSentTwiceAtOnceExchangesOnce) {
   b.join();
   EXPECT_EQ(exchanges(), before + 1);
   EXPECT_EQ(coins(), seed::kDemoCoins - 100);
-  int succeeded = 0;
-  for (const auto& r : replies) succeeded += r.find("<title>兑换成功</title>") != std::string::npos;
-  EXPECT_EQ(succeeded, 1);
+  // The copy that came second is answered as the first was.
+  EXPECT_NE(replies[0].find("<title>兑换成功</title>"), std::string::npos) << replies[0];
+  EXPECT_EQ(replies[1], replies[0]);
 }
 
 TEST_F(CoinsAndReports, ServingTheReportListMarksTheUsersReportsRead) {

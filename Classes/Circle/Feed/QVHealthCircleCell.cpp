@@ -30,6 +30,7 @@
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "widgets/ProgressHUD.h"
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +41,9 @@ namespace {
 
 constexpr const char* kPraisePath = "/rest/3.0/message/praise/";
 constexpr const char* kMessagePath = "/rest/3.0/message/";
+constexpr const char* kPraiseFailure = "点赞失败";
+constexpr const char* kUnpraiseFailure = "取消点赞失败";
+constexpr const char* kDeleteFailure = "删除失败";
 constexpr const char* kShareTitle = "Quovia健康-健康圈";
 constexpr int kWechatWebPage = 4;
 constexpr double kHeaderHeight = 53, kToolbarHeight = 45, kTagsGap = 5, kSide = 11;
@@ -60,6 +64,12 @@ bool passesProfileGate(const ui::View& from) {
 
 fnd::Json messageParams(const QVCircleMessage& m) {
   return {{"token", QVAccount::currentToken()}, {"message_id", m.mid}, {"circle_id", m.cid}};
+}
+
+// Pages that list the post's praisers show them again.
+void announcePraise(const QVCircleMessage& m) {
+  fnd::NotificationCenter::defaultCenter().post(QVHealthCircleCell::kPraiseNotification, nullptr,
+                                                {{"Cid", m.cid}, {"Mid", m.mid}});
 }
 
 }  // namespace
@@ -289,26 +299,51 @@ void QVHealthCircleCell::zanBtnClick(ui::Button* sender) {
 void QVHealthCircleCell::sendPraise(bool praise) {
   std::weak_ptr<QVHealthCircleCell> weakSelf = std::static_pointer_cast<QVHealthCircleCell>(shared());
   auto message = circleMessage;
-  // Back to what the post says, unless the cell shows another post by now.
-  auto revert = [weakSelf, message] {
+  // The cell shows what the post holds, unless it shows another post by now.
+  auto showPost = [weakSelf, message] {
     auto self = weakSelf.lock();
     if (!self || self->circleMessage != message) return;
     if (message->hp == 0 || message->hp == 1) self->showPraised(message->hp == 1);
     if (auto zan = self->zanBtn.lock()) setupButtonTitle(*zan, message->pc, "赞");
   };
-  auto success = [message, praise, revert](const net::TaskPtr&, const fnd::Json& reply) {
+  const char* failure = praise ? kPraiseFailure : kUnpraiseFailure;
+  auto onReply = [message, praise, showPost, failure](const net::TaskPtr&, const fnd::Json& reply) {
     if (!QVReplyStatus::succeeded(reply)) {
-      QVReplyStatus::showError(reply);
-      return revert();
+      QVReplyStatus::showError(reply, failure);
+      return showPost();
     }
-    message->pc += praise ? 1 : -1;
+    // The server's count and state when the reply carries them (another user may have praised
+    // meanwhile), else the tap's.
+    const fnd::Json* result = fnd::member(reply, "result");
+    const fnd::Json* pc = result ? fnd::member(*result, "pc") : nullptr;
+    message->pc = pc && pc->is_number_integer() ? pc->get<int>() : message->pc + (praise ? 1 : -1);
     message->hp = praise ? 1 : 0;
+    announcePraise(*message);
   };
-  auto failure = [revert](const net::TaskPtr&, const net::Error&) { revert(); };
+  // No reply: the server may or may not hold the praise; the post is asked for again.
+  auto onFailure = [message, showPost, failure](const net::TaskPtr&, const net::Error&) {
+    ui::ProgressHUD::showError(failure, ui::ProgressHUDMaskType::Dark);
+    showPost();
+    QVHTTPSessionManager::GETWithPath(
+        QVCommentController::kDetailPath, messageParams(*message), true, true, true,
+        [message, showPost](const net::TaskPtr&, const fnd::Json& reply) {
+          if (!QVReplyStatus::succeeded(reply)) return;
+          const fnd::Json* result = fnd::member(reply, "result");
+          const fnd::Json* post = result ? fnd::member(*result, "message") : nullptr;
+          if (!post || !post->is_object()) return;
+          const auto held = QVCircleMessage::fromJson(*post);
+          if (held->mid != message->mid) return;
+          message->pc = held->pc;
+          message->hp = held->hp;
+          showPost();
+          announcePraise(*message);
+        },
+        [](const net::TaskPtr&, const net::Error&) {});
+  };
   if (praise)
-    QVHTTPSessionManager::POSTWithPath(kPraisePath, messageParams(*message), true, true, true, success, failure);
+    QVHTTPSessionManager::POSTWithPath(kPraisePath, messageParams(*message), true, true, true, onReply, onFailure);
   else
-    QVHTTPSessionManager::DELETEWithPath(kPraisePath, messageParams(*message), true, true, true, success, failure);
+    QVHTTPSessionManager::DELETEWithPath(kPraisePath, messageParams(*message), true, true, true, onReply, onFailure);
 }
 
 // ---- Comment ----
@@ -371,14 +406,14 @@ void QVHealthCircleCell::deleteMessage(bool fromDetailPage) {
   QVHTTPSessionManager::DELETEWithPath(
       kMessagePath, params, true, true, true,
       [weakSelf, message, row, fromDetailPage](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showError(reply);
+        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showError(reply, kDeleteFailure);
         fnd::NotificationCenter::defaultCenter().post(kDeleteNotification, nullptr,
                                                       {{"Row", row}, {"Cid", message->cid}, {"Mid", message->mid}});
         if (!fromDetailPage) return;
         if (auto self = weakSelf.lock())
           if (auto nav = UIViewExtension::getCurrentNavController(*self)) nav->popViewController(true);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kDeleteFailure, ui::ProgressHUDMaskType::Dark); });
 }
 
 void QVHealthCircleCell::removeCustomWindow() { QVSharePanel::dismiss(window_); }

@@ -5,7 +5,9 @@
 // ("QVHealthCircleCell"); the rows below the header follow the post's cached row height.
 //
 // Praise and withdrawal show at once; the post takes the new count only from a status-0 reply,
-// and anything else puts the cell back to the post's `hp` and `pc`. A deleted post is announced
+// and anything else says the failure and puts the cell back to the post's `hp` and `pc`; after
+// a reply that never came, the post is asked for again and shows what the server holds. A
+// praise the server holds is announced as "QVPraiseChangedNoti" {"Cid", "Mid"}. A deleted post is announced
 // as "DeleteHealthCircleNoti" {"Row", "Cid", "Mid"}; lists remove it by "Mid".
 //
 // Share opens a full-screen panel in its own window above every alert; a platform button shares
@@ -87,6 +89,8 @@ class QVHealthCircleCell : public ui::TableViewCell, public ui::NibAwakable {
   static constexpr const char* kReuseIdentifier = "healthCell";
   static constexpr const char* kDeleteNotification = "DeleteHealthCircleNoti";
   static constexpr const char* kCommentNotification = "CommentVCClickNoti";
+  // A praise or withdrawal the server holds: {"Cid", "Mid"}.
+  static constexpr const char* kPraiseNotification = "QVPraiseChangedNoti";
   static constexpr const char* kDefaultShareText = "我发布了健康动态，快来看看吧~";
   static constexpr double kPortraitTimeout = 15;
   static constexpr int kDeleteTag = 5001;

@@ -81,13 +81,20 @@ void QVCustomerServicesViewController::customerServiceSubmitBtn() {
   auto text = customerServiceTextView.lock();
   if (!text) return;
   const fnd::Json params = {{"token", QVAccount::currentToken()}, {"suggest", text->text()}};
+  std::weak_ptr<QVCustomerServicesViewController> weakSelf = sharedAs<QVCustomerServicesViewController>();
   QVHTTPSessionManager::POSTWithPath(
       kFeedbackPath, params, false, true, true,
-      [](const net::TaskPtr&, const fnd::Json& reply) {
+      [weakSelf, sent = text->text()](const net::TaskPtr&, const fnd::Json& reply) {
         const int64_t status = fnd::intValue(reply, "status");
         const std::string msg = fnd::textValue(reply, "msg");
         if (fnd::member(reply, "status") && status == 0) {
           ui::ProgressHUD::showSuccess(msg, ui::ProgressHUDMaskType::Black);
+          // Sent: the box empties (unless typed on meanwhile), so the same text is not sent twice.
+          if (auto self = weakSelf.lock())
+            if (auto box = self->customerServiceTextView.lock(); box && box->text() == sent) {
+              box->setText("");
+              self->updateSubmitButton();
+            }
           return;
         }
         // The client has already sent the user to the login screen for these.

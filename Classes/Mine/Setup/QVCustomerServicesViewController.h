@@ -1,7 +1,7 @@
 #pragma once
 // The feedback page ("Quovia客服"): a text view with a placeholder and a submit button that is
-// enabled while there is any text at all. Sending posts the text as typed; the page stays as it
-// was whatever the answer. Laid out by its interface file ("QVCustomerServicesViewController").
+// enabled while there is any text at all. Sending posts the text as typed; a text the server took
+// is cleared from the box, any other answer leaves the page as it was. Laid out by its interface file ("QVCustomerServicesViewController").
 #include <memory>
 
 #include "ui/TextView.h"

@@ -19,6 +19,7 @@
 #include "Task/Pages/QVTaskCommonController.h"
 #include "Task/Pages/QVTaskDetailController.h"
 #include "foundation/Date.h"
+#include "foundation/DayChange.h"
 #include "foundation/Mapper.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -33,6 +34,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+#include "widgets/ProgressHUD.h"
 
 #include <nlohmann/json.hpp>
 
@@ -45,6 +47,7 @@ const char* kUserStatusPath = "/rest/3.0/user/mine/";
 const char* kDevicesPath = "/rest/3.0/task/user/device/";
 const char* kSignInPath = "/rest/3.0/incentive/signin/";
 const char* kTaskLoadFailure = "网络不给力";
+const char* kSignInFailure = "签到失败";
 
 // A number as the reply gave it: "5", "12.5".
 std::string plainNumber(double value) { return fnd::textValue(fnd::Json(value)); }
@@ -113,6 +116,16 @@ void QVNewTaskViewController::viewDidLoad() {
   loopGraphOfTop();
   regionOfActivity();
   viewOfNoGetTask();
+
+  // At midnight the sign-in opens again and the tasks start a new day: asked for as on appearance.
+  std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
+  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, fnd::kDayChangedNotification,
+                                                       [weakSelf](const fnd::Notification&) {
+                                                         if (auto self = weakSelf.lock()) {
+                                                           self->getTaskListRequest();
+                                                           self->getUserStatusRequest();
+                                                         }
+                                                       });
 }
 
 void QVNewTaskViewController::viewWillAppear(bool) {
@@ -340,7 +353,8 @@ void QVNewTaskViewController::getSignInRequest() {
       kSignInPath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
-        if (!self || !QVReplyStatus::succeeded(reply)) return;
+        if (!self) return;
+        if (!QVReplyStatus::succeeded(reply)) return self->signInFailed(&reply);
         const auto model = fnd::map<QVTaskSignModel>(resultOf(reply));
         // The total moved by the reward: handed on to the coins page and the shop.
         if (self->taskSin) self->taskSin->setTotal_coin(self->taskSin->total_coin() + model.coin);
@@ -361,7 +375,18 @@ void QVNewTaskViewController::getSignInRequest() {
           QVSignRewardView::hide();
         });
       },
-      [pass](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf, pass](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->signInFailed(nullptr);
+      });
+}
+
+void QVNewTaskViewController::signInFailed(const fnd::Json* reply) {
+  if (reply && QVReplyStatus::isForcedLogout(*reply)) return;
+  std::string text = reply ? fnd::textValue(*reply, "msg") : std::string();
+  ui::ProgressHUD::showError(text.empty() ? kSignInFailure : text, ui::ProgressHUDMaskType::Dark);
+  // A lost reply may hide a sign-in the server made, and a refusal may mean one made earlier:
+  // the label shows the server's sign state again.
+  getTaskListRequest();
 }
 
 void QVNewTaskViewController::signGestureClick() {

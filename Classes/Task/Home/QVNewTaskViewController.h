@@ -81,6 +81,8 @@ class QVNewTaskViewController : public ui::ViewController,
   void rightItemLabelClick();
   void getSignInRequest();
   void signGestureClick();
+  // Says why the sign-in failed (reply null: no reply came) and asks for the server's sign state.
+  void signInFailed(const fnd::Json* reply);
   static constexpr double kSignRewardSeconds = 3;
 
   int numberOfRowsInSection(ui::TableView* tableView, int section) override;

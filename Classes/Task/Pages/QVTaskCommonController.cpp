@@ -18,7 +18,9 @@
 #include "Task/Pages/QVTaskDataSourceController.h"
 #include "Task/Pages/QVTaskPageActions.h"
 #include "foundation/Date.h"
+#include "foundation/DayChange.h"
 #include "foundation/Mapper.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -198,10 +200,16 @@ void QVTaskCommonController::viewDidLoad() {
   targetSheet->resetTargetRequestOfCommon();
   view()->setBackgroundColor(ui::Color::white());
 
-  const fnd::Date now = fnd::now();
-  commonCurrentDate = fnd::formatDate(now, "yyyyMMdd");
-  commonYesterdayDate = fnd::formatDate(now - 86400, "yyyyMMdd");
-  sumDays = daysSinceRegistration();
+  takeToday();
+  // A page left open over midnight moves on to the new day: today's record and yesterday's reward.
+  std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
+  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, fnd::kDayChangedNotification,
+                                                       [weakSelf](const fnd::Notification&) {
+                                                         if (auto self = weakSelf.lock()) {
+                                                           self->takeToday();
+                                                           self->getTaskDataRequest();
+                                                         }
+                                                       });
 
   if (auto tip = commonTopTipView.lock()) {
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
@@ -209,6 +217,13 @@ void QVTaskCommonController::viewDidLoad() {
     tip->addGestureRecognizer(tap);
   }
   getTaskSingleRequest();
+}
+
+void QVTaskCommonController::takeToday() {
+  const fnd::Date now = fnd::now();
+  commonCurrentDate = fnd::formatDate(now, "yyyyMMdd");
+  commonYesterdayDate = fnd::formatDate(now - 86400, "yyyyMMdd");
+  sumDays = daysSinceRegistration();
 }
 
 void QVTaskCommonController::viewWillAppear(bool) {

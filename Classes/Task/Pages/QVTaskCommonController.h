@@ -10,7 +10,7 @@
 // server's "msg" (QVReplyStatus). The reward button stays disabled until a reply holds
 // yesterday's record and it is met and unclaimed; the claim shows its cover only once the server
 // took it. Quitting cancels the task's reminder notifications and leaves only once the server
-// took the quit.
+// took the quit. At midnight the page asks for its days again, keyed by the new day.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -118,6 +118,8 @@ class QVTaskCommonController : public ui::ViewController {
   void queryRemindRequest();
   void getTaskDataRequest();
   void applyTaskDataReply(const fnd::Json& reply);
+  // Today's and yesterday's day keys and the days asked for, from the clock.
+  void takeToday();
 
   // The panel feed.
   void arrayOfSavingHistoryDate();

@@ -441,7 +441,9 @@ TEST_F(QVPulishControllerTest, PublishIsIgnoredWhileAnAttemptRuns) {
   EXPECT_EQ(postedImages().size(), 2u);
 }
 
-TEST_F(QVPulishControllerTest, ARetryStartsEmptyAndDropsTheFailedAttemptsUploads) {
+// An upload of the failed attempt that comes back during the retry is the same photo under the
+// same key: it counts, and the post goes once.
+TEST_F(QVPulishControllerTest, ARetryCountsTheFailedAttemptsLateUploads) {
   server.hold("POST", kUpload);
   open(1, 2, "再来");
   tapPublish();
@@ -460,9 +462,9 @@ TEST_F(QVPulishControllerTest, ARetryStartsEmptyAndDropsTheFailedAttemptsUploads
   });
   tapPublish();
   ASSERT_TRUE(server.waitForHeld("POST", kUpload, 3));
-  // The first attempt's last upload now succeeds: it must not count for the second.
+  // The first attempt's last upload now succeeds.
   ASSERT_TRUE(server.releaseHeld("POST", kUpload, 0));
-  // Answered before the others are let go, so that the first path is the stale one's.
+  // Answered before the others are let go, so that the first path is the late one's.
   ASSERT_TRUE(runUntil([&] {
     std::lock_guard<std::mutex> lock(mutex);
     return answered.size() == 1;
@@ -476,7 +478,46 @@ TEST_F(QVPulishControllerTest, ARetryStartsEmptyAndDropsTheFailedAttemptsUploads
   ASSERT_EQ(images.size(), 2u);
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_EQ(answered.size(), 3u);
-  EXPECT_EQ(std::count(images.begin(), images.end(), answered[0]), 0) << "the stale upload's path";
+  EXPECT_EQ(std::count(images.begin(), images.end(), answered[0]), 1) << "the late upload's path";
+  EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 1u);
+}
+
+// A retry with the same photos sends only the uploads that did not come back, under the keys
+// they had (the uploads still under way when the attempt failed count), and posts every photo in
+// grid order.
+TEST_F(QVPulishControllerTest, ARetrySendsOnlyThePhotosNotStoredYetUnderTheirFirstKeys) {
+  // The first upload to arrive is refused; every other is stored.
+  std::mutex mutex;
+  std::string refused;
+  server.on("POST", kUpload, [&](const FixtureServer::Request& r) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (refused.empty()) {
+      refused = storedPath(r);
+      return FixtureServer::Reply{200, "application/json", json{{"message", "refused"}}.dump()};
+    }
+    return FixtureServer::Reply{200, "application/json", json{{"message", "ok"}, {"url", storedPath(r)}}.dump()};
+  });
+  open(1, 3, "三张");
+  publish();
+  ASSERT_EQ(hudText(), "发布失败");
+  clearMessage();
+  EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 0u);
+  std::map<std::size_t, std::pair<std::string, std::string>> first;  // size → stored path, save-key
+  for (const auto& r : server.requests("POST", kUpload))
+    first[std::stoul(r.header("content-length"))] = {storedPath(r), r.formField("save-key")};
+  ASSERT_EQ(first.size(), 3u);
+  server.clearRequests();
+
+  publish();
+  const auto again = server.requests("POST", kUpload);
+  ASSERT_EQ(again.size(), 1u) << "only the photo not stored";
+  const auto& retried = first.at(std::stoul(again[0].header("content-length")));
+  EXPECT_EQ(retried.first, refused);
+  EXPECT_EQ(again[0].formField("save-key"), retried.second) << "under the key it had";
+  std::vector<std::string> inGridOrder;
+  for (const auto& [size, upload] : first) inGridOrder.push_back(upload.first);
+  EXPECT_EQ(postedImages(), inGridOrder);
+  EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 1u);
 }
 
 TEST_F(QVPulishControllerTest, SaveKeysNameTheUserAndTheMillisecondAndNeverRepeat) {

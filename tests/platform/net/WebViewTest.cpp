@@ -855,22 +855,46 @@ TEST_F(WebViewTest, ADoubleTapSubmitsOnceAndAFailedSubmissionCanBeTriedAgain) {
   EXPECT_EQ(server.count("POST", "/exchange"), 1u);
   EXPECT_EQ(server.lastRequest("POST", "/exchange")->body, "form_token=t1");
 
-  // A submission that fails leaves the form to be sent again.
+  // A submission that fails (an error status, no reply at all) leaves the form to
+  // be sent again, headed by a notice saying it failed; the next page takes the notice away.
   web->goBack();
   ASSERT_TRUE(waitForEnd(3));
-  server.setFault("POST", "/exchange", FixtureServer::Fault::Status500);
-  buy = control<ui::Button>("buy");
-  tap(buy);
-  ASSERT_TRUE(waitForEnd(4));
-  EXPECT_EQ(rec->error.statusCode, 500);
-  EXPECT_EQ(title(), "Goods");
-  EXPECT_FALSE(web->isSubmitting());
-  EXPECT_TRUE(buy->isEnabled());
+  const auto notices = [&] {
+    const auto texts = shownTexts();
+    return std::count(texts.begin(), texts.end(), std::string(net::WebView::kSubmissionFailedText));
+  };
+  EXPECT_EQ(notices(), 0);
+  int ended = 3;
+  for (auto fault : {FixtureServer::Fault::Status500, FixtureServer::Fault::Drop}) {
+    server.setFault("POST", "/exchange", fault);
+    buy = control<ui::Button>("buy");
+    tap(buy);
+    ASSERT_TRUE(waitForEnd(++ended));
+    EXPECT_EQ(title(), "Goods");
+    EXPECT_FALSE(web->isSubmitting());
+    EXPECT_TRUE(buy->isEnabled());
+    EXPECT_EQ(notices(), 1) << "said once, however often it failed";
+    auto* notice = web->viewWithIdentifier(net::WebView::kSubmissionFailedIdentifier);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_LT(notice->frame().y(), buy->frame().y()) << "it heads the page";
+    EXPECT_EQ(web->contentOffset().y, web->minimumContentOffset().y);
+  }
+  EXPECT_EQ(rec->error.statusCode, 0);
   server.setFault("POST", "/exchange", FixtureServer::Fault::None);
   tap(buy);
-  ASSERT_TRUE(waitForEnd(5));
+  ASSERT_TRUE(waitForEnd(++ended));
   EXPECT_EQ(title(), "Done");
-  EXPECT_EQ(server.count("POST", "/exchange"), 3u);
+  EXPECT_EQ(notices(), 0);
+  EXPECT_EQ(server.count("POST", "/exchange"), 4u);
+  // A submission stopped by the user is no failure to tell.
+  web->goBack();
+  ASSERT_TRUE(waitForEnd(++ended));
+  server.hold("POST", "/exchange");
+  tap(control<ui::Button>("buy"));
+  ASSERT_TRUE(server.waitForHeld("POST", "/exchange", 1));
+  web->stopLoading();
+  EXPECT_EQ(notices(), 0);
+  server.unhold("POST", "/exchange");
 }
 
 TEST_F(WebViewTest, APostRedirectedBy303IsFetchedWithGetAndBy307PostedAgain) {

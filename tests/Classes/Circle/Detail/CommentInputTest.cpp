@@ -424,6 +424,24 @@ TEST_F(CommentDeleteTest, DeletesTheOwnCommentAndLowersTheCountOnce) {
   EXPECT_TRUE(headless->findText("2条评论"));
 }
 
+// No reply: said, the row stays, and the delete can be tried again.
+TEST_F(CommentDeleteTest, ADeleteWithoutAReplySaysSoAndCanBeTriedAgain) {
+  auto page = openWithOwn();
+  server.setFault("DELETE", cw::kCommentPath, FixtureServer::Fault::Drop);
+  deleteRowOf(*page, 502);
+  settleNetwork();
+  EXPECT_EQ(hudText(), "网络不给力");
+  EXPECT_TRUE(hudIsError());
+  EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501, 502}));
+  runFor(5);
+  server.setFault("DELETE", cw::kCommentPath, FixtureServer::Fault::None);
+  deleteRowOf(*page, 502);
+  settleNetwork();
+  EXPECT_EQ(server.count("DELETE", cw::kCommentPath), 2u);
+  EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501}));
+  EXPECT_EQ(page->circleMessage->cc, 2);
+}
+
 TEST_F(CommentDeleteTest, ASecondDeleteOfTheSameCommentWhileTheFirstRunsSendsNothing) {
   auto page = openWithOwn();
   server.hold("DELETE", cw::kCommentPath);

@@ -177,6 +177,45 @@ TEST_F(QVCommentControllerTest, PraiserStripHasOneAvatarPerPraiserAndRefillsWith
   EXPECT_EQ(avatars().size(), 2u);
 }
 
+// The praisers strip follows the header's praise button once the server holds the change; a
+// refused withdrawal leaves it as it was.
+TEST_F(QVCommentControllerTest, ThePraisersStripFollowsAPraiseOrWithdrawalTheServerHolds) {
+  json post = cw::messageRecord(101, 3);
+  post["hp"] = 1;
+  post["pc"] = 1;
+  json me = cw::praiser(cw::kMyUserId, cw::kMyName);
+  server.on("GET", cw::kDetailLessPath, cw::ok({{"comments", cw::commentList(0, 1)}, {"praisers", json::array({me})}}));
+  auto page = open(post);
+  auto table = tableOf(*page);
+  auto stripText = [&] {
+    auto strip = std::dynamic_pointer_cast<QVPraiseListCell>(table->cellForRowAtIndexPath({0, 0}));
+    return strip ? strip->praiseLabel.lock()->text() : std::string("no strip");
+  };
+  ASSERT_EQ(stripText(), "1人赞了");
+  auto zan = page->headerCell()->zanBtn.lock();
+  ASSERT_TRUE(zan);
+
+  server.on("DELETE", cw::kPraisePath, cw::refused("操作失败"));
+  zan->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+  settleNetwork();
+  EXPECT_EQ(server.count("GET", cw::kDetailLessPath), 1u);
+  EXPECT_EQ(stripText(), "1人赞了");
+  runFor(3);
+
+  server.on("DELETE", cw::kPraisePath, cw::ok({{"pc", 0}, {"hp", 0}}));
+  server.on("GET", cw::kDetailLessPath, cw::ok({{"comments", cw::commentList(0, 1)}, {"praisers", json::array()}}));
+  zan->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+  settleNetwork();
+  EXPECT_EQ(server.count("GET", cw::kDetailLessPath), 2u);
+  EXPECT_EQ(table->numberOfRowsInSection(0), 0) << "no praisers: no strip";
+
+  server.on("POST", cw::kPraisePath, cw::ok({{"pc", 1}, {"hp", 1}}));
+  server.on("GET", cw::kDetailLessPath, cw::ok({{"comments", cw::commentList(0, 1)}, {"praisers", json::array({me})}}));
+  zan->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+  settleNetwork();
+  EXPECT_EQ(stripText(), "1人赞了");
+}
+
 TEST_F(QVCommentControllerTest, CommentRowsShowNamesRepliesCountAndOwnDeleteButtons) {
   json post = cw::messageRecord();
   post["cc"] = 7;

@@ -194,37 +194,62 @@ TEST_F(PostCellTest, PraiseAndWithdrawalShowAtOnceAndThePostFollowsTheReplies) {
   EXPECT_EQ(title(cell->zanBtn), "赞");
 }
 
-TEST_F(PostCellTest, ARefusedOrFailedPraiseGoesBackToThePost) {
+// A praise or withdrawal that did not succeed says so; a refusal puts the cell back to the post,
+// and a reply that never came asks for the post again and shows what the server holds.
+TEST_F(PostCellTest, ARefusedOrFailedPraiseSaysSoAndShowsWhatTheServerHolds) {
+  using Fault = FixtureServer::Fault;
   struct Case {
     const char* what;
-    std::function<void(FixtureServer&)> setUp;
+    const char* method;
+    std::function<void(FixtureServer&, const char*)> setUp;
+    int serverHp;  // what the post's detail says afterwards
     std::string message;
   };
+  const auto refusedWith = [](std::string msg) {
+    return [msg](FixtureServer& s, const char* m) { s.on(m, cw::kPraisePath, cw::refused(msg)); };
+  };
+  const auto dropped = [](FixtureServer& s, const char* m) { s.setFault(m, cw::kPraisePath, Fault::Drop); };
   const std::vector<Case> cases = {
-      {"refused", [](FixtureServer& s) { s.on("POST", cw::kPraisePath, cw::refused("已经赞过了")); }, "已经赞过了"},
-      {"dropped", [](FixtureServer& s) { s.setFault("POST", cw::kPraisePath, FixtureServer::Fault::Drop); }, ""},
+      {"refused", "POST", refusedWith("已经赞过了"), 0, "已经赞过了"},
+      {"refused without msg", "POST", refusedWith(""), 0, "点赞失败"},
+      {"dropped, not stored", "POST", dropped, 0, "点赞失败"},
+      {"dropped after the server stored it", "POST", dropped, 1, "点赞失败"},
+      {"withdrawal refused", "DELETE", refusedWith(""), 1, "取消点赞失败"},
+      {"withdrawal dropped after the server stored it", "DELETE", dropped, 0, "取消点赞失败"},
   };
   for (const auto& c : cases) {
-    c.setUp(server);
+    SCOPED_TRACE(c.what);
+    const bool praising = std::string(c.method) == "POST";
     auto cell = cellOf(120);
     auto post = cell->circleMessage;
+    post->hp = praising ? 0 : 1;
+    post->pc = praising ? 0 : 1;
+    cell->setCircleMessage(post);
+    c.setUp(server, c.method);
+    nlohmann::json held = cw::messageRecord(120, 1);
+    held["hp"] = c.serverHp;
+    held["pc"] = c.serverHp;
+    server.on("GET", cw::kDetailPath, cw::ok({{"message", held}, {"comments", nlohmann::json::array()},
+                                              {"praisers", nlohmann::json::array()}}));
+    server.clearRequests();
     // Held while the cell is looked at, so a quick reply cannot take the praise back first.
-    server.hold("POST", cw::kPraisePath);
+    server.hold(c.method, cw::kPraisePath);
     tap(cell->zanBtn);
-    EXPECT_EQ(title(cell->zanBtn), "(1)") << c.what;
-    server.unhold("POST", cw::kPraisePath);
+    EXPECT_EQ(title(cell->zanBtn), praising ? "(1)" : "赞");
+    server.unhold(c.method, cw::kPraisePath);
     settle();
-    EXPECT_FALSE(cell->isprised()) << c.what;
-    EXPECT_EQ(praiseImage(*cell), "ic_circle_praise_default") << c.what;
-    EXPECT_EQ(title(cell->zanBtn), "赞") << c.what;
-    EXPECT_EQ(post->pc, 0) << c.what;
-    EXPECT_EQ(post->hp, 0) << c.what;
-    if (!c.message.empty()) {
-      EXPECT_EQ(hudText(), c.message);
-      EXPECT_TRUE(hudIsError());
-    }
+    EXPECT_EQ(hudText(), c.message);
+    EXPECT_TRUE(hudIsError());
+    // Only a reply that never came leaves the server's state unknown.
+    EXPECT_EQ(server.count("GET", cw::kDetailPath), std::string(c.what).find("dropped") != std::string::npos ? 1u : 0u);
+    EXPECT_EQ(cell->isprised(), c.serverHp == 1);
+    EXPECT_EQ(praiseImage(*cell), c.serverHp == 1 ? "ic_circle_praise_selected" : "ic_circle_praise_default");
+    EXPECT_EQ(title(cell->zanBtn), c.serverHp == 1 ? "(1)" : "赞");
+    EXPECT_EQ(post->pc, c.serverHp);
+    EXPECT_EQ(post->hp, c.serverHp);
     runFor(5);
-    server.setFault("POST", cw::kPraisePath, FixtureServer::Fault::None);
+    server.setFault(c.method, cw::kPraisePath, Fault::None);
+    server.on(c.method, cw::kPraisePath, cw::ok(nlohmann::json::object()));
   }
 }
 
@@ -268,6 +293,21 @@ TEST_F(PostCellTest, DeletingAnOwnPostAsksFirstAndTheListDropsIt) {
   EXPECT_EQ(feed->circleMsgArray.size(), 10u);
   EXPECT_EQ(hudText(), "不能删除");
   runFor(5);
+
+  // Refused without a word, or no reply: said all the same, and nothing leaves.
+  for (auto fault : {FixtureServer::Fault::None, FixtureServer::Fault::Drop}) {
+    server.on("DELETE", cw::kFeedPath, cw::refused(""));
+    server.setFault("DELETE", cw::kFeedPath, fault);
+    tap(cell->deletBtn);
+    settle();
+    tapAlertButton("确定");
+    settle();
+    EXPECT_TRUE(announced.empty());
+    EXPECT_EQ(hudText(), "删除失败");
+    EXPECT_TRUE(hudIsError());
+    runFor(5);
+  }
+  server.setFault("DELETE", cw::kFeedPath, FixtureServer::Fault::None);
 
   server.on("DELETE", cw::kFeedPath, cw::ok(nlohmann::json::object()));
   cell = cellOf(120);

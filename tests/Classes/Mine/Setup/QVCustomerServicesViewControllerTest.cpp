@@ -1,4 +1,5 @@
-// The feedback page: the submit button follows the text, sending posts it as typed, and what
+// The feedback page: the submit button follows the text, sending posts it as typed (and empties
+// the box once the server took it), and what
 // the user sees for a success, a refusal and a failed connection.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -90,12 +91,12 @@ TEST_F(QVCustomerServicesViewControllerTest, SendingPostsTheTextAsTypedAndTellsH
     std::string status;
   };
   const Case cases[] = {
-      {"taken", json{{"status", 0}, {"msg", "感谢您的反馈"}}, ui::ProgressHUDStyle::Success, "感谢您的反馈"},
       {"refused", json{{"status", 400002}, {"msg", "反馈内容不能超过500字"}}, ui::ProgressHUDStyle::Info,
        "反馈内容不能超过500字"},
       {"refused without a word", json{{"status", 1}}, std::nullopt, ""},
       {"no status", json{{"msg", "?"}}, ui::ProgressHUDStyle::Info, "?"},
       {"connection dropped", std::nullopt, ui::ProgressHUDStyle::Error, "网络不给力"},
+      {"taken", json{{"status", 0}, {"msg", "感谢您的反馈"}}, ui::ProgressHUDStyle::Success, "感谢您的反馈"},
   };
   openPage();
   const std::string typed = " 希望 加上 喝水提醒 ";
@@ -131,10 +132,12 @@ TEST_F(QVCustomerServicesViewControllerTest, SendingPostsTheTextAsTypedAndTellsH
       EXPECT_EQ(hud->status(), c.status);
       EXPECT_EQ(hud->maskType(), ui::ProgressHUDMaskType::Black);
     }
-    // The page stays as it was, ready to send again.
+    // The page stays; a text not taken is kept to send again, a taken one is gone so it cannot
+    // be sent twice.
     EXPECT_EQ(nav->topViewController(), page);
-    EXPECT_EQ(textView()->text(), typed);
-    expectButton(true);
+    const bool taken = std::string(c.name) == "taken";
+    EXPECT_EQ(textView()->text(), taken ? "" : typed);
+    expectButton(!taken);
   }
 }
 

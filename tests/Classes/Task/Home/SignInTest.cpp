@@ -1,6 +1,8 @@
 #include "Task/Home/QVSignCover.h"
 #include "Task/Home/QVSignRewardView.h"
+#include "FaultyReplies.h"
 #include "TaskHomeTestSupport.h"
+#include "foundation/DayChange.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
@@ -104,32 +106,68 @@ TEST_F(SignInTest, ClosingRemovesEveryCoverAndPopUpOnTheKeyWindow) {
   EXPECT_EQ(onKeyWindow<QVSignRewardView>(), 0);
 }
 
-TEST_F(SignInTest, ARefusedOrFailedSignInShowsNothingAndLeavesTheButtonOpen) {
+// A sign-in that did not succeed says why, and the label then shows what the server holds: a
+// lost reply may hide a sign-in the server made, a refusal may mean an earlier one.
+TEST_F(SignInTest, ARefusedOrFailedSignInSaysSoAndTheLabelFollowsTheServer) {
   struct Case {
     const char* name;
     std::function<void(FixtureServer&)> setUp;
+    int serverSignedIn;
+    const char* said;
+    const char* label;
   };
   const std::vector<Case> cases = {
-      {"refused", [](FixtureServer& s) { s.on("POST", kSignIn, json{{"status", 450205}, {"msg", "今天已经签到过了"}}); }},
-      {"dropped", [](FixtureServer& s) { s.setFault("POST", kSignIn, Fault::Drop); }},
-      {"not json", [](FixtureServer& s) { s.setFault("POST", kSignIn, Fault::InvalidJson); }},
+      {"refused", [](FixtureServer& s) { s.on("POST", kSignIn, json{{"status", 450205}, {"msg", "今天已经签到过了"}}); },
+       1, "今天已经签到过了", "明日+25"},
+      {"refused without msg", [](FixtureServer& s) { s.on("POST", kSignIn, json{{"status", 500001}}); }, 0, "签到失败",
+       "签到+20"},
+      {"dropped after the server stored it", [](FixtureServer& s) { s.setFault("POST", kSignIn, Fault::Drop); }, 1,
+       "签到失败", "明日+25"},
+      {"dropped before", [](FixtureServer& s) { s.setFault("POST", kSignIn, Fault::Drop); }, 0, "签到失败", "签到+20"},
+      {"not json", [](FixtureServer& s) { s.setFault("POST", kSignIn, Fault::InvalidJson); }, 0, "签到失败", "签到+20"},
   };
-  showHomeAndSettle();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    server.on("GET", kTasks, ok(tasksResult({task(3000, 300001, "每天走路")}, sign(0, 20, 25))));
+    showHomeAndSettle();
+    ASSERT_EQ(signText(), "签到+20");
     c.setUp(server);
-    const auto before = server.count("POST", kSignIn);
+    server.on("GET", kTasks, ok(tasksResult({task(3000, 300001, "每天走路")}, sign(c.serverSignedIn, 20, 25))));
+    const auto tasksBefore = server.count("GET", kTasks);
     ASSERT_TRUE(headless->tapIdentifier("signLabel"));
-    ASSERT_TRUE(server.waitForRequests("POST", kSignIn, before + 1));
+    ASSERT_TRUE(server.waitForRequests("POST", kSignIn, 1));
     settleNetwork();
-    runFor(3);
     EXPECT_EQ(onKeyWindow<QVSignCover>(), 0);
     EXPECT_EQ(onKeyWindow<QVSignRewardView>(), 0);
-    EXPECT_FALSE(ui::ProgressHUD::isVisible());
-    EXPECT_EQ(signText(), "签到+20");
-    EXPECT_TRUE(signOpen());
+    expectSaid(c.said);
+    EXPECT_EQ(server.count("GET", kTasks), tasksBefore + 1);
+    EXPECT_EQ(signText(), c.label);
+    EXPECT_EQ(signOpen(), c.serverSignedIn == 0);
     server.setFault("POST", kSignIn, Fault::None);
+    server.clearRequests();
   }
+}
+
+// The tab stays open over midnight: the day's sign-in opens again without a tab switch.
+TEST_F(SignInTest, TheSignInOpensAgainAtMidnightWhileTheTabIsOpen) {
+  fnd::startDayChanges();
+  server.on("GET", kTasks, ok(tasksResult({task(3000, 300001, "每天走路")}, sign(1, 20, 25))));
+  showHomeAndSettle();
+  ASSERT_EQ(signText(), "明日+25");
+  ASSERT_FALSE(signOpen());
+  // The next day's state, as the server will answer it.
+  server.on("GET", kTasks, ok(tasksResult({task(3000, 300001, "每天走路")}, sign(0, 25, 25))));
+  const auto asked = server.count("GET", kTasks);
+  clock->set(kToday + 22 * 3600 - 60);  // 23:59 (the test's zone is UTC)
+  runFor(30);
+  settleNetwork();
+  EXPECT_EQ(server.count("GET", kTasks), asked) << "nothing before midnight";
+  EXPECT_EQ(signText(), "明日+25");
+  runFor(31);
+  settleNetwork();
+  EXPECT_EQ(server.count("GET", kTasks), asked + 1);
+  EXPECT_EQ(signText(), "签到+25");
+  EXPECT_TRUE(signOpen());
 }
 
 TEST_F(SignInTest, ASecondTapWhileTheSignInIsUnderWaySendsNothing) {

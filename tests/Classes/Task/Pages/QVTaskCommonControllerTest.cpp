@@ -6,6 +6,7 @@
 #include "Task/Pages/QVTaskDataSourceController.h"
 #include "Task/Remind/QVRemindController.h"
 #include "Task/Remind/QVRemindListController.h"
+#include "foundation/DayChange.h"
 #include "foundation/UserDefaults.h"
 #include "services/LocalNotifications.h"
 #include "ui/AlertController.h"
@@ -102,6 +103,30 @@ TEST_F(QVTaskCommonControllerTest, DaysSentCountFromTheRegistrationDay) {
     EXPECT_EQ(data->param("days"), c.days);
     nav->popViewController(false);
   }
+}
+
+// Left open over midnight, the page asks for its days again and reads them by the new day:
+// what was today's record is yesterday's reward now.
+TEST_F(QVTaskCommonControllerTest, APageOpenOverMidnightMovesOnToTheNewDay) {
+  fnd::startDayChanges();
+  server.on("GET", kData, ok({{kToday, day("0", 0, 0)}}));
+  open(task(3006, 1006));
+  EXPECT_EQ(rewardText(), "昨日未达标");
+  EXPECT_FALSE(rewardButton().isEnabled());
+  EXPECT_EQ(server.lastRequest("GET", kData)->param("days"), "3");
+
+  server.on("GET", kData, ok({{"20260108", day("0", 0, 0)}, {kToday, day("1", 1, 10)}}));
+  const auto asked = server.count("GET", kData);
+  clock->set(kNow + 22 * 3600 - 30);  // 23:59:30 (the test's zone is UTC)
+  runFor(20);
+  settleNetwork();
+  EXPECT_EQ(server.count("GET", kData), asked) << "nothing before midnight";
+  runFor(20);
+  settleNetwork();
+  ASSERT_EQ(server.count("GET", kData), asked + 1);
+  EXPECT_EQ(server.lastRequest("GET", kData)->param("days"), "4");
+  EXPECT_EQ(rewardText(), "昨日已达标 + 10金币");
+  EXPECT_TRUE(rewardButton().isEnabled());
 }
 
 TEST_F(QVTaskCommonControllerTest, YesterdaysRewardRow) {
