@@ -81,6 +81,37 @@ class DisplayWaker {
   std::thread thread_;
 };
 
+// Where the screen shows in the window: as large as fits, centred, black bars around it. In the
+// window's own units, which its mouse events use.
+struct Picture {
+  double x = 0, y = 0, scale = 1;  // window units a point
+  int windowW = 0, windowH = 0;
+
+  void fit(int w, int h) {
+    ui::Size s = ui::Application::screenSize();
+    windowW = w, windowH = h;
+    scale = std::max(1e-3, std::min(w / s.width, h / s.height));
+    x = (w - s.width * scale) / 2;
+    y = (h - s.height * scale) / 2;
+  }
+  // The screen point under a window position; none in the bars.
+  std::optional<ui::Point> pointAt(double wx, double wy) const {
+    ui::Point p{(wx - x) / scale, (wy - y) / scale};
+    if (!ui::Application::screenBounds().contains(p)) return std::nullopt;
+    return p;
+  }
+  // The same, held to the screen's edge: a finger that slides off the screen stays on its edge.
+  ui::Point clampedPointAt(double wx, double wy) const {
+    ui::Size s = ui::Application::screenSize();
+    return {std::clamp((wx - x) / scale, 0.0, s.width - 0.01), std::clamp((wy - y) / scale, 0.0, s.height - 0.01)};
+  }
+  SDL_Rect rect() const {
+    ui::Size s = ui::Application::screenSize();
+    return {int(std::lround(x)), int(std::lround(y)), int(std::lround(s.width * scale)),
+            int(std::lround(s.height * scale))};
+  }
+};
+
 }  // namespace
 
 struct WindowHost::Impl {
@@ -96,6 +127,7 @@ struct WindowHost::Impl {
   bool needPresent = false;
   bool tried = false, opened = false;
   int pixelW = 0, pixelH = 0;
+  Picture picture;
 
   ~Impl() {
     waker.reset();
@@ -108,10 +140,6 @@ struct WindowHost::Impl {
   bool open();
   void handle(const SDL_Event& e);
   void frame();
-  ui::Point toPoints(int x, int y) const {
-    ui::Size s = ui::Application::screenSize();
-    return {std::clamp(x / kScale, 0.0, s.width - 0.01), std::clamp(y / kScale, 0.0, s.height - 0.01)};
-  }
   double sleepFor() const;
   void idle();
 };
@@ -143,7 +171,9 @@ bool WindowHost::Impl::open() {
     return false;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  SDL_RenderSetLogicalSize(renderer, pixelW, pixelH);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  picture.fit(w, h);
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelW, pixelH);
   if (!texture) {
     std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
@@ -167,18 +197,20 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
       if (driver) driver->requestStop();
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button == SDL_BUTTON_LEFT && !mouseDown) {
-        mouseDown = true;
-        app.touchBegan(toPoints(e.button.x, e.button.y));
-      }
+      // A press on the bars around the picture touches nothing.
+      if (e.button.button == SDL_BUTTON_LEFT && !mouseDown)
+        if (auto p = picture.pointAt(e.button.x, e.button.y)) {
+          mouseDown = true;
+          app.touchBegan(*p);
+        }
       break;
     case SDL_MOUSEMOTION:
-      if (mouseDown) app.touchMoved(toPoints(e.motion.x, e.motion.y));
+      if (mouseDown) app.touchMoved(picture.clampedPointAt(e.motion.x, e.motion.y));
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.button == SDL_BUTTON_LEFT && mouseDown) {
         mouseDown = false;
-        app.touchEnded(toPoints(e.button.x, e.button.y));
+        app.touchEnded(picture.clampedPointAt(e.button.x, e.button.y));
       }
       break;
     case SDL_TEXTINPUT:
@@ -220,6 +252,7 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
       }
       break;
     case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) picture.fit(e.window.data1, e.window.data2);
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED)
         needPresent = true;
@@ -251,7 +284,8 @@ void WindowHost::Impl::frame() {
   if (needPresent) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_Rect where = picture.rect();
+    SDL_RenderCopy(renderer, texture, nullptr, &where);
     SDL_RenderPresent(renderer);
     needPresent = false;
   }
@@ -277,6 +311,8 @@ void WindowHost::Impl::idle() {
 WindowHost::WindowHost() : impl_(std::make_unique<Impl>()) {}
 
 WindowHost::~WindowHost() = default;
+
+void WindowHost::handle(const SDL_Event& event) { impl_->handle(event); }
 
 bool WindowHost::open() {
   Impl& m = *impl_;

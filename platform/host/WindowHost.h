@@ -1,7 +1,9 @@
 #pragma once
 // WindowHost: the app in an SDL2 window, for people. The 375 × 667 point screen is drawn at
 // scale 2 (750 × 1334 pixels), shown smaller when the display is not tall enough; the logical
-// size never changes. The mouse is the finger (down, drag, up), typed text goes to the first
+// size never changes. A resized window shows the screen as large as fits, centred, with black
+// bars around it. The mouse is the finger (down, drag, up; a press on the bars touches nothing),
+// typed text goes to the first
 // responder (Backspace deletes, Return is the return key), F2 opens a menu of demo pushes, F4 a
 // menu of the simulated devices (meter, Bluetooth, pictures for the camera); Escape closes them.
 //
@@ -16,6 +18,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+
+union SDL_Event;
 
 namespace host {
 
@@ -35,6 +39,10 @@ class WindowHost {
   // menu and the script. 0 when the window was closed (or the script succeeded); 1 when no
   // window could be opened or a step failed; 2 for a script that cannot be read.
   int run(Headless& driver, const std::optional<std::filesystem::path>& script = std::nullopt);
+
+  // What the window does with one of SDL's events; tests drive the window's input through it
+  // without opening a window (the window's size comes with its SIZE_CHANGED event).
+  void handle(const SDL_Event& event);
 
  private:
   struct Impl;

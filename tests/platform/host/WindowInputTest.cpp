@@ -1,0 +1,111 @@
+// The window's input as SDL hands it over, driven through WindowHost::handle without opening a
+// window: where a press lands, what a key reaches.
+#include <SDL.h>
+
+#include "HostTestSupport.h"
+#include "host/WindowHost.h"
+
+namespace {
+
+SDL_Event windowSized(int w, int h) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  e.window.data1 = w;
+  e.window.data2 = h;
+  return e;
+}
+
+SDL_Event mouseButton(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+
+SDL_Event mouseMotion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.state = SDL_BUTTON_LMASK;
+  e.motion.x = x;
+  e.motion.y = y;
+  return e;
+}
+
+class WindowInputTest : public HostTest {
+ protected:
+  // Taps anywhere on the screen count in boardTaps.
+  void coverWithBoard() {
+    board = std::make_shared<ui::Button>(ui::Rect{0, 0, 375, 667});
+    board->addAction([this](ui::Control&) { ++boardTaps; }, ui::ControlEvents::TouchUpInside);
+    window->addSubview(board);
+  }
+
+  void click(int x, int y) {
+    host.handle(mouseButton(SDL_MOUSEBUTTONDOWN, x, y));
+    host.handle(mouseButton(SDL_MOUSEBUTTONUP, x, y));
+  }
+
+  host::WindowHost host;
+  std::shared_ptr<ui::Button> board;
+  int boardTaps = 0;
+};
+
+TEST_F(WindowInputTest, APressOnTheBarsAroundThePictureTouchesNothing) {
+  coverWithBoard();
+  // 1200 × 1000: the picture is 1000 high, 562 wide, with bars of 319 on either side.
+  host.handle(windowSized(1200, 1000));
+  struct Case {
+    int x, y;
+    bool lands;
+  } cases[] = {
+      {319 - 150, 500, false},  // the left bar
+      {1200 - 150, 500, false},  // the right bar
+      {0, 0, false},
+      {325, 500, true},  // just inside the left edge
+      {600, 500, true},
+      {875, 990, true},
+  };
+  for (const auto& c : cases) {
+    int before = boardTaps;
+    click(c.x, c.y);
+    EXPECT_EQ(boardTaps - before, c.lands ? 1 : 0) << c.x << "," << c.y;
+    EXPECT_FALSE(ui::Application::shared().isTouching());
+  }
+
+  // A tall window: bars above and below.
+  host.handle(windowSized(375, 1000));
+  int before = boardTaps;
+  click(200, 100);
+  click(200, 900);
+  EXPECT_EQ(boardTaps, before) << "the bars above and below the picture";
+  click(200, 500);
+  EXPECT_EQ(boardTaps, before + 1);
+}
+
+TEST_F(WindowInputTest, PressesLandWhereThePictureShowsThePoint) {
+  // Half size: 375 × 667 window units for the 375 × 667 points, then twice that.
+  for (int k : {1, 2}) {
+    host.handle(windowSized(375 * k, 667 * k));
+    int before = loginTaps;
+    click(80 * k, 120 * k);  // the login button (20,100,120,40)
+    EXPECT_EQ(loginTaps, before + 1) << k;
+  }
+}
+
+TEST_F(WindowInputTest, ADragThatLeavesThePictureStaysOnItsEdge) {
+  host.handle(windowSized(1200, 1000));
+  // Down on the pad (0,500,375,100), then off to the left bar and back up.
+  const double scale = 1000.0 / 667, left = (1200 - 375 * scale) / 2;
+  const int y = int(550 * scale);
+  host.handle(mouseButton(SDL_MOUSEBUTTONDOWN, int(left + 300 * scale), y));
+  for (int x = int(left + 280 * scale); x > 0; x -= 40) host.handle(mouseMotion(x, y));
+  host.handle(mouseButton(SDL_MOUSEBUTTONUP, 10, y));
+  EXPECT_EQ(panEnds, 1);
+  EXPECT_NEAR(panEnd.x, -300, 1) << "the finger ends on the screen's left edge";
+}
+
+}  // namespace
