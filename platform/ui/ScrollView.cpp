@@ -243,6 +243,11 @@ void ScrollView::scrollRectToVisible(const Rect& r, bool animated) {
 
 // ---- dragging ----
 
+View* ScrollView::hitTest(Point p) {
+  View* hit = View::hitTest(p);
+  return hit && isDecelerating() ? this : hit;
+}
+
 void ScrollView::touchDown() {
   tracking_ = true;
   touchStoppedScrolling_ = motion_.has_value();
