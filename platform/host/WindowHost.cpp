@@ -112,6 +112,22 @@ struct Picture {
   }
 };
 
+// Another client may destroy the window (a session manager, `xdotool windowclose`): SDL's next
+// call on it then draws an X error, whose default handling ends the process with 1. Errors about
+// that window are taken as its close instead, and once it is gone every error that follows
+// (about its drawables, while it is torn down) is dropped.
+::Window g_xWindow = 0;
+bool g_xWindowGone = false;
+XErrorHandler g_previousXHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+  if (g_xWindow && (g_xWindowGone || error->resourceid == g_xWindow)) {
+    g_xWindowGone = true;
+    return 0;
+  }
+  return g_previousXHandler ? g_previousXHandler(display, error) : 0;
+}
+
 }  // namespace
 
 struct WindowHost::Impl {
@@ -129,17 +145,28 @@ struct WindowHost::Impl {
   int pixelW = 0, pixelH = 0;
   Picture picture;
 
+  Display* xDisplay = nullptr;
+
   ~Impl() {
     waker.reset();
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
+    if (xDisplay) {
+      // The errors of tearing down a window already gone arrive while the handler still listens.
+      XSync(xDisplay, False);
+      XSetErrorHandler(g_previousXHandler);
+      g_xWindow = 0;
+      g_xWindowGone = false;
+    }
     if (window || renderer) SDL_Quit();
   }
 
   bool open();
   void handle(const SDL_Event& e);
   void frame();
+  // The window was destroyed from outside: a close.
+  void closeIfGone();
   double sleepFor() const;
   void idle();
 };
@@ -184,8 +211,13 @@ bool WindowHost::Impl::open() {
 
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-    waker = std::make_unique<DisplayWaker>(ConnectionNumber(info.info.x11.display));
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    xDisplay = info.info.x11.display;
+    g_xWindow = info.info.x11.window;
+    g_xWindowGone = false;
+    g_previousXHandler = XSetErrorHandler(onXError);
+    waker = std::make_unique<DisplayWaker>(ConnectionNumber(xDisplay));
+  }
   return true;
 }
 
@@ -262,9 +294,17 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
   }
 }
 
+void WindowHost::Impl::closeIfGone() {
+  if (!g_xWindowGone || !running) return;
+  running = false;
+  if (driver) driver->requestStop();
+}
+
 void WindowHost::Impl::frame() {
   SDL_Event e;
   while (running && SDL_PollEvent(&e)) handle(e);
+  closeIfGone();
+  if (!running) return;
   fnd::RunLoop::main().drain();
   updateLaunchImage();
   updateStatusBar();
@@ -289,6 +329,7 @@ void WindowHost::Impl::frame() {
     SDL_RenderPresent(renderer);
     needPresent = false;
   }
+  closeIfGone();
 }
 
 double WindowHost::Impl::sleepFor() const {

@@ -12,6 +12,9 @@
 // (on X11 a small thread watches the display connection and wakes the loop; elsewhere the
 // sleep is cut into 10 ms slices).
 //
+// A window destroyed by another client is closed as by its close button: the X errors that
+// SDL's calls on it draw are taken as that close rather than ending the process.
+//
 // With a script the window shows while the script drives the app (the screen follows each
 // step); the run ends with the script's result. The host draws the status bar over the top 20
 // points (StatusBar.h) and the launch image until the app's first screen (LaunchImage.h).
