@@ -172,6 +172,9 @@ struct WindowHost::Impl {
 };
 
 bool WindowHost::Impl::open() {
+  // Without it SDL drops the press that gives the window the focus back under a window manager:
+  // the first tap after coming back to the app would be lost.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::cerr << "bexo: cannot open a window: " << SDL_GetError() << std::endl;
     return false;
