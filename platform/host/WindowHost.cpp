@@ -26,12 +26,15 @@
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Compositor.h"
+#include "ui/ScrollView.h"
 
 namespace host {
 
 namespace {
 
 constexpr double kScale = 2;
+// Points a notch of the wheel moves the content.
+constexpr double kWheelStep = 40;
 
 // Wakes the main run loop when the X display connection has input, so the loop can sleep
 // until its next timer and still answer the mouse at once.
@@ -165,6 +168,7 @@ struct WindowHost::Impl {
   bool open();
   void handle(const SDL_Event& e);
   void frame();
+  void wheel(const SDL_MouseWheelEvent& e);
   // The window was destroyed from outside: a close.
   void closeIfGone();
   double sleepFor() const;
@@ -248,6 +252,9 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
         app.touchEnded(picture.clampedPointAt(e.button.x, e.button.y));
       }
       break;
+    case SDL_MOUSEWHEEL:
+      if (!mouseDown) wheel(e.wheel);
+      break;
     case SDL_TEXTINPUT:
       if (auto* input = keyInputOf(app.firstResponder())) input->insertText(e.text.text);
       break;
@@ -295,6 +302,17 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
     default:
       break;
   }
+}
+
+// A wheel turns the scroll view under the pointer: the nearest one out from the view there that
+// scrolls along the wheel's axis.
+void WindowHost::Impl::wheel(const SDL_MouseWheelEvent& e) {
+  auto p = picture.pointAt(e.mouseX, e.mouseY);
+  if (!p) return;
+  const double flip = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+  const ui::Point delta{e.preciseX * flip * kWheelStep, -e.preciseY * flip * kWheelStep};
+  for (ui::View* v = ui::Application::shared().hitTest(*p); v; v = v->superview())
+    if (auto* scroll = dynamic_cast<ui::ScrollView*>(v); scroll && scroll->scrollByWheel(delta)) return;
 }
 
 void WindowHost::Impl::closeIfGone() {

@@ -3,9 +3,10 @@
 // scale 2 (750 × 1334 pixels), shown smaller when the display is not tall enough; the logical
 // size never changes. A resized window shows the screen as large as fits, centred, with black
 // bars around it. The mouse is the finger (down, drag, up; a press on the bars touches nothing),
-// typed text goes to the first
-// responder (Backspace deletes, Return is the return key), F2 opens a menu of demo pushes, F4 a
-// menu of the simulated devices (meter, Bluetooth, pictures for the camera); Escape closes them.
+// the wheel scrolls the scroll view under the pointer as a drag would, typed text goes to the
+// first responder (Backspace deletes, Return is the return key), F2 opens a menu of demo pushes,
+// F4 a menu of the simulated devices (meter, Bluetooth, pictures for the camera); Escape closes
+// them.
 //
 // The window is redrawn only when ui::displayGeneration() moved or an animation is showing;
 // otherwise the host sleeps on the main run loop until its next timer, a posted block or input

@@ -132,6 +132,12 @@ class ScrollView : public View {
 
   PanGestureRecognizer* panGestureRecognizer() const { return pan_.get(); }
 
+  // A mouse wheel's turn over the content: it moves by `delta` points of offset (positive: on
+  // into the content) as a short drag would, with the drag's delegate calls and observers, kept
+  // inside the range. False when the view scrolls along neither of the delta's axes (the wheel
+  // then belongs to a scroll view further out); true otherwise, also at the range's end.
+  bool scrollByWheel(Point delta);
+
   void setBounds(const Rect& bounds) override;
   View* hitTest(Point point) override;
 
@@ -172,6 +178,7 @@ class ScrollView : public View {
   void touchDown();
   void touchUp();
   void panChanged();
+  void beginDrag();
   void release(Point velocity);
   Point pagingTarget(Point velocity) const;
   void startMotion(Motion m);

@@ -4,6 +4,7 @@
 
 #include "HostTestSupport.h"
 #include "host/WindowHost.h"
+#include "ui/ScrollView.h"
 
 namespace {
 
@@ -32,6 +33,17 @@ SDL_Event mouseMotion(int x, int y) {
   e.motion.state = SDL_BUTTON_LMASK;
   e.motion.x = x;
   e.motion.y = y;
+  return e;
+}
+
+SDL_Event wheel(int x, int y, float notches) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = int(notches);
+  e.wheel.preciseY = notches;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  e.wheel.mouseX = x;
+  e.wheel.mouseY = y;
   return e;
 }
 
@@ -106,6 +118,43 @@ TEST_F(WindowInputTest, ADragThatLeavesThePictureStaysOnItsEdge) {
   host.handle(mouseButton(SDL_MOUSEBUTTONUP, 10, y));
   EXPECT_EQ(panEnds, 1);
   EXPECT_NEAR(panEnd.x, -300, 1) << "the finger ends on the screen's left edge";
+}
+
+struct DragCounter : ui::ScrollViewDelegate {
+  int drags = 0, scrolls = 0;
+  void scrollViewWillBeginDragging(ui::ScrollView*) override { ++drags; }
+  void scrollViewDidScroll(ui::ScrollView*) override { ++scrolls; }
+};
+
+TEST_F(WindowInputTest, TheWheelScrollsTheScrollViewUnderThePointer) {
+  host.handle(windowSized(375, 667));
+  // A list (0,200,375,300) of 1000 points; in it a sideways strip (0,0,375,100).
+  auto list = std::make_shared<ui::ScrollView>(ui::Rect{0, 200, 375, 300});
+  list->setContentSize({375, 1000});
+  auto counter = std::make_shared<DragCounter>();
+  list->setDelegate(counter);
+  auto strip = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, 375, 100});
+  strip->setContentSize({750, 100});
+  list->addSubview(strip);
+  window->addSubview(list);
+
+  host.handle(wheel(100, 400, -3));  // three notches towards the user: on down the list
+  const double down = list->contentOffset().y;
+  EXPECT_GT(down, 60);
+  EXPECT_EQ(counter->drags, 1) << "each turn is a drag to the list's delegate";
+  EXPECT_FALSE(list->isDragging());
+  host.handle(wheel(100, 250, -1));  // over the strip, which scrolls only sideways
+  EXPECT_GT(list->contentOffset().y, down);
+  EXPECT_EQ(strip->contentOffset().x, 0);
+
+  const int scrolls = counter->scrolls;
+  host.handle(wheel(100, 100, -5));  // not over the list
+  EXPECT_EQ(counter->scrolls, scrolls);
+
+  host.handle(wheel(100, 400, 100));
+  EXPECT_EQ(list->contentOffset().y, 0) << "kept inside the range";
+  host.handle(wheel(100, 400, -100));
+  EXPECT_EQ(list->contentOffset().y, 700);
 }
 
 }  // namespace
