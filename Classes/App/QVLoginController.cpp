@@ -40,6 +40,8 @@ constexpr double kCodeButtonWidth = 80;
 constexpr double kCountingButtonWidth = 105;
 constexpr double kKeyboardHeight = 216;
 constexpr double kMoveDuration = 0.3;
+// A mainland mobile number's digits: the number field takes no more.
+constexpr std::size_t kMobileNumberLength = 11;
 
 // The interface file puts the phone row this far above the code row, whose top the middle
 // distance places.
@@ -123,6 +125,7 @@ BEXO_NIB(QVLoginController) {
   fieldsBlock->setAutoresizingMask(ui::FlexibleWidth);
   auto phone = ui::Nib::outlet(numberField({40, 0, W - 80, 44}, "请输入手机号码"), "phoneNumTextField");
   phone->setAutoresizingMask(ui::FlexibleWidth);
+  phone->setMaxLength(kMobileNumberLength);
   fieldsBlock->addSubview(phone);
   fieldsBlock->addSubview(underline(40, 45, W - 80));
 
