@@ -18,6 +18,7 @@
 #include "render/Bitmap.h"
 #include "render/TextThread.h"
 #include "services/Push.h"
+#include "ui/AlertController.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Compositor.h"
@@ -247,12 +248,21 @@ Outcome Headless::swipe(Point from, Point to, double seconds, int steps) {
   return Outcome::success();
 }
 
-bool Headless::firstResponderTakesText() { return keyInputOf(ui::Application::shared().firstResponder()) != nullptr; }
+namespace {
+
+Outcome noKeyTarget() {
+  if (ui::AlertController::current()) return Outcome::failure("an alert is up: keys reach nothing behind it");
+  return Outcome::failure("nothing takes text input (no text field is being edited)");
+}
+
+}  // namespace
+
+bool Headless::firstResponderTakesText() { return keyInput() != nullptr; }
 
 Outcome Headless::type(std::string_view text) {
   settle();
-  auto* input = keyInputOf(ui::Application::shared().firstResponder());
-  if (!input) return Outcome::failure("nothing takes text input (no text field is being edited)");
+  auto* input = keyInput();
+  if (!input) return noKeyTarget();
   input->insertText(text);
   settle();
   return Outcome::success();
@@ -260,8 +270,8 @@ Outcome Headless::type(std::string_view text) {
 
 Outcome Headless::pressReturn() {
   settle();
-  auto* input = keyInputOf(ui::Application::shared().firstResponder());
-  if (!input) return Outcome::failure("nothing takes text input (no text field is being edited)");
+  auto* input = keyInput();
+  if (!input) return noKeyTarget();
   input->insertText("\n");
   settle();
   return Outcome::success();
@@ -269,8 +279,8 @@ Outcome Headless::pressReturn() {
 
 Outcome Headless::deleteBackward() {
   settle();
-  auto* input = keyInputOf(ui::Application::shared().firstResponder());
-  if (!input) return Outcome::failure("nothing takes text input (no text field is being edited)");
+  auto* input = keyInput();
+  if (!input) return noKeyTarget();
   input->deleteBackward();
   settle();
   return Outcome::success();

@@ -256,16 +256,16 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
       if (!mouseDown) wheel(e.wheel);
       break;
     case SDL_TEXTINPUT:
-      if (auto* input = keyInputOf(app.firstResponder())) input->insertText(e.text.text);
+      if (auto* input = keyInput()) input->insertText(e.text.text);
       break;
     case SDL_KEYDOWN:
       switch (e.key.keysym.sym) {
         case SDLK_BACKSPACE:
-          if (auto* input = keyInputOf(app.firstResponder())) input->deleteBackward();
+          if (auto* input = keyInput()) input->deleteBackward();
           break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-          if (auto* input = keyInputOf(app.firstResponder())) input->insertText("\n");
+          if (auto* input = keyInput()) input->insertText("\n");
           break;
         case SDLK_F2:
           if (isPushMenuShowing())

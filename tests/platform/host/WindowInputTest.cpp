@@ -4,6 +4,8 @@
 
 #include "HostTestSupport.h"
 #include "host/WindowHost.h"
+#include "ui/AlertController.h"
+#include "ui/ViewController.h"
 #include "ui/ScrollView.h"
 
 namespace {
@@ -44,6 +46,21 @@ SDL_Event wheel(int x, int y, float notches) {
   e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
   e.wheel.mouseX = x;
   e.wheel.mouseY = y;
+  return e;
+}
+
+SDL_Event text(const char* typed) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", typed);
+  return e;
+}
+
+SDL_Event key(SDL_Keycode code) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = code;
   return e;
 }
 
@@ -118,6 +135,34 @@ TEST_F(WindowInputTest, ADragThatLeavesThePictureStaysOnItsEdge) {
   host.handle(mouseButton(SDL_MOUSEBUTTONUP, 10, y));
   EXPECT_EQ(panEnds, 1);
   EXPECT_NEAR(panEnd.x, -300, 1) << "the finger ends on the screen's left edge";
+}
+
+TEST_F(WindowInputTest, KeysWhileAnAlertIsUpReachNothingBehindIt) {
+  auto screen = std::make_shared<ui::ViewController>();
+  window->setRootViewController(screen);
+  screen->view()->addSubview(phone);
+  phone->becomeFirstResponder();
+  host.handle(text("138"));
+  ASSERT_EQ(phone->text(), "138");
+
+  for (auto style : {ui::AlertControllerStyle::Alert, ui::AlertControllerStyle::ActionSheet}) {
+    auto alert = std::make_shared<ui::AlertController>("", "确定要退出编辑吗？", style);
+    alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
+    screen->presentViewController(alert, false);
+    ASSERT_EQ(ui::AlertController::current(), alert.get());
+    host.handle(text("abc"));
+    host.handle(key(SDLK_BACKSPACE));
+    host.handle(key(SDLK_RETURN));
+    EXPECT_EQ(phone->text(), "138");
+    EXPECT_EQ(returns, 0);
+    EXPECT_FALSE(headless->type("x")) << "a script's keys too";
+    EXPECT_TRUE(phone->isFirstResponder()) << "the field keeps its focus behind the alert";
+    alert->performAction(alert->actions().front());
+    runFor(1);
+    ASSERT_FALSE(ui::AlertController::current());
+  }
+  host.handle(text("0"));
+  EXPECT_EQ(phone->text(), "1380") << "with the alert gone, keys reach the field again";
 }
 
 struct DragCounter : ui::ScrollViewDelegate {
