@@ -428,6 +428,10 @@ TEST_F(QVLoginControllerTest, ScreenMovesAboveTheKeyboardAndBack) {
   EXPECT_EQ(v->frame().y(), -110);
   ASSERT_TRUE(headless->pressReturn());
   EXPECT_FALSE(login->captchaTextField.lock()->isFirstResponder());
+  EXPECT_EQ(v->frame(), (ui::Rect{0, 0, 375, 667})) << "the return key takes the keyboard and the shift away";
+  runFor(0.3);
+  headless->settle();
+  EXPECT_TRUE(headless->findText("收不到验证码？"));
 
   ASSERT_TRUE(headless->tapIdentifier("phoneNumTextField"));
   ASSERT_TRUE(headless->tap({20, 20}));  // on the screen, outside the fields
