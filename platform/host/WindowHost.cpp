@@ -27,6 +27,7 @@
 #include "ui/Application.h"
 #include "ui/Compositor.h"
 #include "ui/ScrollView.h"
+#include "ui/Visibility.h"
 
 namespace host {
 
@@ -145,7 +146,6 @@ struct WindowHost::Impl {
   bool textInput = false;
   bool needPresent = false;
   bool tried = false, opened = false;
-  int pixelW = 0, pixelH = 0;
   Picture picture;
 
   Display* xDisplay = nullptr;
@@ -172,7 +172,8 @@ struct WindowHost::Impl {
   // The window was destroyed from outside: a close.
   void closeIfGone();
   double sleepFor() const;
-  void idle();
+  // Sleeps until the next timer, input or `most` seconds.
+  void idle(double most = 1);
 };
 
 bool WindowHost::Impl::open() {
@@ -184,8 +185,8 @@ bool WindowHost::Impl::open() {
     return false;
   }
   ui::Size screen = ui::Application::screenSize();
-  pixelW = int(std::lround(screen.width * kScale));
-  pixelH = int(std::lround(screen.height * kScale));
+  const int pixelW = int(std::lround(screen.width * kScale));
+  const int pixelH = int(std::lround(screen.height * kScale));
   // Too tall for the display: a smaller window, same picture.
   double fit = 1;
   SDL_Rect usable;
@@ -204,10 +205,10 @@ bool WindowHost::Impl::open() {
     std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
     return false;
   }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   picture.fit(w, h);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelW, pixelH);
   if (!texture) {
     std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
@@ -295,6 +296,12 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) picture.fit(e.window.data1, e.window.data2);
+      // A window nobody can see draws nothing, and what only changes the picture waits.
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
+        ui::setScreenShown(false);
+      if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+        ui::setScreenShown(true);
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED)
         needPresent = true;
@@ -337,6 +344,7 @@ void WindowHost::Impl::frame() {
     else
       SDL_StopTextInput();
   }
+  if (!ui::isScreenShown()) return;
   if (compositor->render()) {
     const auto& bitmap = compositor->bitmap();
     SDL_UpdateTexture(texture, nullptr, bitmap->data(), bitmap->stride());
@@ -355,15 +363,15 @@ void WindowHost::Impl::frame() {
 
 double WindowHost::Impl::sleepFor() const {
   double now = fnd::Clock::current().now();
-  if (ui::animationsRunning(now) || mouseDown) return 1.0 / 60;
+  if ((ui::animationsRunning(now) && ui::isScreenShown()) || mouseDown) return 1.0 / 60;
   double wait = 1.0;
   if (auto next = fnd::RunLoop::main().nextFireDate()) wait = std::clamp(*next - now, 0.0, 1.0);
   if (!waker) wait = std::min(wait, 0.01);
   return wait;
 }
 
-void WindowHost::Impl::idle() {
-  double wait = sleepFor();
+void WindowHost::Impl::idle(double most) {
+  double wait = std::min(most, sleepFor());
   SDL_PumpEvents();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   if (waker) waker->rearm();
@@ -394,11 +402,14 @@ int WindowHost::run(Headless& driver, const std::optional<std::filesystem::path>
   int code = 0;
   if (script) {
     driver.setFrameHook([&m] { m.frame(); });
+    // A script's waits sleep as the window does between frames, not 60 times a second.
+    driver.setIdleHook([&m](double most) { m.idle(most); });
     ScriptRunner runner(driver, std::cout, std::cerr, script->string());
     runner.setAfterStep([&m] { m.frame(); });
     code = runner.runFile(*script);
     m.frame();
     driver.setFrameHook(nullptr);
+    driver.setIdleHook(nullptr);
   } else {
     while (m.running) {
       m.frame();

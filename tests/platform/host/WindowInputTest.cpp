@@ -6,6 +6,7 @@
 #include "host/WindowHost.h"
 #include "ui/AlertController.h"
 #include "ui/ViewController.h"
+#include "ui/Visibility.h"
 #include "ui/ScrollView.h"
 
 namespace {
@@ -123,6 +124,24 @@ TEST_F(WindowInputTest, PressesLandWhereThePictureShowsThePoint) {
     click(80 * k, 120 * k);  // the login button (20,100,120,40)
     EXPECT_EQ(loginTaps, before + 1) << k;
   }
+}
+
+TEST_F(WindowInputTest, AMinimisedWindowShowsNoScreen) {
+  auto event = [](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+  };
+  host.handle(event(SDL_WINDOWEVENT_MINIMIZED));
+  EXPECT_FALSE(ui::isScreenShown());
+  EXPECT_FALSE(ui::canBeSeen(*login));
+  host.handle(event(SDL_WINDOWEVENT_RESTORED));
+  EXPECT_TRUE(ui::canBeSeen(*login));
+  host.handle(event(SDL_WINDOWEVENT_HIDDEN));
+  EXPECT_FALSE(ui::isScreenShown());
+  host.handle(event(SDL_WINDOWEVENT_SHOWN));
+  EXPECT_TRUE(ui::isScreenShown());
 }
 
 TEST_F(WindowInputTest, ADragThatLeavesThePictureStaysOnItsEdge) {
