@@ -42,6 +42,8 @@ BEXO_LAZY_FUNCTION(sdl, SDL_bool, SDL_HasEvents, (Uint32 minType, Uint32 maxType
 BEXO_LAZY_FUNCTION(sdl, void, SDL_StartTextInput, (void), ())
 BEXO_LAZY_FUNCTION(sdl, void, SDL_StopTextInput, (void), ())
 BEXO_LAZY_FUNCTION(sdl, void, SDL_GetWindowSize, (SDL_Window* window, int* w, int* h), (window, w, h))
+BEXO_LAZY_FUNCTION(sdl, int, SDL_GetRendererOutputSize, (SDL_Renderer* renderer, int* w, int* h),
+                   (renderer, w, h))
 
 // And Xlib's, for the window another client destroys (WindowHost.cpp).
 namespace {

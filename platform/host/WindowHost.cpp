@@ -109,10 +109,11 @@ struct Picture {
     ui::Size s = ui::Application::screenSize();
     return {std::clamp((wx - x) / scale, 0.0, s.width - 0.01), std::clamp((wy - y) / scale, 0.0, s.height - 0.01)};
   }
-  SDL_Rect rect() const {
+  // In the renderer's pixels, `ratio` of them a window unit.
+  SDL_Rect rect(double ratio) const {
     ui::Size s = ui::Application::screenSize();
-    return {int(std::lround(x)), int(std::lround(y)), int(std::lround(s.width * scale)),
-            int(std::lround(s.height * scale))};
+    return {int(std::lround(x * ratio)), int(std::lround(y * ratio)), int(std::lround(s.width * scale * ratio)),
+            int(std::lround(s.height * scale * ratio))};
   }
 };
 
@@ -168,6 +169,17 @@ struct WindowHost::Impl {
   bool open();
   void handle(const SDL_Event& e);
   void frame();
+  // Renderer pixels a window unit (above 1 on a high-density display).
+  double outputRatio() const {
+    int w = 0, h = 0;
+    if (!renderer || picture.windowW <= 0 || SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0) return 1;
+    return double(w) / picture.windowW;
+  }
+  // Pixels a point: the picture is drawn at the size it shows, so text stays sharp at any size
+  // of the window (not below a quarter: a window shrunk to a few pixels still draws sensibly).
+  double drawingScale() const { return std::max(0.25, picture.scale * outputRatio()); }
+  // The compositor and the texture at drawingScale().
+  bool makeCanvas();
   void wheel(const SDL_MouseWheelEvent& e);
   // The window was destroyed from outside: a close.
   void closeIfGone();
@@ -209,12 +221,10 @@ bool WindowHost::Impl::open() {
   SDL_GetWindowSize(window, &w, &h);
   picture.fit(w, h);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelW, pixelH);
-  if (!texture) {
+  if (!makeCanvas()) {
     std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
     return false;
   }
-  compositor = std::make_unique<ui::Compositor>(screen, kScale);
   SDL_StopTextInput();
 
   SDL_SysWMinfo info;
@@ -322,6 +332,16 @@ void WindowHost::Impl::wheel(const SDL_MouseWheelEvent& e) {
     if (auto* scroll = dynamic_cast<ui::ScrollView*>(v); scroll && scroll->scrollByWheel(delta)) return;
 }
 
+bool WindowHost::Impl::makeCanvas() {
+  compositor = std::make_unique<ui::Compositor>(ui::Application::screenSize(), drawingScale());
+  if (texture) SDL_DestroyTexture(texture);
+  const auto& bitmap = compositor->bitmap();
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, bitmap->width(),
+                              bitmap->height());
+  needPresent = true;
+  return texture != nullptr;
+}
+
 void WindowHost::Impl::closeIfGone() {
   if (!g_xWindowGone || !running) return;
   running = false;
@@ -345,6 +365,12 @@ void WindowHost::Impl::frame() {
       SDL_StopTextInput();
   }
   if (!ui::isScreenShown()) return;
+  if (drawingScale() != compositor->scale() && !makeCanvas()) {
+    running = false;
+    std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
+    if (driver) driver->requestStop();
+    return;
+  }
   if (compositor->render()) {
     const auto& bitmap = compositor->bitmap();
     SDL_UpdateTexture(texture, nullptr, bitmap->data(), bitmap->stride());
@@ -353,7 +379,7 @@ void WindowHost::Impl::frame() {
   if (needPresent) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_Rect where = picture.rect();
+    SDL_Rect where = picture.rect(outputRatio());
     SDL_RenderCopy(renderer, texture, nullptr, &where);
     SDL_RenderPresent(renderer);
     needPresent = false;
@@ -383,6 +409,8 @@ WindowHost::WindowHost() : impl_(std::make_unique<Impl>()) {}
 WindowHost::~WindowHost() = default;
 
 void WindowHost::handle(const SDL_Event& event) { impl_->handle(event); }
+
+double WindowHost::drawingScale() const { return impl_->drawingScale(); }
 
 bool WindowHost::open() {
   Impl& m = *impl_;

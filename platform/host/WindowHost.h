@@ -1,8 +1,8 @@
 #pragma once
-// WindowHost: the app in an SDL2 window, for people. The 375 × 667 point screen is drawn at
-// scale 2 (750 × 1334 pixels), shown smaller when the display is not tall enough; the logical
-// size never changes. A resized window shows the screen as large as fits, centred, with black
-// bars around it. The mouse is the finger (down, drag, up; a press on the bars touches nothing),
+// WindowHost: the app in an SDL2 window, for people. The 375 × 667 point screen opens at scale 2
+// (750 × 1334 pixels), smaller when the display is not tall enough; the logical size never
+// changes. A resized window shows the screen as large as fits, centred, with black bars around
+// it, and draws it at the scale it shows at, so text stays sharp at any size. The mouse is the finger (down, drag, up; a press on the bars touches nothing),
 // the wheel scrolls the scroll view under the pointer as a drag would, typed text goes to the
 // first responder (Backspace deletes, Return is the return key), F2 opens a menu of demo pushes,
 // F4 a menu of the simulated devices (meter, Bluetooth, pictures for the camera); Escape closes
@@ -47,6 +47,8 @@ class WindowHost {
   // What the window does with one of SDL's events; tests drive the window's input through it
   // without opening a window (the window's size comes with its SIZE_CHANGED event).
   void handle(const SDL_Event& event);
+  // Pixels a point the screen is drawn at: the scale at which it shows in the window.
+  double drawingScale() const;
 
  private:
   struct Impl;

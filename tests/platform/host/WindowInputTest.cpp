@@ -126,6 +126,17 @@ TEST_F(WindowInputTest, PressesLandWhereThePictureShowsThePoint) {
   }
 }
 
+TEST_F(WindowInputTest, TheScreenIsDrawnAtTheScaleItShowsAt) {
+  struct Case {
+    int w, h;
+    double scale;
+  } cases[] = {{750, 1334, 2}, {1200, 1000, 1000.0 / 667}, {375, 667, 1}, {1500, 2668, 4}, {1, 1, 0.25}};
+  for (const Case& c : cases) {
+    host.handle(windowSized(c.w, c.h));
+    EXPECT_NEAR(host.drawingScale(), c.scale, 1e-9) << c.w << " × " << c.h;
+  }
+}
+
 TEST_F(WindowInputTest, AMinimisedWindowShowsNoScreen) {
   auto event = [](Uint8 what) {
     SDL_Event e{};
