@@ -9,6 +9,7 @@
 #include "Core/QVPalette.h"
 #include "Task/Home/QVRemindRestore.h"
 #include "foundation/Json.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Regex.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
@@ -21,6 +22,7 @@
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
+#include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
 #include "ui/Window.h"
@@ -40,6 +42,8 @@ constexpr double kCodeButtonWidth = 80;
 constexpr double kCountingButtonWidth = 105;
 constexpr double kKeyboardHeight = 216;
 constexpr double kMoveDuration = 0.3;
+// A mainland mobile number's digits: the number field takes no more.
+constexpr std::size_t kMobileNumberLength = 11;
 
 // The interface file puts the phone row this far above the code row, whose top the middle
 // distance places.
@@ -123,6 +127,7 @@ BEXO_NIB(QVLoginController) {
   fieldsBlock->setAutoresizingMask(ui::FlexibleWidth);
   auto phone = ui::Nib::outlet(numberField({40, 0, W - 80, 44}, "请输入手机号码"), "phoneNumTextField");
   phone->setAutoresizingMask(ui::FlexibleWidth);
+  phone->setMaxLength(kMobileNumberLength);
   fieldsBlock->addSubview(phone);
   fieldsBlock->addSubview(underline(40, 45, W - 80));
 
@@ -249,6 +254,13 @@ void QVLoginController::viewDidLoad() {
 
   if (auto f = phoneNumTextField.lock()) f->setDelegate(this);
   if (auto f = captchaTextField.lock()) f->setDelegate(this);
+  // However the keyboard goes (the return key, a tap beside the fields, a field resigning in
+  // code), the screen comes back down with it.
+  std::weak_ptr<QVLoginController> weakSelf = sharedAs<QVLoginController>();
+  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, ui::Keyboard::WillHideNotification,
+                                                       [weakSelf](const fnd::Notification&) {
+                                                         if (auto self = weakSelf.lock()) self->moveView(0);
+                                                       });
   if (auto hint = NoAuthCodeLbale.lock()) {
     hint->setUserInteractionEnabled(true);
     auto tap = std::make_shared<ui::TapGestureRecognizer>();

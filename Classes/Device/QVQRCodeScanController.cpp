@@ -1,5 +1,8 @@
 #include "Device/QVQRCodeScanController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Core/QVNavigationController.h"
 #include "foundation/Log.h"
 #include "ui/Application.h"
@@ -54,6 +57,11 @@ void QVQRCodeScanController::viewDidLoad() {
     noCameraLabel_->setIdentifier("noCameraLabel");
     noCameraLabel_->setText(kNoCamera);
     noCameraLabel_->setTextColor(QVPalette::kScanNoCamera);
+    // 200 points cut the sentence before its key word: as wide as its line, within the screen,
+    // and wrapped should a narrower screen still not hold it.
+    const double room = view()->bounds().width() - noCameraLabel_->frame().x();
+    noCameraLabel_->setWidth(std::min(room, std::max(200.0, std::ceil(noCameraLabel_->sizeThatFits({1000, 40}).width))));
+    noCameraLabel_->setNumberOfLines(0);
     view()->addSubview(noCameraLabel_);
     return;
   }

@@ -18,11 +18,13 @@
 #include "render/Bitmap.h"
 #include "render/TextThread.h"
 #include "services/Push.h"
+#include "ui/AlertController.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Compositor.h"
 #include "ui/ScrollView.h"
 #include "ui/View.h"
+#include "ui/Visibility.h"
 #include "ui/Window.h"
 
 namespace host {
@@ -35,14 +37,7 @@ using ui::View;
 
 constexpr double kScreenshotScale = 2;
 
-Rect screenRect(const View& v) {
-  Rect b = v.bounds();
-  Point c[4] = {v.convertToScreen({b.minX(), b.minY()}), v.convertToScreen({b.maxX(), b.minY()}),
-                v.convertToScreen({b.minX(), b.maxY()}), v.convertToScreen({b.maxX(), b.maxY()})};
-  double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (auto& p : c) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
+using ui::screenRect;
 
 struct Visit {
   View* view;
@@ -51,7 +46,7 @@ struct Visit {
   Rect visible;  // the part on screen inside every clipping ancestor
 };
 
-bool shown(const View& v) { return !v.isHidden() && v.alpha() >= 0.01f; }
+bool shown(const View& v) { return ui::isShown(v); }
 
 // Depth first in drawing order: a view before its subviews, subviews by z then order added.
 void walk(View& v, int depth, const Rect& clip, std::vector<Visit>& out) {
@@ -247,12 +242,21 @@ Outcome Headless::swipe(Point from, Point to, double seconds, int steps) {
   return Outcome::success();
 }
 
-bool Headless::firstResponderTakesText() { return keyInputOf(ui::Application::shared().firstResponder()) != nullptr; }
+namespace {
+
+Outcome noKeyTarget() {
+  if (ui::AlertController::current()) return Outcome::failure("an alert is up: keys reach nothing behind it");
+  return Outcome::failure("nothing takes text input (no text field is being edited)");
+}
+
+}  // namespace
+
+bool Headless::firstResponderTakesText() { return keyInput() != nullptr; }
 
 Outcome Headless::type(std::string_view text) {
   settle();
-  auto* input = keyInputOf(ui::Application::shared().firstResponder());
-  if (!input) return Outcome::failure("nothing takes text input (no text field is being edited)");
+  auto* input = keyInput();
+  if (!input) return noKeyTarget();
   input->insertText(text);
   settle();
   return Outcome::success();
@@ -260,8 +264,8 @@ Outcome Headless::type(std::string_view text) {
 
 Outcome Headless::pressReturn() {
   settle();
-  auto* input = keyInputOf(ui::Application::shared().firstResponder());
-  if (!input) return Outcome::failure("nothing takes text input (no text field is being edited)");
+  auto* input = keyInput();
+  if (!input) return noKeyTarget();
   input->insertText("\n");
   settle();
   return Outcome::success();
@@ -269,8 +273,8 @@ Outcome Headless::pressReturn() {
 
 Outcome Headless::deleteBackward() {
   settle();
-  auto* input = keyInputOf(ui::Application::shared().firstResponder());
-  if (!input) return Outcome::failure("nothing takes text input (no text field is being edited)");
+  auto* input = keyInput();
+  if (!input) return noKeyTarget();
   input->deleteBackward();
   settle();
   return Outcome::success();
@@ -283,7 +287,10 @@ void Headless::idleFor(double realSeconds) {
   for (;;) {
     double left = std::chrono::duration<double>(end - clock::now()).count();
     if (left <= 0 || stopRequested_) break;
-    loop.runOnce(std::min(left, 1.0 / 60));
+    if (idleHook_)
+      idleHook_(left);
+    else
+      loop.runOnce(std::min(left, 1.0 / 60));
     if (frameHook_) frameHook_();
   }
 }
@@ -433,19 +440,6 @@ View* Headless::findIdentifier(std::string_view identifier) {
   return nullptr;
 }
 
-std::optional<Rect> Headless::visibleRect(const View& view) {
-  // Walk up: every ancestor shown, clipped by the clipping ones and the screen.
-  for (const View* v = &view; v; v = v->superview())
-    if (!shown(*v)) return std::nullopt;
-  const View* root = &view;
-  while (root->superview()) root = root->superview();
-  auto* window = dynamic_cast<const ui::Window*>(root);
-  if (!window || window->isHidden()) return std::nullopt;
-  Rect r = screenRect(view).intersection(ui::Application::screenBounds());
-  for (const View* v = view.superview(); v && !r.isEmpty(); v = v->superview())
-    if (v->clipsToBounds()) r = r.intersection(screenRect(*v));
-  if (r.isEmpty()) return std::nullopt;
-  return r;
-}
+std::optional<Rect> Headless::visibleRect(const View& view) { return ui::visibleScreenRect(view); }
 
 }  // namespace host

@@ -114,6 +114,9 @@ class Headless {
 
   // Called about 60 times a second while wait()/waitFor() run on the real clock.
   void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+  // Replaces the waits' 1/60-second slices on the real clock: the hook sleeps on the loop until
+  // its next timer, input or the given seconds (the window host's own idling).
+  void setIdleHook(std::function<void(double most)> hook) { idleHook_ = std::move(hook); }
   // The window was asked to close (its close button, SIGTERM): the waits on the real clock end
   // at once and a script stops after its current step.
   void requestStop() { stopRequested_ = true; }
@@ -129,6 +132,7 @@ class Headless {
   std::unique_ptr<ui::Compositor> compositor_;
   std::function<void(const fnd::Json&)> remoteHook_;
   std::function<void()> frameHook_;
+  std::function<void(double)> idleHook_;
   bool stopRequested_ = false;
 };
 

@@ -1,10 +1,9 @@
 #pragma once
-// The hosts' road to the first responder's text input (the keyboard's keys).
-#include "ui/KeyInput.h"
-#include "ui/Responder.h"
+// The hosts' road to the text input the keys go to (ui::Keyboard::keyTarget()).
+#include "ui/Keyboard.h"
 
 namespace host {
 
-inline ui::KeyInput* keyInputOf(ui::Responder* r) { return dynamic_cast<ui::KeyInput*>(r); }
+inline ui::KeyInput* keyInput() { return ui::Keyboard::keyTarget(); }
 
 }  // namespace host

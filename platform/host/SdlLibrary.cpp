@@ -41,3 +41,14 @@ BEXO_LAZY_FUNCTION(sdl, void, SDL_PumpEvents, (void), ())
 BEXO_LAZY_FUNCTION(sdl, SDL_bool, SDL_HasEvents, (Uint32 minType, Uint32 maxType), (minType, maxType))
 BEXO_LAZY_FUNCTION(sdl, void, SDL_StartTextInput, (void), ())
 BEXO_LAZY_FUNCTION(sdl, void, SDL_StopTextInput, (void), ())
+BEXO_LAZY_FUNCTION(sdl, void, SDL_GetWindowSize, (SDL_Window* window, int* w, int* h), (window, w, h))
+BEXO_LAZY_FUNCTION(sdl, int, SDL_GetRendererOutputSize, (SDL_Renderer* renderer, int* w, int* h),
+                   (renderer, w, h))
+
+// And Xlib's, for the window another client destroys (WindowHost.cpp).
+namespace {
+constexpr fnd::LazyLibrary xlib("libX11.so.6");
+}  // namespace
+
+BEXO_LAZY_FUNCTION(xlib, XErrorHandler, XSetErrorHandler, (XErrorHandler handler), (handler))
+BEXO_LAZY_FUNCTION(xlib, int, XSync, (Display* display, Bool discard), (display, discard))

@@ -26,12 +26,16 @@
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Compositor.h"
+#include "ui/ScrollView.h"
+#include "ui/Visibility.h"
 
 namespace host {
 
 namespace {
 
 constexpr double kScale = 2;
+// Points a notch of the wheel moves the content.
+constexpr double kWheelStep = 40;
 
 // Wakes the main run loop when the X display connection has input, so the loop can sleep
 // until its next timer and still answer the mouse at once.
@@ -81,6 +85,54 @@ class DisplayWaker {
   std::thread thread_;
 };
 
+// Where the screen shows in the window: as large as fits, centred, black bars around it. In the
+// window's own units, which its mouse events use.
+struct Picture {
+  double x = 0, y = 0, scale = 1;  // window units a point
+  int windowW = 0, windowH = 0;
+
+  void fit(int w, int h) {
+    ui::Size s = ui::Application::screenSize();
+    windowW = w, windowH = h;
+    scale = std::max(1e-3, std::min(w / s.width, h / s.height));
+    x = (w - s.width * scale) / 2;
+    y = (h - s.height * scale) / 2;
+  }
+  // The screen point under a window position; none in the bars.
+  std::optional<ui::Point> pointAt(double wx, double wy) const {
+    ui::Point p{(wx - x) / scale, (wy - y) / scale};
+    if (!ui::Application::screenBounds().contains(p)) return std::nullopt;
+    return p;
+  }
+  // The same, held to the screen's edge: a finger that slides off the screen stays on its edge.
+  ui::Point clampedPointAt(double wx, double wy) const {
+    ui::Size s = ui::Application::screenSize();
+    return {std::clamp((wx - x) / scale, 0.0, s.width - 0.01), std::clamp((wy - y) / scale, 0.0, s.height - 0.01)};
+  }
+  // In the renderer's pixels, `ratio` of them a window unit.
+  SDL_Rect rect(double ratio) const {
+    ui::Size s = ui::Application::screenSize();
+    return {int(std::lround(x * ratio)), int(std::lround(y * ratio)), int(std::lround(s.width * scale * ratio)),
+            int(std::lround(s.height * scale * ratio))};
+  }
+};
+
+// Another client may destroy the window (a session manager, `xdotool windowclose`): SDL's next
+// call on it then draws an X error, whose default handling ends the process with 1. Errors about
+// that window are taken as its close instead, and once it is gone every error that follows
+// (about its drawables, while it is torn down) is dropped.
+::Window g_xWindow = 0;
+bool g_xWindowGone = false;
+XErrorHandler g_previousXHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+  if (g_xWindow && (g_xWindowGone || error->resourceid == g_xWindow)) {
+    g_xWindowGone = true;
+    return 0;
+  }
+  return g_previousXHandler ? g_previousXHandler(display, error) : 0;
+}
+
 }  // namespace
 
 struct WindowHost::Impl {
@@ -95,35 +147,58 @@ struct WindowHost::Impl {
   bool textInput = false;
   bool needPresent = false;
   bool tried = false, opened = false;
-  int pixelW = 0, pixelH = 0;
+  Picture picture;
+
+  Display* xDisplay = nullptr;
 
   ~Impl() {
     waker.reset();
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
+    if (xDisplay) {
+      // The errors of tearing down a window already gone arrive while the handler still listens.
+      XSync(xDisplay, False);
+      XSetErrorHandler(g_previousXHandler);
+      g_xWindow = 0;
+      g_xWindowGone = false;
+    }
     if (window || renderer) SDL_Quit();
   }
 
   bool open();
   void handle(const SDL_Event& e);
   void frame();
-  ui::Point toPoints(int x, int y) const {
-    ui::Size s = ui::Application::screenSize();
-    return {std::clamp(x / kScale, 0.0, s.width - 0.01), std::clamp(y / kScale, 0.0, s.height - 0.01)};
+  // Renderer pixels a window unit (above 1 on a high-density display).
+  double outputRatio() const {
+    int w = 0, h = 0;
+    if (!renderer || picture.windowW <= 0 || SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0) return 1;
+    return double(w) / picture.windowW;
   }
+  // Pixels a point: the picture is drawn at the size it shows, so text stays sharp at any size
+  // of the window (not below a quarter: a window shrunk to a few pixels still draws sensibly).
+  double drawingScale() const { return std::max(0.25, picture.scale * outputRatio()); }
+  // The compositor and the texture at drawingScale().
+  bool makeCanvas();
+  void wheel(const SDL_MouseWheelEvent& e);
+  // The window was destroyed from outside: a close.
+  void closeIfGone();
   double sleepFor() const;
-  void idle();
+  // Sleeps until the next timer, input or `most` seconds.
+  void idle(double most = 1);
 };
 
 bool WindowHost::Impl::open() {
+  // Without it SDL drops the press that gives the window the focus back under a window manager:
+  // the first tap after coming back to the app would be lost.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::cerr << "bexo: cannot open a window: " << SDL_GetError() << std::endl;
     return false;
   }
   ui::Size screen = ui::Application::screenSize();
-  pixelW = int(std::lround(screen.width * kScale));
-  pixelH = int(std::lround(screen.height * kScale));
+  const int pixelW = int(std::lround(screen.width * kScale));
+  const int pixelH = int(std::lround(screen.height * kScale));
   // Too tall for the display: a smaller window, same picture.
   double fit = 1;
   SDL_Rect usable;
@@ -142,20 +217,25 @@ bool WindowHost::Impl::open() {
     std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
     return false;
   }
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  picture.fit(w, h);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  SDL_RenderSetLogicalSize(renderer, pixelW, pixelH);
-  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelW, pixelH);
-  if (!texture) {
+  if (!makeCanvas()) {
     std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
     return false;
   }
-  compositor = std::make_unique<ui::Compositor>(screen, kScale);
   SDL_StopTextInput();
 
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-    waker = std::make_unique<DisplayWaker>(ConnectionNumber(info.info.x11.display));
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    xDisplay = info.info.x11.display;
+    g_xWindow = info.info.x11.window;
+    g_xWindowGone = false;
+    g_previousXHandler = XSetErrorHandler(onXError);
+    waker = std::make_unique<DisplayWaker>(ConnectionNumber(xDisplay));
+  }
   return true;
 }
 
@@ -167,31 +247,36 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
       if (driver) driver->requestStop();
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button == SDL_BUTTON_LEFT && !mouseDown) {
-        mouseDown = true;
-        app.touchBegan(toPoints(e.button.x, e.button.y));
-      }
+      // A press on the bars around the picture touches nothing.
+      if (e.button.button == SDL_BUTTON_LEFT && !mouseDown)
+        if (auto p = picture.pointAt(e.button.x, e.button.y)) {
+          mouseDown = true;
+          app.touchBegan(*p);
+        }
       break;
     case SDL_MOUSEMOTION:
-      if (mouseDown) app.touchMoved(toPoints(e.motion.x, e.motion.y));
+      if (mouseDown) app.touchMoved(picture.clampedPointAt(e.motion.x, e.motion.y));
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.button == SDL_BUTTON_LEFT && mouseDown) {
         mouseDown = false;
-        app.touchEnded(toPoints(e.button.x, e.button.y));
+        app.touchEnded(picture.clampedPointAt(e.button.x, e.button.y));
       }
       break;
+    case SDL_MOUSEWHEEL:
+      if (!mouseDown) wheel(e.wheel);
+      break;
     case SDL_TEXTINPUT:
-      if (auto* input = keyInputOf(app.firstResponder())) input->insertText(e.text.text);
+      if (auto* input = keyInput()) input->insertText(e.text.text);
       break;
     case SDL_KEYDOWN:
       switch (e.key.keysym.sym) {
         case SDLK_BACKSPACE:
-          if (auto* input = keyInputOf(app.firstResponder())) input->deleteBackward();
+          if (auto* input = keyInput()) input->deleteBackward();
           break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-          if (auto* input = keyInputOf(app.firstResponder())) input->insertText("\n");
+          if (auto* input = keyInput()) input->insertText("\n");
           break;
         case SDLK_F2:
           if (isPushMenuShowing())
@@ -220,6 +305,13 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
       }
       break;
     case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) picture.fit(e.window.data1, e.window.data2);
+      // A window nobody can see draws nothing, and what only changes the picture waits.
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
+        ui::setScreenShown(false);
+      if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+        ui::setScreenShown(true);
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED)
         needPresent = true;
@@ -229,9 +321,38 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
   }
 }
 
+// A wheel turns the scroll view under the pointer: the nearest one out from the view there that
+// scrolls along the wheel's axis.
+void WindowHost::Impl::wheel(const SDL_MouseWheelEvent& e) {
+  auto p = picture.pointAt(e.mouseX, e.mouseY);
+  if (!p) return;
+  const double flip = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+  const ui::Point delta{e.preciseX * flip * kWheelStep, -e.preciseY * flip * kWheelStep};
+  for (ui::View* v = ui::Application::shared().hitTest(*p); v; v = v->superview())
+    if (auto* scroll = dynamic_cast<ui::ScrollView*>(v); scroll && scroll->scrollByWheel(delta)) return;
+}
+
+bool WindowHost::Impl::makeCanvas() {
+  compositor = std::make_unique<ui::Compositor>(ui::Application::screenSize(), drawingScale());
+  if (texture) SDL_DestroyTexture(texture);
+  const auto& bitmap = compositor->bitmap();
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, bitmap->width(),
+                              bitmap->height());
+  needPresent = true;
+  return texture != nullptr;
+}
+
+void WindowHost::Impl::closeIfGone() {
+  if (!g_xWindowGone || !running) return;
+  running = false;
+  if (driver) driver->requestStop();
+}
+
 void WindowHost::Impl::frame() {
   SDL_Event e;
   while (running && SDL_PollEvent(&e)) handle(e);
+  closeIfGone();
+  if (!running) return;
   fnd::RunLoop::main().drain();
   updateLaunchImage();
   updateStatusBar();
@@ -243,6 +364,13 @@ void WindowHost::Impl::frame() {
     else
       SDL_StopTextInput();
   }
+  if (!ui::isScreenShown()) return;
+  if (drawingScale() != compositor->scale() && !makeCanvas()) {
+    running = false;
+    std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
+    if (driver) driver->requestStop();
+    return;
+  }
   if (compositor->render()) {
     const auto& bitmap = compositor->bitmap();
     SDL_UpdateTexture(texture, nullptr, bitmap->data(), bitmap->stride());
@@ -251,23 +379,25 @@ void WindowHost::Impl::frame() {
   if (needPresent) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_Rect where = picture.rect(outputRatio());
+    SDL_RenderCopy(renderer, texture, nullptr, &where);
     SDL_RenderPresent(renderer);
     needPresent = false;
   }
+  closeIfGone();
 }
 
 double WindowHost::Impl::sleepFor() const {
   double now = fnd::Clock::current().now();
-  if (ui::animationsRunning(now) || mouseDown) return 1.0 / 60;
+  if ((ui::animationsRunning(now) && ui::isScreenShown()) || mouseDown) return 1.0 / 60;
   double wait = 1.0;
   if (auto next = fnd::RunLoop::main().nextFireDate()) wait = std::clamp(*next - now, 0.0, 1.0);
   if (!waker) wait = std::min(wait, 0.01);
   return wait;
 }
 
-void WindowHost::Impl::idle() {
-  double wait = sleepFor();
+void WindowHost::Impl::idle(double most) {
+  double wait = std::min(most, sleepFor());
   SDL_PumpEvents();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   if (waker) waker->rearm();
@@ -277,6 +407,10 @@ void WindowHost::Impl::idle() {
 WindowHost::WindowHost() : impl_(std::make_unique<Impl>()) {}
 
 WindowHost::~WindowHost() = default;
+
+void WindowHost::handle(const SDL_Event& event) { impl_->handle(event); }
+
+double WindowHost::drawingScale() const { return impl_->drawingScale(); }
 
 bool WindowHost::open() {
   Impl& m = *impl_;
@@ -296,11 +430,14 @@ int WindowHost::run(Headless& driver, const std::optional<std::filesystem::path>
   int code = 0;
   if (script) {
     driver.setFrameHook([&m] { m.frame(); });
+    // A script's waits sleep as the window does between frames, not 60 times a second.
+    driver.setIdleHook([&m](double most) { m.idle(most); });
     ScriptRunner runner(driver, std::cout, std::cerr, script->string());
     runner.setAfterStep([&m] { m.frame(); });
     code = runner.runFile(*script);
     m.frame();
     driver.setFrameHook(nullptr);
+    driver.setIdleHook(nullptr);
   } else {
     while (m.running) {
       m.frame();

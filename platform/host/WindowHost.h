@@ -1,14 +1,20 @@
 #pragma once
-// WindowHost: the app in an SDL2 window, for people. The 375 × 667 point screen is drawn at
-// scale 2 (750 × 1334 pixels), shown smaller when the display is not tall enough; the logical
-// size never changes. The mouse is the finger (down, drag, up), typed text goes to the first
-// responder (Backspace deletes, Return is the return key), F2 opens a menu of demo pushes, F4 a
-// menu of the simulated devices (meter, Bluetooth, pictures for the camera); Escape closes them.
+// WindowHost: the app in an SDL2 window, for people. The 375 × 667 point screen opens at scale 2
+// (750 × 1334 pixels), smaller when the display is not tall enough; the logical size never
+// changes. A resized window shows the screen as large as fits, centred, with black bars around
+// it, and draws it at the scale it shows at, so text stays sharp at any size. The mouse is the finger (down, drag, up; a press on the bars touches nothing),
+// the wheel scrolls the scroll view under the pointer as a drag would, typed text goes to the
+// first responder (Backspace deletes, Return is the return key), F2 opens a menu of demo pushes,
+// F4 a menu of the simulated devices (meter, Bluetooth, pictures for the camera); Escape closes
+// them.
 //
 // The window is redrawn only when ui::displayGeneration() moved or an animation is showing;
 // otherwise the host sleeps on the main run loop until its next timer, a posted block or input
 // (on X11 a small thread watches the display connection and wakes the loop; elsewhere the
 // sleep is cut into 10 ms slices).
+//
+// A window destroyed by another client is closed as by its close button: the X errors that
+// SDL's calls on it draw are taken as that close rather than ending the process.
 //
 // With a script the window shows while the script drives the app (the screen follows each
 // step); the run ends with the script's result. The host draws the status bar over the top 20
@@ -16,6 +22,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+
+union SDL_Event;
 
 namespace host {
 
@@ -35,6 +43,12 @@ class WindowHost {
   // menu and the script. 0 when the window was closed (or the script succeeded); 1 when no
   // window could be opened or a step failed; 2 for a script that cannot be read.
   int run(Headless& driver, const std::optional<std::filesystem::path>& script = std::nullopt);
+
+  // What the window does with one of SDL's events; tests drive the window's input through it
+  // without opening a window (the window's size comes with its SIZE_CHANGED event).
+  void handle(const SDL_Event& event);
+  // Pixels a point the screen is drawn at: the scale at which it shows in the window.
+  double drawingScale() const;
 
  private:
   struct Impl;

@@ -1,6 +1,7 @@
 #include "services/Pedometer.h"
 
 #include "foundation/Date.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/WorkQueue.h"
@@ -147,10 +148,25 @@ void Pedometer::setSource(Source source) {
 
 void Pedometer::useSimulatedWalk() { setSource(nullptr); }
 
+namespace {
+
+void announceSetSteps() {
+  auto post = [] { fnd::NotificationCenter::defaultCenter().post(Pedometer::StepsSetNotification); };
+  if (fnd::isMainThread())
+    post();
+  else
+    fnd::dispatchMain(post);
+}
+
+}  // namespace
+
 void Pedometer::setStepsSoFar(int64_t steps) {
   const double now = fnd::Clock::current().now();
-  std::lock_guard lock(state().mutex);
-  state().days[fnd::formatDate(fnd::startOfDay(now), "yyyyMMdd")] = {std::max<int64_t>(0, steps), now};
+  {
+    std::lock_guard lock(state().mutex);
+    state().days[fnd::formatDate(fnd::startOfDay(now), "yyyyMMdd")] = {std::max<int64_t>(0, steps), now};
+  }
+  announceSetSteps();
 }
 
 bool Pedometer::setDaySteps(const std::string& yyyyMMdd, int64_t steps) {
@@ -162,8 +178,11 @@ bool Pedometer::setDaySteps(const std::string& yyyyMMdd, int64_t steps) {
   const double dayStart = fnd::startOfDay(*start);
   double dayEnd = fnd::addDays(dayStart, 1);
   if (!(dayEnd > dayStart)) dayEnd = dayStart + 86400;
-  std::lock_guard lock(state().mutex);
-  state().days[yyyyMMdd] = {std::max<int64_t>(0, steps), dayEnd};
+  {
+    std::lock_guard lock(state().mutex);
+    state().days[yyyyMMdd] = {std::max<int64_t>(0, steps), dayEnd};
+  }
+  announceSetSteps();
   return true;
 }
 

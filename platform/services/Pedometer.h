@@ -12,6 +12,8 @@
 //  - any function (setSource), which may also fail.
 // Over any of these, people and scripts may set a day's count (setStepsSoFar, setDaySteps,
 // addStepsToday): such a day counts exactly what was set and nothing from the source.
+// Each such setting is announced on the main thread's notification centre
+// (StepsSetNotification, no object), so a page that shows a count can count again.
 // Availability is a setting: available unless BEXO_PEDOMETER is "0" or "off", or setAvailable says
 // otherwise. An unavailable pedometer answers every query with an error.
 #include <cstdint>
@@ -38,6 +40,8 @@ struct PedometerError {
 
 class Pedometer {
  public:
+  static constexpr const char* StepsSetNotification = "BexoPedometerStepsSetNotification";
+
   // Exactly one of the two is non-null, valid for the call only.
   using Handler = std::function<void(const PedometerData* data, const PedometerError* error)>;
   using Source = std::function<std::variant<int64_t, PedometerError>(double from, double to)>;

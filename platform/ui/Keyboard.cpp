@@ -8,6 +8,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/ProcessReset.h"
 #include "render/Painter.h"
+#include "ui/AlertController.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
@@ -300,8 +301,15 @@ void Keyboard::move(const Rect& to, bool) {
   if (s_->view) performWithoutAnimation([&] { s_->view->setFrame(to); });
 }
 
+KeyInput* Keyboard::keyTarget() {
+  // An alert or action sheet up over a field that is editing takes the keys from it: they
+  // would change the text behind the question.
+  if (AlertController::current()) return nullptr;
+  return dynamic_cast<KeyInput*>(Application::shared().firstResponder());
+}
+
 bool Keyboard::type(std::string_view text) {
-  auto* in = dynamic_cast<KeyInput*>(Application::shared().firstResponder());
+  auto* in = keyTarget();
   if (!in) return false;
   in->insertText(text);
   return true;
@@ -310,7 +318,7 @@ bool Keyboard::type(std::string_view text) {
 bool Keyboard::pressReturn() { return type("\n"); }
 
 bool Keyboard::deleteBackward() {
-  auto* in = dynamic_cast<KeyInput*>(Application::shared().firstResponder());
+  auto* in = keyTarget();
   if (!in) return false;
   in->deleteBackward();
   return true;

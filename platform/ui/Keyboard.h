@@ -74,7 +74,10 @@ class Keyboard {
     Handoff& operator=(const Handoff&) = delete;
   };
 
-  // Into the first responder when it is a text input; false when there is none.
+  // The text input the keys go to: the first responder when it takes text, none while an alert
+  // or action sheet is up (AlertController::current()). Every road of keys goes through it.
+  static KeyInput* keyTarget();
+  // Into keyTarget(); false when there is none.
   bool type(std::string_view text);
   bool pressReturn();
   bool deleteBackward();

@@ -243,6 +243,11 @@ void ScrollView::scrollRectToVisible(const Rect& r, bool animated) {
 
 // ---- dragging ----
 
+View* ScrollView::hitTest(Point p) {
+  View* hit = View::hitTest(p);
+  return hit && isDecelerating() ? this : hit;
+}
+
 void ScrollView::touchDown() {
   tracking_ = true;
   touchStoppedScrolling_ = motion_.has_value();
@@ -269,17 +274,20 @@ void ScrollView::touchUp() {
   }
 }
 
+void ScrollView::beginDrag() {
+  if (dragging_) return;
+  dragging_ = true;
+  stopMotion();
+  modeBeforeDrag_ = fnd::RunLoop::main().currentMode();
+  fnd::RunLoop::main().setMode(fnd::RunLoopMode::Tracking);
+  dragWillBegin();
+  withDelegate([this](ScrollViewDelegate& d) { d.scrollViewWillBeginDragging(this); });
+  showIndicators(true);
+}
+
 void ScrollView::panChanged() {
   auto keep = weak_from_this().lock();
-  if (!dragging_) {
-    dragging_ = true;
-    stopMotion();
-    modeBeforeDrag_ = fnd::RunLoop::main().currentMode();
-    fnd::RunLoop::main().setMode(fnd::RunLoopMode::Tracking);
-    dragWillBegin();
-    withDelegate([this](ScrollViewDelegate& d) { d.scrollViewWillBeginDragging(this); });
-    showIndicators(true);
-  }
+  beginDrag();
   Point t = pan_->translationInView(this);
   Point raw = dragStart_ - t;
   if (!canScrollHorizontally()) raw.x = dragStart_.x;
@@ -287,6 +295,22 @@ void ScrollView::panChanged() {
   Rect b = bounds();
   b.origin = rubberBand(raw);
   setBounds(b);
+}
+
+bool ScrollView::scrollByWheel(Point delta) {
+  if (!canScrollHorizontally()) delta.x = 0;
+  if (!canScrollVertically()) delta.y = 0;
+  if (!scrollEnabled_ || !differs(delta, {})) return false;
+  if (tracking_ || dragging_) return true;  // a finger has the content
+  auto keep = weak_from_this().lock();
+  beginDrag();
+  Rect b = bounds();
+  b.origin = clampOffset(contentOffset() + delta);
+  setBounds(b);
+  // Paged content turns to the next page the way the wheel went, as after a flick.
+  auto flick = [](double d) { return d > 0 ? 2 * kPagingVelocity : d < 0 ? -2 * kPagingVelocity : 0; };
+  release(paging_ ? Point{flick(delta.x), flick(delta.y)} : Point{});
+  return true;
 }
 
 Point ScrollView::targetContentOffsetForRelease(Point proposed, Point) { return proposed; }

@@ -14,7 +14,9 @@
 // paging, the nearest page boundary (the next one when flung); otherwise where the velocity
 // carries it (rate 0.998 per ms, the phone's normal deceleration), which a subclass may adjust
 // (collection views ask their layout) and the delegate may change; the target is kept inside
-// the range, so an over-pulled content bounces back. A touch on moving content stops it.
+// the range, so an over-pulled content bounces back. A touch on moving content stops it; while
+// the content decelerates the scroll view takes the touch itself, so that the content behind
+// the finger (a button, a cell's tap) is not tapped.
 //
 // Time: decelerations and animated offset changes move the offset on the fnd::Clock, one step
 // every 1/60 s (a Common-mode timer), each step reported by scrollViewDidScroll; a manual
@@ -130,7 +132,14 @@ class ScrollView : public View {
 
   PanGestureRecognizer* panGestureRecognizer() const { return pan_.get(); }
 
+  // A mouse wheel's turn over the content: it moves by `delta` points of offset (positive: on
+  // into the content) as a short drag would, with the drag's delegate calls and observers, kept
+  // inside the range. False when the view scrolls along neither of the delta's axes (the wheel
+  // then belongs to a scroll view further out); true otherwise, also at the range's end.
+  bool scrollByWheel(Point delta);
+
   void setBounds(const Rect& bounds) override;
+  View* hitTest(Point point) override;
 
   static constexpr double kFrameInterval = 1.0 / 60;
   // Duration of animated offset changes, page snaps and bounce-backs.
@@ -169,6 +178,7 @@ class ScrollView : public View {
   void touchDown();
   void touchUp();
   void panChanged();
+  void beginDrag();
   void release(Point velocity);
   Point pagingTarget(Point velocity) const;
   void startMotion(Motion m);

@@ -2,8 +2,10 @@
 // Small UTF-8 / UTF-16 steps shared by the text inputs (TextField, TextView). Header-only.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "foundation/Text.h"
+#include "ui/KeyInput.h"
 
 namespace ui::textedit {
 
@@ -41,6 +43,20 @@ inline std::size_t utf16OfCodePoint(const std::string& s, std::size_t n) {
       ++seen;
     }
   return fnd::utf16Length(s);
+}
+
+// What of `text` a keyboard of the type could have typed: the number pads type ASCII digits, the
+// decimal pad a point too, the phone pad a plus; the other keyboards type anything.
+inline std::string typableOn(KeyboardType type, std::string_view text) {
+  const char* extra = type == KeyboardType::NumberPad    ? ""
+                      : type == KeyboardType::DecimalPad ? "."
+                      : type == KeyboardType::PhonePad   ? "+"
+                                                         : nullptr;
+  if (!extra) return std::string(text);
+  std::string out;
+  for (char c : text)
+    if ((c >= '0' && c <= '9') || (c != 0 && std::string_view(extra).find(c) != std::string_view::npos)) out += c;
+  return out;
 }
 
 }  // namespace ui::textedit

@@ -176,8 +176,9 @@ void TextField::insertText(std::string_view text) {
   while (!text.empty()) {
     std::size_t nl = text.find('\n');
     std::string_view part = text.substr(0, nl);
-    // Typed text replaces the selection; a field holds one line.
-    std::string clean = fnd::withoutControlCharacters(part, false);
+    // Typed text replaces the selection; a field holds one line, and a number pad's field what
+    // its pad can type, pasted or not.
+    std::string clean = typableOn(keyboardType_, fnd::withoutControlCharacters(part, false));
     bool heldBack = false;
     if (maxLength_ > 0) {
       const std::size_t n = fnd::utf16Length(text_);

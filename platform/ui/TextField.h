@@ -14,7 +14,9 @@
 // A field that leaves its window resigns.
 //
 // What the user types holds no control characters: they are dropped as they come in (a field
-// is one line, so a line break is the return key, never text). With a maximum length, typing
+// is one line, so a line break is the return key, never text), and a field with a number pad
+// takes only what the pad types (digits; the decimal pad's point, the phone pad's plus), from
+// the pad, a keyboard or a paste alike. With a maximum length, typing
 // and pasting stop at it between whole characters as the user sees them (grapheme clusters):
 // what does not fit is held back whole, and the limit handler hears of it so the page can say
 // where the limit is. Text set in code is taken as it is.

@@ -8,6 +8,7 @@
 #include "ui/GestureRecognizer.h"
 #include "ui/ImageView.h"
 #include "ui/PageControl.h"
+#include "ui/Visibility.h"
 
 namespace ui {
 
@@ -147,6 +148,9 @@ void BannerCarousel::settle() {
 
 void BannerCarousel::turn() {
   if (!wraps() || scroll_->isTracking() || scroll_->isDragging()) return;
+  // A turn nobody sees would only redraw the screen for nothing: scrolled away, or the window
+  // minimised. The next turn after it shows again moves on.
+  if (!canBeSeen(*this)) return;
   settle();
   scroll_->setContentOffset({(pageAt() + 1) * scroll_->bounds().width(), 0}, true);
 }

@@ -17,6 +17,8 @@
 // finger dragging the banners stops the turning; it starts again, a full interval later,
 // when the finger lifts. The timer runs only while the carousel is in a window and holds the
 // carousel weakly, so a carousel that leaves its window stops and one that is released is gone.
+// A turn is skipped while nobody can see the carousel (ui::canBeSeen: scrolled off the screen,
+// clipped away, the window minimised), which would redraw the screen for nothing.
 //
 // Taps: the delegate's bannerCarouselDidSelectItem and the onSelect block get the index of the
 // banner shown (0 … count − 1), whichever copy shows it; an empty carousel reports nothing.

@@ -2,6 +2,9 @@
 // virtual display stopped with the app, as scripts/run stops them together), Xlib ends the
 // process with exit() from inside the event loop: the exit handlers then run while the app's
 // screens and its delegate are still up.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include "E2ESupport.h"
 
 namespace e2e {
@@ -67,6 +70,48 @@ TEST_F(WindowExitE2ETest, TheDisplayGoingFirstEndsTheSignedInAppWithoutAFault) {
   EXPECT_EQ(*code, 1) << "Xlib ends the process with 1 when the display is lost\n" << err;
   for (const char* fault : {"Sanitizer", "runtime error", "free()", "terminate called"})
     EXPECT_EQ(err.find(fault), std::string::npos) << fault << "\n" << err.substr(err.find("XIO") == std::string::npos ? 0 : err.find("XIO"));
+}
+
+// Destroys the top-level window named `name` on the display, as another client closing it would
+// (`xdotool windowclose`); false when there is none.
+bool destroyWindowNamed(const std::string& display, const std::string& name) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  ::Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  bool done = false;
+  if (XQueryTree(d, root, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !done; ++i) {
+      char* title = nullptr;
+      if (XFetchName(d, children[i], &title) && title) {
+        if (name == title) {
+          XDestroyWindow(d, children[i]);
+          done = true;
+        }
+        XFree(title);
+      }
+    }
+    if (children) XFree(children);
+  }
+  XSync(d, False);
+  XCloseDisplay(d);
+  return done;
+}
+
+TEST_F(WindowExitE2ETest, TheWindowDestroyedFromOutsideIsAClose) {
+  auto display = startDisplay();
+  if (!display) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  auto window = startWindow(*display, "home", "wait-still 60\ndump\nwait 600\n");
+  ASSERT_TRUE(eventually([&] { return readText(tmp / "window.out").find("Window") != std::string::npos; }, 120s))
+      << readText(tmp / "window.err");
+  ASSERT_TRUE(destroyWindowNamed(*display, "Bexo"));
+  auto code = window->wait(60s);
+  if (!code) window->crash(), window->wait(30s);
+  const std::string err = readText(tmp / "window.err");
+  ASSERT_TRUE(code) << "the app did not end when its window was destroyed\n" << err;
+  EXPECT_EQ(*code, 0) << "a close, as from the window's own close button\n" << err;
+  for (const char* fault : {"BadWindow", "X Error", "Sanitizer", "runtime error"})
+    EXPECT_EQ(err.find(fault), std::string::npos) << fault << "\n" << err;
 }
 
 }  // namespace

@@ -352,6 +352,12 @@ void QVTaskDetailController::viewWillAppear(bool) {
         weakSelf, kDataSourceDeviceNameNotification, [weakSelf](const fnd::Notification& note) {
           if (auto self = weakSelf.lock()) self->changeDataSourceName(note.userInfo);
         });
+    // Steps set by hand or by a script (the window's F3) reach the walking page that shows them.
+    if (taskID() == kTaskIdWalkSteps)
+      fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, svc::Pedometer::StepsSetNotification,
+                                                           [weakSelf](const fnd::Notification&) {
+                                                             if (auto self = weakSelf.lock()) self->readSportDataOfSensor();
+                                                           });
   }
   if (hasDeviceSource()) startRefresh();
 }

@@ -131,6 +131,16 @@ TEST_F(QVLoginControllerTest, InputChecksAnswerInOrderAndSendNothing) {
   EXPECT_FALSE(fnd::UserDefaults::standard().stringForKey("app_version")) << "only a sent login stores it";
 }
 
+TEST_F(QVLoginControllerTest, TheNumberFieldTakesElevenDigitsHoweverTheyCome) {
+  ASSERT_TRUE(headless->tapIdentifier("phoneNumTextField"));
+  ASSERT_TRUE(headless->type("13800000000abc"));
+  ASSERT_TRUE(headless->type("123"));
+  EXPECT_EQ(login->phoneNumTextField.lock()->text(), "13800000000");
+  ASSERT_TRUE(headless->tapIdentifier("captchaTextField"));
+  ASSERT_TRUE(headless->type("12a34b56"));
+  EXPECT_EQ(login->captchaTextField.lock()->text(), "123456");
+}
+
 TEST_F(QVLoginControllerTest, MobileNumberPatterns) {
   for (const char* good : {"13912345678", "15012345678", "18012345678", "17612345678", "13412345678", "15712345678",
                            "18212345678", "13012345678", "15512345678", "18512345678", "13312345678", "15312345678",
@@ -418,6 +428,10 @@ TEST_F(QVLoginControllerTest, ScreenMovesAboveTheKeyboardAndBack) {
   EXPECT_EQ(v->frame().y(), -110);
   ASSERT_TRUE(headless->pressReturn());
   EXPECT_FALSE(login->captchaTextField.lock()->isFirstResponder());
+  EXPECT_EQ(v->frame(), (ui::Rect{0, 0, 375, 667})) << "the return key takes the keyboard and the shift away";
+  runFor(0.3);
+  headless->settle();
+  EXPECT_TRUE(headless->findText("收不到验证码？"));
 
   ASSERT_TRUE(headless->tapIdentifier("phoneNumTextField"));
   ASSERT_TRUE(headless->tap({20, 20}));  // on the screen, outside the fields

@@ -225,6 +225,37 @@ TEST_F(ScrollViewTest, AFingerOnMovingContentStopsIt) {
   EXPECT_EQ(std::count(s.rec->calls.begin(), s.rec->calls.end(), "didEndDecelerating"), 0);
 }
 
+TEST_F(ScrollViewTest, ATapOnDeceleratingContentOnlyStopsIt) {
+  ScrollStage s;
+  // A button in a row and a tap recogniser on a picture, as in a feed's cell.
+  auto button = std::make_shared<Button>(Rect{50, 0, 100, 2000});
+  int taps = 0, pictureTaps = 0;
+  button->addAction([&](Control&) { ++taps; }, ControlEvents::TouchUpInside);
+  s.scroll->addSubview(button);
+  auto picture = std::make_shared<View>(Rect{200, 0, 100, 2000});
+  auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++pictureTaps; });
+  picture->addGestureRecognizer(tap);
+  s.scroll->addSubview(picture);
+
+  // Flung up, then down.
+  for (double x : {100.0, 250.0}) {
+    if (x < 200)
+      s.drag({20, 600}, {20, 200}, 0.1);
+    else
+      s.drag({20, 200}, {20, 600}, 0.1);
+    runFor(0.3);
+    ASSERT_TRUE(s.scroll->isDecelerating());
+    s.app.tap({x, 300});
+    EXPECT_FALSE(s.scroll->isDecelerating()) << x;
+    EXPECT_EQ(taps + pictureTaps, 0) << "the tap at " << x << " only stopped the list";
+  }
+  // At rest, taps reach the row again.
+  s.app.tap({100, 300});
+  s.app.tap({250, 300});
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(pictureTaps, 1);
+}
+
 TEST_F(ScrollViewTest, AnimatedOffsetStepsOnTheClock) {
   ScrollStage s;
   s.scroll->setContentOffset({0, 300}, true);

@@ -331,6 +331,37 @@ TEST_F(TextFieldTest, NumberPadKeysTypeDigits) {
   EXPECT_TRUE(other->isFirstResponder());
 }
 
+TEST_F(TextFieldTest, ANumberPadFieldTakesWhatItsPadTypes) {
+  struct Case {
+    KeyboardType type;
+    const char* typed;
+    const char* after;
+  } cases[] = {
+      {KeyboardType::NumberPad, "13800000000abc", "13800000000"},
+      {KeyboardType::NumberPad, "138 0000-0000", "13800000000"},
+      {KeyboardType::NumberPad, "１２３四5", "5"},  // full-width digits are no keys of the pad
+      {KeyboardType::DecimalPad, "6.5kg", "6.5"},
+      {KeyboardType::PhonePad, "+86 138", "+86138"},
+      {KeyboardType::Default, "13800000000abc", "13800000000abc"},
+  };
+  for (const Case& c : cases) {
+    field->setText("");
+    field->setKeyboardType(c.type);
+    field->becomeFirstResponder();
+    field->insertText(c.typed);
+    EXPECT_EQ(field->text(), c.after) << c.typed;
+  }
+  // The limit holds for a paste as for keys one at a time.
+  field->setKeyboardType(KeyboardType::NumberPad);
+  field->setMaxLength(11);
+  field->setText("");
+  field->insertText("1380000000012345678");
+  EXPECT_EQ(field->text(), "13800000000");
+  field->setText("");
+  for (char ch : std::string("13800000000abc123")) field->insertText(std::string(1, ch));
+  EXPECT_EQ(field->text(), "13800000000");
+}
+
 TEST_F(TextFieldTest, InputViewReplacesTheKeys) {
   auto custom = std::make_shared<View>(Rect{0, 0, 375, 180});
   field->setInputView(custom);

@@ -13,6 +13,8 @@
 #include "render/Bitmap.h"
 #include "ui/ImageView.h"
 #include "ui/PageControl.h"
+#include "ui/ScrollView.h"
+#include "ui/Visibility.h"
 
 namespace {
 
@@ -108,6 +110,30 @@ TEST_F(BannerCarouselTest, TurnsOnTheClockAndWrapsForwardFromTheLastToTheFirst) 
   EXPECT_EQ(carousel->currentIndex(), 0);
   runFor(0.5);
   EXPECT_EQ(carousel->currentIndex(), 1);
+}
+
+TEST_F(BannerCarouselTest, TurnsOnlyWhileItCanBeSeen) {
+  // The carousel heads a list, as on the tasks tab.
+  auto list = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, kWidth, 667});
+  list->setContentSize({kWidth, 3000});
+  window->addSubview(list);
+  make({"a", "b", "c"});
+  list->addSubview(carousel);
+
+  list->setContentOffset({0, 800});  // scrolled away
+  runFor(7);
+  EXPECT_EQ(carousel->currentIndex(), 0);
+  EXPECT_EQ(offset(), kWidth) << "not a step of a turn";
+  list->setContentOffset({0, 0});
+  runFor(2);
+  EXPECT_EQ(carousel->currentIndex(), 1);
+
+  ui::setScreenShown(false);  // the window minimised
+  runFor(7);
+  EXPECT_EQ(carousel->currentIndex(), 1);
+  ui::setScreenShown(true);
+  runFor(2.5);  // the next turn and its slide
+  EXPECT_EQ(carousel->currentIndex(), 2);
 }
 
 TEST_F(BannerCarouselTest, ATapReportsTheBannerShownAlsoAfterDraggingBackPastTheFirst) {

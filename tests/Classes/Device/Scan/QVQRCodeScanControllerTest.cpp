@@ -126,7 +126,12 @@ TEST_F(QVQRCodeScanControllerTest, WithoutAUsableCameraOnlyTheHintShowsAndNothin
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), "请在访问限制中打开相机。");
     const auto c = s->view()->bounds().center();
-    EXPECT_EQ(label->frame(), (ui::Rect{c.x - 80, c.y - 60, 200, 40}));
+    EXPECT_EQ(label->frame().origin, (ui::Point{c.x - 80, c.y - 60}));
+    EXPECT_EQ(label->frame().height(), 40);
+    // Whole, up to its key word: wide enough for its one line.
+    EXPECT_GE(label->frame().width(), 200);
+    EXPECT_GE(label->frame().width(), label->sizeThatFits({1000, 40}).width);
+    EXPECT_LE(label->frame().maxX(), s->view()->bounds().width());
     EXPECT_EQ(label->textColor(), QVPalette::kScanNoCamera);
     EXPECT_EQ(s->view()->backgroundColor(), QVPalette::kScanBackground);
     EXPECT_FALSE(s->scanWindow());

@@ -573,6 +573,26 @@ TEST_F(QVTaskDetailControllerTest, APhoneBroadcastUploadsOnWalkingOnlyAndTheOthe
   }
 }
 
+TEST_F(QVTaskDetailControllerTest, StepsSetWhileThePageShowsReachIt) {
+  struct Case {
+    int task;
+    std::size_t uploads;
+  } cases[] = {{kTaskIdWalkSteps, 1}, {kTaskIdRunning, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.task);
+    open(task(c.task));
+    reappear();
+    server.clearRequests();
+    svc::Pedometer::setStepsSoFar(12000);  // the window's F3 sets today's count this way
+    settle();
+    ASSERT_EQ(count("POST", kUpload), c.uploads) << "counted once, however often the page appeared";
+    if (c.uploads) {
+      EXPECT_EQ(param("POST", kUpload, "steps"), R"([{"dt":"20260107","et":"20260107100000","steps":"12000"}])");
+      EXPECT_EQ(text(page->stepsStr), "12000");
+    }
+  }
+}
+
 TEST_F(QVTaskDetailControllerTest, DeviceValuesShowStepsOnWalkingAndMinutesOtherwise) {
   struct Case {
     int task;
