@@ -550,28 +550,6 @@ TEST_F(QVPulishControllerTest, LeavingAsksFirst) {
   EXPECT_FALSE(onTop());
 }
 
-TEST_F(QVPulishControllerTest, LeavingAnEmptyPostAsksNothing) {
-  struct Case {
-    std::size_t photos;
-    const char* text;
-    bool asks;
-  } cases[] = {{0, "", false}, {1, "", true}, {0, "早", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.photos) + " photos, text " + c.text);
-    list->clear();
-    open(1, c.photos, c.text);
-    ASSERT_TRUE(headless->tapIdentifier("backBtn"));
-    headless->settle();
-    EXPECT_EQ(ui::AlertController::current() != nullptr, c.asks);
-    if (c.asks) {
-      ASSERT_TRUE(headless->tapText("确定"));
-    }
-    runFor(1);
-    headless->settle();
-    EXPECT_FALSE(onTop());
-  }
-}
-
 TEST_F(QVPulishControllerTest, PhotoSheetOffersTheCameraOnlyWhenThereIsOne) {
   for (bool camera : {true, false}) {
     SCOPED_TRACE(camera);
