@@ -118,6 +118,8 @@ class QVTaskCommonController : public ui::ViewController {
   void queryRemindRequest();
   void getTaskDataRequest();
   void applyTaskDataReply(const fnd::Json& reply);
+  // `reply` is null for a transport failure.
+  void taskDataFailed(const fnd::Json* reply);
 
   // The panel feed.
   void arrayOfSavingHistoryDate();
@@ -152,4 +154,5 @@ class QVTaskCommonController : public ui::ViewController {
   QVTaskUserModel taskUserModel_;
   std::string remind_msgString_;
   std::optional<std::vector<QVDataSourceModel>> commonDeviceBindingArray_;
+  bool dayDataLoaded_ = false;
 };
