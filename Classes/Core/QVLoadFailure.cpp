@@ -93,6 +93,36 @@ void offer(ui::TableView& table, Place place, double height, std::string_view te
 
 }  // namespace
 
+ui::View* retryViewOver(const ui::View& host) {
+  for (const auto& sub : host.subviews())
+    if (sub->identifier() == kViewIdentifier) return sub.get();
+  return nullptr;
+}
+
+void clearRetryOver(ui::View& host) {
+  if (ui::View* view = retryViewOver(host)) view->removeFromSuperview();
+}
+
+void offerRetryOver(ui::View& host, const ui::Rect& frame, std::string_view text, std::function<void()> retry) {
+  clearRetryOver(host);
+  std::weak_ptr<ui::View> weakHost = host.shared();
+  auto weakView = std::make_shared<std::weak_ptr<ui::View>>();
+  auto view = makeView(frame, text, [weakHost, weakView, retry = std::move(retry)] {
+    auto self = weakView->lock();
+    auto owner = weakHost.lock();
+    if (!self || !owner || self->superview() != owner.get() || !self->isUserInteractionEnabled()) return;
+    // Taken away after its own gesture has finished.
+    fnd::dispatchMain([weakView] {
+      if (auto v = weakView->lock()) v->removeFromSuperview();
+    });
+    self->setUserInteractionEnabled(false);
+    if (retry) retry();
+  });
+  view->setBackgroundColor(ui::Color::white());
+  *weakView = view;
+  host.addSubview(view);
+}
+
 void offerRetry(ui::TableView& table, std::string_view text, std::function<void()> retry) {
   const double headerHeight = table.tableHeaderView() ? table.tableHeaderView()->frame().height() : 0;
   offer(table, Place::Footer, std::max(120.0, table.bounds().height() - headerHeight), text, std::move(retry));

@@ -41,6 +41,15 @@ void offerRetry(ui::TableView& table, std::string_view text, std::function<void(
 inline constexpr double kAboveHeight = 90;
 void offerRetryAbove(ui::TableView& table, std::string_view text, std::function<void()> retry);
 void clearRetryAbove(ui::TableView& table);
+// For a screen that is no list: the retry view of `frame` on top of `host` (white, so it hides
+// what an empty screen would falsely show); a tap runs `retry` once and takes it away. A second
+// offer while one shows replaces it.
+void offerRetryOver(ui::View& host, const ui::Rect& frame, std::string_view text, std::function<void()> retry);
+// Takes the retry view of offerRetryOver away from `host`, when it shows one.
+void clearRetryOver(ui::View& host);
+// The retry view offerRetryOver put on `host`, or null.
+ui::View* retryViewOver(const ui::View& host);
+
 // Takes the retry view away when `table` shows it (its footer becomes an empty view).
 void clearRetry(ui::TableView& table);
 // The retry view `table` shows (as its footer or its header), or null.

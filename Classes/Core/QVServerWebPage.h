@@ -1,7 +1,8 @@
 #pragma once
 // What the two push-opened web pages share: a full-screen web view loading one address, the
 // navigation title following the loaded document's title, and a close button while the route
-// flag "messagePush" is set.
+// flag "messagePush" is set. Its source installs, for every web view of the app, the failed-load
+// view a first load that fails shows in the page's place (QVLoadFailure's, with the reason).
 #include <memory>
 #include <string>
 

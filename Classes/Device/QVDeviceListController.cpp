@@ -3,6 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Device/QVDeviceGroup.h"
@@ -78,23 +79,32 @@ void QVDeviceListController::loadData() {
         ui::GifIndicator::dismiss();
         if (auto self = weakSelf.lock()) self->applyListReply(reply);
       },
-      [](const net::TaskPtr&, const net::Error&) {
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::GifIndicator::dismiss();
-        ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Black);
+        if (auto self = weakSelf.lock()) self->loadFailed(nullptr);
       });
 }
 
 void QVDeviceListController::applyListReply(const fnd::Json& reply) {
-  // A refusal keeps what the table shows and says why.
-  if (!QVReplyStatus::succeeded(reply)) {
-    if (QVReplyStatus::isForcedLogout(reply)) return;
-    if (auto msg = fnd::textValue(reply, "msg"); !msg.empty()) ui::ProgressHUD::showError(msg, ui::ProgressHUDMaskType::Black);
-    return;
-  }
-  // No list is no proof of no partners: the table keeps them, as after a dropped connection.
-  if (!QVListReply::rows(reply)) return ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Black);
+  // A refusal, or no list (no proof of no partners), keeps what the table shows and says why.
+  if (!QVReplyStatus::succeeded(reply) || !QVListReply::rows(reply)) return loadFailed(&reply);
   DeviceGroupArray = QVDeviceGroup::groupsOfListReply(reply);
-  if (tableView) tableView->reloadData();
+  if (tableView) {
+    QVLoadFailure::clearRetry(*tableView);
+    tableView->reloadData();
+  }
+}
+
+// A list that never loaded offers the load again under the tip.
+void QVDeviceListController::loadFailed(const fnd::Json* reply) {
+  const std::string said = QVLoadFailure::said(reply, "网络不给力");
+  if (said.empty()) return;  // signed out: the login screen is up
+  ui::ProgressHUD::showError(said, ui::ProgressHUDMaskType::Black);
+  if (!tableView || !DeviceGroupArray.empty()) return;
+  std::weak_ptr<QVDeviceListController> weakSelf = sharedAs<QVDeviceListController>();
+  QVLoadFailure::offerRetry(*tableView, said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->loadData();
+  });
 }
 
 void QVDeviceListController::deviceBound(int device_id) {

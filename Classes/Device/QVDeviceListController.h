@@ -52,6 +52,8 @@ class QVDeviceListController : public ui::ViewController,
 
  private:
   void applyListReply(const fnd::Json& reply);
+  // `reply` is null for a transport failure.
+  void loadFailed(const fnd::Json* reply);
   std::shared_ptr<QVDeviceGroup> group(int section) const;
   void openDetail(const QVDeviceModel& device);
 };

@@ -3,6 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "foundation/UserDefaults.h"
@@ -152,23 +153,41 @@ void QVMyGoldController::viewWillAppear(bool animated) {
 }
 
 // The total handed in can be older than a sign-in or an exchange (the shop is opened from here):
-// the server's is shown once it arrives, and kept for the shop. A failure keeps what shows.
+// the server's is shown once it arrives, and kept for the shop. A failure keeps what shows once
+// the server's total has come; before that the total handed in may be a stand-in (0 when the
+// tasks home knew none), so the band offers the load again in its place.
 void QVMyGoldController::getBalanceRequest() {
   std::weak_ptr<QVMyGoldController> weakSelf = sharedAs<QVMyGoldController>();
   QVHTTPSessionManager::GETWithPath(
       kBalancePath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
+        if (!self) return;
         const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
         const fnd::Json* coin = result ? fnd::member(*result, "coin") : nullptr;
-        if (!self || !coin || !coin->is_number()) return;
+        if (!coin || !coin->is_number()) return self->balanceFailed(&reply);
+        self->balanceLoaded_ = true;
+        QVLoadFailure::clearRetryOver(*self->view());
         self->setTotleScore(int(fnd::intValue(*coin)));
         if (auto gold = self->goldLabel.lock()) gold->setText(std::to_string(self->totleScore));
         auto& defaults = fnd::UserDefaults::standard();
         defaults.setString("total_coin", std::to_string(self->totleScore));
         defaults.synchronize();
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->balanceFailed(nullptr);
+      });
+}
+
+void QVMyGoldController::balanceFailed(const fnd::Json* reply) {
+  if (balanceLoaded_) return;
+  // The lists, asked at the same time, say a failed load themselves.
+  const std::string said = QVLoadFailure::said(reply, "网络不给力");
+  if (said.empty()) return;
+  std::weak_ptr<QVMyGoldController> weakSelf = sharedAs<QVMyGoldController>();
+  QVLoadFailure::offerRetryOver(*view(), {0, 0, view()->bounds().width(), kBandHeight}, said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->getBalanceRequest();
+  });
 }
 
 void QVMyGoldController::setupTabs() {

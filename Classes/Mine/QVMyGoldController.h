@@ -40,4 +40,9 @@ class QVMyGoldController : public QVCoinRecordsController {
   std::shared_ptr<ui::TableView> earnList() const override { return gainRecordTableView.lock(); }
   std::shared_ptr<ui::TableView> spendList() const override { return consumeRecordTableView.lock(); }
   void setupTabs() override;
+
+ private:
+  // `reply` is null for a transport failure.
+  void balanceFailed(const fnd::Json* reply);
+  bool balanceLoaded_ = false;  // the server's total has come
 };

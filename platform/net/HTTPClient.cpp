@@ -1,5 +1,6 @@
 #include "net/HTTPClient.h"
 
+#include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "net/CookieStorage.h"
 #include "net/URLCache.h"
@@ -192,6 +193,7 @@ struct HTTPClient::Impl {
   CURLM* multi = nullptr;
   std::atomic<int> inFlight{0};
   std::atomic<uint64_t> nextId{1};
+  std::atomic<double> longestWait{0};
   // Worker thread only.
   std::map<uint64_t, std::unique_ptr<Transfer>> active;
 
@@ -213,6 +215,11 @@ struct HTTPClient::Impl {
   }
 };
 
+namespace {
+const bool timeoutLimitResetRegistered =
+    fnd::registerProcessReset(fnd::ResetLayer::Net, [] { HTTPClient::shared().limitTimeouts(0); });
+}  // namespace
+
 HTTPClient& HTTPClient::shared() {
   // Never destroyed: completions may still be running on the worker while statics go away.
   static HTTPClient* client = new HTTPClient;
@@ -226,12 +233,15 @@ HeaderList HTTPClient::defaultHeaders() {
   return {{"Accept-Language", "zh-Hans-CN;q=1, en-CN;q=0.9"}, {"User-Agent", "Bexo/3100 (Linux)"}};
 }
 
+void HTTPClient::limitTimeouts(double seconds) { impl_->longestWait = seconds > 0 ? seconds : 0; }
+
 int HTTPClient::requestsInFlight() const { return impl_->inFlight.load(); }
 
 TaskPtr HTTPClient::start(Request request, Completion completion) {
   request.method = upper(request.method);
   if (request.method.empty()) request.method = "GET";
   if (!(request.timeout > 0)) request.timeout = kDefaultTimeout;
+  if (const double longest = impl_->longestWait.load(); longest > 0) request.timeout = std::min(request.timeout, longest);
   auto task = std::make_shared<Task>(impl_->nextId++, request.method, request.url);
   // A task may be cancelled as long as anyone holds it; the client (shared(), never destroyed) outlives it.
   Impl* impl = impl_.get();

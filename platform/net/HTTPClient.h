@@ -52,6 +52,10 @@ class HTTPClient {
   // indicator on the main loop.
   int requestsInFlight() const;
 
+  // From now on no request started waits longer than `seconds` (0: each its own time-out). For
+  // tests, which cannot wait out the app's real time-outs; the process reset lifts it.
+  void limitTimeouts(double seconds);
+
   // Cancels everything in flight (each completes with kErrorCancelled) and joins the worker.
   // Registered to run at exit; later requests fail at once as cancelled.
   void shutdown();

@@ -60,12 +60,19 @@ Error cancelledError(const std::string& url) {
   return makeError(kTransportErrorDomain, kErrorCancelled, "The request was cancelled.", url);
 }
 
+WebView::FailedLoadView& failedLoadViewMaker() {
+  static WebView::FailedLoadView maker;
+  return maker;
+}
+
 bool isHttp(const std::string& url) {
   std::string s = urlScheme(url);
   return s == "http" || s == "https";
 }
 
 }  // namespace
+
+void WebView::setFailedLoadView(FailedLoadView maker) { failedLoadViewMaker() = std::move(maker); }
 
 WebView::WebView() { init(); }
 
@@ -321,10 +328,14 @@ void WebView::commit(const std::string& body, const std::string& contentType) {
 }
 
 void WebView::fail(Error error, bool reportProgress) {
-  const bool submissionFailed = load_ && load_->submission && error.code != kErrorCancelled;
+  const bool cancelled = error.domain == kTransportErrorDomain && error.code == kErrorCancelled;
+  const bool refused = error.domain == kWebViewErrorDomain && error.code == kWebErrorFrameLoadInterrupted;
+  const bool submissionFailed = load_ && load_->submission && !cancelled;
+  const bool firstPage = load_ && !load_->submission && !current_;
   load_.reset();
   updateSubmitButtons();
   if (submissionFailed) showSubmissionFailure();
+  if (firstPage && !cancelled && !refused) showFailedLoad(error);
   if (auto d = webDelegate_.lock()) d->didFailLoad(this, error);
   if (reportProgress && !load_) setProgress(1);
 }
@@ -367,8 +378,25 @@ void WebView::linkTapped(const std::string& url) {
 
 // ---- Showing the page ----
 
+void WebView::showFailedLoad(const Error& error) {
+  const auto& maker = failedLoadViewMaker();
+  if (!maker) return;
+  if (failedView_) failedView_->removeFromSuperview();
+  auto weak = weakSelf();
+  failedView_ = maker({{0, 0}, bounds().size}, error, [weak] {
+    if (auto view = weak.lock(); view && !view->load_) view->reload();
+  });
+  if (!failedView_) return;
+  failedView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  addSubview(failedView_);
+}
+
 void WebView::clearContent() {
   submissionNotice_ = nullptr;
+  if (failedView_) {
+    failedView_->removeFromSuperview();
+    failedView_.reset();
+  }
   for (auto& item : items_) {
     cancelImageLoad(item.view.get());
     item.view->removeFromSuperview();

@@ -26,6 +26,10 @@
 // when the page has arrived and is shown, and 1 once the load has finished or failed (after
 // didFinishLoad/didFailLoad); images of the page keep loading after that.
 //
+// A first load that fails (nothing shown yet; not one cancelled or refused by the delegate) puts
+// the failed-load view the app installed (setFailedLoadView) in the page's place, with a retry
+// that loads the address again; the next page shown takes it away.
+//
 // Main thread only, like every view.
 //
 // History: a page that finished loading goes on the back list when another one replaces it;
@@ -154,6 +158,14 @@ class WebView : public ui::ScrollView {
   static constexpr const char* kSubmissionFailedText = "提交失败：没有收到服务器的回复，请重新提交。";
   static constexpr const char* kSubmissionFailedIdentifier = "submissionFailedNotice";
   static constexpr std::uint32_t kSubmissionFailedColor = 0xe64340;
+  // What the app shows in a page's place when a first load failed: a view of `frame` that says
+  // `error` and calls `retry` on a tap. Installed once for every web view; none shows nothing.
+  using FailedLoadView =
+      std::function<std::shared_ptr<ui::View>(const ui::Rect& frame, const Error& error, std::function<void()> retry)>;
+  static void setFailedLoadView(FailedLoadView maker);
+  // The failed-load view shown, or null.
+  ui::View* failedLoadView() const { return failedView_.get(); }
+
   static constexpr double kMargin = 12;
   static constexpr double kTimeout = 60;
   static constexpr std::size_t kMaxResponseBytes = 8u << 20;  // pictures may be larger than pages
@@ -202,6 +214,7 @@ class WebView : public ui::ScrollView {
   void linkTapped(const std::string& url);
   void showDocument();
   void clearContent();
+  void showFailedLoad(const Error& error);
   // Forms.
   std::shared_ptr<ui::View> makeControlView(std::size_t control);
   void choiceChanged(std::size_t control, bool checked);
@@ -230,6 +243,7 @@ class WebView : public ui::ScrollView {
   bool pageColoured_ = false;  // the page shown gave the background colour
   std::vector<HtmlControlState> controlStates_;
   ui::View* submissionNotice_ = nullptr;  // the first item while a failed submission's notice shows
+  std::shared_ptr<ui::View> failedView_;
   bool watchingKeyboard_ = false;
   double keyboardInset_ = 0;  // added to the bottom content inset while the keyboard covers a field
   double laidOutWidth_ = -1;

@@ -5,8 +5,11 @@
 #include "Circle/Trends/QVMyTrendsController.h"
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVReplyStatus.h"
 #include "ui/NavigationController.h"
+#include "widgets/ProgressHUD.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,13 +35,30 @@ void QVNotiListController::getNotiList() {
   QVHTTPSessionManager::GETWithPath(
       kRemindPath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showError(reply);
         auto self = weakSelf.lock();
+        const fnd::Json* rows = QVReplyStatus::succeeded(reply) ? QVListReply::rows(reply) : nullptr;
         if (!self) return;
-        self->notiListArray = QVNotiListModel::arrayFromJson(QVReplyStatus::resultArray(reply));
+        if (!rows) return self->listFailed(&reply);
+        self->notiListArray = QVNotiListModel::arrayFromJson(*rows);
+        QVLoadFailure::clearRetry(*self->tableView());
         self->tableView()->reloadData();
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->listFailed(nullptr);
+      });
+}
+
+// No list is no proof of no notices: said in the circle's error style, and a list that never
+// loaded offers the load again in its place.
+void QVNotiListController::listFailed(const fnd::Json* reply) {
+  const std::string said = QVLoadFailure::said(reply, "您的网络不给力");
+  if (said.empty()) return;
+  ui::ProgressHUD::showError(said, ui::ProgressHUDMaskType::Dark);
+  if (!notiListArray.empty()) return;
+  std::weak_ptr<QVNotiListController> weakSelf = sharedAs<QVNotiListController>();
+  QVLoadFailure::offerRetry(*tableView(), said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->getNotiList();
+  });
 }
 
 int QVNotiListController::numberOfRowsInSection(ui::TableView*, int) { return int(notiListArray.size()); }

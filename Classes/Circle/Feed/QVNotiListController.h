@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/Json.h"
 #include "ui/TableViewController.h"
 
 class QVNotiListModel;
@@ -23,4 +24,8 @@ class QVNotiListController : public ui::TableViewController {
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
 
   static constexpr const char* kRemindPath = "/rest/3.0/message/remind/";
+
+ private:
+  // `reply` is null for a transport failure.
+  void listFailed(const nlohmann::json* reply);
 };

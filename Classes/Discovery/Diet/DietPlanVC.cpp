@@ -2,6 +2,9 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/QVNavigationController.h"
 #include "Core/QVPalette.h"
 #include "Core/TextHUDQV.h"
@@ -169,14 +172,32 @@ void DietPlanVC::requestDietPlanData() {
       [weak](const net::TaskPtr&, const fnd::Json& reply) {
         if (auto self = weak.lock()) self->applyConstitution(reply);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weak](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weak.lock()) self->constitutionFailed(nullptr);
+      });
+}
+
+// Before the user's constitution is known the page would invite a test already taken: it says the
+// load failed in the page's place and asks again on a tap. A result once shown stays.
+void DietPlanVC::constitutionFailed(const fnd::Json* reply) {
+  const std::string said = QVLoadFailure::show(reply, "网络不给力");
+  if (said.empty() || physiqueString) return;
+  std::weak_ptr<DietPlanVC> weak = weakAs<DietPlanVC>();
+  QVLoadFailure::offerRetryOver(*view(), view()->bounds(), said, [weak] {
+    if (auto self = weak.lock()) self->requestDietPlanData();
+  });
 }
 
 void DietPlanVC::applyConstitution(const fnd::Json& reply) {
   const fnd::Json* result = fnd::member(reply, "result");
   const fnd::Json* physical = result ? fnd::member(*result, "physical") : nullptr;
-  // Without a text there is nothing to show or to send as "tizhi": the page stays as it was.
-  if (!physical || !physical->is_string()) return;
+  // Without a text there is nothing to show or to send as "tizhi": the page stays as it was, and
+  // says so when the reply was no answer at all.
+  if (!physical || !physical->is_string()) {
+    if (!QVReplyStatus::succeeded(reply) || !QVListReply::object(reply)) constitutionFailed(&reply);
+    return;
+  }
+  QVLoadFailure::clearRetryOver(*view());
   const std::string& code = physical->get_ref<const std::string&>();
   if (!code.empty()) {
     if (retestButton_) retestButton_->setHidden(false);

@@ -65,6 +65,8 @@ class DietPlanVC : public ui::ViewController, public ui::CollectionViewDataSourc
 
  private:
   void applyConstitution(const fnd::Json& reply);
+  // `reply` is null for a transport failure.
+  void constitutionFailed(const fnd::Json* reply);
   fnd::Json& sceneDocument(int index);
 
   std::shared_ptr<ui::Button> retestButton_;

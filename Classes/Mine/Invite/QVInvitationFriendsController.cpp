@@ -2,6 +2,9 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/QVPalette.h"
 #include "Core/UIImageTLCategory.h"
 #include "Mine/Invite/QVCompleteWriteInvitationController.h"
@@ -163,15 +166,31 @@ void QVInvitationFriendsController::queryInvitationCodeInfoRequest() {
       QVWriteInvitationController::kInvitePath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
-        if (!self || fnd::intValue(reply, "status") != 0) return;
-        const fnd::Json* info = fnd::member(reply, "result");
-        if (!info || !info->is_object()) return;
+        if (!self) return;
+        const fnd::Json* info = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
+        if (!info) return self->invitationFailed(&reply);
+        QVLoadFailure::clearRetryOver(*self->view());
         if (auto l = self->invitationFriendsLabel.lock()) l->setText(std::to_string(fnd::intValue(*info, "count")));
         if (auto l = self->rewardGold.lock()) l->setText(std::to_string(fnd::intValue(*info, "coin")));
         if (auto l = self->myInvitationCodeLabel.lock()) l->setText(fnd::textValue(*info, "code"));
         self->writeInvitationString = std::to_string(fnd::intValue(*info, "hic"));
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->invitationFailed(nullptr);
+      });
+}
+
+// Figures and a code never loaded are not the user's: the page offers the load again in their
+// place and leaves the code entry row above it. Once loaded, they stay.
+void QVInvitationFriendsController::invitationFailed(const fnd::Json* reply) {
+  const std::string said = QVLoadFailure::show(reply, "网络不给力");
+  if (said.empty() || !writeInvitationString.empty()) return;
+  const ui::Rect below = view()->bounds();
+  constexpr double kTop = 60;  // under the code entry row
+  std::weak_ptr<QVInvitationFriendsController> weakSelf = sharedAs<QVInvitationFriendsController>();
+  QVLoadFailure::offerRetryOver(*view(), {0, kTop, below.width(), below.height() - kTop}, said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->queryInvitationCodeInfoRequest();
+  });
 }
 
 void QVInvitationFriendsController::invitationViewTapClick() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/Json.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -40,6 +41,8 @@ class QVInvitationFriendsController : public ui::ViewController {
   void ShareToWeChatTimeLine(ui::Button* sender);
 
  private:
+  // `reply` is null for a transport failure.
+  void invitationFailed(const fnd::Json* reply);
   // The code drawn on the invitation picture, shared alone to one platform.
   void share(const char* platform, int messageType);
 };

@@ -4,6 +4,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Task/Library/QVGetTaskController.h"
@@ -49,14 +51,25 @@ void QVTaskLibController::loadTaskLibrary() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         if (auto self = weakSelf.lock()) self->applyLibraryReply(reply);
       },
-      // The library says nothing about failures: the last list stays.
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->libraryFailed(nullptr);
+      });
+}
+
+// The last list stays; a library that never loaded offers the load again in its place.
+void QVTaskLibController::libraryFailed(const fnd::Json* reply) {
+  const std::string said = QVLoadFailure::show(reply, "网络不给力");
+  if (said.empty() || !arrayM.empty()) return;
+  std::weak_ptr<QVTaskLibController> weakSelf = sharedAs<QVTaskLibController>();
+  QVLoadFailure::offerRetry(*tableView(), said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->loadTaskLibrary();
+  });
 }
 
 void QVTaskLibController::applyLibraryReply(const fnd::Json& reply) {
-  if (!QVReplyStatus::succeeded(reply)) return;
-  const fnd::Json* result = fnd::member(reply, "result");
-  if (!result || !result->is_object()) return;
+  const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
+  if (!result) return libraryFailed(&reply);
+  QVLoadFailure::clearRetry(*tableView());
 
   std::map<std::string, std::vector<fnd::Json>> tasks;
   if (const fnd::Json* all = fnd::member(*result, "tasks"); all && all->is_object()) {

@@ -35,6 +35,8 @@ class QVTaskLibController : public ui::TableViewController {
   void loadTaskLibrary();
   // Replaces both lists with a successful reply's "result"; any other reply changes nothing.
   void applyLibraryReply(const nlohmann::json& reply);
+  // `reply` is null for a transport failure.
+  void libraryFailed(const nlohmann::json* reply);
 
   int numberOfSectionsInTableView(ui::TableView* tableView) override;
   int numberOfRowsInSection(ui::TableView* tableView, int section) override;

@@ -5,6 +5,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/TextHUDQV.h"
@@ -173,13 +175,38 @@ void QVPkHost::pkRequestUsers() {
         ui::GifIndicator::dismiss();
         if (auto self = weak.lock()) self->applyUsers(reply);
       },
-      [](const net::TaskPtr&, const net::Error&) { failedWithMask(); });
+      [weak](const net::TaskPtr&, const net::Error&) {
+        failedWithMask();
+        if (auto self = weak.lock()) self->usersFailed(kNetworkFailure);
+      });
 }
 
 void QVPkHost::applyUsers(const fnd::Json& reply) {
-  if (refusedWithMask(reply)) return;
-  const fnd::Json* result = fnd::member(reply, "result");
-  pkUserArray = result ? *result : fnd::Json();
+  if (refusedWithMask(reply)) {
+    if (!QVReplyStatus::isForcedLogout(reply)) usersFailed(QVLoadFailure::said(&reply, kNetworkFailure));
+    return;
+  }
+  const fnd::Json* rows = QVListReply::rows(reply);
+  if (!rows) {
+    ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Black);
+    return usersFailed(kNetworkFailure);
+  }
+  pkUserArray = *rows;
+  if (pkBgView)
+    if (auto picker = pkBgView->secondView.lock()) QVLoadFailure::clearRetryOver(*picker);
+}
+
+// Face-down cards with no opponents behind them would take a tap and do nothing: while no list
+// has come, the picker says so in their place and asks again on a tap. A list held from before
+// still plays.
+void QVPkHost::usersFailed(const std::string& said) {
+  if (pkUserArray.is_array() || !pkBgView) return;
+  auto picker = pkBgView->secondView.lock();
+  if (!picker) return;
+  auto weak = weakHost();
+  QVLoadFailure::offerRetryOver(*picker, picker->bounds(), said, [weak] {
+    if (auto self = weak.lock()) self->pkRequestUsers();
+  });
 }
 
 // ---- Picking ----

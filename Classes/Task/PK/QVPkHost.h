@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <string>
 
 #include "Task/PK/QVPkBgView.h"
 #include "Task/PK/QVPkRules.h"
@@ -62,5 +63,6 @@ class QVPkHost : public QvpkBgViewDelegate {
   std::weak_ptr<QVPkHost> weakHost();
   void applyQuota(const fnd::Json& reply);
   void applyUsers(const fnd::Json& reply);
+  void usersFailed(const std::string& said);
   void sendReport(const fnd::Json& uid, bool win);
 };

@@ -7,6 +7,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/UIBarButtonItemExtension.h"
@@ -268,13 +269,18 @@ void QVTaskCommonController::getTaskDataRequest() {
         ui::GifIndicator::dismiss();
         if (auto self = weakSelf.lock()) self->applyTaskDataReply(reply);
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::GifIndicator::dismiss(); });
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        ui::GifIndicator::dismiss();
+        if (auto self = weakSelf.lock()) self->taskDataFailed(nullptr);
+      });
 }
 
 void QVTaskCommonController::applyTaskDataReply(const fnd::Json& reply) {
   // A reply without its day records is a failed load: what the page shows stays.
   const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
-  if (!result) return;
+  if (!result) return taskDataFailed(&reply);
+  QVLoadFailure::clearRetryOver(*view());
+  dayDataLoaded_ = true;
   commonTaskDict = *result;
   const fnd::Json* today = fnd::member(commonTaskDict, commonCurrentDate);
   commonTaskData = today && today->is_object() ? std::optional(fnd::map<QVQueryTaskData>(*today)) : std::nullopt;
@@ -283,6 +289,17 @@ void QVTaskCommonController::applyTaskDataReply(const fnd::Json& reply) {
   customerDictionaryOfHistoryData();
   if (commonCollectionview) commonCollectionview->reloadData();
   setupCommonUI();
+}
+
+// Without its day records the page has no target, ring or history to show: it says so and
+// offers the load again in their place. Once loaded, what it shows stays.
+void QVTaskCommonController::taskDataFailed(const fnd::Json* reply) {
+  const std::string said = QVLoadFailure::show(reply, "网络不给力");
+  if (said.empty() || dayDataLoaded_) return;
+  std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
+  QVLoadFailure::offerRetryOver(*view(), view()->bounds(), said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->getTaskDataRequest();
+  });
 }
 
 const fnd::Json* QVTaskCommonController::yesterdayRecord() const {

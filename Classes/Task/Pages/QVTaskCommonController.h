@@ -120,6 +120,8 @@ class QVTaskCommonController : public ui::ViewController {
   void applyTaskDataReply(const fnd::Json& reply);
   // Today's and yesterday's day keys and the days asked for, from the clock.
   void takeToday();
+  // `reply` is null for a transport failure.
+  void taskDataFailed(const fnd::Json* reply);
 
   // The panel feed.
   void arrayOfSavingHistoryDate();
@@ -154,4 +156,5 @@ class QVTaskCommonController : public ui::ViewController {
   QVTaskUserModel taskUserModel_;
   std::string remind_msgString_;
   std::optional<std::vector<QVDataSourceModel>> commonDeviceBindingArray_;
+  bool dayDataLoaded_ = false;
 };

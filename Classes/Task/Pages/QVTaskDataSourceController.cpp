@@ -2,6 +2,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Device/QVDeviceEntry.h"
@@ -66,14 +68,36 @@ void QVTaskDataSourceController::loadDataSources() {
   QVHTTPSessionManager::GETWithPath(
       kListPath, params, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        // A refusal keeps the rows shown.
-        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "加载失败");
         auto self = weakSelf.lock();
         if (!self) return;
+        // A refusal, or a reply without the list, keeps the rows shown.
+        if (!QVReplyStatus::succeeded(reply)) {
+          QVReplyStatus::showInfo(reply, "加载失败");
+          return self->offerReload(QVLoadFailure::said(&reply, "加载失败"));
+        }
+        if (!QVListReply::rows(reply)) {
+          ui::ProgressHUD::showError("加载失败", ui::ProgressHUDMaskType::Black);
+          return self->offerReload("加载失败");
+        }
         self->datasourceList_ = QVDeviceModel::devicesOfListReply(reply);
-        if (self->tableview_) self->tableview_->reloadData();
+        if (self->tableview_) {
+          QVLoadFailure::clearRetry(*self->tableview_);
+          self->tableview_->reloadData();
+        }
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("加载失败", ui::ProgressHUDMaskType::Black); });
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showError("加载失败", ui::ProgressHUDMaskType::Black);
+        if (auto self = weakSelf.lock()) self->offerReload("加载失败");
+      });
+}
+
+// A list that never loaded offers the load again in its place.
+void QVTaskDataSourceController::offerReload(const std::string& said) {
+  if (said.empty() || !tableview_ || !datasourceList_.empty()) return;
+  std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
+  QVLoadFailure::offerRetry(*tableview_, said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->loadDataSources();
+  });
 }
 
 // Opened from the common task page (the sleep task), the phone stands for recording by hand.

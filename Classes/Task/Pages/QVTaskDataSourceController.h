@@ -54,6 +54,7 @@ class QVTaskDataSourceController : public ui::ViewController,
   std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView* tableView, int section) override;
 
  private:
+  void offerReload(const std::string& said);
   // A source to switch to; as `pendingBound_`, a binding announced while this page was covered,
   // waiting for it to come back on top.
   struct Bound {

@@ -3,6 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Task/Home/QVRemindNotification.h"
@@ -105,22 +106,41 @@ void QVRemindListController::loadReminds() {
       task_id,
       [weakSelf](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
         ui::GifIndicator::dismiss();
-        // A refusal keeps the rows shown.
-        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "查询失败");
-        // No list is no proof of no reminders: the rows stay, as after a dropped connection.
-        if (!QVListReply::rows(reply))
-          return ui::ProgressHUD::showError("查询失败", ui::ProgressHUDMaskType::Dark);
         auto self = weakSelf.lock();
+        // A refusal keeps the rows shown.
+        if (!QVReplyStatus::succeeded(reply)) {
+          QVReplyStatus::showInfo(reply, "查询失败");
+          if (self) self->remindsFailed(QVLoadFailure::said(&reply, "查询失败"));
+          return;
+        }
+        // No list is no proof of no reminders: the rows stay, as after a dropped connection.
+        if (!QVListReply::rows(reply)) {
+          ui::ProgressHUD::showError("查询失败", ui::ProgressHUDMaskType::Dark);
+          if (self) self->remindsFailed("查询失败");
+          return;
+        }
         if (!self) return;
+        self->remindsLoaded_ = true;
+        QVLoadFailure::clearRetry(*self->tableView());
         self->remindListArray.clear();
         for (auto& r : reminds) self->remindListArray.push_back(std::make_shared<QVRemindModel>(std::move(r)));
         self->remindcount = int(self->remindListArray.size());
         self->tableView()->reloadData();
       },
-      [](const net::TaskPtr&, const net::Error&) {
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::GifIndicator::dismiss();
         ui::ProgressHUD::showError("查询失败", ui::ProgressHUDMaskType::Dark);
+        if (auto self = weakSelf.lock()) self->remindsFailed("查询失败");
       });
+}
+
+// A list that never loaded offers the load again in its place.
+void QVRemindListController::remindsFailed(const std::string& said) {
+  if (said.empty() || remindsLoaded_) return;
+  std::weak_ptr<QVRemindListController> weakSelf = sharedAs<QVRemindListController>();
+  QVLoadFailure::offerRetry(*tableView(), said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->loadReminds();
+  });
 }
 
 int QVRemindListController::numberOfRowsInSection(ui::TableView*, int) { return int(remindListArray.size()); }

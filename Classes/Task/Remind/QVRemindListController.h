@@ -63,6 +63,8 @@ class QVRemindListController : public ui::TableViewController, public QVRemindLi
   static constexpr const char* kReuseIdentifier = "QVRemindCell";
 
  private:
+  void remindsFailed(const std::string& said);
+  bool remindsLoaded_ = false;
   // Drops every editor, and an older list below this one, so going back leads to the task page.
   void tidyNavigationStack();
   // Puts a switch that the server did not take back to where it was.

@@ -2,6 +2,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/QVRootScreens.h"
@@ -155,14 +157,29 @@ void QVSelectController::gettaskLabel() {
   QVHTTPSessionManager::GETWithPath(
       kLabelPath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
         auto self = weakSelf.lock();
+        const fnd::Json* rows = QVReplyStatus::succeeded(reply) ? QVListReply::rows(reply) : nullptr;
         if (!self) return;
-        const fnd::Json* result = fnd::member(reply, "result");
-        self->habitArray = result ? fnd::mapArray<QVHabitLabel>(*result) : std::vector<QVHabitLabel>{};
+        if (!rows) return self->labelsFailed(&reply);
+        self->habitArray = fnd::mapArray<QVHabitLabel>(*rows);
+        QVLoadFailure::clearRetryOver(*self->view());
         if (auto chips = self->collectionView.lock()) chips->reloadData();
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->labelsFailed(nullptr);
+      });
+}
+
+// Without its habits the picker has nothing to pick: it says so in their place and asks again
+// on a tap. Habits once shown stay.
+void QVSelectController::labelsFailed(const fnd::Json* reply) {
+  const std::string said = QVLoadFailure::show(reply, "网络不给力");
+  auto chips = collectionView.lock();
+  if (said.empty() || !habitArray.empty() || !chips) return;
+  std::weak_ptr<QVSelectController> weakSelf = sharedAs<QVSelectController>();
+  QVLoadFailure::offerRetryOver(*view(), chips->frame(), said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->gettaskLabel();
+  });
 }
 
 void QVSelectController::setSuggestButtonLive(bool live) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/QVRequestGate.h"
+#include "foundation/Json.h"
 #include "Task/Select/QVHabitLabel.h"
 #include "Task/Select/QVSuggestFooterView.h"
 #include "Task/Select/QVTasksModel.h"
@@ -84,6 +85,8 @@ class QVSelectController : public ui::ViewController,
   void suggestFooter(QVSuggestFooterView* footer, ui::Button* getTaskBtn) override;
 
  private:
+  // `reply` is null for a transport failure.
+  void labelsFailed(const fnd::Json* reply);
   void setSuggestButtonLive(bool live);
   void askSuggestions();
   // Keeps only the choices the list still holds, then shows the list with them ticked.

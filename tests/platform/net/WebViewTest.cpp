@@ -386,6 +386,52 @@ TEST_F(WebViewTest, FailuresReportDidFailLoadAndKeepThePage) {
   }
 }
 
+// A first load that fails puts the installed failed-load view in the page's place; its retry
+// loads the address again and the page shown takes it away. Once a page shows, a failed load
+// leaves it alone, and a load stopped or superseded is no failure to show.
+TEST_F(WebViewTest, AFailedFirstLoadShowsTheFailedLoadViewWhoseRetryLoadsThePage) {
+  std::vector<net::Error> said;
+  std::function<void()> retry;
+  net::WebView::setFailedLoadView([&](const ui::Rect& frame, const net::Error& error, std::function<void()> again) {
+    said.push_back(error);
+    retry = std::move(again);
+    return std::make_shared<ui::View>(frame);
+  });
+  struct Restore {
+    ~Restore() { net::WebView::setFailedLoadView({}); }
+  } restore;
+
+  html("/later", "<title>not yet</title>", 404);
+  load("/later");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].statusCode, 404);
+  ASSERT_TRUE(web->failedLoadView());
+  EXPECT_EQ(web->failedLoadView()->superview(), web.get());
+  EXPECT_EQ(web->failedLoadView()->frame(), (ui::Rect{0, 0, 375, 667}));
+
+  html("/later", "<title>Here</title>");
+  ASSERT_TRUE(retry);
+  const int ended = rec->ended();
+  retry();
+  ASSERT_TRUE(waitForEnd(ended + 1));
+  EXPECT_EQ(title(), "Here");
+  EXPECT_FALSE(web->failedLoadView());
+  EXPECT_EQ(server.count("GET", "/later"), 2u);
+
+  html("/missing", "<title>not here</title>", 404);
+  load("/missing");
+  EXPECT_EQ(said.size(), 1u) << "the page shown stays";
+  EXPECT_FALSE(web->failedLoadView());
+
+  auto fresh = std::make_shared<net::WebView>(ui::Rect{0, 0, 375, 667});
+  server.hold("GET", "/slow");
+  fresh->loadRequest(url("/slow"));
+  fresh->stopLoading();
+  EXPECT_FALSE(fresh->failedLoadView());
+  EXPECT_EQ(said.size(), 1u);
+  answerHeld("/slow");
+}
+
 TEST_F(WebViewTest, PagesNeverRunScriptOrFollowRefresh) {
   html("/evil", "<title>evil</title>");
   html("/page",

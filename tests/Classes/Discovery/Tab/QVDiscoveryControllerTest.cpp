@@ -78,8 +78,10 @@ TEST_F(QVDiscoveryControllerTest, OnlyTheFirstGroupStartsOpenAndHeadersFoldTheir
 
 TEST_F(QVDiscoveryControllerTest, ServiceTapsFollowTheirLinkValues) {
   const std::string base = server.baseUrl();
-  // The blood-pressure page's history, lest its failure's message be taken for the tap's.
+  // The blood-pressure page's history and the diet plan's constitution, lest their failures'
+  // messages be taken for the tap's.
   server.on("GET", "/rest/3.0/device/indicator/37/", dw::ok(json::object()));
+  server.on("GET", "/rest/3.0/user/info/index/", dw::ok({{"physical", ""}}));
   struct Case {
     std::string service;
     int row;

@@ -122,6 +122,7 @@ TEST_F(QVInvitationTest, TopAreaLeadsToTheEntryUntilACodeWasEntered) {
     server.on("GET", kInvitePath, c.reply);
     server.setFault("GET", kInvitePath, c.fault);
     open();
+    runFor(6);  // a failure said goes
     tapView(page->invitationFriendsTopView.lock());
     if (c.complete)
       EXPECT_TRUE(std::dynamic_pointer_cast<QVCompleteWriteInvitationController>(topPage()));
@@ -136,6 +137,7 @@ TEST_F(QVInvitationTest, RefusedOrFailedReplyKeepsWhatThePageShowed) {
   open();
   for (Fault fault : {Fault::None, Fault::Drop}) {
     SCOPED_TRACE(int(fault));
+    const std::string said = fault == Fault::None ? "出错了" : "网络不给力";
     server.on("GET", kInvitePath, envelope(400002, "出错了"));
     server.setFault("GET", kInvitePath, fault);
     const size_t asked = server.count("GET", kInvitePath);
@@ -149,7 +151,10 @@ TEST_F(QVInvitationTest, RefusedOrFailedReplyKeepsWhatThePageShowed) {
     EXPECT_EQ(text(page->rewardGold), "100");
     EXPECT_EQ(text(page->myInvitationCodeLabel), "BEXO88");
     EXPECT_EQ(page->writeInvitationString, "0");
-    EXPECT_FALSE(ui::ProgressHUD::isVisible());
+    EXPECT_EQ(hudText(), said);
+    EXPECT_TRUE(retryTexts().empty()) << "the figures stay in their place";
+    ui::ProgressHUD::dismiss();
+    runFor(1);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "../../App/LoginScreenTestSupport.h"
 #include "Core/QVAccount.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVNavigationController.h"
 #include "Core/QVPalette.h"
 #include "Task/Library/QVGetTaskController.h"
@@ -127,22 +128,23 @@ TEST_F(QVTaskLibControllerTest, NewMarkOnlyForOne) {
   }
 }
 
-// The library stays silent on failures and keeps what it showed.
+// A failed reload says so and keeps what the library showed, with no retry in its place.
 TEST_F(QVTaskLibControllerTest, FailedOrRefusedReplyKeepsTheLastList) {
   open();
   ASSERT_EQ(library->tableView()->numberOfSections(), 3);
   struct Case {
     std::string what;
     std::function<void()> script;
+    std::string said;
   };
   const std::vector<Case> cases = {
-      {"refused", [&] { server.on("GET", kLibrary, Json{{"status", 450201}, {"msg", "任务不存在"}}); }},
-      {"dropped", [&] { server.setFault("GET", kLibrary, Fault::Drop); }},
-      {"not json", [&] { server.setFault("GET", kLibrary, Fault::InvalidJson); }},
+      {"refused", [&] { server.on("GET", kLibrary, Json{{"status", 450201}, {"msg", "任务不存在"}}); }, "任务不存在"},
+      {"dropped", [&] { server.setFault("GET", kLibrary, Fault::Drop); }, "网络不给力"},
+      {"not json", [&] { server.setFault("GET", kLibrary, Fault::InvalidJson); }, "网络不给力"},
       {"no result", [&] {
          server.setFault("GET", kLibrary, Fault::None);
          server.on("GET", kLibrary, Json{{"status", 0}, {"result", "none"}});
-       }},
+       }, "网络不给力"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,7 +155,11 @@ TEST_F(QVTaskLibControllerTest, FailedOrRefusedReplyKeepsTheLastList) {
     settleNetwork();
     headless->settle();
     EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_FALSE(ui::ProgressHUD::isVisible());
+    ASSERT_TRUE(ui::ProgressHUD::isVisible());
+    EXPECT_EQ(ui::ProgressHUD::current()->status(), c.said);
+    EXPECT_FALSE(QVLoadFailure::retryView(*library->tableView())) << "the list stays in its place";
+    ui::ProgressHUD::dismiss();
+    runFor(1);
   }
 }
 

@@ -130,7 +130,7 @@ TEST_F(QVSelectControllerTest, RefusedLabelReplyStoresNothing) {
   };
   const std::vector<Case> cases = {
       {450401, "标签不存在", "标签不存在"},
-      {7, "", ""},
+      {7, "", "网络不给力"},
       {440101, "别的话", "登录异常，请重新登录"},
   };
   for (const auto& c : cases) {
