@@ -79,7 +79,7 @@ BexoServer::BexoServer(ServerOptions options)
   addPartnerScene(router_);
   addBloodPressureResource(router_);
   addWeChatStandIn(router_);
-  addImageHost(router_);
+  addImageHost(router_, options_.pictureMemory);
   addScanPages(router_);  // after every other route: its pattern takes any two segments
 }
 
@@ -102,8 +102,9 @@ int BexoServer::start() {
   });
   http_->set_keep_alive_max_count(1000);
   http_->set_keep_alive_timeout(5);  // for a request's first byte
-  http_->set_read_timeout(10);       // for the rest of a request
-  http_->set_write_timeout(10);
+  http_->set_read_timeout(options_.headTime);
+  http_->set_write_timeout(options_.writeTime);
+  http_->set_body_rate(options_.bodyRate, options_.bodyWindow);
   http_->set_payload_max_length(16 * 1024 * 1024);
   http_->set_body_limit([this](std::string_view method, std::string_view path) { return router_.bodyLimit(method, path); });
   http_->set_body_budget(options_.bodyBudget);

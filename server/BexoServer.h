@@ -7,6 +7,7 @@
 #include "Store.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,12 @@ struct ServerOptions {
   int threads = 16;  // request workers; waiting connections hold none (HttpServer.h)
   std::size_t maxConnections = 256;            // open at once; past it the oldest idle one is closed
   std::size_t bodyBudget = 64 * 1024 * 1024;  // bodies over 64 KiB being gathered, all together
+  std::size_t pictureMemory = 96 * 1024 * 1024;  // stored pictures kept in memory (PictureCache.h)
+  // How long a connection may take (HttpServer.h): for a request's head after its first byte, for
+  // each window of its body, which must bring bodyRate bytes a second, and for the client to take
+  // some of an answer.
+  std::chrono::milliseconds headTime{10000}, bodyWindow{10000}, writeTime{10000};
+  std::size_t bodyRate = 4096;
   bool verbose = false;  // log every request and what it did (Log::detail)
   Log::Sink logSink;  // default: stderr
   std::function<std::int64_t()> clock;  // default: the real clock, seconds

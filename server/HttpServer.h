@@ -18,6 +18,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -41,6 +42,11 @@ class HttpServer : public httplib::Server {
   void set_body_limit(BodyLimit limit) { bodyLimit_ = std::move(limit); }
   void set_body_budget(std::size_t bytes) { bodyBudget_ = bytes; }
   void set_max_connections(std::size_t count) { maxConnections_ = count; }
+  // A body must bring `bytesPerSecond` in every `window` after its head, else 408.
+  void set_body_rate(std::size_t bytesPerSecond, std::chrono::milliseconds window) {
+    bodyRate_ = bytesPerSecond;
+    bodyWindow_ = window;
+  }
 
   // Called by a handler on its worker: the answer's bytes that lie in `body` are kept by reference
   // while the client reads them, however many connections are sent the same buffer.
@@ -66,6 +72,8 @@ class HttpServer : public httplib::Server {
   BodyLimit bodyLimit_;
   std::size_t bodyBudget_ = 64 * 1024 * 1024;
   std::size_t maxConnections_ = 256;
+  std::size_t bodyRate_ = 4096;
+  std::chrono::milliseconds bodyWindow_{10000};
   std::atomic<std::size_t> bodyReserved_{0};
   std::atomic<std::size_t> open_{0};
   std::mutex mutex_;

@@ -220,8 +220,8 @@ Reply serveImage(Call& call, Context& ctx, PictureCache& pictures) {
 
 }  // namespace
 
-void addImageHost(Router& router) {
-  auto pictures = std::make_shared<PictureCache>();
+void addImageHost(Router& router, std::size_t pictureMemory) {
+  auto pictures = std::make_shared<PictureCache>(pictureMemory);
   router.plain(
       "POST", "/upload/{bucket:text}",
       [pictures](Call& call, Context& ctx) { return uploadImage(call, ctx, *pictures); }, kMaxUploadBody);

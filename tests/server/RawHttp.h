@@ -13,12 +13,22 @@
 namespace bexo::server::testing {
 
 // A loopback connection to `port` whose reads give up after `receiveTimeout` seconds (a guard
-// against a server that never answers); -1 when it cannot connect.
-inline int connectLoopback(int port, int receiveTimeout = 5) {
+// against a server that never answers), from the loopback address `from` when given; -1 when it
+// cannot connect.
+inline int connectLoopback(int port, int receiveTimeout = 5, const char* from = nullptr) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
   timeval timeout{receiveTimeout, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  if (from) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (inet_pton(AF_INET, from, &local.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      close(fd);
+      return -1;
+    }
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
