@@ -120,12 +120,11 @@ int BexoServer::start() {
     res.status = reply.http;
     if (!reply.location.empty()) res.set_header("Location", reply.location);
     if (reply.retryAfter) res.set_header("Retry-After", std::to_string(reply.retryAfter));
-    if (reply.sharedBody) {
-      HttpServer::share_answer(reply.sharedBody);
-      res.set_content_provider(reply.sharedBody->size(), reply.contentType,
-                               [body = reply.sharedBody](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(body->data() + offset, length);
-                               });
+    if (reply.stream) {
+      // httplib writes the head alone; the body follows it as the client takes it (not for a HEAD).
+      res.set_header("Content-Type", reply.contentType);
+      res.set_header("Content-Length", std::to_string(reply.streamSize));
+      if (req.method == "GET") HttpServer::stream_answer(reply.streamSize, std::move(reply.stream));
       return;
     }
     res.set_content(std::move(reply.body), reply.contentType.c_str());
