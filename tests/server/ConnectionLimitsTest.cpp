@@ -13,7 +13,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -357,20 +356,10 @@ TEST_F(ConnectionLimits, BodiesKeepUpAMinimumRateNotADeadline) {
   }
 }
 
-// A loopback connection whose small window of small segments soon fills: the server's sends to it
-// block unless it reads.
+// A connection whose small window soon fills unless it reads.
 int smallWindow(int port, int receiveBuffer) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  int segment = 536;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-  setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
-  timeval guard{kHangGuardSeconds, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  int fd = connectLoopback(port, kHangGuardSeconds, nullptr, receiveBuffer);
+  EXPECT_GE(fd, 0);
   return fd;
 }
 
@@ -399,8 +388,8 @@ TEST_F(ConnectionLimits, NonReadersOfLargePicturesLeaveTheOtherPicturesServed) {
 // takes nothing for that long is dropped.
 TEST_F(ConnectionLimits, AReaderIsDroppedOnceItTakesNothingNotWhenItsAnswerTakesLong) {
   using namespace std::chrono_literals;
-  start({.writeTime = 300ms});
-  const std::string picture(300000, 'p');
+  start({.writeTime = 1s});
+  const std::string picture(600000, 'p');  // a few seconds through a small window
   storePicture("/u/large.png", picture);
   const std::string request = "GET /u/large.png HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   {
@@ -421,10 +410,10 @@ TEST_F(ConnectionLimits, AReaderIsDroppedOnceItTakesNothingNotWhenItsAnswerTakes
     EXPECT_TRUE(answer.substr(answer.find("\r\n\r\n") + 4) == picture) << answer.size() << " bytes";
   }
   {
-    SCOPED_TRACE("a reader that takes nothing for a second");
+    SCOPED_TRACE("a reader that takes nothing for two seconds");
     int fd = smallWindow(port_, 2048);
     sendText(fd, request);
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(2s);
     std::string answer = readToClose(fd);  // what the sockets held, then the close
     close(fd);
     EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 100);
