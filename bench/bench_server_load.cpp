@@ -17,7 +17,8 @@
 // held): 16 heads whose Content-Length only one reader would take ("+1"); 48 connections sending
 // 16 MiB - 1 of a 16 MiB form post to /page/device/hand.html; as many sending 16 MiB - 1 of an
 // upload; 32 and 80 connections asking for a stored 9.7 MB picture and reading none of it; 3,000
-// idle connections.
+// idle connections. Then slow bodies and readers (slowBodiesAndReaders), each with a user's upload
+// and a picture not yet in memory as the fresh requests.
 //
 // Then --mix-connections (default 64) clients send seven reads to three writes for as long, and
 // the program reports requests per second and the latency's p50 and p99.
@@ -270,10 +271,11 @@ std::string noisePng(int side) {
   return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", "");
 }
 
-// Stores `png` under the demo user's folder; returns its path ("" on failure).
-std::string uploadPicture(int port, const std::string& token, std::int64_t userId, const std::string& png) {
+// Stores `png` under the demo user's folder as `name`; returns its path ("" on failure).
+std::string uploadPicture(int port, const std::string& token, std::int64_t userId, const std::string& png,
+                          const std::string& name = "big") {
   std::string id = std::to_string(userId);
-  std::string key = "/u/" + bench::raw::md5(id).substr(0, 2) + "/" + id + "/m/201605/big.png";
+  std::string key = "/u/" + bench::raw::md5(id).substr(0, 2) + "/" + id + "/m/201605/" + name + ".png";
   std::string policy = bexo::testing::base64(R"({"bucket":"flhzyi","save-key":")" + key + R"(","expiration":)" +
                               std::to_string(time(nullptr) + 1800) + "}");
   httplib::Client client("127.0.0.1", port);
@@ -506,6 +508,158 @@ void expiredRepliesStall(const std::string& binary, int serverThreads, long rows
               writes.back(), before, peak, peak - before);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+// Slow bodies and readers: four heads of the largest upload with no body, ten readers that take
+// nothing of ten stored ~10 MB pictures, sixteen bodies trickling below the minimum rate, and a
+// 1 MB upload sent at 64 KB/s. While each is held, a user's upload of a 120 KB photo and a picture
+// not yet in memory, with their HTTP statuses, each a ratio to the same alone, and the server's
+// growth (VmRSS sampled while held; its peak, VmHWM, at the end).
+void slowBodiesAndReaders(int port, const std::string& token, std::int64_t userId, pid_t serverPid, long& errors) {
+  const std::string photo = noisePng(200);
+  int photos = 0;
+  auto timed = [&](auto&& request) {
+    auto start = Clock::now();
+    int status = request();
+    return std::pair(status, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  };
+  auto upload = [&] {
+    return timed([&] { return uploadPicture(port, token, userId, photo, "photo" + std::to_string(++photos)).empty() ? 503 : 200; });
+  };
+  // A picture nobody asked for yet (so not in memory), stored beforehand.
+  std::vector<std::string> unread;
+  for (int i = 0; i < 6; ++i) unread.push_back(uploadPicture(port, token, userId, noisePng(300), "unread" + std::to_string(i)));
+  std::size_t nextUnread = 0;
+  auto picture = [&] {
+    return timed([&] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_read_timeout(30);
+      auto res = client.Get(unread[nextUnread++ % unread.size()].c_str());
+      return res ? res->status : -1;
+    });
+  };
+  auto uploadAlone = upload();
+  auto pictureAlone = picture();
+  std::vector<double> freshAlone = freshLatencies(port, 20, errors);
+  auto report = [&](const std::string& what, auto&& hold) {
+    double before = residentMb(serverPid);
+    [[maybe_unused]] auto held = hold();
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // sent what the server takes
+    double peak = residentMb(serverPid);
+    auto up = upload();
+    auto pic = picture();
+    auto fresh = freshLatencies(port, 20, errors);
+    peak = std::max(peak, residentMb(serverPid));
+    if (up.first != 200 || pic.first != 200) ++errors;
+    std::printf("%s: upload %d in %.1f ms (x%.1f), picture %d in %.1f ms (x%.1f), fresh request p50 x%.1f; server %.0f -> %.0f MB (+%.0f)\n",
+                what.c_str(), up.first, up.second, up.second / uploadAlone.second, pic.first, pic.second,
+                pic.second / pictureAlone.second, fresh[fresh.size() / 2] / freshAlone[freshAlone.size() / 2], before,
+                peak, peak - before);
+  };
+  std::printf("alone: upload %d in %.1f ms, picture %d in %.1f ms, fresh request p50 %.2f ms\n", uploadAlone.first,
+              uploadAlone.second, pictureAlone.first, pictureAlone.second, freshAlone[freshAlone.size() / 2]);
+
+  const std::string host = "Host: 127.0.0.1\r\n";
+  report("4 heads of a 16777000-byte upload, no body", [&] {
+    return std::make_unique<Senders>(port, 4, "POST /upload/flhzyi HTTP/1.1\r\n" + host + "Content-Length: 16777000\r\n\r\n", 0);
+  });
+
+  // Ten of 10.06 MB: together just under the 96 MiB the server gives pictures in memory.
+  std::vector<std::string> large;
+  for (int i = 0; i < 10; ++i) large.push_back(uploadPicture(port, token, userId, noisePng(1831), "large" + std::to_string(i)));
+  if (std::count(large.begin(), large.end(), "")) {
+    ++errors;
+  } else {
+    report("10 non-readers of ten 10.06 MB pictures", [&] {
+      std::vector<std::unique_ptr<Senders>> readers;
+      for (const std::string& path : large)
+        readers.push_back(std::make_unique<Senders>(port, 1, "GET " + path + " HTTP/1.1\r\n" + host + "\r\n", 0, 4096));
+      return readers;
+    });
+  }
+
+  // Bodies of 1 KiB a second, below the minimum rate: answered 408 once a window has passed.
+  class Tricklers {
+   public:
+    Tricklers(int port, int count) {
+      const std::string head = "POST /upload/flhzyi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n";
+      for (int i = 0; i < count; ++i) {
+        int fd = connectLoopback(port);
+        if (fd < 0) continue;
+        send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        fds_.push_back(fd);
+      }
+      thread_ = std::thread([this] {
+        const std::string kib(1024, 'a');
+        while (!stop_) {
+          for (int fd : fds_) send(fd, kib.data(), kib.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+          for (int i = 0; i < 10 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      });
+    }
+    ~Tricklers() {
+      stop_ = true;
+      thread_.join();
+      for (int fd : fds_) close(fd);
+    }
+    // How many were answered 408.
+    int timedOut() const {
+      int count = 0;
+      for (int fd : fds_) {
+        char head[13] = {};
+        if (recv(fd, head, 12, MSG_PEEK | MSG_DONTWAIT) == 12 && std::string(head) == "HTTP/1.1 408") ++count;
+      }
+      return count;
+    }
+
+   private:
+    std::vector<int> fds_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+  };
+  {
+    Tricklers tricklers(port, 16);
+    report("16 bodies trickling 1 KiB/s", [&] { return &tricklers; });
+    std::this_thread::sleep_for(std::chrono::seconds(20));  // past a window of 10 s, wherever it began
+    std::printf("16 bodies trickling 1 KiB/s: %d answered 408 within 22 s\n", tricklers.timedOut());
+  }
+
+  // A photo from a weak link: 1 MB at 64 KB/s.
+  {
+    std::string id = std::to_string(userId);
+    std::string key = "/u/" + bench::raw::md5(id).substr(0, 2) + "/" + id + "/m/201605/weak.png";
+    std::string policy = bexo::testing::base64(R"({"bucket":"flhzyi","save-key":")" + key + R"(","expiration":)" +
+                                               std::to_string(time(nullptr) + 1800) + "}");
+    const std::string boundary = "weak-link";
+    std::string body;
+    auto field = [&](const std::string& name, const std::string& value, const std::string& extra = "") {
+      body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"" + extra + "\r\n\r\n" + value + "\r\n";
+    };
+    field("policy", policy);
+    field("signature", bench::raw::md5(policy + "&" + bexo::testing::kUploadFormSecret));
+    field("save-key", key);
+    field("token", token);
+    field("file", noisePng(577), "; filename=\"weak.png\"\r\nContent-Type: image/png");
+    body += "--" + boundary + "--\r\n";
+    std::string request = "POST /upload/flhzyi HTTP/1.1\r\n" + host + "Connection: close\r\nContent-Type: multipart/form-data; boundary=" +
+                          boundary + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    int fd = connectLoopback(port);
+    auto start = Clock::now();
+    constexpr std::size_t kPerTenth = 6400;  // 64 KB/s
+    for (std::size_t at = 0; at < request.size() && fd >= 0; at += kPerTenth) {
+      if (send(fd, request.data() + at, std::min(kPerTenth, request.size() - at), MSG_NOSIGNAL) <= 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; fd >= 0 && (n = recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<std::size_t>(n));
+    if (fd >= 0) close(fd);
+    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("a %.1f MB upload at 64 KB/s: %s after %.1f s\n", request.size() / 1e6,
+                reply.empty() ? "no answer" : reply.substr(0, reply.find("\r\n")).c_str(), elapsed);
+    if (reply.rfind("HTTP/1.1 200", 0) != 0) ++errors;
+  }
+  std::ifstream status("/proc/" + std::to_string(serverPid) + "/status");
+  for (std::string line; serverPid > 0 && std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) std::printf("server peak memory (VmHWM): %.0f MB\n", std::atof(line.c_str() + 6) / 1024.0);
 }
 
 int usage() {
@@ -698,6 +852,7 @@ int main(int argc, char** argv) {
     std::printf("  %ld such writes sent; the server keeps %lld replies of that user\n", sent.load(), kept);
   }
   if (process) expiredRepliesStall(binary, serverThreads, 1000000, alone, freshErrors);
+  slowBodiesAndReaders(port, token, userId, serverPid, freshErrors);
   if (freshErrors) std::printf("fresh requests: %ld errors\n", freshErrors);
   return load.errors == 0 && freshErrors == 0 ? 0 : 1;
 }

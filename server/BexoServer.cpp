@@ -96,7 +96,7 @@ BexoServer::BexoServer(ServerOptions options)
   addPartnerScene(router_);
   addBloodPressureResource(router_);
   addWeChatStandIn(router_);
-  addImageHost(router_);
+  addImageHost(router_, options_.pictureMemory);
   addScanPages(router_);  // after every other route: its pattern takes any two segments
 }
 
@@ -124,8 +124,9 @@ int BexoServer::start() {
   });
   http_->set_keep_alive_max_count(1000);
   http_->set_keep_alive_timeout(5);  // for a request's first byte
-  http_->set_read_timeout(10);       // for the rest of a request
-  http_->set_write_timeout(10);
+  http_->set_read_timeout(options_.headTime);
+  http_->set_write_timeout(options_.writeTime);
+  http_->set_body_rate(options_.bodyRate, options_.bodyWindow);
   http_->set_payload_max_length(16 * 1024 * 1024);
   http_->set_body_limit([this](std::string_view method, std::string_view path) { return router_.bodyLimit(method, path); });
   http_->set_body_budget(options_.bodyBudget);
@@ -141,12 +142,11 @@ int BexoServer::start() {
     res.status = reply.http;
     if (!reply.location.empty()) res.set_header("Location", reply.location);
     if (reply.retryAfter) res.set_header("Retry-After", std::to_string(reply.retryAfter));
-    if (reply.sharedBody) {
-      HttpServer::share_answer(reply.sharedBody);
-      res.set_content_provider(reply.sharedBody->size(), reply.contentType,
-                               [body = reply.sharedBody](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(body->data() + offset, length);
-                               });
+    if (reply.stream) {
+      // httplib writes the head alone; the body follows it as the client takes it (not for a HEAD).
+      res.set_header("Content-Type", reply.contentType);
+      res.set_header("Content-Length", std::to_string(reply.streamSize));
+      if (req.method == "GET") HttpServer::stream_answer(reply.streamSize, std::move(reply.stream));
       return;
     }
     res.set_content(std::move(reply.body), reply.contentType.c_str());

@@ -7,6 +7,7 @@
 #include "Store.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,12 @@ struct ServerOptions {
   // scheme, host and port only): links and redirects are built on it. "": http://127.0.0.1:<port>.
   std::string publicUrl;
   int expirySweepSeconds = 60;  // how often kept replies past their day go (Submissions.h); 0: never
+  std::size_t pictureMemory = 96 * 1024 * 1024;  // stored pictures kept in memory (PictureCache.h)
+  // How long a connection may take (HttpServer.h): for a request's head after its first byte, for
+  // each window of its body, which must bring bodyRate bytes a second, and for the client to take
+  // some of an answer.
+  std::chrono::milliseconds headTime{10000}, bodyWindow{10000}, writeTime{10000};
+  std::size_t bodyRate = 4096;
   bool verbose = false;  // log every request and what it did (Log::detail)
   Log::Sink logSink;  // default: stderr
   std::function<std::int64_t()> clock;  // default: the real clock, seconds

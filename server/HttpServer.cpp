@@ -48,6 +48,9 @@ const std::string kBadHead = answerText("400 Bad Request", R"({"status":400002,"
 const std::string kHeadTooLong = answerText("414 URI Too Long", R"({"status":400002,"msg":"请求内容过长","result":{}})");
 const std::string kBodyTooLarge =
     answerText("413 Payload Too Large", R"({"status":400002,"msg":"请求内容过长","result":{}})");
+// A body slower than the minimum rate: a client on a weak link may try again.
+const std::string kBodyTooSlow =
+    answerText("408 Request Timeout", R"({"status":400002,"msg":"请求超时，请重试","result":{}})");
 const std::string kBusy = answerText("503 Service Unavailable", R"({"status":500001,"msg":"服务器繁忙，请稍后再试","result":{}})",
                                      "Retry-After: " + std::to_string(kRetryAfterSeconds) + "\r\n");
 const std::string kLengthRequired = "HTTP/1.1 411 Length Required\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -169,16 +172,18 @@ Head readHead(std::string_view raw, const HttpServer::BodyLimit& limit) {
 }  // namespace
 
 struct HttpServer::Connection {
-  // What the socket has not taken yet of an answer: bytes of a shared buffer, or a copy.
+  // What the socket has not taken yet of an answer, from `at` on.
   struct Segment {
-    std::shared_ptr<const std::string> owner;
-    std::string_view bytes;
+    std::string bytes;
+    std::size_t at = 0;
   };
 
   int fd = -1;
+  std::uint32_t address = 0;  // the client's
   std::atomic<std::size_t>* open = nullptr;
-  std::atomic<std::size_t>* bodyReserved = nullptr;
-  std::size_t reserved = 0;   // of the shared body budget, for the request being gathered
+  HttpServer::BodyBudget* budget = nullptr;
+  bool large = false;         // the body being gathered draws on the budget
+  std::size_t reserved = 0;   // of the budget: what has come in of that body
   std::string buffer;         // received and not yet read by a request
   std::size_t taken = 0;      // of the buffer, read by the request being served
   std::size_t scanned = 0;    // of the buffer, searched for the end of the head
@@ -186,18 +191,22 @@ struct HttpServer::Connection {
   std::string fullTarget;     // of the request being served, when its line reached httplib shortened
   std::size_t served = 0;
   SteadyClock::time_point waitingSince, firstByte;
+  SteadyClock::time_point windowStart;  // of the body's present window of time
+  std::size_t windowMark = 0;           // the buffer's size then
   bool hasFirstByte = false;
   bool gone = false;  // the client closed it or it failed
   bool continueOwed = false;       // the client waits for "100 Continue" before its body
   std::deque<Segment> outgoing;    // of the last answer, what the socket has not taken yet
-  SteadyClock::time_point writeUntil;
+  HttpServer::Pieces pieces;       // the rest of the last answer's body, read as the client takes it
+  std::size_t piecesAt = 0, piecesSize = 0;
+  SteadyClock::time_point writeUntil;  // the client must take some of the answer by then
   bool closeAfterAnswer = false;
   bool lingering = false;          // refused: once the refusal is out, the rest is read and dropped
   bool shutDown = false;
   SteadyClock::time_point lingerUntil;
 
-  Connection(int socket, std::atomic<std::size_t>& openCount, std::atomic<std::size_t>& budget)
-      : fd(socket), open(&openCount), bodyReserved(&budget) {
+  Connection(int socket, std::uint32_t client, std::atomic<std::size_t>& openCount, HttpServer::BodyBudget& bodies)
+      : fd(socket), address(client), open(&openCount), budget(&bodies) {
     ++*open;
   }
   ~Connection() {
@@ -208,19 +217,26 @@ struct HttpServer::Connection {
   }
 
   void release() {
-    *bodyReserved -= reserved;
+    budget->give(address, reserved);
     reserved = 0;
+    large = false;
+  }
+
+  bool take(std::size_t bytes) {
+    if (!budget->take(address, bytes)) return false;
+    reserved += bytes;
+    return true;
   }
 
   bool requestArrived() const { return needed && buffer.size() >= needed; }
-  bool answering() const { return !outgoing.empty(); }
+  bool answering() const { return !outgoing.empty() || piecesAt < piecesSize; }
   bool headTooLong() const { return !needed && buffer.size() > kMaxHead; }
   bool refused() const { return closeAfterAnswer && lingering; }
 
-  // Sends what the socket takes now and keeps the rest (by reference when `owner` holds it); false
-  // once the connection has failed.
-  bool queue(const char* data, std::size_t size, std::shared_ptr<const std::string> owner = nullptr) {
-    while (size && !answering()) {
+  // Sends what the socket takes now and keeps a copy of the rest; false once the connection has
+  // failed.
+  bool queue(const char* data, std::size_t size) {
+    while (size && outgoing.empty()) {
       ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -231,34 +247,56 @@ struct HttpServer::Connection {
       size -= static_cast<std::size_t>(n);
     }
     if (!size) return true;
-    if (!owner) {
-      auto copy = std::make_shared<const std::string>(data, size);
-      data = copy->data();
-      owner = std::move(copy);
-    }
-    outgoing.push_back({std::move(owner), std::string_view(data, size)});
+    outgoing.push_back({std::string(data, size)});
     return true;
   }
 
-  bool flush() {
-    while (answering()) {
+  // Sends what the socket takes of the queued answer; each time it takes some, the client has
+  // `writeTime` again to take more.
+  bool flush(SteadyClock::duration writeTime) {
+    while (!outgoing.empty()) {
       Segment& s = outgoing.front();
-      ssize_t n = ::send(fd, s.bytes.data(), s.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      ssize_t n = ::send(fd, s.bytes.data() + s.at, s.bytes.size() - s.at, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0) {
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK;
       }
-      s.bytes.remove_prefix(static_cast<std::size_t>(n));
-      if (s.bytes.empty()) outgoing.pop_front();
+      writeUntil = SteadyClock::now() + writeTime;
+      s.at += static_cast<std::size_t>(n);
+      if (s.at == s.bytes.size()) outgoing.pop_front();
     }
     return true;
   }
 
-  // Answers at once and closes once the answer is out.
+  // Queues a streamed body's pieces while the socket takes them whole, so at most one piece waits
+  // unsent; false once the body cannot go on.
+  bool pump() {
+    while (outgoing.empty() && piecesAt < piecesSize) {
+      const std::size_t before = piecesAt;
+      bool failed = false;
+      bool read = pieces(piecesAt, [&](std::string_view piece) {
+        piece = piece.substr(0, piecesSize - piecesAt);
+        if (!queue(piece.data(), piece.size())) {
+          failed = true;
+          return false;
+        }
+        piecesAt += piece.size();
+        return outgoing.empty() && piecesAt < piecesSize;
+      });
+      if (!read || failed || piecesAt == before) return false;
+    }
+    if (piecesAt >= piecesSize) pieces = nullptr;
+    return true;
+  }
+
+  // Answers at once and closes once the answer is out; what was gathered of the request goes.
   void refuse(const std::string& text, SteadyClock::duration writeTime) {
     writeUntil = SteadyClock::now() + writeTime;
     if (!queue(text.data(), text.size())) gone = true;
     closeAfterAnswer = lingering = true;
+    release();
+    std::string().swap(buffer);
+    taken = scanned = needed = 0;
   }
 
   // Between requests: what a request left unread begins the next.
@@ -274,7 +312,12 @@ struct HttpServer::Connection {
 
 namespace {
 
-thread_local std::vector<std::shared_ptr<const std::string>>* tSharedAnswers = nullptr;
+// The body a handler on this worker gave stream_answer.
+struct Streamed {
+  std::size_t size = 0;
+  HttpServer::Pieces pieces;
+};
+thread_local Streamed* tStreamed = nullptr;
 
 // One request's view of a connection for httplib: the bytes the watcher gathered for it and no
 // more, so a worker never waits on the socket; reading past them means httplib read the head
@@ -283,8 +326,6 @@ thread_local std::vector<std::shared_ptr<const std::string>>* tSharedAnswers = n
 class RequestStream final : public httplib::Stream {
  public:
   explicit RequestStream(HttpServer::Connection& c) : c_(c) {}
-
-  std::vector<std::shared_ptr<const std::string>> shared;  // buffers whose bytes are sent by reference
 
   bool is_readable() const override { return c_.taken < c_.needed; }
   bool is_writable() const override { return true; }
@@ -298,14 +339,7 @@ class RequestStream final : public httplib::Stream {
   }
 
   ssize_t write(const char* ptr, size_t size) override {
-    std::shared_ptr<const std::string> owner;
-    for (const auto& body : shared) {
-      if (ptr >= body->data() && ptr + size <= body->data() + body->size()) {
-        owner = body;
-        break;
-      }
-    }
-    if (!c_.queue(ptr, size, std::move(owner))) return -1;
+    if (!c_.queue(ptr, size)) return -1;
     return static_cast<ssize_t>(size);
   }
 
@@ -348,8 +382,30 @@ HttpServer::~HttpServer() {
   ::close(wakeFd_);
 }
 
-void HttpServer::share_answer(std::shared_ptr<const std::string> body) {
-  if (tSharedAnswers && body) tSharedAnswers->push_back(std::move(body));
+void HttpServer::stream_answer(std::size_t size, Pieces pieces) {
+  if (tStreamed) *tStreamed = {size, std::move(pieces)};
+}
+
+bool HttpServer::BodyBudget::take(std::uint32_t address, std::size_t bytes) {
+  if (!bytes) return true;
+  std::lock_guard lock(mutex_);
+  // One client address holds no more than a quarter: a few clients cannot hold all of it.
+  std::size_t mine = byAddress_.contains(address) ? byAddress_[address] : 0;
+  if (held_ + bytes > total || mine + bytes > total / 4) return false;
+  held_ += bytes;
+  byAddress_[address] = mine + bytes;
+  return true;
+}
+
+void HttpServer::BodyBudget::give(std::uint32_t address, std::size_t bytes) {
+  if (!bytes) return;
+  std::lock_guard lock(mutex_);
+  held_ -= bytes;
+  if ((byAddress_[address] -= bytes) == 0) byAddress_.erase(address);
+}
+
+SteadyClock::duration HttpServer::writeTime() const {
+  return std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
 }
 
 void HttpServer::finish() {
@@ -373,7 +429,10 @@ void HttpServer::wake() {
 bool HttpServer::process_and_close_socket(socket_t sock) {
   int yes = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);  // small replies must not wait for acks
-  hold(std::make_shared<Connection>(sock, open_, bodyReserved_));
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  std::uint32_t address = ::getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &length) == 0 ? peer.sin_addr.s_addr : 0;
+  hold(std::make_shared<Connection>(sock, address, open_, budget_));
   return true;
 }
 
@@ -381,8 +440,16 @@ void HttpServer::hold(std::shared_ptr<Connection> connection) {
   connection->rest();
   connection->waitingSince = connection->firstByte = SteadyClock::now();
   connection->hasFirstByte = !connection->buffer.empty();
-  const auto writeTime = std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
-  connection->writeUntil = connection->waitingSince + writeTime;
+  connection->writeUntil = connection->waitingSince + writeTime();
+  enqueue(std::move(connection));
+}
+
+void HttpServer::resume(std::shared_ptr<Connection> connection) {
+  connection->writeUntil = SteadyClock::now() + writeTime();
+  enqueue(std::move(connection));
+}
+
+void HttpServer::enqueue(std::shared_ptr<Connection> connection) {
   {
     std::lock_guard lock(mutex_);
     if (finishing_) return;  // the connection closes as it goes
@@ -393,12 +460,8 @@ void HttpServer::hold(std::shared_ptr<Connection> connection) {
   wake();
 }
 
-bool HttpServer::reserveBody(std::size_t bytes) {
-  std::size_t now = bodyReserved_.load();
-  do {
-    if (now + bytes > bodyBudget_) return false;
-  } while (!bodyReserved_.compare_exchange_weak(now, now + bytes));
-  return true;
+void HttpServer::refill(std::shared_ptr<Connection> connection) {
+  if (connection->pump()) resume(std::move(connection));
 }
 
 // Looks at what came in since the last look: has the head ended, and how much must follow it? The
@@ -408,16 +471,16 @@ void HttpServer::look(Connection& c) {
   std::size_t headEnd = c.buffer.find("\r\n\r\n", c.scanned > 3 ? c.scanned - 3 : 0);
   c.scanned = c.buffer.size();
   if (headEnd == std::string::npos || headEnd > kMaxHead) return;
-  const auto writeTime = std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
   Head head = readHead(std::string_view(c.buffer).substr(0, headEnd), bodyLimit_);
-  if (!head.refusal.empty()) return c.refuse(head.refusal, writeTime);
-  if (head.body > kMaxHead) {
-    if (!reserveBody(head.body)) return c.refuse(kBusy, writeTime);
-    c.reserved = head.body;
-  }
+  if (!head.refusal.empty()) return c.refuse(head.refusal, writeTime());
   c.buffer.replace(0, headEnd + 4, head.text);
   c.needed = head.text.size() + head.body;
-  if (c.needed > c.buffer.capacity()) c.buffer.reserve(c.needed);
+  // A large body draws on the budget as it comes in, not as its head declares it: a head alone
+  // holds none of it.
+  c.large = head.body > kMaxHead;
+  if (c.large && !c.take(std::min(c.buffer.size(), c.needed) - head.text.size())) return c.refuse(kBusy, writeTime());
+  c.windowStart = SteadyClock::now();
+  c.windowMark = c.buffer.size();
   c.fullTarget = std::move(head.fullTarget);
   c.continueOwed = head.continueOwed;
 }
@@ -425,6 +488,7 @@ void HttpServer::look(Connection& c) {
 void HttpServer::watch() {
   const auto idleTime = std::chrono::seconds(keep_alive_timeout_sec_);
   const auto headTime = std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
+  const auto bodyMinimum = bodyRate_ * static_cast<std::size_t>(bodyWindow_.count()) / 1000;
   std::vector<std::shared_ptr<Connection>> waiting;
   std::vector<pollfd> fds;
   for (;;) {
@@ -462,6 +526,10 @@ void HttpServer::watch() {
     std::erase_if(waiting, [&](const std::shared_ptr<Connection>& c) {
       if (c->answering()) {
         if (c->gone || c->writeUntil <= now) return true;
+        if (c->outgoing.empty()) {  // the client took what was read of a streamed body: more
+          workers_.enqueue([this, c] { refill(c); });
+          return true;
+        }
         soonest = std::min(soonest, c->writeUntil);
         return false;
       }
@@ -487,7 +555,20 @@ void HttpServer::watch() {
       }
       if (c->gone) return true;
       if (c->headTooLong()) {
-        c->refuse(kHeadTooLong, std::chrono::seconds(write_timeout_sec_));
+        c->refuse(kHeadTooLong, writeTime());
+        return false;
+      }
+      if (c->needed) {
+        // A body brings so much in every window of time, however long it is in all.
+        if (c->windowStart + bodyWindow_ <= now) {
+          if (c->buffer.size() - c->windowMark < bodyMinimum) {
+            c->refuse(kBodyTooSlow, writeTime());
+            return false;
+          }
+          c->windowStart = now;
+          c->windowMark = c->buffer.size();
+        }
+        soonest = std::min(soonest, c->windowStart + bodyWindow_);
         return false;
       }
       auto until = c->hasFirstByte ? c->firstByte + headTime : c->waitingSince + idleTime;
@@ -507,9 +588,12 @@ void HttpServer::watch() {
       if (!fds[i].revents) continue;
       Connection& c = *waiting[i - 1];
       if (c.answering()) {
-        if (!c.flush()) c.gone = true;
-        // The wait for the next request starts once the answer is out.
-        if (!c.answering()) c.waitingSince = c.firstByte = SteadyClock::now();
+        if (!c.flush(writeTime())) c.gone = true;
+        // The wait for the next request, and a body's window, start once the answer is out.
+        if (!c.answering()) {
+          c.waitingSince = c.firstByte = c.windowStart = SteadyClock::now();
+          c.windowMark = c.buffer.size();
+        }
         continue;
       }
       char chunk[kReadChunk];
@@ -523,7 +607,15 @@ void HttpServer::watch() {
           c.hasFirstByte = true;
           c.firstByte = SteadyClock::now();
         }
-        c.buffer.append(chunk, static_cast<std::size_t>(n));
+        const auto got = static_cast<std::size_t>(n);
+        if (c.large && !c.take(got)) {
+          c.refuse(kBusy, writeTime());
+          continue;
+        }
+        // A body's room grows with what has come, never past what it needs.
+        if (c.needed && c.buffer.size() + got > c.buffer.capacity())
+          c.buffer.reserve(std::min(c.needed, std::max(c.buffer.size() + got, 2 * c.buffer.capacity())));
+        c.buffer.append(chunk, got);
         look(c);
       } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         c.gone = true;
@@ -539,9 +631,16 @@ void HttpServer::serve(std::shared_ptr<Connection> connection) {
   std::function<void(httplib::Request&)> restoreTarget;
   if (!connection->fullTarget.empty())
     restoreTarget = [target = connection->fullTarget](httplib::Request& request) { request.target = target; };
-  tSharedAnswers = &stream.shared;
+  Streamed streamed;
+  tStreamed = &streamed;
   bool ok = process_request(stream, last, closed, restoreTarget);
-  tSharedAnswers = nullptr;
+  tStreamed = nullptr;
+  if (ok && streamed.pieces) {
+    connection->pieces = std::move(streamed.pieces);
+    connection->piecesAt = 0;
+    connection->piecesSize = streamed.size;
+    if (!connection->pump()) return;  // closed: its answer cannot be whole
+  }
   // httplib read other bytes than the request the watcher gathered: what follows is not to be trusted.
   bool misread = connection->taken != connection->needed;
   if (!ok || closed || last || misread) {

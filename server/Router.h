@@ -41,8 +41,10 @@ struct Reply {
   std::string contentType = "application/json";
   std::string body;
   std::string location;  // sent as the "Location" header when not empty
-  // When set, the body instead of `body`: sent from this buffer, shared with every other reply of it.
-  std::shared_ptr<const std::string> sharedBody;
+  // When set, the body instead of `body`: `streamSize` bytes read a piece at a time as the client
+  // takes them (HttpServer::Pieces), so a slow reader holds a piece, not the body.
+  std::function<bool(std::size_t offset, const std::function<bool(std::string_view piece)>& write)> stream;
+  std::size_t streamSize = 0;
   int retryAfter = 0;  // seconds, sent as "Retry-After" when not 0
 
   static Reply envelope(int status, std::string_view msg, const nlohmann::json& result);

@@ -194,22 +194,21 @@ std::optional<StoredImage> load(Db& db, const std::string& path) {
   return StoredImage{st.text(0), st.blob(1)};
 }
 
-Reply serveImage(Call& call, Context& ctx, PictureCache& pictures) {
+Reply serveImage(Call& call, Context& ctx, const std::shared_ptr<PictureCache>& pictures) {
   const std::string& path = call.path;
   // A "!" only ever begins the one thumbnail suffix, once: no key holds one, so any other form is
   // no picture's, and nothing is made or stored for it.
   std::size_t bang = path.find('!');
   if (bang != std::string::npos && path.compare(bang, std::string::npos, kThumbSuffix) != 0) return Reply::notFound();
   if (bang == std::string::npos) {
-    // Sent from the one buffer every reply of this picture shares, not a copy per client.
-    auto picture = pictures.get(ctx.store, path);
-    if (picture.state == PictureCache::Picture::State::Missing) return Reply::notFound();
+    // Sent a piece at a time as the client takes it: a slow reader holds a piece, not the picture.
+    auto picture = pictures->find(ctx.store, path);
+    if (!picture.found) return Reply::notFound();
     Reply reply = Reply::text("", picture.contentType);
-    if (picture.state == PictureCache::Picture::State::Busy) {
-      reply = Reply::text("Service Unavailable\n", "text/plain", 503);
-      reply.retryAfter = 5;
-    }
-    reply.sharedBody = std::move(picture.data);
+    reply.streamSize = picture.size;
+    reply.stream = [pictures, &store = ctx.store, path, picture](std::size_t offset, const PictureCache::Write& write) {
+      return pictures->send(store, path, picture, offset, write);
+    };
     return reply;
   }
   auto stored = ctx.store.transact([&](Db& db) { return load(db, path); });
@@ -238,12 +237,12 @@ Reply serveImage(Call& call, Context& ctx, PictureCache& pictures) {
 
 }  // namespace
 
-void addImageHost(Router& router) {
-  auto pictures = std::make_shared<PictureCache>();
+void addImageHost(Router& router, std::size_t pictureMemory) {
+  auto pictures = std::make_shared<PictureCache>(pictureMemory);
   router.plain(
       "POST", "/upload/{bucket:text}",
       [pictures](Call& call, Context& ctx) { return uploadImage(call, ctx, *pictures); }, kMaxUploadBody);
-  router.fallback("GET", [pictures](Call& call, Context& ctx) { return serveImage(call, ctx, *pictures); });
+  router.fallback("GET", [pictures](Call& call, Context& ctx) { return serveImage(call, ctx, pictures); });
 }
 
 }  // namespace bexo::server

@@ -1,95 +1,121 @@
 #include "PictureCache.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 namespace bexo::server {
 
-PictureCache::PictureCache(std::size_t liveLimit)
-    : liveLimit_(liveLimit), live_(std::make_shared<std::atomic<std::size_t>>(0)) {}
+namespace {
+
+bool samePicture(const PictureCache::Picture& a, const PictureCache::Picture& b) {
+  return a.rowid == b.rowid && a.time == b.time && a.size == b.size && a.contentType == b.contentType;
+}
+
+}  // namespace
+
+PictureCache::PictureCache(std::size_t memory) : memory_(memory) {}
+
+std::size_t PictureCache::heldBytes() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
 
 void PictureCache::forget(const std::string& path) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(path);
   if (it == entries_.end()) return;
+  held_ -= it->second.data->size();
   recent_.erase(it->second.recent);
   entries_.erase(it);
 }
 
-PictureCache::Picture PictureCache::get(Store& store, const std::string& path) {
-  struct Row {
-    bool found = false;
-    std::string contentType;
-    std::int64_t rowid = 0, time = 0, size = 0;
-  };
-  // The row's identity without its data (SQLite reads a blob's length from the record).
-  auto row = [&] {
-    return store.transact([&](Db& db) {
-      Row r;
-      auto st = db.query("SELECT content_type, rowid, time, length(data) FROM images WHERE path = ?", path);
-      if (st.step()) r = {true, st.text(0), st.i64(1), st.i64(2), st.i64(3)};
-      return r;
-    });
-  };
-  auto cached = [&](const Row& r) -> std::shared_ptr<const std::string> {
+PictureCache::Picture PictureCache::find(Store& store, const std::string& path) {
+  // SQLite reads a blob's length from the record, not the blob.
+  return store.transact([&](Db& db) {
+    Picture p;
+    auto st = db.query("SELECT content_type, rowid, time, length(data) FROM images WHERE path = ?", path);
+    if (st.step()) p = {true, st.text(0), st.i64(1), st.i64(2), static_cast<std::size_t>(st.i64(3))};
+    return p;
+  });
+}
+
+std::shared_ptr<const std::string> PictureCache::whole(Store& store, const std::string& path, const Picture& picture) {
+  auto cached = [&]() -> std::shared_ptr<const std::string> {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(path);
-    if (it == entries_.end()) return nullptr;
-    const Entry& e = it->second;
-    if (e.contentType != r.contentType || e.rowid != r.rowid || e.time != r.time || e.size != r.size) {
-      recent_.erase(it->second.recent);
-      entries_.erase(it);
-      return nullptr;
-    }
+    if (it == entries_.end() || !samePicture(it->second.picture, picture)) return nullptr;
     recent_.splice(recent_.begin(), recent_, it->second.recent);
-    return e.data;
+    return it->second.data;
   };
-
-  Row r = row();
-  if (!r.found) return {};
-  if (auto data = cached(r)) return {Picture::State::Found, r.contentType, data};
-
+  if (auto data = cached()) return data;
   std::lock_guard load(loading_);
-  r = row();  // it may have been loaded, or changed, while this one waited
-  if (!r.found) return {};
-  if (auto data = cached(r)) return {Picture::State::Found, r.contentType, data};
-  const auto size = static_cast<std::size_t>(r.size);
-  {
-    // Room for it: pictures nobody is being sent go, least recently used first.
-    std::lock_guard lock(mutex_);
-    for (auto it = recent_.end(); *live_ + size > liveLimit_ && it != recent_.begin();) {
-      --it;
-      auto entry = entries_.find(*it);
-      if (entry->second.data.use_count() > 1) continue;
-      entries_.erase(entry);
-      it = recent_.erase(it);
-    }
-    if (*live_ + size > liveLimit_) return {Picture::State::Busy, "", nullptr};
-  }
-  auto blob = store.transact([&](Db& db) {
-    Row now;
-    std::string data;
-    auto st = db.query("SELECT content_type, rowid, time, data FROM images WHERE path = ?", path);
-    if (st.step()) {
-      now = {true, st.text(0), st.i64(1), st.i64(2), 0};
-      data = st.blob(3);
-      now.size = static_cast<std::int64_t>(data.size());
-    }
-    return std::pair(now, std::move(data));
+  if (auto data = cached()) return data;  // loaded while this one waited
+  auto data = store.transact([&](Db& db) -> std::shared_ptr<const std::string> {
+    auto st = db.query("SELECT data FROM images WHERE rowid = ? AND path = ? AND time = ?", picture.rowid, path,
+                       picture.time);
+    if (!st.step()) return nullptr;
+    auto bytes = std::make_shared<const std::string>(st.blob(0));
+    return bytes->size() == picture.size ? bytes : nullptr;
   });
-  if (!blob.first.found) return {};
-  r = blob.first;
-  *live_ += blob.second.size();
-  std::shared_ptr<const std::string> data(new std::string(std::move(blob.second)),
-                                          [live = live_](const std::string* s) {
-                                            *live -= s->size();
-                                            delete s;
-                                          });
+  if (!data) return nullptr;
   std::lock_guard lock(mutex_);
   if (auto old = entries_.find(path); old != entries_.end()) {
+    held_ -= old->second.data->size();
     recent_.erase(old->second.recent);
     entries_.erase(old);
   }
+  // Room for it: the least recently used go. A reply sending one of them holds it until its
+  // present piece is out, no longer.
+  while (held_ + data->size() > memory_ && !recent_.empty()) {
+    auto last = entries_.find(recent_.back());
+    held_ -= last->second.data->size();
+    entries_.erase(last);
+    recent_.pop_back();
+  }
   recent_.push_front(path);
-  entries_[path] = Entry{r.contentType, r.rowid, r.time, r.size, data, recent_.begin()};
-  return {Picture::State::Found, r.contentType, data};
+  entries_[path] = Entry{picture, data, recent_.begin()};
+  held_ += data->size();
+  return data;
+}
+
+bool PictureCache::send(Store& store, const std::string& path, const Picture& picture, std::size_t offset,
+                        const Write& write) {
+  if (picture.size <= memory_ / 64) {
+    auto data = whole(store, path, picture);
+    if (!data) return false;
+    for (; offset < data->size(); offset += kPiece) {
+      if (!write(std::string_view(*data).substr(offset, kPiece))) break;
+    }
+    return true;
+  }
+  // A large one from the store, a piece at a time, while the client takes them.
+  return store.transact([&](Db& db) {
+    {
+      auto st = db.query("SELECT content_type, time, length(data) FROM images WHERE rowid = ? AND path = ?",
+                         picture.rowid, path);
+      if (!st.step() || !samePicture({true, st.text(0), picture.rowid, st.i64(1), static_cast<std::size_t>(st.i64(2))}, picture))
+        return false;
+    }
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db.handle(), "main", "images", "data", picture.rowid, 0, &blob) != SQLITE_OK) {
+      sqlite3_blob_close(blob);
+      return false;
+    }
+    std::string piece(kPiece, '\0');
+    bool ok = true;
+    while (offset < picture.size) {
+      const std::size_t n = std::min(kPiece, picture.size - offset);
+      if (sqlite3_blob_read(blob, piece.data(), static_cast<int>(n), static_cast<int>(offset)) != SQLITE_OK) {
+        ok = false;
+        break;
+      }
+      offset += n;
+      if (!write(std::string_view(piece.data(), n))) break;
+    }
+    sqlite3_blob_close(blob);
+    return ok;
+  });
 }
 
 }  // namespace bexo::server

@@ -1,52 +1,64 @@
-// Stored pictures held once in memory and shared by every reply that sends them: a client that
-// reads slowly keeps a reference, not a copy. The buffers alive at once (kept here or still being
-// sent after they left) are bounded; past the bound a picture not in memory is not loaded.
+// Stored pictures sent a piece at a time, so a client that reads slowly holds one piece, however
+// large the picture. A picture up to a 64th of the memory given is kept whole in memory (least
+// recently used first out), so avatars, banners and post photos are not read from the store for
+// every reply; a larger one is read from the store a piece at a time as its client takes it.
 #pragma once
 
 #include "Store.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace bexo::server {
 
 class PictureCache {
  public:
-  explicit PictureCache(std::size_t liveLimit = 96 * 1024 * 1024);
+  static constexpr std::size_t kPiece = 64 * 1024;
 
+  explicit PictureCache(std::size_t memory = 96 * 1024 * 1024);
+
+  // A stored picture as it stands, without its bytes.
   struct Picture {
-    enum class State { Found, Missing, Busy } state = State::Missing;  // Busy: past the bound, try later
+    bool found = false;
     std::string contentType;
-    std::shared_ptr<const std::string> data;
+    std::int64_t rowid = 0, time = 0;
+    std::size_t size = 0;
   };
+  using Write = std::function<bool(std::string_view piece)>;
 
-  // The picture stored at `path`, from memory while the stored row is unchanged.
-  Picture get(Store& store, const std::string& path);
+  Picture find(Store& store, const std::string& path);
+  // Hands `write` the bytes of `picture` (found at `path`) from `offset` on, at most kPiece at a
+  // time, until `write` returns false or the picture ends; false when the stored picture is not
+  // that one any more (stored again or deleted).
+  bool send(Store& store, const std::string& path, const Picture& picture, std::size_t offset, const Write& write);
   // `path` is being stored again: what is held of it is not served any more.
   void forget(const std::string& path);
 
-  std::size_t liveBytes() const { return *live_; }
+  std::size_t heldBytes() const;
 
  private:
   struct Entry {
-    std::string contentType;
-    std::int64_t rowid = 0, time = 0, size = 0;
+    Picture picture;
     std::shared_ptr<const std::string> data;
     std::list<std::string>::iterator recent;
   };
 
-  std::size_t liveLimit_;
-  std::shared_ptr<std::atomic<std::size_t>> live_;  // outlives the cache while buffers are out
-  std::mutex mutex_;
+  // The whole picture from memory, or read and kept; null when the stored one is not that one.
+  std::shared_ptr<const std::string> whole(Store& store, const std::string& path, const Picture& picture);
+
+  const std::size_t memory_;
+  mutable std::mutex mutex_;
   std::mutex loading_;  // one load at a time: a crowd asking for one picture loads it once
   std::map<std::string, Entry> entries_;
   std::list<std::string> recent_;  // most recently used first
+  std::size_t held_ = 0;
 };
 
 }  // namespace bexo::server

@@ -9,7 +9,8 @@ namespace bexo::server {
 
 void addUserResource(Router& router);     // verification codes, sign-in, push registration, binding
 void addInviteResource(Router& router);   // invite codes
-void addImageHost(Router& router);        // image host, "!portrait" thumbnails, form upload
+// image host, "!portrait" thumbnails, form upload; `pictureMemory` bytes of stored pictures kept in memory
+void addImageHost(Router& router, std::size_t pictureMemory);
 void addWeChatStandIn(Router& router);    // the WeChat open platform's two calls
 void addMessageResource(Router& router);  // circle posts: detail, publishing, deleting
 void addCircleResource(Router& router);   // circles, feeds, a user's posts and circles

@@ -2,7 +2,6 @@
 #include "RawHttp.h"
 #include "ServerHarness.h"
 
-#include <netinet/tcp.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -193,15 +192,8 @@ TEST_F(Robustness, SlowReadersLeaveRoomForAFreshRequest) {
   for (int i = 0; i < 2; ++i) requests += "GET /u/large.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   std::vector<int> slow;
   for (int i = 0; i < kSlow; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int small = 2048, segment = 536;  // a small window of small segments: the server's sends soon block
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port_));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    int fd = connectLoopback(port_, 60, nullptr, 2048);  // the server's sends to it soon block
+    ASSERT_GE(fd, 0);
     ASSERT_EQ(send(fd, requests.data(), requests.size(), MSG_NOSIGNAL), static_cast<ssize_t>(requests.size()));
     slow.push_back(fd);
   }
