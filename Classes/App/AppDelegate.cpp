@@ -140,14 +140,24 @@ void AppDelegate::loadLaunchOptionMethod() {
 std::shared_ptr<ui::ViewController> AppDelegate::chooseRootViewController() {
   auto& defaults = fnd::UserDefaults::standard();
   const std::string version = QVAppInfo::bundleShortVersionString();
+  const std::optional<std::string> stored = defaults.stringForKey("app_version");
+  const bool signedIn = QVAccount::accountFromSandBox() != nullptr;
+  // The archive decides the sign-in. A sign-in comes only after a launch that stored the
+  // version, so an archive without one is a home whose defaults were lost or damaged, not a
+  // first run: the intro pages would lead to the login screen although the user is signed in.
+  if (!stored && signedIn) {
+    defaults.setString("app_version", version);
+    defaults.synchronize();
+    return std::make_shared<QVTabBarController>();
+  }
   // Compared as text, character by character: an absent value is the empty text, so the
   // first run shows the intro pages.
-  if (version > defaults.stringForKey("app_version").value_or("")) {
+  if (version > stored.value_or("")) {
     defaults.setString("app_version", version);
     defaults.synchronize();
     return std::make_shared<QVLaunchController>();
   }
-  if (QVAccount::accountFromSandBox()) return std::make_shared<QVTabBarController>();
+  if (signedIn) return std::make_shared<QVTabBarController>();
   return std::make_shared<QVLoginController>();
 }
 

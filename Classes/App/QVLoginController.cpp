@@ -4,10 +4,12 @@
 #include "App/QVTabBarController.h"
 #include "Core/QVAccount.h"
 #include "Core/QVAppInfo.h"
+#include "Core/QVCategory.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVNavigationController.h"
 #include "Core/QVPalette.h"
 #include "Task/Home/QVRemindRestore.h"
+#include "foundation/FileUtil.h"
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Regex.h"
@@ -32,12 +34,31 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 namespace {
 
 constexpr const char* kCountdownSuffix = "s后重新获取";
 constexpr const char* kCodeTitle = "获取验证码";
 constexpr const char* kSignInNotKept = "登录失败：登录信息无法保存，请检查存储空间后重试";
+
+// Larger than any account archive a sign-in writes (seventeen short fields and a portrait address).
+constexpr std::size_t kProbeSize = 4096;
+
+// A sign-in the home cannot keep (a full or read-only disk) would still supersede the user's other
+// sessions on the server: it is not asked for. The probe goes beside the archive, through the
+// writer the archive uses, and is removed.
+bool homeCanKeepSignIn() {
+  const std::filesystem::path probe = QVCategory::appendDocumentDir(".account.probe");
+  const bool kept = fnd::writeFileAtomically(probe, std::string(kProbeSize, ' '));
+  std::error_code ec;
+  std::filesystem::remove(probe, ec);
+  if (kept) return true;
+  ui::ProgressHUD::showError(kSignInNotKept, ui::ProgressHUDMaskType::Dark);
+  return false;
+}
+
 constexpr double kCodeButtonWidth = 80;
 constexpr double kCountingButtonWidth = 105;
 constexpr double kKeyboardHeight = 216;
@@ -323,7 +344,7 @@ void QVLoginController::loginBtnClick(ui::Button* sender) {
     if (phone.empty()) return ui::ProgressHUD::showInfo("请输入手机号码", ui::ProgressHUDMaskType::Dark);
     if (code.empty()) return ui::ProgressHUD::showInfo("请输入验证码", ui::ProgressHUDMaskType::Dark);
     if (!isMobileNumber(phone)) return ui::ProgressHUD::showInfo("请输入正确的手机号码", ui::ProgressHUDMaskType::Dark);
-    loginMethod();
+    if (!loginMethod()) return;
     auto& defaults = fnd::UserDefaults::standard();
     defaults.setString("app_version", QVAppInfo::bundleShortVersionString());
     defaults.synchronize();
@@ -372,11 +393,11 @@ void QVLoginController::getVoiceVerification() {
                                     [](const net::TaskPtr&, const net::Error&) {});
 }
 
-void QVLoginController::loginMethod() {
+bool QVLoginController::loginMethod() {
   auto phone = phoneNumTextField.lock();
   auto code = captchaTextField.lock();
   auto pass = loginGate_.enter();
-  if (!pass) return;
+  if (!pass || !homeCanKeepSignIn()) return false;
   fnd::Json params = {{"phone", phone ? phone->text() : ""}, {"verification", code ? code->text() : ""}};
   std::weak_ptr<QVLoginController> weakSelf = sharedAs<QVLoginController>();
   QVHTTPSessionManager::POSTWithPath(
@@ -386,6 +407,7 @@ void QVLoginController::loginMethod() {
         if (auto self = weakSelf.lock()) self->loginSucceeded(reply);
       },
       [pass](const net::TaskPtr&, const net::Error&) {});
+  return true;
 }
 
 void QVLoginController::loginSucceeded(const fnd::Json& reply) {
@@ -480,6 +502,7 @@ void QVLoginController::getWeChatUnionidWithAccessToken(const std::string& acces
 void QVLoginController::weChatLoginMethodWitOpenIdStr(const std::string& openId, const std::string& name,
                                                       const fnd::Json& sex, const std::string& portrait,
                                                       QVRequestGate::Pass pass) {
+  if (!homeCanKeepSignIn()) return;
   // The server signs in by an open id only with the access token WeChat issued for it.
   auto account = svc::Share::account("wxsession");
   fnd::Json params = {{"type", "2"},

@@ -72,7 +72,8 @@ class QVLoginController : public ui::ViewController, public ui::TextFieldDelegat
 
   void getCaptchaMethod();
   void getVoiceVerification();
-  void loginMethod();
+  // False when nothing was sent (a request in flight, or a home that cannot keep the account).
+  bool loginMethod();
   // `pass`: the WeChat road's pass, held until its last request has replied.
   void getWeChatUnionidWithAccessToken(const std::string& accessToken, const std::string& openid,
                                        QVRequestGate::Pass pass = nullptr);

@@ -1,6 +1,7 @@
 #include "Core/QVAccount.h"
 
 #include "Core/QVCategory.h"
+#include "Core/QVOwnAvatar.h"
 #include "foundation/Json.h"
 #include "foundation/KeyedArchive.h"
 #include "foundation/UserDefaults.h"
@@ -74,7 +75,7 @@ void QVAccount::Loginout() {
 void QVAccount::removeSignedInUser() {
   Loginout();
   std::error_code ec;
-  std::filesystem::remove(QVCategory::appendDocumentDir("usericon.png"), ec);
+  std::filesystem::remove(QVOwnAvatar::path(), ec);
   auto& defaults = fnd::UserDefaults::standard();
   for (const char* key : {"user_name", "sex", "age", "height", "weight", "physicalNum", "invite_coin",
                           "total_coin", "discoverySumCount"})

@@ -7,11 +7,13 @@
 
 #include "Circle/QVCircleEntry.h"
 #include "Core/QVAccount.h"
+#include "Core/QVOwnAvatar.h"
 #include "Core/QVPalette.h"
 #include "Device/QVDeviceEntry.h"
 #include "Mine/Coins/QVPhysicalReportController.h"
 #include "Mine/Invite/QVInvitationFriendsController.h"
 #include "Mine/Profile/QVPersonalInfoController.h"
+#include "Mine/Profile/QVServerProfile.h"
 #include "Mine/QVConvertShoppingController.h"
 #include "Mine/Setup/QVCustomerServicesViewController.h"
 #include "Mine/Setup/QVSetupController.h"
@@ -20,7 +22,6 @@
 #include "Mine/Tab/QVMyHealthReportCell.h"
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
-#include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -45,8 +46,6 @@ const MineRow kMineRows[2][3] = {
 };
 
 bool isReportRow(const ui::IndexPath& ip) { return ip.section == 0 && ip.row == 1; }
-
-std::filesystem::path avatarFile() { return fnd::Paths::documents() / "usericon.png"; }
 
 // The nickname the header starts with: the saved default, else the account's, else "未完善".
 std::string initialNickname() {
@@ -147,29 +146,56 @@ void QVMineController::viewWillAppear(bool) {
     bar->setTitleTextAttributes(title);
   }
 
+  onScreen_ = true;
+  showAvatar();
+  tableView()->reloadData();
+
+  auto weak = weakAs<QVMineController>();
+  QVServerProfile::read([weak](const QVServerProfile& profile) {
+    auto self = weak.lock();
+    if (!self || !self->onScreen_) return;
+    if (!profile.user_name.empty()) self->nameLabel->setText(profile.user_name);
+    if (profile.portrait != self->serverPortrait_) {
+      self->serverPortrait_ = profile.portrait;
+      self->showAvatar();
+    }
+  });
+}
+
+void QVMineController::showAvatar() {
   std::error_code error;
-  if (std::filesystem::exists(avatarFile(), error)) {
-    // A portrait still on its way must not replace the picture the user just chose.
-    net::cancelImageLoad(iconview.get());
+  const std::filesystem::path file = QVOwnAvatar::path();
+  if (std::filesystem::exists(file, error)) {
     // The file is decoded again only when the profile pages have rewritten it.
-    const AvatarStamp stamp{std::filesystem::last_write_time(avatarFile(), error).time_since_epoch().count(),
-                            std::filesystem::file_size(avatarFile(), error)};
-    if (!avatarImage_ || stamp != avatarStamp_) {
-      avatarImage_ = ui::Image::fromFile(avatarFile());
+    const AvatarStamp stamp{std::filesystem::last_write_time(file, error).time_since_epoch().count(),
+                            std::filesystem::file_size(file, error)};
+    if (stamp != avatarStamp_) {
+      avatarImage_ = QVOwnAvatar::picture();
       avatarStamp_ = stamp;
     }
-    iconview->setImage(avatarImage_ ? avatarImage_ : ui::Image::named("ic_circle_default avatar"));
-  } else if (auto account = QVAccount::accountFromSandBox(); account && !account->portrait.empty()) {
-    net::setImageWithURL(iconview, net::imageHost() + account->portrait + "!portrait",
-                         ui::Image::named("ic_circle_default avatar"));
+  } else {
+    avatarImage_.reset();
+    avatarStamp_ = {};
+  }
+  if (avatarImage_) {
+    // A portrait still on its way must not replace the picture the user just chose.
+    net::cancelImageLoad(iconview.get());
+    iconview->setImage(avatarImage_);
+    return;
+  }
+  std::string portrait = serverPortrait_;
+  if (portrait.empty())
+    if (auto account = QVAccount::accountFromSandBox()) portrait = account->portrait;
+  if (!portrait.empty()) {
+    net::setImageWithURL(iconview, net::imageHost() + portrait + "!portrait", ui::Image::named("ic_circle_default avatar"));
   } else {
     net::cancelImageLoad(iconview.get());
     iconview->setImage(ui::Image::named("ic_circle_default avatar"));
   }
-  tableView()->reloadData();
 }
 
 void QVMineController::viewWillDisappear(bool) {
+  onScreen_ = false;
   if (auto nav = navigationController()) {
     auto bar = nav->navigationBar();
     bar->backgroundView()->setAlpha(1);

@@ -3,10 +3,12 @@
 // sections (trends, reports with their unread counter, shop; partners, feedback, settings; the
 // invitation reward). Everything shown is read afresh from the archived account, the user
 // defaults and the avatar file; the nickname only at load, on "perfectInfo" and from the profile
-// editor's block. The tab frame makes the page the root of tab 3 and keeps its badge itself; the
+// editor's block. Each appearance also reads the profile the server holds, whose nickname and
+// portrait then show (the portrait only while the phone keeps no avatar picture). The tab frame makes the page the root of tab 3 and keeps its badge itself; the
 // trends page looks for this class beneath it.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "ui/Image.h"
@@ -43,6 +45,9 @@ class QVMineController : public ui::ViewController, public ui::TableViewDataSour
   void setupDefault();
   // The header's tap: the profile editor, whose block puts a saved nickname in the header.
   void editPersonalInfo();
+  // The kept avatar picture, else the portrait (the server's when read, else the archive's), else
+  // the placeholder.
+  void showAvatar();
   void perfectInfo(const fnd::Notification& notification);
 
   int numberOfSectionsInTableView(ui::TableView* tableView) override;
@@ -62,4 +67,6 @@ class QVMineController : public ui::ViewController, public ui::TableViewDataSour
   std::shared_ptr<ui::TableView> tableView_;
   ui::ImagePtr avatarImage_;
   AvatarStamp avatarStamp_{};
+  std::string serverPortrait_;  // from the last profile read
+  bool onScreen_ = false;       // a profile read answering later must not overwrite the editor's save
 };

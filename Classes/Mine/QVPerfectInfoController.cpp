@@ -167,8 +167,12 @@ void QVPerfectInfoController::didFinishPickingMedia(svc::ImagePickerController* 
     if (fromCamera) svc::saveImageToPhotosAlbum(edited);
     self->NewImage = QVAvatarFile::scaledAvatar(edited);
     if (!self->NewImage) return;
-    // Nothing is uploaded before "保存": the file is what the save sends.
-    QVAvatarFile::saveImage(self->NewImage, QVAvatarFile::kFileName);
+    // Nothing is uploaded before "保存": the file is what the save sends, so a picture the
+    // phone could not keep is not shown as chosen.
+    if (!QVAvatarFile::saveImage(self->NewImage, QVAvatarFile::kFileName)) {
+      self->NewImage.reset();
+      return showMessage(QVAvatarFile::kNotKept);
+    }
     if (self->avatarCell)
       if (auto icon = self->avatarCell->iconImageView.lock()) icon->setImage(self->NewImage);
   });

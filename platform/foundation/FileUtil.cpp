@@ -1,6 +1,10 @@
 #include "foundation/FileUtil.h"
 
+#include "foundation/ProcessReset.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,10 +36,41 @@ bool syncFolder(const std::filesystem::path& folder) {
   return ok;
 }
 
+// Never destroyed: the defaults are still written by an exit handler.
+struct FailingWrites {
+  std::mutex mutex;
+  std::filesystem::path folder;
+};
+FailingWrites& failing() {
+  static auto* f = new FailingWrites;
+  return *f;
+}
+
+bool refusedByDisk(const std::filesystem::path& path) {
+  FailingWrites& f = failing();
+  std::lock_guard lock(f.mutex);
+  if (f.folder.empty()) return false;
+  auto [end, at] = std::mismatch(f.folder.begin(), f.folder.end(), path.begin(), path.end());
+  return end == f.folder.end();
+}
+
+const bool resetRegistered = registerProcessReset(ResetLayer::Foundation, [] { failWritesUnder({}); });
+
 }  // namespace
+
+void failWritesUnder(const std::filesystem::path& folder) {
+  FailingWrites& f = failing();
+  std::lock_guard lock(f.mutex);
+  f.folder = folder.lexically_normal();
+  if (!f.folder.empty() && !f.folder.has_filename()) f.folder = f.folder.parent_path();
+}
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
   if (path.empty() || !path.has_filename()) return false;
+  if (refusedByDisk(path.lexically_normal())) {
+    errno = ENOSPC;
+    return false;
+  }
   std::filesystem::path folder = path.parent_path();
   // mkstemp gives a unique name, so two writers of the same file never share a temporary.
   std::string name = path.filename().string();

@@ -14,6 +14,11 @@ namespace fnd {
 // leaves `path` as it was) on any failure.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Stands in for a full or read-only disk under `folder` (empty: none): every write of
+// writeFileAtomically there fails as such a disk refuses it, leaving the old file in place. For
+// tests, where root writes through any permission; the process reset clears it.
+void failWritesUnder(const std::filesystem::path& folder);
+
 // The whole content of a regular file; none when it is missing, not a regular file or unreadable.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 

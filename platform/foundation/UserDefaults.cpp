@@ -27,15 +27,22 @@ struct UserDefaults::Impl {
   bool flushHandedToMain = false;  // a worker's change waits for the main loop to schedule the write
   std::weak_ptr<Impl> self;
 
-  static Json load(const std::filesystem::path& file) {
+  struct Loaded {
+    Json values = Json::object();
+    bool damaged = false;  // something stood there that is not a defaults file
+  };
+
+  static Loaded load(const std::filesystem::path& file) {
     auto text = readFile(file);
-    if (!text) return Json::object();
-    auto parsed = parseJson(*text);
+    std::error_code ec;
+    if (!text && std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found)
+      return {};
+    auto parsed = text ? parseJson(*text) : std::nullopt;
     if (!parsed || !parsed->is_object()) {
       logf("UserDefaults: ignoring unreadable %s", file.c_str());
-      return Json::object();
+      return {Json::object(), true};
     }
-    return std::move(*parsed);
+    return {std::move(*parsed), false};
   }
 
   // Called with `mutex` held, on any thread; timers are scheduled on the main thread only.
@@ -86,11 +93,12 @@ struct UserDefaults::Impl {
 
   void bind(std::filesystem::path newFile) {
     std::lock_guard writing(writeMutex);
-    Json loaded = load(newFile);
+    Loaded loaded = load(newFile);
     std::lock_guard lock(mutex);
     file = std::move(newFile);
-    values = std::move(loaded);
-    dirty = false;
+    values = std::move(loaded.values);
+    // A damaged file is rebuilt by the next synchronize, even one with nothing to change.
+    dirty = loaded.damaged;
     if (flushTimer) flushTimer->invalidate();
     flushTimer.reset();
   }
@@ -131,7 +139,9 @@ void UserDefaults::resetStandard() {
 UserDefaults::UserDefaults(std::filesystem::path file) : impl_(std::make_shared<Impl>()) {
   impl_->self = impl_;
   impl_->file = std::move(file);
-  impl_->values = Impl::load(impl_->file);
+  Impl::Loaded loaded = Impl::load(impl_->file);
+  impl_->values = std::move(loaded.values);
+  impl_->dirty = loaded.damaged;
 }
 
 UserDefaults::~UserDefaults() {

@@ -7,8 +7,9 @@
 // main run loop, by synchronize(), or at the latest when the process exits normally. Thread-safe:
 // worker threads may read and write.
 //
-// A missing file is an empty store; an unreadable one (torn, not JSON, not an object) is an empty
-// store too, reported in one log line, and is replaced by the next write.
+// A missing file is an empty store; an unreadable one (torn, emptied, not JSON, not an object, a
+// folder in its place) is an empty store too, reported in one log line, and is rebuilt by the next
+// synchronize, whether or not anything changed.
 #include "foundation/Json.h"
 
 #include <cstdint>

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <list>
 #include <map>
 #include <optional>
@@ -199,22 +198,7 @@ struct ImageLoader::Impl {
   void writeAtomically(const fs::path& path, const std::string& bytes) {
     std::lock_guard lock(diskMutex);
     if (!fnd::makeCacheFolder(path.parent_path())) return;
-    std::error_code ec;
-    static std::atomic<unsigned> serial{0};
-    fs::path tmp = path;
-    tmp += ".tmp" + std::to_string(serial++);
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      if (!out) return;
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      if (!out) {
-        out.close();
-        fs::remove(tmp, ec);
-        return;
-      }
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) fs::remove(tmp, ec);
+    fnd::writeFileAtomically(path, bytes);
   }
 
   // Loader thread: the disk copy if there is a good one, else the network.

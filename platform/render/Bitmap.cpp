@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
+#include "foundation/FileUtil.h"
 #include "render/FontSetup.h"
 
 namespace gfx {
@@ -345,9 +345,7 @@ std::vector<std::uint8_t> Bitmap::encodePNG() const {
 bool Bitmap::writePNG(const std::filesystem::path& path) const {
   auto bytes = encodePNG();
   if (bytes.empty()) return false;
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(f);
+  return fnd::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::vector<std::uint8_t> Bitmap::encodeJPEG(int quality) const {

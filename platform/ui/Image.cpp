@@ -1,13 +1,11 @@
 #include "ui/Image.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <list>
 #include <map>
@@ -322,24 +320,12 @@ void writeRenderedArt(const std::filesystem::path& file, const Image& img) {
   h.pointWidth = img.size().width;
   h.pointHeight = img.size().height;
   if (!fnd::makeCacheFolder(file.parent_path())) return;
-  std::error_code ec;
-  // Whole or not at all: written aside, then renamed into place.
-  std::filesystem::path temp = file;
-  temp += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(&h), sizeof h);
-    const std::uint8_t* src = bmp.data();
-    for (int y = 0; y < bmp.height(); ++y)
-      out.write(reinterpret_cast<const char*>(src + std::size_t(y) * bmp.stride()), std::streamsize(h.width) * 4);
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temp, ec);
-      return;
-    }
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) std::filesystem::remove(temp, ec);
+  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+  bytes.reserve(sizeof h + std::size_t(h.width) * 4 * std::size_t(bmp.height()));
+  const std::uint8_t* src = bmp.data();
+  for (int y = 0; y < bmp.height(); ++y)
+    bytes.append(reinterpret_cast<const char*>(src + std::size_t(y) * bmp.stride()), std::size_t(h.width) * 4);
+  if (!fnd::writeFileAtomically(file, bytes)) return;
   trimRenderedArt(file.parent_path());
 }
 

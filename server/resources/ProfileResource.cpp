@@ -1,4 +1,6 @@
 // The user's profile:
+//  - GET /rest/3.0/user/info/: what the profile holds now, {"user_name", "portrait", "sex",
+//    "birthday", "height", "weight"}, so the phone can show it after a save whose reply was lost;
 //  - POST /rest/3.0/user/info/health/: the wizard's "sex", "birthday", "height" and "weight" at once;
 //  - PUT /rest/3.0/user/info/: exactly one of "portrait", "user_name", "sex", "birthday", "height",
 //    "weight" (the editors) → {field: the stored value};
@@ -72,6 +74,15 @@ Checked checkField(Db& db, const std::string& field, const std::string& text) {
 
 Reply refuse(std::string_view msg) { return Reply::envelope(status::kBadParameter, msg); }
 
+Reply profile(Call& call, Context& ctx) {
+  return ctx.store.transact([&](Db& db) {
+    const nlohmann::json account = accountRecord(db, call.userId, "", false);
+    nlohmann::json out = nlohmann::json::object();
+    for (const char* key : {"user_name", "portrait", "sex", "birthday", "height", "weight"}) out[key] = account[key];
+    return Reply::ok(out);
+  });
+}
+
 Reply healthInfo(Call& call, Context& ctx) {
   return ctx.store.transact([&](Db& db) {
     std::array<std::string, 4> values;
@@ -128,6 +139,7 @@ Reply completeProfile(Call& call, Context& ctx) {
 }  // namespace
 
 void addProfileResource(Router& router) {
+  router.api("GET", "/rest/3.0/user/info/", Auth::User, profile);
   router.api("POST", "/rest/3.0/user/info/health/", Auth::User, healthInfo);
   router.api("PUT", "/rest/3.0/user/info/", Auth::User, editField);
   router.api("PUT", "/rest/3.0/user/info/message/", Auth::User, completeProfile);

@@ -103,13 +103,11 @@ class DamagedHomeE2ETest : public AppE2ETest {
       }
       for (const auto& file : damaged) damage(file, d);
 
-      // Without its account the app asks for a sign-in, which then holds; without its defaults it
-      // starts as on a first launch, with the intro pages and then the sign-in.
+      // Without its account the app asks for a sign-in, which then holds. Damaged defaults are
+      // read as empty and rebuilt: the sound account keeps the user signed in.
       const bool account = stored == "Documents/account.data", defaults = stored == "defaults.json";
       const std::string signIn = signInWith("13800000000", "123456") + "wait-for 圈子 30\n" + kPastSignInMessage;
-      const std::string script = account    ? "wait-for 获取验证码 30\n" + signIn
-                                 : defaults ? kToTheLoginScreen + signIn
-                                            : "wait-for 圈子 30\n";
+      const std::string script = account ? "wait-for 获取验证码 30\n" + signIn : "wait-for 圈子 30\n";
       AppRun r = app(home, script + kSettle + "tap 圈子\n" + kSettle + kToMe + "dump\n");
       ASSERT_EQ(r.code, 0) << r.err;
       const auto dumps = screen::dumpsOf(r.out);
@@ -118,6 +116,10 @@ class DamagedHomeE2ETest : public AppE2ETest {
       EXPECT_TRUE(contains(dumps.back(), "\"我的\"")) << dumps.back();
       if (account) {
         EXPECT_TRUE(fs::is_regular_file(tmp / home / stored)) << "the new sign-in is kept";
+      }
+      if (defaults) {
+        const auto rebuilt = nlohmann::json::parse(readText(tmp / home / stored), nullptr, false);
+        EXPECT_TRUE(rebuilt.is_object() && rebuilt.contains("app_version")) << readText(tmp / home / stored);
       }
       if (cache) {
         // The entries the same screens read are made again, as the filled home had them.

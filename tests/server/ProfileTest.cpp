@@ -88,6 +88,16 @@ TEST_F(Profile, AnEditorSavesOneFieldAsTheAppSendsIt) {
     EXPECT_EQ(reply["result"][c.field], c.stored);
     EXPECT_EQ(column(c.field), c.stored);
   }
+  // The profile read gives what the editors stored, as the sign-in's account names it.
+  auto read = api("GET", "/rest/3.0/user/info/", {{"token", token_}});
+  ASSERT_EQ(read["status"], 0) << read;
+  EXPECT_EQ(read["result"], nlohmann::json({{"user_name", " 小王 "},
+                                             {"portrait", kPicture},
+                                             {"sex", "1"},
+                                             {"birthday", "20110101"},
+                                             {"height", "175"},
+                                             {"weight", "68"}}));
+  EXPECT_EQ(api("GET", "/rest/3.0/user/info/", {})["status"], 440101);
   EXPECT_EQ(loginByPhone(kPhone)["result"]["user"]["portrait"], kPicture);
 }
 

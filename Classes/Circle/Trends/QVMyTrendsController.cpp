@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -10,13 +9,13 @@
 #include "Circle/Trends/QVMyTrendsHeaderView.h"
 #include "Circle/Trends/QVUserInfoController.h"
 #include "Core/QVAccount.h"
+#include "Core/QVOwnAvatar.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Mine/QVMineEntry.h"
-#include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -104,11 +103,9 @@ void QVMyTrendsController::fillHeader() {
   const auto placeholder = ui::Image::named("ic_circle_default avatar");
   if (isOwnPage()) {
     auto account = QVAccount::accountFromSandBox();
-    const std::filesystem::path file = fnd::Paths::documents() / "usericon.png";
-    std::error_code error;
     if (icon) {
-      if (std::filesystem::exists(file, error))
-        icon->setImage(ui::Image::fromFile(file));
+      if (auto kept = QVOwnAvatar::picture())
+        icon->setImage(kept);
       else
         net::setImageWithURL(icon, net::imageHost() + (account ? account->portrait : "") + "!portrait", placeholder);
     }

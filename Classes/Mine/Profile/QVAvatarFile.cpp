@@ -1,19 +1,20 @@
 #include "Mine/Profile/QVAvatarFile.h"
 
 #include "Core/QVAccount.h"
+#include "Core/QVOwnAvatar.h"
 #include "Core/QVUploadStorage.h"
 #include "Core/UIImageTLCategory.h"
 #include "foundation/Date.h"
+#include "foundation/FileUtil.h"
 #include "foundation/Paths.h"
 #include "services/Upload.h"
 
-#include <fstream>
 
 namespace QVAvatarFile {
 
 std::filesystem::path documentFolderpath() { return fnd::Paths::documents(); }
 
-std::filesystem::path avatarPath() { return documentFolderpath() / kFileName; }
+std::filesystem::path avatarPath() { return QVOwnAvatar::path(); }
 
 bool exists() {
   std::error_code ec;
@@ -28,9 +29,8 @@ bool saveImage(const ui::ImagePtr& image, const std::string& name) {
   if (!image) return false;
   const std::vector<std::uint8_t> png = image->pngData();
   if (png.empty()) return false;
-  std::ofstream out(documentFolderpath() / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  return bool(out.flush());
+  return fnd::writeFileAtomically(documentFolderpath() / name,
+                                  std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 std::shared_ptr<svc::Uploader> makeUploader() {

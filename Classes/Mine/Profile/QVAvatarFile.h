@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Core/QVOwnAvatar.h"
 #include "ui/Image.h"
 
 namespace svc {
@@ -15,8 +16,10 @@ class Uploader;
 
 namespace QVAvatarFile {
 
-inline constexpr const char* kFileName = "usericon.png";
+inline constexpr const char* kFileName = QVOwnAvatar::kFileName;
 inline constexpr double kSide = 300;
+// Said when the phone cannot keep a picked picture (a full or read-only home).
+inline constexpr const char* kNotKept = "头像未能保存到手机，请检查存储空间";
 
 std::filesystem::path documentFolderpath();
 // Documents/usericon.png.
@@ -25,7 +28,8 @@ bool exists();
 
 // The picture stretched (not cropped) over 300 × 300 pixels; null for a null picture.
 ui::ImagePtr scaledAvatar(const ui::ImagePtr& picture);
-// Writes the image's PNG to Documents/`name`, whole; false when nothing could be written.
+// Writes the image's PNG to Documents/`name`, whole or not at all (what was there stays); false
+// when it could not be written.
 bool saveImage(const ui::ImagePtr& image, const std::string& name);
 
 // A new uploader on the shared image-storage configuration every upload of the app uses.

@@ -7,6 +7,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVOwnAvatar.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Mine/Profile/QVAvatarCell.h"
@@ -14,6 +15,7 @@
 #include "Mine/Profile/QVEditPersonalNickNameCell.h"
 #include "Mine/Profile/QVEditPersonalOthersCell.h"
 #include "Mine/Profile/QVPhotoSheet.h"
+#include "Mine/Profile/QVServerProfile.h"
 #include "Mine/QVAgeController.h"
 #include "Mine/QVHeightController.h"
 #include "Mine/QVSexController.h"
@@ -38,6 +40,8 @@
 namespace {
 
 constexpr const char* kAvatarFailed = "头像上传失败";
+// The phone could not keep what the server took (a full or read-only home).
+constexpr const char* kNicknameNotKept = "昵称未能保存到手机，请检查存储空间";
 
 std::string defaultText(const char* key) { return fnd::UserDefaults::standard().stringForKey(key).value_or(""); }
 
@@ -191,8 +195,8 @@ std::shared_ptr<ui::TableViewCell> QVPersonalInfoController::makeCell(const ui::
 void QVPersonalInfoController::fillAvatar(QVAvatarCell& cell) {
   auto icon = cell.iconImageView.lock();
   if (!icon) return;
-  if (QVAvatarFile::exists()) {
-    icon->setImage(ui::Image::fromFile(QVAvatarFile::avatarPath()));
+  if (auto kept = QVOwnAvatar::picture()) {
+    icon->setImage(kept);
     return;
   }
   auto account = QVAccount::accountFromSandBox();
@@ -356,7 +360,13 @@ void QVPersonalInfoController::avatarPickedUploadBlock(const ui::ImagePtr& edite
   auto cell = std::dynamic_pointer_cast<QVAvatarCell>(cells_[{0, 0}]);
   auto icon = cell ? cell->iconImageView.lock() : nullptr;
   avatarBefore_ = AvatarBefore{picked, fnd::readFile(QVAvatarFile::avatarPath()), icon ? icon->image() : nullptr};
-  QVAvatarFile::saveImage(NewImage, QVAvatarFile::kFileName);
+  if (!QVAvatarFile::saveImage(NewImage, QVAvatarFile::kFileName)) {
+    // The older picture must not stand in for the one the server is about to hold: without a
+    // file the own pages show the server's portrait.
+    std::error_code ec;
+    std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
+    showMessage(QVAvatarFile::kNotKept);
+  }
   const std::vector<std::uint8_t> png = NewImage->pngData();
   uploader->upload(std::string(png.begin(), png.end()), key);
 
@@ -539,13 +549,25 @@ void QVPersonalInfoController::saveBtnClick() {
         }
         auto& defaults = fnd::UserDefaults::standard();
         defaults.setString("user_name", name);
-        defaults.synchronize();
-        if (auto self = weakSelf.lock()) {
-          self->personaluserNameString = name;
-          if (auto row = self->othersCell(0, 1))
-            if (auto info = row->infoLabel.lock()) info->setText(name);
-        }
-        if (block) block(name);
+        // The server holds the name, so the rows show it; the phone not keeping it is said.
+        if (!defaults.synchronize()) showMessage(kNicknameNotKept);
+        nicknameShown(weakSelf, name, block);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf, block](const net::TaskPtr&, const net::Error&) {
+        showMessage("网络不给力");
+        // The server may have taken the name before the reply was lost: the rows show what it holds.
+        QVServerProfile::read([weakSelf, block](const QVServerProfile& profile) {
+          if (!profile.user_name.empty()) nicknameShown(weakSelf, profile.user_name, block);
+        });
+      });
+}
+
+void QVPersonalInfoController::nicknameShown(const std::weak_ptr<QVPersonalInfoController>& weakSelf,
+                                             const std::string& name, const NameBlock& block) {
+  if (auto self = weakSelf.lock()) {
+    self->personaluserNameString = name;
+    if (auto row = self->othersCell(0, 1))
+      if (auto info = row->infoLabel.lock()) info->setText(name);
+  }
+  if (block) block(name);
 }

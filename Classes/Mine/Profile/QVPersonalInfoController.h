@@ -71,6 +71,9 @@ class QVPersonalInfoController : public ui::TableViewController,
   void nickNameImageViewOfGesture();
   void saveBtnClick();
   void nickNameInput(ui::TextField* field);
+  // A nickname the server holds, into the row and the opener's block (the page may be gone).
+  static void nicknameShown(const std::weak_ptr<QVPersonalInfoController>& weakSelf, const std::string& name,
+                            const NameBlock& block);
 
   // The picked picture, squared and scaled: written to the avatar file, shown, uploaded.
   void avatarPickedUploadBlock(const ui::ImagePtr& edited, bool fromCamera);

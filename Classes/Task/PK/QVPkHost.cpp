@@ -1,16 +1,15 @@
 #include "Task/PK/QVPkHost.h"
 
-#include <filesystem>
 #include <string>
 
 #include "Core/QVAccount.h"
+#include "Core/QVOwnAvatar.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/TextHUDQV.h"
-#include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "net/HTTPTask.h"
@@ -83,12 +82,10 @@ std::string myName() {
 }
 
 void showMyAvatar(const std::weak_ptr<ui::ImageView>& weakView) {
-  const std::filesystem::path file = fnd::Paths::documents() / "usericon.png";
-  std::error_code error;
-  if (std::filesystem::exists(file, error)) {
+  if (auto kept = QVOwnAvatar::picture()) {
     if (auto view = weakView.lock()) {
       net::cancelImageLoad(view.get());
-      view->setImage(ui::Image::fromFile(file));
+      view->setImage(kept);
     }
     return;
   }

@@ -18,6 +18,7 @@
 #include "widgets/NetworkActivityIndicator.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -60,7 +61,8 @@ TEST_P(RootChoiceTest, PicksTheFirstScreenFromVersionAndArchive) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RootChoiceTest,
     ::testing::Values(RootCase{"FirstRun", std::nullopt, "3.1.0", false, is<QVLaunchController>, "3.1.0"},
-                      RootCase{"FirstRunWithArchive", std::nullopt, "3.1.0", true, is<QVLaunchController>, "3.1.0"},
+                      // Defaults lost beside a sound archive: not a first run, and not a sign-out.
+                      RootCase{"NoVersionWithArchive", std::nullopt, "3.1.0", true, is<QVTabBarController>, "3.1.0"},
                       RootCase{"SameVersionSignedIn", "3.1.0", "3.1.0", true, is<QVTabBarController>, "3.1.0"},
                       RootCase{"SameVersionSignedOut", "3.1.0", "3.1.0", false, is<QVLoginController>, "3.1.0"},
                       // As text "3.10" < "3.9": no intro pages, and the stored version stays.
@@ -68,6 +70,47 @@ INSTANTIATE_TEST_SUITE_P(
                       RootCase{"Upgrade31To32", "3.1", "3.2", true, is<QVLaunchController>, "3.2"},
                       RootCase{"Downgrade", "3.2", "3.1", false, is<QVLoginController>, "3.2"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged defaults file reads as empty defaults and is rebuilt at launch; the sound account
+// archive keeps the user signed in, with no intro pages and no login screen.
+TEST_F(AppFrameTest, ADamagedDefaultsFileNeverSignsTheUserOut) {
+  struct Damage {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const std::vector<Damage> damages = {
+      {"truncated", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2); }},
+      {"emptied", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 0); }},
+      {"random bytes", [](const std::filesystem::path& f) { std::ofstream(f, std::ios::trunc) << std::string("\x8b\x1f\0\xe9{", 5); }},
+      {"a folder", [](const std::filesystem::path& f) {
+         std::filesystem::remove(f);
+         std::filesystem::create_directories(f / "inside");
+       }},
+  };
+  const std::filesystem::path file = home.path() / "defaults.json";
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    signIn();
+    ranBefore(QVAppInfo::bundleShortVersionString());
+    fnd::UserDefaults::standard().setString("regIDString", "reg-1");
+    ASSERT_TRUE(fnd::UserDefaults::standard().synchronize());
+    damage.make(file);
+    endRun();
+
+    launch();
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVTabBarController>(root())) << root()->className();
+    EXPECT_TRUE(QVAccount::accountFromSandBox());
+    // Rebuilt whole, with the version, so the next launch reads it as it should.
+    auto rebuilt = fnd::parseJson(fnd::readFile(file).value_or(""));
+    ASSERT_TRUE(rebuilt && rebuilt->is_object());
+    EXPECT_EQ(fnd::textValue(*rebuilt, "app_version"), QVAppInfo::bundleShortVersionString());
+
+    endRun();
+    launch();
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVTabBarController>(root()));
+    endRun();
+  }
+}
 
 TEST_F(AppFrameTest, AfterAnUpgradeTheIntroButtonOpensLoginAndTheNextLaunchTheTabFrame) {
   ranBefore("3.0.0");

@@ -7,6 +7,7 @@
 #include "Core/QVNavigationController.h"
 #include "Core/QVPalette.h"
 #include "LoginScreenTestSupport.h"
+#include "foundation/FileUtil.h"
 #include "foundation/UserDefaults.h"
 #include "services/Share.h"
 #include "ui/Button.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -589,54 +591,74 @@ TEST_F(QVLoginControllerWeChatTest, TapsWhileSigningInSendNothing) {
 }
 
 // Every request after a sign-in carries the archived token, so a sign-in the home cannot keep (a
-// read-only folder, a full disk) is a failed one, said on the login screen, which stays. A regular
-// file where Documents belongs refuses the write even to root. Once the home is writable again,
-// the next try signs in.
-TEST_F(QVLoginControllerWeChatTest, ASignInTheHomeCannotKeepFailsOnTheLoginScreen) {
+// read-only folder, a full disk) is a failed one, said on the login screen, which stays. The home
+// is tried before the server is asked: a sign-in there would supersede the user's other sessions
+// although this one cannot finish. A regular file where Documents belongs refuses the write even
+// to root; a full disk is the writer's own failure. Once the home is writable again, the next try
+// signs in.
+TEST_F(QVLoginControllerWeChatTest, ASignInTheHomeCannotKeepIsNotAskedOfTheServer) {
   const std::filesystem::path documents = home.path() / "Documents";
   struct Road {
     const char* name;
+    const char* path;
     std::function<void()> signIn;
   };
   const std::vector<Road> roads = {
-      {"phone code",
+      {"phone code", kPhoneLogin,
        [&] {
          enter("13800000000", "123456");
          ASSERT_TRUE(headless->tapIdentifier("loginBtn"));
        }},
-      {"WeChat", [&] { ASSERT_TRUE(headless->tapIdentifier("weiChatBtn")); }},
+      {"WeChat", kThirdLogin, [&] { ASSERT_TRUE(headless->tapIdentifier("weiChatBtn")); }},
+  };
+  struct Home {
+    const char* name;
+    std::function<void()> spoil, mend;
+  };
+  const std::vector<Home> homes = {
+      {"a file where Documents belongs",
+       [&] {
+         std::filesystem::remove_all(documents);
+         std::ofstream(documents) << "not a folder";
+       },
+       [&] { std::filesystem::remove(documents); }},
+      {"a full disk", [&] { fnd::failWritesUnder(home.path()); }, [] { fnd::failWritesUnder({}); }},
   };
   fnd::UserDefaults::standard().setString("regIDString", "reg-1");
-  for (int isNew : {0, 1}) {
-    for (const auto& road : roads) {
-      SCOPED_TRACE(std::string(road.name) + (isNew ? ", new user" : ", known user"));
-      server.clearRequests();
-      server.on("POST", kPhoneLogin, loginReply(isNew, "-1"));
-      server.on("POST", kThirdLogin, loginReply(isNew, "-1"));
-      std::filesystem::remove_all(documents);
-      std::ofstream(documents) << "not a folder";
-      show();
+  for (const auto& spoilt : homes) {
+    for (int isNew : {0, 1}) {
+      for (const auto& road : roads) {
+        SCOPED_TRACE(std::string(road.name) + ", " + spoilt.name + (isNew ? ", new user" : ", known user"));
+        server.clearRequests();
+        server.on("POST", kPhoneLogin, loginReply(isNew, "-1"));
+        server.on("POST", kThirdLogin, loginReply(isNew, "-1"));
+        spoilt.spoil();
+        show();
 
-      road.signIn();
-      ASSERT_TRUE(waitForHud("登录失败：登录信息无法保存，请检查存储空间后重试"));
-      EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Error);
-      settleNetwork();
-      EXPECT_EQ(window->rootViewController(), login);
-      EXPECT_FALSE(QVAccount::accountFromSandBox());
-      EXPECT_EQ(server.count("POST", kJPush), 0u) << "nothing is sent as the user";
-      clearHud();
+        road.signIn();
+        ASSERT_TRUE(waitForHud("登录失败：登录信息无法保存，请检查存储空间后重试"));
+        EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Error);
+        settleNetwork();
+        EXPECT_EQ(server.count("POST", road.path), 0u) << "the server is not asked";
+        EXPECT_EQ(window->rootViewController(), login);
+        EXPECT_FALSE(QVAccount::accountFromSandBox());
+        EXPECT_EQ(server.count("POST", kJPush), 0u) << "nothing is sent as the user";
+        clearHud();
 
-      std::filesystem::remove(documents);
-      road.signIn();
-      ASSERT_TRUE(pumpUntil([&] { return window->rootViewController() != login; }));
-      EXPECT_EQ(hudText(), "登录成功");
-      ASSERT_TRUE(QVAccount::accountFromSandBox());
-      EXPECT_EQ(QVAccount::currentToken(), "tok42");
-      settleNetwork();
-      ui::ProgressHUD::dismiss();
-      runFor(1);
-      if (auto cover = headless->findIdentifier("coverView")) cover->removeFromSuperview();
-      QVAccount::Loginout();
+        spoilt.mend();
+        road.signIn();
+        ASSERT_TRUE(pumpUntil([&] { return window->rootViewController() != login; }));
+        EXPECT_EQ(server.count("POST", road.path), 1u);
+        EXPECT_EQ(hudText(), "登录成功");
+        ASSERT_TRUE(QVAccount::accountFromSandBox());
+        EXPECT_EQ(QVAccount::currentToken(), "tok42");
+        EXPECT_FALSE(std::filesystem::exists(documents / ".account.probe")) << "no probe left behind";
+        settleNetwork();
+        ui::ProgressHUD::dismiss();
+        runFor(1);
+        if (auto cover = headless->findIdentifier("coverView")) cover->removeFromSuperview();
+        QVAccount::Loginout();
+      }
     }
   }
 }

@@ -83,6 +83,21 @@ TEST_F(FileUtilTest, AFolderInTheFilesPlaceMakesWay) {
   EXPECT_EQ(entries().size(), 2u) << "no temporary left";
 }
 
+// A full or read-only disk, as tests make one: writes under the folder fail and leave what was
+// there; writes elsewhere go on.
+TEST_F(FileUtilTest, AFailingDiskRefusesWritesUnderItsFolderOnly) {
+  fs::create_directory(tmp / "home");
+  ASSERT_TRUE(fnd::writeFileAtomically(tmp / "home" / "kept", "old"));
+  fnd::failWritesUnder(tmp / "home" / "");
+  EXPECT_FALSE(fnd::writeFileAtomically(tmp / "home" / "kept", "new"));
+  EXPECT_FALSE(fnd::writeFileAtomically(tmp / "home" / "." / "fresh", "new"));
+  EXPECT_TRUE(fnd::writeFileAtomically(tmp / "homeward", "x")) << "a sibling whose name begins the same";
+  fnd::failWritesUnder({});
+  EXPECT_EQ(fnd::readFile(tmp / "home" / "kept"), "old");
+  EXPECT_FALSE(fs::exists(tmp / "home" / "fresh"));
+  EXPECT_TRUE(fnd::writeFileAtomically(tmp / "home" / "kept", "new"));
+}
+
 TEST_F(FileUtilTest, ReadFileGivesNoneForMissingAndNonRegularFiles) {
   EXPECT_FALSE(fnd::readFile(tmp / "nothing"));
   EXPECT_FALSE(fnd::readFile(tmp));

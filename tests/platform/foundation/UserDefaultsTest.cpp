@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +165,33 @@ TEST_F(UserDefaultsTest, UnreadableFileLoadsEmptyWithOneLogLineAndIsReplaced) {
     defaults().setInteger("a", 7);
     ASSERT_TRUE(defaults().synchronize());
     EXPECT_EQ(stored(), Json::object({{"a", 7}}));
+  }
+}
+
+// A damaged file is rebuilt at the next synchronize even when nothing changed, so the damage does
+// not outlast the run.
+TEST_F(UserDefaultsTest, ADamagedFileIsRebuiltByTheNextSynchronize) {
+  struct Damage {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const std::vector<Damage> damages = {
+      {"truncated", [](const fs::path& f) { ASSERT_TRUE(writeFileAtomically(f, R"({"app_version":"3.)")); }},
+      {"emptied", [](const fs::path& f) { ASSERT_TRUE(writeFileAtomically(f, "")); }},
+      {"random bytes", [](const fs::path& f) { ASSERT_TRUE(writeFileAtomically(f, std::string("\x9c\0\xfe{\x01", 5))); }},
+      {"a folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    const fs::path file = home / "defaults.json";
+    fs::remove_all(file);
+    damage.make(file);
+    ::testing::internal::CaptureStderr();
+    UserDefaults::resetStandard();
+    EXPECT_EQ(countLines(::testing::internal::GetCapturedStderr(), "UserDefaults"), 1);
+    EXPECT_EQ(defaults().objectForKey("app_version"), std::nullopt);
+    ASSERT_TRUE(defaults().synchronize());
+    EXPECT_EQ(stored(), Json::object());
   }
 }
 

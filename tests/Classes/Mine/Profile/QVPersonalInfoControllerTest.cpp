@@ -341,45 +341,73 @@ TEST_F(PersonalInfoTest, NicknamePanelRisesWithTheKeyboardAndClosingSavesNothing
   EXPECT_FALSE(fnd::UserDefaults::standard().objectForKey("user_name"));
 }
 
-TEST_F(PersonalInfoTest, NicknameChangesOnlyWhenTheServerTookIt) {
+// The rows show the nickname the server holds and every outcome is said: a refusal with its
+// reason; a lost reply with the network text, after which the profile is read again (the server may
+// have taken the name before the reply was lost); a name the home could not keep (a full or
+// read-only disk) shows, since the server holds it, with what the phone could not do.
+TEST_F(PersonalInfoTest, NicknameShowsWhatTheServerHoldsAndEveryFailureIsSaid) {
+  const auto profileHolding = [](const std::string& name) {
+    return json{{"status", 0}, {"msg", ""}, {"result", {{"user_name", name}, {"portrait", ""}}}};
+  };
   struct Case {
     const char* what;
     std::function<void(FixtureServer&)> answer;
-    bool taken;
+    json profile;  // what a profile read answers
+    bool homeFails;
+    std::string shown;                  // the row, and the block when it changed
+    std::optional<std::string> stored;  // the user default "user_name" on disk
     const char* message;
   };
   const Case cases[] = {
-      {"taken", [](FixtureServer& s) { s.on("PUT", QVPersonalInfoController::kInfoPath, ok()); }, true, ""},
+      {"taken", [](FixtureServer& s) { s.on("PUT", QVPersonalInfoController::kInfoPath, ok()); }, json(), false,
+       "新名字", "新名字", ""},
       {"refused",
        [](FixtureServer& s) { s.on("PUT", QVPersonalInfoController::kInfoPath, refusal("昵称不能超过16个字")); },
-       false, "昵称不能超过16个字"},
-      {"lost",
-       [](FixtureServer& s) {
-         s.setFault("PUT", QVPersonalInfoController::kInfoPath, FixtureServer::Fault::Drop);
-       },
-       false, ""},
+       json(), false, "小明", std::nullopt, "昵称不能超过16个字"},
+      {"reply lost after the server took it",
+       [](FixtureServer& s) { s.setFault("PUT", QVPersonalInfoController::kInfoPath, FixtureServer::Fault::Drop); },
+       profileHolding("新名字"), false, "新名字", "新名字", "网络不给力"},
+      {"failed before the server",
+       [](FixtureServer& s) { s.setFault("PUT", QVPersonalInfoController::kInfoPath, FixtureServer::Fault::Status500); },
+       profileHolding("小明"), false, "小明", "小明", "网络不给力"},
+      {"reply lost, the profile read failing too",
+       [](FixtureServer& s) { s.setFault("PUT", QVPersonalInfoController::kInfoPath, FixtureServer::Fault::Drop); },
+       json{{"status", 400002}, {"msg", "x"}}, false, "小明", std::nullopt, "网络不给力"},
+      {"taken, the home cannot keep it", [](FixtureServer& s) { s.on("PUT", QVPersonalInfoController::kInfoPath, ok()); },
+       json(), true, "新名字", std::nullopt, "昵称未能保存到手机，请检查存储空间"},
+  };
+  const auto onDisk = [&]() -> std::optional<std::string> {
+    auto stored = fnd::parseJson(fnd::readFile(home.path() / "defaults.json").value_or("{}"));
+    if (!stored || !stored->contains("user_name")) return std::nullopt;
+    return (*stored)["user_name"].get<std::string>();
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fnd::UserDefaults::standard().removeObjectForKey("user_name");
+    ASSERT_TRUE(fnd::UserDefaults::standard().synchronize());
     names.clear();
     server.clearRequests();
     c.answer(server);
+    server.on("GET", "/rest/3.0/user/info/", c.profile.is_null() ? json{{"status", 400002}, {"msg", "x"}} : c.profile);
+    if (c.homeFails) fnd::failWritesUnder(home.path());
     open();
     typeNickname("新名字");
     ASSERT_TRUE(headless->tapIdentifier("nickNameSaveBtn"));
     headless->settle();
     EXPECT_FALSE(panelShows());
     settleNetwork();
+    settleNetwork();
     auto put = server.lastRequest("PUT", QVPersonalInfoController::kInfoPath);
     ASSERT_TRUE(put);
     EXPECT_EQ(put->param("token"), "tokA");
     EXPECT_EQ(put->param("user_name"), "新名字");
-    EXPECT_EQ(value(0, 1), c.taken ? "新名字" : "小明");
-    EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("user_name"),
-              c.taken ? std::optional<std::string>("新名字") : std::nullopt);
-    EXPECT_EQ(names, c.taken ? std::vector<std::string>{"新名字"} : std::vector<std::string>{});
+    EXPECT_EQ(server.count("GET", "/rest/3.0/user/info/"), c.profile.is_null() ? 0u : 1u);
+    EXPECT_EQ(value(0, 1), c.shown);
+    EXPECT_EQ(names, c.shown == "小明" && !c.stored ? std::vector<std::string>{} : std::vector<std::string>{c.shown});
     EXPECT_EQ(hudText(), c.message);
+    fnd::UserDefaults::standard().synchronize();
+    EXPECT_EQ(onDisk(), c.stored);
+    fnd::failWritesUnder({});
     ui::ProgressHUD::dismiss();
     server.setFault("PUT", QVPersonalInfoController::kInfoPath, FixtureServer::Fault::None);
     nav->popViewController(false);
@@ -533,6 +561,25 @@ TEST_F(PersonalInfoTest, APictureTheServerDidNotTakeIsGivenBackAndSaidSo) {
       headless->settle();
     }
   }
+}
+
+// A picked picture the home cannot keep (a full or read-only disk) still goes to the server; the
+// user is told, and the older picture does not stay to stand in for the one the server holds.
+TEST_F(PersonalInfoTest, APictureTheHomeCannotKeepIsSaidAndLeavesNoOlderPicture) {
+  const auto png = TempBundle::png(10, 10, {255, 0, 0, 255});
+  ASSERT_TRUE(fnd::writeFileAtomically(QVAvatarFile::avatarPath(), std::string(png.begin(), png.end())));
+  open();
+  fnd::failWritesUnder(home.path());
+  pickFirstPhoto();
+  runFor(0.5);
+  fnd::failWritesUnder({});
+  EXPECT_EQ(hudText(), "头像未能保存到手机，请检查存储空间");
+  auto put = server.lastRequest("PUT", QVPersonalInfoController::kInfoPath);
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->param("portrait"), "/u/a1/7/m/201606/p.png");
+  EXPECT_FALSE(std::filesystem::exists(QVAvatarFile::avatarPath()));
+  ASSERT_TRUE(avatarIcon()->image());
+  EXPECT_EQ(avatarIcon()->image()->pixelWidth(), 300) << "the picture the server now holds";
 }
 
 TEST_F(PersonalInfoTest, WithoutAFileTheRowLoadsThePortraitThumbnail) {

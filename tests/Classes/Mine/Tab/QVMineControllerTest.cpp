@@ -390,12 +390,61 @@ TEST_F(QVMineControllerTest, TheAvatarFilePrevailsOverThePortraitAndAFailedPortr
   EXPECT_EQ(mine->iconview->image(), placeholder);
   EXPECT_EQ(server.count("GET", "/portraits/7.png!portrait"), loads);
 
-  // No portrait at all: the placeholder, and nothing asked for.
-  const auto asked = server.requests().size();
+  // No portrait at all: the placeholder, and no picture asked for.
+  const auto asked = server.requests().size() - server.count("GET", "/rest/3.0/user/info/");
   saveAccount("小明", "");
   openMine();
   EXPECT_EQ(mine->iconview->image(), placeholder);
-  EXPECT_EQ(server.requests().size(), asked);
+  EXPECT_EQ(server.requests().size() - server.count("GET", "/rest/3.0/user/info/"), asked);
+}
+
+// Each appearance reads the profile the server holds: its nickname replaces what the phone kept
+// (a save whose reply was lost, a home that could not keep it), and its portrait shows while the
+// phone keeps no picture, an avatar file that holds none (emptied by a full disk, damaged)
+// included. A read that fails leaves what the phone kept.
+TEST_F(QVMineControllerTest, EachAppearanceShowsTheProfileTheServerHolds) {
+  const auto portrait = TempBundle::png(20, 20, {0, 255, 0, 255});
+  server.on("GET", "/portraits/new.png!portrait", [&](const FixtureServer::Request&) {
+    return FixtureServer::Reply{200, "image/png", std::string(portrait.begin(), portrait.end())};
+  });
+  const json profile = {{"status", 0},
+                        {"msg", ""},
+                        {"result", {{"user_name", "新名"}, {"portrait", "/portraits/new.png"}, {"sex", "1"}}}};
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;  // the avatar file's bytes
+    bool answered;
+    std::string name;
+    int avatarWidth;  // 0: the placeholder
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt, true, "新名", 20},
+      {"an emptied file", "", true, "新名", 20},
+      {"a damaged file", std::string("\x89PNG\r\n\x1a\n\0\0garbage", 16), true, "新名", 20},
+      {"an emptied file, the read failing", "", false, "旧名", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.clearRequests();
+    server.on("GET", "/rest/3.0/user/info/", c.answered ? profile : json{{"status", 400002}, {"msg", "x"}});
+    saveAccount("小明", "");
+    defaults().setString("user_name", "旧名");
+    std::filesystem::remove(fnd::Paths::documents() / "usericon.png");
+    if (c.file) std::ofstream(fnd::Paths::documents() / "usericon.png", std::ios::binary) << *c.file;
+
+    openMine();
+    ASSERT_TRUE(server.waitForRequests("GET", "/rest/3.0/user/info/", 1));
+    EXPECT_EQ(server.lastRequest("GET", "/rest/3.0/user/info/")->param("token"), "tokM");
+    settleScreens();
+    settleScreens();
+    EXPECT_EQ(mine->nameLabel->text(), c.name);
+    EXPECT_EQ(defaults().stringForKey("user_name"), c.name) << "the own pages show it too";
+    ASSERT_TRUE(mine->iconview->image());
+    if (c.avatarWidth)
+      EXPECT_EQ(mine->iconview->image()->pixelWidth(), c.avatarWidth);
+    else
+      EXPECT_EQ(mine->iconview->image(), ui::Image::named("ic_circle_default avatar"));
+  }
 }
 
 }  // namespace
