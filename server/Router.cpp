@@ -188,7 +188,7 @@ Reply Router::run(const Route& route, Call& call, Context& context) const {
         lowercase(call.raw->get_header_value("Content-Type")).starts_with("application/x-www-form-urlencoded")) {
       for (auto& [key, value] : parseFormBody(call.raw->body)) call.params[key] = std::move(value);
     }
-    if (route.kind == Kind::Api && route.auth == Auth::User && call.method != "GET") {
+    if (route.kind == Kind::Api && route.auth == Auth::User) {
       std::string requestId = call.raw->get_header_value("request-id");
       if (isRequestId(requestId)) return runOnce(route, call, context, requestId);
     }
