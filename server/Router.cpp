@@ -211,7 +211,9 @@ Reply Router::serve(const Route& route, Call& call, Context& context, Db& db) co
     if (state == TokenState::Superseded) return Reply::envelope(status::kSignedInElsewhere, status::kSignedInElsewhereMsg);
     if (state != TokenState::Valid) return Reply::envelope(status::kLoginAbnormal, status::kLoginAbnormalMsg);
     call.userId = userId;
-    if (call.method != "GET") {
+    // Every write, and a GET that acts (the coin claim, a write route), is done once per id; a
+    // read keeps no record.
+    if (!route.reads) {
       std::string requestId = call.raw->get_header_value("request-id");
       if (isRequestId(requestId)) return runOnce(route, call, context, db, requestId);
     }

@@ -1,8 +1,8 @@
 // Routes requests to the resource handlers. Four kinds of route:
 //  - api:   under "/rest/3.0/"; the "sign" header is checked first, then (Auth::User)
-//           the "token" parameter; replies are envelopes. A user's write (not GET) with a
-//           "request-id" header is done once: a repeat gets the first success's reply, the same
-//           id with other parameters a refusal.
+//           the "token" parameter; replies are envelopes. A user's write with a "request-id"
+//           header (every method but GET, and a GET that acts, as the coin claim) is done once: a
+//           repeat gets the first success's reply, the same id with other parameters a refusal.
 //  - page:  the server's web pages (GET, unsigned, HTML; "token" optional);
 //  - form:  what their forms post (POST, unsigned, HTML): the fields of an
 //           application/x-www-form-urlencoded body join the query's, taking their place.

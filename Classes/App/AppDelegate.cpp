@@ -10,6 +10,7 @@
 #include "Core/QVHealthListDetailController.h"
 #include "Core/QVPalette.h"
 #include "Core/QVRootScreens.h"
+#include "Device/QVDeviceEntry.h"
 #include "Mine/QVMesInformationController.h"
 #include "foundation/DayChange.h"
 #include "foundation/Log.h"
@@ -112,6 +113,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const fnd::Json& launchOptions) 
   net::URLCache::shared().setMemoryCapacity(kURLCacheMemoryCapacity);
   net::URLCache::shared().setDiskCapacity(kURLCacheDiskCapacity);
   net::Reachability::shared().startMonitoring();
+  // Readings the server did not get go up at start and again whenever the network comes back.
+  net::Reachability::shared().setStatusChangeBlock([](net::ReachabilityStatus status) {
+    if (status == net::ReachabilityStatus::ViaWiFi || status == net::ReachabilityStatus::ViaWWAN) QVUploadKeptReadings();
+  });
+  QVUploadKeptReadings();
 
   if (fnd::doubleValue(fnd::Json(svc::Device::systemVersion())) > 8)
     svc::LocalNotifications::registerUserNotificationSettings(svc::Push::Badge | svc::Push::Sound | svc::Push::Alert);

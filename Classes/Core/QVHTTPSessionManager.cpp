@@ -4,6 +4,7 @@
 #include "Core/QVCategory.h"
 #include "Core/QVParametersSign.h"
 #include "Core/QVRootScreens.h"
+#include "foundation/FileUtil.h"
 #include "foundation/Log.h"
 #include "foundation/ProcessReset.h"
 #include "foundation/Text.h"
@@ -21,9 +22,12 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,32 +45,43 @@ const bool sessionManagerResetRegistered = fnd::registerProcessReset(fnd::ResetL
 // The request ids of writes that met no reply (lost, cut short or too late): the server may have
 // stored them, so the same write sent again is the same submission and carries the same id, and
 // the server answers it with its first reply instead of storing it twice. A write that gets a
-// reply, or waits longer than a retry would, is forgotten.
+// reply, or waits longer than a retry would, is forgotten. They are kept in the home, so the rule
+// holds for a write sent again after the app restarted; a damaged file is read as none.
 class PendingSubmissions {
  public:
   static constexpr double kKeptFor = 30 * 60;  // seconds
   static constexpr std::size_t kMost = 64;
+  static constexpr const char* kFileName = "pending_requests.json";
 
   std::string idFor(const std::string& key) {
     std::lock_guard lock(mutex_);
+    load();
     const double now = fnd::now();
-    std::erase_if(entries_, [&](const Entry& e) { return !(now - e.made < kKeptFor) || now < e.made; });
+    // Only a digest of the write is kept: its parameters hold the token and what the user typed.
+    const std::string digest = QVCategory::md5(key);
+    bool changed = std::erase_if(entries_, [&](const Entry& e) { return !(now - e.made < kKeptFor) || now < e.made; }) > 0;
     for (const auto& e : entries_)
-      if (e.key == key) return e.id;
+      if (e.key == digest) {
+        if (changed) save();
+        return e.id;
+      }
     if (entries_.size() >= kMost) entries_.pop_front();
-    entries_.push_back({key, newId(), now});
+    entries_.push_back({digest, QVHTTPSessionManager::newRequestId(), now});
+    save();
     return entries_.back().id;
   }
 
   // The write `id` got a reply.
   void answered(const std::string& id) {
     std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const Entry& e) { return e.id == id; });
+    load();
+    if (std::erase_if(entries_, [&](const Entry& e) { return e.id == id; }) > 0) save();
   }
 
   void reset() {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    loaded_ = false;
   }
 
  private:
@@ -75,18 +90,37 @@ class PendingSubmissions {
     std::string id;
     double made;
   };
-  static std::string newId() {
-    static std::random_device device;
-    static const char* kHex = "0123456789abcdef";
-    std::string id;
-    for (int i = 0; i < 4; ++i) {
-      std::uint32_t bits = device();
-      for (int j = 0; j < 8; ++j, bits >>= 4) id += kHex[bits & 0xf];
+
+  static std::filesystem::path file() { return QVCategory::appendDocumentDir(kFileName); }
+
+  void load() {
+    if (loaded_) return;
+    loaded_ = true;
+    auto bytes = fnd::readFile(file());
+    auto stored = bytes ? fnd::parseJson(*bytes) : std::nullopt;
+    if (!stored || !stored->is_array()) return;
+    for (const auto& e : *stored) {
+      if (!e.is_object() || entries_.size() >= kMost) continue;
+      const fnd::Json* made = fnd::member(e, "made");
+      std::string key = fnd::textValue(e, "key"), id = fnd::textValue(e, "id");
+      if (key.empty() || id.empty() || !made || !made->is_number()) continue;
+      entries_.push_back({std::move(key), std::move(id), made->get<double>()});
     }
-    return id;
   }
+
+  // A write that cannot be kept still goes out with its id; only a restart forgets it.
+  void save() const {
+    fnd::Json out = fnd::Json::array();
+    for (const auto& e : entries_) out.push_back({{"key", e.key}, {"id", e.id}, {"made", e.made}});
+    const auto path = file();
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (!fnd::writeFileAtomically(path, out.dump())) fnd::log("cannot keep the pending request ids in " + path.string());
+  }
+
   std::mutex mutex_;
   std::deque<Entry> entries_;
+  bool loaded_ = false;
 };
 
 PendingSubmissions& pendingSubmissions() {
@@ -96,6 +130,17 @@ PendingSubmissions& pendingSubmissions() {
 
 const bool pendingSubmissionsResetRegistered =
     fnd::registerProcessReset(fnd::ResetLayer::App, [] { pendingSubmissions().reset(); });
+
+// The GETs the server acts on: each is a submission like any other write, with its request id,
+// and never repeated by the transport.
+constexpr std::string_view kStateChangingGETs[] = {"/rest/3.0/task/coin/"};
+
+bool changesState(const std::string& method, const std::string& path) {
+  if (method != "GET" && method != "HEAD") return true;
+  std::string_view p = path;
+  if (p.ends_with('?')) p.remove_suffix(1);
+  return std::find(std::begin(kStateChangingGETs), std::end(kStateChangingGETs), p) != std::end(kStateChangingGETs);
+}
 
 // What makes two writes the same submission: the method, the address and every parameter.
 std::string submissionKey(const std::string& method, const std::string& url, const fnd::Json& params) {
@@ -177,6 +222,30 @@ void QVHTTPSessionManager::requestWithDomain(const std::string& domain, const st
                                              const std::string& method, bool /*appendBase*/, bool /*sign*/,
                                              bool printLog, const fnd::Json& parameters, Success success,
                                              Failure failure) {
+  send(domain, path, method, printLog, parameters, "", std::move(success), std::move(failure));
+}
+
+void QVHTTPSessionManager::POSTWithRequestId(const std::string& path, const fnd::Json& parameters,
+                                             const std::string& requestId, Success success, Failure failure) {
+  send(net::serverAddress(), path, "POST", true, parameters, requestId, std::move(success), std::move(failure));
+}
+
+std::string QVHTTPSessionManager::newRequestId() {
+  static std::random_device device;
+  static std::mutex mutex;
+  static const char* kHex = "0123456789abcdef";
+  std::lock_guard lock(mutex);
+  std::string id;
+  for (int i = 0; i < 4; ++i) {
+    std::uint32_t bits = device();
+    for (int j = 0; j < 8; ++j, bits >>= 4) id += kHex[bits & 0xf];
+  }
+  return id;
+}
+
+void QVHTTPSessionManager::send(const std::string& domain, const std::string& path, const std::string& method,
+                                bool printLog, const fnd::Json& parameters, std::string requestId, Success success,
+                                Failure failure) {
   svc::Analytics::event(actionOf(parameters));
 
   net::HTTPManager manager;
@@ -204,17 +273,21 @@ void QVHTTPSessionManager::requestWithDomain(const std::string& domain, const st
   params.erase("sign");
   requestURLWithBaseURLString(url, params, printLog, action);
 
-  std::string requestId;
-  if (method != "GET" && method != "HEAD") {
-    requestId = pendingSubmissions().idFor(submissionKey(method, url, params));
+  // A caller's own id is its to keep; only the ids made here are remembered until answered.
+  const bool ownId = requestId.empty();
+  if (changesState(method, path)) {
+    if (ownId) requestId = pendingSubmissions().idFor(submissionKey(method, url, params));
     headers.setValue("request-id", requestId);
+    headers.setChangesState(true);
   }
-  auto onSuccess = [printLog, action, success, failure, requestId](const net::TaskPtr& task, const fnd::Json& reply) {
+  const std::string pendingId = ownId ? requestId : std::string();
+  auto onSuccess = [printLog, action, success, failure, requestId = pendingId](const net::TaskPtr& task,
+                                                                               const fnd::Json& reply) {
     if (!requestId.empty() && reply.is_object()) pendingSubmissions().answered(requestId);
     handleSuccessPrint(printLog, action, task, reply, success, failure);
   };
-  auto onFailure = [printLog, action, success, failure, requestId](const net::TaskPtr& task,
-                                                                   const net::Error& error) {
+  auto onFailure = [printLog, action, success, failure, requestId = pendingId](const net::TaskPtr& task,
+                                                                               const net::Error& error) {
     if (auto refusal = refusalEnvelope(error)) {
       if (!requestId.empty()) pendingSubmissions().answered(requestId);
       handleSuccessPrint(printLog, action, task, *refusal, success, failure);

@@ -3,8 +3,9 @@
 // request into the "sign" header, adds the fixed device headers and sends the parameters in the
 // query string; exactly one of the two blocks runs, on the main loop. Before a screen sees a
 // reply the client acts on the forced-logout statuses 450103 and 440101. A write (every method but
-// GET) carries a "request-id" header, the same again when the same write follows one that met no
-// reply, so the server stores a retried submission once. A refusal sent with an HTTP 4xx status
+// GET, and the few GETs the server acts on, such as the coin claim) carries a "request-id" header,
+// the same again when the same write follows one that met no reply, so the server stores a retried
+// submission once; the transport never sends a write twice by itself. A refusal sent with an HTTP 4xx status
 // reaches the success block as its envelope, so the screen shows the server's msg.
 #include "foundation/Json.h"
 #include "net/HTTPTask.h"
@@ -31,6 +32,13 @@ class QVHTTPSessionManager {
                           bool sign, bool printLog, Success success, Failure failure);
   static void DELETEWithPath(const std::string& path, const fnd::Json& parameters, bool appendBaseParameters,
                              bool sign, bool printLog, Success success, Failure failure);
+
+  // A POST whose request id the caller keeps with what it sends (a reading kept on the phone
+  // until the server has it), so a retry however late, after a restart too, is the same submission.
+  static void POSTWithRequestId(const std::string& path, const fnd::Json& parameters, const std::string& requestId,
+                                Success success, Failure failure);
+  // A fresh request id: 32 hexadecimal digits.
+  static std::string newRequestId();
 
   // The common road of the four.
   static void requestWithDomain(const std::string& domain, const std::string& path, const std::string& method,
@@ -62,4 +70,9 @@ class QVHTTPSessionManager {
   // the forced logout; nothing for any other status or while signed out. The image host's refusal
   // of a token carries the same statuses.
   static void handleSessionStatus(int64_t status);
+
+ private:
+  // requestWithDomain with the caller's request id (none: the pending write's own, for a write).
+  static void send(const std::string& domain, const std::string& path, const std::string& method, bool printLog,
+                   const fnd::Json& parameters, std::string requestId, Success success, Failure failure);
 };

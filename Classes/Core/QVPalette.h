@@ -42,6 +42,7 @@ inline constexpr Color kChipBorder = Color::hex(0x999999); // an unchosen habit 
 inline constexpr Color kChoiceFill = Color::hex(0xeeeeee); // an unchosen questionnaire answer
 inline constexpr Color kOutlineBorder = Color::hex(0xdddddd);  // the questionnaire's "previous" button
 inline constexpr Color kDestructive = Color::hex(0xff5555);    // unbinding an account
+inline constexpr Color kNotUploaded = Color::hex(0xff5555);    // a blood-pressure reading the server does not have yet
 inline constexpr Color kInviteBorder = Color::red();          // the guide's invitation-code field
 inline constexpr Color kNicknameField = Color::hex(0xf0f0f0); // the nickname editor's field
 inline constexpr Color kSexPicked = Color::hex(0xfdc11b);     // the chosen sex on the profile wizard

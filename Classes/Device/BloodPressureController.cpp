@@ -10,6 +10,7 @@
 #include "Device/HeartChangeCell.h"
 #include "Device/MeasuringProcessCell.h"
 #include "Device/Mhealth37.h"
+#include "Device/QVKeptReadings.h"
 #include "Device/TopView.h"
 #include "foundation/NotificationCenter.h"
 #include "net/Config.h"
@@ -22,6 +23,8 @@
 #include "widgets/ProgressHUD.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +52,14 @@ void setTextIfChanged(const std::weak_ptr<ui::Label>& weakLabel, const std::stri
   if (l && l->text() != text) l->setText(text);
 }
 
+// What a failed upload says: the reading is not lost.
+constexpr const char* kKeptText = "网络不给力，测量结果已保存，稍后自动上传";
+
+// The mark over a reading the server does not have yet.
+std::string pendingMark(std::size_t kept) {
+  return kept == 1 ? std::string("未上传") : std::to_string(kept) + "条未上传";
+}
+
 }  // namespace
 
 BloodPressureController::BloodPressureController() : dict(fnd::Json::object()) { setTitle("血压管理"); }
@@ -60,6 +71,11 @@ BloodPressureController::~BloodPressureController() {
 
 void BloodPressureController::viewDidLoad() {
   creatTableview();
+  std::weak_ptr<BloodPressureController> weakSelf = sharedAs<BloodPressureController>();
+  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, QVKeptReadings::kChangedNotification,
+                                                       [weakSelf](const fnd::Notification&) {
+                                                         if (auto self = weakSelf.lock()) self->keptReadingsChanged();
+                                                       });
   setTitle("血压管理");
   dict = fnd::Json::object();
   auto record = ui::BarButtonItem::withTitle("手动记录");
@@ -81,6 +97,7 @@ void BloodPressureController::viewWillAppear(bool animated) {
   ui::ViewController::viewWillAppear(animated);
   if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
   requestIndicatorData();
+  QVKeptReadings::uploadAll();
   init37SDK();
   buildTipBar();
 }
@@ -203,24 +220,49 @@ void BloodPressureController::press(const fnd::Json& reading) {
 
 void BloodPressureController::upLoadIndicatorWithDict(const fnd::Json& record) {
   if (!record.is_object() || record.empty()) return;
-  fnd::Json params = {{"hv", fnd::textValue(record, "hv")}, {"lv", fnd::textValue(record, "lv")},
-                      {"hr", fnd::textValue(record, "hr")}, {"token", QVAccount::currentToken()}};
+  const auto reading =
+      QVKeptReadings::keep(fnd::textValue(record, "hv"), fnd::textValue(record, "lv"), fnd::textValue(record, "hr"));
   std::weak_ptr<BloodPressureController> weakSelf = sharedAs<BloodPressureController>();
   // The history is asked for once the upload has ended, whatever its outcome, so the charts
-  // show the reading just taken when the server kept it.
-  QVHTTPSessionManager::POSTWithPath(
-      kUploadPath, params, false, false, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (fnd::intValue(reply, "status") != 0) {
-          const std::string msg = fnd::textValue(reply, "msg");
-          ui::ProgressHUD::showError(msg.empty() ? "网络不给力" : msg);
-        }
-        if (auto self = weakSelf.lock()) self->requestIndicatorData();
-      },
-      [weakSelf](const net::TaskPtr&, const net::Error&) {
-        ui::ProgressHUD::showError("网络不给力");
-        if (auto self = weakSelf.lock()) self->requestIndicatorData();
-      });
+  // show the reading just taken when the server kept it (asked by keptReadingsChanged then).
+  QVKeptReadings::upload(reading, [weakSelf, id = reading.requestId](const fnd::Json* reply) {
+    if (!reply) {
+      ui::ProgressHUD::showError(kKeptText);
+    } else if (fnd::intValue(*reply, "status") != 0) {
+      const std::string msg = fnd::textValue(*reply, "msg");
+      ui::ProgressHUD::showError(msg.empty() ? "网络不给力" : msg);
+    }
+    // A delivered reading had the history asked for as it left the kept ones.
+    const auto kept = QVKeptReadings::ofSignedInUser();
+    const bool stillKept = std::any_of(kept.begin(), kept.end(), [&](const auto& r) { return r.requestId == id; });
+    if (auto self = weakSelf.lock(); self && stillKept) self->requestIndicatorData();
+  });
+}
+
+void BloodPressureController::keptReadingsChanged() {
+  const std::size_t kept = QVKeptReadings::ofSignedInUser().size();
+  const bool delivered = kept < keptCount_;
+  keptCount_ = kept;
+  if (auto cell = processcell.lock()) showReading(*cell);
+  if (delivered) requestIndicatorData();
+}
+
+void BloodPressureController::showReading(MeasuringProcessCell& cell) {
+  const auto kept = QVKeptReadings::ofSignedInUser();
+  keptCount_ = kept.size();
+  if (!kept.empty()) {
+    setTextIfChanged(cell.highLabel, kept.back().hv);
+    setTextIfChanged(cell.lowLabel, kept.back().lv);
+    setTextIfChanged(cell.heartRateLabel, kept.back().hr);
+  } else {
+    setTextIfChanged(cell.highLabel, integerText(bloodDict, "hv"));
+    setTextIfChanged(cell.lowLabel, integerText(bloodDict, "lv"));
+    setTextIfChanged(cell.heartRateLabel, integerText(bloodDict, "hr"));
+  }
+  if (auto mark = cell.pendingLabel.lock()) {
+    setTextIfChanged(mark, kept.empty() ? std::string() : pendingMark(kept.size()));
+    if (mark->isHidden() != kept.empty()) mark->setHidden(kept.empty());
+  }
 }
 
 void BloodPressureController::requestIndicatorData() {
@@ -291,9 +333,7 @@ std::shared_ptr<ui::TableViewCell> BloodPressureController::cellForRowAtIndexPat
   if (ip.section == 0) {
     auto measuring = MeasuringProcessCell::creatMeasuringProcessCell();
     if (measuring) {
-      setTextIfChanged(measuring->highLabel, integerText(bloodDict, "hv"));
-      setTextIfChanged(measuring->lowLabel, integerText(bloodDict, "lv"));
-      setTextIfChanged(measuring->heartRateLabel, integerText(bloodDict, "hr"));
+      showReading(*measuring);
       // A cell rebuilt after a reading (the history's reload) starts with the reading's systolic, not "0".
       setTextIfChanged(measuring->processLabel, liveText());
       processcell = measuring;

@@ -3,7 +3,9 @@
 // bottom of the key window prompts for the meter and, once it is connected, becomes "开始测量";
 // a tap starts a measurement. The live pressure shows in the measuring cell, the reading is
 // uploaded and the history asked for again when the upload has ended, and two charts show the
-// history. "手动记录" opens the server's manual-record page. A failed history load says so and
+// history. A reading is kept on the phone until the server has it (QVKeptReadings): the measuring
+// cell shows the newest one kept, marked "未上传", and opening the page sends them again.
+// "手动记录" opens the server's manual-record page. A failed history load says so and
 // keeps what showed; before any good one a strip above the figures offers it again.
 //
 // The driver, the 0.05-second state poll and the tip bar live while the page is on screen; each
@@ -93,6 +95,11 @@ class BloodPressureController : public ui::ViewController,
   void historyFailed(const fnd::Json* reply);
   // The driver's live pressure as the big label shows it ("0" before the first frame).
   std::string liveText() const;
+  // The newest kept reading with its mark, else the history's latest.
+  void showReading(MeasuringProcessCell& cell);
+  // A reading kept, sent or delivered: the mark follows, and a delivered one asks for the history.
+  void keptReadingsChanged();
 
+  std::size_t keptCount_ = 0;
   TipLook tipLook_ = TipLook::First;
 };

@@ -60,6 +60,14 @@ BEXO_NIB(MeasuringProcessCell) {
   auto low = readingColumn(*right, colW, colW, "低压 mmHg", "lowLabel");
   auto rate = readingColumn(*right, 2 * colW, colW, "心率 次/分", "heartRateLabel");
 
+  auto pending = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 1, W - leftW - 9, 16}), "pendingLabel");
+  pending->setAutoresizingMask(ui::FlexibleWidth);
+  pending->setFont(ui::Font::system(11));
+  pending->setTextColor(QVPalette::kNotUploaded);
+  pending->setTextAlignment(ui::TextAlignment::Right);
+  pending->setHidden(true);
+  right->addSubview(pending);
+
   // The cover hides the old reading while the cuff works.
   auto cover = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{leftW + 1, 0, W - leftW - 1, H}), "coverView");
   cover->setBackgroundColor(ui::Color::white());
@@ -79,6 +87,7 @@ BEXO_NIB(MeasuringProcessCell) {
   cell->highLabel = high;
   cell->lowLabel = low;
   cell->heartRateLabel = rate;
+  cell->pendingLabel = pending;
   return {cell};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // MeasuringProcessCell: the first cell of the blood-pressure page, from its interface file: the
 // live cuff pressure on the left (processLabel, a condensed bold face) and the last reading on the
-// right. While a measurement runs a cover hides the reading ("loadCoverView" shows it,
+// right, marked "未上传" while the server does not have it. While a measurement runs a cover hides the reading ("loadCoverView" shows it,
 // "RemoveCoverView" hides it); it starts hidden.
 #include <memory>
 
@@ -25,6 +25,8 @@ class MeasuringProcessCell : public ui::TableViewCell, public ui::NibAwakable {
   std::weak_ptr<ui::Label> highLabel;
   std::weak_ptr<ui::Label> lowLabel;
   std::weak_ptr<ui::Label> heartRateLabel;
+  // Over the reading while it is kept on the phone only; hidden otherwise.
+  std::weak_ptr<ui::Label> pendingLabel;
 
   void awakeFromNib() override;
 

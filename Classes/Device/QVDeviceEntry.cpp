@@ -7,12 +7,15 @@
 #include "Device/QVBindingWebController.h"
 #include "Device/QVDeviceInfoController.h"
 #include "Device/QVDeviceListController.h"
+#include "Device/QVKeptReadings.h"
 #include "Device/QVQRCodeScanController.h"
 #include "Device/QVScanRouting.h"
 #include "Device/QVScanWebController.h"
 #include "net/Config.h"
 
 std::shared_ptr<ui::ViewController> QVMakeBloodPressurePage() { return std::make_shared<BloodPressureController>(); }
+
+void QVUploadKeptReadings() { QVKeptReadings::uploadAll(); }
 
 std::shared_ptr<ui::ViewController> QVMakeCodeScanner(
     std::function<void(std::shared_ptr<ui::ViewController> page)> openPage) {

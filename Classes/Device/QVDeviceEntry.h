@@ -14,6 +14,9 @@ class ViewController;
 
 // "血压计".
 std::shared_ptr<ui::ViewController> QVMakeBloodPressurePage();
+// Sends the signed-in user's blood-pressure readings that the server does not have yet: when the
+// app starts and when the network comes back.
+void QVUploadKeptReadings();
 
 // The code scanner, to be presented in a navigation controller of its own. A scanned code's page
 // (where QVScanRoute leads) goes to `openPage`, then the scanner goes away and uncovers it.

@@ -358,7 +358,7 @@ void HTTPClient::Impl::begin(std::unique_ptr<Transfer> t) {
     fail(std::move(t), e);
     return;
   }
-  if (t->request.useCache && t->method == "GET") {
+  if (t->request.useCache && t->method == "GET" && !t->request.changesState) {
     auto noCache = findHeader(t->request.headers, "Cache-Control");
     if (!noCache || noCache->find("no-cache") == std::string::npos) {
       if (auto cached = URLCache::shared().cachedResponse(t->url)) {
@@ -392,7 +392,7 @@ void HTTPClient::Impl::configureHop(Transfer& t) {
   // libcurl sends a request again, unasked, when a reused connection closes before any reply
   // byte, though the server may have acted on it. Only a request that changes nothing may be
   // repeated that way; every other goes on a connection of its own, which is never retried.
-  const bool mayRepeat = t.method == "GET" || t.method == "HEAD";
+  const bool mayRepeat = (t.method == "GET" || t.method == "HEAD") && !t.request.changesState;
   curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, mayRepeat ? 0L : 1L);
   curl_easy_setopt(e, CURLOPT_FORBID_REUSE, mayRepeat ? 0L : 1L);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
@@ -502,7 +502,7 @@ void HTTPClient::Impl::onDone(Transfer* raw, CURLcode rc) {
   response.headers = std::move(t->headers);
   response.body = std::move(t->responseBody);
   response.url = t->url;
-  if (t->request.useCache && t->method == "GET" && t->redirects == 0)
+  if (t->request.useCache && t->method == "GET" && !t->request.changesState && t->redirects == 0)
     URLCache::shared().storeResponse(t->url, response);
   complete(std::move(t), std::move(response), nullptr);
 }

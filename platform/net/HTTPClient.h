@@ -24,6 +24,9 @@ struct Request {
   bool useCache = true;    // GET may be answered from and stored in the shared URL cache
   bool useCookies = true;  // send stored cookies (unless a "Cookie" header is given), store Set-Cookie
   bool followRedirects = true;  // false: a 3xx response comes back as it is (a browser asks at each hop)
+  // A GET or HEAD the server acts on (a claim, say): like every other method, never repeated by the
+  // transport nor answered from the cache. Every method but GET and HEAD is taken as one anyway.
+  bool changesState = false;
 };
 
 struct Response {

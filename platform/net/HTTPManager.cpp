@@ -141,6 +141,7 @@ TaskPtr HTTPManager::send(const std::string& method, const std::string& url, con
   request.method = method;
   request.timeout = request_.timeoutInterval();
   request.headers = request_.headers();
+  request.changesState = request_.changesState();
   bool inQuery = method == "GET" || method == "DELETE" || method == "HEAD";
   if (inQuery) {
     request.url = RequestSerializer::urlWithQuery(url, parameters);

@@ -31,6 +31,9 @@ class RequestSerializer {
   void removeValue(std::string_view field) { setValue(field, std::nullopt); }
   std::optional<std::string> value(std::string_view field) const;
   const HeaderList& headers() const { return headers_; }
+  // A GET the server acts on: the transport never sends it twice (see Request::changesState).
+  bool changesState() const { return changesState_; }
+  void setChangesState(bool changes) { changesState_ = changes; }
 
   // Parameters as query text: pairs sorted by key, "key=value" joined by "&", keys and values
   // percent-encoded keeping letters, digits and "-._~/?" (UTF-8, upper-case hex). Values are
@@ -42,6 +45,7 @@ class RequestSerializer {
  private:
   double timeout_ = 60;
   HeaderList headers_;
+  bool changesState_ = false;
 };
 
 class JSONResponseSerializer {

@@ -3,6 +3,7 @@
 // through its authorisation page from the device list; codes held to the camera stand-in and the
 // pages they open.
 #include "E2ESupport.h"
+#include "FaultProxy.h"
 
 #include "services/CodeImages.h"
 
@@ -114,6 +115,91 @@ TEST_F(DeviceE2ETest, MeterReadingShowsLiveThenStoredOnceAndManualRecordOpens) {
   auto stored = db.row("SELECT user_id, hv, lv, hr FROM bp_readings WHERE id > " + lastBefore, 4);
   ASSERT_TRUE(stored) << "no reading stored";
   EXPECT_EQ(*stored, (std::vector<std::string>{user, "137", "86", "73"}));
+}
+
+// The meter's upload through the fault proxy: a reading the server did not answer for stays on
+// the phone, marked, and goes up again, stored once.
+class KeptReadingE2ETest : public DeviceE2ETest {
+ protected:
+  void SetUp() override {
+    DeviceE2ETest::SetUp();
+    if (HasFatalFailure()) return;
+    db = std::make_unique<Database>(tmp / "server.sqlite");
+    ASSERT_TRUE(db->isOpen());
+    proxy = std::make_unique<FaultProxy>("127.0.0.1", port);
+    ASSERT_TRUE(proxy->listening());
+    appServer = proxy->baseUrl();
+    lastBefore = db->value("SELECT COALESCE(MAX(id), 0) FROM bp_readings");
+  }
+  void TearDown() override {
+    proxy.reset();
+    db.reset();
+    DeviceE2ETest::TearDown();
+  }
+  // The readings stored since the test began, "hv/lv/hr" each.
+  std::string storedSince() {
+    return db->value("SELECT COALESCE(GROUP_CONCAT(hv || '/' || lv || '/' || hr), '') FROM bp_readings WHERE id > " +
+                     lastBefore);
+  }
+  // The request ids the uploads carried, in order.
+  std::vector<std::string> uploadIds() {
+    std::vector<std::string> ids;
+    for (const auto& call : proxy->calls("POST", "/rest/3.0/device/indicator/bp/")) {
+      const auto at = call.request.find("\r\nrequest-id: ");
+      ids.push_back(at == std::string::npos ? ""
+                                            : call.request.substr(at + 14, call.request.find("\r\n", at + 2) - at - 14));
+    }
+    return ids;
+  }
+
+  // From the discovery tab: the page, a measurement of 141/92/77 whose upload fails.
+  const std::string measure =
+      "tap 血压管理\nwait-for 请您链接设备 30\n" + kSettle + "meter reading 141 92 77\nmeter on\nwait-for 开始测量 30\n" +
+      kSettle + "tap 开始测量\nwait-for 网络不给力，测量结果已保存，稍后自动上传 20\nwait-idle 15\ndump\n";
+  const std::string reopen = "tap 血压管理\nwait 2\nwait-idle 15\n" + kSettle + "dump\n";
+
+  std::unique_ptr<Database> db;
+  std::unique_ptr<FaultProxy> proxy;
+  std::string lastBefore;
+};
+
+TEST_F(KeptReadingE2ETest, AReadingAnswered502IsShownUnsentAndStoredOnceWhenThePageOpensAgain) {
+  proxy->setRule(FaultProxy::writes({FaultProxy::Action::Fail}, 1, "/device/indicator/bp/"));
+  AppRun r = app("home", kToDiscovery + measure + "wait 3\n" + kSettle + kBack + reopen);
+  ASSERT_EQ(r.code, 0) << r.err << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+  const auto dumps = dumpsOf(r.out);
+  ASSERT_GE(dumps.size(), 2u);
+  const std::string &failed = dumps[dumps.size() - 2], &stored = dumps.back();
+  EXPECT_EQ(textOf(failed, "pendingLabel"), "未上传") << failed;
+  EXPECT_EQ(textOf(failed, "highLabel"), "141") << failed;
+  EXPECT_EQ(textOf(failed, "lowLabel"), "92");
+  EXPECT_EQ(textOf(failed, "heartRateLabel"), "77");
+  EXPECT_FALSE(contains(stored, "#pendingLabel")) << stored;
+  EXPECT_EQ(textOf(stored, "highLabel"), "141") << stored;
+  EXPECT_EQ(storedSince(), "141/92/77");
+  EXPECT_EQ(uploadIds().size(), 2u);
+}
+
+TEST_F(KeptReadingE2ETest, AReadingWhoseReplyWasLostGoesUpAgainAfterARestartAndIsStoredOnce) {
+  proxy->setRule(FaultProxy::writes({FaultProxy::Action::Drop}, 1, "/device/indicator/bp/"));
+  AppRun first = app("home", kToDiscovery + measure);
+  ASSERT_EQ(first.code, 0) << first.err;
+  const auto dumps = dumpsOf(first.out);
+  ASSERT_FALSE(dumps.empty());
+  EXPECT_EQ(textOf(dumps.back(), "pendingLabel"), "未上传") << dumps.back();
+  EXPECT_EQ(storedSince(), "141/92/77") << "the server had it; its reply was lost";
+
+  // The next start sends it again as the same submission.
+  AppRun again = app("home", "wait-for 健走 30\nwait-idle 15\n" + kSettle + "tap 发现\nwait-for 健康小助手 30\n" + kSettle + reopen);
+  ASSERT_EQ(again.code, 0) << again.err;
+  const std::string page = dumpsOf(again.out).back();
+  EXPECT_FALSE(contains(page, "#pendingLabel")) << page;
+  EXPECT_EQ(textOf(page, "highLabel"), "141") << page;
+  EXPECT_EQ(storedSince(), "141/92/77");
+  const auto ids = uploadIds();
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(ids[0].size(), 32u);
+  EXPECT_EQ(ids[1], ids[0]);
 }
 
 TEST_F(DeviceE2ETest, PartnerBoundThroughItsPageShowsBoundOnTheNextVisit) {

@@ -68,6 +68,39 @@ TEST_F(LostCommentE2ETest, ALongCommentWhoseReplyIsLostIsStoredOnceAndShownSentA
   EXPECT_FALSE(contains(textOf(sent, "bottomTextView"), "晚霞")) << sent;
 }
 
+// The same comment sent again after the app restarted is the same submission: its request id was
+// kept in the home.
+TEST_F(LostCommentE2ETest, ACommentWhoseReplyIsLostIsStoredOnceWhenSentAgainAfterARestart) {
+  dropFirstWrite("/message/comment/");
+  // A post with comments (its page then shows their count), first in circle 1's feed.
+  const std::string mid = db->value(
+      "SELECT m.id FROM messages m JOIN comments c ON c.message_id = m.id WHERE m.circle_id = 1 "
+      "GROUP BY m.id ORDER BY COUNT(*) DESC LIMIT 1");
+  execute("UPDATE messages SET time = (SELECT MAX(time) FROM messages) + 60 WHERE id = " + mid);
+  const std::string post = std::regex_replace(db->value("SELECT content FROM messages WHERE id = " + mid),
+                                              std::regex(R"(\[[^\[\]]+\])"), "\xEF\xBF\xBC");
+  const int before = std::stoi(db->value("SELECT COUNT(*) FROM comments WHERE message_id = " + mid));
+  const std::string text = "重启之后再发一次";
+  const std::string toThePost = "tap 圈子\nwait-for #contentLabel 15\n" + kSettle1s + "tap \"" + post +
+                                "\"\nwait-for 详情 15\nwait-idle 15\nwait-for #commentCountLabel 15\n" +
+                                "tap #bottomTextView\ntype " + text + "\ntap #bottomSendBtn\n";
+
+  AppRun first = app("home", kSignInDemoUser + "wait 2\nwait-idle 15\n" + toThePost + "wait-for 网络不给力 20\nwait-idle 15\n");
+  ASSERT_EQ(first.code, 0) << first.err;
+  const std::string stored = "SELECT COUNT(*) FROM comments WHERE message_id = " + mid + " AND content = '" + text + "'";
+  EXPECT_EQ(db->value(stored), "1") << "the server had it; its reply was lost";
+
+  AppRun again = app("home", "wait-for 健走 30\nwait 2\nwait-idle 15\n" + toThePost +
+                                 "wait-idle 15\nwait-for #commentCountLabel 15\nwait 1\nwait-still 15\ndump\n");
+  ASSERT_EQ(again.code, 0) << again.err;
+  const std::string sent = dumpsOf(again.out).back();
+  EXPECT_EQ(proxy->count("POST", "/message/comment/"), 2u);
+  EXPECT_EQ(db->value(stored), "1");
+  EXPECT_EQ(std::stoi(db->value("SELECT COUNT(*) FROM comments WHERE message_id = " + mid)), before + 1);
+  EXPECT_FALSE(contains(sent, "网络不给力")) << sent;
+  EXPECT_FALSE(contains(textOf(sent, "bottomTextView"), "重启")) << "sent: the draft is gone";
+}
+
 const char* kLostServerClock = "2026-03-04 09:00";
 const std::string kLostDrag = "swipe 187 550 187 250\nwait 6\n";
 const std::string kLostTapIn = "tap #unPunchCardView\n";

@@ -147,6 +147,40 @@ TEST_F(TaskPagesE2ETest, SleepPageOpensFromTheHomeAndItsTargetChangesFromTomorro
   EXPECT_EQ(*held, (std::vector<std::string>{"301001", "301003", "20260305"}));
 }
 
+// The claim's reply is lost after the server paid: the app says the network failed and sends
+// nothing by itself; the user's second tap is the same claim and hears the first success.
+TEST_F(TaskPagesE2ETest, AClaimWhoseReplyIsLostShowsTheRewardOnTheSecondTap) {
+  Database db(tmp / "server.sqlite");
+  ASSERT_TRUE(db.isOpen());
+  const std::string coinsBefore = db.value("SELECT coin FROM users WHERE id = 10001");
+  FaultProxy relay("127.0.0.1", port);
+  relay.setRule(FaultProxy::numbered({{"GET", "/rest/3.0/task/coin/", {1}, {FaultProxy::Action::Drop}}}));
+  AppRun run = appAt("2026-03-04 10:05",
+                     kSignInDemoUser + kScrollTheHome + "tap 吃好三餐\n" + kPastGuide +
+                         "wait-for \"昨日3次 + 6金币\" 10\ntap 领取奖励\nwait-for 网络不给力 15\nwait-idle 10\ndump\n"
+                         "wait 3\nwait-still 15\ntap 领取奖励\nwait-idle 10\nwait 1\ndump\n",
+                     relay);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const auto dumps = dumpsOf(run.out);
+  ASSERT_GE(dumps.size(), 2u);
+  const std::string &lost = dumps[dumps.size() - 2], &claimed = dumps.back();
+  EXPECT_EQ(textOf(lost, "commonRewardBtn"), "领取奖励") << lost;
+  EXPECT_FALSE(contains(claimed, "奖励已经领取过了")) << claimed;
+  EXPECT_TRUE(contains(claimed, "\"昨日任务已达标+6金币\"")) << claimed;
+  EXPECT_EQ(textOf(claimed, "commonRewardBtn"), "已领取");
+
+  const auto claims = relay.calls("GET", "/rest/3.0/task/coin/");
+  ASSERT_EQ(claims.size(), 2u) << "the first claim and the user's second tap, nothing resent";
+  auto idOf = [](const FaultProxy::Seen& call) {
+    const auto at = call.request.find("\r\nrequest-id: ");
+    return at == std::string::npos ? std::string() : call.request.substr(at + 14, call.request.find("\r\n", at + 2) - at - 14);
+  };
+  EXPECT_FALSE(idOf(claims[0]).empty()) << claims[0].request;
+  EXPECT_EQ(idOf(claims[1]), idOf(claims[0]));
+  EXPECT_EQ(db.value("SELECT coin FROM users WHERE id = 10001"), std::to_string(std::stoll(coinsBefore) + 6));
+  EXPECT_EQ(db.value("SELECT COUNT(*) FROM coin_claims WHERE user_id = 10001 AND task_id = 3005"), "1");
+}
+
 TEST_F(TaskPagesE2ETest, CountedInTimesClaimOnceThenQuitFailingAndDone) {
   Database db(tmp / "server.sqlite");
   ASSERT_TRUE(db.isOpen());
@@ -173,13 +207,12 @@ TEST_F(TaskPagesE2ETest, CountedInTimesClaimOnceThenQuitFailingAndDone) {
   EXPECT_FALSE(contains(reminded, "#commonRewardCoverView")) << "the cover goes by itself";
   EXPECT_EQ(db.value("SELECT coin FROM users WHERE id = 10001"), std::to_string(std::stoll(coinsBefore) + 6));
 
-  // The same claim sent again is refused and pays nothing.
+  // The same claim sent again, its request id too, hears its first reply and pays nothing.
   const auto claims = relay.calls("GET", "/rest/3.0/task/coin/");
   ASSERT_EQ(claims.size(), 1u);
-  const auto refused = nlohmann::json::parse(relay.resend(claims[0]), nullptr, false);
-  ASSERT_TRUE(refused.is_object());
-  EXPECT_NE(refused.value("status", 0), 0) << refused;
-  EXPECT_FALSE(refused.value("msg", "").empty()) << refused;
+  const auto again = nlohmann::json::parse(relay.resend(claims[0]), nullptr, false);
+  ASSERT_TRUE(again.is_object());
+  EXPECT_EQ(again.value("status", -1), 0) << again;
   EXPECT_EQ(db.value("SELECT coin FROM users WHERE id = 10001"), std::to_string(std::stoll(coinsBefore) + 6));
   EXPECT_EQ(db.value("SELECT COUNT(*) FROM coin_claims WHERE user_id = 10001 AND task_id = 3005 AND day = '" +
                      std::string(kYesterday) + "'"),

@@ -73,6 +73,19 @@ TEST_F(Submission, TheSameRequestIdIsStoredOnceAndAnsweredWithTheFirstReply) {
   }
 }
 
+// The coin claim is a GET that acts: its retry after a lost reply hears the first success, never
+// that the coins were taken already; a claim under another id is another claim and is refused.
+TEST_F(Submission, AClaimRetriedWithItsRequestIdHearsItsFirstSuccess) {
+  const Params params = {{"task_id", "3000"}, {"target_id", "300002"}};
+  const std::int64_t before = scalar("SELECT COUNT(*) FROM coin_claims");
+  const std::string first = send("GET", "/rest/3.0/task/coin/", params, "0123456789abcdef0123456789abcdef");
+  ASSERT_EQ(status(first), 0) << first;
+  now_ += 20;
+  EXPECT_EQ(send("GET", "/rest/3.0/task/coin/", params, "0123456789abcdef0123456789abcdef"), first);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM coin_claims"), before + 1);
+  EXPECT_EQ(status(send("GET", "/rest/3.0/task/coin/", params, "fedcba9876543210fedcba9876543210")), 450206);
+}
+
 TEST_F(Submission, CopiesArrivingTogetherRunOnce) {
   const Params params = {{"circle_id", "1"}, {"message_id", std::to_string(postId())}, {"comment", "同时"},
                          {"replier_id", "-1"}};

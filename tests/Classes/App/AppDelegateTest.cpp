@@ -3,6 +3,7 @@
 #include "App/QVTabBarController.h"
 #include "AppFrameTestSupport.h"
 #include "Core/QVAppInfo.h"
+#include "Device/QVKeptReadings.h"
 #include "Task/Remind/QVRemindListController.h"
 #include "foundation/FileUtil.h"
 #include "host/Headless.h"
@@ -314,6 +315,29 @@ TEST_F(AppFrameTest, ABarButtonsTitleTakesTheAppsColour) {
     }
   EXPECT_GT(accent, 20);
   EXPECT_EQ(blue, 0);
+}
+
+// A blood-pressure reading the server has not answered for goes up when the app starts, and
+// again, with the same request id, when the network comes back.
+TEST_F(AppFrameTest, KeptReadingsGoUpAtLaunchAndWhenTheNetworkReturns) {
+  ranBefore(QVAppInfo::bundleShortVersionString());
+  signIn();
+  const std::string path = "/rest/3.0/device/indicator/bp/";
+  server.on("POST", path, nlohmann::json{{"status", 0}, {"msg", ""}});
+  server.setFault("POST", path, FixtureServer::Fault::Status500);
+  const auto reading = QVKeptReadings::keep("141", "92", "77");
+  launch();
+  ASSERT_TRUE(runUntil([&] { return server.count("POST", path) == 1 && net::networkActivityCount() == 0; }, 10));
+  drain();
+  EXPECT_EQ(server.lastRequest("POST", path)->header("request-id"), reading.requestId);
+  EXPECT_EQ(QVKeptReadings::ofSignedInUser().size(), 1u);
+
+  server.setFault("POST", path, FixtureServer::Fault::None);
+  net::Reachability::shared().setOverride(net::ReachabilityStatus::NotReachable);
+  drain();
+  net::Reachability::shared().setOverride(net::ReachabilityStatus::ViaWiFi);
+  ASSERT_TRUE(runUntil([&] { return server.count("POST", path) == 2 && QVKeptReadings::ofSignedInUser().empty(); }, 10));
+  EXPECT_EQ(server.lastRequest("POST", path)->header("request-id"), reading.requestId);
 }
 
 }  // namespace

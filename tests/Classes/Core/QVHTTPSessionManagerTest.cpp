@@ -278,37 +278,94 @@ TEST_F(QVHTTPSessionManagerTest, WithoutPrintLogTheReplyGoesStraightToTheScreen)
 }
 
 // A write that met no reply may be stored: the same write again is the same submission and
-// carries the same request id; once a write hears back, the next one is a new submission.
+// carries the same request id; once a write hears back, the next one is a new submission. The
+// coin claim is a GET that acts, and a write like the others; a GET that only reads carries no id.
 TEST_F(QVHTTPSessionManagerTest, AWriteThatMetNoReplyKeepsItsRequestIdForTheRetry) {
   const fnd::Json a = {{"token", "tok"}, {"comment", "好"}};
   const fnd::Json b = {{"token", "tok"}, {"comment", "不好"}};
-  auto idOf = [&](const std::string& method) {
-    auto last = server.lastRequest(method, kPath);
-    return last ? last->header("request-id") : std::string("none");
-  };
-  for (const char* method : {"POST", "PUT", "DELETE"}) {
-    SCOPED_TRACE(method);
-    server.on(method, kPath, kOk);
-    server.setFault(method, kPath, FixtureServer::Fault::Drop);
-    ASSERT_EQ(send(method, kPath, a).failures, 1);
-    const std::string first = idOf(method);
+  const struct {
+    const char* method;
+    const char* path;
+  } writes[] = {{"POST", kPath}, {"PUT", kPath}, {"DELETE", kPath}, {"GET", "/rest/3.0/task/coin/"}};
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.method);
+    auto idOf = [&] {
+      auto last = server.lastRequest(w.method, w.path);
+      return last ? last->header("request-id") : std::string("none");
+    };
+    server.on(w.method, w.path, kOk);
+    server.setFault(w.method, w.path, FixtureServer::Fault::Drop);
+    ASSERT_EQ(send(w.method, w.path, a).failures, 1);
+    const std::string first = idOf();
     EXPECT_EQ(first.size(), 32u);
     EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
-    ASSERT_EQ(send(method, kPath, a).failures, 1);
-    EXPECT_EQ(idOf(method), first) << "the retry of a lost write";
-    send(method, kPath, b);
-    EXPECT_NE(idOf(method), first) << "another write";
+    ASSERT_EQ(send(w.method, w.path, a).failures, 1);
+    EXPECT_EQ(idOf(), first) << "the retry of a lost write";
+    send(w.method, w.path, b);
+    EXPECT_NE(idOf(), first) << "another write";
 
-    server.setFault(method, kPath, FixtureServer::Fault::None);
-    ASSERT_EQ(send(method, kPath, a).successes, 1);
-    EXPECT_EQ(idOf(method), first) << "the retry that hears back";
-    send(method, kPath, a);
-    EXPECT_NE(idOf(method), first) << "the same text sent again after a reply is a new submission";
+    server.setFault(w.method, w.path, FixtureServer::Fault::None);
+    ASSERT_EQ(send(w.method, w.path, a).successes, 1);
+    EXPECT_EQ(idOf(), first) << "the retry that hears back";
+    send(w.method, w.path, a);
+    EXPECT_NE(idOf(), first) << "the same text sent again after a reply is a new submission";
   }
   server.on("GET", kPath, kOk);
   send("GET", kPath, a);
   ASSERT_TRUE(server.lastRequest("GET", kPath));
   EXPECT_FALSE(server.lastRequest("GET", kPath)->hasHeader("request-id"));
+}
+
+// The pending ids live in the home: after a restart (every process-wide object new, the home
+// kept) the write sent again carries its first id, within the same 30 minutes; a damaged file is
+// read as none. What the write said (its token, its text) stays out of the file.
+TEST_F(QVHTTPSessionManagerTest, APendingRequestIdOutlivesARestart) {
+  const fnd::Json comment = {{"token", "tok"}, {"comment", "重启之后"}};
+  auto restart = [&] {
+    fnd::resetProcess();
+    net::setServerAddress(server.baseUrl());
+    net::Reachability::shared().setOverride(net::ReachabilityStatus::ViaWiFi);
+  };
+  auto idOf = [&] { return server.lastRequest("POST", kPath)->header("request-id"); };
+  server.on("POST", kPath, kOk);
+  server.setFault("POST", kPath, FixtureServer::Fault::Drop);
+  ASSERT_EQ(send("POST", kPath, comment).failures, 1);
+  const std::string first = idOf();
+  const auto file = QVCategory::appendDocumentDir("pending_requests.json");
+  const auto kept = fnd::readFile(file);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->find("tok"), std::string::npos) << *kept;
+  EXPECT_EQ(kept->find("重启之后"), std::string::npos) << *kept;
+
+  restart();
+  clock->advance(29 * 60);
+  server.setFault("POST", kPath, FixtureServer::Fault::None);
+  ASSERT_EQ(send("POST", kPath, comment).successes, 1);
+  EXPECT_EQ(idOf(), first) << "the retry after a restart";
+  restart();
+  send("POST", kPath, comment);
+  EXPECT_NE(idOf(), first) << "answered before the restart: a new submission";
+
+  // Kept past its 30 minutes across a restart: a new submission.
+  server.setFault("POST", kPath, FixtureServer::Fault::Drop);
+  send("POST", kPath, comment);
+  const std::string lost = idOf();
+  restart();
+  clock->advance(31 * 60);
+  send("POST", kPath, comment);
+  EXPECT_NE(idOf(), lost);
+
+  for (const std::string damage : {"", "[{\"key\":", "\x01\x02garbage", "{\"key\":\"x\"}"}) {
+    SCOPED_TRACE(damage);
+    ASSERT_TRUE(fnd::writeFileAtomically(file, damage));
+    restart();
+    ASSERT_EQ(send("POST", kPath, comment).failures, 1);
+    const std::string fresh = idOf();
+    EXPECT_EQ(fresh.size(), 32u);
+    restart();
+    send("POST", kPath, comment);
+    EXPECT_EQ(idOf(), fresh) << "the rebuilt file keeps the new id";
+  }
 }
 
 // A refusal the server sends with an HTTP client-error status says what was wrong; an HTTP error

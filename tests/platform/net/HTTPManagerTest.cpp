@@ -136,27 +136,34 @@ TEST_F(HTTPManagerTest, EachFaultModeRunsExactlyOneBlockOnTheMainLoop) {
 }
 
 // A reply lost after the server has acted must not bring the request back on its own: libcurl
-// repeats one sent on a reused connection that closes before any reply byte.
+// repeats one sent on a reused connection that closes before any reply byte. A GET that changes
+// state (a claim) is such a request too.
 TEST_F(HTTPManagerTest, AWriteWhoseReplyIsLostReachesTheServerOnce) {
-  for (const char* method : {"POST", "PUT", "DELETE"}) {
-    SCOPED_TRACE(method);
+  const struct {
+    const char* method;
+    bool changesState;
+  } cases[] = {{"POST", false}, {"PUT", false}, {"DELETE", false}, {"GET", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
     server.clearRequests();
     server.on("GET", "/warm", Json{{"status", 0}});
-    server.on(method, "/write", Json{{"status", 0}});
+    server.on(c.method, "/write", Json{{"status", 0}});
     FaultProxy proxy("127.0.0.1", server.port());
-    proxy.setRule(FaultProxy::writes({FaultProxy::Action::Drop}));
+    proxy.setRule(FaultProxy::numbered({{c.method, "/write", {1}, {FaultProxy::Action::Drop}}}));
     Outcome warm;
     net::HTTPManager().GET(proxy.baseUrl() + "/warm", Json::object(), warm.success(), warm.failure());
     ASSERT_TRUE(warm.wait());  // leaves a kept-alive connection for the write to reuse
     ASSERT_EQ(warm.successes, 1);
 
     Outcome o;
-    net::HTTPManager().send(method, proxy.baseUrl() + "/write", {{"k", "v"}}, o.success(), o.failure());
+    net::HTTPManager manager;
+    manager.requestSerializer().setChangesState(c.changesState);
+    manager.send(c.method, proxy.baseUrl() + "/write", {{"k", "v"}}, o.success(), o.failure());
     ASSERT_TRUE(o.wait());
     ASSERT_EQ(o.failures, 1);
     EXPECT_EQ(o.error.code, net::kErrorConnectionLost);
-    EXPECT_EQ(server.count(method, "/write"), 1u);
-    EXPECT_EQ(proxy.count(method, "/write"), 1u);
+    EXPECT_EQ(server.count(c.method, "/write"), 1u);
+    EXPECT_EQ(proxy.count(c.method, "/write"), 1u);
   }
 }
 

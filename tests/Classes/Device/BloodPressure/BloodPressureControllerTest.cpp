@@ -1,8 +1,13 @@
 #include <functional>
+#include <set>
 
 #include "BloodPressureTestSupport.h"
+#include "Core/QVCategory.h"
 #include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
+#include "Device/QVDeviceEntry.h"
+#include "Device/QVKeptReadings.h"
+#include "foundation/FileUtil.h"
 #include "ui/NavigationController.h"
 #include "ui/View.h"
 
@@ -14,6 +19,7 @@ namespace {
 const ui::Color kFirst = QVPalette::kDeviceAccent;
 const ui::Color kPrompt = QVPalette::kAccent;
 const ui::Color kReady = QVPalette::kMeasureReady;
+const std::string kKeptText = "网络不给力，测量结果已保存，稍后自动上传";
 
 }  // namespace
 
@@ -201,25 +207,26 @@ TEST_F(BloodPressureTest, IncompleteReportIsIgnored) {
 }
 
 // However the upload ends, the history is asked for afterwards (never before), and a refusal or a
-// failure is shown in the error style.
+// failure is shown in the error style. A reading the server did not answer for stays kept.
 TEST_F(BloodPressureTest, HistoryIsAskedAgainOnceTheUploadHasEnded) {
   struct Case {
     const char* name;
     std::function<void(FixtureServer&)> arrange;
     std::string hud;
+    bool kept;
   };
   const std::string path = BloodPressureController::kUploadPath;
   const std::vector<Case> cases = {
-      {"accepted", [](FixtureServer&) {}, ""},
+      {"accepted", [](FixtureServer&) {}, "", false},
       {"refused with a message",
-       [path](FixtureServer& s) { s.on("POST", path, json{{"status", 400001}, {"msg", "血压值不合理"}}); },
-       "血压值不合理"},
+       [path](FixtureServer& s) { s.on("POST", path, json{{"status", 450601}, {"msg", "血压值不合理"}}); },
+       "血压值不合理", false},
       {"refused without a message", [path](FixtureServer& s) { s.on("POST", path, json{{"status", 1}}); },
-       "网络不给力"},
+       "网络不给力", false},
       {"connection dropped", [path](FixtureServer& s) { s.setFault("POST", path, FixtureServer::Fault::Drop); },
-       "网络不给力"},
+       kKeptText, true},
       {"reply is no JSON", [path](FixtureServer& s) { s.setFault("POST", path, FixtureServer::Fault::InvalidJson); },
-       "网络不给力"},
+       kKeptText, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,8 +244,99 @@ TEST_F(BloodPressureTest, HistoryIsAskedAgainOnceTheUploadHasEnded) {
     settleNetwork();
     EXPECT_EQ(historyCount(), before + 1);
     EXPECT_EQ(hudError(), c.hud);
+    EXPECT_EQ(QVKeptReadings::ofSignedInUser().size(), c.kept ? 1u : 0u);
     nav->popToRootViewController(false);
     settle();
+    std::filesystem::remove(QVCategory::appendDocumentDir(QVKeptReadings::kFileName));
+  }
+}
+
+// A reading the server did not answer for is kept in the home, shown with its mark instead of the
+// history's older one, and sent again with its first request id when the page opens, or when the
+// app starts; once the server has it the mark goes. Another user's readings stay out of sight.
+TEST_F(BloodPressureTest, AReadingTheServerDidNotAnswerIsKeptMarkedAndSentAgainWithItsFirstId) {
+  const std::string path = BloodPressureController::kUploadPath;
+  auto mark = [&] {
+    auto cell = measuringCell();
+    auto label = cell ? cell->pendingLabel.lock() : nullptr;
+    return label && !label->isHidden() ? label->text() : std::string("<none>");
+  };
+  auto lastId = [&] { return server.lastRequest("POST", path)->header("request-id"); };
+  const struct {
+    const char* name;
+    FixtureServer::Fault fault;
+    bool reopen;  // sent again by opening the page, else by the app's start
+  } cases[] = {{"server error, page opens", FixtureServer::Fault::Status500, true},
+               {"reply lost, app starts", FixtureServer::Fault::Drop, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    server.setFault("POST", path, c.fault);
+    page->sdk->press({{"high", "141"}, {"low", "92"}, {"herad", "77"}});
+    settleNetwork();
+    runFor(0.2);
+    EXPECT_EQ(hudError(), kKeptText);
+    EXPECT_EQ(shownReading(), (std::vector<std::string>{"141", "92", "77"})) << "not the history's 120/80/70";
+    EXPECT_EQ(mark(), "未上传");
+    const std::string first = lastId();
+    EXPECT_EQ(first.size(), 32u);
+    const auto kept = fnd::readFile(QVCategory::appendDocumentDir(QVKeptReadings::kFileName));
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->find(first), std::string::npos) << *kept;
+
+    // A second failed reading: both kept, the newest shown.
+    page->sdk->press({{"high", "139"}, {"low", "90"}, {"herad", "75"}});
+    settleNetwork();
+    runFor(0.2);
+    EXPECT_EQ(shownReading(), (std::vector<std::string>{"139", "90", "75"}));
+    EXPECT_EQ(mark(), "2条未上传");
+    const std::string second = lastId();
+    EXPECT_NE(second, first);
+
+    server.setFault("POST", path, FixtureServer::Fault::None);
+    nav->popToRootViewController(false);
+    settle();
+    const std::size_t sent = uploadCount();
+    if (c.reopen) {
+      open();
+    } else {
+      QVUploadKeptReadings();
+      settleNetwork();
+      open();
+    }
+    settleNetwork();
+    runFor(0.2);
+    const auto all = server.requests();
+    std::vector<std::string> resent;
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i].method == "POST" && all[i].path == path) resent.push_back(all[i].header("request-id"));
+    ASSERT_EQ(resent.size(), sent + 2);
+    EXPECT_EQ((std::set<std::string>{resent[sent], resent[sent + 1]}), (std::set<std::string>{first, second}));
+    EXPECT_TRUE(QVKeptReadings::ofSignedInUser().empty());
+    EXPECT_EQ(mark(), "<none>");
+    nav->popToRootViewController(false);
+    settle();
+  }
+
+  // Another user's kept reading is neither shown nor sent; a damaged file holds none.
+  server.setFault("POST", path, FixtureServer::Fault::Drop);
+  open();
+  page->sdk->press({{"high", "150"}, {"low", "95"}, {"herad", "80"}});
+  settleNetwork();
+  nav->popToRootViewController(false);
+  settle();
+  QVAccount::accountWithDict({{"token", "other"}, {"user_id", 8}, {"user_name", "小红"}})->save();
+  server.setFault("POST", path, FixtureServer::Fault::None);
+  const std::size_t before = uploadCount();
+  open();
+  settleNetwork();
+  EXPECT_EQ(uploadCount(), before);
+  EXPECT_EQ(mark(), "<none>");
+  nav->popToRootViewController(false);
+  settle();
+  for (const std::string damage : {"", "[{\"user_id\":8,", "\x7f\x01rubbish", "{}"}) {
+    ASSERT_TRUE(fnd::writeFileAtomically(QVCategory::appendDocumentDir(QVKeptReadings::kFileName), damage));
+    EXPECT_TRUE(QVKeptReadings::ofSignedInUser().empty()) << damage;
   }
 }
 
