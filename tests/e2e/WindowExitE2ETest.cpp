@@ -2,10 +2,11 @@
 // virtual display stopped with the app, as scripts/run stops them together), Xlib ends the
 // process with exit() from inside the event loop: the exit handlers then run while the app's
 // screens and its delegate are still up.
+#include "E2ESupport.h"
+
+// After everything else: Xlib defines None, Bool and Status as macros.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include "E2ESupport.h"
 
 namespace e2e {
 namespace {
