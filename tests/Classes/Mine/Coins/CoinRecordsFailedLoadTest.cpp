@@ -91,10 +91,14 @@ TEST_P(CoinRecordsFailedLoadTest, FailedFirstPagesAreNoEmptyLists) {
   EXPECT_EQ(retryTextsOf(spend()), (std::vector<std::string>{"网络不给力", QVLoadFailure::kRetryText}));
   EXPECT_EQ(retryTextsOf(earn()), (std::vector<std::string>{"网络不给力", QVLoadFailure::kRetryText}));
 
-  // Once the server is back, a tap on the spend list's words asks again and shows its records.
+  // Once the server is back, a tap on the spend list's words asks again and shows its records
+  // (the balance band above offers a retry of its own).
   serveRecords(QVCoinRecordsController::kEarnPath, 10);
   serveRecords(QVCoinRecordsController::kSpendPath, 3);
-  ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
+  ui::View* spendRetry = QVLoadFailure::retryView(*spend());
+  ASSERT_TRUE(spendRetry);
+  const ui::Rect inWindow = spendRetry->convertRectTo(spendRetry->bounds(), nullptr);
+  ASSERT_TRUE(headless->tap({inWindow.origin.x + inWindow.size.width / 2, inWindow.origin.y + inWindow.size.height / 2}));
   settle();
   EXPECT_EQ(server.requests("GET", QVCoinRecordsController::kSpendPath).size(), 2u);
   EXPECT_EQ(spend()->numberOfRowsInSection(0), 3);

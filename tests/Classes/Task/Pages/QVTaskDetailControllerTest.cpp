@@ -583,6 +583,7 @@ TEST_F(QVTaskDetailControllerTest, StepsSetWhileThePageShowsReachIt) {
     open(task(c.task));
     reappear();
     server.clearRequests();
+    dayRecords({{"20260107", day(12000)}});  // the day as the server holds it once the upload is in
     svc::Pedometer::setStepsSoFar(12000);  // the window's F3 sets today's count this way
     settle();
     ASSERT_EQ(count("POST", kUpload), c.uploads) << "counted once, however often the page appeared";
