@@ -425,18 +425,18 @@ TakenPicture takePicture(std::string_view bytes, int thumbSize) {
   return out;
 }
 
-std::string discPng(int size, std::uint32_t background, std::uint32_t foreground) {
+namespace {
+
+// A PNG of `size` x `size` whose pixel (x, y) is `foreground` where `inside(x / size, y / size)`.
+template <class Inside>
+std::string shapePng(int size, std::uint32_t background, std::uint32_t foreground, Inside inside) {
   std::lock_guard<std::mutex> lock(pixbufMutex);
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, size, size);
   int stride = gdk_pixbuf_get_rowstride(pixbuf);
   guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  double centre = (size - 1) / 2.0;
-  double radius = size * 0.35;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      double dx = x - centre;
-      double dy = y - centre;
-      std::uint32_t rgb = dx * dx + dy * dy <= radius * radius ? foreground : background;
+      std::uint32_t rgb = inside((x + 0.5) / size, (y + 0.5) / size) ? foreground : background;
       guchar* p = pixels + y * stride + x * 3;
       p[0] = static_cast<guchar>(rgb >> 16);
       p[1] = static_cast<guchar>(rgb >> 8);
@@ -446,6 +446,24 @@ std::string discPng(int size, std::uint32_t background, std::uint32_t foreground
   auto png = savePng(pixbuf);
   g_object_unref(pixbuf);
   return png.value_or(std::string());
+}
+
+bool inEllipse(double x, double y, double cx, double cy, double rx, double ry) {
+  double dx = (x - cx) / rx, dy = (y - cy) / ry;
+  return dx * dx + dy * dy <= 1;
+}
+
+}  // namespace
+
+std::string discPng(int size, std::uint32_t background, std::uint32_t foreground) {
+  return shapePng(size, background, foreground,
+                  [](double x, double y) { return inEllipse(x, y, 0.5, 0.5, 0.35, 0.35); });
+}
+
+std::string figurePng(int size, std::uint32_t background, std::uint32_t foreground) {
+  return shapePng(size, background, foreground, [](double x, double y) {
+    return inEllipse(x, y, 0.5, 0.38, 0.19, 0.19) || inEllipse(x, y, 0.5, 1.0, 0.36, 0.34);
+  });
 }
 
 }  // namespace bexo::server

@@ -43,5 +43,8 @@ TakenPicture takePicture(std::string_view bytes, int thumbSize);
 
 // A `size` x `size` PNG: a disc of `foreground` on `background` (0xRRGGBB).
 std::string discPng(int size, std::uint32_t background, std::uint32_t foreground);
+// A `size` x `size` PNG of a person's head and shoulders in `foreground` on `background`: the
+// picture a stand-in user wears as an avatar.
+std::string figurePng(int size, std::uint32_t background, std::uint32_t foreground);
 
 }  // namespace bexo::server

@@ -324,10 +324,39 @@ std::string QVHTTPSessionManager::bodylessURL(const std::string& url, const fnd:
   return out;
 }
 
+namespace {
+
+// A token in a log is a credential handed to whoever reads it: the request log keeps a short
+// prefix, enough to tell sessions apart.
+constexpr std::size_t kLoggedTokenPrefix = 4;
+
+fnd::Json withShortenedTokens(const fnd::Json& value) {
+  if (value.is_array()) {
+    fnd::Json out = fnd::Json::array();
+    for (const auto& item : value) out.push_back(withShortenedTokens(item));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  fnd::Json out = fnd::Json::object();
+  for (const auto& [key, item] : value.items()) {
+    if ((key == "token" || key == "access_token") && item.is_string()) {
+      const auto& token = item.get_ref<const std::string&>();
+      out[key] = token.substr(0, std::min(kLoggedTokenPrefix, token.size() / 2)) + "…";
+    } else {
+      out[key] = withShortenedTokens(item);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string QVHTTPSessionManager::requestURLWithBaseURLString(const std::string& url, const fnd::Json& parameters,
                                                               bool printLog, const std::string& action) {
   std::string full = url + "?" + QVParametersSign::queryString(parameters);
-  if (printLog) fnd::log("\n<<< 请求\naction = " + action + ", \nURL = " + full + "\n>>>\n\n");
+  if (printLog && !fnd::logQuiet())
+    fnd::logRequest("\n<<< 请求\naction = " + action + ", \nURL = " + url + "?" +
+                    QVParametersSign::queryString(withShortenedTokens(parameters)) + "\n>>>\n\n");
   return full;
 }
 
@@ -340,7 +369,7 @@ void QVHTTPSessionManager::handleSuccessPrint(bool printLog, const std::string& 
   }
   if (!result.is_object()) {
     // Every screen expects exactly one call, and needs a dictionary to read "status" from.
-    fnd::log("\n<<< 响应\naction = " + action + ", \nresponseObject = \nnil\n>>>\n\n");
+    fnd::logRequest("\n<<< 响应\naction = " + action + ", \nresponseObject = \nnil\n>>>\n\n");
     net::Error error;
     error.domain = net::kResponseErrorDomain;
     error.code = net::kErrorCannotDecodeContent;
@@ -350,18 +379,19 @@ void QVHTTPSessionManager::handleSuccessPrint(bool printLog, const std::string& 
     handleFailurePrint(printLog, action, task, error, failure);
     return;
   }
-  std::string pretty = result.dump(4, ' ', false, fnd::Json::error_handler_t::replace);
-  std::erase(pretty, '\\');
-
   handleSessionStatus(fnd::intValue(result, "status"));
-  fnd::log("\n<<< 响应\naction = " + action + ", \nresponseObject = \n" + pretty + "\n>>>\n\n");
+  if (!fnd::logQuiet()) {
+    std::string pretty = withShortenedTokens(result).dump(4, ' ', false, fnd::Json::error_handler_t::replace);
+    std::erase(pretty, '\\');
+    fnd::logRequest("\n<<< 响应\naction = " + action + ", \nresponseObject = \n" + pretty + "\n>>>\n\n");
+  }
   if (success) success(task, result);
 }
 
 void QVHTTPSessionManager::handleFailurePrint(bool printLog, const std::string& action, const net::TaskPtr& task,
                                               const net::Error& error, const Failure& failure) {
   if (printLog)
-    fnd::log("\n<<< 错误\n action = " + action + ", \n ERROR = " + error.localizedDescription + "\n>>>\n\n");
+    fnd::logRequest("\n<<< 错误\n action = " + action + ", \n ERROR = " + error.localizedDescription + "\n>>>\n\n");
   if (failure) failure(task, error);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/Date.h"
+#include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"
 #include "host/DemoScreen.h"
@@ -31,6 +32,7 @@ struct Options {
   bool demo = false;
   bool help = false;
   bool version = false;
+  bool quiet = false;
   std::optional<std::filesystem::path> home;
   std::optional<std::filesystem::path> script;
   std::optional<double> clockStart;
@@ -69,6 +71,8 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
       o.headless = true;
     } else if (a == "--demo") {
       o.demo = true;
+    } else if (a == "--quiet") {
+      o.quiet = true;
     } else if (a == "--home" || a.starts_with("--home=")) {
       auto v = value("--home");
       if (!v || v->empty()) return "--home needs a folder";
@@ -105,7 +109,7 @@ std::optional<double> parseClockStart(std::string_view text) {
 
 std::string usage() {
   return std::string(
-             "usage: bexo-app [--home DIR] [--headless --script FILE] [--script FILE] [--demo]\n"
+             "usage: bexo-app [--home DIR] [--headless --script FILE] [--script FILE] [--demo] [--quiet]\n"
              "                [--clock \"YYYY-MM-DD HH:MM[:SS]\"] [--help] [--version]\n"
              "  --home DIR     keep Documents, Caches and the user defaults in DIR\n"
              "                 (default ~/.local/share/bexo)\n"
@@ -119,6 +123,8 @@ std::string usage() {
          "  --clock TIME   start the clock at TIME, a local time in the process's TZ\n"
          "                 (\"2026-01-07 10:00\"); headless it moves only when the script\n"
          "                 waits, in the window it runs on from TIME in real time\n"
+         "  --quiet        leave the request log (every request and reply) out of stderr;\n"
+         "                 BEXO_LOG=quiet does the same\n"
          "  --help         show this text\n"
          "  --version      show the app's version\n";
 }
@@ -130,6 +136,7 @@ int run(int argc, char** argv, const AppSetup& setup, std::string_view version,
     std::cerr << "bexo-app: " << *error << "\n" << usage();
     return 2;
   }
+  if (o.quiet) fnd::setLogQuiet(true);
   if (o.help) {
     std::cout << usage();
     return 0;

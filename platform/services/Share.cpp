@@ -135,6 +135,21 @@ std::string randomCode() {
   return code;
 }
 
+// The WeChat user this phone's WeChat application is signed in as. The stand-in makes one user per
+// code, so the phone trades the same code every time; it lives in the phone's state, not the app's
+// files, and a sign-out of the app keeps it. BEXO_WECHAT_USER names another user for a run.
+std::string wechatUserCode() {
+  if (const char* v = std::getenv("BEXO_WECHAT_USER"); v && *v) return std::string("user-") + v;
+  auto file = detail::stateFile("WeChatUser.json");
+  auto json = detail::readJsonFile(file);
+  std::string code = json && json->is_object() ? fnd::textValue(*json, "code") : "";
+  if (code.empty()) {
+    code = randomCode();
+    detail::writeJsonFile(file, fnd::Json{{"code", code}});
+  }
+  return code;
+}
+
 std::filesystem::path accountsFile() { return detail::stateFile("SocialAccounts.json"); }
 
 void storeAccount(const SocialAccount& account) {
@@ -227,7 +242,7 @@ void finish(const OperationPtr& op, int code, const std::string& authCode = "") 
     onMain([op, code] { completeSignIn(op, code, SocialAccount{}); });
     return;
   }
-  fetchWechatToken(op, authCode.empty() ? randomCode() : authCode);
+  fetchWechatToken(op, authCode.empty() ? wechatUserCode() : authCode);
 }
 
 // Shows the operation's sheet, or answers it headlessly.

@@ -15,7 +15,9 @@
 //
 // WeChat sign-in ("wxsession" only): after the sheet agrees, the layer trades the authorisation
 // code for an access token with GET <WeChat host>/sns/oauth2/access_token (appid, secret, code,
-// grant_type "authorization_code"), answered by the stand-in server; the reply's "access_token"
+// grant_type "authorization_code"), answered by the stand-in server. The phone holds one WeChat user:
+// its code is made once and kept in <home>/System/WeChatUser.json, which the app's sign-out leaves,
+// so every sign-in trades the same code; BEXO_WECHAT_USER=<name> signs in as another user instead; the reply's "access_token"
 // and "openid" become the platform's stored account, kept in <home>/System/SocialAccounts.json.
 // A reply with a non-zero "errcode", a status outside 200-299, a body that is not a JSON object or
 // a transport failure ends the sign-in with Failed and keeps the previous account.

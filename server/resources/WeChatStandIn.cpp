@@ -23,9 +23,9 @@ namespace bexo::server {
 namespace {
 
 constexpr std::int64_t kTokenLifetime = 7200;
-// Every code the platform has not seen makes a user, a token and a head picture, and the app makes
-// up a new code for each WeChat sign-in. A person signs in a few times an hour; a client that makes
-// up codes in a loop is held to this many new users an hour, as the platform holds callers to a
+// Every code the platform has not seen makes a user, a token and a head picture; a phone trades its
+// one WeChat user's code, which keeps answering past the limit. A person signs in a few times an
+// hour; a client that makes up codes in a loop is held to this many new users an hour, as the platform holds callers to a
 // quota (errcode 45009). Codes seen before still answer.
 constexpr std::int64_t kNewUsersPerAddressHour = 30;
 // The newest tokens of an open id that stay valid: the app uses a token right after the exchange,
@@ -52,7 +52,7 @@ Reply accessToken(Call& call, Context& ctx) {
   std::string head;
   if (!known) {
     std::uint32_t colour = static_cast<std::uint32_t>(std::stoul(digest.substr(0, 6), nullptr, 16));
-    head = discPng(132, colour | 0x404040, 0xFFFFFF);
+    head = figurePng(132, colour | 0x404040, 0xFFFFFF);
   }
   bool granted = ctx.store.transact([&](Db& db) {
     if (!db.scalar(0, "SELECT COUNT(*) FROM wechat_users WHERE openid = ?", openId)) {

@@ -732,7 +732,20 @@ TEST_F(ImageHost, WeChatStandInSignsInAUser) {
   auto picture = client()->Get(head.substr(origin().size()).c_str());
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->status, 200);
-  EXPECT_TRUE(decodePicture(picture->body));
+  EXPECT_LE(picture->body.size(), 4096u) << "a head picture stays small";
+  auto decoded = decodePicture(picture->body);
+  ASSERT_TRUE(decoded);
+  // A head and shoulders, not a bare disc: the neck between them and the bottom corners stay
+  // background, the middle of the bottom edge is shoulder.
+  auto figure = [&](double x, double y) {
+    auto bottomCorner = decoded->at(1, decoded->height - 2);
+    auto p = decoded->at(static_cast<int>(x * decoded->width), static_cast<int>(y * decoded->height));
+    return p.r != bottomCorner.r || p.g != bottomCorner.g || p.b != bottomCorner.b;
+  };
+  EXPECT_TRUE(figure(0.5, 0.38)) << "head";
+  EXPECT_FALSE(figure(0.5, 0.61)) << "neck";
+  EXPECT_TRUE(figure(0.5, 0.85)) << "shoulders";
+  EXPECT_TRUE(figure(0.5, 0.98)) << "shoulders reach the edge";
 
   // Signing in with what the stand-in reported makes the head image the portrait.
   auto login = api("POST", "/rest/3.0/user/login/third/",

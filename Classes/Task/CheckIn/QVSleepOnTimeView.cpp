@@ -115,7 +115,11 @@ void QVSleepOnTimeView::punchClick() {
   postBoolCheckIn([this] { showDone(); });
 }
 
-void QVSleepOnTimeView::showDone() { showDoneState(bgImageView.lock().get(), kGreyRing); }
+// The prompt stands beside the tap target rather than in it, so the done state hides it too.
+void QVSleepOnTimeView::showDone() {
+  showDoneState(bgImageView.lock().get(), kGreyRing);
+  if (auto label = clickPunck.lock()) label->setHidden(true);
+}
 
 std::string QVSleepOnTimeView::sleepTimeText(int64_t value) {
   if (value == 0) return "无数据";

@@ -8,6 +8,7 @@
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "foundation/FileUtil.h"
+#include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "net/Reachability.h"
@@ -395,6 +396,42 @@ TEST_F(QVHTTPSessionManagerTest, ARefusalWithAnHttpErrorStatusReachesTheScreenAs
       EXPECT_EQ(out.reply, fnd::Json::parse(c.body));
     }
   }
+}
+
+// The request log keeps every request and reply but no whole token: a token in a log is a
+// credential handed to whoever reads it. A quiet run writes none of it.
+TEST_F(QVHTTPSessionManagerTest, TheRequestLogHoldsNoWholeTokenAndAQuietRunNone) {
+  std::string logged;
+  fnd::setLogSink([&](std::string_view text) { logged += text; });
+  fnd::setLogQuiet(false);
+  struct Restore {
+    ~Restore() {
+      fnd::setLogSink(nullptr);
+      fnd::setLogQuiet(true);
+    }
+  } restore;
+  const std::string sessionToken = "5f2a9c3e81d04b7a96e3c1f08a2d4b6e";
+  const std::string issuedToken = "d8c41e7b2a9f4063b5e17c2d90a83f6b";
+  server.on("GET", kPath,
+            fnd::Json{{"status", 0},
+                      {"msg", "成功"},
+                      {"result", {{"token", issuedToken}, {"wechat", {{"access_token", issuedToken}}}}}});
+  ASSERT_EQ(send("GET", kPath, {{"token", sessionToken}, {"task_id", 7}}).successes, 1);
+  EXPECT_NE(server.lastRequest("GET", kPath)->param("token"), "") << "the request itself carries the token";
+  EXPECT_NE(logged.find("<<< 请求"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("task_id=7"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("<<< 响应"), std::string::npos) << logged;
+  for (const auto& token : {sessionToken, issuedToken}) {
+    EXPECT_EQ(logged.find(token), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(token.substr(0, 8)), std::string::npos) << "at most a short prefix\n" << logged;
+  }
+  EXPECT_NE(logged.find("token=5f2a"), std::string::npos) << logged;
+
+  logged.clear();
+  fnd::setLogQuiet(true);
+  ASSERT_EQ(send("GET", kPath, {{"token", sessionToken}}).successes, 1);
+  EXPECT_EQ(logged.find("<<<"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("5f2a"), std::string::npos) << logged;
 }
 
 }  // namespace

@@ -219,6 +219,33 @@ TEST_F(ShareSignInTest, WechatSignInStoresTheAccountIssuedByTheServer) {
   EXPECT_FALSE(Share::account("qq"));
 }
 
+// The phone holds one WeChat user: every sign-in trades its code, across restarts and whatever
+// the app removes of its own files; BEXO_WECHAT_USER signs in as another one.
+TEST_F(ShareSignInTest, EverySignInTradesThePhonesOneWechatUser) {
+  server.on("GET", path, nlohmann::json{{"access_token", "AT"}, {"openid", "O"}});
+  auto tradedCode = [&] {
+    auto* r = signIn();
+    EXPECT_TRUE(waitFor(r));
+    auto sent = server.lastRequest("GET", path);
+    return sent ? sent->param("code") : std::string();
+  };
+  const std::string first = tradedCode();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(tradedCode(), first);
+  std::error_code ec;
+  for (const char* appFolder : {"Documents", "Library"}) fs::remove_all(home / appFolder, ec);
+  restart();
+  Share::setWechat(kWechatId, kWechatSecret, kLink);
+  Share::setWechatHost(server.baseUrl());
+  EXPECT_EQ(tradedCode(), first) << "a sign-out and a restart keep the phone's WeChat user";
+
+  ::setenv("BEXO_WECHAT_USER", "second", 1);
+  const std::string other = tradedCode();
+  ::unsetenv("BEXO_WECHAT_USER");
+  EXPECT_NE(other, first);
+  EXPECT_EQ(tradedCode(), first);
+}
+
 TEST_F(ShareSignInTest, FailuresKeepThePreviousAccount) {
   server.on("GET", path, nlohmann::json{{"access_token", "GOOD"}, {"openid", "O"}});
   ASSERT_TRUE(waitFor(signIn()));

@@ -6,6 +6,8 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
+#include <algorithm>
+
 namespace {
 
 using nlohmann::json;
@@ -37,6 +39,19 @@ class SleepOnTimeTest : public PanelHostTest {
     ASSERT_TRUE(headless->tapIdentifier("unPunchCardView"));
     settleNetwork();
     headless->settle();
+  }
+  // The texts a person sees on the panel: labels whose every ancestor up to the panel is shown.
+  static std::vector<std::string> shownTexts(const ui::View& view) {
+    std::vector<std::string> out;
+    if (view.isHidden()) return out;
+    if (auto* label = dynamic_cast<const ui::Label*>(&view); label && !label->text().empty()) out.push_back(label->text());
+    for (const auto& sub : view.subviews())
+      for (auto& text : shownTexts(*sub)) out.push_back(std::move(text));
+    return out;
+  }
+  static bool shows(const ui::View& view, const std::string& text) {
+    auto texts = shownTexts(view);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
   static std::string ringOf(const QVSleepOnTimeView& panel) { return panel.bgImageView.lock()->image()->name(); }
   // The done mark of `date`'s day in the panel's strip, scrolled into view.
@@ -79,6 +94,8 @@ TEST_F(SleepOnTimeTest, PhoneSourceWindow) {
     EXPECT_EQ(requestsTo(kCheckIn).size(), c.sent);
     EXPECT_EQ(hudText(), c.hud);
     EXPECT_EQ(panel->unPunchCardView.lock()->isHidden(), c.sent == 1);
+    EXPECT_EQ(shows(*panel, "今日已打卡"), c.sent == 1);
+    EXPECT_EQ(shows(*panel, "点击打卡"), c.sent != 1) << "the prompt is not drawn over the done mark";
     if (c.sent == 1) {
       EXPECT_FALSE(panel->punchCardView.lock()->isHidden());
       EXPECT_EQ(ringOf(*panel), QVSleepOnTimeView::kGreyRing);
@@ -127,6 +144,8 @@ TEST_F(SleepOnTimeTest, DoneTodayAndLabels) {
   auto panel = openAt(10, 0, kSleepSourcePhone, "2300", {{"20260305", day("1", 1)}});
   EXPECT_TRUE(panel->unPunchCardView.lock()->isHidden());
   EXPECT_FALSE(panel->punchCardView.lock()->isHidden());
+  EXPECT_TRUE(shows(*panel, "今日已打卡"));
+  EXPECT_FALSE(shows(*panel, "点击打卡")) << "a done day reopened shows no prompt";
   EXPECT_EQ(ringOf(*panel), QVSleepOnTimeView::kGreyRing);
   EXPECT_EQ(panel->targetSleepTimeLabel.lock()->text(), "23:00睡觉");
   EXPECT_EQ(panel->punchCardTimeLabel.lock()->text(), "打卡时间:22:00-23:00");
