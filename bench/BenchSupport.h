@@ -147,24 +147,36 @@ struct TempAppHome {
   }
 };
 
+// Starts `argv` with this process's environment plus `extraEnv` ("NAME=value"), its output in
+// `out` and its errors in `out`.err; -1 on failure.
+inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+                          const fs::path& out) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+  for (auto& e : extraEnv) envText.push_back(e);
+  std::vector<char*> env;
+  for (auto& e : envText) env.push_back(e.data());
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (out.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 #ifdef BEXO_SERVER_BINARY
 // The stand-in server with the demo world in `dir`, its output in dir/server.out; -1 on failure.
 inline pid_t spawnServer(const fs::path& dir, const std::vector<std::string>& extraArgs = {},
                          const std::string& binary = BEXO_SERVER_BINARY) {
   std::vector<std::string> argv = {binary, "--port", "0", "--db", (dir / "server.sqlite").string(), "--seed", "demo"};
   argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  const std::string out = (dir / "server.out").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return spawnProgram(argv, {}, dir / "server.out");
 }
 #endif
 

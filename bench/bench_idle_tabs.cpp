@@ -35,25 +35,6 @@ std::string readText(const fs::path& p) {
   return s.str();
 }
 
-pid_t spawnWith(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const fs::path& out) {
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-  for (auto& e : extraEnv) envText.push_back(e);
-  std::vector<char*> env;
-  for (auto& e : envText) env.push_back(e.data());
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (out.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
 
 // User and system seconds of the process and all its threads so far.
 double cpuSeconds(pid_t pid) {
@@ -109,7 +90,7 @@ int main(int argc, char** argv) {
   std::ofstream(dir / "signin.txt") << "wait-still 10\nswipe 300 300 40 300\nwait-still 10\ntap #loginPress\n"
                                        "wait-for 获取验证码 30\ntap #phoneNumTextField\ntype 13800000000\n"
                                        "tap #captchaTextField\ntype 123456\ntap #loginBtn\nwait-for 圈子 30\n";
-  pid_t signIn = spawnWith({app, "--home", home, "--headless", "--script", (dir / "signin.txt").string()}, appEnv,
+  pid_t signIn = bench::spawnProgram({app, "--home", home, "--headless", "--script", (dir / "signin.txt").string()}, appEnv,
                            dir / "signin.out");
   int status = -1;
   if (signIn > 0) waitpid(signIn, &status, 0);
@@ -118,7 +99,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  pid_t xvfb = spawnWith({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"}, {},
+  pid_t xvfb = bench::spawnProgram({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"}, {},
                          dir / "xvfb.out");
   std::string display;
   waitFor(
@@ -142,7 +123,7 @@ int main(int argc, char** argv) {
     const fs::path script = dir / "tab.txt", out = dir / "tab.out";
     std::ofstream(script) << "wait-for 圈子 60\ntap " << tab << "\nwait-idle 30\nwait-still 30\nwait 2\ndump\nwait "
                           << int(seconds + 30) << "\n";
-    pid_t pid = spawnWith({app, "--home", home, "--script", script.string()}, env, out);
+    pid_t pid = bench::spawnProgram({app, "--home", home, "--script", script.string()}, env, out);
     bool ready = waitFor([&] { return readText(out).find("Window") != std::string::npos; }, 120s);
     if (!ready) {
       std::cerr << "bench_idle_tabs: " << tab << " did not come to rest\n" << readText(out.string() + ".err");

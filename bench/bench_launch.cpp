@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "BenchSupport.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -44,29 +44,10 @@ struct Run {
   double cpuMs = 0;  // user and system time of the process and its threads
 };
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const fs::path& out) {
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-  for (auto& e : extraEnv) envText.push_back(e);
-  std::vector<char*> env;
-  for (auto& e : envText) env.push_back(e.data());
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (out.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
 
 Run runArgs(const std::vector<std::string>& argv, const std::string& server, const fs::path& out) {
   auto start = Clock::now();
-  pid_t pid = spawn(argv, {"BEXO_SERVER=" + server, "BEXO_IMAGE_HOST=" + server}, out);
+  pid_t pid = bench::spawnProgram(argv, {"BEXO_SERVER=" + server, "BEXO_IMAGE_HOST=" + server}, out);
   Run run;
   if (pid < 0) return run;
   rusage usage{};
@@ -98,7 +79,7 @@ int main(int argc, char** argv) {
   fs::path dir = fs::temp_directory_path() / ("bexo-bench-launch-" + std::to_string(getpid()));
   fs::create_directories(dir);
 
-  pid_t server = spawn({BEXO_SERVER_BINARY, "--port", "0", "--db", (dir / "server.sqlite").string(), "--seed", "demo"},
+  pid_t server = bench::spawnProgram({BEXO_SERVER_BINARY, "--port", "0", "--db", (dir / "server.sqlite").string(), "--seed", "demo"},
                        {}, dir / "server.out");
   std::smatch m;
   std::string address;

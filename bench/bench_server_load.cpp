@@ -508,6 +508,8 @@ void expiredRepliesStall(const std::string& binary, int serverThreads, long rows
               writes.back(), before, peak, peak - before);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+}
+
 // Slow bodies and readers: four heads of the largest upload with no body, ten readers that take
 // nothing of ten stored ~10 MB pictures, sixteen bodies trickling below the minimum rate, and a
 // 1 MB upload sent at 64 KB/s. While each is held, a user's upload of a 120 KB photo and a picture
