@@ -21,7 +21,26 @@ class LostReplyE2ETest : public ProxiedAppE2ETest {
   }
 };
 
-class LostCommentE2ETest : public LostReplyE2ETest {};
+class LostCommentE2ETest : public LostReplyE2ETest {
+ protected:
+  struct Post {
+    std::string mid;
+    std::string text;  // as its cell shows it: each emoticon one object character
+    int comments = 0;
+  };
+  // The post with the most comments (its page then shows their count), made first in circle 1's feed.
+  Post commentedPostFirst() {
+    Post p;
+    p.mid = db->value(
+        "SELECT m.id FROM messages m JOIN comments c ON c.message_id = m.id WHERE m.circle_id = 1 "
+        "GROUP BY m.id ORDER BY COUNT(*) DESC LIMIT 1");
+    execute("UPDATE messages SET time = (SELECT MAX(time) FROM messages) + 60 WHERE id = " + p.mid);
+    p.text = std::regex_replace(db->value("SELECT content FROM messages WHERE id = " + p.mid),
+                                std::regex(R"(\[[^\[\]]+\])"), "\xEF\xBF\xBC");
+    p.comments = std::stoi(db->value("SELECT COUNT(*) FROM comments WHERE message_id = " + p.mid));
+    return p;
+  }
+};
 
 // 999 characters of Chinese (the server takes 1,000): about 27 KB once escaped in the request line.
 std::string longComment() {
@@ -34,14 +53,7 @@ std::string longComment() {
 TEST_F(LostCommentE2ETest, ALongCommentWhoseReplyIsLostIsStoredOnceAndShownSentAfterTheRetry) {
   dropFirstWrite("/message/comment/");
 
-  // A post with comments (its page then shows their count), first in circle 1's feed.
-  const std::string mid = db->value(
-      "SELECT m.id FROM messages m JOIN comments c ON c.message_id = m.id WHERE m.circle_id = 1 "
-      "GROUP BY m.id ORDER BY COUNT(*) DESC LIMIT 1");
-  execute("UPDATE messages SET time = (SELECT MAX(time) FROM messages) + 60 WHERE id = " + mid);
-  const std::string post = std::regex_replace(db->value("SELECT content FROM messages WHERE id = " + mid),
-                                              std::regex(R"(\[[^\[\]]+\])"), "\xEF\xBF\xBC");
-  const int before = std::stoi(db->value("SELECT COUNT(*) FROM comments WHERE message_id = " + mid));
+  const auto [mid, post, before] = commentedPostFirst();
   const std::string text = longComment();
 
   // The failure message holds the screen (its mask takes taps) for its fixed time: nothing to
@@ -72,14 +84,7 @@ TEST_F(LostCommentE2ETest, ALongCommentWhoseReplyIsLostIsStoredOnceAndShownSentA
 // kept in the home.
 TEST_F(LostCommentE2ETest, ACommentWhoseReplyIsLostIsStoredOnceWhenSentAgainAfterARestart) {
   dropFirstWrite("/message/comment/");
-  // A post with comments (its page then shows their count), first in circle 1's feed.
-  const std::string mid = db->value(
-      "SELECT m.id FROM messages m JOIN comments c ON c.message_id = m.id WHERE m.circle_id = 1 "
-      "GROUP BY m.id ORDER BY COUNT(*) DESC LIMIT 1");
-  execute("UPDATE messages SET time = (SELECT MAX(time) FROM messages) + 60 WHERE id = " + mid);
-  const std::string post = std::regex_replace(db->value("SELECT content FROM messages WHERE id = " + mid),
-                                              std::regex(R"(\[[^\[\]]+\])"), "\xEF\xBF\xBC");
-  const int before = std::stoi(db->value("SELECT COUNT(*) FROM comments WHERE message_id = " + mid));
+  const auto [mid, post, before] = commentedPostFirst();
   const std::string text = "重启之后再发一次";
   const std::string toThePost = "tap 圈子\nwait-for #contentLabel 15\n" + kSettle1s + "tap \"" + post +
                                 "\"\nwait-for 详情 15\nwait-idle 15\nwait-for #commentCountLabel 15\n" +
