@@ -43,12 +43,14 @@ constexpr int kCheckpointFrames = 1000;
 constexpr int kWriterCheckpointFrames = 4 * kCheckpointFrames;
 
 int Store::onCommit(void* self, sqlite3* db, const char* name, int frames) {
+  if (frames < kCheckpointFrames) return SQLITE_OK;
+  auto& store = *static_cast<Store*>(self);
   if (frames >= kWriterCheckpointFrames) {
+    // After the store's thread, if it is copying now: a checkpoint beside another does nothing.
+    std::lock_guard<std::mutex> copying(store.checkpointRunning_);
     sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
   }
-  if (frames < kCheckpointFrames) return SQLITE_OK;
-  auto& store = *static_cast<Store*>(self);
   {
     std::lock_guard<std::mutex> lock(store.checkpointMutex_);
     store.checkpointDue_ = true;
@@ -64,8 +66,11 @@ void Store::checkpointWhenAsked() {
     if (stopping_) return;
     checkpointDue_ = false;
     lock.unlock();
-    // Passive: takes what no reader still needs and waits for no one; the rest goes next time.
-    sqlite3_wal_checkpoint_v2(checkpointDb_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    {
+      // Passive: takes what no reader still needs and waits for no one; the rest goes next time.
+      std::lock_guard<std::mutex> copying(checkpointRunning_);
+      sqlite3_wal_checkpoint_v2(checkpointDb_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
     lock.lock();
   }
 }

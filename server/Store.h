@@ -141,6 +141,7 @@ class Store {
   std::vector<std::unique_ptr<Db>> idleReaders_;  // closed before the writer, which checkpoints last
   std::unique_ptr<Db> checkpointDb_;  // closed before the writer too
   std::mutex checkpointMutex_;
+  std::mutex checkpointRunning_;  // one checkpoint at a time, the writer's or the thread's
   std::condition_variable checkpointWanted_;
   bool checkpointDue_ = false;
   bool stopping_ = false;
