@@ -1,16 +1,19 @@
 // The server's state: one SQLite file in WAL mode. Writes go through transact(): one writing
 // connection behind the store's lock, each call one IMMEDIATE transaction, so writers never
 // interleave. Reads may go through read(): a connection of a pool, each call one deferred
-// transaction (one snapshot of the last commit), run beside the writer and each other.
+// transaction (one snapshot of the last commit), run beside the writer and each other. The log
+// is copied back into the file by a thread of the store's own, never inside a commit.
 // A transact() or read() inside another on the same thread joins it, so a caller can make a
 // handler's work and its own record one commit (or one snapshot).
 #pragma once
 
 #include "Db.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -35,7 +38,7 @@ class Store {
     if (const Open* open = opened(); open && open->reading) return std::forward<F>(work)(*open->db);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const bool outer = depth_ == 0;
-    db_.exec(outer ? "BEGIN IMMEDIATE" : "SAVEPOINT inner");
+    db_.query(outer ? "BEGIN IMMEDIATE" : "SAVEPOINT inner").run();
     struct Within {
       int& depth;
       Opening opening;
@@ -48,13 +51,13 @@ class Store {
           Within within(depth_, *this, db_, outer);
           std::forward<F>(work)(db_);
         }
-        db_.exec(outer ? "COMMIT" : "RELEASE inner");
+        db_.query(outer ? "COMMIT" : "RELEASE inner").run();
       } else {
         auto result = [&] {
           Within within(depth_, *this, db_, outer);
           return std::forward<F>(work)(db_);
         }();
-        db_.exec(outer ? "COMMIT" : "RELEASE inner");
+        db_.query(outer ? "COMMIT" : "RELEASE inner").run();
         return result;
       }
     } catch (...) {
@@ -125,12 +128,24 @@ class Store {
 
   static inline thread_local const Open* current_ = nullptr;
 
+  // Copies the log back into the database file on a connection of its own, so a commit never
+  // waits for a checkpoint's copy and sync while holding the write lock.
+  static int onCommit(void* store, sqlite3* db, const char* name, int frames);
+  void checkpointWhenAsked();
+
   std::string path_;
   std::recursive_mutex mutex_;
   int depth_ = 0;  // transactions open on the thread holding mutex_
   Db db_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Db>> idleReaders_;  // closed before the writer, which checkpoints last
+  std::unique_ptr<Db> checkpointDb_;  // closed before the writer too
+  std::mutex checkpointMutex_;
+  std::mutex checkpointRunning_;  // one checkpoint at a time, the writer's or the thread's
+  std::condition_variable checkpointWanted_;
+  bool checkpointDue_ = false;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace bexo::server

@@ -1,6 +1,7 @@
 // The store's two ways in: transact() on the one writer, read() on pooled readers beside it; the
 // GET routes that read through the latter; and the schema steps brought to an existing file.
 #include "ServerHarness.h"
+#include "ServerProcess.h"
 #include "Store.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,20 @@ TEST_F(StoreFile, WorkInsideAReadReadsAndCannotWrite) {
   EXPECT_EQ(store.read(userCount), 0);
   // The connection goes back to the pool usable after a failed statement.
   EXPECT_EQ(store.read(userCount), 0);
+}
+
+TEST_F(StoreFile, TheLogGoesBackIntoTheFileAndStaysBoundedWhileWritesGoOn) {
+  Store store(path_);
+  store.transact([](Db& db) { db.exec("CREATE TABLE bulk (b BLOB)"); });
+  const std::string row(8000, 'x');  // three pages of log a commit
+  const auto before = std::filesystem::file_size(path_);
+  // The writer only asks; the store's own thread copies the log back. Commits that never stop
+  // leave it no moment to finish between two, so the writer copies the rest itself at a bound,
+  // after which the log starts again from its beginning rather than growing on.
+  for (int i = 0; i < 6000; ++i) store.transact([&](Db& db) { db.query("INSERT INTO bulk VALUES (?)", Blob{row}).run(); });
+  EXPECT_LT(std::filesystem::file_size(path_ + "-wal"), 5000u * (4096 + 24));
+  EXPECT_TRUE(eventually([&] { return std::filesystem::file_size(path_) >= before + 5000 * row.size(); }));
+  EXPECT_EQ(store.read([](Db& db) { return db.scalar(-1, "SELECT COUNT(*) FROM bulk"); }), 6000);
 }
 
 TEST_F(StoreFile, AFileOfStepFifteenKeepsEachUsersNewestFourReplacedTokens) {
