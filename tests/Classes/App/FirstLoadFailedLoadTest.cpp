@@ -264,6 +264,14 @@ std::string labelText(const std::weak_ptr<ui::Label>& label) {
   return l ? l->text() : "";
 }
 
+void openPk(FirstLoadFailedLoadTest& t) {
+  t.pkHost = std::make_shared<pkarena::TestPkHost>(ui::Rect{0, 400, 375, 267});
+  t.pkHost->model.task_id = 1008;
+  t.pkHost->model.target_days = 12;
+  t.root->view()->addSubview(t.pkHost);
+  t.pkHost->pkOpen();
+}
+
 const std::vector<Screen>& screens() {
   static const std::vector<Screen> all = {
       {"TaskLibrary", kTaskAll, Body::Envelope, [](auto& t) { t.push(std::make_shared<QVTaskLibController>()); },
@@ -286,13 +294,14 @@ const std::vector<Screen>& screens() {
          auto page = t.template topAs<QVMyGoldController>();
          return page && labelText(page->goldLabel) == "260";
        }},
+      {"PkQuota", pkarena::kQuota, Body::Envelope, [](auto& t) { openPk(t); },
+       [](auto& t) {
+         return t.pkHost->pkBgView && labelText(t.pkHost->pkBgView->remainderLabel) == "2" &&
+                labelText(t.pkHost->pkBgView->everydayLabel) == "3";
+       }},
       {"PkArena", pkarena::kUsers, Body::Envelope,
        [](auto& t) {
-         t.pkHost = std::make_shared<pkarena::TestPkHost>(ui::Rect{0, 400, 375, 267});
-         t.pkHost->model.task_id = 1008;
-         t.pkHost->model.target_days = 12;
-         t.root->view()->addSubview(t.pkHost);
-         t.pkHost->pkOpen();
+         openPk(t);
          t.settle();
          ASSERT_TRUE(t.headless->tapIdentifier("enterbtn"));
        },
