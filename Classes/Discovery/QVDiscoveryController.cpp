@@ -6,6 +6,8 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVLinkEscaping.h"
+#include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Core/QVTopScrollView.h"
@@ -85,16 +87,17 @@ void QVDiscoveryController::getdisData() {
       kFoundPath, {{"token", QVAccount::currentToken()}}, false, false, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
+        if (!self) return;
         // A refusal keeps the banners and groups of the last reply.
-        if (!self || !QVReplyStatus::succeeded(reply)) return;
+        const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
+        if (!result) return self->loadFailed(QVLoadFailure::said(&reply, "网络不给力"));
         static const fnd::Json none;
-        const auto r = reply.find("result");
-        const fnd::Json& result = r != reply.end() && r->is_object() ? *r : none;
         auto field = [&](const char* key) -> const fnd::Json& {
-          if (!result.is_object()) return none;
-          const auto it = result.find(key);
-          return it != result.end() ? *it : none;
+          const auto it = result->find(key);
+          return it != result->end() ? *it : none;
         };
+        QVLoadFailure::clearRetry(*self->tableview);
+        self->loaded_ = true;
         self->scrollArray.clear();
         const fnd::Json& banners = field("banners");
         if (banners.is_array()) {
@@ -111,9 +114,20 @@ void QVDiscoveryController::getdisData() {
         self->tableview->reloadData();
         if (!self->typeGroupArray.empty() && self->typeGroupArray[0]) self->typeGroupArray[0]->open = true;
       },
-      [](const net::TaskPtr&, const net::Error&) {
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Black);
+        if (auto self = weakSelf.lock()) self->loadFailed("网络不给力");
       });
+}
+
+// A page that never loaded would show empty banners and no services: it says so beneath its
+// header and asks again on a tap. What an earlier reply showed stays.
+void QVDiscoveryController::loadFailed(const std::string& said) {
+  if (said.empty() || loaded_) return;
+  std::weak_ptr<QVDiscoveryController> weakSelf = sharedAs<QVDiscoveryController>();
+  QVLoadFailure::offerRetry(*tableview, said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->getdisData();
+  });
 }
 
 std::shared_ptr<QVDisTypeGroup> QVDiscoveryController::group(int section) const {

@@ -3,9 +3,11 @@
 // health-circle entries, and the services of the discovery reply under group headers that fold
 // open and shut. Three service links mean pages of the app: "37_blood_pressure", "tamsor_diet_plan"
 // and the empty one (a service not open yet; a service without a link counts as that one too).
+// A first load that failed says so beneath the header, with a retry.
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Discovery/QVHeaderView.h"
@@ -55,5 +57,8 @@ class QVDiscoveryController : public ui::ViewController,
 
  private:
   std::shared_ptr<QVDisTypeGroup> group(int section) const;
+  void loadFailed(const std::string& said);
   void push(std::shared_ptr<ui::ViewController> page);
+
+  bool loaded_ = false;
 };

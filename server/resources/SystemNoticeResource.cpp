@@ -8,7 +8,8 @@
 // The message list: GET /rest/3.0/system/info/ {pn} → ten messages a page, newest first, of those to
 // everyone and to the user: [{"new", "tid", "c", "t", "ti", "tn"}] (`tid` the push type 11-14, `t` the
 // number yyyyMMddHHmm in China time, `ti` the icon's path on the image host, `tn` the title). "new" is 1
-// until a page has carried the message to the user once; /rest/3.0/user/mine/ says "info" 1 meanwhile.
+// until a page has carried the message to the user once; /rest/3.0/user/mine/ says "info" 1 while one
+// newer than every message carried so far is still new.
 // Refusal: 480202 a "pn" missing or not digits.
 //
 // Feedback: POST /rest/3.0/system/feedback/ {suggest}: stored with the user and the time. Refusal:

@@ -1,7 +1,8 @@
 // The tasks home and the daily sign-in:
 //  - GET /rest/3.0/task/user/: {"banners": [{"i","u"}], "tasks": [joined-task records], "sign": sign state};
 //  - GET /rest/3.0/user/mine/: the status flags {"info","activity","coin","aio"}: "info" 1 while a
-//    system message has not reached the user through the message list, "aio" the unread reports;
+//    system message newer than every one the message list has carried to the user has not reached
+//    the user, "aio" the unread reports;
 //  - GET /rest/3.0/task/user/device/: the sources bound to the user's tasks [{"did","name","tid"}];
 //  - POST /rest/3.0/incentive/signin/: once a China-time day; keeps the run of days and credits
 //    its coins, result {"signin_num","coin","signin_day"}; a second one that day answers 450205;
@@ -37,11 +38,15 @@ Reply userTasks(Call& call, Context& ctx) {
 
 Reply userStatus(Call& call, Context& ctx) {
   nlohmann::json result = ctx.store.transact([&](Db& db) {
-    std::int64_t undelivered = db.scalar(0,
-                                         "SELECT COUNT(*) FROM system_messages m WHERE m.user_id IN (0, ?) AND NOT "
-                                         "EXISTS (SELECT 1 FROM message_deliveries d WHERE d.message_id = m.id AND "
-                                         "d.user_id = ?)",
-                                         call.userId, call.userId);
+    // The list shows the newest first: once its first page has been seen, the older messages
+    // still undelivered wait further down it and are no news that the button should announce.
+    std::int64_t undelivered = db.scalar(
+        0,
+        "SELECT COUNT(*) FROM system_messages m WHERE m.user_id IN (0, ?) AND NOT EXISTS (SELECT 1 FROM "
+        "message_deliveries d WHERE d.message_id = m.id AND d.user_id = ?) AND NOT EXISTS (SELECT 1 FROM "
+        "system_messages s JOIN message_deliveries d ON d.message_id = s.id AND d.user_id = ? WHERE s.user_id IN "
+        "(0, ?) AND (s.time > m.time OR (s.time = m.time AND s.id > m.id)))",
+        call.userId, call.userId, call.userId, call.userId);
     return nlohmann::json{
         {"info", undelivered > 0 ? 1 : 0},
         {"activity", db.scalar(0, "SELECT activity FROM user_flags WHERE user_id = ?", call.userId)},

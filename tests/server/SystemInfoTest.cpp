@@ -19,6 +19,9 @@ class SystemInfo : public ServerHarness {
   int info(const std::string& token) {
     return api("GET", "/rest/3.0/user/mine/", {{"token", token}})["result"]["info"].get<int>();
   }
+  void execute(const std::string& sql) {
+    server_->store().transact([&](Db& db) { db.query(sql).run(); });
+  }
   std::string token_;
 };
 
@@ -75,6 +78,26 @@ TEST_F(SystemInfo, AUserSeesMessagesToEveryoneNotAnothersAndInfoFallsWhenAllArri
   EXPECT_EQ(info(other), 0);
   // The demo user's messages are still new to the demo user.
   EXPECT_EQ(info(token_), 1);
+}
+
+// More than a page of messages new: the first page seen is the list seen, and the button's dot
+// goes, while the older ones stay new until a page carries them.
+TEST_F(SystemInfo, InfoFallsOnceTheNewestHaveArrivedAndRisesForANewerOne) {
+  execute("DELETE FROM message_deliveries");
+  ASSERT_EQ(info(token_), 1);
+  const auto first = messages(token_, "0");
+  ASSERT_EQ(first["result"].size(), 10u);
+  for (const auto& m : first["result"]) EXPECT_EQ(m["new"], 1) << m;
+  EXPECT_EQ(info(token_), 0);
+  const auto second = messages(token_, "1");
+  ASSERT_FALSE(second["result"].empty());
+  for (const auto& m : second["result"]) EXPECT_EQ(m["new"], 1) << m;
+
+  execute("INSERT INTO system_messages (user_id, type, title, content, icon, time) "
+          "SELECT 0, type, title, '新消息', icon, MAX(time) + 60 FROM system_messages");
+  EXPECT_EQ(info(token_), 1);
+  EXPECT_EQ(messages(token_, "0")["result"][0]["new"], 1);
+  EXPECT_EQ(info(token_), 0);
 }
 
 TEST_F(SystemInfo, ABadPageIsRefused) {

@@ -235,10 +235,27 @@ void DietPlanVC::requestSeasonalDishesData(int index) {
       net::partnerAddress() + kTiles[index].path, params,
       [weak, index](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weak.lock();
+        if (!self) return;
         // Only a document can be shown; anything else counts as a failed request.
-        if (self && reply.is_object()) self->sceneDocument(index) = reply;
+        if (!reply.is_object()) return self->sceneFailed(index);
+        self->sceneDocument(index) = reply;
+        self->showSceneFailure(index, "");
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weak, index](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weak.lock()) self->sceneFailed(index);
+      });
+}
+
+// A tile without its document would take a tap and open nothing: it says the load failed in its
+// picture's place, and its tap (which asks again) is the retry. A document held from before stays.
+void DietPlanVC::sceneFailed(int index) {
+  if (!sceneDocument(index).is_object()) showSceneFailure(index, "网络不给力");
+}
+
+void DietPlanVC::showSceneFailure(int index, std::string said) {
+  if (sceneFailures_[std::size_t(index)] == said) return;
+  sceneFailures_[std::size_t(index)] = std::move(said);
+  if (auto grid = dietCollectionView.lock()) grid->reloadData();
 }
 
 void DietPlanVC::DietPlan() {
@@ -261,7 +278,21 @@ std::shared_ptr<ui::CollectionViewCell> DietPlanVC::cellForItemAtIndexPath(ui::C
   if (!cell || indexPath.item() < 0 || indexPath.item() >= 4) return cell;
   const Tile& tile = kTiles[indexPath.item()];
   if (auto label = cell->dietLabel.lock()) label->setText(tile.label);
-  if (auto image = cell->dietImage.lock()) image->setImage(ui::Image::named(tile.image));
+  auto content = cell->contentView();
+  QVLoadFailure::clearRetryOver(*content);
+  // Before a constitution is known a tap opens nothing anyway, and asks nothing again.
+  const std::string& failure = sceneFailures_[std::size_t(indexPath.item())];
+  const bool failed = !failure.empty() && physiqueString && !physiqueString->empty();
+  if (auto image = cell->dietImage.lock()) {
+    image->setImage(ui::Image::named(tile.image));
+    image->setHidden(failed);
+    if (failed) {
+      // Not a target of its own: the tile's selection asks again.
+      auto retry = QVLoadFailure::makeView({0, image->frame().y() - 16, content->bounds().width(), 100}, failure, {});
+      retry->setUserInteractionEnabled(false);
+      content->addSubview(retry);
+    }
+  }
   return cell;
 }
 
@@ -281,6 +312,7 @@ void DietPlanVC::didSelectItemAtIndexPath(ui::CollectionView*, const ui::IndexPa
     TextHUDQV::showText(kNotTestedText, 2);
     return;
   }
+  showSceneFailure(index, "");
   requestSeasonalDishesData(index);
   const fnd::Json& doc = sceneDocument(index);
   if (!doc.is_object()) return;

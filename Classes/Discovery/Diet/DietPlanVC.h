@@ -2,7 +2,9 @@
 // The diet plan ("测试结果"): the user's constitution as the server computed it, a retest, and
 // four tiles opening the diet-content partner's scene documents (recipes and soups by
 // constitution, fruit, meat). Every appearance asks for the constitution and then for the four
-// documents. Laid out by its interface file ("DietPlanVC").
+// documents. Laid out by its interface file ("DietPlanVC"). A tile whose document failed to come
+// says so in its picture's place; its tap asks again.
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,7 +70,11 @@ class DietPlanVC : public ui::ViewController, public ui::CollectionViewDataSourc
   // `reply` is null for a transport failure.
   void constitutionFailed(const fnd::Json* reply);
   fnd::Json& sceneDocument(int index);
+  void sceneFailed(int index);
+  // What tile `index` says in its picture's place; "" shows the picture.
+  void showSceneFailure(int index, std::string said);
 
   std::shared_ptr<ui::Button> retestButton_;
   std::shared_ptr<ui::Button> backButton_;
+  std::array<std::string, 4> sceneFailures_;
 };

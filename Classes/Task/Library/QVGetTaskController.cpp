@@ -2,6 +2,8 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
+#include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Task/Remind/QVRemindController.h"
@@ -104,13 +106,30 @@ void QVGetTaskController::getTaskTaskRequest() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         if (auto self = weakSelf.lock()) self->applyTargetReply(reply);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->targetFailed(nullptr);
+      });
+}
+
+// Without the targets the join button would take a tap and do nothing: while none has come, the
+// button's band says the load failed and asks again on a tap. Targets held from before stay.
+void QVGetTaskController::targetFailed(const fnd::Json* reply) {
+  const std::string said = QVLoadFailure::show(reply, "网络不给力");
+  if (said.empty() || targetLoaded_) return;
+  const double band = kJoinButtonHeight + 16;
+  const ui::Rect bounds = view()->bounds();
+  std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
+  QVLoadFailure::offerRetryOver(*view(), {0, bounds.height() - band, bounds.width(), band}, said, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->getTaskTaskRequest();
+  });
 }
 
 void QVGetTaskController::applyTargetReply(const fnd::Json& reply) {
-  if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
-  const fnd::Json* result = fnd::member(reply, "result");
-  targetGroups = TargetGroupsReply::fromResult(result ? *result : fnd::Json());
+  const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
+  if (!result) return targetFailed(&reply);
+  targetLoaded_ = true;
+  QVLoadFailure::clearRetryOver(*view());
+  targetGroups = TargetGroupsReply::fromResult(*result);
   judgeIsDoing();
   if (const auto* first = targetGroups.firstTarget()) {
     defaultRemindTime = first->time;

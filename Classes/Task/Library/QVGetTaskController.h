@@ -5,7 +5,8 @@
 // once joined (in force from the next day). After a join the page offers to set a reminder:
 // the reminder list when the task has reminders, else the reminder editor.
 //
-// Only a reply with status 0 stores or moves on; a refusal shows its "msg" (QVReplyStatus).
+// Only a reply with status 0 stores or moves on; a refusal shows its "msg" (QVReplyStatus). A
+// target load that failed before any came says so in the join button's place, with a retry.
 // A target reply without anything to choose leaves the button grey and disabled, and so does a
 // page opened without a task id, which sends nothing.
 #include <nlohmann/json.hpp>
@@ -100,6 +101,7 @@ class QVGetTaskController : public ui::ViewController, public QVTargetSheetDeleg
 
  private:
   bool hasTaskId() const;
+  void targetFailed(const nlohmann::json* reply);
   // The rows the target table shows from now on; the row of `defaults` among them is pre-chosen.
   void showTargets(std::vector<TargetGroupsReply::Target> rows);
   void setJoinButtonDisabled();
@@ -107,4 +109,5 @@ class QVGetTaskController : public ui::ViewController, public QVTargetSheetDeleg
 
   // One join or target change at a time.
   QVRequestGate targetGate_;
+  bool targetLoaded_ = false;
 };

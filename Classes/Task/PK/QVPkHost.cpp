@@ -123,20 +123,48 @@ void QVPkHost::pkOpen() {
   cover->addSubview(card);
   if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(cover);
 
+  pkRequestQuota();
+}
+
+void QVPkHost::pkRequestQuota() {
   ui::GifIndicator::show();
   auto weak = weakHost();
   QVHTTPSessionManager::GETWithPath(
-      kQuotaPath, {{"task_id", rules.taskId}, {"token", QVAccount::currentToken()}}, true, true, true,
+      kQuotaPath, {{"task_id", pkRules().taskId}, {"token", QVAccount::currentToken()}}, true, true, true,
       [weak](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
         if (auto self = weak.lock()) self->applyQuota(reply);
       },
-      [](const net::TaskPtr&, const net::Error&) { failedWithMask(); });
+      [weak](const net::TaskPtr&, const net::Error&) {
+        failedWithMask();
+        if (auto self = weak.lock()) self->quotaFailed(kNetworkFailure);
+      });
+}
+
+// Without the quota the card would show blank counts over an enter button that may lead nowhere:
+// its first face says the load failed and asks again on a tap.
+void QVPkHost::quotaFailed(const std::string& said) {
+  if (said.empty() || !pkBgView) return;
+  auto face = pkBgView->firestView.lock();
+  if (!face) return;
+  auto weak = weakHost();
+  QVLoadFailure::offerRetryOver(*face, face->bounds(), said, [weak] {
+    if (auto self = weak.lock()) self->pkRequestQuota();
+  });
 }
 
 void QVPkHost::applyQuota(const fnd::Json& reply) {
-  if (refusedWithMask(reply)) return;
-  const fnd::Json* result = fnd::member(reply, "result");
+  if (refusedWithMask(reply)) {
+    if (!QVReplyStatus::isForcedLogout(reply)) quotaFailed(QVLoadFailure::said(&reply, kNetworkFailure));
+    return;
+  }
+  const fnd::Json* result = QVListReply::object(reply);
+  if (!result) {
+    ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Black);
+    return quotaFailed(kNetworkFailure);
+  }
+  if (pkBgView)
+    if (auto face = pkBgView->firestView.lock()) QVLoadFailure::clearRetryOver(*face);
   auto number = [result](const char* key) -> std::string {
     const fnd::Json* value = result ? fnd::member(*result, key) : nullptr;
     return value ? std::to_string(fnd::intValue(*value)) : "";

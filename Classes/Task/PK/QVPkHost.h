@@ -43,6 +43,8 @@ class QVPkHost : public QvpkBgViewDelegate {
   void pkOpen();
   // The opponent list request.
   void pkRequestUsers();
+  // The day's quota request.
+  void pkRequestQuota();
 
   // Enter: the cards and the opponent list. A card: plays it against the list held now.
   void qvpkBgView(QVPkBgView& view, QVPkEnterBtn, ui::Button* enterBtn) override;
@@ -64,5 +66,6 @@ class QVPkHost : public QvpkBgViewDelegate {
   void applyQuota(const fnd::Json& reply);
   void applyUsers(const fnd::Json& reply);
   void usersFailed(const std::string& said);
+  void quotaFailed(const std::string& said);
   void sendReport(const fnd::Json& uid, bool win);
 };

@@ -3,7 +3,7 @@
 // no envelope (pages of HTML have none to miss). Each ends in what went wrong said in the
 // screen's place over "点击重试", never in a blank or false screen; with the server back, the
 // retry shows the screen's real content. The replies go through the fault proxy in front of the
-// fixture server, as bexo-fault-proxy does by hand.
+// fixture server, as bexo-fault-proxy does by hand; the diet partner's documents too.
 //
 // Screens with a failed-load suite of their own (faultyReplies) are not repeated here: the tasks
 // home (Task/Home/TaskHomeFailedLoadTest), the circle tab (Circle/Feed/CircleFailedLoadTest), a
@@ -12,6 +12,11 @@
 // the messages, notice lists and health assistant (Mine/Message/PagedListsFailedLoadTest), the
 // discovery tab (Discovery/Tab/QVNewDiscoveryControllerTest) and the sport page
 // (Task/Pages/SportPageFailedLoadTest).
+//
+// Screens that load and stay out: the me tab (its name and portrait come from the kept account; the
+// profile it reads on appearing only refreshes them), the questionnaire (its questions are the
+// app's own; the answers it reads only mark earlier choices) and the ride page, which no screen
+// opens.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -27,8 +32,10 @@
 #include "Core/QVLoadFailure.h"
 #include "Device/BloodPressureController.h"
 #include "Discovery/Diet/DietPlanVC.h"
+#include "Discovery/QVDiscoveryController.h"
 #include "Device/QVDeviceEntry.h"
 #include "Device/QVDeviceListController.h"
+#include "Device/QVScanWebController.h"
 #include "Discovery/QVDiscoveryEntry.h"
 #include "FaultProxy.h"
 #include "Mine/Coins/QVPhysicalReportController.h"
@@ -38,6 +45,7 @@
 #include "ScreenTestHost.h"
 #include "Task/Home/QVDataSourceModel.h"
 #include "Task/Home/QVTaskUserModel.h"
+#include "Task/Library/QVGetTaskController.h"
 #include "Task/Library/QVTaskLibController.h"
 #include "Task/Pages/QVCheckInPanelFeed.h"
 #include "Task/Pages/QVTaskCommonController.h"
@@ -86,13 +94,21 @@ constexpr const char* kActivities = "/rest/3.0/activity/list/";
 constexpr const char* kReport = "/rest/3.0/device/aio/report/list/";
 constexpr const char* kNotice = "/page/notice/7.html";
 constexpr const char* kGainCoin = "/page/coin/gain_coin.html";
+constexpr const char* kTaskTargets = "/rest/3.0/task/target/";
+constexpr const char* kTaskIntro = "/page/task/3000.html";
+constexpr const char* kScanned = "/page/scan/9.html";
+constexpr const char* kRecipes = "/open/scene/recipe";
+
+// What a first load brings: the app's envelope, a page of HTML, or a partner's document (which has
+// no envelope to miss).
+enum class Body { Envelope, Page, Document };
 
 class FirstLoadFailedLoadTest;
 
 struct Screen {
   const char* name;
   const char* path;  // the first load spoiled
-  bool web;          // a page of HTML
+  Body body;
   std::function<void(FirstLoadFailedLoadTest&)> open;
   std::function<bool(FirstLoadFailedLoadTest&)> loaded;  // its real content shows
 };
@@ -130,7 +146,17 @@ class FirstLoadFailedLoadTest : public ScreenTestHost, public ::testing::WithPar
                                {"path", ""}, {"ct", "kEvery"}, {"msg", "该走路了"}, {"time", "2100"},
                                {"status", "1"}}})));
     server.on("GET", kTaskData, ok(json::object()));
-    server.on("GET", "/rest/3.0/task/target/", ok({{"groups", json::array()}, {"targets", json::object()}}));
+    server.on("GET", kTaskTargets,
+              ok({{"groups", json::array({{{"gid", "1"}, {"gname", "每天"}}})},
+                  {"targets", {{"1", json::array({{{"task_id", "3000"}, {"target_id", "30001"},
+                                                   {"target_desc", "一万步"}, {"coin", "10"}}})}}}}));
+    server.on("GET", QVDiscoveryController::kFoundPath,
+              ok({{"banners", json::array()},
+                  {"healths", json::array({{{"tid", 1}, {"tn", "健康服务"},
+                                            {"ss", json::array({{{"sid", 1}, {"n", "血压测量"},
+                                                                 {"u", "37_blood_pressure"}}})}}})}}));
+    for (const char* scene : {kRecipes, "/open/scene/soup", "/open/scene/shuiguo", "/open/scene/rou"})
+      server.on("GET", scene, json{{"scene", scene}, {"list", json::array()}});
     server.on("GET", QVMyGoldController::kBalancePath, ok({{"coin", 260}}));
     server.on("GET", QVCoinRecordsController::kEarnPath, ok(json::array()));
     server.on("GET", QVCoinRecordsController::kSpendPath, ok(json::array()));
@@ -147,6 +173,8 @@ class FirstLoadFailedLoadTest : public ScreenTestHost, public ::testing::WithPar
     server.on("GET", kReport, [](const FixtureServer::Request&) { return page("体检报告", "<p>血压</p>"); });
     server.on("GET", kNotice, [](const FixtureServer::Request&) { return page("系统通知", "<p>新版本</p>"); });
     server.on("GET", kGainCoin, [](const FixtureServer::Request&) { return page("如何赚取金币", "<p>签到</p>"); });
+    server.on("GET", kTaskIntro, [](const FixtureServer::Request&) { return page("走路", "<p>每天走一万步</p>"); });
+    server.on("GET", kScanned, [](const FixtureServer::Request&) { return page("扫描结果", "<p>血压计</p>"); });
   }
 
   void push(std::shared_ptr<ui::ViewController> screen) {
@@ -165,7 +193,7 @@ class FirstLoadFailedLoadTest : public ScreenTestHost, public ::testing::WithPar
   void prepare() override {
     net::setServerAddress(proxy.baseUrl());
     net::setImageHost(server.baseUrl());
-    net::setPartnerAddress(server.baseUrl());
+    net::setPartnerAddress(proxy.baseUrl());
     QVAccount::accountWithDict({{"token", "tokF"}, {"user_id", 7}, {"register_time", "20260105093000"}})->save();
     serve();
   }
@@ -224,51 +252,67 @@ std::shared_ptr<QVTaskCommonController> openEyePage(FirstLoadFailedLoadTest& t) 
   return page;
 }
 
+void openTaskIntro(FirstLoadFailedLoadTest& t) {
+  auto page = std::make_shared<QVGetTaskController>();
+  page->setTask_id(3000);
+  page->setUrl(net::serverAddress() + kTaskIntro);
+  t.push(page);
+}
+
 std::string labelText(const std::weak_ptr<ui::Label>& label) {
   auto l = label.lock();
   return l ? l->text() : "";
 }
 
+void openPk(FirstLoadFailedLoadTest& t) {
+  t.pkHost = std::make_shared<pkarena::TestPkHost>(ui::Rect{0, 400, 375, 267});
+  t.pkHost->model.task_id = 1008;
+  t.pkHost->model.target_days = 12;
+  t.root->view()->addSubview(t.pkHost);
+  t.pkHost->pkOpen();
+}
+
 const std::vector<Screen>& screens() {
   static const std::vector<Screen> all = {
-      {"TaskLibrary", kTaskAll, false, [](auto& t) { t.push(std::make_shared<QVTaskLibController>()); },
+      {"TaskLibrary", kTaskAll, Body::Envelope, [](auto& t) { t.push(std::make_shared<QVTaskLibController>()); },
        [](auto& t) { return t.headless->findText("每天走路") != nullptr; }},
-      {"DeviceList", QVDeviceListController::kListPath, false, [](auto& t) { t.push(QVMakeDeviceListPage()); },
+      {"DeviceList", QVDeviceListController::kListPath, Body::Envelope, [](auto& t) { t.push(QVMakeDeviceListPage()); },
        [](auto& t) { return t.headless->findText("步数") != nullptr; }},
-      {"Invitations", kInvite, false, [](auto& t) { t.push(std::make_shared<QVInvitationFriendsController>()); },
+      {"Invitations", kInvite, Body::Envelope, [](auto& t) { t.push(std::make_shared<QVInvitationFriendsController>()); },
        [](auto& t) {
          auto page = t.template topAs<QVInvitationFriendsController>();
          return page && labelText(page->myInvitationCodeLabel) == "BEXO88" &&
                 labelText(page->invitationFriendsLabel) == "3";
        }},
-      {"EyeTaskPage", kTaskData, false, [](auto& t) { openEyePage(t); },
+      {"EyeTaskPage", kTaskData, Body::Envelope, [](auto& t) { openEyePage(t); },
        [](auto& t) {
          auto page = t.template topAs<QVTaskCommonController>();
          return page && labelText(page->commonTargetLabel) == "上午、下午各做一次";
        }},
-      {"MyCoins", QVMyGoldController::kBalancePath, false, [](auto& t) { t.push(QVMakeCoinsPage(0)); },
+      {"MyCoins", QVMyGoldController::kBalancePath, Body::Envelope, [](auto& t) { t.push(QVMakeCoinsPage(0)); },
        [](auto& t) {
          auto page = t.template topAs<QVMyGoldController>();
          return page && labelText(page->goldLabel) == "260";
        }},
-      {"PkArena", pkarena::kUsers, false,
+      {"PkQuota", pkarena::kQuota, Body::Envelope, [](auto& t) { openPk(t); },
        [](auto& t) {
-         t.pkHost = std::make_shared<pkarena::TestPkHost>(ui::Rect{0, 400, 375, 267});
-         t.pkHost->model.task_id = 1008;
-         t.pkHost->model.target_days = 12;
-         t.root->view()->addSubview(t.pkHost);
-         t.pkHost->pkOpen();
+         return t.pkHost->pkBgView && labelText(t.pkHost->pkBgView->remainderLabel) == "2" &&
+                labelText(t.pkHost->pkBgView->everydayLabel) == "3";
+       }},
+      {"PkArena", pkarena::kUsers, Body::Envelope,
+       [](auto& t) {
+         openPk(t);
          t.settle();
          ASSERT_TRUE(t.headless->tapIdentifier("enterbtn"));
        },
        [](auto& t) { return t.pkHost->pkUserArray.is_array() && t.pkHost->pkUserArray.size() == 4; }},
-      {"CircleNotices", QVNotiListController::kRemindPath, false,
+      {"CircleNotices", QVNotiListController::kRemindPath, Body::Envelope,
        [](auto& t) { t.push(std::make_shared<QVNotiListController>()); },
        [](auto& t) {
          auto page = t.template topAs<QVNotiListController>();
          return page && page->notiListArray.size() == 1;
        }},
-      {"DataSources", QVDeviceListController::kListPath, false,
+      {"DataSources", QVDeviceListController::kListPath, Body::Envelope,
        [](auto& t) {
          auto page = std::make_shared<QVTaskDataSourceController>();
          page->setTaskIDStr(3000);
@@ -278,7 +322,7 @@ const std::vector<Screen>& screens() {
          auto page = t.template topAs<QVTaskDataSourceController>();
          return page && page->datasourceList().size() == 1;
        }},
-      {"Reminders", kReminders, false,
+      {"Reminders", kReminders, Body::Envelope,
        [](auto& t) {
          auto list = std::make_shared<QVRemindListController>();
          list->setTask_id(3000);
@@ -289,37 +333,62 @@ const std::vector<Screen>& screens() {
          auto page = t.template topAs<QVRemindListController>();
          return page && page->remindListArray.size() == 1;
        }},
-      {"HabitPicker", kHabits, false, [](auto& t) { t.push(std::make_shared<QVSelectController>()); },
+      {"HabitPicker", kHabits, Body::Envelope, [](auto& t) { t.push(std::make_shared<QVSelectController>()); },
        [](auto& t) {
          auto page = t.template topAs<QVSelectController>();
          return page && page->habitArray.size() == 1;
        }},
-      {"BloodPressure", BloodPressureController::kHistoryPath, false,
+      {"BloodPressure", BloodPressureController::kHistoryPath, Body::Envelope,
        [](auto& t) { t.push(QVMakeBloodPressurePage()); },
        [](auto& t) {
          auto page = t.template topAs<BloodPressureController>();
          return page && page->bloodDict.has_value();
        }},
-      {"DietPlan", DietPlanVC::kConstitutionPath, false, [](auto& t) { t.push(std::make_shared<DietPlanVC>()); },
+      {"DietPlan", DietPlanVC::kConstitutionPath, Body::Envelope, [](auto& t) { t.push(std::make_shared<DietPlanVC>()); },
        [](auto& t) {
          auto page = t.template topAs<DietPlanVC>();
          return page && page->physiqueString == "平和质";
        }},
-      {"CoinShop", kShop, true, [](auto& t) { t.push(QVMakeShopPage()); }, [](auto& t) { return t.titled("金币商城"); }},
-      {"Activities", kActivities, true,
+      {"CoinShop", kShop, Body::Page, [](auto& t) { t.push(QVMakeShopPage()); }, [](auto& t) { return t.titled("金币商城"); }},
+      {"Activities", kActivities, Body::Page,
        [](auto& t) { t.push(QVMakeArticlePage(net::serverAddress() + kActivities + "?token=tokF")); },
        [](auto& t) { return t.titled("有奖活动"); }},
-      {"Report", kReport, true, [](auto& t) { t.push(std::make_shared<QVPhysicalReportController>()); },
+      {"Report", kReport, Body::Page, [](auto& t) { t.push(std::make_shared<QVPhysicalReportController>()); },
        [](auto& t) { return t.titled("体检报告"); }},
-      {"Notice", kNotice, true,
+      {"Notice", kNotice, Body::Page,
        [](auto& t) {
          auto notice = std::make_shared<QVHealthListDetailController>();
          notice->setHealthListURLString(net::serverAddress() + kNotice);
          t.push(notice);
        },
        [](auto& t) { return t.titled("系统通知"); }},
-      {"ServerPage", kGainCoin, true, [](auto& t) { t.push(QVMakeWebPage(net::serverAddress() + kGainCoin)); },
+      {"ServerPage", kGainCoin, Body::Page, [](auto& t) { t.push(QVMakeWebPage(net::serverAddress() + kGainCoin)); },
        [](auto& t) { return t.titled("如何赚取金币"); }},
+      {"TaskIntroTargets", kTaskTargets, Body::Envelope, [](auto& t) { openTaskIntro(t); },
+       [](auto& t) {
+         auto page = t.template topAs<QVGetTaskController>();
+         auto join = page ? page->getTaskBtn.lock() : nullptr;
+         return join && join->isEnabled() && page->targetGroups.offersTargets();
+       }},
+      {"TaskIntroPage", kTaskIntro, Body::Page, [](auto& t) { openTaskIntro(t); },
+       [](auto& t) { return t.headless->findText("每天走一万步") != nullptr; }},
+      {"DietTiles", kRecipes, Body::Document, [](auto& t) { t.push(std::make_shared<DietPlanVC>()); },
+       [](auto& t) {
+         auto page = t.template topAs<DietPlanVC>();
+         return page && page->oneJsonDict.is_object();
+       }},
+      {"OlderDiscovery", QVDiscoveryController::kFoundPath, Body::Envelope,
+       [](auto& t) { t.push(std::make_shared<QVDiscoveryController>()); },
+       [](auto& t) { return t.headless->findText("血压测量") != nullptr; }},
+      {"ScannedLink", kScanned, Body::Page,
+       [](auto& t) {
+         auto page = std::make_shared<QVScanWebController>();
+         const std::string link = net::serverAddress() + kScanned;
+         page->setScanString(link);
+         page->setUrlString(link);
+         t.push(page);
+       },
+       [](auto& t) { return t.titled("扫描结果"); }},
   };
   return all;
 }
@@ -328,7 +397,7 @@ std::vector<Case> cases() {
   std::vector<Case> out;
   for (const Screen& screen : screens())
     for (Kind kind : {Kind::Drop, Kind::Cut, Kind::Delay, Kind::Fail502, Kind::NotFoundPage, Kind::NotEnvelope})
-      if (!(screen.web && kind == Kind::NotEnvelope)) out.push_back({&screen, kind});
+      if (screen.body == Body::Envelope || kind != Kind::NotEnvelope) out.push_back({&screen, kind});
   return out;
 }
 
