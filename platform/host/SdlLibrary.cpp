@@ -21,6 +21,8 @@ BEXO_LAZY_FUNCTION(sdl, SDL_bool, SDL_GetWindowWMInfo, (SDL_Window* window, SDL_
 BEXO_LAZY_FUNCTION(sdl, SDL_Renderer*, SDL_CreateRenderer, (SDL_Window* window, int index, Uint32 flags),
                    (window, index, flags))
 BEXO_LAZY_FUNCTION(sdl, void, SDL_DestroyRenderer, (SDL_Renderer* renderer), (renderer))
+BEXO_LAZY_FUNCTION(sdl, int, SDL_GetRendererInfo, (SDL_Renderer* renderer, SDL_RendererInfo* info), (renderer, info))
+BEXO_LAZY_FUNCTION(sdl, void*, SDL_GL_GetProcAddress, (const char* proc), (proc))
 BEXO_LAZY_FUNCTION(sdl, int, SDL_RenderSetLogicalSize, (SDL_Renderer* renderer, int w, int h), (renderer, w, h))
 BEXO_LAZY_FUNCTION(sdl, int, SDL_SetRenderDrawColor, (SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a),
                    (renderer, r, g, b, a))
@@ -52,3 +54,6 @@ constexpr fnd::LazyLibrary xlib("libX11.so.6");
 
 BEXO_LAZY_FUNCTION(xlib, XErrorHandler, XSetErrorHandler, (XErrorHandler handler), (handler))
 BEXO_LAZY_FUNCTION(xlib, int, XSync, (Display* display, Bool discard), (display, discard))
+BEXO_LAZY_FUNCTION(xlib, Bool, XQueryExtension,
+                   (Display* display, const char* name, int* opcode, int* event, int* error),
+                   (display, name, opcode, event, error))

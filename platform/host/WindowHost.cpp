@@ -8,9 +8,13 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "foundation/Log.h"
@@ -133,7 +137,51 @@ int onXError(Display* display, XErrorEvent* error) {
   return g_previousXHandler ? g_previousXHandler(display, error) : 0;
 }
 
+// SDL's software renderer, its window's pixels in X's shared memory rather than a GL texture.
+SDL_Renderer* softwareRenderer(SDL_Window* window) {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+SDL_Renderer* createRenderer(SDL_Window* window) {
+  if (std::getenv("SDL_RENDER_DRIVER")) return SDL_CreateRenderer(window, -1, 0);  // asked for by name
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display* display = info.info.x11.display;
+    if (!displayMayOfferGPU([display](const char* name) {
+          int opcode = 0, event = 0, error = 0;
+          return XQueryExtension(display, name, &opcode, &event, &error) != False;
+        }))
+      return softwareRenderer(window);
+  }
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  SDL_RendererInfo info2;
+  if (!renderer || SDL_GetRendererInfo(renderer, &info2) != 0 || std::string_view(info2.name).find("opengl") != 0)
+    return renderer;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!name || !isSoftwareGL(reinterpret_cast<const char*>(name))) return renderer;
+  SDL_DestroyRenderer(renderer);
+  return softwareRenderer(window);
+}
+
 }  // namespace
+
+bool isSoftwareGL(std::string_view glRenderer) {
+  std::string lower(glRenderer);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (lower.find(cpu) != std::string::npos) return true;
+  return false;
+}
+
+bool displayMayOfferGPU(const std::function<bool(const char* extension)>& offers) {
+  for (const char* name : {"DRI3", "DRI2", "NV-GLX"})
+    if (offers(name)) return true;
+  return false;
+}
 
 struct WindowHost::Impl {
   Headless* driver = nullptr;
@@ -211,8 +259,8 @@ bool WindowHost::Impl::open() {
     std::cerr << "bexo: cannot open a window: " << SDL_GetError() << std::endl;
     return false;
   }
-  renderer = SDL_CreateRenderer(window, -1, 0);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  renderer = createRenderer(window);
+  if (!renderer) renderer = softwareRenderer(window);
   if (!renderer) {
     std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
     return false;

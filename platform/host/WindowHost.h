@@ -20,14 +20,26 @@
 // step); the run ends with the script's result. The host draws the status bar over the top 20
 // points (StatusBar.h) and the launch image until the app's first screen (LaunchImage.h).
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 union SDL_Event;
 
 namespace host {
 
 class Headless;
+
+// The renderer goes by what the machine offers. Where GL runs on the CPU (Mesa's llvmpipe,
+// softpipe or swrast) SDL's software renderer presents a frame sooner and holds a fraction of the
+// memory and threads; GL stays where a GPU draws.
+// Whether GL_RENDERER names a rasteriser that runs on the CPU.
+bool isSoftwareGL(std::string_view glRenderer);
+// Whether an X display may give GL a GPU, by the extensions it offers: Mesa reaches one through
+// DRI3 or DRI2, NVIDIA's driver through NV-GLX; without them GL could only draw on the CPU, and
+// is not loaded at all.
+bool displayMayOfferGPU(const std::function<bool(const char* extension)>& offers);
 
 class WindowHost {
  public:

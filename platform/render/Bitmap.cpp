@@ -5,6 +5,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -70,9 +71,10 @@ const ImageLibraries* pixbufLibrary(std::string* error) {
   return nullptr;
 }
 
-// Buffers of a screen's size or more go on 2 MB pages where the kernel offers them: the first
-// drawing into a new 750 × 1334 buffer is then two page faults instead of a thousand, which
-// showed in every launch's first frame.
+// Buffers of a screen's size or more start on a 2 MB boundary and go on 2 MB pages where the
+// kernel offers them: the first drawing into a new 750 × 1334 buffer is then a few page faults
+// instead of a thousand, which showed in every launch's first frame. The mapping ends at the
+// buffer's own last page, so a photo just past 2 MB holds no more than its pixels.
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
 struct Mapping {
@@ -85,7 +87,8 @@ cairo_surface_t* createOnLargePages(int width, int height) {
   if (stride <= 0) return nullptr;
   std::size_t bytes = std::size_t(stride) * std::size_t(height);
   if (bytes < kLargePage) return nullptr;
-  std::size_t size = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+  const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+  std::size_t size = (bytes + page - 1) / page * page;
   void* raw = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   auto start = reinterpret_cast<std::uintptr_t>(raw);
@@ -215,10 +218,9 @@ std::shared_ptr<Bitmap> Bitmap::copy() const {
   return out;
 }
 
-std::shared_ptr<Bitmap> Bitmap::scaled(double width, double height, double phaseX, double phaseY) const {
-  auto out = create(int(std::ceil(phaseX + width - 1e-6)), int(std::ceil(phaseY + height - 1e-6)));
+std::shared_ptr<Bitmap> Bitmap::scaled(double width, double height) const {
+  auto out = create(int(std::ceil(width - 1e-6)), int(std::ceil(height - 1e-6)));
   cairo_t* cr = cairo_create(out->surface_);
-  cairo_translate(cr, phaseX, phaseY);
   cairo_scale(cr, width / width_, height / height_);
   cairo_set_source_surface(cr, surface_, 0, 0);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);

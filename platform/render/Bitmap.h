@@ -52,12 +52,11 @@ class Bitmap {
   Pixel pixel(int x, int y) const;  // transparent outside the bitmap
   void fill(Pixel p);
   std::shared_ptr<Bitmap> copy() const;
-  // The picture stretched to width × height pixels, its top-left `phaseX`, `phaseY` (0…1) into
-  // the first pixel (the bitmap is rounded up; partly covered pixels are sampled as the
-  // stretched picture continues), with the filter Painter uses to scale: drawn 1:1 it gives the
-  // pixels of drawing this one scaled (to a level of rounding). Any thread, as long as no other
-  // thread draws into this bitmap.
-  std::shared_ptr<Bitmap> scaled(double width, double height, double phaseX = 0, double phaseY = 0) const;
+  // The picture stretched to width × height pixels (the bitmap is rounded up; a partly covered
+  // last pixel is sampled as the stretched picture continues), with the filter Painter uses to
+  // scale: drawn 1:1 it gives the pixels of drawing this one scaled (to a level of rounding).
+  // Any thread, as long as no other thread draws into this bitmap.
+  std::shared_ptr<Bitmap> scaled(double width, double height) const;
 
   std::vector<std::uint8_t> encodePNG() const;
   // quality 0…100

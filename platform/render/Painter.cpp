@@ -342,7 +342,7 @@ void Painter::drawBitmap(const Bitmap& bitmap, const Rect& src, const Rect& dst,
   if (part) cairo_surface_destroy(part);
 }
 
-void Painter::drawBitmapAtPixel(const Bitmap& bitmap, double x, double y, const Rect* area) {
+void Painter::drawBitmapAtPixel(const Bitmap& bitmap, double x, double y, const Rect* area, BitmapEdges edges) {
   if (!finite({x, y})) return;
   cairo_save(cr_);
   cairo_new_path(cr_);
@@ -351,6 +351,7 @@ void Painter::drawBitmapAtPixel(const Bitmap& bitmap, double x, double y, const 
   if (!area) cairo_rectangle(cr_, x, y, bitmap.width(), bitmap.height());
   cairo_set_source_surface(cr_, bitmap.surface(), x, y);
   cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
+  if (edges == BitmapEdges::Extend) cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
   cairo_fill(cr_);
   cairo_restore(cr_);
 }

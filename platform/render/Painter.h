@@ -29,6 +29,9 @@ struct StrokeStyle {
 };
 
 enum class ImageFilter { Fast, Good };
+// What a bitmap shows past its edges where it is interpolated: nothing, or its edge pixels (for
+// a picture whose edges are those of the area it fills).
+enum class BitmapEdges { Clear, Extend };
 
 class Painter {
  public:
@@ -89,7 +92,8 @@ class Painter {
   // The bitmap's pixels one to one onto the target's, its top-left at target pixel (x, y) (a
   // fraction interpolates), whatever the transform; the clip applies. With `area` (points, in
   // the current transform) only that part is filled, its edges covered as a fill covers them.
-  void drawBitmapAtPixel(const Bitmap& bitmap, double x, double y, const Rect* area = nullptr);
+  void drawBitmapAtPixel(const Bitmap& bitmap, double x, double y, const Rect* area = nullptr,
+                         BitmapEdges edges = BitmapEdges::Clear);
   // 9-slice: the corners (caps, in pixels) keep their size (`bitmapScale` pixels per point),
   // the edges stretch along one axis and the middle along both.
   void drawBitmapNineSlice(const Bitmap& bitmap, const EdgeInsets& capsPixels, double bitmapScale,

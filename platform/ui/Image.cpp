@@ -50,22 +50,37 @@ std::size_t imageBytes(const ImagePtr& img) {
   return total;
 }
 
-// Bundle images by name, most recently asked for first.
+// Bundle images by name, most recently asked for first. Full-screen art (the intro pages) is
+// found again only while something shows it: kept, it would hold megabytes for the rest of the
+// run after its one screen has gone.
 constexpr std::size_t kNamedCacheLimit = 48u << 20;
+constexpr std::size_t kHeldWhileShownBytes = 1u << 20;
 struct NamedCache {
   using Entry = std::pair<std::string, ImagePtr>;
   std::list<Entry> lru;
   std::map<std::string, std::list<Entry>::iterator, std::less<>> index;
+  std::map<std::string, std::weak_ptr<const Image>, std::less<>> shown;
   std::size_t bytes = 0, limit = kNamedCacheLimit;
 
   ImagePtr find(std::string_view name) {
     auto it = index.find(name);
-    if (it == index.end()) return nullptr;
+    if (it == index.end()) {
+      auto s = shown.find(name);
+      if (s == shown.end()) return nullptr;
+      if (auto img = s->second.lock()) return img;
+      shown.erase(s);
+      return nullptr;
+    }
     lru.splice(lru.begin(), lru, it->second);
     return it->second->second;
   }
   void add(std::string name, ImagePtr img) {
-    bytes += imageBytes(img);
+    const std::size_t size = imageBytes(img);
+    if (size >= kHeldWhileShownBytes) {
+      shown[std::move(name)] = img;
+      return;
+    }
+    bytes += size;
     lru.emplace_front(name, std::move(img));
     index[std::move(name)] = lru.begin();
     trim();
@@ -81,6 +96,7 @@ struct NamedCache {
   void clear() {
     lru.clear();
     index.clear();
+    shown.clear();
     bytes = 0;
   }
 };
@@ -90,21 +106,20 @@ NamedCache& cache() {
   return c;
 }
 
-// Pictures scaled for drawing, by source bitmap and pixel size; the loader's thread adds to it.
+// Pictures scaled for drawing, by source bitmap and pixel size, one copy whatever fraction of a
+// pixel they are drawn at (the copy is placed there); the loader's thread adds to it.
 constexpr std::size_t kScaledCacheLimit = 48u << 20;
 constexpr double kMaxScaledPixels = 4096.0 * 4096.0;
 
 class ScaledCache {
  public:
-  std::shared_ptr<gfx::Bitmap> get(const std::shared_ptr<gfx::Bitmap>& source, double width, double height,
-                                   double phaseX = 0, double phaseY = 0) {
-    const Key key{source.get(), std::llround(width * 64), std::llround(height * 64), std::llround(phaseX * 64),
-                  std::llround(phaseY * 64)};
+  std::shared_ptr<gfx::Bitmap> get(const std::shared_ptr<gfx::Bitmap>& source, double width, double height) {
+    const Key key{source.get(), std::llround(width * 64), std::llround(height * 64)};
     {
       std::lock_guard lock(mutex_);
       if (auto hit = findLocked(key, source)) return hit;
     }
-    auto scaled = source->scaled(width, height, phaseX, phaseY);
+    auto scaled = source->scaled(width, height);
     ++scalings_;
     std::lock_guard lock(mutex_);
     if (auto hit = findLocked(key, source)) return hit;  // another thread was quicker
@@ -135,13 +150,12 @@ class ScaledCache {
  private:
   struct Key {
     const gfx::Bitmap* source;
-    long long width, height, phaseX, phaseY;  // 64ths of a pixel
+    long long width, height;  // 64ths of a pixel
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
     std::size_t operator()(const Key& k) const {
-      return std::hash<const void*>()(k.source) ^ (std::size_t(k.width) * 1000003u) ^ (std::size_t(k.height) << 20) ^
-             (std::size_t(k.phaseX) << 40) ^ (std::size_t(k.phaseY) << 48);
+      return std::hash<const void*>()(k.source) ^ (std::size_t(k.width) * 1000003u) ^ (std::size_t(k.height) << 20);
     }
   };
   struct Entry {
@@ -404,17 +418,15 @@ void Image::setNamedCacheLimit(std::size_t bytes) {
 
 std::size_t Image::namedCacheBytes() { return cache().bytes; }
 
-void Image::prepareScaled(Size pixels, Point phase) const {
+void Image::prepareScaled(Size pixels) const {
   if (bitmap_ && !isResizable() && worthScaling(*bitmap_, pixels.width, pixels.height))
-    scaledCache().get(bitmap_, pixels.width, pixels.height, phase.x, phase.y);
+    scaledCache().get(bitmap_, pixels.width, pixels.height);
 }
 
 void Image::prepareScaled(ContentMode mode, Size bounds, double scale) const {
   if (bounds.width <= 0 || bounds.height <= 0 || scale <= 0) return;
-  // For a view standing on whole pixels; the picture may still land inside one.
   const Rect r = contentModeRect(mode, size_, {{0, 0}, bounds});
-  auto phase = [](double v) { return std::llround((v - std::floor(v)) * 64) / 64.0; };
-  prepareScaled({r.width() * scale, r.height() * scale}, {phase(r.x() * scale), phase(r.y() * scale)});
+  prepareScaled({r.width() * scale, r.height() * scale});
 }
 
 void Image::setScaledCacheLimit(std::size_t bytes) { scaledCache().setLimit(bytes); }
@@ -518,13 +530,11 @@ void Image::draw(gfx::Painter& painter, const Rect& rect, double alpha) const {
   const AffineTransform t = painter.transform();
   const double w = rect.width() * t.a, h = rect.height() * t.d;
   if (t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0 && worthScaling(*bitmap_, w, h)) {
-    // Scaled at the phase it lands on within a pixel, which scrolling by whole pixels keeps.
+    // Where it lands within a pixel, the copy is interpolated; its edges are those of the rect.
     const double x = t.a * rect.x() + t.tx, y = t.d * rect.y() + t.ty;
-    const double px = std::floor(x), py = std::floor(y);
-    const double phaseX = std::llround((x - px) * 64) / 64.0, phaseY = std::llround((y - py) * 64) / 64.0;
-    auto scaled = scaledCache().get(bitmap_, w, h, phaseX, phaseY);
+    auto scaled = scaledCache().get(bitmap_, w, h);
     if (alpha < 1) painter.pushGroup();
-    painter.drawBitmapAtPixel(*scaled, px, py, &rect);
+    painter.drawBitmapAtPixel(*scaled, x, y, &rect, gfx::BitmapEdges::Extend);
     if (alpha < 1) painter.popGroup(alpha);
     return;
   }

@@ -6,7 +6,8 @@
 // for "<name>@2x.png", "<name>@3x.png", "<name>.png", "<name>.svg", "<name>.jpg", "<name>.jpeg",
 // then "<name>.gif" (also in Resources/Gifs); a name with an extension is looked up as given.
 // "@2x"/"@3x" files have that scale, other rasters scale 1, SVGs are rendered at the screen
-// scale with their document size in points. Named images are cached. A name that finds no file
+// scale with their document size in points. Named images are cached, those of a megabyte and
+// more (full-screen art) only while something holds them. A name that finds no file
 // gives a visible placeholder (a magenta-framed 24 × 24 point box with a cross, isPlaceholder())
 // and logs "image not found: <name>" once per name. An empty name gives null.
 //
@@ -62,9 +63,9 @@ class Image {
 
   // A picture drawn at another size than its pixels is scaled once for each pixel size and the
   // result kept (up to a limit of bytes, least recently drawn going first), so a frame draws it
-  // 1:1. prepareScaled() does the scaling ahead, on any thread (the image loader's).
-  // `phase`: where its top-left falls within a pixel (0…1).
-  void prepareScaled(Size pixels, Point phase = {}) const;
+  // 1:1, or interpolated where its top-left falls within a pixel. prepareScaled() does the
+  // scaling ahead, on any thread (the image loader's).
+  void prepareScaled(Size pixels) const;
   // Ahead of drawing it in an image view of `bounds` with `mode` at `scale` pixels per point.
   void prepareScaled(ContentMode mode, Size bounds, double scale) const;
   static void setScaledCacheLimit(std::size_t bytes);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "GifWriter.h"
@@ -112,4 +117,24 @@ TEST(BitmapTest, GifFramesComeWithTheirDelays) {
   // A file cut off in its second frame still counts the complete one.
   auto cut = std::vector<std::uint8_t>(gif.begin(), gif.begin() + long(gif.size() / 2));
   EXPECT_LT(gifFrameCount(cut.data(), cut.size()), 3u);
+}
+
+// A large bitmap maps its own pages and no more: a photo just past 2 MB does not hold 4.
+TEST(BitmapTest, LargeBitmapsMapTheirOwnSize) {
+  const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+  for (int height : {550, 1334, 1100}) {
+    SCOPED_TRACE(height);
+    auto b = gfx::Bitmap::create(1000, height);
+    const auto at = reinterpret_cast<std::uintptr_t>(b->data());
+    const std::size_t bytes = std::size_t(b->stride()) * std::size_t(b->height());
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    std::size_t mapped = 0;
+    while (std::getline(maps, line)) {
+      std::uintptr_t from = 0, to = 0;
+      if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &from, &to) == 2 && from <= at && at < to) mapped = to - at;
+    }
+    EXPECT_GE(mapped, bytes);
+    EXPECT_LT(mapped, bytes + page);
+  }
 }

@@ -341,6 +341,49 @@ TEST_F(ImageTest, APictureIsScaledOncePerSizeWithTheSamePixels) {
   EXPECT_EQ(Image::scalingCount() - before, 2u);
 }
 
+// One scaled copy serves every fraction of a pixel the picture lands at (a list scrolled by a
+// finger puts it at all of them): the copy is placed there, as the picture scaled there would be,
+// its edges where the rect's are.
+TEST_F(ImageTest, OneScaledCopyServesEveryFractionOfAPixel) {
+  Image::clearScaledCache();
+  auto smooth = gfx::Bitmap::create(120, 90);
+  for (int y = 0; y < 90; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(smooth->data() + std::size_t(y) * std::size_t(smooth->stride()));
+    for (int x = 0; x < 120; ++x) row[x] = 0xFF0000C8u | std::uint32_t(x * 2) << 16 | std::uint32_t(y * 2) << 8;
+  }
+  smooth->markDirty();
+  const ImagePtr pic = Image::fromBitmap(smooth, 1);
+  const auto before = Image::scalingCount();
+  for (double fraction : {0.0, 0.125, 0.3, 0.5, 0.71, 0.96}) {
+    SCOPED_TRACE(fraction);
+    const Rect r{10 + fraction, 20 + fraction / 2, 40, 30};
+    auto direct = gfx::Bitmap::create(120, 120), kept = gfx::Bitmap::create(120, 120);
+    {
+      gfx::Painter p(direct, 2);
+      p.drawBitmap(*pic->bitmap(), r);
+    }
+    {
+      gfx::Painter p(kept, 2);
+      pic->draw(p, r);
+    }
+    int apart = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const gfx::Pixel a = direct->pixel(x, y), b = kept->pixel(x, y);
+        // As stored (premultiplied): a partly covered edge pixel's colour is a few levels of alpha.
+        auto level = [](int c, int alpha) { return (c * alpha + 127) / 255; };
+        apart += std::max({std::abs(level(a.r, a.a) - level(b.r, b.a)), std::abs(level(a.g, a.a) - level(b.g, b.a)),
+                           std::abs(level(a.b, a.a) - level(b.b, b.a)), std::abs(a.a - b.a)}) > 3;
+      }
+    EXPECT_EQ(apart, 0);
+    const int edge = 20 + int(2 * fraction);  // the pixel the rect's left edge crosses
+    EXPECT_EQ(kept->pixel(edge - 1, 50).a, 0);
+    EXPECT_NEAR(kept->pixel(edge, 50).a, 255 * (1 - std::fmod(2 * fraction, 1.0)), 2);
+  }
+  EXPECT_EQ(Image::scalingCount() - before, 1u);
+  EXPECT_EQ(Image::scaledCacheBytes(), std::size_t(80 * 60 * 4));
+}
+
 TEST_F(ImageTest, ScaledPicturesStayWithinTheirLimitLeastRecentlyDrawnGoingFirst) {
   Image::clearScaledCache();
   const ImagePtr pic = stripedPicture(64, 64);
@@ -387,6 +430,17 @@ TEST_F(ImageTest, BundleImagesAndRenderedArtStayWithinTheirLimits) {
   EXPECT_LE(Image::namedCacheBytes(), 2 * each);
   EXPECT_NE(Image::named("a"), a);  // the least recently asked for went, and is read again
   EXPECT_EQ(Image::named("a"), Image::named("a"));
+
+  // Full-screen art is found again while it shows and let go with its screen.
+  bundle.write("Images/intro.png", TempBundle::png(750, 1334, {9, 9, 9, 255}));
+  ImagePtr intro = Image::named("intro");
+  EXPECT_EQ(Image::named("intro"), intro);
+  EXPECT_LE(Image::namedCacheBytes(), 2 * each);
+  const std::weak_ptr<const Image> held = intro;
+  intro.reset();
+  EXPECT_TRUE(held.expired());
+  ASSERT_TRUE(Image::named("intro"));
+  EXPECT_EQ(Image::named("intro")->pixelHeight(), 1334);
 
   // Rendered art on disk: the entry read least recently goes first.
   auto svg = [](const std::string& fill) {
