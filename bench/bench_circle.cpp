@@ -337,7 +337,7 @@ void HostileText(benchmark::State& state, std::string text) {
     partsSeen = parts.size();
 
     start = Steady::now();
-    const auto rich = QVRichText::attributedTextWithText(text, QVRichTextStyle::post());
+    const auto rich = QVRichText::attributedTextWithParts(parts, QVRichTextStyle::post());
     attributed.push_back(msSince(start));
 
     start = Steady::now();

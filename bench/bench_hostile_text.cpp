@@ -1,6 +1,6 @@
 // Texts built to hurt, through the text code that must stay quick on them whatever they hold.
 // The unit tests check that each stays inside its text; these measure how long each takes.
-//   RichText/<case>: a post's rich text (QVRichText::parts, then attributedTextWithText) over
+//   RichText/<case>: a post's rich text (QVRichText::parts, then attributedTextWithParts) over
 //     unclosed marks, 10,000 emoticon codes, 100,000 brackets, broken UTF-8, NUL, 1 MB, a
 //     web-address backtracker and 3,000 addresses. parse_ms and attributed_ms split the time.
 //     Budget: 100 ms each, 200 ms together. (bench_circle's HostileText takes similar texts on
@@ -91,7 +91,7 @@ void RichText(benchmark::State& state, const std::string& text) {
     const auto found = QVRichText::parts(text);
     parse.push_back(msSince(start));
     auto second = Steady::now();
-    const auto shown = QVRichText::attributedTextWithText(text, QVRichTextStyle::post());
+    const auto shown = QVRichText::attributedTextWithParts(found, QVRichTextStyle::post());
     attributed.push_back(msSince(second));
     total.push_back(msSince(start));
     state.SetIterationTime(total.back() / 1000);

@@ -55,9 +55,8 @@ std::vector<QVTextPart> QVRichText::parts(std::string_view text) {
 
 namespace {
 
-ui::AttributedString buildRichText(std::string_view text, const QVRichTextStyle& style,
-                              const std::vector<QVEmotions>& emotions, bool imagesNow) {
-  const std::vector<QVTextPart> all = QVRichText::parts(text);
+ui::AttributedString buildRichText(const std::vector<QVTextPart>& all, const QVRichTextStyle& style,
+                                   const std::vector<QVEmotions>& emotions, bool imagesNow) {
   const ui::Font font = ui::Font::system(style.fontSize);
   const double lineHeight = gfx::fontMetrics(font).lineHeight;
 
@@ -96,10 +95,15 @@ ui::AttributedString buildRichText(std::string_view text, const QVRichTextStyle&
 }  // namespace
 
 ui::AttributedString QVRichText::attributedTextWithText(std::string_view text, const QVRichTextStyle& style) {
-  return buildRichText(text, style, QVEmotionTools::defaultEmotions(), true);
+  return buildRichText(parts(text), style, QVEmotionTools::defaultEmotions(), true);
+}
+
+ui::AttributedString QVRichText::attributedTextWithParts(const std::vector<QVTextPart>& parts,
+                                                         const QVRichTextStyle& style) {
+  return buildRichText(parts, style, QVEmotionTools::defaultEmotions(), true);
 }
 
 ui::AttributedString QVRichText::attributedTextWithText(std::string_view text, const QVRichTextStyle& style,
                                                         const std::vector<QVEmotions>& emotions) {
-  return buildRichText(text, style, emotions, false);
+  return buildRichText(parts(text), style, emotions, false);
 }

@@ -57,4 +57,7 @@ class QVRichText {
   // is first drawn.
   static ui::AttributedString attributedTextWithText(std::string_view text, const QVRichTextStyle& style,
                                                      const std::vector<QVEmotions>& emotions);
+  // The same from parts() already taken, so a caller that holds them does not parse the text again.
+  static ui::AttributedString attributedTextWithParts(const std::vector<QVTextPart>& parts,
+                                                      const QVRichTextStyle& style);
 };

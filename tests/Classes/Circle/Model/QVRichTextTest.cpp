@@ -69,6 +69,8 @@ TEST_F(QVRichTextTest, EachRecordKindHasItsStyle) {
       {"comment", QVCommentModel::fromJson({{"com", text}})->attributedText(), 15,
        QVPalette::kAccent},
       {"notice", QVNotiListModel::fromJson({{"mc", text}})->attributedText(), 10, QVPalette::kNoticeMark},
+      {"post from parts taken before",
+       QVRichText::attributedTextWithParts(QVRichText::parts(text), QVRichTextStyle::post()), 13, QVPalette::kAccent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
