@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct WriteSpoilCase {
   const char* name;
   WriteSpoil spoil;
 };
+
+inline void PrintTo(const WriteSpoilCase& c, std::ostream* os) { *os << c.name; }
 
 inline const std::vector<WriteSpoilCase>& writeSpoils() {
   static const std::vector<WriteSpoilCase> all = {
