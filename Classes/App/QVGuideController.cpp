@@ -27,6 +27,7 @@
 
 namespace {
 constexpr double kRedeemedMessageSeconds = 2.0;
+constexpr const char* kInviteSendFailure = "网络不给力";
 
 std::string format(const char* pattern, long long value) {
   char buffer[128];
@@ -179,7 +180,9 @@ void QVGuideController::commitClickEvent() {
           if (self) self->skipClickEvent();
         });
       },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::dismiss(); });
+      [pass](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showInfo(kInviteSendFailure, ui::ProgressHUDMaskType::Dark);
+      });
 }
 
 void QVGuideController::nextBtn() {

@@ -42,6 +42,7 @@ namespace {
 constexpr const char* kCountdownSuffix = "s后重新获取";
 constexpr const char* kCodeTitle = "获取验证码";
 constexpr const char* kSignInNotKept = "登录失败：登录信息无法保存，请检查存储空间后重试";
+constexpr const char* kSignInFailed = "网络不给力";
 
 // Larger than any account archive a sign-in writes (seventeen short fields and a portrait address).
 constexpr std::size_t kProbeSize = 4096;
@@ -406,7 +407,8 @@ bool QVLoginController::loginMethod() {
         if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock()) self->loginSucceeded(reply);
       },
-      [pass](const net::TaskPtr&, const net::Error&) {});
+      // Never silent: the user stays here and signs in again.
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showInfo(kSignInFailed, ui::ProgressHUDMaskType::Dark); });
   return true;
 }
 
@@ -518,7 +520,7 @@ void QVLoginController::weChatLoginMethodWitOpenIdStr(const std::string& openId,
         if (fnd::intValue(reply, "status") != 0) return;
         if (auto self = weakSelf.lock()) self->loginSucceeded(reply);
       },
-      [pass](const net::TaskPtr&, const net::Error&) {});
+      [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showInfo(kSignInFailed, ui::ProgressHUDMaskType::Dark); });
 }
 
 void QVLoginController::moveView(double y) {

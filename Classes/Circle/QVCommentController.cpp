@@ -257,13 +257,13 @@ void QVCommentController::setupHeaderView() {
   table->setTableHeaderView(container);
 }
 
-void QVCommentController::getNewCommentData() {
+void QVCommentController::getNewCommentData(bool withCount) {
   if (!circleMessage) return;
   fnd::Json query = {
       {"token", QVAccount::currentToken()}, {"circle_id", circleMessage->cid}, {"message_id", circleMessage->mid}};
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
   QVHTTPSessionManager::GETWithPath(
-      kFirstPagePath, query, true, true, true,
+      withCount ? kDetailPath : kFirstPagePath, query, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (!self) return;
@@ -277,6 +277,12 @@ void QVCommentController::getNewCommentData() {
           self->sentComment_.reset();
           ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
           return self->listsFailed(kPageFailure);
+        }
+        const fnd::Json* post = fnd::member(*result, "message");
+        const fnd::Json* count = post ? fnd::member(*post, "cc") : nullptr;
+        if (count && count->is_number_integer() && self->circleMessage) {
+          self->circleMessage->cc = int(fnd::intValue(*count));
+          self->showCommentCount();
         }
         self->replaceLists(*result);
       },
@@ -628,14 +634,12 @@ void QVCommentController::sendComment() {
         // The draft goes only once the server has the comment.
         if (auto field = self->bottomTextView.lock()) field->setText("");
         self->showSendState(true);
-        if (self->circleMessage) {
-          self->circleMessage->cc += 1;
-          self->showCommentCount();
-        }
         const fnd::Json* result = fnd::member(reply, "result");
         const fnd::Json* id = result ? fnd::member(*result, "cid") : nullptr;
         if (id) self->sentComment_ = fnd::intValue(*id);
-        self->getNewCommentData();
+        // The count is the server's, not ours plus one: a retried comment the server had already
+        // stored may be in the count the page was opened with.
+        self->getNewCommentData(true);
       },
       [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kSendFailure, ui::ProgressHUDMaskType::Dark); });
 }

@@ -11,8 +11,8 @@
 //
 // Replies change the page only with status 0; a refusal shows its "msg" in the error style, a
 // dropped connection "网络不给力...", and a page left without lists offers to ask again. A
-// sent comment clears the input only when the server took it and counts in the post's `cc`; then
-// the first page is loaded again, paging starts over and goes on to the page holding the new
+// sent comment clears the input only when the server took it; then the post and its first page are
+// loaded again, the post's `cc` taken from the server, paging starts over and goes on to the page holding the new
 // comment, which is scrolled into view above the input bar, and the send button turns grey with
 // the emptied input. A first page of fewer than ten comments is the whole list: the footer says
 // so. A deleted comment is found by its id when the server answers, and the post's `cc` drops
@@ -94,7 +94,8 @@ class QVCommentController : public ui::ViewController,
   void viewWillAppear(bool animated) override;
 
   void setupHeaderView();
-  void getNewCommentData();
+  // The first page again; `withCount` asks for the post too and takes its comment count.
+  void getNewCommentData(bool withCount = false);
   void getMoreCommentData();
   void messageDetailOfCommment();
   void rebackToRootViewAction();

@@ -257,5 +257,20 @@ INSTANTIATE_TEST_SUITE_P(Mine, WriteFaultsE2ETest,
                                             ::testing::ValuesIn(kSpoils)),
                          rowName);
 
+// The rest of the table runs at the screen level against the fixture server behind the fault
+// proxy (tests/support/WriteFaults.h), each write under the same four faults: praise and the
+// deletion of an own post (Circle/CircleWriteFaultsTest) and of an own comment (the same file), the
+// nickname and an invitation code (Mine/MineWriteFaultsTest), joining a task
+// (Task/TaskWriteFaultsTest) and the phone and WeChat sign-ins (App/QVLoginControllerTest).
+//
+// Out of the table, and why:
+// - The PK report: a report that meets no reply is not offered again (the result stays on the
+//   card), so there is no retry to be the same submission.
+// - The phone sign-in against this server: it keeps replies by request id only for a signed-in
+//   user's writes, and a sign-in code works once, so a retry after a lost reply is refused as a
+//   used code; the row above it runs against a server that keeps them.
+// - The meter's readings keep their own request id with them and are sent again by the app itself
+//   (Device/BloodPressure/BloodPressureControllerTest, App/AppDelegateTest).
+
 }  // namespace write_faults
 }  // namespace

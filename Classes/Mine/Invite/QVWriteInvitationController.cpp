@@ -14,6 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace {
+constexpr const char* kSendFailure = "网络不给力";
+}  // namespace
+
 BEXO_NIB(QVWriteInvitationController) {
   auto* page = dynamic_cast<QVWriteInvitationController*>(owner);
   const double W = 375;
@@ -89,5 +93,8 @@ void QVWriteInvitationController::writeInvitationBtnClick() {
         if (auto nav = self->navigationController())
           nav->pushViewController(std::make_shared<QVCompleteWriteInvitationController>(), true);
       },
-      [pass](const net::TaskPtr&, const net::Error&) {});
+      // Never silent: the code may be spent or not, and the user tries again either way.
+      [pass](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showInfo(kSendFailure, ui::ProgressHUDMaskType::Dark);
+      });
 }

@@ -121,7 +121,10 @@ TEST_F(QVGuideControllerTest, RefusedCodeKeepsTheCoverForAnotherTry) {
   ASSERT_TRUE(server.waitForRequests("POST", kInvite, 2));
   settleNetwork();
   runFor(1);
-  EXPECT_FALSE(ui::ProgressHUD::isVisible());
+  // No reply is said, never silent; the cover stays for another try.
+  ASSERT_TRUE(ui::ProgressHUD::isVisible());
+  EXPECT_EQ(ui::ProgressHUD::current()->status(), "网络不给力");
+  EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Info);
   EXPECT_TRUE(coverShown());
 }
 

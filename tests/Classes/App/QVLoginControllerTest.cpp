@@ -7,6 +7,7 @@
 #include "Core/QVNavigationController.h"
 #include "Core/QVPalette.h"
 #include "LoginScreenTestSupport.h"
+#include "WriteFaults.h"
 #include "foundation/FileUtil.h"
 #include "foundation/UserDefaults.h"
 #include "services/Share.h"
@@ -333,13 +334,14 @@ TEST_F(QVLoginControllerTest, RefusedPhoneLoginShowsTheServersMessageAndStays) {
       << "stored whatever the reply";
 }
 
-TEST_F(QVLoginControllerTest, PhoneLoginTransportFailureShowsNothing) {
+TEST_F(QVLoginControllerTest, PhoneLoginTransportFailureSaysSoAndStays) {
   server.setFault("POST", kPhoneLogin, Fault::Drop);
   enter("13800000000", "123456");
   ASSERT_TRUE(headless->tapIdentifier("loginBtn"));
   ASSERT_TRUE(server.waitForRequests("POST", kPhoneLogin, 1));
   settleNetwork();
-  EXPECT_FALSE(ui::ProgressHUD::isVisible());
+  ASSERT_TRUE(waitForHud("网络不给力"));
+  EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Info);
   EXPECT_EQ(window->rootViewController(), login);
 }
 
@@ -363,6 +365,7 @@ TEST_F(QVLoginControllerTest, TapsWhileSigningInSendNothing) {
   ASSERT_TRUE(headless->tapIdentifier("loginBtn"));
   ASSERT_TRUE(server.waitForRequests("POST", kPhoneLogin, 2));
   settleNetwork();
+  clearHud();
   ASSERT_TRUE(headless->tapIdentifier("loginBtn"));
   EXPECT_TRUE(server.waitForRequests("POST", kPhoneLogin, 3)) << "a failed sign-in frees the button";
   settleNetwork();
@@ -662,5 +665,49 @@ TEST_F(QVLoginControllerWeChatTest, ASignInTheHomeCannotKeepIsNotAskedOfTheServe
     }
   }
 }
+
+// Both sign-ins under each way their reply goes wrong: said, the login screen stays, and the
+// user's second tap is the same submission, which signs in.
+class SignInWriteFaultsTest : public QVLoginControllerWeChatTest, public ::testing::WithParamInterface<WriteSpoilCase> {
+ protected:
+  void SetUp() override {
+    QVLoginControllerWeChatTest::SetUp();
+    net::setServerAddress(faults.proxy.baseUrl());
+  }
+  void signInTwice(const std::string& path, const std::string& button) {
+    const WriteSpoil spoil = GetParam().spoil;
+    ledger.serve(server, "POST", path, [](const FixtureServer::Request&, std::size_t) { return loginReply(0, "1"); });
+    faults.spoilFirst(spoil, "POST", path);
+    ASSERT_TRUE(headless->tapIdentifier(button));
+    ASSERT_TRUE(waitForHud("网络不给力")) << "never silent";
+    EXPECT_EQ(window->rootViewController(), login);
+    EXPECT_FALSE(QVAccount::accountFromSandBox());
+    EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
+
+    clearHud();
+    faults.heal();
+    ASSERT_TRUE(headless->tapIdentifier(button));
+    ASSERT_TRUE(pumpUntil([&] { return window->rootViewController() != login; }));
+    settleNetwork();
+    expectStoredOnceWithOneId(faults, ledger, "POST", path);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVTabBarController>(window->rootViewController()));
+    auto account = QVAccount::accountFromSandBox();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->token, "tok42");
+  }
+
+  WriteFaultProxy faults{server};
+  WriteLedger ledger;
+};
+
+TEST_P(SignInWriteFaultsTest, Phone) {
+  enter("13800000000", "123456");
+  signInTwice(kPhoneLogin, "loginBtn");
+}
+
+TEST_P(SignInWriteFaultsTest, WeChat) { signInTwice(kThirdLogin, "weiChatBtn"); }
+
+INSTANTIATE_TEST_SUITE_P(Spoils, SignInWriteFaultsTest, ::testing::ValuesIn(writeSpoils()),
+                         [](const auto& info) { return writeSpoilName(info.param); });
 
 }  // namespace

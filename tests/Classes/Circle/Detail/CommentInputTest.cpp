@@ -76,7 +76,7 @@ TEST_F(CommentInputTest, SendsTheTextWithEmoticonCodesAndReloadsTheFirstPage) {
   EXPECT_EQ(post.param("replier_id"), "-1");
   EXPECT_EQ(input(*page)->text(), "") << "cleared once the server has it";
   EXPECT_FALSE(input(*page)->isFirstResponder());
-  EXPECT_EQ(server.count("GET", cw::kDetailLessPath), 1u) << "the first page again";
+  EXPECT_EQ(server.count("GET", cw::kDetailPath), 1u) << "the post and its first page again";
 }
 
 TEST_F(CommentInputTest, TypedControlCharactersAreNotSentAndEmojiGoWhole) {
@@ -228,6 +228,7 @@ TEST_F(CommentInputTest, TheSendButtonIsGreyWhileTheInputIsEmpty) {
 
 TEST_F(CommentInputTest, TheReloadAfterASentCommentStartsPagingOver) {
   server.on("GET", cw::kDetailLessPath, cw::detailLess(10, 3));
+  server.on("GET", cw::kDetailPath, cw::detail(101, 1, 10, 3));
   auto page = open();
   server.on("GET", cw::kCommentPath, cw::commentPage(1, 15));
   reachEnd(page->footer());
@@ -291,6 +292,14 @@ class SentCommentShownTest : public CommentInputTest, public ::testing::WithPara
     auto answer = [](const json& body) { return FixtureServer::Reply{200, "application/json", body.dump()}; };
     server.on("GET", cw::kDetailLessPath, [=](const FixtureServer::Request&) {
       return answer(cw::ok({{"comments", pageOf(0)}, {"praisers", cw::praiserList(0, 3)}}));
+    });
+    server.on("GET", cw::kDetailPath, [=](const FixtureServer::Request&) {
+      json post = cw::messageRecord();
+      {
+        std::lock_guard lock(stored->mutex);
+        post["cc"] = stored->comments.size();
+      }
+      return answer(cw::ok({{"message", post}, {"comments", pageOf(0)}, {"praisers", cw::praiserList(0, 3)}}));
     });
     server.on("GET", cw::kCommentPath, [=](const FixtureServer::Request& r) {
       return answer(cw::ok(pageOf(std::stoi(r.param("pn")))));
@@ -362,6 +371,24 @@ TEST_P(SentCommentShownTest, TheNewCommentShowsAboveTheInputBarAndCounts) {
   // The page holding the new comment is the last: the footer says so rather than offering more.
   EXPECT_EQ(page->footer()->state(), ui::RefreshState::NoMoreData);
   EXPECT_EQ(page->footer()->stateLabel()->text(), "已经全部加载完毕");
+}
+
+// The comment's reply was lost and the app started again: the post opened anew already counts the
+// comment the server stored, and the retry is answered with the first reply. Counted once.
+TEST_F(SentCommentShownTest, ARetriedCommentTheServerHadIsCountedOnce) {
+  serveComments(3);
+  stored_->comments.push_back(cw::comment(503, cw::kMyUserId, cw::kMyName, "刚走完"));
+  server.on("POST", cw::kCommentPath, cw::ok({{"cid", 503}}));
+  json post = cw::messageRecord();
+  post["cc"] = 4;
+  auto page = open(post);
+  typeText(*page, "刚走完");
+  tapSend();
+  runFor(1);
+  headless->settle();
+  EXPECT_EQ(page->circleMessage->cc, 4);
+  EXPECT_EQ(page->headerCell()->commentBtn.lock()->currentTitle(), "(4)");
+  EXPECT_EQ(int(page->comtArray.size()), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, SentCommentShownTest,

@@ -233,7 +233,7 @@ TEST_F(QVInvitationTest, EnteringACodeSendsItAsTypedAndOnlyAnAcceptedOneMovesOn)
   const Case cases[] = {
       {"empty code", "", envelope(400002, "请输入邀请码"), Fault::None, "请输入邀请码"},
       {"own code", "BEXO88", envelope(400601, "不能填写自己的邀请码"), Fault::None, "不能填写自己的邀请码"},
-      {"transport failure", "FRIEND1", envelope(0, "填写成功"), Fault::Drop, ""},
+      {"transport failure", "FRIEND1", envelope(0, "填写成功"), Fault::Drop, "网络不给力"},
   };
   size_t sent = 0;
   for (const Case& c : cases) {

@@ -1,0 +1,121 @@
+// The me tab's writes under each way a reply goes wrong: the nickname saved from the profile page
+// and a friend's invitation code. Each ends with the write stored once, the failure said, and the
+// screen showing what the server holds; a retry the user makes is the same submission. (Feedback and
+// the shop's exchange run against the real server in tests/e2e/WriteFaultsE2ETest.)
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Mine/Invite/QVCompleteWriteInvitationController.h"
+#include "Mine/Invite/QVWriteInvitationController.h"
+#include "Mine/Profile/QVEditPersonalOthersCell.h"
+#include "Mine/Profile/QVPersonalInfoController.h"
+#include "Profile/ProfileTestHost.h"
+#include "WriteFaults.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+
+namespace {
+
+using nlohmann::json;
+
+class MineWriteFaultsTest : public ProfileTestHost, public ::testing::WithParamInterface<WriteSpoilCase> {
+ protected:
+  void prepare() override {
+    ProfileTestHost::prepare();
+    net::setServerAddress(faults.proxy.baseUrl());
+  }
+  void TearDown() override {
+    page.reset();
+    ProfileTestHost::TearDown();
+  }
+  void push(std::shared_ptr<ui::ViewController> screen) {
+    nav->pushViewController(std::move(screen), false);
+    headless->settle();
+    settleNetwork();
+  }
+  void settleAll() {
+    headless->settle();
+    settleNetwork();
+    settleNetwork();
+    headless->settle();
+  }
+  std::string nicknameRow() {
+    auto cell = std::dynamic_pointer_cast<QVEditPersonalOthersCell>(
+        page->cellForRowAtIndexPath(page->tableView().get(), ui::IndexPath::forRow(1, 0)));
+    return cell ? cell->infoLabel.lock()->text() : "no row";
+  }
+  void saveNickname(const std::string& name) {
+    page->didSelectRowAtIndexPath(page->tableView().get(), ui::IndexPath::forRow(1, 0));
+    headless->settle();
+    ASSERT_TRUE(headless->type(name));
+    ASSERT_TRUE(headless->tapIdentifier("nickNameSaveBtn"));
+    settleAll();
+  }
+
+  WriteFaultProxy faults{server};
+  WriteLedger ledger;
+  std::shared_ptr<QVPersonalInfoController> page;
+};
+
+// A lost reply reads the profile again and shows the name the server holds; where it holds the old
+// one, the user saves again.
+TEST_P(MineWriteFaultsTest, Nickname) {
+  const WriteSpoil spoil = GetParam().spoil;
+  const std::string path = QVPersonalInfoController::kInfoPath;
+  ledger.serve(server, "PUT", path, [](const FixtureServer::Request& r, std::size_t) {
+    return json{{"status", 0}, {"msg", "修改成功"}, {"result", {{"user_name", r.param("user_name")}}}};
+  });
+  const WriteLedger* held = &ledger;
+  server.on("GET", path, [held](const FixtureServer::Request&) {
+    const json profile = {{"status", 0},
+                          {"msg", ""},
+                          {"result", {{"user_name", held->rows() > 0 ? "新名字" : "小明"}, {"portrait", ""}}}};
+    return FixtureServer::Reply{200, "application/json", profile.dump()};
+  });
+  page = std::make_shared<QVPersonalInfoController>(ui::TableViewStyle::Grouped);
+  push(page);
+  faults.spoilFirst(spoil, "PUT", path);
+  saveNickname("新名字");
+  EXPECT_EQ(hudText(), "网络不给力");
+  EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
+  EXPECT_EQ(nicknameRow(), reachesServer(spoil) ? "新名字" : "小明") << "the name the server holds";
+
+  ui::ProgressHUD::dismiss();
+  faults.heal();
+  if (nicknameRow() != "新名字") saveNickname("新名字");
+  EXPECT_EQ(ledger.rows(), 1u);
+  EXPECT_EQ(nicknameRow(), "新名字");
+  const auto ids = faults.idsSent("PUT", path);
+  for (const auto& id : ids) EXPECT_EQ(id, ids.front());
+}
+
+TEST_P(MineWriteFaultsTest, InvitationCode) {
+  const WriteSpoil spoil = GetParam().spoil;
+  const std::string path = "/rest/3.0/invite/code/";
+  ledger.serve(server, "POST", path, [](const FixtureServer::Request&, std::size_t) {
+    return json{{"status", 0}, {"msg", "填写成功"}, {"result", {{"type", 1}, {"coin", 10}}}};
+  });
+  auto entry = std::make_shared<QVWriteInvitationController>();
+  push(entry);
+  entry->writeInvitationTextField.lock()->setText("FRIEND1");
+  faults.spoilFirst(spoil, "POST", path);
+  ASSERT_TRUE(headless->tapIdentifier("writeInvitationBtn"));
+  settleAll();
+  EXPECT_EQ(hudText(), "网络不给力") << "never silent";
+  EXPECT_EQ(nav->topViewController(), entry) << "still offered";
+  EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
+
+  ui::ProgressHUD::dismiss();
+  faults.heal();
+  ASSERT_TRUE(headless->tapIdentifier("writeInvitationBtn"));
+  settleAll();
+  runFor(0.5);
+  expectStoredOnceWithOneId(faults, ledger, "POST", path);
+  EXPECT_EQ(hudText(), "填写成功");
+  EXPECT_TRUE(std::dynamic_pointer_cast<QVCompleteWriteInvitationController>(nav->topViewController()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoils, MineWriteFaultsTest, ::testing::ValuesIn(writeSpoils()),
+                         [](const auto& info) { return writeSpoilName(info.param); });
+
+}  // namespace
