@@ -422,6 +422,7 @@ void QVLoginController::loginSucceeded(const fnd::Json& reply) {
   auto account = QVAccount::accountWithDict(user);
   if (!account->save() || QVAccount::currentToken() != account->token)
     return ui::ProgressHUD::showError(kSignInNotKept, ui::ProgressHUDMaskType::Dark);
+  keepSexOfAccount(*account);
 
   ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
 
@@ -442,6 +443,16 @@ void QVLoginController::loginSucceeded(const fnd::Json& reply) {
   uploadRegistrationID();
   // A phone new to this user holds none of the notifications of the reminders that are on.
   QVRemindRestore::scheduleRemindsOfSignedInUser();
+}
+
+// The own pages read the sex from the defaults, which otherwise only the profile pages write: a
+// sign-in brings the account's, and takes away what another user of the phone left there.
+void QVLoginController::keepSexOfAccount(const QVAccount& account) {
+  auto& defaults = fnd::UserDefaults::standard();
+  if (account.sex == "0" || account.sex == "1")
+    defaults.setString("sex", account.sex);
+  else
+    defaults.removeObjectForKey("sex");
 }
 
 void QVLoginController::uploadRegistrationID() {
