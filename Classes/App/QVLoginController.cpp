@@ -6,6 +6,7 @@
 #include "Core/QVAppInfo.h"
 #include "Core/QVCategory.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVMobileNumber.h"
 #include "Core/QVNavigationController.h"
 #include "Core/QVPalette.h"
 #include "Task/Home/QVRemindRestore.h"
@@ -63,8 +64,6 @@ constexpr double kCodeButtonWidth = 80;
 constexpr double kCountingButtonWidth = 105;
 constexpr double kKeyboardHeight = 216;
 constexpr double kMoveDuration = 0.3;
-// A mainland mobile number's digits: the number field takes no more.
-constexpr std::size_t kMobileNumberLength = 11;
 
 // The interface file puts the phone row this far above the code row, whose top the middle
 // distance places.
