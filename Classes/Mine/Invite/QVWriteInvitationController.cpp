@@ -86,8 +86,6 @@ void QVWriteInvitationController::writeInvitationBtnClick() {
         ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Black);
         auto self = weakSelf.lock();
         if (!self) return;
-        // The code is spent: the keyboard has nothing more to type into.
-        self->view()->endEditing(true);
         if (auto nav = self->navigationController())
           nav->pushViewController(std::make_shared<QVCompleteWriteInvitationController>(), true);
       },
