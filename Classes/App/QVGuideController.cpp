@@ -166,6 +166,8 @@ void QVGuideController::commitClickEvent() {
       "/rest/3.0/invite/code/", params, true, true, true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
+        // The code is spent: the keyboard has nothing more to type into.
+        if (auto self = weakSelf.lock()) self->quitKeyboard();
         const fnd::Json* resultMember = fnd::member(reply, "result");
         const fnd::Json result = resultMember ? *resultMember : fnd::Json();
         const long long granted = fnd::intValue(result, "coin");

@@ -6,6 +6,7 @@
 #include "Core/QVAppInfo.h"
 #include "Core/QVCategory.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVMobileNumber.h"
 #include "Core/QVNavigationController.h"
 #include "Core/QVPalette.h"
 #include "Task/Home/QVRemindRestore.h"
@@ -64,8 +65,6 @@ constexpr double kCodeButtonWidth = 80;
 constexpr double kCountingButtonWidth = 105;
 constexpr double kKeyboardHeight = 216;
 constexpr double kMoveDuration = 0.3;
-// A mainland mobile number's digits: the number field takes no more.
-constexpr std::size_t kMobileNumberLength = 11;
 
 // The interface file puts the phone row this far above the code row, whose top the middle
 // distance places.
@@ -424,6 +423,7 @@ void QVLoginController::loginSucceeded(const fnd::Json& reply) {
   auto account = QVAccount::accountWithDict(user);
   if (!account->save() || QVAccount::currentToken() != account->token)
     return ui::ProgressHUD::showError(kSignInNotKept, ui::ProgressHUDMaskType::Dark);
+  keepSexOfAccount(*account);
 
   ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
 
@@ -444,6 +444,16 @@ void QVLoginController::loginSucceeded(const fnd::Json& reply) {
   uploadRegistrationID();
   // A phone new to this user holds none of the notifications of the reminders that are on.
   QVRemindRestore::scheduleRemindsOfSignedInUser();
+}
+
+// The own pages read the sex from the defaults, which otherwise only the profile pages write: a
+// sign-in brings the account's, and takes away what another user of the phone left there.
+void QVLoginController::keepSexOfAccount(const QVAccount& account) {
+  auto& defaults = fnd::UserDefaults::standard();
+  if (account.sex == "0" || account.sex == "1")
+    defaults.setString("sex", account.sex);
+  else
+    defaults.removeObjectForKey("sex");
 }
 
 void QVLoginController::uploadRegistrationID() {

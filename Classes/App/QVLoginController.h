@@ -14,6 +14,8 @@
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
+class QVAccount;
+
 namespace fnd {
 class Timer;
 }
@@ -97,6 +99,7 @@ class QVLoginController : public ui::ViewController, public ui::TextFieldDelegat
   // Both login roads once the server said yes: the archive, the message, the next root screen
   // and the registration id upload.
   void loginSucceeded(const nlohmann::json& reply);
+  static void keepSexOfAccount(const QVAccount& account);
   // A sign-in in flight: a second one would replace the first one's token on the server.
   QVRequestGate loginGate_, weChatGate_;
   static void uploadRegistrationID();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Circle/Views/QVSexIcon.h"
 #include "Core/QVAccount.h"
 #include "Core/QVPalette.h"
 #include "net/Config.h"
@@ -107,11 +108,7 @@ void QVCommentCell::setComment(std::shared_ptr<QVCommentModel> model, std::optio
                          ui::Image::named("ic_circle_default avatar"));
   if (auto name = cmtUserNameLabel.lock())
     name->setText(comment->rid == -1 ? comment->cern : comment->cern + " 回复 " + comment->rn);
-  if (auto sex = cmtUserSexImage.lock()) {
-    // Other codes leave the icon as it was.
-    if (comment->cersex == 0) sex->setImage(ui::Image::named("ic_circle_woman"));
-    if (comment->cersex == 1) sex->setImage(ui::Image::named("ic_circle_man"));
-  }
+  if (auto sex = cmtUserSexImage.lock()) sex->setImage(QVSexIcon(comment->cersex));
   if (auto time = cmtTimeLabel.lock()) time->setText(comment->ct());
   if (auto text = cmtContentLabel.lock()) text->setAttributedText(comment->attributedText());
   if (auto remove = deletBtn.lock()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Circle/Views/QVSexIcon.h"
 #include "Core/QVPalette.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -57,11 +58,7 @@ void QVPraiseCell::setPraise(std::shared_ptr<QVPraiseModel> model) {
     net::setImageWithURL(avatar, net::imageHost() + praise->perp + "!portrait",
                          ui::Image::named("ic_circle_default avatar"));
   if (auto time = praiseTimeLabel.lock()) time->setText(praise->pt());
-  if (auto sex = praiseUserSexImageView.lock()) {
-    // Other codes leave the icon as it was.
-    if (praise->persex == 0) sex->setImage(ui::Image::named("ic_circle_woman"));
-    if (praise->persex == 1) sex->setImage(ui::Image::named("ic_circle_man"));
-  }
+  if (auto sex = praiseUserSexImageView.lock()) sex->setImage(QVSexIcon(praise->persex));
   setNeedsLayout();
 }
 

@@ -3,6 +3,7 @@
 #include "Circle/Emotion/QVTextAttachment.h"
 #include "Circle/Feed/QVCircleCollectionView.h"
 #include "Circle/Model/QVCircleMessage.h"
+#include "Circle/Views/QVSexIcon.h"
 #include "Circle/QVCommentController.h"
 #include "Circle/Views/RBAttributeLabel.h"
 #include "Core/QVAccount.h"
@@ -219,10 +220,7 @@ void QVHealthCircleCell::setCircleMessage(std::shared_ptr<QVCircleMessage> messa
     net::setImageWithURL(avatar, net::imageHost() + m.pp + "!portrait", ui::Image::named("ic_circle_default avatar"));
   if (auto time = publishTimeLabel.lock()) time->setText(m.pt());
   if (auto name = nameLabel.lock()) name->setText(m.pn);
-  if (auto sex = sexImageView.lock()) {
-    if (m.psex == 0) sex->setImage(ui::Image::named("ic_circle_woman"));
-    if (m.psex == 1) sex->setImage(ui::Image::named("ic_circle_man"));
-  }
+  if (auto sex = sexImageView.lock()) sex->setImage(QVSexIcon(m.psex));
   if (auto text = contentLabel.lock()) text->setAttributedText(m.attributedText());
   if (auto del = deletBtn.lock()) {
     auto account = QVAccount::accountFromSandBox();

@@ -2,6 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVMobileNumber.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Mine/Binding/QVAccountBindingCell.h"
@@ -80,6 +81,7 @@ BEXO_NIB(QVAccountBindingView) {
   card->addSubview(title);
 
   auto phone = ui::Nib::outlet(numberField({25, 80, W - 50, 44}, "请输入手机号码"), "accountBindingTextField");
+  phone->setMaxLength(kMobileNumberLength);
   card->addSubview(phone);
   card->addSubview(underline(25, 124, W - 50));
 

@@ -211,6 +211,10 @@ void QVTaskCommonController::viewDidLoad() {
                                                            self->getTaskDataRequest();
                                                          }
                                                        });
+  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, kDataSourceDeviceNameNotification,
+                                                       [weakSelf](const fnd::Notification& note) {
+                                                         if (auto self = weakSelf.lock()) self->takeChosenSource(note);
+                                                       });
 
   if (auto tip = commonTopTipView.lock()) {
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
@@ -376,6 +380,28 @@ void QVTaskCommonController::buildPanel() {
   if (built.mealsView) mealsView = built.mealsView;
   if (built.noDataView) noDataView = built.noDataView;
   if (built.dataSourceNum) dataSourceNum = *built.dataSourceNum;
+}
+
+// The choice page above this one names the source it switched this task to. The bound list came
+// from the opener, so without this the page would go on asking for a source until opened again.
+void QVTaskCommonController::takeChosenSource(const fnd::Notification& note) {
+  auto nav = navigationController();
+  if (!nav) return;
+  const auto& stack = nav->viewControllers();
+  const bool forThisTask = std::any_of(stack.begin(), stack.end(), [&](const auto& vc) {
+    auto choice = std::dynamic_pointer_cast<QVTaskDataSourceController>(vc);
+    return choice && static_cast<void*>(choice.get()) == note.object.get() && choice->taskIDStr() == taskIDString;
+  });
+  if (!forThisTask) return;
+  QVDataSourceModel chosen;
+  chosen.did = int(fnd::intValue(note.userInfo, "deviceId"));
+  chosen.name = fnd::textValue(note.userInfo, "deviceName");
+  chosen.tid = taskIDString;
+  std::vector<QVDataSourceModel> sources = commonDeviceBindingArray_.value_or(std::vector<QVDataSourceModel>{});
+  std::erase_if(sources, [this](const QVDataSourceModel& s) { return s.tid == taskIDString; });
+  sources.push_back(std::move(chosen));
+  commonDeviceBindingArray_ = std::move(sources);
+  if (dayDataLoaded_) buildPanel();
 }
 
 void QVTaskCommonController::arrayOfSavingHistoryDate() {

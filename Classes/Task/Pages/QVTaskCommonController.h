@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/Json.h"
+#include "foundation/NotificationCenter.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -152,6 +153,7 @@ class QVTaskCommonController : public ui::ViewController {
  private:
   void showGuideOnce();
   void buildPanel();
+  void takeChosenSource(const fnd::Notification& note);
 
   QVTaskUserModel taskUserModel_;
   std::string remind_msgString_;

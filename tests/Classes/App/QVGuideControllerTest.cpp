@@ -8,6 +8,7 @@
 #include "Mine/QVSexController.h"
 #include "foundation/UserDefaults.h"
 #include "ui/ImageView.h"
+#include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/TextField.h"
@@ -95,10 +96,12 @@ TEST_F(QVGuideControllerTest, RedeemedCodeShowsTheRewardForTwoSecondsThenTheCove
     runFor(1.9);
     EXPECT_TRUE(coverShown());
     EXPECT_EQ(hudText(), c.text);
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible()) << "the code is spent: nothing more to type";
     runFor(0.2);
     EXPECT_FALSE(coverShown());
     runFor(0.5);
     EXPECT_FALSE(ui::ProgressHUD::isVisible());
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
   }
 }
 

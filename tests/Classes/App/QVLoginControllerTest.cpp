@@ -258,6 +258,8 @@ TEST_F(QVLoginControllerTest, PhoneLoginArchivesTheAccountAndChoosesTheNextScree
       defaults.removeObjectForKey("regIDString");
     else
       defaults.setString("regIDString", c.regID);
+    // What another user of the phone left: the account's own sex replaces it, or none stays.
+    defaults.setString("sex", c.sex == "1" ? "0" : "1");
     server.on("POST", kPhoneLogin, loginReply(c.isNew, c.sex));
     show();
 
@@ -285,6 +287,7 @@ TEST_F(QVLoginControllerTest, PhoneLoginArchivesTheAccountAndChoosesTheNextScree
     EXPECT_EQ(account->coin, 30);
     EXPECT_EQ(account->is_new, c.isNew);
     EXPECT_EQ(account->sex, c.sex);
+    EXPECT_EQ(defaults.stringForKey("sex"), c.sex == "-1" ? std::nullopt : std::optional(c.sex));
     EXPECT_EQ(account->user_name, "小明");
     EXPECT_EQ(account->phone, "13800000000");
 

@@ -256,7 +256,7 @@ TEST_F(QVCommentControllerTest, RowsMadeWhileScrollingTakeTheAccountReadWithTheC
   EXPECT_TRUE(rows[2]->deletBtn.lock()->isHidden());
 }
 
-TEST_F(QVCommentControllerTest, AnUnknownSexCodeLeavesTheRowsIcon) {
+TEST_F(QVCommentControllerTest, AnUnknownSexCodeShowsNoIcon) {
   json comments = cw::commentList(0, 2);
   comments[0]["cersex"] = 1;
   comments[1]["cersex"] = 7;
@@ -267,8 +267,9 @@ TEST_F(QVCommentControllerTest, AnUnknownSexCodeLeavesTheRowsIcon) {
   auto cell = std::dynamic_pointer_cast<QVCommentCell>(table->dequeueReusableCell("CommentCell"));
   ASSERT_TRUE(cell);
   cell->setComment(page->comtArray[0]);
+  ASSERT_TRUE(cell->cmtUserSexImage.lock()->image());
   cell->setComment(page->comtArray[1]);
-  EXPECT_EQ(cell->cmtUserSexImage.lock()->image()->name(), "ic_circle_man");
+  EXPECT_FALSE(cell->cmtUserSexImage.lock()->image()) << "not the last writer's";
 }
 
 TEST_F(QVCommentControllerTest, FooterPagesOnRetriesAFailedPageAndStopsAtAnEmptyOne) {

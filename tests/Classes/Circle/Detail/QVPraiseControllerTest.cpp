@@ -60,7 +60,7 @@ TEST_F(QVPraiseControllerTest, ListsThePraisersOfThePost) {
   EXPECT_FALSE(footer()->isHidden());
 }
 
-TEST_F(QVPraiseControllerTest, AnUnknownSexCodeLeavesTheIcon) {
+TEST_F(QVPraiseControllerTest, AnUnknownSexCodeShowsNoIcon) {
   json praisers = cw::praiserList(0, 2);
   praisers[0]["persex"] = 1;
   praisers[1]["persex"] = 5;
@@ -69,8 +69,9 @@ TEST_F(QVPraiseControllerTest, AnUnknownSexCodeLeavesTheIcon) {
   auto cell = std::dynamic_pointer_cast<QVPraiseCell>(list->tableView()->dequeueReusableCell("praiseCell"));
   ASSERT_TRUE(cell);
   cell->setPraise(list->praiseArray[0]);
+  ASSERT_TRUE(cell->praiseUserSexImageView.lock()->image());
   cell->setPraise(list->praiseArray[1]);
-  EXPECT_EQ(cell->praiseUserSexImageView.lock()->image()->name(), "ic_circle_man");
+  EXPECT_FALSE(cell->praiseUserSexImageView.lock()->image()) << "not the last praiser's";
 }
 
 TEST_F(QVPraiseControllerTest, NobodyLeftGivesAnEmptyListWithoutFooter) {

@@ -122,6 +122,24 @@ class PostCellTest : public FeedTest {
   std::shared_ptr<QVHealthBasicController> feed;
 };
 
+// A row reused for a poster who never chose a sex must not keep the last poster's icon.
+TEST_F(PostCellTest, APosterWithoutASexShowsNoSexIcon) {
+  auto cell = cellOf(123);
+  ASSERT_TRUE(cell);
+  ASSERT_TRUE(cell->sexImageView.lock()->image());
+  for (int code : {-1, 2}) {
+    SCOPED_TRACE(code);
+    auto unknown = std::make_shared<QVCircleMessage>(*cell->circleMessage);
+    unknown->psex = code;
+    cell->setCircleMessage(unknown);
+    EXPECT_FALSE(cell->sexImageView.lock()->image());
+  }
+  auto woman = std::make_shared<QVCircleMessage>(*cell->circleMessage);
+  woman->psex = 0;
+  cell->setCircleMessage(woman);
+  EXPECT_EQ(cell->sexImageView.lock()->image()->name(), "ic_circle_woman");
+}
+
 TEST_F(PostCellTest, FillsFromThePost) {
   // 123: someone else's, text with an emoticon, a task tag, no photos; 120: the user's own.
   auto other = cellOf(123);

@@ -188,6 +188,22 @@ TEST_F(QVAccountBindingControllerTest, PhoneOverlayCoversTheWindowAndClosesByIts
   EXPECT_EQ(server.count("GET", kCodePath), 0u);
 }
 
+// The same limit as the sign-in's number field, for what is typed and what is pasted.
+TEST_F(QVAccountBindingControllerTest, TheNumberFieldTakesElevenDigitsHoweverTheyCome) {
+  open();
+  auto overlay = openOverlay();
+  ASSERT_TRUE(overlay);
+  auto field = overlay->accountBindingTextField.lock();
+  ASSERT_TRUE(field);
+  ASSERT_TRUE(headless->tapIdentifier("accountBindingTextField"));
+  ASSERT_TRUE(headless->type("1380000"));
+  ASSERT_TRUE(headless->type("0000abc123"));
+  EXPECT_EQ(field->text(), "13800000000");
+  field->setText("");
+  field->insertText("139000000001234");  // a paste
+  EXPECT_EQ(field->text(), "13900000000");
+}
+
 TEST_F(QVAccountBindingControllerTest, CodeButtonCountsSixtySecondsDownAndTakesNoTapMeanwhile) {
   open();
   auto overlay = openOverlay();

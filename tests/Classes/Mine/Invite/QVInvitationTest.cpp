@@ -15,6 +15,7 @@
 #include "services/Share.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
+#include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
 #include "widgets/ProgressHUD.h"
@@ -258,7 +259,10 @@ TEST_F(QVInvitationTest, EnteringACodeSendsItAsTypedAndOnlyAnAcceptedOneMovesOn)
 
   server.on("POST", kInvitePath, envelope(0, "填写成功"));
   server.setFault("POST", kInvitePath, Fault::None);
-  entry->writeInvitationTextField.lock()->setText("BEXO88");
+  entry->writeInvitationTextField.lock()->setText("");
+  ASSERT_TRUE(headless->tapIdentifier("writeInvitationTextField"));
+  ASSERT_TRUE(headless->type("BEXO88"));
+  ASSERT_TRUE(ui::Keyboard::shared().isVisible());
   ASSERT_TRUE(headless->tapIdentifier("writeInvitationBtn"));
   ASSERT_TRUE(server.waitForRequests("POST", kInvitePath, ++sent));
   settle();
@@ -268,6 +272,7 @@ TEST_F(QVInvitationTest, EnteringACodeSendsItAsTypedAndOnlyAnAcceptedOneMovesOn)
   auto complete = std::dynamic_pointer_cast<QVCompleteWriteInvitationController>(topPage());
   ASSERT_TRUE(complete);
   EXPECT_FALSE(complete->completeInvitationLabel.lock()->text().empty());
+  EXPECT_FALSE(ui::Keyboard::shared().isVisible()) << "the code is spent: nothing more to type";
   ui::ProgressHUD::dismiss();
 
   // Back from the already-entered page lands on the invitations page, which asks again.

@@ -4,6 +4,7 @@
 #include "Task/Home/QVRemindNotification.h"
 #include "Task/Library/QVGetTaskController.h"
 #include "Task/Pages/QVTaskDataSourceController.h"
+#include "Task/Pages/QVTaskDataSourceListCell.h"
 #include "Task/Remind/QVRemindController.h"
 #include "Task/Remind/QVRemindListController.h"
 #include "foundation/DayChange.h"
@@ -374,6 +375,35 @@ TEST_F(QVTaskCommonControllerTest, MenuDataSourceOpensTheChoiceForTheTask) {
   EXPECT_EQ(choice->taskIDStr(), 1005);
   EXPECT_EQ(choice->title(), "选择数据来源");
   EXPECT_FALSE(onWindow(page->commonCoverView));
+}
+
+// The source chosen on the page above reaches this one as it comes back, not at the next opening.
+TEST_F(QVTaskCommonControllerTest, ASourceChosenAboveReplacesTheNoSourceNotice) {
+  server.on("GET", "/rest/3.0/device/list/",
+            ok(json::array({{{"task_type_id", 1},
+                             {"device", json::array({{{"device_id", 1000000}, {"device_name", "手机"},
+                                                      {"device_title", "手机计步"}, {"status", 1}}})}}})));
+  server.on("PUT", "/rest/3.0/task/user/device/", ok(json::object()));
+  open(task(1005, 1005));
+  ASSERT_TRUE(headless->findText("您还未选择睡眠数据来源"));
+  page->commonChangeDevice();
+  settle();
+  auto choice = std::dynamic_pointer_cast<QVTaskDataSourceController>(nav->topViewController());
+  ASSERT_TRUE(choice);
+  choice->tableview()->layoutIfNeeded();
+  auto cell = std::dynamic_pointer_cast<QVTaskDataSourceListCell>(choice->tableview()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(cell);
+  auto button = cell->bindlingBtn.lock();
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->currentTitle(), "手动记录");
+  ASSERT_TRUE(headless->tap(button->convertToScreen({button->bounds().midX(), button->bounds().midY()})));
+  settle();
+  ASSERT_EQ(nav->topViewController(), page);
+  EXPECT_FALSE(headless->findText("您还未选择睡眠数据来源"));
+  ASSERT_TRUE(page->commonDeviceBindingArray());
+  ASSERT_EQ(page->commonDeviceBindingArray()->size(), 1u);
+  EXPECT_EQ(page->commonDeviceBindingArray()->front().did, kDataSourcePhone);
+  EXPECT_EQ(page->commonDeviceBindingArray()->front().tid, 1005);
 }
 
 TEST_F(QVTaskCommonControllerTest, ReminderButtonOpensTheListOrTheEditor) {
