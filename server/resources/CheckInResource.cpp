@@ -17,9 +17,9 @@ namespace bexo::server {
 
 namespace {
 
-using tasks::answer;
-using tasks::Outcome;
-using tasks::Refusal;
+using answer;
+using Outcome;
+using Refusal;
 
 constexpr std::int64_t kNoon = 12 * 3600;
 

@@ -28,9 +28,9 @@ namespace bexo::server {
 
 namespace {
 
-using tasks::answer;
-using tasks::Outcome;
-using tasks::Refusal;
+using answer;
+using Outcome;
+using Refusal;
 
 constexpr std::int64_t kCodeLifetime = 10 * 60;
 
