@@ -17,9 +17,6 @@ namespace bexo::server {
 
 namespace {
 
-using answer;
-using Outcome;
-using Refusal;
 
 constexpr std::int64_t kNoon = 12 * 3600;
 

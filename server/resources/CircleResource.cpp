@@ -15,8 +15,6 @@ namespace bexo::server {
 namespace {
 
 using posts::Cursor;
-using Outcome;
-using Refusal;
 
 Reply circles(Call&, Context& ctx) {
   return Reply::ok(ctx.store.transact([&](Db& db) {

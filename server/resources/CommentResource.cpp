@@ -17,8 +17,6 @@ namespace bexo::server {
 
 namespace {
 
-using Outcome;
-using Refusal;
 
 Reply page(Call& call, Context& ctx) {
   const std::string& pn = call.param("pn");

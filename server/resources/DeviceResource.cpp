@@ -28,9 +28,6 @@ namespace bexo::server {
 
 namespace {
 
-using answer;
-using Outcome;
-using Refusal;
 
 constexpr std::int64_t kCodeLifetime = 10 * 60;
 

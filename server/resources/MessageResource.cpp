@@ -32,8 +32,6 @@ namespace bexo::server {
 
 namespace {
 
-using Outcome;
-using Refusal;
 
 Reply detail(Call& call, Context& ctx, bool withPost) {
   return answer(ctx.store.transact([&](Db& db) -> Outcome {

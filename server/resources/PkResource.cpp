@@ -22,9 +22,6 @@ namespace bexo::server {
 
 namespace {
 
-using answer;
-using Outcome;
-using Refusal;
 
 constexpr std::int64_t kDailyLimit = 3;
 constexpr std::size_t kMaxOpponents = 8;

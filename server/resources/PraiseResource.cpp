@@ -14,8 +14,6 @@ namespace bexo::server {
 
 namespace {
 
-using Outcome;
-using Refusal;
 
 Reply page(Call& call, Context& ctx) {
   auto messageId = posts::idParam(call, "message_id");
