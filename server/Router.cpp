@@ -1,6 +1,7 @@
 #include "Router.h"
 
 #include "Accounts.h"
+#include "Outcome.h"
 #include "Signature.h"
 #include "Status.h"
 #include "Submissions.h"
@@ -36,6 +37,11 @@ Reply Reply::envelope(int status, std::string_view msg, const nlohmann::json& re
 Reply Reply::envelope(int status, std::string_view msg) { return envelope(status, msg, nlohmann::json::object()); }
 
 Reply Reply::ok(const nlohmann::json& result, std::string_view msg) { return envelope(status::kOk, msg, result); }
+
+Reply answer(const Outcome& outcome, std::string_view okMsg) {
+  if (const auto* refusal = std::get_if<Refusal>(&outcome)) return Reply::envelope(refusal->status, refusal->msg);
+  return Reply::ok(std::get<nlohmann::json>(outcome), okMsg);
+}
 
 Reply Reply::html(std::string body, int http) {
   Reply reply;

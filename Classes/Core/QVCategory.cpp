@@ -45,14 +45,10 @@ std::string md5(std::string_view text) { return md5WithType(text, 0); }
 
 std::string md5WithType(std::string_view text, int type) {
   const std::string upper = fnd::md5Hex(text, true);
-  const auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-  };
   switch (type) {
-    case 0: return lower(upper);
+    case 0: return fnd::asciiLower(upper);
     case 1: return upper;
-    case 2: return lower(upper.substr(8, 16));
+    case 2: return fnd::asciiLower(upper.substr(8, 16));
     case 3: return upper.substr(8, 16);
     default: return {};
   }

@@ -142,9 +142,46 @@ bool changesState(const std::string& method, const std::string& path) {
   return std::find(std::begin(kStateChangingGETs), std::end(kStateChangingGETs), p) != std::end(kStateChangingGETs);
 }
 
-// What makes two writes the same submission: the method, the address and every parameter.
-std::string submissionKey(const std::string& method, const std::string& url, const fnd::Json& params) {
-  return method + " " + url + " " + params.dump(-1, ' ', false, fnd::Json::error_handler_t::replace);
+// What makes two writes the same submission: the method, the address and every parameter's bytes,
+// escaped so that no key or value can pass for a separator.
+std::string submissionKey(const std::string& method, const std::string& url, const net::QueryParameters& query) {
+  return method + " " + url + " " + query.encoded(fnd::UrlAllowed::Signature);
+}
+
+// A token in a log is a credential handed to whoever reads it: the request log keeps a short
+// prefix, enough to tell sessions apart.
+constexpr std::size_t kLoggedTokenPrefix = 4;
+
+std::string shortenedToken(const std::string& token) {
+  return token.substr(0, std::min(kLoggedTokenPrefix, token.size() / 2)) + "…";
+}
+
+fnd::Json withShortenedTokens(const fnd::Json& value) {
+  if (value.is_array()) {
+    fnd::Json out = fnd::Json::array();
+    for (const auto& item : value) out.push_back(withShortenedTokens(item));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  fnd::Json out = fnd::Json::object();
+  for (const auto& [key, item] : value.items()) {
+    if ((key == "token" || key == "access_token") && item.is_string()) {
+      out[key] = shortenedToken(item.get_ref<const std::string&>());
+    } else {
+      out[key] = withShortenedTokens(item);
+    }
+  }
+  return out;
+}
+
+void logRequestLine(const std::string& url, const net::QueryParameters& query, const std::string& action) {
+  if (fnd::logQuiet()) return;
+  std::string text;
+  for (const auto& [key, value] : query.pairs()) {
+    if (!text.empty()) text += '&';
+    text.append(key).append("=").append(key == "token" || key == "access_token" ? shortenedToken(value) : value);
+  }
+  fnd::logRequest("\n<<< 请求\naction = " + action + ", \nURL = " + url + "?" + text + "\n>>>\n\n");
 }
 
 // A refusal the server gave with an HTTP client-error status (a request line too long, say) still
@@ -253,12 +290,16 @@ void QVHTTPSessionManager::send(const std::string& domain, const std::string& pa
   manager.responseSerializer().addAcceptableContentType("text/html");
 
   const std::string url = formURL(domain, path);
-  fnd::Json params = QVParametersSign::dictionaryWithMethod(parameters, method, url, QVParametersSign::kSignKey);
-  const std::string action = actionOf(params);
+  // The one reading of the parameters that the signature, the log line, the retry key and the
+  // wire text all come from. A "sign" of the caller's is not sent, so it is not signed either.
+  fnd::Json sent = parameters.is_object() ? parameters : fnd::Json::object();
+  sent.erase("sign");
+  const auto query = net::QueryParameters::of(sent);
+  const std::string action = actionOf(parameters);
 
   auto& headers = manager.requestSerializer();
   headers.setValue("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
-  headers.setValue("sign", fnd::textValue(params["sign"]));
+  headers.setValue("sign", QVParametersSign::signedStringWithMethod(query, method, url, QVParametersSign::kSignKey));
   if (auto account = QVAccount::accountFromSandBox()) headers.setValue("uid", std::to_string(account->user_id));
   if (std::string imei = svc::Device::identifierForVendor(); !imei.empty()) headers.setValue("imei", imei);
   headers.setValue("os", "2");
@@ -270,13 +311,12 @@ void QVHTTPSessionManager::send(const std::string& domain, const std::string& pa
   headers.setValue("location", "");
   headers.setValue("channel", "AppStore");
 
-  params.erase("sign");
-  requestURLWithBaseURLString(url, params, printLog, action);
+  if (printLog) logRequestLine(url, query, action);
 
   // A caller's own id is its to keep; only the ids made here are remembered until answered.
   const bool ownId = requestId.empty();
   if (changesState(method, path)) {
-    if (ownId) requestId = pendingSubmissions().idFor(submissionKey(method, url, params));
+    if (ownId) requestId = pendingSubmissions().idFor(submissionKey(method, url, query));
     headers.setValue("request-id", requestId);
     headers.setChangesState(true);
   }
@@ -296,68 +336,32 @@ void QVHTTPSessionManager::send(const std::string& domain, const std::string& pa
     handleFailurePrint(printLog, action, task, error, failure);
   };
   if (method == "GET" || method == "DELETE") {
-    manager.send(method, url, params, onSuccess, onFailure);
+    manager.send(method, url, query, onSuccess, onFailure);
   } else {
-    manager.send(method, bodylessURL(url, params, method == "POST"), fnd::Json::object(), onSuccess, onFailure);
+    manager.send(method, bodylessURL(url, query, method == "POST"), net::QueryParameters(), onSuccess, onFailure);
   }
 }
 
 std::string QVHTTPSessionManager::bodylessURL(const std::string& url, const fnd::Json& parameters, bool isPost) {
-  // The raw text of queryString, escaped piece by piece rather than as one URL, so that only the
-  // separators the client writes separate parameters.
-  std::string query;
-  if (parameters.is_object()) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (auto it = parameters.begin(); it != parameters.end(); ++it)
-      pairs.emplace_back(it.key(), fnd::textValue(it.value()));
-    std::sort(pairs.begin(), pairs.end());
-    for (const auto& [k, v] : pairs) {
-      query += query.empty() ? "" : "&";
-      query += fnd::percentEncode(k, fnd::UrlAllowed::UrlParameter) + "=" +
-               fnd::percentEncode(v, fnd::UrlAllowed::UrlParameter);
-    }
-  }
-  std::string full = fnd::percentEncode(url, fnd::UrlAllowed::Url) + "?" + query;
+  return bodylessURL(url, net::QueryParameters::of(parameters), isPost);
+}
+
+std::string QVHTTPSessionManager::bodylessURL(const std::string& url, const net::QueryParameters& query, bool isPost) {
+  // Each key and value escaped on its own rather than the whole URL as one, so that only the
+  // separators written here separate parameters.
+  std::string full = fnd::percentEncode(url, fnd::UrlAllowed::Url) + "?" + query.encoded(fnd::UrlAllowed::UrlParameter);
   if (!isPost) return full;
   std::string out;
   for (char c : full) out += c == '+' ? std::string("%2b") : std::string(1, c);
   return out;
 }
 
-namespace {
-
-// A token in a log is a credential handed to whoever reads it: the request log keeps a short
-// prefix, enough to tell sessions apart.
-constexpr std::size_t kLoggedTokenPrefix = 4;
-
-fnd::Json withShortenedTokens(const fnd::Json& value) {
-  if (value.is_array()) {
-    fnd::Json out = fnd::Json::array();
-    for (const auto& item : value) out.push_back(withShortenedTokens(item));
-    return out;
-  }
-  if (!value.is_object()) return value;
-  fnd::Json out = fnd::Json::object();
-  for (const auto& [key, item] : value.items()) {
-    if ((key == "token" || key == "access_token") && item.is_string()) {
-      const auto& token = item.get_ref<const std::string&>();
-      out[key] = token.substr(0, std::min(kLoggedTokenPrefix, token.size() / 2)) + "…";
-    } else {
-      out[key] = withShortenedTokens(item);
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string QVHTTPSessionManager::requestURLWithBaseURLString(const std::string& url, const fnd::Json& parameters,
                                                               bool printLog, const std::string& action) {
-  std::string full = url + "?" + QVParametersSign::queryString(parameters);
-  if (printLog && !fnd::logQuiet())
-    fnd::logRequest("\n<<< 请求\naction = " + action + ", \nURL = " + url + "?" +
-                    QVParametersSign::queryString(withShortenedTokens(parameters)) + "\n>>>\n\n");
-  return full;
+  const auto query = net::QueryParameters::of(parameters);
+  if (printLog) logRequestLine(url, query, action);
+  return url + "?" + query.unescaped();
 }
 
 void QVHTTPSessionManager::handleSuccessPrint(bool printLog, const std::string& action, const net::TaskPtr& task,

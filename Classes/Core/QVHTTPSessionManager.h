@@ -9,6 +9,7 @@
 // reaches the success block as its envelope, so the screen shows the server's msg.
 #include "foundation/Json.h"
 #include "net/HTTPTask.h"
+#include "net/QueryParameters.h"
 
 #include <functional>
 #include <optional>
@@ -61,6 +62,7 @@ class QVHTTPSessionManager {
   // The URL a POST or PUT is sent to: every key and value escaped as a URL component (so "&",
   // "=" and "#" inside them cannot split the parameters), POST then writing "+" as "%2b".
   static std::string bodylessURL(const std::string& url, const fnd::Json& parameters, bool isPost);
+  static std::string bodylessURL(const std::string& url, const net::QueryParameters& query, bool isPost);
 
   // The forced logout of the statuses 450103 and 440101: a new login screen at the root, then
   // the signed-in user's local state is removed.

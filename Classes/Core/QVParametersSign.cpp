@@ -4,36 +4,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <utility>
-#include <vector>
-
 namespace QVParametersSign {
-
-namespace {
-
-using Pair = std::pair<std::string_view, std::string>;
-
-// Keys compared byte by byte (digits < capitals < "_" < small letters), whatever order the
-// dictionary itself keeps. A non-object has no parameters.
-std::vector<Pair> sortedPairs(const fnd::Json& params) {
-  std::vector<Pair> pairs;
-  if (!params.is_object()) return pairs;
-  pairs.reserve(params.size());
-  for (auto it = params.begin(); it != params.end(); ++it) {
-    pairs.emplace_back(it.key(), fnd::textValue(it.value()));
-  }
-  std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.first < b.first; });
-  return pairs;
-}
-
-}  // namespace
 
 std::string signedStringWithMethod(const fnd::Json& params, std::string_view method,
                                    std::string_view urlString, std::string_view key) {
+  return signedStringWithMethod(net::QueryParameters::of(params), method, urlString, key);
+}
+
+std::string signedStringWithMethod(const net::QueryParameters& params, std::string_view method,
+                                   std::string_view urlString, std::string_view key) {
   std::string text;
   text.append(method).append(urlString);
-  for (const auto& [k, v] : sortedPairs(params)) text.append(k).append("=").append(v);
+  for (const auto& [k, v] : params.pairs()) text.append(k).append("=").append(v);
   text.append(key);
 
   const std::string escaped = QVCategory::encodeString(text);
@@ -57,11 +39,6 @@ const fnd::Json dictionaryWithMethod(const fnd::Json& params, std::string_view m
   return out;
 }
 
-std::string queryString(const fnd::Json& params) {
-  std::string text;
-  for (const auto& [k, v] : sortedPairs(params)) text.append("&").append(k).append("=").append(v);
-  if (!text.empty()) text.erase(0, 1);
-  return text;
-}
+std::string queryString(const fnd::Json& params) { return net::QueryParameters::of(params).unescaped(); }
 
 }  // namespace QVParametersSign

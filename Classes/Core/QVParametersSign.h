@@ -2,6 +2,7 @@
 // NSDictionary(QVParametersSign): the request signature and the parameter text of URLs, as free
 // functions on a parameter dictionary (a JSON object whose values are texts or numbers).
 #include "foundation/Json.h"
+#include "net/QueryParameters.h"
 
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ inline constexpr std::string_view kSignKey = "b03fa9d61e28c74a";
 // MD5 (32 lower-case hex digits) of the escaped text: method, URL, then every parameter as
 // key "=" value with nothing between pairs, keys in byte order, then the key. Spaces sign as "+".
 std::string signedStringWithMethod(const fnd::Json& params, std::string_view method,
+                                   std::string_view urlString, std::string_view key);
+std::string signedStringWithMethod(const net::QueryParameters& params, std::string_view method,
                                    std::string_view urlString, std::string_view key);
 
 // The parameters plus "sign" holding the signature (an existing "sign" is replaced). The result is

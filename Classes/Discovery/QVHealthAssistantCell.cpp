@@ -2,6 +2,7 @@
 
 #include "Core/QVIntegralMessageList.h"
 #include "Core/QVPalette.h"
+#include "Core/QVTimeDigits.h"
 #include "foundation/Text.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -10,27 +11,6 @@
 #include "ui/Label.h"
 
 #include <chrono>
-#include <vector>
-
-namespace {
-
-// Characters [from, from + count) of `t`, counted in UTF-16 units; what lies past the end is not there.
-std::string cut(const std::u16string& t, std::size_t from, std::size_t count) {
-  if (from >= t.size()) return {};
-  return fnd::utf16ToUtf8(t.substr(from, count));
-}
-
-std::string joined(const std::vector<std::string>& pieces, const char* separator) {
-  std::string out;
-  for (const auto& p : pieces) {
-    if (p.empty()) break;
-    if (!out.empty()) out += separator;
-    out += p;
-  }
-  return out;
-}
-
-}  // namespace
 
 BEXO_NIB(QVHealthAssistantCell) {
   const double W = 375, H = QVHealthAssistantCell::kHeight;
@@ -117,12 +97,12 @@ void QVHealthAssistantCell::setHealthAssistantModel(std::shared_ptr<QVIntegralMe
 
 std::string QVHealthAssistantCell::dateText(std::string_view t) {
   const std::u16string u = fnd::utf8ToUtf16(t);
-  return joined({cut(u, 0, 4), cut(u, 4, 2), cut(u, 6, 2)}, "-");
+  return QVTimeDigits::joined({QVTimeDigits::cut(u, 0, 4), QVTimeDigits::cut(u, 4, 2), QVTimeDigits::cut(u, 6, 2)}, "-");
 }
 
 std::string QVHealthAssistantCell::timeText(std::string_view t) {
   const std::u16string u = fnd::utf8ToUtf16(t);
-  const std::string clock = joined({cut(u, 8, 2), cut(u, 10, 2)}, ":");
+  const std::string clock = QVTimeDigits::clock(u);
   const std::string weekday = weekdayStringFromDate(t);
   if (weekday.empty()) return clock;
   return clock.empty() ? weekday : weekday + " " + clock;

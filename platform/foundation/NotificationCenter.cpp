@@ -3,8 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "foundation/Checks.h"
@@ -22,7 +20,7 @@ struct Observer {
   const void* ownerKey = nullptr;
   std::weak_ptr<int> token;  // token-bound: alive while the caller holds the token
   bool tokenBound = false;
-  std::atomic<bool> removed{false};
+  bool removed = false;
 
   bool alive() const {
     if (removed) return false;
@@ -31,8 +29,8 @@ struct Observer {
 };
 }  // namespace
 
+// No lock: every call checks that it runs on the main thread, and handlers call back in on it.
 struct NotificationCenter::Impl {
-  std::recursive_mutex mutex;
   std::vector<std::shared_ptr<Observer>> observers;
 
   void prune() {
@@ -61,7 +59,6 @@ NotificationCenter::Token NotificationCenter::addObserver(const std::string& nam
   o->object = object;
   o->token = token;
   o->tokenBound = true;
-  std::lock_guard lock(impl_->mutex);
   impl_->prune();
   impl_->observers.push_back(std::move(o));
   return token;
@@ -77,14 +74,12 @@ void NotificationCenter::addObserver(const std::weak_ptr<void>& owner, const std
   o->object = object;
   o->owner = owner;
   o->ownerKey = owner.lock().get();
-  std::lock_guard lock(impl_->mutex);
   impl_->prune();
   impl_->observers.push_back(std::move(o));
 }
 
 void NotificationCenter::removeObserver(const void* owner) {
   BEXO_ASSERT_MAIN_THREAD("fnd::NotificationCenter::removeObserver");
-  std::lock_guard lock(impl_->mutex);
   for (auto& o : impl_->observers)
     if (!o->tokenBound && o->ownerKey == owner) o->removed = true;
   impl_->prune();
@@ -92,7 +87,6 @@ void NotificationCenter::removeObserver(const void* owner) {
 
 void NotificationCenter::removeObserver(const void* owner, const std::string& name) {
   BEXO_ASSERT_MAIN_THREAD("fnd::NotificationCenter::removeObserver");
-  std::lock_guard lock(impl_->mutex);
   for (auto& o : impl_->observers)
     if (!o->tokenBound && o->ownerKey == owner && o->name == name) o->removed = true;
   impl_->prune();
@@ -100,7 +94,6 @@ void NotificationCenter::removeObserver(const void* owner, const std::string& na
 
 void NotificationCenter::removeAllObservers() {
   BEXO_ASSERT_MAIN_THREAD("fnd::NotificationCenter::removeAllObservers");
-  std::lock_guard lock(impl_->mutex);
   for (auto& o : impl_->observers) o->removed = true;
   impl_->observers.clear();
 }
@@ -115,8 +108,7 @@ void NotificationCenter::post(const std::string& name, std::shared_ptr<void> obj
   // Snapshot, so observers may add or remove observations (or end their owner) while we deliver.
   std::vector<std::shared_ptr<Observer>> targets;
   {
-    std::lock_guard lock(impl_->mutex);
-    for (auto& o : impl_->observers) {
+      for (auto& o : impl_->observers) {
       if (o->name != name || !o->alive()) continue;
       if (o->hasObject && o->object.lock() != object) continue;
       targets.push_back(o);

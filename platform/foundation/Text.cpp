@@ -15,6 +15,14 @@ std::string asciiLower(std::string_view s) {
   return out;
 }
 
+bool asciiEqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 namespace {
 
 constexpr char kHexUpper[] = "0123456789ABCDEF";

@@ -18,6 +18,8 @@ namespace fnd {
 // A-Z made a-z, every other byte kept: for protocol text (schemes, hosts, header values, tag and
 // attribute names, charset labels), never for what a user wrote.
 std::string asciiLower(std::string_view s);
+// Equal but for the case of A-Z (header names, schemes, tags): never for what a user wrote.
+bool asciiEqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // ---- MD5 ----
 

@@ -1,5 +1,7 @@
 #include "net/Config.h"
 
+#include "foundation/Text.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -84,9 +86,7 @@ bool hostAndPort(const std::string& address, std::string& host, int& port) {
   int defaultPort = 80;
   auto scheme = rest.find("://");
   if (scheme != std::string::npos) {
-    std::string name = rest.substr(0, scheme);
-    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name == "https") defaultPort = 443;
+    if (fnd::asciiLower(rest.substr(0, scheme)) == "https") defaultPort = 443;
     rest = rest.substr(scheme + 3);
   }
   rest = rest.substr(0, rest.find_first_of("/?#"));

@@ -2,6 +2,7 @@
 
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Text.h"
 #include "net/CookieStorage.h"
 #include "net/URLCache.h"
 #include "widgets/NetworkActivityIndicator.h"
@@ -351,8 +352,7 @@ void HTTPClient::Impl::run() {
 }
 
 void HTTPClient::Impl::begin(std::unique_ptr<Transfer> t) {
-  std::string scheme = t->url.substr(0, t->url.find("://"));
-  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string scheme = fnd::asciiLower(t->url.substr(0, t->url.find("://")));
   if (t->url.find("://") == std::string::npos || (scheme != "http" && scheme != "https")) {
     Error e = transportError(kErrorUnsupportedURL, "unsupported URL: " + t->url, t->url);
     fail(std::move(t), e);

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace net {
 
@@ -54,22 +53,15 @@ std::optional<std::string> RequestSerializer::value(std::string_view field) cons
 }
 
 std::string RequestSerializer::queryString(const fnd::Json& parameters) {
-  if (!parameters.is_object()) return {};
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (auto& [key, value] : parameters.items()) pairs.emplace_back(key, fnd::textValue(value));
-  std::sort(pairs.begin(), pairs.end());
-  std::string out;
-  for (auto& [key, value] : pairs) {
-    if (!out.empty()) out += '&';
-    out += fnd::percentEncode(key, fnd::UrlAllowed::QueryComponent);
-    out += '=';
-    out += fnd::percentEncode(value, fnd::UrlAllowed::QueryComponent);
-  }
-  return out;
+  return QueryParameters::of(parameters).encoded(fnd::UrlAllowed::QueryComponent);
 }
 
 std::string RequestSerializer::urlWithQuery(const std::string& url, const fnd::Json& parameters) {
-  std::string query = queryString(parameters);
+  return urlWithQuery(url, QueryParameters::of(parameters));
+}
+
+std::string RequestSerializer::urlWithQuery(const std::string& url, const QueryParameters& parameters) {
+  std::string query = parameters.encoded(fnd::UrlAllowed::QueryComponent);
   if (query.empty()) return url;
   std::string base = url;
   std::string fragment;
@@ -137,6 +129,11 @@ TaskPtr HTTPManager::DELETE(const std::string& url, const fnd::Json& parameters,
 
 TaskPtr HTTPManager::send(const std::string& method, const std::string& url, const fnd::Json& parameters,
                           Success success, Failure failure) {
+  return send(method, url, QueryParameters::of(parameters), std::move(success), std::move(failure));
+}
+
+TaskPtr HTTPManager::send(const std::string& method, const std::string& url, const QueryParameters& parameters,
+                          Success success, Failure failure) {
   Request request;
   request.method = method;
   request.timeout = request_.timeoutInterval();
@@ -147,7 +144,7 @@ TaskPtr HTTPManager::send(const std::string& method, const std::string& url, con
     request.url = RequestSerializer::urlWithQuery(url, parameters);
   } else {
     request.url = url;
-    request.body = RequestSerializer::queryString(parameters);
+    request.body = parameters.encoded(fnd::UrlAllowed::QueryComponent);
     if (!request.body.empty() && !findHeader(request.headers, "Content-Type"))
       request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
   }

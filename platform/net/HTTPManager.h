@@ -12,6 +12,7 @@
 // Exactly one of the two blocks runs per request, always on the main loop.
 #include "foundation/Json.h"
 #include "net/HTTPClient.h"
+#include "net/QueryParameters.h"
 
 #include <functional>
 #include <optional>
@@ -41,6 +42,7 @@ class RequestSerializer {
   static std::string queryString(const fnd::Json& parameters);
   // `url` with the query text appended after "?" (or "&" when it already has a query).
   static std::string urlWithQuery(const std::string& url, const fnd::Json& parameters);
+  static std::string urlWithQuery(const std::string& url, const QueryParameters& parameters);
 
  private:
   double timeout_ = 60;
@@ -79,6 +81,8 @@ class HTTPManager {
   TaskPtr PUT(const std::string& url, const fnd::Json& parameters, Success success, Failure failure);
   TaskPtr DELETE(const std::string& url, const fnd::Json& parameters, Success success, Failure failure);
   TaskPtr send(const std::string& method, const std::string& url, const fnd::Json& parameters,
+               Success success, Failure failure);
+  TaskPtr send(const std::string& method, const std::string& url, const QueryParameters& parameters,
                Success success, Failure failure);
 
  private:

@@ -1,16 +1,10 @@
 #include "net/HTTPTask.h"
 
-#include <cctype>
+#include "foundation/Text.h"
 
 namespace net {
 
-bool headerNameEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+bool headerNameEquals(std::string_view a, std::string_view b) { return fnd::asciiEqualsIgnoringCase(a, b); }
 
 std::optional<std::string> findHeader(const HeaderList& headers, std::string_view name) {
   for (auto& [k, v] : headers)
@@ -58,9 +52,7 @@ std::string Task::mimeType() const {
   while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
   std::size_t start = 0;
   while (start < out.size() && (out[start] == ' ' || out[start] == '\t')) ++start;
-  out = out.substr(start);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return fnd::asciiLower(std::string_view(out).substr(start));
 }
 
 bool Task::fromCache() const {

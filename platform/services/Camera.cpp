@@ -4,6 +4,7 @@
 #include "foundation/Paths.h"
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Text.h"
 #include "render/Bitmap.h"
 #include "render/Painter.h"
 #include "services/StateFile.h"
@@ -270,8 +271,7 @@ std::vector<fs::path> samplePictures() {
   std::vector<fs::path> out;
   std::error_code ec;
   for (auto& entry : fs::directory_iterator(fnd::Paths::resources() / "Scan", ec)) {
-    auto ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto ext = fnd::asciiLower(entry.path().extension().string());
     if (entry.is_regular_file(ec) && (ext == ".png" || ext == ".jpg" || ext == ".jpeg")) out.push_back(entry.path());
   }
   std::sort(out.begin(), out.end());

@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/ProcessReset.h"
+#include "foundation/Text.h"
 #include "services/Camera.h"
 #include "services/StateFile.h"
 #include "widgets/PhotoPicker.h"
@@ -60,8 +61,7 @@ std::vector<fs::path> samplePhotos() {
   std::vector<fs::path> out;
   std::error_code ec;
   for (auto& entry : fs::directory_iterator(fnd::Paths::resources() / "SamplePhotos", ec)) {
-    auto ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto ext = fnd::asciiLower(entry.path().extension().string());
     if (entry.is_regular_file(ec) && (ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".gif"))
       out.push_back(entry.path());
   }

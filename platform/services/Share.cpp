@@ -71,8 +71,7 @@ bool installedFromEnvironment(const std::string& app) {
   while (std::getline(list, item, ',')) {
     item.erase(std::remove_if(item.begin(), item.end(), [](unsigned char c) { return std::isspace(c); }),
                item.end());
-    std::transform(item.begin(), item.end(), item.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (item == app) return false;
+    if (fnd::asciiLower(item) == app) return false;
   }
   return true;
 }
@@ -93,9 +92,7 @@ void onMain(std::function<void()> block) {
 std::string schemeOf(const std::string& url) {
   auto colon = url.find(':');
   if (colon == std::string::npos) return "";
-  std::string scheme = url.substr(0, colon);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  return scheme;
+  return fnd::asciiLower(url.substr(0, colon));
 }
 
 // The query's fields as texts ("a=1&b=x%20y" -> {"a":"1","b":"x y"}).

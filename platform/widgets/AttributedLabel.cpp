@@ -1,5 +1,7 @@
 #include "widgets/AttributedLabel.h"
 
+#include "foundation/Text.h"
+
 #include <cctype>
 #include <utility>
 
@@ -8,10 +10,7 @@ namespace ui {
 namespace {
 
 bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view prefix) {
-  if (text.size() - at < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[at + i])) != prefix[i]) return false;
-  return true;
+  return text.size() - at >= prefix.size() && fnd::asciiEqualsIgnoringCase(text.substr(at, prefix.size()), prefix);
 }
 
 // Characters an address runs on: ASCII without blanks, controls, quotes, brackets that close

@@ -17,9 +17,6 @@ namespace bexo::server {
 
 namespace {
 
-using tasks::answer;
-using tasks::Outcome;
-using tasks::Refusal;
 
 constexpr std::int64_t kNoon = 12 * 3600;
 

@@ -15,8 +15,6 @@ namespace bexo::server {
 namespace {
 
 using posts::Cursor;
-using tasks::Outcome;
-using tasks::Refusal;
 
 Reply circles(Call&, Context& ctx) {
   return Reply::ok(ctx.store.transact([&](Db& db) {
@@ -34,7 +32,7 @@ Reply feed(Call& call, Context& ctx, bool ofUser) {
   auto circleId = posts::idParam(call, "circle_id");
   auto userId = posts::idParam(call, "user_id");
   auto cursor = posts::cursorOf(call);
-  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+  return answer(ctx.store.transact([&](Db& db) -> Outcome {
     if (!circleId || !posts::circleExists(db, *circleId)) return posts::kUnknownCircle;
     if (ofUser && (!userId || !posts::userExists(db, *userId))) return posts::kUnknownUser;
     if (const auto* refusal = std::get_if<Refusal>(&cursor)) return *refusal;
@@ -44,7 +42,7 @@ Reply feed(Call& call, Context& ctx, bool ofUser) {
 
 Reply circlesOfUser(Call& call, Context& ctx) {
   auto userId = posts::idParam(call, "user_id");
-  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+  return answer(ctx.store.transact([&](Db& db) -> Outcome {
     if (!userId || !posts::userExists(db, *userId)) return posts::kUnknownUser;
     nlohmann::json list = nlohmann::json::array();
     std::vector<std::int64_t> ids;

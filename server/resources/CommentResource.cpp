@@ -17,12 +17,10 @@ namespace bexo::server {
 
 namespace {
 
-using tasks::Outcome;
-using tasks::Refusal;
 
 Reply page(Call& call, Context& ctx) {
   const std::string& pn = call.param("pn");
-  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+  return answer(ctx.store.transact([&](Db& db) -> Outcome {
     auto named = posts::namedPost(db, call);
     if (const auto* refusal = std::get_if<Refusal>(&named)) return *refusal;
     if (pn.empty() || pn.size() > 9 || !isDigits(pn)) return posts::kBadPage;
@@ -35,7 +33,7 @@ Reply add(Call& call, Context& ctx) {
   const std::string text = validUtf8(call.param("comment"));
   const std::string& replier = call.param("replier_id");
   std::int64_t now = ctx.now();
-  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+  return answer(ctx.store.transact([&](Db& db) -> Outcome {
     auto named = posts::namedPost(db, call);
     if (const auto* refusal = std::get_if<Refusal>(&named)) return *refusal;
     std::int64_t messageId = std::get<std::int64_t>(named);
@@ -70,7 +68,7 @@ Reply add(Call& call, Context& ctx) {
 Reply remove(Call& call, Context& ctx) {
   auto messageId = posts::idParam(call, "message_id");
   auto commentId = posts::idParam(call, "comment_id");
-  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+  return answer(ctx.store.transact([&](Db& db) -> Outcome {
     if (!messageId || !db.scalar(0, "SELECT COUNT(*) FROM messages WHERE id = ?", *messageId)) {
       return posts::kUnknownPost;
     }

@@ -28,9 +28,6 @@ namespace bexo::server {
 
 namespace {
 
-using tasks::answer;
-using tasks::Outcome;
-using tasks::Refusal;
 
 constexpr std::int64_t kCodeLifetime = 10 * 60;
 

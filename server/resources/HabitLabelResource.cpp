@@ -21,9 +21,6 @@ namespace bexo::server {
 
 namespace {
 
-using tasks::answer;
-using tasks::Outcome;
-using tasks::Refusal;
 
 // Comma-separated ids; nullopt when empty or any part is not an id.
 std::optional<std::vector<std::int64_t>> idList(std::string_view text) {

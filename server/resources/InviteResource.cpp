@@ -33,13 +33,13 @@ Reply redeem(Call& call, Context& ctx) {
   std::string code = normalise(call.param("code"));
   if (code.empty()) return Reply::envelope(status::kInviteEmpty, "请填写邀请码");
   std::int64_t now = ctx.now();
-  auto outcome = ctx.store.transact([&](Db& db) -> tasks::Outcome {
+  auto outcome = ctx.store.transact([&](Db& db) -> Outcome {
     std::int64_t inviter = db.scalar(0, "SELECT id FROM users WHERE invite_code = ?", code);
     std::int64_t promoCoin = db.scalar(-1, "SELECT coin FROM promo_codes WHERE code = ?", code);
-    if (inviter == 0 && promoCoin < 0) return tasks::Refusal{status::kInviteUnknown, "邀请码不存在"};
-    if (inviter == call.userId) return tasks::Refusal{status::kInviteOwn, "不能填写自己的邀请码"};
+    if (inviter == 0 && promoCoin < 0) return Refusal{status::kInviteUnknown, "邀请码不存在"};
+    if (inviter == call.userId) return Refusal{status::kInviteOwn, "不能填写自己的邀请码"};
     if (db.scalar(0, "SELECT COUNT(*) FROM invite_redemptions WHERE user_id = ?", call.userId) != 0) {
-      return tasks::Refusal{status::kInviteUsed, "您已经填写过邀请码"};
+      return Refusal{status::kInviteUsed, "您已经填写过邀请码"};
     }
     if (inviter != 0) {
       std::string today = tasks::chinaDay(now);
@@ -64,7 +64,7 @@ Reply redeem(Call& call, Context& ctx) {
     addCoins(db, call.userId, promoCoin, "活动邀请码奖励", now);
     return nlohmann::json{{"type", 2}, {"coin", promoCoin}};
   });
-  if (const auto* refusal = std::get_if<tasks::Refusal>(&outcome)) return Reply::envelope(refusal->status, refusal->msg);
+  if (const auto* refusal = std::get_if<Refusal>(&outcome)) return Reply::envelope(refusal->status, refusal->msg);
   return Reply::ok(std::get<nlohmann::json>(outcome), "邀请码使用成功");
 }
 

@@ -32,11 +32,9 @@ namespace bexo::server {
 
 namespace {
 
-using tasks::Outcome;
-using tasks::Refusal;
 
 Reply detail(Call& call, Context& ctx, bool withPost) {
-  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+  return answer(ctx.store.transact([&](Db& db) -> Outcome {
     auto named = posts::namedPost(db, call);
     if (const auto* refusal = std::get_if<Refusal>(&named)) return *refusal;
     std::int64_t id = std::get<std::int64_t>(named);
@@ -48,7 +46,7 @@ Reply detail(Call& call, Context& ctx, bool withPost) {
 }
 
 Reply removeMessage(Call& call, Context& ctx) {
-  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+  return answer(ctx.store.transact([&](Db& db) -> Outcome {
     auto named = posts::namedPost(db, call);
     if (const auto* refusal = std::get_if<Refusal>(&named)) return *refusal;
     std::int64_t id = std::get<std::int64_t>(named);
@@ -138,7 +136,7 @@ Reply publish(Call& call, Context& ctx) {
   const nlohmann::json taskInfo = records.value_or(nlohmann::json::array());
   std::vector<std::string> photos = splitPaths(images);
   std::int64_t now = ctx.now();
-  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+  return answer(ctx.store.transact([&](Db& db) -> Outcome {
     if (!circleId || !posts::circleExists(db, *circleId)) return posts::kUnknownCircle;
     if (!records) return Refusal{status::kBadParameter, "任务信息格式错误"};
     if (utf8Length(content) > posts::kMaxPostLength) return Refusal{status::kPostTooLong, "动态内容不能超过2000字"};

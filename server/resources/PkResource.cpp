@@ -22,9 +22,6 @@ namespace bexo::server {
 
 namespace {
 
-using tasks::answer;
-using tasks::Outcome;
-using tasks::Refusal;
 
 constexpr std::int64_t kDailyLimit = 3;
 constexpr std::size_t kMaxOpponents = 8;

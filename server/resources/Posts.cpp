@@ -11,7 +11,7 @@ std::optional<std::int64_t> idParam(const Call& call, const std::string& key) {
   return std::stoll(text);
 }
 
-std::variant<tasks::Refusal, std::int64_t> namedPost(Db& db, const Call& call) {
+std::variant<Refusal, std::int64_t> namedPost(Db& db, const Call& call) {
   auto circleId = idParam(call, "circle_id");
   if (!circleId || !circleExists(db, *circleId)) return kUnknownCircle;
   auto messageId = idParam(call, "message_id");
@@ -95,7 +95,7 @@ nlohmann::json feedPage(Db& db, std::int64_t circleId, std::int64_t userId, cons
   return page;
 }
 
-std::variant<tasks::Refusal, std::optional<Cursor>> cursorOf(const Call& call) {
+std::variant<Refusal, std::optional<Cursor>> cursorOf(const Call& call) {
   bool hasSequence = !call.param("message_sequence").empty(), hasId = !call.param("message_id").empty();
   if (!hasSequence && !hasId) return std::optional<Cursor>();
   auto sequence = idParam(call, "message_sequence");

@@ -30,18 +30,18 @@ inline constexpr std::int64_t kDailyPostCoin = 5;
 
 enum class NoticeKind { Praise = 1, Comment = 2, Reply = 3 };
 
-inline const tasks::Refusal kUnknownCircle{status::kUnknownCircle, "圈子不存在"};
-inline const tasks::Refusal kUnknownPost{status::kUnknownPost, "动态不存在"};
-inline const tasks::Refusal kUnknownComment{status::kUnknownComment, "评论不存在"};
-inline const tasks::Refusal kUnknownUser{status::kUnknownUser, "用户不存在"};
-inline const tasks::Refusal kBadPage{status::kBadPage, "分页参数错误"};
+inline const Refusal kUnknownCircle{status::kUnknownCircle, "圈子不存在"};
+inline const Refusal kUnknownPost{status::kUnknownPost, "动态不存在"};
+inline const Refusal kUnknownComment{status::kUnknownComment, "评论不存在"};
+inline const Refusal kUnknownUser{status::kUnknownUser, "用户不存在"};
+inline const Refusal kBadPage{status::kBadPage, "分页参数错误"};
 
 // A parameter holding an id: one to eighteen digits; none otherwise.
 std::optional<std::int64_t> idParam(const Call& call, const std::string& key);
 
 // The post named by "circle_id" and "message_id", or the refusal: unknown circle, unknown post or a
 // post of another circle.
-std::variant<tasks::Refusal, std::int64_t> namedPost(Db& db, const Call& call);
+std::variant<Refusal, std::int64_t> namedPost(Db& db, const Call& call);
 
 // "yyyyMMddHHmm" of the moment in China time.
 std::string minuteDigits(std::int64_t epochSeconds);
@@ -67,7 +67,7 @@ nlohmann::json feedPage(Db& db, std::int64_t circleId, std::int64_t userId, cons
 
 // The feed cursor of a request: none for a first page; a refusal when only one half is given or
 // either is not digits.
-std::variant<tasks::Refusal, std::optional<Cursor>> cursorOf(const Call& call);
+std::variant<Refusal, std::optional<Cursor>> cursorOf(const Call& call);
 
 // Comments of a post, oldest first, `count` from `offset`.
 nlohmann::json comments(Db& db, std::int64_t messageId, std::int64_t offset, std::int64_t count);

@@ -14,13 +14,11 @@ namespace bexo::server {
 
 namespace {
 
-using tasks::Outcome;
-using tasks::Refusal;
 
 Reply page(Call& call, Context& ctx) {
   auto messageId = posts::idParam(call, "message_id");
   const std::string& pn = call.param("pn");
-  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+  return answer(ctx.store.transact([&](Db& db) -> Outcome {
     if (!messageId || !db.scalar(0, "SELECT COUNT(*) FROM messages WHERE id = ?", *messageId)) {
       return posts::kUnknownPost;
     }
@@ -32,7 +30,7 @@ Reply page(Call& call, Context& ctx) {
 
 Reply setPraise(Call& call, Context& ctx, bool praised) {
   std::int64_t now = ctx.now();
-  return tasks::answer(ctx.store.transact([&](Db& db) -> Outcome {
+  return answer(ctx.store.transact([&](Db& db) -> Outcome {
     auto named = posts::namedPost(db, call);
     if (const auto* refusal = std::get_if<Refusal>(&named)) return *refusal;
     std::int64_t messageId = std::get<std::int64_t>(named);

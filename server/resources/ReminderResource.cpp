@@ -22,9 +22,6 @@ namespace bexo::server {
 
 namespace {
 
-using tasks::answer;
-using tasks::Outcome;
-using tasks::Refusal;
 
 bool validDays(std::string_view days) {
   return days.size() == 7 && days.find_first_not_of("01") == std::string_view::npos &&

@@ -21,7 +21,7 @@ std::string imageTag(std::string_view src, std::string_view alt, std::string_vie
 Reply share(Call& call, Context& ctx) {
   auto page = ctx.store.transact([&](Db& db) -> std::optional<std::string> {
     auto named = posts::namedPost(db, call);
-    if (std::holds_alternative<tasks::Refusal>(named)) return std::nullopt;
+    if (std::holds_alternative<Refusal>(named)) return std::nullopt;
     auto post = posts::postRecord(db, std::get<std::int64_t>(named), 0);
     if (!post) return std::nullopt;
     std::string name = (*post)["pn"];

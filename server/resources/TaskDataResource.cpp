@@ -30,9 +30,6 @@ namespace bexo::server {
 
 namespace {
 
-using tasks::answer;
-using tasks::Outcome;
-using tasks::Refusal;
 
 // A stride of 70 cm and 0.04 kcal a step, for every user.
 constexpr double kKilometresPerStep = 0.0007;

@@ -72,9 +72,9 @@ Reply boundSources(Call& call, Context& ctx) {
 Reply signIn(Call& call, Context& ctx) {
   std::int64_t now = ctx.now();
   std::string today = tasks::chinaDay(now);
-  return tasks::answer(ctx.store.transact([&](Db& db) -> tasks::Outcome {
+  return answer(ctx.store.transact([&](Db& db) -> Outcome {
     if (db.scalar(0, "SELECT COUNT(*) FROM sign_ins WHERE user_id = ? AND day = ?", call.userId, today)) {
-      return tasks::Refusal{status::kSignedInToday, "今天已经签到过了"};
+      return Refusal{status::kSignedInToday, "今天已经签到过了"};
     }
     std::int64_t run = 1 + db.scalar(0, "SELECT run FROM sign_ins WHERE user_id = ? AND day = ?", call.userId,
                                      tasks::chinaDay(now - 86400));

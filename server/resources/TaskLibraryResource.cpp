@@ -22,9 +22,6 @@ namespace bexo::server {
 
 namespace {
 
-using tasks::answer;
-using tasks::Outcome;
-using tasks::Refusal;
 
 bool taskExists(Db& db, std::int64_t taskId) {
   return taskId != 0 && db.scalar(0, "SELECT COUNT(*) FROM tasks WHERE id = ?", taskId) != 0;

@@ -62,11 +62,6 @@ std::int64_t parseId(std::string_view text) {
   return std::stoll(std::string(text));
 }
 
-Reply answer(const Outcome& outcome, std::string_view okMsg) {
-  if (const auto* refusal = std::get_if<Refusal>(&outcome)) return Reply::envelope(refusal->status, refusal->msg);
-  return Reply::ok(std::get<nlohmann::json>(outcome), okMsg);
-}
-
 std::int64_t signInCoin(std::int64_t run) {
   if (run < 1) run = 1;
   return run >= 7 ? 20 : 5 * ((run + 1) / 2);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Db.h"
+#include "Outcome.h"
 #include "Router.h"
 
 #include <nlohmann/json.hpp>
@@ -40,17 +41,6 @@ inline constexpr bool isPanelType(std::int64_t type) { return type >= kMealsTarg
 inline constexpr bool isTapType(std::int64_t type) { return type >= kSleepTargetType && type <= kSpineTargetType; }
 // The phone itself as a data source: always bound, needs no partner page.
 inline constexpr std::int64_t kPhoneDevice = 1000000;
-
-struct Refusal {
-  int status;
-  std::string_view msg;
-};
-
-// What one request's transaction comes to: a refusal or the result.
-using Outcome = std::variant<Refusal, nlohmann::json>;
-
-// The envelope of an outcome: the refusal's status and msg, or status 0 with `okMsg`.
-Reply answer(const Outcome& outcome, std::string_view okMsg = "");
 
 // "yyyyMMdd" of the moment in China time (UTC+8, no daylight saving).
 std::string chinaDay(std::int64_t epochSeconds);

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -315,6 +316,63 @@ TEST_F(QVHTTPSessionManagerTest, AWriteThatMetNoReplyKeepsItsRequestIdForTheRetr
   send("GET", kPath, a);
   ASSERT_TRUE(server.lastRequest("GET", kPath));
   EXPECT_FALSE(server.lastRequest("GET", kPath)->hasHeader("request-id"));
+}
+
+// The signature, the log line, the retry key and the wire text read one set of parameters: a set
+// whose keys and values hold separators, escapes, non-ASCII and nothing at all reaches the server as
+// given, signed over what the server decoded and logged as sent; the same texts are the same
+// submission whatever JSON type carried them, and bytes that differ make another one.
+TEST_F(QVHTTPSessionManagerTest, SignatureLogRetryKeyAndWireTextReadTheSameParameters) {
+  std::string logged;
+  fnd::setLogSink([&](std::string_view text) { logged += text; });
+  fnd::setLogQuiet(false);
+  struct Restore {
+    ~Restore() {
+      fnd::setLogSink(nullptr);
+      fnd::setLogQuiet(true);
+    }
+  } restore;
+  const fnd::Json tricky = {{"备注", "早 安，中国"}, {"q", "a&b=c+d"}, {"empty", ""}, {"a=b", "x%y#z"},
+                            {"k&", "1+1 = 2"},     {"n", 7},             {"token", "tok"}};
+  const fnd::Json sameTexts = {{"备注", "早 安，中国"}, {"q", "a&b=c+d"}, {"empty", ""}, {"a=b", "x%y#z"},
+                               {"k&", "1+1 = 2"},     {"n", "7"},           {"token", "tok"}};
+  const std::map<std::string, std::string> texts = {{"a=b", "x%y#z"}, {"empty", ""}, {"k&", "1+1 = 2"}, {"n", "7"},
+                                                    {"q", "a&b=c+d"}, {"token", "tok"}, {"备注", "早 安，中国"}};
+  for (const std::string method : {"POST", "PUT", "DELETE", "GET"}) {
+    SCOPED_TRACE(method);
+    server.clearRequests();
+    server.on(method, kPath, kOk);
+    server.setFault(method, kPath, FixtureServer::Fault::Drop);
+    logged.clear();
+    ASSERT_EQ(send(method, kPath, tricky).failures, 1);
+    auto req = server.lastRequest(method, kPath);
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->query, texts) << req->target;
+    fnd::Json decoded = fnd::Json::object();
+    for (const auto& [k, v] : req->query) decoded[k] = v;
+    EXPECT_EQ(req->header("sign"), QVParametersSign::signedStringWithMethod(decoded, method, server.baseUrl() + kPath,
+                                                                            QVParametersSign::kSignKey));
+    EXPECT_NE(logged.find("URL = " + server.baseUrl() + kPath +
+                          "?a=b=x%y#z&empty=&k&=1+1 = 2&n=7&q=a&b=c+d&token=t…&备注=早 安，中国\n"),
+              std::string::npos)
+        << logged;
+    if (method == "GET") continue;
+    const std::string first = req->header("request-id");
+    ASSERT_EQ(first.size(), 32u);
+    ASSERT_EQ(send(method, kPath, sameTexts).failures, 1);
+    EXPECT_EQ(server.lastRequest(method, kPath)->header("sign"), req->header("sign"));
+    EXPECT_EQ(server.lastRequest(method, kPath)->header("request-id"), first) << "the same texts: the retry";
+    std::string last;
+    for (const char* bytes : {"\xff", "\xfe"}) {
+      fnd::Json other = tricky;
+      other["q"] = bytes;
+      ASSERT_EQ(send(method, kPath, other).failures, 1);
+      const std::string id = server.lastRequest(method, kPath)->header("request-id");
+      EXPECT_NE(id, first);
+      EXPECT_NE(id, last) << "two writes that differ in one byte";
+      last = id;
+    }
+  }
 }
 
 // The pending ids live in the home: after a restart (every process-wide object new, the home
