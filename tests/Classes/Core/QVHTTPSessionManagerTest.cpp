@@ -26,6 +26,21 @@ namespace {
 
 using Reply = FixtureServer::Reply;
 
+// The request log as it is written, from a run that is not quiet; tests run quiet again after.
+struct CapturedLog {
+  std::string text;
+  CapturedLog() {
+    fnd::setLogSink([this](std::string_view written) { text += written; });
+    fnd::setLogQuiet(false);
+  }
+  ~CapturedLog() {
+    fnd::setLogSink(nullptr);
+    fnd::setLogQuiet(true);
+  }
+  CapturedLog(const CapturedLog&) = delete;
+  CapturedLog& operator=(const CapturedLog&) = delete;
+};
+
 class QVHTTPSessionManagerTest : public UiTest {
  protected:
   void SetUp() override {
@@ -323,15 +338,8 @@ TEST_F(QVHTTPSessionManagerTest, AWriteThatMetNoReplyKeepsItsRequestIdForTheRetr
 // given, signed over what the server decoded and logged as sent; the same texts are the same
 // submission whatever JSON type carried them, and bytes that differ make another one.
 TEST_F(QVHTTPSessionManagerTest, SignatureLogRetryKeyAndWireTextReadTheSameParameters) {
-  std::string logged;
-  fnd::setLogSink([&](std::string_view text) { logged += text; });
-  fnd::setLogQuiet(false);
-  struct Restore {
-    ~Restore() {
-      fnd::setLogSink(nullptr);
-      fnd::setLogQuiet(true);
-    }
-  } restore;
+  CapturedLog log;
+  std::string& logged = log.text;
   const fnd::Json tricky = {{"备注", "早 安，中国"}, {"q", "a&b=c+d"}, {"empty", ""}, {"a=b", "x%y#z"},
                             {"k&", "1+1 = 2"},     {"n", 7},             {"token", "tok"}};
   const fnd::Json sameTexts = {{"备注", "早 安，中国"}, {"q", "a&b=c+d"}, {"empty", ""}, {"a=b", "x%y#z"},
@@ -459,15 +467,8 @@ TEST_F(QVHTTPSessionManagerTest, ARefusalWithAnHttpErrorStatusReachesTheScreenAs
 // The request log keeps every request and reply but no whole token: a token in a log is a
 // credential handed to whoever reads it. A quiet run writes none of it.
 TEST_F(QVHTTPSessionManagerTest, TheRequestLogHoldsNoWholeTokenAndAQuietRunNone) {
-  std::string logged;
-  fnd::setLogSink([&](std::string_view text) { logged += text; });
-  fnd::setLogQuiet(false);
-  struct Restore {
-    ~Restore() {
-      fnd::setLogSink(nullptr);
-      fnd::setLogQuiet(true);
-    }
-  } restore;
+  CapturedLog log;
+  std::string& logged = log.text;
   const std::string sessionToken = "5f2a9c3e81d04b7a96e3c1f08a2d4b6e";
   const std::string issuedToken = "d8c41e7b2a9f4063b5e17c2d90a83f6b";
   server.on("GET", kPath,
