@@ -260,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(Mine, WriteFaultsE2ETest,
 // The rest of the table runs at the screen level against the fixture server behind the fault
 // proxy (tests/support/WriteFaults.h), each write under the same four faults: praise and the
 // deletion of an own post (Circle/CircleWriteFaultsTest) and of an own comment (the same file), the
-// nickname and an invitation code (Mine/MineWriteFaultsTest), joining a task
+// nickname and an invitation code (Mine/MineWriteFaultsTest), the profile editors' sex, birthday,
+// height and weight (Mine/Wizard/ProfileEditorsTest), joining a task, the reward claim, a new
+// target, quitting a task and a reminder made, changed, switched off or deleted
 // (Task/TaskWriteFaultsTest) and the phone and WeChat sign-ins (App/QVLoginControllerTest).
 //
 // Out of the table, and why:
@@ -271,6 +273,9 @@ INSTANTIATE_TEST_SUITE_P(Mine, WriteFaultsE2ETest,
 //   used code; the row above it runs against a server that keeps them.
 // - The meter's readings keep their own request id with them and are sent again by the app itself
 //   (Device/BloodPressure/BloodPressureControllerTest, App/AppDelegateTest).
+// - Not yet in a table: the avatar upload and its portrait save, the profile-completion page, the
+//   habit labels, the data-source choice, device binding and unbinding, account bindings, the
+//   questionnaire, the step upload and the push registration.
 
 }  // namespace write_faults
 }  // namespace
