@@ -1,6 +1,6 @@
 // The tasks' writes under each way a reply goes wrong: joining a task from its library page, and on
-// a task's page the reward claim, a new target and quitting, and a reminder made, changed, switched
-// or deleted. Each ends with the write stored once,
+// a task's page the reward claim, a new target, quitting and the data source, and a reminder made,
+// changed, switched or deleted. Each ends with the write stored once,
 // the failure said, and the page showing what the server holds; the user's retry is the same
 // submission. (The daily sign-in and a check-in run against the real server in
 // tests/e2e/WriteFaultsE2ETest.)
@@ -9,6 +9,7 @@
 
 #include "Core/QVAccount.h"
 #include "Pages/CommonPageTestSupport.h"
+#include "Pages/DataSourceTestSupport.h"
 #include "Remind/RemindScreenTestSupport.h"
 #include "Task/Remind/QVRemindController.h"
 #include "ScreenTestHost.h"
@@ -383,6 +384,47 @@ TEST_P(RemindWriteFaultsTest, SwitchedOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spoils, RemindWriteFaultsTest, ::testing::ValuesIn(writeSpoils()),
+                         [](const auto& info) { return writeSpoilName(info.param); });
+
+class DataSourceWriteFaultsTest : public DataSourceTest, public ::testing::WithParamInterface<WriteSpoilCase> {
+ protected:
+  void SetUp() override {
+    DataSourceTest::SetUp();
+    net::setServerAddress(faults.proxy.baseUrl());
+  }
+  WriteFaultProxy faults{server};
+  WriteLedger ledger;
+};
+
+// The page stays after a lost reply; the user's second tap is the same submission and the
+// announcement follows the server's one switch.
+TEST_P(DataSourceWriteFaultsTest, ChosenSource) {
+  const WriteSpoil spoil = GetParam().spoil;
+  server.on("GET", kListPath, listReply(nlohmann::json::array({source(1000000, "手机", "手机计步", 1)})));
+  ledger.serve(server, "PUT", kSwitchPath,
+               [](const FixtureServer::Request&, std::size_t) { return envelope(nlohmann::json::object()); });
+  recordBroadcasts(kDataSourceDeviceNameNotification);
+  auto page = openSourcePage(nullptr, 3001);
+  faults.spoilFirst(spoil, "PUT", kSwitchPath);
+  ASSERT_NO_FATAL_FAILURE(tapRowButton(*page, 0));
+  settleNetwork();
+  settleScreens();
+  EXPECT_EQ(hudText(), "修改失败");
+  EXPECT_EQ(stack().back(), page) << "offered again";
+  EXPECT_TRUE(posted.empty());
+  EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
+
+  clearMessage();
+  faults.heal();
+  ASSERT_NO_FATAL_FAILURE(tapRowButton(*page, 0));
+  settleNetwork();
+  settleScreens();
+  expectStoredOnceWithOneId(faults, ledger, "PUT", kSwitchPath);
+  EXPECT_EQ(stack().back(), taskPage);
+  EXPECT_EQ(posted.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoils, DataSourceWriteFaultsTest, ::testing::ValuesIn(writeSpoils()),
                          [](const auto& info) { return writeSpoilName(info.param); });
 
 }  // namespace
