@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Mine, WriteFaultsE2ETest,
 // nickname and an invitation code (Mine/MineWriteFaultsTest), the profile editors' sex, birthday,
 // height and weight (Mine/Wizard/ProfileEditorsTest), joining a task, the reward claim, a new
 // target, quitting a task, the data-source choice and a reminder made, changed, switched off or
-// deleted (Task/TaskWriteFaultsTest) and the phone and WeChat sign-ins (App/QVLoginControllerTest).
+// deleted and the guide's habit labels (Task/TaskWriteFaultsTest) and the phone and WeChat sign-ins (App/QVLoginControllerTest).
 //
 // Out of the table, and why:
 // - The PK report: a report that meets no reply is not offered again (the result stays on the
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Mine, WriteFaultsE2ETest,
 // - The meter's readings keep their own request id with them and are sent again by the app itself
 //   (Device/BloodPressure/BloodPressureControllerTest, App/AppDelegateTest).
 // - Not yet in a table: the avatar upload and its portrait save, the profile-completion page, the
-//   habit labels, device binding and unbinding, account bindings, the
+//   device binding and unbinding, account bindings, the
 //   questionnaire, the step upload and the push registration.
 
 }  // namespace write_faults

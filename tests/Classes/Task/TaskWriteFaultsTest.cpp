@@ -1,16 +1,18 @@
 // The tasks' writes under each way a reply goes wrong: joining a task from its library page, and on
-// a task's page the reward claim, a new target, quitting and the data source, and a reminder made,
-// changed, switched or deleted. Each ends with the write stored once,
+// a task's page the reward claim, a new target, quitting and the data source, a reminder made,
+// changed, switched or deleted, and the habit labels that end the guide. Each ends with the write stored once,
 // the failure said, and the page showing what the server holds; the user's retry is the same
 // submission. (The daily sign-in and a check-in run against the real server in
 // tests/e2e/WriteFaultsE2ETest.)
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "App/QVTabBarController.h"
 #include "Core/QVAccount.h"
 #include "Pages/CommonPageTestSupport.h"
 #include "Pages/DataSourceTestSupport.h"
 #include "Remind/RemindScreenTestSupport.h"
+#include "Select/SelectScreenTestSupport.h"
 #include "Task/Remind/QVRemindController.h"
 #include "ScreenTestHost.h"
 #include "Task/Library/QVGetTaskController.h"
@@ -425,6 +427,47 @@ TEST_P(DataSourceWriteFaultsTest, ChosenSource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spoils, DataSourceWriteFaultsTest, ::testing::ValuesIn(writeSpoils()),
+                         [](const auto& info) { return writeSpoilName(info.param); });
+
+class LabelsWriteFaultsTest : public SelectScreenTest, public ::testing::WithParamInterface<WriteSpoilCase> {
+ protected:
+  void SetUp() override {
+    SelectScreenTest::SetUp();
+    net::setServerAddress(faults.proxy.baseUrl());
+  }
+  void getTasks() {
+    ASSERT_TRUE(headless->tapIdentifier("suggestBtn"));
+    settleNetwork();
+    runFor(0.5);
+    headless->settle();
+  }
+  WriteFaultProxy faults{server};
+  WriteLedger ledger;
+};
+
+TEST_P(LabelsWriteFaultsTest, ChosenHabits) {
+  const WriteSpoil spoil = GetParam().spoil;
+  ledger.serve(server, "POST", kLabelPath, [](const FixtureServer::Request&, std::size_t) {
+    return envelope(nlohmann::json::object(), 0, "领取成功");
+  });
+  ASSERT_TRUE(headless->tapText("运动"));
+  openCover();
+  ASSERT_TRUE(headless->tapText("每天喝8杯水"));
+  faults.spoilFirst(spoil, "POST", kLabelPath);
+  ASSERT_NO_FATAL_FAILURE(getTasks());
+  EXPECT_EQ(hudText(), "网络不给力") << "never silent";
+  EXPECT_TRUE(coverShown()) << "offered again";
+  EXPECT_EQ(window->rootViewController(), nav);
+  EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
+
+  runFor(6);
+  faults.heal();
+  ASSERT_NO_FATAL_FAILURE(getTasks());
+  expectStoredOnceWithOneId(faults, ledger, "POST", kLabelPath);
+  EXPECT_TRUE(std::dynamic_pointer_cast<QVTabBarController>(window->rootViewController()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoils, LabelsWriteFaultsTest, ::testing::ValuesIn(writeSpoils()),
                          [](const auto& info) { return writeSpoilName(info.param); });
 
 }  // namespace
