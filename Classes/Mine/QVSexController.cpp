@@ -106,5 +106,5 @@ void QVSexController::sexClick(ui::Button* sender) {
 
 void QVSexController::viewWillDisappear(bool) {
   if (from != 1 || sexString.empty()) return;
-  QVSaveProfileField("sex", sexString, "sex", returnSexBlock, sexText(QVStoredProfileValue("sex")));
+  QVSaveProfileField("sex", sexString, "sex", returnSexBlock, sexText(QVStoredProfileValue("sex")), sexText);
 }

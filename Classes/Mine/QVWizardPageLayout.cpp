@@ -3,6 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
+#include "Mine/Profile/QVServerProfile.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -40,7 +41,8 @@ QVWizardPageLayout QVWizardPageLayout::make(const std::string& promptText, const
 }
 
 void QVSaveProfileField(const std::string& field, const std::string& value, const std::string& defaultKey,
-                        std::function<void(const std::string&)> block, const std::string& stored) {
+                        std::function<void(const std::string&)> block, const std::string& stored,
+                        std::function<std::string(const std::string&)> shown) {
   auto putBack = [block, stored](std::string_view why) {
     ui::ProgressHUD::showError(why, ui::ProgressHUDMaskType::Dark);
     if (block) block(stored);
@@ -58,7 +60,22 @@ void QVSaveProfileField(const std::string& field, const std::string& value, cons
         const std::string msg = fnd::textValue(reply, "msg");
         putBack(msg.empty() ? "服务器繁忙" : msg);
       },
-      [putBack](const net::TaskPtr&, const net::Error&) { putBack("服务器繁忙"); });
+      [putBack, field, defaultKey, block, shown](const net::TaskPtr&, const net::Error&) {
+        putBack("服务器繁忙");
+        // The server may have taken the value before the reply was lost.
+        QVServerProfile::read([field, defaultKey, block, shown](const QVServerProfile& profile) {
+          const std::string held = field == "sex"        ? profile.sex
+                                   : field == "birthday" ? profile.birthday
+                                   : field == "height"   ? profile.height
+                                   : field == "weight"   ? profile.weight
+                                                         : std::string();
+          if (held.empty()) return;
+          auto& defaults = fnd::UserDefaults::standard();
+          defaults.setString(defaultKey, held);
+          defaults.synchronize();
+          if (block) block(shown ? shown(held) : held);
+        });
+      });
 }
 
 std::string QVStoredProfileValue(const std::string& key) {

@@ -28,9 +28,11 @@ struct QVWizardPageLayout {
 // An editor's save: PUT "/rest/3.0/user/info/" with "token" and `field` = `value`. Status 0
 // stores `value` under the user default `defaultKey`; otherwise the reply's "msg" (a lost request:
 // "服务器繁忙") shows as an error and `block`, when set, gets `stored`, so the row that already
-// took the new value shows the stored one again. Neither the page nor its row need outlive it.
+// took the new value shows the stored one again. A lost reply then asks the server, whose value is
+// stored and handed to `block` as `shown` words it. Neither the page nor its row need outlive it.
 void QVSaveProfileField(const std::string& field, const std::string& value, const std::string& defaultKey,
-                        std::function<void(const std::string&)> block, const std::string& stored);
+                        std::function<void(const std::string&)> block, const std::string& stored,
+                        std::function<std::string(const std::string&)> shown = {});
 
 // The stored profile value the editors start from: the user default `key`, else the account's
 // field (empty when neither holds one).

@@ -260,8 +260,12 @@ INSTANTIATE_TEST_SUITE_P(Mine, WriteFaultsE2ETest,
 // The rest of the table runs at the screen level against the fixture server behind the fault
 // proxy (tests/support/WriteFaults.h), each write under the same four faults: praise and the
 // deletion of an own post (Circle/CircleWriteFaultsTest) and of an own comment (the same file), the
-// nickname and an invitation code (Mine/MineWriteFaultsTest), joining a task
-// (Task/TaskWriteFaultsTest) and the phone and WeChat sign-ins (App/QVLoginControllerTest).
+// nickname and an invitation code (Mine/MineWriteFaultsTest), the profile editors' sex, birthday,
+// height and weight (Mine/Wizard/ProfileEditorsTest), the diet questionnaire's answers
+// (Discovery/Diet/Question/QuestionVCTest), joining a task, the reward claim, a new target,
+// quitting a task, the data-source choice, a reminder made, changed, switched off or deleted and
+// the guide's habit labels (Task/TaskWriteFaultsTest), and the phone and WeChat sign-ins
+// (App/QVLoginControllerTest).
 //
 // Out of the table, and why:
 // - The PK report: a report that meets no reply is not offered again (the result stays on the
@@ -271,6 +275,10 @@ INSTANTIATE_TEST_SUITE_P(Mine, WriteFaultsE2ETest,
 //   used code; the row above it runs against a server that keeps them.
 // - The meter's readings keep their own request id with them and are sent again by the app itself
 //   (Device/BloodPressure/BloodPressureControllerTest, App/AppDelegateTest).
+// - The step upload and the push registration: the app sends them by itself, with nothing for
+//   the user to retry or see.
+// - Not yet in a table: the avatar upload and its portrait save, the profile-completion page (its
+//   lost save is left unsaid on purpose), device binding and unbinding, and account bindings.
 
 }  // namespace write_faults
 }  // namespace

@@ -78,8 +78,8 @@ class WriteFaultProxy {
         break;
       case WriteSpoil::Fail: fault = {A::Fail}; break;
     }
-    const std::size_t next = proxy.calls(method, path).size() + 1;
-    proxy.setRule(FaultProxy::numbered({{method, path, {next}, fault}}));
+    // A numbered rule counts from when it is set.
+    proxy.setRule(FaultProxy::numbered({{method, path, {1}, fault}}));
   }
   void heal() {
     net::HTTPClient::shared().limitTimeouts(0);

@@ -322,7 +322,11 @@ void QuestionVC::commitSportData() {
         }
         if (auto nav = self->navigationController()) nav->pushViewController(std::make_shared<DietPlanVC>(), true);
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::GifIndicator::dismiss(); });
+      [](const net::TaskPtr&, const net::Error&) {
+        ui::GifIndicator::dismiss();
+        // The last question stays for another try; the user must hear why nothing happened.
+        ui::ProgressHUD::showError("网络不给力");
+      });
 }
 
 int QuestionVC::numberOfRowsInSection(ui::TableView*, int) {

@@ -119,19 +119,38 @@ void QVRemindListController::loadReminds() {
           if (self) self->remindsFailed("查询失败");
           return;
         }
-        if (!self) return;
-        self->remindsLoaded_ = true;
-        QVLoadFailure::clearRetry(*self->tableView());
-        self->remindListArray.clear();
-        for (auto& r : reminds) self->remindListArray.push_back(std::make_shared<QVRemindModel>(std::move(r)));
-        self->remindcount = int(self->remindListArray.size());
-        self->tableView()->reloadData();
+        if (self) self->showReminds(std::move(reminds));
       },
       [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::GifIndicator::dismiss();
         ui::ProgressHUD::showError("查询失败", ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock()) self->remindsFailed("查询失败");
       });
+}
+
+void QVRemindListController::showReminds(std::vector<QVRemindModel> reminds) {
+  remindsLoaded_ = true;
+  QVLoadFailure::clearRetry(*tableView());
+  remindListArray.clear();
+  for (auto& r : reminds) remindListArray.push_back(std::make_shared<QVRemindModel>(std::move(r)));
+  remindcount = int(remindListArray.size());
+  tableView()->reloadData();
+}
+
+// A write whose reply went astray may have been taken: the reminder's notifications, and the rows
+// while shown, follow what the server holds. Without its answer they stay as put back.
+void QVRemindListController::followServer(const std::weak_ptr<QVRemindListController>& weakSelf, int taskID,
+                                          const std::string& key) {
+  QVRemindRequest::GETRemindsWithTaskID(
+      taskID,
+      [weakSelf, key](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
+        if (!QVReplyStatus::succeeded(reply) || !QVListReply::rows(reply)) return;
+        QVRemindNotification::removeLocalNotification(key);
+        for (const auto& remind : reminds)
+          if (remind.ct == key && isOn(remind)) schedule(remind);
+        if (auto self = weakSelf.lock(); self && self->isVisible()) self->showReminds(std::move(reminds));
+      },
+      [](const net::TaskPtr&, const net::Error&) {});
 }
 
 // A list that never loaded offers the load again in its place.
@@ -204,9 +223,10 @@ void QVRemindListController::commitEditingStyle(ui::TableView* tableView, ui::Ta
         QVReplyStatus::showInfo(reply, kOperationFailed);
         undo();
       },
-      [undo](const net::TaskPtr&, const net::Error&) {
+      [weakSelf, remind, taskID = task_id](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError(kOperationFailed, ui::ProgressHUDMaskType::Dark);
-        undo();
+        if (isOn(*remind)) schedule(*remind);
+        followServer(weakSelf, taskID, remind->ct);
       });
   QVRemindNotification::removeLocalNotification(remind->ct);
 
@@ -248,10 +268,11 @@ void QVRemindListController::remindListCellDidSwitch(QVRemindListCell& cell, boo
         QVReplyStatus::showInfo(reply, kOperationFailed);
         undo();
       },
-      [undo, answered](const net::TaskPtr&, const net::Error&) {
+      [undo, answered, weakSelf, remind](const net::TaskPtr&, const net::Error&) {
         answered();
         ui::ProgressHUD::showError(kOperationFailed, ui::ProgressHUDMaskType::Dark);
         undo();
+        followServer(weakSelf, remind->task_id, remind->ct);
       });
   if (on)
     schedule(*remind);

@@ -64,6 +64,8 @@ class QVRemindListController : public ui::TableViewController, public QVRemindLi
 
  private:
   void remindsFailed(const std::string& said);
+  void showReminds(std::vector<QVRemindModel> reminds);
+  static void followServer(const std::weak_ptr<QVRemindListController>& weakSelf, int taskID, const std::string& key);
   bool remindsLoaded_ = false;
   // Drops every editor, and an older list below this one, so going back leads to the task page.
   void tidyNavigationStack();

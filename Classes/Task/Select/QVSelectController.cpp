@@ -377,7 +377,11 @@ void QVSelectController::suggestFooter(QVSuggestFooterView*, ui::Button*) {
         if (self->coverView) self->coverView->removeFromSuperview();
         self->showTabFrame();
       },
-      [pass](const net::TaskPtr&, const net::Error&) { ui::GifIndicator::dismiss(); });
+      [pass](const net::TaskPtr&, const net::Error&) {
+        ui::GifIndicator::dismiss();
+        // The cover stays for another try; the user must hear why nothing happened.
+        ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Dark);
+      });
 }
 
 void QVSelectController::skipBtnClick() { showTabFrame(); }

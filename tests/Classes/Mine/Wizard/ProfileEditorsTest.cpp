@@ -8,6 +8,7 @@
 #include "foundation/UserDefaults.h"
 #include "ui/DatePicker.h"
 #include "ui/Label.h"
+#include "WriteFaults.h"
 
 namespace {
 
@@ -212,5 +213,75 @@ TEST_F(ProfileEditorsTest, ChangedFieldsAreSavedOrPutBack) {
     }
   }
 }
+
+// Each editor's save under each way its reply goes wrong: the failure is said, the row shows what
+// the server holds, and where that is the old value the user's second save is the same submission.
+class ProfileEditorWriteFaultsTest : public ProfileEditorsTest, public ::testing::WithParamInterface<WriteSpoilCase> {
+ protected:
+  void SetUp() override {
+    ProfileEditorsTest::SetUp();
+    net::setServerAddress(faults.proxy.baseUrl());
+  }
+  WriteFaultProxy faults{server};
+};
+
+TEST_P(ProfileEditorWriteFaultsTest, EachField) {
+  const WriteSpoil spoil = GetParam().spoil;
+  struct EditorCase {
+    std::string name;
+    Editor editor;
+    std::string field, sent, defaultKey, handed, storedText;
+  };
+  const std::vector<EditorCase> editors = {
+      {"sex", Editor::Sex, "sex", "0", "sex", "女", "男"},
+      {"birthday", Editor::Birthday, "birthday", "19900316", "age", "19900316", "19900315"},
+      {"height", Editor::Height, "height", "171", "height", "171", "168"},
+      {"weight", Editor::Weight, "weight", "64", "weight", "64", "61"},
+  };
+  for (const auto& e : editors) {
+    SCOPED_TRACE(e.name);
+    fnd::UserDefaults::standard().removeObjectForKey(e.defaultKey);
+    WriteLedger ledger;
+    ledger.serve(server, "PUT", kInfo, [](const FixtureServer::Request&, std::size_t) {
+      return Json{{"status", 0}, {"msg", "ok"}, {"result", nullptr}};
+    });
+    const WriteLedger* held = &ledger;
+    const std::string field = e.field, before = e.name == "sex" ? "1" : e.storedText, after = e.sent;
+    server.on("GET", kInfo, [held, field, before, after](const FixtureServer::Request&) {
+      const Json profile = {{"status", 0}, {"msg", ""}, {"result", {{field, held->rows() > 0 ? after : before}}}};
+      return FixtureServer::Reply{200, "application/json", profile.dump()};
+    });
+    auto edit = [&] {
+      heard.clear();
+      open(e.editor);
+      change(e.editor);
+      leave();
+      settleNetwork();
+      settleNetwork();
+      headless->settle();
+    };
+    const std::size_t sentBefore = faults.idsSent("PUT", kInfo).size();
+    faults.spoilFirst(spoil, "PUT", kInfo);
+    edit();
+    EXPECT_EQ(hudText(), "服务器繁忙");
+    EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), reachesServer(spoil) ? e.handed : e.storedText) << "the row shows what the server holds";
+    EXPECT_EQ(stored(e.defaultKey), reachesServer(spoil) ? e.sent : (e.name == "sex" ? "1" : e.storedText));
+
+    runFor(6);
+    faults.heal();
+    if (heard.back() != e.handed) edit();
+    EXPECT_EQ(ledger.rows(), 1u);
+    EXPECT_EQ(heard.back(), e.handed);
+    EXPECT_EQ(stored(e.defaultKey), e.sent);
+    const auto ids = faults.idsSent("PUT", kInfo);
+    for (std::size_t i = sentBefore; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[sentBefore]);
+    nav->popToRootViewController(false);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoils, ProfileEditorWriteFaultsTest, ::testing::ValuesIn(writeSpoils()),
+                         [](const auto& info) { return writeSpoilName(info.param); });
 
 }  // namespace

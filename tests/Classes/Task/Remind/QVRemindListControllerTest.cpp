@@ -13,26 +13,8 @@ namespace {
 using Fault = FixtureServer::Fault;
 namespace LN = svc::LocalNotifications;
 
-class QVRemindListControllerTest : public RemindScreenTest {
+class QVRemindListControllerTest : public RemindListScreenTest {
  protected:
-  // The list as the task page opens it, over the given rows.
-  void openList(const nlohmann::json& rows) {
-    server.on("GET", kRemindPath, envelope(rows));
-    list = std::make_shared<QVRemindListController>();
-    list->setTask_id(3000);
-    list->setTarget_id(30001);
-    const size_t loads = server.count("GET", kRemindPath);
-    push(list);
-    awaitReply("GET", kRemindPath, loads + 1);
-  }
-
-  std::shared_ptr<QVRemindListCell> cell(int row) {
-    return std::dynamic_pointer_cast<QVRemindListCell>(list->tableView()->cellForRowAtIndexPath({0, row}));
-  }
-  std::shared_ptr<ui::Switch> switchOf(int row) {
-    auto c = cell(row);
-    return c ? c->remindSwitch.lock() : nullptr;
-  }
   std::vector<std::string> rowTexts() {
     std::vector<std::string> out;
     for (int r = 0; r < list->tableView()->numberOfRowsInSection(0); ++r) {
@@ -46,30 +28,12 @@ class QVRemindListControllerTest : public RemindScreenTest {
     }
     return out;
   }
-  void tapSwitch(int row) {
-    auto s = switchOf(row);
-    ASSERT_TRUE(s);
-    ASSERT_TRUE(headless->tap(s->convertToScreen({s->bounds().midX(), s->bounds().midY()})));
-  }
-  // A left swipe on the row, then its "删除".
-  void deleteRow(int row) {
-    auto c = cell(row);
-    ASSERT_TRUE(c);
-    // From between the labels and the switch, leftwards.
-    ui::Point right = c->convertToScreen({240, c->bounds().midY()});
-    ui::Point left = c->convertToScreen({20, c->bounds().midY()});
-    ASSERT_TRUE(headless->swipe(right, left));
-    ASSERT_TRUE(c->isShowingDeleteConfirmation());
-    ASSERT_TRUE(headless->tapText("删除"));
-  }
   // The page leaves and comes back (an editor pushed and popped over it).
   void reappear() {
     push(std::make_shared<ui::ViewController>());
     nav->popViewController(true);
     settleScreens();
   }
-
-  std::shared_ptr<QVRemindListController> list;
 };
 
 const nlohmann::json kTwo = nlohmann::json::array(
@@ -332,6 +296,8 @@ TEST_F(QVRemindListControllerTest, FailedDeleteRestoresTheStateOfTheLastSwitch) 
   server.on("PUT", kSwitchPath, envelope(record("kA", "1111111", "2100", "0")));
   tapSwitch(0);
   awaitReply("PUT", kSwitchPath, 1);
+  server.on("GET", kRemindPath,
+            envelope(nlohmann::json::array({record("kA", "1111111", "2100", "0"), record("kB", "1000000", "0930", "1")})));
   server.setFault("DELETE", kRemindPath, Fault::Drop);
   deleteRow(0);
   ASSERT_TRUE(server.waitForRequests("DELETE", kRemindPath, 1));

@@ -7,6 +7,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVNavigationController.h"
 #include "Task/Home/QVRemindNotification.h"
+#include "Task/Remind/QVRemindListController.h"
 #include "foundation/Date.h"
 #include "services/LocalNotifications.h"
 #include "ui/PickerView.h"
@@ -103,4 +104,45 @@ class RemindScreenTest : public LoginScreenTest {
 
   std::shared_ptr<ui::ViewController> taskPage;
   std::shared_ptr<QVNavigationController> nav;
+};
+
+// The same, with a task's reminder list open.
+class RemindListScreenTest : public RemindScreenTest {
+ protected:
+  // The list as the task page opens it, over the given rows.
+  void openList(const nlohmann::json& rows) {
+    server.on("GET", kRemindPath, envelope(rows));
+    list = std::make_shared<QVRemindListController>();
+    list->setTask_id(3000);
+    list->setTarget_id(30001);
+    const size_t loads = server.count("GET", kRemindPath);
+    push(list);
+    awaitReply("GET", kRemindPath, loads + 1);
+  }
+
+  std::shared_ptr<QVRemindListCell> cell(int row) {
+    return std::dynamic_pointer_cast<QVRemindListCell>(list->tableView()->cellForRowAtIndexPath({0, row}));
+  }
+  std::shared_ptr<ui::Switch> switchOf(int row) {
+    auto c = cell(row);
+    return c ? c->remindSwitch.lock() : nullptr;
+  }
+  void tapSwitch(int row) {
+    auto s = switchOf(row);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(headless->tap(s->convertToScreen({s->bounds().midX(), s->bounds().midY()})));
+  }
+  // A left swipe on the row, then its "删除".
+  void deleteRow(int row) {
+    auto c = cell(row);
+    ASSERT_TRUE(c);
+    // From between the labels and the switch, leftwards.
+    ui::Point right = c->convertToScreen({240, c->bounds().midY()});
+    ui::Point left = c->convertToScreen({20, c->bounds().midY()});
+    ASSERT_TRUE(headless->swipe(right, left));
+    ASSERT_TRUE(c->isShowingDeleteConfirmation());
+    ASSERT_TRUE(headless->tapText("删除"));
+  }
+
+  std::shared_ptr<QVRemindListController> list;
 };

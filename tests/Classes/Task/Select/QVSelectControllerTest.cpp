@@ -252,8 +252,8 @@ TEST_F(QVSelectControllerTest, GetTaskPostsTheChoicesInOrderThenTheTabFrameTakes
   EXPECT_FALSE(headless->findIdentifier("coverView"));
 }
 
-// Only status 0 ends the wizard: a refusal shows its "msg", a lost request only takes the
-// indicator away; the cover stays for another try and skip stays under it.
+// Only status 0 ends the wizard: a refusal shows its "msg", a lost request "网络不给力"; the cover
+// stays for another try and skip stays under it.
 TEST_F(QVSelectControllerTest, RefusedOrFailedGetTaskKeepsTheCover) {
   struct Case {
     std::string name;
@@ -264,7 +264,7 @@ TEST_F(QVSelectControllerTest, RefusedOrFailedGetTaskKeepsTheCover) {
   const std::vector<Case> cases = {
       {"refused", envelope(Json::object(), 450202, "目标不存在"), Fault::None, "目标不存在"},
       {"refused without msg", envelope(Json::object(), 9), Fault::None, ""},
-      {"dropped", envelope(Json::object()), Fault::Drop, ""},
+      {"dropped", envelope(Json::object()), Fault::Drop, "网络不给力"},
   };
   tapChips({"运动"});
   openCover();

@@ -11,6 +11,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
+#include "WriteFaults.h"
 
 namespace {
 
@@ -311,8 +312,8 @@ TEST_F(QuestionVCTest, OnlyAnAcceptedSubmissionOpensTheDietPlan) {
       {"status 0 as text", json{{"status", "0"}, {"msg", "ok"}}, FixtureServer::Fault::None, true, ""},
       {"refused", json{{"status", 4001}, {"msg", "答案格式不正确"}}, FixtureServer::Fault::None, false, "答案格式不正确"},
       {"no status", json{{"msg", "没有状态"}}, FixtureServer::Fault::None, false, "没有状态"},
-      {"transport failure", envelope(json::object()), FixtureServer::Fault::Drop, false, ""},
-      {"not an object", envelope(json::object()), FixtureServer::Fault::TopLevelArray, false, ""},
+      {"transport failure", envelope(json::object()), FixtureServer::Fault::Drop, false, "网络不给力"},
+      {"not an object", envelope(json::object()), FixtureServer::Fault::TopLevelArray, false, "网络不给力"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -456,5 +457,43 @@ TEST_F(QuestionVCTest, OtherTypesAskNothingAndShowNoQuestions) {
   page->dataArray[0]["type"] = "1";
   EXPECT_EQ(page->heightForRowAtIndexPath(&table(), ui::IndexPath::forRow(0, 0)), 56) << "sleep rows are all 56";
 }
+
+// The answers under each way their reply goes wrong: the failure is said, the last question stays,
+// and the user's second tap is the same submission, stored once.
+class QuestionnaireWriteFaultsTest : public QuestionVCTest, public ::testing::WithParamInterface<WriteSpoilCase> {
+ protected:
+  void SetUp() override {
+    QuestionVCTest::SetUp();
+    net::setServerAddress(faults.proxy.baseUrl());
+  }
+  WriteFaultProxy faults{server};
+  WriteLedger ledger;
+};
+
+TEST_P(QuestionnaireWriteFaultsTest, Answers) {
+  const WriteSpoil spoil = GetParam().spoil;
+  ledger.serve(server, "POST", kQuestionnaire,
+               [](const FixtureServer::Request&, std::size_t) { return envelope(json::object()); });
+  open();
+  answerAll({1, 1, 1, 1, 1, 1, 1});
+  faults.spoilFirst(spoil, "POST", kQuestionnaire);
+  tapNext();
+  settleNetwork();
+  settle();
+  EXPECT_EQ(hudText(), "网络不给力") << "never silent";
+  EXPECT_EQ(top(), page) << "offered again";
+  EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
+
+  runFor(5);
+  faults.heal();
+  tapNext();
+  settleNetwork();
+  settle();
+  expectStoredOnceWithOneId(faults, ledger, "POST", kQuestionnaire);
+  EXPECT_TRUE(std::dynamic_pointer_cast<DietPlanVC>(top()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoils, QuestionnaireWriteFaultsTest, ::testing::ValuesIn(writeSpoils()),
+                         [](const auto& info) { return writeSpoilName(info.param); });
 
 }  // namespace
