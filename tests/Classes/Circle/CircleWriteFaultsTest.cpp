@@ -19,36 +19,11 @@ namespace {
 
 using nlohmann::json;
 
-class FeedWriteFaultsTest : public FeedTest, public ::testing::WithParamInterface<WriteSpoilCase> {
+class FeedWriteFaultsTest : public FeedPageTest, public ::testing::WithParamInterface<WriteSpoilCase> {
  protected:
   void prepare() override {
-    FeedTest::prepare();
+    FeedPageTest::prepare();
     net::setServerAddress(faults.proxy.baseUrl());
-  }
-  void SetUp() override {
-    FeedTest::SetUp();
-    feed = std::make_shared<QVHealthBasicController>();
-    feed->setCid(1);
-    push(feed);
-    ASSERT_EQ(feed->circleMsgArray.size(), 10u);
-  }
-  void TearDown() override {
-    feed.reset();
-    FeedTest::TearDown();
-  }
-  // The row of post `mid` (123 down to 114 on the first page), scrolled into view.
-  std::shared_ptr<QVHealthCircleCell> cellOf(int64_t mid) {
-    const int row = int(123 - mid);
-    feed->tableView()->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Top, false);
-    headless->settle();
-    return std::dynamic_pointer_cast<QVHealthCircleCell>(feed->tableView()->cellForRowAtIndexPath({0, row}));
-  }
-  void tap(const std::weak_ptr<ui::Button>& button) {
-    auto b = button.lock();
-    ASSERT_TRUE(b);
-    auto rect = host::Headless::visibleRect(*b);
-    ASSERT_TRUE(rect) << "not on screen";
-    ASSERT_TRUE(headless->tap({rect->midX(), rect->midY()}));
   }
   void confirmAlert() {
     auto shown = std::dynamic_pointer_cast<ui::AlertController>(nav->topViewController()->presentedViewController());
@@ -66,7 +41,6 @@ class FeedWriteFaultsTest : public FeedTest, public ::testing::WithParamInterfac
 
   WriteFaultProxy faults{server};
   WriteLedger ledger;
-  std::shared_ptr<QVHealthBasicController> feed;
 };
 
 // A praise whose reply went astray asks for the post and shows the praise the server holds; where

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "../CircleScreenTest.h"
+#include "Circle/Feed/QVHealthBasicController.h"
+#include "Circle/Feed/QVHealthCircleCell.h"
+#include "host/Headless.h"
+#include "ui/Button.h"
 #include "foundation/UserDefaults.h"
 #include "services/Share.h"
 
@@ -48,4 +52,37 @@ class FeedTest : public CircleScreenTest {
     runFor(1);
     settleNetwork();
   }
+};
+
+// Circle 1's feed pushed and loaded (its first page: posts 123 down to 114), its rows found and
+// tapped as a finger would.
+class FeedPageTest : public FeedTest {
+ protected:
+  void SetUp() override {
+    FeedTest::SetUp();
+    feed = std::make_shared<QVHealthBasicController>();
+    feed->setCid(1);
+    push(feed);
+    ASSERT_EQ(feed->circleMsgArray.size(), 10u);
+  }
+  void TearDown() override {
+    feed.reset();
+    FeedTest::TearDown();
+  }
+  // The row of post `mid`, scrolled into view.
+  std::shared_ptr<QVHealthCircleCell> cellOf(int64_t mid) {
+    const int row = int(123 - mid);
+    feed->tableView()->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Top, false);
+    headless->settle();
+    return std::dynamic_pointer_cast<QVHealthCircleCell>(feed->tableView()->cellForRowAtIndexPath({0, row}));
+  }
+  void tap(const std::weak_ptr<ui::Button>& button) {
+    auto b = button.lock();
+    ASSERT_TRUE(b);
+    auto rect = host::Headless::visibleRect(*b);
+    ASSERT_TRUE(rect) << "not on screen";
+    ASSERT_TRUE(headless->tap({rect->midX(), rect->midY()}));
+  }
+
+  std::shared_ptr<QVHealthBasicController> feed;
 };

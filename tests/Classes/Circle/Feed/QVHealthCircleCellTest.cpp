@@ -70,33 +70,8 @@ TEST_F(PostCellTagsTest, ManyTaskTagsWrapAndTheRowGrowsWithThem) {
   }
 }
 
-class PostCellTest : public FeedTest {
+class PostCellTest : public FeedPageTest {
  protected:
-  void SetUp() override {
-    FeedTest::SetUp();
-    feed = std::make_shared<QVHealthBasicController>();
-    feed->setCid(1);
-    push(feed);
-    ASSERT_EQ(feed->circleMsgArray.size(), 10u);
-  }
-  void TearDown() override {
-    feed.reset();
-    FeedTest::TearDown();
-  }
-  // The row showing post `mid` of circle 1 (mids 123 down to 114 on the first page).
-  std::shared_ptr<QVHealthCircleCell> cellOf(int64_t mid) {
-    const int row = int(123 - mid);
-    feed->tableView()->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Top, false);
-    headless->settle();
-    return std::dynamic_pointer_cast<QVHealthCircleCell>(feed->tableView()->cellForRowAtIndexPath({0, row}));
-  }
-  void tap(const std::weak_ptr<ui::Button>& button) {
-    auto b = button.lock();
-    ASSERT_TRUE(b);
-    auto rect = host::Headless::visibleRect(*b);
-    ASSERT_TRUE(rect) << "not on screen";
-    ASSERT_TRUE(headless->tap({rect->midX(), rect->midY()}));
-  }
   static std::string title(const std::weak_ptr<ui::Button>& button) { return button.lock()->currentTitle(); }
   static std::string praiseImage(const QVHealthCircleCell& cell) {
     return cell.zanBtn.lock()->image(ui::ControlState::Normal)->name();
@@ -119,7 +94,6 @@ class PostCellTest : public FeedTest {
     return label.attributedText() ? label.attributedText()->string() : label.text();
   }
 
-  std::shared_ptr<QVHealthBasicController> feed;
 };
 
 // A row reused for a poster who never chose a sex must not keep the last poster's icon.
