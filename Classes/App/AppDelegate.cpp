@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include "App/QVGuideController.h"
 #include "App/QVLaunchController.h"
 #include "App/QVLoginController.h"
 #include "App/QVNotificationJumpController.h"
@@ -8,6 +9,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVAppInfo.h"
 #include "Core/QVHealthListDetailController.h"
+#include "Core/QVNavigationController.h"
 #include "Core/QVPalette.h"
 #include "Core/QVRootScreens.h"
 #include "Device/QVDeviceEntry.h"
@@ -163,7 +165,11 @@ std::shared_ptr<ui::ViewController> AppDelegate::chooseRootViewController() {
     defaults.synchronize();
     return std::make_shared<QVLaunchController>();
   }
-  if (signedIn) return std::make_shared<QVTabBarController>();
+  if (signedIn) {
+    // A new user who quit while the guide's invite card was up meets it again.
+    if (auto guide = QVGuideController::unfinishedGuide()) return std::make_shared<QVNavigationController>(guide);
+    return std::make_shared<QVTabBarController>();
+  }
   return std::make_shared<QVLoginController>();
 }
 

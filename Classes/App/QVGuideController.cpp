@@ -7,6 +7,7 @@
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -103,6 +104,13 @@ void QVGuideController::viewWillAppear(bool) {
   if (auto nav = navigationController()) nav->setNavigationBarHidden(true, false);
 }
 
+void QVGuideController::viewDidAppear(bool) {
+  // At launch the guide loads before its window is the key window: the card goes to its window now.
+  ui::Window* window = view()->window();
+  if (!coverView || cardClosed_ || !window || coverView->superview() == window) return;
+  window->addSubview(coverView);
+}
+
 void QVGuideController::setupCoverView() {
   if (auto nav = navigationController()) nav->setNavigationBarHidden(true, false);
   const ui::Size screen = ui::Application::screenSize();
@@ -146,6 +154,26 @@ void QVGuideController::setupCoverView() {
   coverView->addGestureRecognizer(tap);
 
   if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(coverView);
+  keepCardOpen(true);
+}
+
+void QVGuideController::keepCardOpen(bool open) {
+  auto& defaults = fnd::UserDefaults::standard();
+  auto account = QVAccount::accountFromSandBox();
+  if (open && account)
+    defaults.setObject(kOpenCardKey, fnd::Json{{"user_id", account->user_id}, {"coin", coin}});
+  else
+    defaults.removeObjectForKey(kOpenCardKey);
+  defaults.synchronize();
+}
+
+std::shared_ptr<QVGuideController> QVGuideController::unfinishedGuide() {
+  auto account = QVAccount::accountFromSandBox();
+  const std::optional<fnd::Json> open = fnd::UserDefaults::standard().objectForKey(kOpenCardKey);
+  if (!account || !open || !open->is_object() || fnd::intValue(*open, "user_id") != account->user_id) return nullptr;
+  auto guide = std::make_shared<QVGuideController>();
+  guide->setCoin(fnd::intValue(*open, "coin"));
+  return guide;
 }
 
 void QVGuideController::quitKeyboard() {
@@ -154,6 +182,8 @@ void QVGuideController::quitKeyboard() {
 
 void QVGuideController::skipClickEvent() {
   if (coverView) coverView->removeFromSuperview();
+  cardClosed_ = true;
+  keepCardOpen(false);
 }
 
 void QVGuideController::commitClickEvent() {

@@ -33,6 +33,7 @@ class QVGuideController : public ui::ViewController, public ui::TextFieldDelegat
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
 
   void setupCoverView();
   void quitKeyboard();
@@ -44,12 +45,20 @@ class QVGuideController : public ui::ViewController, public ui::TextFieldDelegat
   void keyboardWillShow(const nlohmann::json& userInfo);
   void keyboardWillHide(const nlohmann::json& userInfo);
 
+  // The guide again, with its card, for the signed-in user whose card was offered and neither
+  // skipped nor redeemed (the app quit under it); none otherwise.
+  static std::shared_ptr<QVGuideController> unfinishedGuide();
+  // The user default that keeps the card open across launches: {"user_id", "coin"}.
+  static constexpr const char* kOpenCardKey = "guide_invite_card";
+
   // The card's size and its resting place.
   static constexpr double kCardWidth = 248;
   static constexpr double kCardHeight = 296;
 
  private:
   void moveCard(double y, const nlohmann::json& userInfo);
+  void keepCardOpen(bool open);
+  bool cardClosed_ = false;
   // A code being redeemed: a second "提交" would only hear that the code was used.
   QVRequestGate commitGate_;
 };

@@ -345,8 +345,7 @@ void QVHealthCircleController::SetupPublishBtn() {
   removeCustomWindow();
   ui::Window* window = ui::Application::shared().keyWindow();
   if (!window) return;
-  const ui::Size screen = ui::Application::screenSize();
-  auto publish = std::make_shared<ui::View>(ui::Rect{screen.width - 70, screen.height - 169, 55, 55});
+  auto publish = std::make_shared<ui::View>(publishButtonFrame());
   publish->setIdentifier("publishBtnView");
   publish->setBackgroundColor(QVPalette::kAccent);
   publish->setCornerRadius(27.5);
@@ -366,6 +365,11 @@ void QVHealthCircleController::SetupPublishBtn() {
   publish->setHidden(state == ui::AppearanceState::Appearing);
   window->addSubview(publish);
   publishBtnView = publish;
+}
+
+ui::Rect QVHealthCircleController::publishButtonFrame() {
+  const ui::Size screen = ui::Application::screenSize();
+  return {screen.width - 70, screen.height - 169, 55, 55};
 }
 
 void QVHealthCircleController::removeCustomWindow() {

@@ -74,6 +74,8 @@ class QVHealthCircleController : public ui::ViewController, public ui::ScrollVie
   static constexpr const char* kCirclePath = "/rest/3.0/message/circle/";
   static constexpr double kTitleBarHeight = 75;
   static constexpr double kBannerHeight = 34;
+  // Where the publish button floats over the screen, in window points.
+  static ui::Rect publishButtonFrame();
 
  private:
   void setupdefault();

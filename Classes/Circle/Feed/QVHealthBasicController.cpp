@@ -4,12 +4,17 @@
 
 #include "Circle/Feed/QVHealthCircleCell.h"
 #include "Circle/Model/QVCircleMessage.h"
+#include "Circle/QVHealthCircleController.h"
 #include "Circle/Trends/QVMyTrendsController.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBar.h"
 #include "ui/TabBarController.h"
 #include "ui/Window.h"
 #include "widgets/PullToRefresh.h"
+
+namespace {
+constexpr double kPublishGap = 8;
+}  // namespace
 
 QVHealthBasicController::QVHealthBasicController() : QVCirclePager(kMessagePath) {
   // A page under the circle tab's title bar, never under a bar of its own; the refresh header
@@ -29,10 +34,12 @@ void QVHealthBasicController::viewWillAppear(bool animated) {
 
 void QVHealthBasicController::viewDidAppear(bool animated) {
   QVCirclePager::viewDidAppear(animated);
-  keepClearOfTabBar();
+  keepClearOfFloatingControls();
 }
 
-void QVHealthBasicController::keepClearOfTabBar() {
+// The tab bar and the circle screen's publish button float over the list's bottom: its last row
+// must scroll clear of both, or the button lies on that row's share button.
+void QVHealthBasicController::keepClearOfFloatingControls() {
   auto table = tableView();
   double covered = 0;
   auto tabs = tabBarController();
@@ -44,10 +51,14 @@ void QVHealthBasicController::keepClearOfTabBar() {
     const ui::Rect list = table->convertRectTo(table->bounds(), nullptr);
     covered = std::max(0.0, list.maxY() - bar.minY());
   }
+  if (dynamic_cast<QVHealthCircleController*>(parentViewController()) && table->window()) {
+    const ui::Rect list = table->convertRectTo(table->bounds(), nullptr);
+    covered = std::max(covered, list.maxY() - (QVHealthCircleController::publishButtonFrame().minY() - kPublishGap));
+  }
   // Relative: the refresh footer keeps its own share of the bottom inset.
   auto inset = table->contentInset();
-  inset.bottom += covered - tabBarInset_;
-  tabBarInset_ = covered;
+  inset.bottom += covered - coveredInset_;
+  coveredInset_ = covered;
   table->setContentInset(inset);
 }
 

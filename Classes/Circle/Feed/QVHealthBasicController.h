@@ -20,7 +20,7 @@ class QVHealthBasicController : public QVCirclePager {
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) override;
 
  private:
-  // Keeps the last rows and the footer scrollable above a tab bar that floats over the list.
-  void keepClearOfTabBar();
-  double tabBarInset_ = 0;
+  // Keeps the last rows and the footer scrollable above the tab bar and publish button floating over the list.
+  void keepClearOfFloatingControls();
+  double coveredInset_ = 0;
 };

@@ -6,7 +6,7 @@
 #include "ui/Nib.h"
 
 BEXO_NIB(DietPlanCollectionCell) {
-  const double W = 182, H = 182;
+  const double W = 182, H = 172;
   auto cell = std::make_shared<DietPlanCollectionCell>(ui::Rect{0, 0, W, H});
   cell->setBackgroundColor(ui::Color::white());
   auto image = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{(W - 80) / 2, 36, 80, 80}), "dietImage");

@@ -299,8 +299,7 @@ std::shared_ptr<ui::CollectionViewCell> DietPlanVC::cellForItemAtIndexPath(ui::C
 std::optional<ui::Size> DietPlanVC::sizeForItemAtIndexPath(ui::CollectionView* collectionView, ui::CollectionViewLayout*,
                                                            const ui::IndexPath&) {
   const double w = collectionView ? collectionView->bounds().width() : 0;
-  // Square tiles: two rows of them fill the square grid, with no band left beneath.
-  return ui::Size{w * 0.5 - 0.5, w * 0.5 - 0.5};
+  return ui::Size{w * 0.5 - 0.5, w * 0.5 - 10};
 }
 
 void DietPlanVC::didSelectItemAtIndexPath(ui::CollectionView*, const ui::IndexPath& indexPath) {

@@ -1,8 +1,10 @@
+#include "App/QVGuideController.h"
 #include "App/QVLaunchController.h"
 #include "App/QVLoginController.h"
 #include "App/QVTabBarController.h"
 #include "AppFrameTestSupport.h"
 #include "Core/QVAppInfo.h"
+#include "Core/QVNavigationController.h"
 #include "Device/QVKeptReadings.h"
 #include "Task/Remind/QVRemindListController.h"
 #include "foundation/FileUtil.h"
@@ -111,6 +113,54 @@ TEST_F(AppFrameTest, ADamagedDefaultsFileNeverSignsTheUserOut) {
     EXPECT_TRUE(std::dynamic_pointer_cast<QVTabBarController>(root()));
     endRun();
   }
+}
+
+// A new user who quits while the guide's invite card is up meets the guide and its card at the
+// next launch, until the card is skipped (or a code redeemed); another user on the phone never does.
+TEST_F(AppFrameTest, TheGuidesInviteCardComesBackUntilItIsClosed) {
+  const auto guideAtRoot = [&]() -> std::shared_ptr<QVGuideController> {
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(root());
+    if (!nav || nav->viewControllers().empty()) return nullptr;
+    return std::dynamic_pointer_cast<QVGuideController>(nav->viewControllers().front());
+  };
+  host::Headless screen;
+  ranBefore(QVAppInfo::bundleShortVersionString());
+  QVAccount::accountWithDict({{"token", "NEW"}, {"user_id", 42}, {"sex", "-1"}})->save();
+  launch();
+  ASSERT_TRUE(std::dynamic_pointer_cast<QVTabBarController>(root())) << "no card offered yet";
+  // The login screen's hand-over to the guide.
+  auto first = std::make_shared<QVGuideController>();
+  first->setCoin(5);
+  delegate->window()->setRootViewController(std::make_shared<QVNavigationController>(first));
+  screen.settle();
+  ASSERT_TRUE(screen.findText("+ 5金币"));
+
+  // Quit under the card: it is there at the next launch, with the reward.
+  first.reset();
+  endRun();
+  launch();
+  screen.settle();
+  auto again = guideAtRoot();
+  ASSERT_TRUE(again) << root()->className();
+  EXPECT_TRUE(screen.findText("+ 5金币"));
+  EXPECT_TRUE(again->coverView && again->coverView->superview() == delegate->window().get());
+
+  // Another user signed in on the phone goes to the tab frame.
+  endRun();
+  signIn("OTHER", 43);
+  launch();
+  EXPECT_TRUE(std::dynamic_pointer_cast<QVTabBarController>(root()));
+
+  // Skipped: the card stays closed.
+  endRun();
+  QVAccount::accountWithDict({{"token", "NEW"}, {"user_id", 42}, {"sex", "-1"}})->save();
+  launch();
+  screen.settle();
+  ASSERT_TRUE(guideAtRoot());
+  ASSERT_TRUE(screen.tapIdentifier("skipClickEvent"));
+  endRun();
+  launch();
+  EXPECT_TRUE(std::dynamic_pointer_cast<QVTabBarController>(root()));
 }
 
 TEST_F(AppFrameTest, AfterAnUpgradeTheIntroButtonOpensLoginAndTheNextLaunchTheTabFrame) {

@@ -1,5 +1,6 @@
 #include "App/QVTabBarController.h"
 #include "Circle/Feed/QVHealthBasicController.h"
+#include "Circle/Feed/QVHealthCircleCell.h"
 #include "Circle/Feed/QVNotiListController.h"
 #include "Circle/Feed/QVNotiView.h"
 #include "Circle/Model/QVCircleModel.h"
@@ -385,6 +386,36 @@ TEST_F(CircleBannerTest, TheFeedsEndScrollsAboveTheTabBar) {
         ui::Rect{0, table->contentSize().height - 1, table->bounds().width(), 1}, nullptr);
     EXPECT_LE(lastVisible.maxY(), barRect.minY()) << "reply before layout: " << replyBeforeLayout;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The publish button floats over the feed's bottom right, where each post has its share button:
+// scrolled to its end, the list leaves the last post's share button clear of the publish button.
+TEST_F(CircleBannerTest, TheLastPostsShareButtonScrollsClearOfThePublishButton) {
+  settle();
+  auto feed = std::dynamic_pointer_cast<QVHealthBasicController>(circle->childViewControllers()[0]);
+  ASSERT_TRUE(feed);
+  auto table = feed->tableView();
+  const int rows = table->numberOfRowsInSection(0);
+  ASSERT_GT(rows, 0);
+  auto publish = ui::Application::shared().keyWindow()->viewWithIdentifier("publishBtnView");
+  ASSERT_TRUE(publish);
+  const ui::Rect button = publish->convertRectTo(publish->bounds(), nullptr);
+
+  table->setContentOffset({0, table->contentSize().height + table->contentInset().bottom - table->bounds().height()});
+  settle();
+  auto last = std::dynamic_pointer_cast<QVHealthCircleCell>(table->cellForRowAtIndexPath(ui::IndexPath::forRow(rows - 1, 0)));
+  ASSERT_TRUE(last);
+  auto share = last->shareBtn.lock();
+  ASSERT_TRUE(share);
+  const ui::Rect shareRect = share->convertRectTo(share->bounds(), nullptr);
+  EXPECT_FALSE(shareRect.intersects(button)) << "share at y " << shareRect.y() << ", publish button from " << button.y();
+  // Still on the screen, above the tab bar.
+  const ui::Rect bar = frame->tabBar()->convertRectTo(frame->tabBar()->bounds(), nullptr);
+  EXPECT_LE(shareRect.maxY(), bar.minY());
 }
 
 }  // namespace

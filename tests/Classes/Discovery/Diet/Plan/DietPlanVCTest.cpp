@@ -102,7 +102,7 @@ TEST_F(DietPlanVCTest, AConstitutionShowsTheResultLineAndAsksForTheFourScenes) {
   EXPECT_EQ(page->fourJsonDict, sceneDocument("scene3"));
 }
 
-TEST_F(DietPlanVCTest, GridHasFourSquareTilesInTwoColumnsThatFillIt) {
+TEST_F(DietPlanVCTest, GridHasFourTilesInTwoColumnsLowerThanWide) {
   open();
   EXPECT_EQ(page->DietCollectionviewHeight.lock()->constant(), 365);
   auto grid = page->dietCollectionView.lock();
@@ -118,13 +118,11 @@ TEST_F(DietPlanVCTest, GridHasFourSquareTilesInTwoColumnsThatFillIt) {
     EXPECT_EQ(cell->dietImage.lock()->image(), ui::Image::named(images[i]));
     EXPECT_TRUE(cell->dietImage.lock()->image()) << "the tile's picture is in the bundle";
     EXPECT_DOUBLE_EQ(cell->frame().width(), w * 0.5 - 0.5);
-    EXPECT_DOUBLE_EQ(cell->frame().height(), w * 0.5 - 0.5) << "square";
+    EXPECT_DOUBLE_EQ(cell->frame().height(), w * 0.5 - 10);
     EXPECT_EQ(cell->frame().x() > 0, i % 2 == 1);
     EXPECT_EQ(cell->frame().y() > 0, i >= 2);
-    // The second row ends where the grid does: no band of the page beneath the tiles.
-    if (i >= 2) {
-      EXPECT_DOUBLE_EQ(cell->frame().maxY(), grid->bounds().height());
-    }
+    // Both rows lie inside the grid, which is as high as the screen is wide less 10.
+    EXPECT_LE(cell->frame().maxY(), grid->bounds().height());
   }
 }
 
