@@ -756,7 +756,7 @@ bool drawBanner(const fs::path& root, const Banner& b) {
 }
 
 // A circle's tab picture: its colour, its things faded at the sides, and a deep band across the
-// middle where the tab writes the circle's name, white or, when selected, pale yellow: both read on it.
+// middle where the tab writes the circle's name, white or, when selected, amber: both read on it.
 bool drawCircle(const fs::path& root, const std::string& path, std::uint32_t colour,
                 const std::vector<std::string>& items) {
   Canvas c(200, 120);
