@@ -201,9 +201,13 @@ struct WindowHost::Impl {
 
   ~Impl() {
     waker.reset();
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
+    // A window another client destroyed is not torn down: SDL would withdraw it and wait for an
+    // unmap that never comes (under a window manager, for good). The process is ending; what SDL
+    // holds goes with it.
+    const bool gone = g_xWindowGone;
+    if (texture && !gone) SDL_DestroyTexture(texture);
+    if (renderer && !gone) SDL_DestroyRenderer(renderer);
+    if (window && !gone) SDL_DestroyWindow(window);
     if (xDisplay) {
       // The errors of tearing down a window already gone arrive while the handler still listens.
       XSync(xDisplay, False);
@@ -211,7 +215,7 @@ struct WindowHost::Impl {
       g_xWindow = 0;
       g_xWindowGone = false;
     }
-    if (window || renderer) SDL_Quit();
+    if ((window || renderer) && !gone) SDL_Quit();
   }
 
   bool open();
