@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -18,6 +17,7 @@
 #include <thread>
 
 #include "foundation/Log.h"
+#include "foundation/Text.h"
 #include "foundation/RunLoop.h"
 #include "host/Headless.h"
 #include "host/KeyInput.h"
@@ -170,8 +170,7 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
 }  // namespace
 
 bool isSoftwareGL(std::string_view glRenderer) {
-  std::string lower(glRenderer);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  const std::string lower = fnd::asciiLower(glRenderer);
   for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
     if (lower.find(cpu) != std::string::npos) return true;
   return false;
