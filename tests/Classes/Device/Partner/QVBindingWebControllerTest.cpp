@@ -273,8 +273,8 @@ TEST_F(QVBindingWebControllerTest, LeavingEmptiesTheCacheAndTheCookiesAndTakesIt
 }  // namespace
 
 // The partner's binding under each way its reply goes wrong: the failure is said, the page stays
-// for the user to agree again, and that second agreement is the same submission, after which the
-// list shows the partner bound.
+// for the user to agree again, the list below shows what the server holds, and a second agreement
+// is the same submission, after which the list shows the partner bound.
 class DeviceBindWriteFaultsTest : public QVBindingWebControllerTest,
                                   public ::testing::WithParamInterface<WriteSpoilCase> {
  protected:
@@ -303,13 +303,23 @@ TEST_P(DeviceBindWriteFaultsTest, BindFromTheList) {
   const auto stackBefore = stack();
   auto list = std::dynamic_pointer_cast<QVDeviceListController>(stackBefore[stackBefore.size() - 3]);
   ASSERT_TRUE(list);
+  const WriteLedger* held = &ledger;
+  server.on("GET", kListPath, [held](const FixtureServer::Request&) {
+    const int status = held->rows() > 0 ? QVDeviceModel::kBound : QVDeviceModel::kNotBound;
+    const auto reply = envelope(
+        nlohmann::json::array({group("跑步", nlohmann::json::array({partner(1300001, "乐跑", status)}), true)}));
+    return FixtureServer::Reply{200, "application/json", reply.dump()};
+  });
   faults.spoilFirst(spoil, "POST", kBindPath);
   agreeThroughProxy(1);
   EXPECT_EQ(hudText(), "绑定设备失败") << "never silent";
   EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
   runFor(1.2);
+  settleNetwork();
   settleScreens();
   EXPECT_EQ(stack().back(), web) << "still offered";
+  EXPECT_EQ(cellOf(*list, 0, 0)->bindingBtn.lock()->currentTitle(), reachesServer(spoil) ? "已绑定" : "去绑定")
+      << "the list below, gone back to, shows what the server holds";
 
   ui::ProgressHUD::dismiss();
   faults.heal();
