@@ -60,16 +60,9 @@ class MineWriteFaultsTest : public ProfileTestHost, public ::testing::WithParamI
         page->cellForRowAtIndexPath(page->tableView().get(), ui::IndexPath::forRow(0, 0)));
     return cell ? cell->iconImageView.lock() : nullptr;
   }
-  // The album's first photo picked for the avatar: the upload, then the portrait save.
+  // A lost portrait save reads the profile after it.
   void pickAvatar() {
-    offerPhoto();
-    page->didSelectRowAtIndexPath(page->tableView().get(), ui::IndexPath::forRow(0, 0));
-    headless->settle();
-    ASSERT_TRUE(headless->tapText("手机相册选择"));
-    settleScreens();
-    ASSERT_TRUE(headless->tapIdentifier("photoCell0"));
-    settleScreens();
-    settleAll();
+    pickAvatarPhoto(*page);
     settleAll();
   }
 
