@@ -151,7 +151,21 @@ void QVBindingWebController::bind(const std::string& code) {
         showBindReply(reply);
         if (auto self = weakSelf.lock()) self->returnAfterBindReply(reply);
       },
-      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kBindFailed, ui::ProgressHUDMaskType::Black); });
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        ui::ProgressHUD::showError(kBindFailed, ui::ProgressHUDMaskType::Black);
+        if (auto self = weakSelf.lock()) self->reloadListBelow();
+      });
+}
+
+// The server may have bound the partner before the reply was lost: the list the user goes back to
+// reads what it holds.
+void QVBindingWebController::reloadListBelow() {
+  auto nav = navigationController();
+  if (!nav) return;
+  const auto& stack = nav->viewControllers();
+  auto at = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
+  if (at == stack.end() || at - stack.begin() < 2) return;
+  if (auto list = std::dynamic_pointer_cast<QVDeviceListController>(*(at - 2))) list->loadData();
 }
 
 // Back to where the user came from, two screens below (the detail page lies between); from

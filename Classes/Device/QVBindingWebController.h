@@ -69,6 +69,7 @@ class QVBindingWebController : public ui::ViewController,
  private:
   void bind(const std::string& code);
   void returnAfterBindReply(const fnd::Json& reply);
+  void reloadListBelow();
 
   std::string urlstr_;
   int device_id_ = 0;

@@ -260,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(Mine, WriteFaultsE2ETest,
 // The rest of the table runs at the screen level against the fixture server behind the fault
 // proxy (tests/support/WriteFaults.h), each write under the same four faults: praise and the
 // deletion of an own post (Circle/CircleWriteFaultsTest) and of an own comment (the same file), the
-// nickname and an invitation code (Mine/MineWriteFaultsTest), the profile editors' sex, birthday,
+// nickname, the avatar's portrait save and an invitation code (Mine/MineWriteFaultsTest), the phone
+// and WeChat account bindings (Mine/Binding/QVAccountBindingControllerTest), a partner device bound
+// from the list (Device/Partner/QVBindingWebControllerTest), the profile editors' sex, birthday,
 // height and weight (Mine/Wizard/ProfileEditorsTest), the diet questionnaire's answers
 // (Discovery/Diet/Question/QuestionVCTest), joining a task, the reward claim, a new target,
 // quitting a task, the data-source choice, a reminder made, changed, switched off or deleted and
@@ -277,8 +279,12 @@ INSTANTIATE_TEST_SUITE_P(Mine, WriteFaultsE2ETest,
 //   (Device/BloodPressure/BloodPressureControllerTest, App/AppDelegateTest).
 // - The step upload and the push registration: the app sends them by itself, with nothing for
 //   the user to retry or see.
-// - Not yet in a table: the avatar upload and its portrait save, the profile-completion page (its
-//   lost save is left unsaid on purpose), device binding and unbinding, and account bindings.
+// - The avatar's picture upload: it goes to the picture storage, which keeps no request ids; a lost
+//   upload starts no portrait save, gives the row and the file back and is said
+//   (Mine/Profile/QVPersonalInfoControllerTest).
+// - Unbinding a partner or an account: no screen of the app sends an unbind.
+// - Not yet in a table: the profile-completion page (its lost save is left unsaid on purpose), and
+//   a partner bound from the data-source page (it hears the binding by a broadcast, not a reload).
 
 }  // namespace write_faults
 }  // namespace

@@ -175,5 +175,6 @@ void QVAccountBindingCell::weChantaccountBindingWithOpenIdString(const std::stri
         auto self = weakSelf.lock();
         if (self && self->didBind) self->didBind(1);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      // A lost reply is said: the user binds again, the same submission.
+      [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("服务器繁忙", ui::ProgressHUDMaskType::Dark); });
 }

@@ -387,10 +387,28 @@ void QVPersonalInfoController::portraitSaveBlock(const fnd::Json& reply) {
         self->avatarNotSaved(picked);
         if (!QVReplyStatus::isForcedLogout(answer)) showMessage(refusalText(answer, kAvatarFailed));
       },
-      [self, picked](const net::TaskPtr&, const net::Error&) {
+      [self, picked, portrait = params["portrait"].get<std::string>()](const net::TaskPtr&, const net::Error&) {
         self->avatarNotSaved(picked);
         showMessage(kAvatarFailed);
+        // The server may have taken the picture before the reply was lost.
+        QVServerProfile::read([self, picked, portrait](const QVServerProfile& profile) {
+          if (portrait.empty() || profile.portrait != portrait) return;
+          // A later pick owns the row and the file.
+          if (self->avatarBefore_ || self->NewImage) return;
+          self->avatarSaved(picked);
+        });
       });
+}
+
+void QVPersonalInfoController::avatarSaved(const ui::ImagePtr& picked) {
+  NewImage = picked;
+  if (QVAccount::accountFromSandBox() && !QVAvatarFile::saveImage(picked, QVAvatarFile::kFileName)) {
+    std::error_code ec;
+    std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
+    showMessage(QVAvatarFile::kNotKept);
+  }
+  if (auto cell = std::dynamic_pointer_cast<QVAvatarCell>(cells_[{0, 0}]))
+    if (auto icon = cell->iconImageView.lock()) icon->setImage(picked);
 }
 
 void QVPersonalInfoController::avatarNotSaved(const ui::ImagePtr& picked) {

@@ -121,6 +121,8 @@ class QVPersonalInfoController : public ui::TableViewController,
   // A picture the server did not take gives the row and the avatar file back what they held
   // before it: the server keeps the old portrait.
   void avatarNotSaved(const ui::ImagePtr& picked);
+  // The server holds `picked` after all (its reply was lost): the row and the file show it again.
+  void avatarSaved(const ui::ImagePtr& picked);
   struct AvatarBefore {
     ui::ImagePtr picked;
     std::optional<std::string> file;  // none: there was no avatar file

@@ -1,5 +1,5 @@
-// The me tab's writes under each way a reply goes wrong: the nickname saved from the profile page
-// and a friend's invitation code. Each ends with the write stored once, the failure said, and the
+// The me tab's writes under each way a reply goes wrong: the nickname and the avatar saved from the
+// profile page and a friend's invitation code. Each ends with the write stored once, the failure said, and the
 // screen showing what the server holds; a retry the user makes is the same submission. (Feedback and
 // the shop's exchange run against the real server in tests/e2e/WriteFaultsE2ETest.)
 #include <gtest/gtest.h>
@@ -7,10 +7,13 @@
 
 #include "Mine/Invite/QVCompleteWriteInvitationController.h"
 #include "Mine/Invite/QVWriteInvitationController.h"
+#include "Mine/Profile/QVAvatarCell.h"
 #include "Mine/Profile/QVEditPersonalOthersCell.h"
 #include "Mine/Profile/QVPersonalInfoController.h"
 #include "Profile/ProfileTestHost.h"
 #include "WriteFaults.h"
+#include "foundation/FileUtil.h"
+#include "ui/ImageView.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 
@@ -52,6 +55,17 @@ class MineWriteFaultsTest : public ProfileTestHost, public ::testing::WithParamI
     settleAll();
   }
 
+  std::shared_ptr<ui::ImageView> avatarIcon() {
+    auto cell = std::dynamic_pointer_cast<QVAvatarCell>(
+        page->cellForRowAtIndexPath(page->tableView().get(), ui::IndexPath::forRow(0, 0)));
+    return cell ? cell->iconImageView.lock() : nullptr;
+  }
+  // A lost portrait save reads the profile after it.
+  void pickAvatar() {
+    pickAvatarPhoto(*page);
+    settleAll();
+  }
+
   WriteFaultProxy faults{server};
   WriteLedger ledger;
   std::shared_ptr<QVPersonalInfoController> page;
@@ -85,6 +99,54 @@ TEST_P(MineWriteFaultsTest, Nickname) {
   if (nicknameRow() != "新名字") saveNickname("新名字");
   EXPECT_EQ(ledger.rows(), 1u);
   EXPECT_EQ(nicknameRow(), "新名字");
+  const auto ids = faults.idsSent("PUT", path);
+  for (const auto& id : ids) EXPECT_EQ(id, ids.front());
+}
+
+// A lost portrait save reads the profile again: where the server took the picture, the row and the
+// avatar file keep it; where it did not, they go back and the user picks the photo again.
+TEST_P(MineWriteFaultsTest, Avatar) {
+  const WriteSpoil spoil = GetParam().spoil;
+  const std::string path = QVPersonalInfoController::kInfoPath;
+  const std::string uploaded = "/u/a1/7/m/201606/p.png";
+  ledger.serve(server, "PUT", path, [](const FixtureServer::Request&, std::size_t) {
+    return json{{"status", 0}, {"msg", ""}, {"result", json::object()}};
+  });
+  const WriteLedger* held = &ledger;
+  server.on("GET", path, [held, uploaded](const FixtureServer::Request&) {
+    const json profile = {
+        {"status", 0},
+        {"msg", ""},
+        {"result", {{"user_name", "小明"}, {"portrait", held->rows() > 0 ? uploaded : std::string("/u/old.png")}}}};
+    return FixtureServer::Reply{200, "application/json", profile.dump()};
+  });
+  const auto older = TempBundle::png(10, 10, {255, 0, 0, 255});
+  ASSERT_TRUE(fnd::writeFileAtomically(QVAvatarFile::avatarPath(), std::string(older.begin(), older.end())));
+  page = std::make_shared<QVPersonalInfoController>(ui::TableViewStyle::Grouped);
+  push(page);
+  const auto shownBefore = avatarIcon()->image();
+  faults.spoilFirst(spoil, "PUT", path);
+  pickAvatar();
+  EXPECT_EQ(hudText(), "头像上传失败") << "never silent";
+  EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
+  auto file = avatarBitmap();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->width(), reachesServer(spoil) ? 300 : 10) << "the file holds what the server holds";
+  ASSERT_TRUE(avatarIcon()->image());
+  if (reachesServer(spoil))
+    EXPECT_EQ(avatarIcon()->image()->pixelWidth(), 300) << "the row shows what the server holds";
+  else
+    EXPECT_EQ(avatarIcon()->image(), shownBefore) << "the row shows what the server holds";
+
+  ui::ProgressHUD::dismiss();
+  faults.heal();
+  if (!reachesServer(spoil)) pickAvatar();
+  EXPECT_EQ(ledger.rows(), 1u);
+  EXPECT_EQ(hudText(), "");
+  file = avatarBitmap();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->width(), 300);
+  EXPECT_EQ(avatarIcon()->image()->pixelWidth(), 300);
   const auto ids = faults.idsSent("PUT", path);
   for (const auto& id : ids) EXPECT_EQ(id, ids.front());
 }

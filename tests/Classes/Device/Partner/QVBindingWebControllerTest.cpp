@@ -1,4 +1,5 @@
 #include "PartnerTestSupport.h"
+#include "WriteFaults.h"
 
 #include "net/CookieStorage.h"
 #include "net/URLCache.h"
@@ -270,3 +271,66 @@ TEST_F(QVBindingWebControllerTest, LeavingEmptiesTheCacheAndTheCookiesAndTakesIt
 }
 
 }  // namespace
+
+// The partner's binding under each way its reply goes wrong: the failure is said, the page stays
+// for the user to agree again, the list below shows what the server holds, and a second agreement
+// is the same submission, after which the list shows the partner bound.
+class DeviceBindWriteFaultsTest : public QVBindingWebControllerTest,
+                                  public ::testing::WithParamInterface<WriteSpoilCase> {
+ protected:
+  void SetUp() override {
+    QVBindingWebControllerTest::SetUp();
+    net::setServerAddress(faults.proxy.baseUrl());
+  }
+  // Agrees on the partner's page and waits for the `sent`th bind to be answered or lost.
+  void agreeThroughProxy(std::size_t sent) {
+    ASSERT_TRUE(headless->tapText("同意授权"));
+    ASSERT_TRUE(pumpUntil([&] { return faults.proxy.calls("POST", kBindPath).size() >= sent; }));
+    pumpUntil([] { return net::networkActivityCount() == 0 && ui::ProgressHUD::current() &&
+                          ui::ProgressHUD::current()->style() != ui::ProgressHUDStyle::Busy; });
+    headless->settle();
+  }
+  WriteFaultProxy faults{server};
+};
+
+TEST_P(DeviceBindWriteFaultsTest, BindFromTheList) {
+  const WriteSpoil spoil = GetParam().spoil;
+  WriteLedger ledger;
+  ledger.serve(server, "POST", kBindPath,
+               [](const FixtureServer::Request&, std::size_t) { return envelope({}, 0, "绑定成功"); });
+  auto web = bindFromList();
+  ASSERT_TRUE(web);
+  const auto stackBefore = stack();
+  auto list = std::dynamic_pointer_cast<QVDeviceListController>(stackBefore[stackBefore.size() - 3]);
+  ASSERT_TRUE(list);
+  const WriteLedger* held = &ledger;
+  server.on("GET", kListPath, [held](const FixtureServer::Request&) {
+    const int status = held->rows() > 0 ? QVDeviceModel::kBound : QVDeviceModel::kNotBound;
+    const auto reply = envelope(
+        nlohmann::json::array({group("跑步", nlohmann::json::array({partner(1300001, "乐跑", status)}), true)}));
+    return FixtureServer::Reply{200, "application/json", reply.dump()};
+  });
+  faults.spoilFirst(spoil, "POST", kBindPath);
+  agreeThroughProxy(1);
+  EXPECT_EQ(hudText(), "绑定设备失败") << "never silent";
+  EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
+  runFor(1.2);
+  settleNetwork();
+  settleScreens();
+  EXPECT_EQ(stack().back(), web) << "still offered";
+  EXPECT_EQ(cellOf(*list, 0, 0)->bindingBtn.lock()->currentTitle(), reachesServer(spoil) ? "已绑定" : "去绑定")
+      << "the list below, gone back to, shows what the server holds";
+
+  ui::ProgressHUD::dismiss();
+  faults.heal();
+  agreeThroughProxy(2);
+  EXPECT_EQ(hudText(), "绑定成功");
+  runFor(1.2);
+  settleScreens();
+  expectStoredOnceWithOneId(faults, ledger, "POST", kBindPath);
+  EXPECT_EQ(stack().back(), list);
+  EXPECT_EQ(cellOf(*list, 0, 0)->bindingBtn.lock()->currentTitle(), "已绑定") << "what the server holds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoils, DeviceBindWriteFaultsTest, ::testing::ValuesIn(writeSpoils()),
+                         [](const auto& info) { return writeSpoilName(info.param); });

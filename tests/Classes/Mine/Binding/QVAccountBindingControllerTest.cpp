@@ -12,6 +12,7 @@
 #include "Core/QVCategory.h"
 #include "Core/QVPalette.h"
 #include "Mine/Binding/QVAccountBindingCell.h"
+#include "WriteFaults.h"
 #include "Mine/Binding/QVAccountBindingView.h"
 #include "Mine/QVAccountBindingController.h"
 #include "ScreenTestHost.h"
@@ -453,5 +454,77 @@ TEST_F(QVAccountBindingControllerTest, SignOutTakesTheUsersStateAndKeepsTheDevic
     EXPECT_EQ(server.count("GET", kCodePath), 0u);
   }
 }
+
+// Each binding under each way its reply goes wrong: the failure is said, the row stays unbound,
+// and the user's second try is the same submission, after which the row shows the binding the
+// server holds.
+class AccountBindingWriteFaultsTest : public QVAccountBindingControllerTest,
+                                      public ::testing::WithParamInterface<WriteSpoilCase> {
+ protected:
+  void prepare() override {
+    QVAccountBindingControllerTest::prepare();
+    net::setServerAddress(faults.proxy.baseUrl());
+  }
+  // Until the `n`-th request of the route went through the proxy and its end was dealt with.
+  void throughProxy(const char* path, size_t n) {
+    ASSERT_TRUE(runUntil([&] { return faults.proxy.calls("PUT", path).size() >= n; }, 10));
+    ASSERT_TRUE(runUntil([] { return net::networkActivityCount() == 0; }, 10));
+    settleNetwork();
+    headless->settle();
+  }
+  WriteFaultProxy faults{server};
+};
+
+TEST_P(AccountBindingWriteFaultsTest, PhoneAndWeChat) {
+  const WriteSpoil spoil = GetParam().spoil;
+  struct Case {
+    const char* name;
+    const char* path;
+    int row;
+    const char* accepted;
+  };
+  const Case cases[] = {{"phone", kPhonePath, 0, "绑定成功"}, {"WeChat", kThirdPath, 1, "微信绑定成功"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    saveAccount("-1", "");
+    WriteLedger ledger;
+    const std::string accepted = c.accepted;
+    ledger.serve(server, "PUT", c.path,
+                 [accepted](const FixtureServer::Request&, std::size_t) { return envelope(0, accepted); });
+    open();
+    auto bind = [&](size_t n) {
+      if (c.row == 0) {
+        ASSERT_TRUE(headless->tapIdentifier("immediatelyBindingBtn"));
+      } else {
+        tapView(rowButton(1));
+      }
+      throughProxy(c.path, n);
+    };
+    if (c.row == 0) {
+      auto overlay = openOverlay();
+      typeInto(overlay->accountBindingTextField, "13912345678");
+      typeInto(overlay->accountBindingCaptchaTextField, "4321");
+    }
+    faults.spoilFirst(spoil, "PUT", c.path);
+    bind(1);
+    EXPECT_EQ(hudText(), "服务器繁忙") << "never silent";
+    EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
+    EXPECT_EQ(rowButton(c.row)->currentTitle(), "绑定");
+
+    clearHud();
+    faults.heal();
+    bind(2);
+    EXPECT_EQ(hudText(), c.accepted);
+    expectStoredOnceWithOneId(faults, ledger, "PUT", c.path);
+    EXPECT_EQ(rowButton(c.row)->currentTitle(), "已绑定") << "the binding the server holds";
+    clearHud();
+    if (c.row == 0) cell(0)->cancelBtnClick();
+    nav->popToRootViewController(false);
+    headless->settle();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoils, AccountBindingWriteFaultsTest, ::testing::ValuesIn(writeSpoils()),
+                         [](const auto& info) { return writeSpoilName(info.param); });
 
 }  // namespace

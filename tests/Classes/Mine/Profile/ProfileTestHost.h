@@ -12,6 +12,7 @@
 
 #include "Core/QVAccount.h"
 #include "Mine/Profile/QVAvatarFile.h"
+#include "Mine/Profile/QVPersonalInfoController.h"
 #include "ScreenTestHost.h"
 #include "foundation/Date.h"
 #include "foundation/UserDefaults.h"
@@ -22,6 +23,7 @@
 #include "services/Photos.h"
 #include "services/Upload.h"
 #include "ui/Image.h"
+#include "ui/TableView.h"
 #include "widgets/ProgressHUD.h"
 
 class ProfileTestHost : public ScreenTestHost {
@@ -86,6 +88,20 @@ class ProfileTestHost : public ScreenTestHost {
     image->bitmap()->writePNG(file);
     svc::Photos::offer(file);
     return file;
+  }
+
+  // The album's first photo picked for the avatar on `page`: the upload, then the portrait save
+  // it starts.
+  void pickAvatarPhoto(QVPersonalInfoController& page) {
+    offerPhoto();
+    page.didSelectRowAtIndexPath(page.tableView().get(), ui::IndexPath::forRow(0, 0));
+    headless->settle();
+    ASSERT_TRUE(headless->tapText("手机相册选择"));
+    settleScreens();
+    ASSERT_TRUE(headless->tapIdentifier("photoCell0"));
+    settleScreens();
+    settleNetwork();
+    settleNetwork();
   }
 
   // The avatar file's picture, or null.

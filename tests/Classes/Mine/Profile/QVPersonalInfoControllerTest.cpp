@@ -64,17 +64,7 @@ class PersonalInfoTest : public ProfileTestHost {
     ASSERT_TRUE(panelShows());
     ASSERT_TRUE(headless->type(text));
   }
-  void pickFirstPhoto() {
-    offerPhoto();
-    tapRow(0, 0);
-    ASSERT_TRUE(headless->tapText("手机相册选择"));
-    settleScreens();
-    ASSERT_TRUE(headless->tapIdentifier("photoCell0"));
-    settleScreens();
-    // The upload, then the portrait save it starts.
-    settleNetwork();
-    settleNetwork();
-  }
+  void pickFirstPhoto() { pickAvatarPhoto(*page); }
 
   std::shared_ptr<QVPersonalInfoController> page;
   std::vector<std::string> names;
