@@ -35,6 +35,22 @@ class ProfileEditorsTest : public LoginScreenTest {
   }
 
   enum class Editor { Sex, Birthday, Height, Weight };
+  // Each editor: the field it sends, a new value, the default it keeps, what its block is handed
+  // and the value stored before.
+  struct EditorCase {
+    std::string name;
+    Editor editor;
+    std::string field, sent, defaultKey, handed, storedText;
+  };
+  static const std::vector<EditorCase>& editorCases() {
+    static const std::vector<EditorCase> cases = {
+        {"sex", Editor::Sex, "sex", "0", "sex", "女", "男"},
+        {"birthday", Editor::Birthday, "birthday", "19900316", "age", "19900316", "19900315"},
+        {"height", Editor::Height, "height", "171", "height", "171", "168"},
+        {"weight", Editor::Weight, "weight", "64", "weight", "64", "61"},
+    };
+    return cases;
+  }
   void open(Editor editor) {
     auto block = [this](const std::string& text) { heard.push_back(text); };
     switch (editor) {
@@ -160,17 +176,7 @@ TEST_F(ProfileEditorsTest, UntouchedSexAndBirthdayEditorsSendNothing) {
 // A changed field is handed to the block and saved; status 0 stores it, anything else shows why
 // and hands the stored value back, so the row shows it again.
 TEST_F(ProfileEditorsTest, ChangedFieldsAreSavedOrPutBack) {
-  struct EditorCase {
-    std::string name;
-    Editor editor;
-    std::string field, sent, defaultKey, handed, storedText;
-  };
-  const std::vector<EditorCase> editors = {
-      {"sex", Editor::Sex, "sex", "0", "sex", "女", "男"},
-      {"birthday", Editor::Birthday, "birthday", "19900316", "age", "19900316", "19900315"},
-      {"height", Editor::Height, "height", "171", "height", "171", "168"},
-      {"weight", Editor::Weight, "weight", "64", "weight", "64", "61"},
-  };
+  const std::vector<EditorCase>& editors = editorCases();
   struct Outcome {
     std::string name;
     Json reply;
@@ -227,17 +233,7 @@ class ProfileEditorWriteFaultsTest : public ProfileEditorsTest, public ::testing
 
 TEST_P(ProfileEditorWriteFaultsTest, EachField) {
   const WriteSpoil spoil = GetParam().spoil;
-  struct EditorCase {
-    std::string name;
-    Editor editor;
-    std::string field, sent, defaultKey, handed, storedText;
-  };
-  const std::vector<EditorCase> editors = {
-      {"sex", Editor::Sex, "sex", "0", "sex", "女", "男"},
-      {"birthday", Editor::Birthday, "birthday", "19900316", "age", "19900316", "19900315"},
-      {"height", Editor::Height, "height", "171", "height", "171", "168"},
-      {"weight", Editor::Weight, "weight", "64", "weight", "64", "61"},
-  };
+  const std::vector<EditorCase>& editors = editorCases();
   for (const auto& e : editors) {
     SCOPED_TRACE(e.name);
     fnd::UserDefaults::standard().removeObjectForKey(e.defaultKey);
