@@ -40,8 +40,6 @@
 namespace {
 
 constexpr const char* kAvatarFailed = "头像上传失败";
-// The phone could not keep what the server took (a full or read-only home).
-constexpr const char* kNicknameNotKept = "昵称未能保存到手机，请检查存储空间";
 
 std::string defaultText(const char* key) { return fnd::UserDefaults::standard().stringForKey(key).value_or(""); }
 
@@ -359,13 +357,14 @@ void QVPersonalInfoController::avatarPickedUploadBlock(const ui::ImagePtr& edite
   const std::string key = QVAvatarFile::saveKey(account ? account->user_id : 0);
   auto cell = std::dynamic_pointer_cast<QVAvatarCell>(cells_[{0, 0}]);
   auto icon = cell ? cell->iconImageView.lock() : nullptr;
-  avatarBefore_ = AvatarBefore{picked, fnd::readFile(QVAvatarFile::avatarPath()), icon ? icon->image() : nullptr};
+  avatarBefore_ = AvatarBefore{picked, fnd::readFile(QVAvatarFile::avatarPath()), icon ? icon->image() : nullptr,
+                               QVServerProfile::pictureOnItsWay()};
   if (!QVAvatarFile::saveImage(NewImage, QVAvatarFile::kFileName)) {
     // The older picture must not stand in for the one the server is about to hold: without a
     // file the own pages show the server's portrait.
     std::error_code ec;
     std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
-    showMessage(QVAvatarFile::kNotKept);
+    QVServerProfile::sayNotKept(QVAvatarFile::kNotKept);
   }
   const std::vector<std::uint8_t> png = NewImage->pngData();
   uploader->upload(std::string(png.begin(), png.end()), key);
@@ -379,9 +378,13 @@ void QVPersonalInfoController::portraitSaveBlock(const fnd::Json& reply) {
   const ui::ImagePtr picked = avatarBefore_ ? avatarBefore_->picked : nullptr;
   QVHTTPSessionManager::PUTWithPath(
       kInfoPath, params, false, false, true,
-      [self, picked](const net::TaskPtr&, const fnd::Json& answer) {
+      [self, picked, portrait = params["portrait"].get<std::string>()](const net::TaskPtr&, const fnd::Json& answer) {
         if (QVReplyStatus::succeeded(answer)) {
-          if (self->avatarBefore_ && self->avatarBefore_->picked == picked) self->avatarBefore_.reset();
+          // The file holds the portrait's picture, unless a later pick wrote over it.
+          const bool latest = self->avatarBefore_ && self->avatarBefore_->picked == picked;
+          if (!QVServerProfile::tookHere(std::nullopt, portrait) && latest)
+            QVServerProfile::sayNotKept(QVAvatarFile::kNotKept);
+          if (latest) self->avatarBefore_.reset();
           return;
         }
         self->avatarNotSaved(picked);
@@ -395,17 +398,21 @@ void QVPersonalInfoController::portraitSaveBlock(const fnd::Json& reply) {
           if (portrait.empty() || profile.portrait != portrait) return;
           // A later pick owns the row and the file.
           if (self->avatarBefore_ || self->NewImage) return;
-          self->avatarSaved(picked);
+          self->avatarSaved(picked, portrait);
         });
       });
 }
 
-void QVPersonalInfoController::avatarSaved(const ui::ImagePtr& picked) {
+void QVPersonalInfoController::avatarSaved(const ui::ImagePtr& picked, const std::string& portrait) {
   NewImage = picked;
-  if (QVAccount::accountFromSandBox() && !QVAvatarFile::saveImage(picked, QVAvatarFile::kFileName)) {
-    std::error_code ec;
-    std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
-    showMessage(QVAvatarFile::kNotKept);
+  if (QVAccount::accountFromSandBox()) {
+    const bool fileKept = QVAvatarFile::saveImage(picked, QVAvatarFile::kFileName);
+    if (!fileKept) {
+      std::error_code ec;
+      std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
+    }
+    if (!QVServerProfile::tookHere(std::nullopt, portrait) || !fileKept)
+      QVServerProfile::sayNotKept(QVAvatarFile::kNotKept);
   }
   if (auto cell = std::dynamic_pointer_cast<QVAvatarCell>(cells_[{0, 0}]))
     if (auto icon = cell->iconImageView.lock()) icon->setImage(picked);
@@ -568,7 +575,9 @@ void QVPersonalInfoController::saveBtnClick() {
         auto& defaults = fnd::UserDefaults::standard();
         defaults.setString("user_name", name);
         // The server holds the name, so the rows show it; the phone not keeping it is said.
-        if (!defaults.synchronize()) showMessage(kNicknameNotKept);
+        const bool defaultsKept = defaults.synchronize();
+        if (!QVServerProfile::tookHere(name, std::nullopt) || !defaultsKept)
+          QVServerProfile::sayNotKept(QVServerProfile::kNicknameNotKept);
         nicknameShown(weakSelf, name, block);
       },
       [weakSelf, block](const net::TaskPtr&, const net::Error&) {
