@@ -174,7 +174,7 @@ void QVPerfectInfoController::didFinishPickingMedia(svc::ImagePickerController* 
     if (!QVAvatarFile::saveImage(self->NewImage, QVAvatarFile::kFileName)) {
       self->NewImage.reset();
       self->pictureOnItsWay_.reset();
-      return QVServerProfile::sayNotKept(QVAvatarFile::kNotKept);
+      return QVServerProfile::sayNotKept(true, false);
     }
     if (self->avatarCell)
       if (auto icon = self->avatarCell->iconImageView.lock()) icon->setImage(self->NewImage);
@@ -261,7 +261,7 @@ void QVPerfectInfoController::perfectInfoDoneBlock(const std::string& nickname, 
   popupView->addSubview(image);
   if (auto* window = keyWindow()) window->addSubview(popupView);
   // Over the pop-up: the server has the nickname, this phone does not.
-  if (!defaultsKept || !accountKept) QVServerProfile::sayNotKept(QVServerProfile::kNicknameNotKept);
+  if (!defaultsKept || !accountKept) QVServerProfile::sayNotKept(false, true);
 
   auto self = std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
   fnd::NotificationCenter::defaultCenter().post("perfectInfo", self, {{"name", nickname}});

@@ -364,7 +364,7 @@ void QVPersonalInfoController::avatarPickedUploadBlock(const ui::ImagePtr& edite
     // file the own pages show the server's portrait.
     std::error_code ec;
     std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
-    QVServerProfile::sayNotKept(QVAvatarFile::kNotKept);
+    QVServerProfile::sayNotKept(true, false);
   }
   const std::vector<std::uint8_t> png = NewImage->pngData();
   uploader->upload(std::string(png.begin(), png.end()), key);
@@ -380,11 +380,10 @@ void QVPersonalInfoController::portraitSaveBlock(const fnd::Json& reply) {
       kInfoPath, params, false, false, true,
       [self, picked, portrait = params["portrait"].get<std::string>()](const net::TaskPtr&, const fnd::Json& answer) {
         if (QVReplyStatus::succeeded(answer)) {
-          // The file holds the portrait's picture, unless a later pick wrote over it.
-          const bool latest = self->avatarBefore_ && self->avatarBefore_->picked == picked;
-          if (!QVServerProfile::tookHere(std::nullopt, portrait) && latest)
-            QVServerProfile::sayNotKept(QVAvatarFile::kNotKept);
-          if (latest) self->avatarBefore_.reset();
+          // The account names the picture the file holds; an account the home cannot keep is
+          // said by the me tab's next read, which tries again.
+          QVServerProfile::tookHere(std::nullopt, portrait);
+          if (self->avatarBefore_ && self->avatarBefore_->picked == picked) self->avatarBefore_.reset();
           return;
         }
         self->avatarNotSaved(picked);
@@ -406,13 +405,12 @@ void QVPersonalInfoController::portraitSaveBlock(const fnd::Json& reply) {
 void QVPersonalInfoController::avatarSaved(const ui::ImagePtr& picked, const std::string& portrait) {
   NewImage = picked;
   if (QVAccount::accountFromSandBox()) {
-    const bool fileKept = QVAvatarFile::saveImage(picked, QVAvatarFile::kFileName);
-    if (!fileKept) {
+    QVServerProfile::tookHere(std::nullopt, portrait);
+    if (!QVAvatarFile::saveImage(picked, QVAvatarFile::kFileName)) {
       std::error_code ec;
       std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
+      QVServerProfile::sayNotKept(true, false);
     }
-    if (!QVServerProfile::tookHere(std::nullopt, portrait) || !fileKept)
-      QVServerProfile::sayNotKept(QVAvatarFile::kNotKept);
   }
   if (auto cell = std::dynamic_pointer_cast<QVAvatarCell>(cells_[{0, 0}]))
     if (auto icon = cell->iconImageView.lock()) icon->setImage(picked);
@@ -577,7 +575,7 @@ void QVPersonalInfoController::saveBtnClick() {
         // The server holds the name, so the rows show it; the phone not keeping it is said.
         const bool defaultsKept = defaults.synchronize();
         if (!QVServerProfile::tookHere(name, std::nullopt) || !defaultsKept)
-          QVServerProfile::sayNotKept(QVServerProfile::kNicknameNotKept);
+          QVServerProfile::sayNotKept(false, true);
         nicknameShown(weakSelf, name, block);
       },
       [weakSelf, block](const net::TaskPtr&, const net::Error&) {

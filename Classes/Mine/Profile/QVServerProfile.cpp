@@ -24,13 +24,16 @@ namespace {
 // the server held before it, which must not overwrite what the save kept.
 std::uint64_t savesTaken = 0;
 std::vector<std::weak_ptr<void>> picturesOnTheirWay;
-// A failure of a read's keeping already said: the home stays full across appearances.
-bool notKeptSaid = false;
+// What the phone could not keep and said so: a home stays full across appearances.
+struct Said {
+  bool avatar = false;
+  bool nickname = false;
+} said;
 
 const bool serverProfileResetRegistered = fnd::registerProcessReset(fnd::ResetLayer::App, [] {
   savesTaken = 0;
   picturesOnTheirWay.clear();
-  notKeptSaid = false;
+  said = {};
 });
 
 bool aPictureOnItsWay() {
@@ -38,10 +41,10 @@ bool aPictureOnItsWay() {
   return !picturesOnTheirWay.empty();
 }
 
-void keptAgain() { notKeptSaid = false; }
-
-void sayOnce(const char* text) {
-  if (!notKeptSaid) QVServerProfile::sayNotKept(text);
+void sayOnce(bool avatar, bool nickname) {
+  avatar = avatar && !said.avatar;
+  nickname = nickname && !said.nickname;
+  if (avatar || nickname) QVServerProfile::sayNotKept(avatar, nickname);
 }
 
 // The picture of `portrait` into the avatar file, as the profile pages write it (300 × 300 PNG),
@@ -57,9 +60,9 @@ void fetchAvatar(const std::string& portrait, std::uint64_t began) {
         if (!account || account->portrait != portrait) return;
         if (fnd::readFile(QVOwnAvatar::path()) != before) return;
         if (QVAvatarFile::saveImage(QVAvatarFile::scaledAvatar(image), QVAvatarFile::kFileName))
-          keptAgain();
+          said.avatar = false;
         else
-          sayOnce(QVAvatarFile::kNotKept);
+          sayOnce(true, false);
       });
 }
 
@@ -80,12 +83,8 @@ void keep(const QVServerProfile& profile, std::uint64_t began) {
   if (newPortrait) account->portrait = profile.portrait;
   const bool accountKept = !(newName || newPortrait) || account->save();
   nameKept = nameKept && (accountKept || !newName);
-  if (!nameKept || !accountKept)
-    sayOnce(!nameKept && newPortrait ? QVServerProfile::kProfileNotKept
-            : !nameKept              ? QVServerProfile::kNicknameNotKept
-                                     : QVAvatarFile::kNotKept);
-  else if (newName || newPortrait)
-    keptAgain();
+  if (newName && nameKept) said.nickname = false;
+  sayOnce(newPortrait && !accountKept, !nameKept);
   if (!ownPortrait) return;
   if (newPortrait) {
     // It holds an older portrait's picture, which must not stand in for the server's.
@@ -137,7 +136,7 @@ bool QVServerProfile::tookHere(const std::optional<std::string>& user_name, cons
   }
   if (!changed) return true;
   if (!account->save()) return false;
-  keptAgain();
+  if (user_name) said.nickname = false;
   return true;
 }
 
@@ -147,7 +146,9 @@ std::shared_ptr<void> QVServerProfile::pictureOnItsWay() {
   return token;
 }
 
-void QVServerProfile::sayNotKept(const char* text) {
-  notKeptSaid = true;
+void QVServerProfile::sayNotKept(bool avatar, bool nickname) {
+  said.avatar = said.avatar || avatar;
+  said.nickname = said.nickname || nickname;
+  const char* text = avatar && nickname ? kProfileNotKept : avatar ? QVAvatarFile::kNotKept : kNicknameNotKept;
   ui::ProgressHUD::showInfo(text, ui::ProgressHUDMaskType::Black);
 }

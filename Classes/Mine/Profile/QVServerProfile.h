@@ -32,7 +32,7 @@ struct QVServerProfile {
   // the reply: a nickname it holds becomes the user default "user_name" and the kept account's;
   // a portrait it holds becomes the account's, and the avatar file is fetched again from the image
   // host while it holds no picture or one of an older portrait. What the home cannot keep is said
-  // once, not again until it has kept something. A read begun before a save made here (tookHere)
+  // once, not again until it has kept it. A read begun before a save made here (tookHere)
   // answers the screen but keeps nothing.
   static void read(std::function<void(const QVServerProfile&)> done);
 
@@ -44,7 +44,7 @@ struct QVServerProfile {
   // took it or refused it: meanwhile reads leave the account's portrait and the file alone, since
   // the file holds a picture the server does not have yet.
   [[nodiscard]] static std::shared_ptr<void> pictureOnItsWay();
-  // What the phone could not keep, said in the profile pages' way; a read's keeping says nothing
-  // more until something is kept again.
-  static void sayNotKept(const char* text);
+  // What the phone could not keep (the avatar, the nickname or both), said in the profile pages'
+  // way; a read's keeping says it no more until the phone has kept it again.
+  static void sayNotKept(bool avatar, bool nickname);
 };

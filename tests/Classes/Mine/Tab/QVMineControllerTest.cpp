@@ -590,6 +590,10 @@ TEST_F(KeptProfileTest, WhatTheHomeCannotKeepIsSaidOnceAndKeptOnceItCan) {
   back();
   EXPECT_EQ(hudText(), QVAvatarFile::kNotKept);
   EXPECT_EQ(avatarFileColour(), std::nullopt);
+  ui::ProgressHUD::dismiss();
+  tapRow(1, 2);
+  back();
+  EXPECT_EQ(hudText(), "") << "said once";
 }
 
 // A read that began before a save made here may answer with what the server held before it: the
