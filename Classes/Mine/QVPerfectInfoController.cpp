@@ -10,6 +10,7 @@
 #include "Mine/Profile/QVEditPersonalNickNameCell.h"
 #include "Mine/Profile/QVPerfectInfoHeaderView.h"
 #include "Mine/Profile/QVPhotoSheet.h"
+#include "Mine/Profile/QVServerProfile.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -169,9 +170,11 @@ void QVPerfectInfoController::didFinishPickingMedia(svc::ImagePickerController* 
     if (!self->NewImage) return;
     // Nothing is uploaded before "保存": the file is what the save sends, so a picture the
     // phone could not keep is not shown as chosen.
+    self->pictureOnItsWay_ = QVServerProfile::pictureOnItsWay();
     if (!QVAvatarFile::saveImage(self->NewImage, QVAvatarFile::kFileName)) {
       self->NewImage.reset();
-      return showMessage(QVAvatarFile::kNotKept);
+      self->pictureOnItsWay_.reset();
+      return QVServerProfile::sayNotKept(true, false);
     }
     if (self->avatarCell)
       if (auto icon = self->avatarCell->iconImageView.lock()) icon->setImage(self->NewImage);
@@ -196,8 +199,9 @@ void QVPerfectInfoController::SaveUserInfo() {
   auto uploader = QVAvatarFile::makeUploader();
   uploader->setSuccessBlock(
       [self](const svc::UploadResponse&, const fnd::Json& reply) { self->perfectInfoSaveBlock(reply); });
-  uploader->setFailureBlock([](const svc::UploadError& error) {
+  uploader->setFailureBlock([self](const svc::UploadError& error) {
     fnd::log("error -- 上传失败回调 " + error.message);
+    self->pictureOnItsWay_.reset();
     showMessage("请添加头像");
     QVHTTPSessionManager::handleSessionStatus(error.status);
   });
@@ -212,28 +216,33 @@ void QVPerfectInfoController::perfectInfoSaveBlock(const fnd::Json& uploadReply)
     showMessage("请填写昵称");
     return;
   }
-  const fnd::Json params = {
-      {"token", QVAccount::currentToken()}, {"user_name", name}, {"portrait", fnd::textValue(uploadReply, "url")}};
+  const std::string portrait = fnd::textValue(uploadReply, "url");
+  const fnd::Json params = {{"token", QVAccount::currentToken()}, {"user_name", name}, {"portrait", portrait}};
   std::weak_ptr<QVPerfectInfoController> weakSelf =
       std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
   QVHTTPSessionManager::PUTWithPath(
       kMessagePath, params, false, false, true,
-      [weakSelf, name](const net::TaskPtr&, const fnd::Json& reply) {
+      [weakSelf, name, portrait](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (fnd::intValue(reply, "status") != 0) {
+          if (self) self->pictureOnItsWay_.reset();
           const std::string msg = fnd::textValue(reply, "msg");
           showMessage(msg.empty() ? "服务器繁忙" : msg);
           return;
         }
-        if (self) self->perfectInfoDoneBlock(name);
+        if (self) self->perfectInfoDoneBlock(name, portrait);
       },
-      [](const net::TaskPtr&, const net::Error&) {});
+      [weakSelf](const net::TaskPtr&, const net::Error&) {
+        if (auto self = weakSelf.lock()) self->pictureOnItsWay_.reset();
+      });
 }
 
-void QVPerfectInfoController::perfectInfoDoneBlock(const std::string& nickname) {
+void QVPerfectInfoController::perfectInfoDoneBlock(const std::string& nickname, const std::string& portrait) {
   auto& defaults = fnd::UserDefaults::standard();
   defaults.setString("user_name", nickname);
-  defaults.synchronize();
+  const bool defaultsKept = defaults.synchronize();
+  const bool accountKept = QVServerProfile::tookHere(nickname, portrait);
+  pictureOnItsWay_.reset();
 
   const ui::Size screen = ui::Application::screenSize();
   const double W = screen.width, H = screen.height;
@@ -251,6 +260,8 @@ void QVPerfectInfoController::perfectInfoDoneBlock(const std::string& nickname) 
   image->addSubview(label);
   popupView->addSubview(image);
   if (auto* window = keyWindow()) window->addSubview(popupView);
+  // Over the pop-up: the server has the nickname, this phone does not.
+  if (!defaultsKept || !accountKept) QVServerProfile::sayNotKept(false, true);
 
   auto self = std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
   fnd::NotificationCenter::defaultCenter().post("perfectInfo", self, {{"name", nickname}});

@@ -48,7 +48,8 @@ class QVPerfectInfoController : public ui::TableViewController, public svc::Imag
 
   void SaveUserInfo();
   void perfectInfoSaveBlock(const fnd::Json& uploadReply);
-  void perfectInfoDoneBlock(const std::string& nickname);
+  // The server took the nickname and `portrait`.
+  void perfectInfoDoneBlock(const std::string& nickname, const std::string& portrait);
 
   // The nickname typed into the row.
   std::string nickname() const;
@@ -69,6 +70,8 @@ class QVPerfectInfoController : public ui::TableViewController, public svc::Imag
   static constexpr double kPopDelay = 0.25;
 
  private:
+  // From a picture's pick until its save's outcome (QVServerProfile::pictureOnItsWay()).
+  std::shared_ptr<void> pictureOnItsWay_;
   void presentPicker(svc::Photos::Source source);
   void removeCoverView();
 };

@@ -63,11 +63,12 @@ class DamagedHomeE2ETest : public AppE2ETest {
   void SetUp() override {
     AppE2ETest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    // Signed in, the circle feed's and the me tab's pictures fetched, the bundle art rendered,
-    // and an avatar as the profile page leaves it.
+    // Signed in, the circle feed's and the me tab's pictures fetched (the avatar file too, from
+    // the server's portrait), the bundle art rendered, and an avatar as the profile page leaves it.
     AppRun fill = app("filled", kSignInDemoUser + kPastSignInMessage + kSettle + "tap 圈子\n" + kSettle + kToMe);
     ASSERT_EQ(fill.code, 0) << fill.err;
-    fs::copy_file(samplePhoto("apples.jpg"), tmp / "filled" / "Documents" / "usericon.png");
+    fs::copy_file(samplePhoto("apples.jpg"), tmp / "filled" / "Documents" / "usericon.png",
+                  fs::copy_options::overwrite_existing);
   }
 
   // What the filled home keeps, relative to it; each cache folder stands for its entries.

@@ -40,8 +40,6 @@
 namespace {
 
 constexpr const char* kAvatarFailed = "头像上传失败";
-// The phone could not keep what the server took (a full or read-only home).
-constexpr const char* kNicknameNotKept = "昵称未能保存到手机，请检查存储空间";
 
 std::string defaultText(const char* key) { return fnd::UserDefaults::standard().stringForKey(key).value_or(""); }
 
@@ -359,13 +357,14 @@ void QVPersonalInfoController::avatarPickedUploadBlock(const ui::ImagePtr& edite
   const std::string key = QVAvatarFile::saveKey(account ? account->user_id : 0);
   auto cell = std::dynamic_pointer_cast<QVAvatarCell>(cells_[{0, 0}]);
   auto icon = cell ? cell->iconImageView.lock() : nullptr;
-  avatarBefore_ = AvatarBefore{picked, fnd::readFile(QVAvatarFile::avatarPath()), icon ? icon->image() : nullptr};
+  avatarBefore_ = AvatarBefore{picked, fnd::readFile(QVAvatarFile::avatarPath()), icon ? icon->image() : nullptr,
+                               QVServerProfile::pictureOnItsWay()};
   if (!QVAvatarFile::saveImage(NewImage, QVAvatarFile::kFileName)) {
     // The older picture must not stand in for the one the server is about to hold: without a
     // file the own pages show the server's portrait.
     std::error_code ec;
     std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
-    showMessage(QVAvatarFile::kNotKept);
+    QVServerProfile::sayNotKept(true, false);
   }
   const std::vector<std::uint8_t> png = NewImage->pngData();
   uploader->upload(std::string(png.begin(), png.end()), key);
@@ -379,8 +378,11 @@ void QVPersonalInfoController::portraitSaveBlock(const fnd::Json& reply) {
   const ui::ImagePtr picked = avatarBefore_ ? avatarBefore_->picked : nullptr;
   QVHTTPSessionManager::PUTWithPath(
       kInfoPath, params, false, false, true,
-      [self, picked](const net::TaskPtr&, const fnd::Json& answer) {
+      [self, picked, portrait = params["portrait"].get<std::string>()](const net::TaskPtr&, const fnd::Json& answer) {
         if (QVReplyStatus::succeeded(answer)) {
+          // The account names the picture the file holds; an account the home cannot keep is
+          // said by the me tab's next read, which tries again.
+          QVServerProfile::tookHere(std::nullopt, portrait);
           if (self->avatarBefore_ && self->avatarBefore_->picked == picked) self->avatarBefore_.reset();
           return;
         }
@@ -395,17 +397,20 @@ void QVPersonalInfoController::portraitSaveBlock(const fnd::Json& reply) {
           if (portrait.empty() || profile.portrait != portrait) return;
           // A later pick owns the row and the file.
           if (self->avatarBefore_ || self->NewImage) return;
-          self->avatarSaved(picked);
+          self->avatarSaved(picked, portrait);
         });
       });
 }
 
-void QVPersonalInfoController::avatarSaved(const ui::ImagePtr& picked) {
+void QVPersonalInfoController::avatarSaved(const ui::ImagePtr& picked, const std::string& portrait) {
   NewImage = picked;
-  if (QVAccount::accountFromSandBox() && !QVAvatarFile::saveImage(picked, QVAvatarFile::kFileName)) {
-    std::error_code ec;
-    std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
-    showMessage(QVAvatarFile::kNotKept);
+  if (QVAccount::accountFromSandBox()) {
+    QVServerProfile::tookHere(std::nullopt, portrait);
+    if (!QVAvatarFile::saveImage(picked, QVAvatarFile::kFileName)) {
+      std::error_code ec;
+      std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
+      QVServerProfile::sayNotKept(true, false);
+    }
   }
   if (auto cell = std::dynamic_pointer_cast<QVAvatarCell>(cells_[{0, 0}]))
     if (auto icon = cell->iconImageView.lock()) icon->setImage(picked);
@@ -568,7 +573,9 @@ void QVPersonalInfoController::saveBtnClick() {
         auto& defaults = fnd::UserDefaults::standard();
         defaults.setString("user_name", name);
         // The server holds the name, so the rows show it; the phone not keeping it is said.
-        if (!defaults.synchronize()) showMessage(kNicknameNotKept);
+        const bool defaultsKept = defaults.synchronize();
+        if (!QVServerProfile::tookHere(name, std::nullopt) || !defaultsKept)
+          QVServerProfile::sayNotKept(false, true);
         nicknameShown(weakSelf, name, block);
       },
       [weakSelf, block](const net::TaskPtr&, const net::Error&) {

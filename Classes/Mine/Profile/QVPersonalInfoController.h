@@ -122,11 +122,12 @@ class QVPersonalInfoController : public ui::TableViewController,
   // before it: the server keeps the old portrait.
   void avatarNotSaved(const ui::ImagePtr& picked);
   // The server holds `picked` after all (its reply was lost): the row and the file show it again.
-  void avatarSaved(const ui::ImagePtr& picked);
+  void avatarSaved(const ui::ImagePtr& picked, const std::string& portrait);
   struct AvatarBefore {
     ui::ImagePtr picked;
     std::optional<std::string> file;  // none: there was no avatar file
     ui::ImagePtr shown;
+    std::shared_ptr<void> onItsWay;   // QVServerProfile::pictureOnItsWay()
   };
   std::optional<AvatarBefore> avatarBefore_;
 

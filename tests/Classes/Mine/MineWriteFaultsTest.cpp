@@ -120,6 +120,8 @@ TEST_P(MineWriteFaultsTest, Avatar) {
         {"result", {{"user_name", "小明"}, {"portrait", held->rows() > 0 ? uploaded : std::string("/u/old.png")}}}};
     return FixtureServer::Reply{200, "application/json", profile.dump()};
   });
+  // The account names the older picture the file holds.
+  signIn("小明", {{"portrait", "/u/old.png"}});
   const auto older = TempBundle::png(10, 10, {255, 0, 0, 255});
   ASSERT_TRUE(fnd::writeFileAtomically(QVAvatarFile::avatarPath(), std::string(older.begin(), older.end())));
   page = std::make_shared<QVPersonalInfoController>(ui::TableViewStyle::Grouped);

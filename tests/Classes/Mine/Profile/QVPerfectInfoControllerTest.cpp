@@ -6,6 +6,7 @@
 #include "Mine/Profile/QVEditPersonalNickNameCell.h"
 #include "Mine/Profile/QVPerfectInfoHeaderView.h"
 #include "Mine/QVMineEntry.h"
+#include "foundation/FileUtil.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -319,6 +320,49 @@ TEST_F(PerfectInfoTest, AnAcceptedSaveShowsThePopupForOneAndAHalfSecondsThenGoes
   EXPECT_NE(nav->topViewController(), weakPage.lock()) << "popped 0.25 s after the pop-up";
   settleScreens();
   EXPECT_EQ(nav->topViewController(), root);
+}
+
+// What the server took is kept on the phone, in the defaults and in the account every page reads
+// (so the gate stays open after a restart); a home that cannot keep it (a full or read-only disk,
+// the whole home or the account's folder) says so over the pop-up, which the server's answer
+// still earns.
+TEST_F(PerfectInfoTest, AnAcceptedSaveIsKeptInTheAccountOrSaidNotKept) {
+  struct Case {
+    const char* failing;  // the folder of the home whose writes fail; none when null
+    const char* name;     // the account's on disk
+    const char* portrait;
+    const char* message;
+  };
+  const Case cases[] = {
+      {nullptr, "小明", "/u/a1/7/m/201606/p.png", ""},
+      {".", "", "", "昵称未能保存到手机，请检查存储空间"},
+      {"Documents", "", "", "昵称未能保存到手机，请检查存储空间"},
+  };
+  writeAvatar();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing ? c.failing : "none");
+    signIn("");
+    fnd::UserDefaults::standard().removeObjectForKey("user_name");
+    ASSERT_TRUE(fnd::UserDefaults::standard().synchronize());
+    broadcasts.clear();
+    ASSERT_TRUE(open());
+    typeName("小明");
+    if (c.failing) fnd::failWritesUnder(home.path() / c.failing);
+    tapSave();
+    fnd::failWritesUnder({});
+    EXPECT_TRUE(popupShows());
+    EXPECT_EQ(broadcasts, std::vector<std::string>{"小明"});
+    EXPECT_EQ(hudText(), c.message);
+    auto account = QVAccount::accountFromSandBox();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->user_name, c.name);
+    EXPECT_EQ(account->portrait, c.portrait);
+    ui::ProgressHUD::dismiss();
+    runFor(2);
+    settleScreens();
+    nav->popToRootViewController(false);
+    headless->settle();
+  }
 }
 
 TEST_F(PerfectInfoTest, ARefusedOrLostProfileSaveLeavesTheUserOnThePage) {

@@ -334,7 +334,9 @@ TEST_F(PersonalInfoTest, NicknamePanelRisesWithTheKeyboardAndClosingSavesNothing
 // The rows show the nickname the server holds and every outcome is said: a refusal with its
 // reason; a lost reply with the network text, after which the profile is read again (the server may
 // have taken the name before the reply was lost); a name the home could not keep (a full or
-// read-only disk) shows, since the server holds it, with what the phone could not do.
+// read-only disk, the whole home or its Documents where the account is kept) shows, since the
+// server holds it, with what the phone could not do. A name the server holds is kept in the
+// account too, which every page reads.
 TEST_F(PersonalInfoTest, NicknameShowsWhatTheServerHoldsAndEveryFailureIsSaid) {
   const auto profileHolding = [](const std::string& name) {
     return json{{"status", 0}, {"msg", ""}, {"result", {{"user_name", name}, {"portrait", ""}}}};
@@ -342,29 +344,32 @@ TEST_F(PersonalInfoTest, NicknameShowsWhatTheServerHoldsAndEveryFailureIsSaid) {
   struct Case {
     const char* what;
     std::function<void(FixtureServer&)> answer;
-    json profile;  // what a profile read answers
-    bool homeFails;
+    json profile;         // what a profile read answers
+    const char* failing;  // the folder of the home whose writes fail; none when null
     std::string shown;                  // the row, and the block when it changed
     std::optional<std::string> stored;  // the user default "user_name" on disk
+    const char* kept;                   // the account's nickname on disk
     const char* message;
   };
+  const auto taken = [](FixtureServer& s) { s.on("PUT", QVPersonalInfoController::kInfoPath, ok()); };
   const Case cases[] = {
-      {"taken", [](FixtureServer& s) { s.on("PUT", QVPersonalInfoController::kInfoPath, ok()); }, json(), false,
-       "新名字", "新名字", ""},
+      {"taken", taken, json(), nullptr, "新名字", "新名字", "新名字", ""},
       {"refused",
        [](FixtureServer& s) { s.on("PUT", QVPersonalInfoController::kInfoPath, refusal("昵称不能超过16个字")); },
-       json(), false, "小明", std::nullopt, "昵称不能超过16个字"},
+       json(), nullptr, "小明", std::nullopt, "小明", "昵称不能超过16个字"},
       {"reply lost after the server took it",
        [](FixtureServer& s) { s.setFault("PUT", QVPersonalInfoController::kInfoPath, FixtureServer::Fault::Drop); },
-       profileHolding("新名字"), false, "新名字", "新名字", "网络不给力"},
+       profileHolding("新名字"), nullptr, "新名字", "新名字", "新名字", "网络不给力"},
       {"failed before the server",
        [](FixtureServer& s) { s.setFault("PUT", QVPersonalInfoController::kInfoPath, FixtureServer::Fault::Status500); },
-       profileHolding("小明"), false, "小明", "小明", "网络不给力"},
+       profileHolding("小明"), nullptr, "小明", "小明", "小明", "网络不给力"},
       {"reply lost, the profile read failing too",
        [](FixtureServer& s) { s.setFault("PUT", QVPersonalInfoController::kInfoPath, FixtureServer::Fault::Drop); },
-       json{{"status", 400002}, {"msg", "x"}}, false, "小明", std::nullopt, "网络不给力"},
-      {"taken, the home cannot keep it", [](FixtureServer& s) { s.on("PUT", QVPersonalInfoController::kInfoPath, ok()); },
-       json(), true, "新名字", std::nullopt, "昵称未能保存到手机，请检查存储空间"},
+       json{{"status", 400002}, {"msg", "x"}}, nullptr, "小明", std::nullopt, "小明", "网络不给力"},
+      {"taken, the home cannot keep it", taken, json(), ".", "新名字", std::nullopt, "小明",
+       "昵称未能保存到手机，请检查存储空间"},
+      {"taken, the account's folder cannot keep it", taken, json(), "Documents", "新名字", "新名字", "小明",
+       "昵称未能保存到手机，请检查存储空间"},
   };
   const auto onDisk = [&]() -> std::optional<std::string> {
     auto stored = fnd::parseJson(fnd::readFile(home.path() / "defaults.json").value_or("{}"));
@@ -379,7 +384,8 @@ TEST_F(PersonalInfoTest, NicknameShowsWhatTheServerHoldsAndEveryFailureIsSaid) {
     server.clearRequests();
     c.answer(server);
     server.on("GET", "/rest/3.0/user/info/", c.profile.is_null() ? json{{"status", 400002}, {"msg", "x"}} : c.profile);
-    if (c.homeFails) fnd::failWritesUnder(home.path());
+    signIn("小明");
+    if (c.failing) fnd::failWritesUnder(home.path() / c.failing);
     open();
     typeNickname("新名字");
     ASSERT_TRUE(headless->tapIdentifier("nickNameSaveBtn"));
@@ -397,6 +403,7 @@ TEST_F(PersonalInfoTest, NicknameShowsWhatTheServerHoldsAndEveryFailureIsSaid) {
     EXPECT_EQ(hudText(), c.message);
     fnd::UserDefaults::standard().synchronize();
     EXPECT_EQ(onDisk(), c.stored);
+    EXPECT_EQ(QVAccount::accountFromSandBox()->user_name, c.kept);
     fnd::failWritesUnder({});
     ui::ProgressHUD::dismiss();
     server.setFault("PUT", QVPersonalInfoController::kInfoPath, FixtureServer::Fault::None);
@@ -475,6 +482,7 @@ TEST_F(PersonalInfoTest, APickedPhotoBecomesA300SquareFileTheRowAndTheSavedPortr
   EXPECT_EQ(put->param("portrait"), "/u/a1/7/m/201606/p.png");
   EXPECT_FALSE(put->hasParam("user_name"));
   EXPECT_EQ(hudText(), "");
+  EXPECT_EQ(QVAccount::accountFromSandBox()->portrait, "/u/a1/7/m/201606/p.png") << "the file's picture";
 
   // Opened again, the row shows the file.
   nav->popViewController(false);

@@ -14,11 +14,16 @@
 
 #include "Circle/Trends/QVMyTrendsController.h"
 #include "Core/QVAccount.h"
+#include "Core/QVOwnAvatar.h"
 #include "Core/QVPalette.h"
 #include "Device/QVDeviceListController.h"
 #include "Mine/Coins/QVPhysicalReportController.h"
 #include "Mine/Invite/QVInvitationFriendsController.h"
+#include "Mine/Profile/QVAvatarCell.h"
+#include "Mine/Profile/QVAvatarFile.h"
+#include "Mine/Profile/QVEditPersonalOthersCell.h"
 #include "Mine/Profile/QVPersonalInfoController.h"
+#include "Mine/Profile/QVServerProfile.h"
 #include "Mine/QVConvertShoppingController.h"
 #include "Mine/QVMineController.h"
 #include "Mine/Setup/QVCustomerServicesViewController.h"
@@ -27,10 +32,13 @@
 #include "Mine/Tab/QVMineCommonCell.h"
 #include "Mine/Tab/QVMyHealthReportCell.h"
 #include "ScreenTestHost.h"
+#include "foundation/FileUtil.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
+#include "net/ImageLoader.h"
+#include "render/Bitmap.h"
 #include "ui/Application.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -445,6 +453,181 @@ TEST_F(QVMineControllerTest, EachAppearanceShowsTheProfileTheServerHolds) {
     else
       EXPECT_EQ(mine->iconview->image(), ui::Image::named("ic_circle_default avatar"));
   }
+}
+
+// The server's profile, for the tests of what the phone keeps of it: the nickname "新名" and the
+// portrait "/portraits/new.png", a green picture (its thumbnail 20 pixels wide, the whole 64).
+class KeptProfileTest : public QVMineControllerTest {
+ protected:
+  static constexpr const char* kInfo = "/rest/3.0/user/info/";
+  static constexpr const char* kNewPicture = "/portraits/new.png";
+  static constexpr gfx::Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+
+  void prepare() override {
+    QVMineControllerTest::prepare();
+    servePicture("/portraits/7.png!portrait", 40, kRed);
+    servePicture("/portraits/new.png!portrait", 20, kGreen);
+    servePicture(kNewPicture, 64, kGreen);
+    server.on("GET", kInfo,
+              json{{"status", 0}, {"msg", ""}, {"result", {{"user_name", "新名"}, {"portrait", kNewPicture}}}});
+  }
+  void servePicture(const std::string& path, int side, gfx::Pixel colour) {
+    const auto png = TempBundle::png(side, side, colour);
+    server.on("GET", path, [png](const FixtureServer::Request&) {
+      return FixtureServer::Reply{200, "image/png", std::string(png.begin(), png.end())};
+    });
+  }
+  static void writeAvatarFile(const std::string& bytes) {
+    ASSERT_TRUE(fnd::writeFileAtomically(QVAvatarFile::avatarPath(), bytes));
+  }
+  static std::string avatarOf(gfx::Pixel colour) {
+    const auto png = TempBundle::png(300, 300, colour);
+    return std::string(png.begin(), png.end());
+  }
+  // The avatar file's colour at its centre; none when it holds no 300 × 300 picture.
+  static std::optional<gfx::Pixel> avatarFileColour() {
+    auto picture = QVOwnAvatar::picture();
+    if (!picture || picture->pixelWidth() != 300 || picture->pixelHeight() != 300) return std::nullopt;
+    return picture->bitmap()->pixel(150, 150);
+  }
+  static std::shared_ptr<QVAccount> kept() { return QVAccount::accountFromSandBox(); }
+  static std::string hudText() {
+    auto hud = ui::ProgressHUD::current();
+    return hud ? hud->status() : "";
+  }
+};
+
+// What the server holds is kept as well as shown, so every page that reads the kept account (the
+// profile editor, the trends and PK pages) shows it: the account's nickname and portrait follow
+// the server's, and the avatar file is fetched again while it holds no picture or one of an older
+// portrait. A picture of the portrait the account names stays as it is.
+TEST_F(KeptProfileTest, EachAppearanceKeepsTheServersProfileForEveryPage) {
+  struct Case {
+    const char* what;
+    const char* portrait;              // the kept account's
+    std::optional<std::string> file;   // the avatar file's bytes
+    bool fetched;                      // the whole picture asked of the image host
+    gfx::Pixel after;                  // the file's picture, which the profile editor shows
+  };
+  const Case cases[] = {
+      {"no file", "/portraits/7.png", std::nullopt, true, kGreen},
+      {"an emptied file", kNewPicture, "", true, kGreen},
+      {"a file of the older portrait", "/portraits/7.png", avatarOf(kBlue), true, kGreen},
+      {"a file of the portrait the server holds", kNewPicture, avatarOf(kBlue), false, kBlue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saveAccount("小明", c.portrait);
+    defaults().removeObjectForKey("user_name");
+    std::filesystem::remove(QVAvatarFile::avatarPath());
+    if (c.file) writeAvatarFile(*c.file);
+    server.clearRequests();
+    net::ImageLoader::shared().clearMemory();
+    net::ImageLoader::shared().clearDisk();
+
+    openMine();
+    settleScreens();
+    EXPECT_EQ(mine->nameLabel->text(), "新名");
+    ASSERT_TRUE(kept());
+    EXPECT_EQ(kept()->user_name, "新名");
+    EXPECT_EQ(kept()->portrait, kNewPicture);
+    EXPECT_EQ(server.count("GET", kNewPicture), c.fetched ? 1u : 0u);
+    EXPECT_EQ(avatarFileColour(), c.after);
+    EXPECT_EQ(hudText(), "");
+
+    ASSERT_TRUE(headless->tapIdentifier("imageview"));
+    settleScreens();
+    auto editor = std::dynamic_pointer_cast<QVPersonalInfoController>(nav->topViewController());
+    ASSERT_TRUE(editor);
+    auto name = std::dynamic_pointer_cast<QVEditPersonalOthersCell>(
+        editor->cellForRowAtIndexPath(editor->tableView().get(), ui::IndexPath::forRow(1, 0)));
+    auto avatar = std::dynamic_pointer_cast<QVAvatarCell>(
+        editor->cellForRowAtIndexPath(editor->tableView().get(), ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(name && avatar);
+    EXPECT_EQ(name->infoLabel.lock()->text(), "新名");
+    auto shown = avatar->iconImageView.lock()->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->pixelWidth(), 300);
+    EXPECT_EQ(shown->bitmap()->pixel(150, 150), c.after);
+    back();
+  }
+}
+
+// A home that cannot keep what the server holds (a full or read-only disk) is said at the first
+// appearance, not again at each, and all is kept once it can. The server's profile shows all the
+// same: the file of the older portrait goes rather than stand in for it.
+TEST_F(KeptProfileTest, WhatTheHomeCannotKeepIsSaidOnceAndKeptOnceItCan) {
+  writeAvatarFile(avatarOf(kBlue));
+  fnd::failWritesUnder(home.path());
+  openMine();
+  settleScreens();
+  EXPECT_EQ(hudText(), QVServerProfile::kProfileNotKept);
+  EXPECT_EQ(mine->nameLabel->text(), "新名");
+  ASSERT_TRUE(mine->iconview->image());
+  EXPECT_EQ(mine->iconview->image()->pixelWidth(), 20) << "the server's portrait";
+  EXPECT_EQ(kept()->user_name, "小明");
+  EXPECT_EQ(kept()->portrait, "/portraits/7.png");
+  EXPECT_EQ(avatarFileColour(), std::nullopt);
+  EXPECT_EQ(server.count("GET", kNewPicture), 0u);
+
+  tapRow(1, 2);
+  back();
+  EXPECT_EQ(hudText(), "") << "said once";
+  EXPECT_EQ(kept()->portrait, "/portraits/7.png");
+
+  fnd::failWritesUnder({});
+  tapRow(1, 2);
+  back();
+  EXPECT_EQ(hudText(), "");
+  EXPECT_EQ(kept()->user_name, "新名");
+  EXPECT_EQ(kept()->portrait, kNewPicture);
+  EXPECT_EQ(avatarFileColour(), kGreen);
+
+  // Only the picture failing to be kept is the avatar's failure, said once again.
+  std::filesystem::remove(QVAvatarFile::avatarPath());
+  fnd::failWritesUnder(home.path() / "Documents");
+  tapRow(1, 2);
+  back();
+  EXPECT_EQ(hudText(), QVAvatarFile::kNotKept);
+  EXPECT_EQ(avatarFileColour(), std::nullopt);
+  ui::ProgressHUD::dismiss();
+  tapRow(1, 2);
+  back();
+  EXPECT_EQ(hudText(), "") << "said once";
+}
+
+// A read that began before a save made here may answer with what the server held before it: the
+// screen hears it, but it keeps nothing over the save. While a picked picture is on its way, the
+// avatar file holds it and no read replaces it or moves the account's portrait.
+TEST_F(KeptProfileTest, ASaveMadeHereIsNotUndoneByAnOlderRead) {
+  std::vector<std::string> heard;
+  server.hold("GET", kInfo);
+  QVServerProfile::read([&](const QVServerProfile& p) { heard.push_back(p.user_name); });
+  ASSERT_TRUE(server.waitForHeld("GET", kInfo, 1));
+  defaults().setString("user_name", "我的名字");
+  ASSERT_TRUE(QVServerProfile::tookHere(std::string("我的名字"), std::nullopt));
+  server.unhold("GET", kInfo);
+  settleNetwork();
+  EXPECT_EQ(heard, std::vector<std::string>{"新名"});
+  EXPECT_EQ(kept()->user_name, "我的名字");
+  EXPECT_EQ(defaults().stringForKey("user_name"), "我的名字");
+  EXPECT_EQ(kept()->portrait, "/portraits/7.png");
+  EXPECT_EQ(server.count("GET", kNewPicture), 0u);
+
+  auto onItsWay = QVServerProfile::pictureOnItsWay();
+  writeAvatarFile(avatarOf(kBlue));
+  QVServerProfile::read(nullptr);
+  settleNetwork();
+  EXPECT_EQ(kept()->user_name, "新名");
+  EXPECT_EQ(kept()->portrait, "/portraits/7.png");
+  EXPECT_EQ(avatarFileColour(), kBlue);
+
+  // The picture was refused: the next read brings the server's.
+  onItsWay.reset();
+  QVServerProfile::read(nullptr);
+  settleNetwork();
+  EXPECT_EQ(kept()->portrait, kNewPicture);
+  EXPECT_EQ(avatarFileColour(), kGreen);
 }
 
 }  // namespace
