@@ -141,6 +141,20 @@ std::vector<ui::Rect> HtmlBlockView::linkRects(std::size_t index) const {
   return out;
 }
 
+std::vector<std::string> HtmlBlockView::shownLines() const {
+  std::vector<std::string> out;
+  ensureLayout();
+  PangoLayout* pl = layout_->pangoLayout();
+  if (!pl) return out;
+  const std::string& s = text_.string();
+  for (GSList* l = pango_layout_get_lines_readonly(pl); l; l = l->next) {
+    const auto* line = static_cast<const PangoLayoutLine*>(l->data);
+    const auto start = std::min(s.size(), static_cast<std::size_t>(line->start_index));
+    out.push_back(s.substr(start, static_cast<std::size_t>(std::max(0, line->length))));
+  }
+  return out;
+}
+
 void HtmlBlockView::tapped(ui::TapGestureRecognizer* tap) {
   if (!onLink_ || !tap) return;
   if (auto url = linkAt(tap->locationInView(this))) onLink_(*url);

@@ -42,6 +42,8 @@ class HtmlBlockView : public ui::View {
   std::optional<std::string> linkAt(ui::Point point) const;
   // Where link number `index` (in the order of the text) is drawn: one rect per line it covers.
   std::vector<ui::Rect> linkRects(std::size_t index) const;
+  // The text of each line as the block wraps it at its width (list marker aside).
+  std::vector<std::string> shownLines() const;
   std::size_t linkCount() const { return links_.size(); }
   const std::string& linkURL(std::size_t index) const { return links_.at(index).url; }
 

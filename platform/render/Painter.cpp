@@ -1,9 +1,11 @@
 #include "render/Painter.h"
 
 #include <cairo.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "render/Bitmap.h"
 
@@ -354,6 +356,60 @@ void Painter::drawBitmapAtPixel(const Bitmap& bitmap, double x, double y, const 
   if (edges == BitmapEdges::Extend) cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
   cairo_fill(cr_);
   cairo_restore(cr_);
+}
+
+void Painter::drawBitmapAtPixels(const Bitmap& bitmap, const std::vector<std::pair<int, int>>& origins) {
+  if (origins.empty()) return;
+  // Hundreds of small copies cost more in Cairo's set-up than in their pixels: onto an image
+  // whose clip is one box of whole pixels, each goes straight to pixman, which Cairo would call
+  // for it in the end.
+  cairo_surface_t* target = cairo_get_group_target(cr_);
+  double offsetX = 0, offsetY = 0;
+  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+  std::optional<Rect> box;
+  if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+      cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32 && offsetX == 0 && offsetY == 0) {
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr_);
+    if (clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1) {
+      const cairo_rectangle_t& r = clip->rectangles[0];
+      double x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+      cairo_user_to_device(cr_, &x0, &y0);
+      cairo_user_to_device(cr_, &x1, &y1);
+      const double left = std::min(x0, x1), top = std::min(y0, y1), right = std::max(x0, x1), bottom = std::max(y0, y1);
+      const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+      if (whole(left) && whole(top) && whole(right) && whole(bottom))
+        box = Rect{std::round(left), std::round(top), std::round(right) - std::round(left), std::round(bottom) - std::round(top)};
+    }
+    cairo_rectangle_list_destroy(clip);
+  }
+  if (!box) {
+    for (const auto& [x, y] : origins) drawBitmapAtPixel(bitmap, x, y);
+    return;
+  }
+  const int W = cairo_image_surface_get_width(target), H = cairo_image_surface_get_height(target);
+  const int cx0 = std::max(0, int(box->minX())), cy0 = std::max(0, int(box->minY()));
+  const int cx1 = std::min(W, int(box->maxX())), cy1 = std::min(H, int(box->maxY()));
+  if (cx0 >= cx1 || cy0 >= cy1) return;
+  cairo_surface_flush(target);
+  cairo_surface_flush(bitmap.surface());
+  pixman_image_t* dst = pixman_image_create_bits(
+      PIXMAN_a8r8g8b8, W, H, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target)),
+      cairo_image_surface_get_stride(target));
+  pixman_image_t* src = pixman_image_create_bits(
+      PIXMAN_a8r8g8b8, bitmap.width(), bitmap.height(),
+      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(bitmap.surface())), bitmap.stride());
+  int dirtyX0 = cx1, dirtyY0 = cy1, dirtyX1 = cx0, dirtyY1 = cy0;
+  for (const auto& [x, y] : origins) {
+    const int x0 = std::max(cx0, x), y0 = std::max(cy0, y);
+    const int x1 = std::min(cx1, x + bitmap.width()), y1 = std::min(cy1, y + bitmap.height());
+    if (x0 >= x1 || y0 >= y1) continue;
+    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, x0 - x, y0 - y, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    dirtyX0 = std::min(dirtyX0, x0), dirtyY0 = std::min(dirtyY0, y0);
+    dirtyX1 = std::max(dirtyX1, x1), dirtyY1 = std::max(dirtyY1, y1);
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  if (dirtyX0 < dirtyX1) cairo_surface_mark_dirty_rectangle(target, dirtyX0, dirtyY0, dirtyX1 - dirtyX0, dirtyY1 - dirtyY0);
 }
 
 void Painter::drawBitmapNineSlice(const Bitmap& bitmap, const EdgeInsets& caps, double bitmapScale,

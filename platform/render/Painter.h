@@ -6,6 +6,7 @@
 // destroyed. Main thread only.
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "render/Path.h"
@@ -94,6 +95,9 @@ class Painter {
   // the current transform) only that part is filled, its edges covered as a fill covers them.
   void drawBitmapAtPixel(const Bitmap& bitmap, double x, double y, const Rect* area = nullptr,
                          BitmapEdges edges = BitmapEdges::Clear);
+  // The bitmap one to one at each of `origins` (target pixels of its top-left) in turn, each
+  // copy over those before it, as drawBitmapAtPixel at each; the clip applies.
+  void drawBitmapAtPixels(const Bitmap& bitmap, const std::vector<std::pair<int, int>>& origins);
   // 9-slice: the corners (caps, in pixels) keep their size (`bitmapScale` pixels per point),
   // the edges stretch along one axis and the middle along both.
   void drawBitmapNineSlice(const Bitmap& bitmap, const EdgeInsets& capsPixels, double bitmapScale,

@@ -226,6 +226,25 @@ PangoAttrList* keepLastTwoTogether(const std::string& text, PangoAttrList* attrs
   return attrs;
 }
 
+// A slash between two full-width characters writes one unit ("次/分"), which a reader does not
+// split; Pango would break after the slash. No break inside it, on either side of the slash.
+PangoAttrList* keepSlashedUnitsWhole(const std::string& text, PangoAttrList* attrs) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  for (std::size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 1)) {
+    if (at == 0 || at + 1 >= text.size()) continue;
+    const char* before = g_utf8_find_prev_char(begin, begin + at);
+    const char* after = begin + at + 1;
+    if (!before || !g_unichar_iswide(g_utf8_get_char(before)) || !g_unichar_iswide(g_utf8_get_char(after))) continue;
+    if (!attrs) attrs = pango_attr_list_new();
+    PangoAttribute* a = pango_attr_allow_breaks_new(FALSE);
+    a->start_index = guint(before - begin);
+    a->end_index = guint(std::min<const char*>(g_utf8_next_char(after), end) - begin);
+    pango_attr_list_insert(attrs, a);
+  }
+  return attrs;
+}
+
 guint16 channel(float v) { return guint16(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f); }
 
 void insert(PangoAttrList* list, PangoAttribute* a, std::size_t start, std::size_t end) {
@@ -483,6 +502,8 @@ void measureLines(TextLayout::Lazy& lz, const PangoFontDescription* base) {
   const int chars = int(g_utf8_strlen(text.data(), gssize(text.size())));
   std::vector<PangoLogAttr> logAttrs(std::size_t(chars) + 1);
   pango_get_log_attrs(text.data(), int(text.size()), -1, pango_language_get_default(), logAttrs.data(), chars + 1);
+  // The breaks the attributes take away (a unit kept whole), as the whole layout takes them away.
+  if (lz.attrs) pango_attr_break(text.data(), int(text.size()), lz.attrs, 0, logAttrs.data(), chars + 1);
   const auto spans = measureStyleSpans(lz.attrs, base);
   const int limit = int(std::floor(lz.width * PANGO_SCALE));
   const int spacing = int(lz.spacing * PANGO_SCALE);
@@ -642,6 +663,7 @@ std::shared_ptr<const TextLayout> TextLayoutAccess::build(const std::string& tex
   bool singleClip = st.maxLines == 1 && st.lineBreak == LineBreakMode::Clip;
   bool byChar = st.lineBreak == LineBreakMode::CharWrap || (!unlimited && hasRunTooLongToWrapByWord(text));
   tl.width_ = unlimited ? kUnlimited : width;
+  if (!unlimited && !singleClip) attrs = keepSlashedUnitsWhole(text, attrs);
   if (text.size() > kLazyTextBytes && !unlimited && st.maxLines == 0 && st.alignment != TextAlignment::Justified) {
     auto lz = std::make_unique<TextLayout::Lazy>();
     lz->text = text;

@@ -560,13 +560,13 @@ void XYGraph::drawSymbols(gfx::Painter& p, ScatterPlot& plot, const std::vector<
     gfx::Painter sp(plot.sprite_, scale);
     drawSymbol(sp, s, {w / 2.0 / scale, h / 2.0 / scale});
   }
-  const Rect clip = p.clipBounds();
+  std::vector<std::pair<int, int>> origins;
   for (const auto& run : runs)
     for (const Point& q : run) {
       const double dx = std::round(t.a * q.x + t.tx - w / 2.0), dy = std::round(t.d * q.y + t.ty - h / 2.0);
-      const Rect dst{(dx - t.tx) / scale, (dy - t.ty) / scale, w / scale, h / scale};
-      if (clip.intersects(dst)) p.drawBitmap(*plot.sprite_, dst, 1, gfx::ImageFilter::Fast);
+      if (std::abs(dx) < 1e6 && std::abs(dy) < 1e6) origins.emplace_back(int(dx), int(dy));
     }
+  p.drawBitmapAtPixels(*plot.sprite_, origins);
 }
 
 void XYGraph::draw(gfx::Painter& p) {

@@ -119,9 +119,10 @@ void logReading(Context& ctx, std::int64_t userId, const CheckedReading& r) {
                 std::to_string(r.lv) + " pulse " + std::to_string(r.hr));
 }
 
+// HTML: a no-break space holds each unit to its number, so a narrow screen never wraps between them.
 std::string readingText(std::int64_t hv, std::int64_t lv, std::int64_t hr) {
-  return "收缩压 " + std::to_string(hv) + " 舒张压 " + std::to_string(lv) + " mmHg 心率 " + std::to_string(hr) +
-         " 次/分";
+  return "收缩压 " + std::to_string(hv) + " 舒张压 " + std::to_string(lv) + "&nbsp;mmHg 心率 " + std::to_string(hr) +
+         "&nbsp;次/分";
 }
 
 Reply upload(Call& call, Context& ctx) {

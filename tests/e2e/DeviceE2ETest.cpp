@@ -103,7 +103,7 @@ TEST_F(DeviceE2ETest, MeterReadingShowsLiveThenStoredOnceAndManualRecordOpens) {
   // The manual record page: the server's page for the signed-in user.
   const std::string& manual = mine(4);
   EXPECT_TRUE(contains(manual, title("手动录入"))) << manual;
-  EXPECT_TRUE(contains(manual, "收缩压 137 舒张压 86 mmHg 心率 73 次/分")) << manual;
+  EXPECT_TRUE(contains(manual, "收缩压 137 舒张压 86\u00a0mmHg 心率 73\u00a0次/分")) << manual;
   EXPECT_FALSE(contains(manual, "请先登录")) << manual;
 
   const std::string& again = mine(5);

@@ -44,7 +44,7 @@ TEST_F(WebFormsWalkE2ETest, TheHandRecordPageStoresAReadingTheBloodPressurePageS
                              kSettle + "dump\n" +
                              // The systolic value too, then the save button above the keyboard.
                              "tap #hv\ntype 131\ntap 保存\n"
-                             "wait-for \"已保存：收缩压 131 舒张压 80 mmHg 心率 70 次/分\" 30\n" +
+                             "wait-for \"已保存：收缩压 131 舒张压 80\u00a0mmHg 心率 70\u00a0次/分\" 30\n" +
                              kSettle + "dump\n" + kBack + "wait-for 请您链接设备 30\n" + kSettle + "dump\n");
   ASSERT_EQ(r.code, 0) << r.err << walkOutputTail(r.out);
   const LastDumps mine{dumpsOf(r.out), 4};
@@ -63,7 +63,7 @@ TEST_F(WebFormsWalkE2ETest, TheHandRecordPageStoresAReadingTheBloodPressurePageS
 
   const std::string& saved = mine(2);
   EXPECT_EQ(textOf(saved, "hv"), "mmHg") << "an empty form again, showing its placeholder\n" << saved;
-  EXPECT_TRUE(std::regex_search(saved, std::regex("\"• [0-9-]+ [0-9:]+ 收缩压 131 舒张压 80 mmHg 心率 70 次/分\"")))
+  EXPECT_TRUE(std::regex_search(saved, std::regex("\"• [0-9-]+ [0-9:]+ 收缩压 131 舒张压 80\u00a0mmHg 心率 70\u00a0次/分\"")))
       << "the newest of the readings listed\n"
       << saved;
 

@@ -177,7 +177,7 @@ const std::vector<Write>& writes() {
        }},
       {"HandRecord", "POST", "/page/device/hand.html", kToHandRecord,
        "tap #hv\ntype 131\ntap #lv\ntype 80\ntap #hr\ntype 70\ntap 保存\n", kFormFailed, "tap 保存\n",
-       "\"已保存：收缩压 131 舒张压 80 mmHg 心率 70 次/分\"",
+       "\"已保存：收缩压 131 舒张压 80\u00a0mmHg 心率 70\u00a0次/分\"",
        "SELECT COUNT(*) FROM bp_readings WHERE user_id = " + kUser + " AND hv = 131 AND lv = 80 AND hr = 70", 60,
        [](const Outcome& o) {
          EXPECT_FALSE(contains(o.last, "请勿重复提交")) << o.last;

@@ -105,7 +105,7 @@ TEST_F(BloodPressure, HandPageListsTheLatestReadingsAsText) {
   ASSERT_EQ(upload(token, "137", "86", "73")["status"], 0);
   std::string html = page(token);
   EXPECT_NE(html.find("<title>手动录入</title>"), std::string::npos) << html;
-  EXPECT_NE(html.find("05-07 08:00 收缩压 137 舒张压 86 mmHg 心率 73"), std::string::npos) << html;
+  EXPECT_NE(html.find("05-07 08:00 收缩压 137 舒张压 86&nbsp;mmHg 心率 73&nbsp;次/分"), std::string::npos) << html;
   // The form comes first: three labelled number fields and the save button.
   EXPECT_LT(html.find("<form method=\"post\" action=\"/page/device/hand.html?token=" + token + "\">"),
             html.find("最近的血压记录"));
@@ -170,8 +170,8 @@ TEST_F(BloodPressure, TheHandFormStoresAReadingOnceAndExplainsARefusal) {
 
   const std::string formToken = formTokenOf(page(token));
   std::string saved = record(token, "hv=128&lv=82&hr=70&form_token=" + formToken);
-  EXPECT_NE(saved.find("已保存：收缩压 128 舒张压 82 mmHg 心率 70 次/分"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("05-07 08:00 收缩压 128 舒张压 82 mmHg 心率 70 次/分"), std::string::npos);
+  EXPECT_NE(saved.find("已保存：收缩压 128 舒张压 82&nbsp;mmHg 心率 70&nbsp;次/分"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("05-07 08:00 收缩压 128 舒张压 82&nbsp;mmHg 心率 70&nbsp;次/分"), std::string::npos);
   EXPECT_EQ(stored(), 1);
   EXPECT_EQ(history(token)["result"]["hv"], 128);
 

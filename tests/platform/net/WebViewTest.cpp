@@ -647,6 +647,38 @@ TEST_F(WebViewTest, ReadsTheDeclaredCharsetAndBoundsHugePages) {
   EXPECT_EQ(web->document().blocks.size(), net::kMaxHtmlBlocks);
 }
 
+// Readings as the hand-record page lists them, each number joined to its unit by a no-break
+// space: at the phone's width no line parts a unit from its number or "次/分" from itself.
+TEST_F(WebViewTest, AUnitStaysWithItsNumberAndWhole) {
+  std::string page = "<div style=\"background:#ffffff;padding:12px\"><ul>";
+  // Notes of every length before the reading put its end at every place of a line.
+  for (int i = 0; i < 48; ++i) {
+    std::string note;
+    for (int k = 0; k < i % 16; ++k) note += "测";
+    page += "<li>" + note + " 12-14 08:1" + std::to_string(i % 6) + " 收缩压 " + std::to_string(95 + i * 4) +
+            " 舒张压 " + std::to_string(60 + i * 3) + "&nbsp;mmHg 心率 " + std::to_string(45 + i * 4) + "&nbsp;次/分</li>";
+  }
+  web->loadHTMLString(page + "</ul></div>", "");
+  ASSERT_TRUE(waitForEnd());
+  web->layoutIfNeeded();
+  int items = 0, wrapped = 0;
+  for (auto* b : web->blockViews()) {
+    const std::vector<std::string> lines = b->shownLines();
+    if (b->visibleText().find("心率") == std::string::npos) continue;
+    ++items;
+    wrapped += lines.size() > 1;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      SCOPED_TRACE(b->visibleText());
+      const std::string& line = lines[k];
+      EXPECT_FALSE(line.size() >= 4 && line.compare(line.size() - 4, 4, "次/") == 0) << line;
+      if (k == 0) continue;
+      for (const char* unit : {"mmHg", "次/分", "分"}) EXPECT_NE(line.rfind(unit, 0), 0u) << line;
+    }
+  }
+  EXPECT_EQ(items, 48);
+  EXPECT_GT(wrapped, 40);  // the phone's width wraps them
+}
+
 TEST_F(WebViewTest, LinksAreDrawnInTheLinkColour) {
   web->setFrame({0, 0, 200, 120});
   web->loadHTMLString("<p><a href=\"http://h/x\">LINK LINK</a></p><p>plain plain</p>", "http://h/");

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "render/Bitmap.h"
 
@@ -120,6 +123,48 @@ TEST(PainterTest, BitmapDrawsScaledWithAlpha) {
   EXPECT_NEAR(mid.a, 128, 2);
   EXPECT_EQ(mid.b, 255);
   EXPECT_TRUE(transparent(c.at(35, 20)));
+}
+
+// Many overlapping copies of a half-transparent sprite on whole pixels come out as drawing each
+// on its own in turn, whatever the clip (whole pixels, fractional, none) and where the copies
+// stray outside the clip or the target.
+TEST(PainterTest, CopiesAtPixelsMatchDrawingEachInTurn) {
+  auto sprite = Bitmap::create(9, 7);
+  {
+    Painter sp(sprite, 1);
+    sp.fillEllipse({0.5, 0.5, 8, 6}, Color::rgba(0.9f, 0.7f, 0.1f, 0.6f));
+    sp.strokePath(Path::oval({1, 1, 7, 5}), Color::rgba(0.3f, 0.2f, 0.8f, 1), StrokeStyle{.lineWidth = 1.5});
+  }
+  std::vector<std::pair<int, int>> origins;
+  for (int i = 0; i < 60; ++i) origins.emplace_back(-6 + i * 4 % 203, -5 + (i * 37) % 206);
+  struct Case {
+    const char* name;
+    std::optional<Rect> clip;  // points, at scale 2
+  } cases[] = {
+      {"no clip", std::nullopt},
+      {"a clip on whole pixels", Rect{10, 15.5, 60, 70}},
+      {"a fractional clip", Rect{10.2, 15.3, 60, 70.1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Canvas fast, each;
+    for (Canvas* c : {&fast, &each}) {
+      c->p.fillRect({0, 0, 100, 50}, Color::rgba(0.2f, 0.8f, 0.4f, 0.5f));
+      if (k.clip) c->p.clipRect(*k.clip);
+    }
+    fast.p.drawBitmapAtPixels(*sprite, origins);
+    for (const auto& [x, y] : origins) each.p.drawBitmapAtPixel(*sprite, x, y);
+    Canvas background;
+    background.p.fillRect({0, 0, 100, 50}, Color::rgba(0.2f, 0.8f, 0.4f, 0.5f));
+    int apart = 0, drawn = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) {
+        apart += !(fast.bmp->pixel(x, y) == each.bmp->pixel(x, y));
+        drawn += !(fast.bmp->pixel(x, y) == background.bmp->pixel(x, y));
+      }
+    EXPECT_EQ(apart, 0);
+    EXPECT_GT(drawn, 500);
+  }
 }
 
 TEST(PainterTest, NineSliceKeepsCornersAndStretchesTheMiddle) {

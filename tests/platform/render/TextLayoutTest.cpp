@@ -407,3 +407,49 @@ TEST(TextLayoutTest, EmojiAreColourGlyphsAndSequencesStayWhole) {
     }
   }
 }
+
+namespace {
+
+std::vector<std::string> linesOf(const TextLayout& t, const std::string& text) {
+  std::vector<std::string> lines;
+  for (GSList* l = pango_layout_get_lines_readonly(t.pangoLayout()); l; l = l->next) {
+    auto* line = static_cast<PangoLayoutLine*>(l->data);
+    lines.push_back(text.substr(std::size_t(line->start_index), std::size_t(line->length)));
+  }
+  return lines;
+}
+
+}  // namespace
+
+// A slash between two Chinese characters joins them into one unit ("次/分"): the line breaks
+// before the unit, never after the slash; a no-break space keeps a number with its unit.
+TEST(TextLayoutTest, AUnitWrittenWithASlashStaysOnOneLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    double width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"after the slash", "心率 70 次/分", 110, {"心率 70 ", "次/分"}},
+      {"a no-break space", "心率 70\u00a0次/分", 110, {"心率 ", "70\u00a0次/分"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = layoutText(c.text, style(20), c.width);
+    EXPECT_EQ(linesOf(*t, c.text), c.lines);
+  }
+  // A long text is measured by a line breaker of its own, which keeps the unit whole too.
+  std::string text;
+  while (text.size() <= 17000) text += "今天心率 72 次/分，";
+  int endsInSlash = 0;
+  for (double width = 150; width < 260; width += 13) {
+    auto whole = layoutText(text, style(20), width);
+    ASSERT_TRUE(whole->isLazy());
+    auto [height, lines] = wholeLayout(*whole);
+    EXPECT_EQ(whole->lineCount(), lines) << width;
+    EXPECT_EQ(whole->size().height, height) << width;
+    for (const std::string& line : linesOf(*whole, text))
+      endsInSlash += line.size() >= 4 && line.compare(line.size() - 4, 4, "次/") == 0;
+  }
+  EXPECT_EQ(endsInSlash, 0);
+}
