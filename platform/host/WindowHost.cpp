@@ -37,6 +37,7 @@ namespace host {
 
 namespace {
 
+// Pixels a point the window opens at (750 × 1334 for the screen, when the display is tall enough).
 constexpr double kScale = 2;
 // Points a notch of the wheel moves the content.
 constexpr double kWheelStep = 40;
@@ -89,35 +90,42 @@ class DisplayWaker {
   std::thread thread_;
 };
 
-// Where the screen shows in the window: as large as fits, centred, black bars around it. In the
-// window's own units, which its mouse events use.
+// Where the screen shows in the window: as large as fits, centred, black bars around it. The
+// screen is drawn at the scale it shows at, into a backing exactly the picture's size in the
+// renderer's pixels, and copied 1:1 at a whole pixel: text and lines are rasterised at the pixels
+// shown, never resampled. Mouse events come in window units, `ratio` renderer pixels each.
 struct Picture {
-  double x = 0, y = 0, scale = 1;  // window units a point
+  double scale = 1;  // renderer pixels a point, never below a quarter
+  double ratio = 1;  // renderer pixels a window unit (above 1 on a high-density display)
+  int x = 0, y = 0, width = 0, height = 0;  // the picture, in the renderer's pixels
   int windowW = 0, windowH = 0;
 
-  void fit(int w, int h) {
+  void fit(int w, int h, double pixelsPerUnit) {
     ui::Size s = ui::Application::screenSize();
-    windowW = w, windowH = h;
-    scale = std::max(1e-3, std::min(w / s.width, h / s.height));
-    x = (w - s.width * scale) / 2;
-    y = (h - s.height * scale) / 2;
+    windowW = w, windowH = h, ratio = pixelsPerUnit > 0 ? pixelsPerUnit : 1;
+    const double pw = w * ratio, ph = h * ratio;
+    scale = std::max(0.25, std::min(pw / s.width, ph / s.height));
+    const ui::Size pixels = ui::Compositor::pixelSize(s, scale);
+    width = int(pixels.width), height = int(pixels.height);
+    x = int(std::floor((pw - width) / 2)), y = int(std::floor((ph - height) / 2));
   }
-  // The screen point under a window position; none in the bars.
+  // The screen point shown at the centre of a window position's pixel; none in the bars.
   std::optional<ui::Point> pointAt(double wx, double wy) const {
-    ui::Point p{(wx - x) / scale, (wy - y) / scale};
+    ui::Point p = unclamped(wx, wy);
     if (!ui::Application::screenBounds().contains(p)) return std::nullopt;
     return p;
   }
   // The same, held to the screen's edge: a finger that slides off the screen stays on its edge.
   ui::Point clampedPointAt(double wx, double wy) const {
     ui::Size s = ui::Application::screenSize();
-    return {std::clamp((wx - x) / scale, 0.0, s.width - 0.01), std::clamp((wy - y) / scale, 0.0, s.height - 0.01)};
+    ui::Point p = unclamped(wx, wy);
+    return {std::clamp(p.x, 0.0, s.width - 0.01), std::clamp(p.y, 0.0, s.height - 0.01)};
   }
-  // In the renderer's pixels, `ratio` of them a window unit.
-  SDL_Rect rect(double ratio) const {
-    ui::Size s = ui::Application::screenSize();
-    return {int(std::lround(x * ratio)), int(std::lround(y * ratio)), int(std::lround(s.width * scale * ratio)),
-            int(std::lround(s.height * scale * ratio))};
+  SDL_Rect rect() const { return {x, y, width, height}; }
+
+ private:
+  ui::Point unclamped(double wx, double wy) const {
+    return {((wx + 0.5) * ratio - x) / scale, ((wy + 0.5) * ratio - y) / scale};
   }
 };
 
@@ -220,15 +228,13 @@ struct WindowHost::Impl {
   bool open();
   void handle(const SDL_Event& e);
   void frame();
-  // Renderer pixels a window unit (above 1 on a high-density display).
-  double outputRatio() const {
+  // Renderer pixels a window unit of a window `windowW` wide (above 1 on a high-density display).
+  double outputRatio(int windowW) const {
     int w = 0, h = 0;
-    if (!renderer || picture.windowW <= 0 || SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0) return 1;
-    return double(w) / picture.windowW;
+    if (!renderer || windowW <= 0 || SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0) return 1;
+    return double(w) / windowW;
   }
-  // Pixels a point: the picture is drawn at the size it shows, so text stays sharp at any size
-  // of the window (not below a quarter: a window shrunk to a few pixels still draws sensibly).
-  double drawingScale() const { return std::max(0.25, picture.scale * outputRatio()); }
+  double drawingScale() const { return picture.scale; }
   // The compositor and the texture at drawingScale().
   bool makeCanvas();
   void wheel(const SDL_MouseWheelEvent& e);
@@ -270,8 +276,7 @@ bool WindowHost::Impl::open() {
   }
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
-  picture.fit(w, h);
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  picture.fit(w, h, outputRatio(w));
   if (!makeCanvas()) {
     std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
     return false;
@@ -356,7 +361,8 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
       }
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) picture.fit(e.window.data1, e.window.data2);
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        picture.fit(e.window.data1, e.window.data2, outputRatio(e.window.data1));
       // A window nobody can see draws nothing, and what only changes the picture waits.
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
         ui::setScreenShown(false);
@@ -416,6 +422,9 @@ void WindowHost::Impl::frame() {
       SDL_StopTextInput();
   }
   if (!ui::isScreenShown()) return;
+  // The renderer's pixels a window unit can change without a resize (moved to another display).
+  if (const double ratio = outputRatio(picture.windowW); ratio != picture.ratio)
+    picture.fit(picture.windowW, picture.windowH, ratio);
   if (drawingScale() != compositor->scale() && !makeCanvas()) {
     running = false;
     std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
@@ -430,7 +439,7 @@ void WindowHost::Impl::frame() {
   if (needPresent) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_Rect where = picture.rect(outputRatio());
+    SDL_Rect where = picture.rect();
     SDL_RenderCopy(renderer, texture, nullptr, &where);
     SDL_RenderPresent(renderer);
     needPresent = false;
@@ -462,6 +471,11 @@ WindowHost::~WindowHost() = default;
 void WindowHost::handle(const SDL_Event& event) { impl_->handle(event); }
 
 double WindowHost::drawingScale() const { return impl_->drawingScale(); }
+
+ui::Rect WindowHost::pictureRect() const {
+  const Picture& p = impl_->picture;
+  return {double(p.x), double(p.y), double(p.width), double(p.height)};
+}
 
 bool WindowHost::open() {
   Impl& m = *impl_;

@@ -2,7 +2,9 @@
 // WindowHost: the app in an SDL2 window, for people. The 375 × 667 point screen opens at scale 2
 // (750 × 1334 pixels), smaller when the display is not tall enough; the logical size never
 // changes. A resized window shows the screen as large as fits, centred, with black bars around
-// it, and draws it at the scale it shows at, so text stays sharp at any size. The mouse is the finger (down, drag, up; a press on the bars touches nothing),
+// it, and draws it at the scale it shows at (fractional too: 500 wide is 4/3 pixels a point)
+// into a backing of the picture's own size, copied 1:1 at a whole pixel, so text and lines stay
+// sharp at any size. The mouse is the finger (down, drag, up; a press on the bars touches nothing),
 // the wheel scrolls the scroll view under the pointer as a drag would, typed text goes to the
 // first responder (Backspace deletes, Return is the return key), F2 opens a menu of demo pushes,
 // F4 a menu of the simulated devices (meter, Bluetooth, pictures for the camera); Escape closes
@@ -24,6 +26,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+
+#include "ui/Geometry.h"
 
 union SDL_Event;
 
@@ -61,6 +65,9 @@ class WindowHost {
   void handle(const SDL_Event& event);
   // Pixels a point the screen is drawn at: the scale at which it shows in the window.
   double drawingScale() const;
+  // Where the picture shows, in the renderer's pixels: its size is that of the backing drawn at
+  // drawingScale(), which is copied there without scaling.
+  ui::Rect pictureRect() const;
 
  private:
   struct Impl;

@@ -189,6 +189,26 @@ AffineTransform Painter::transform() const {
   return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
 }
 
+Rect Painter::pixelAligned(const Rect& r) const {
+  const AffineTransform t = transform();
+  if (t.b != 0 || t.c != 0 || t.a == 0 || t.d == 0 || r.isEmpty() ||
+      !finite({t.a, t.d, t.tx, t.ty, r.x(), r.y(), r.width(), r.height()}))
+    return r;
+  // Both edges go to the pixel edge nearest them the same way, so a shared edge stays shared.
+  auto axis = [](double lo, double hi, double k, double offset) {
+    double a = k * lo + offset, b = k * hi + offset;
+    if (a > b) std::swap(a, b);
+    double pa = std::floor(a + 0.5), pb = std::floor(b + 0.5);
+    if (pb <= pa) pa = std::floor((a + b) / 2), pb = pa + 1;
+    double from = (pa - offset) / k, to = (pb - offset) / k;
+    if (from > to) std::swap(from, to);
+    return std::pair{from, to - from};
+  };
+  auto [x, w] = axis(r.minX(), r.maxX(), t.a, t.tx);
+  auto [y, h] = axis(r.minY(), r.maxY(), t.d, t.ty);
+  return {x, y, w, h};
+}
+
 void Painter::clipRect(const Rect& r) {
   cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
   cairo_clip(cr_);

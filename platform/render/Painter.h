@@ -57,6 +57,10 @@ class Painter {
   void rotate(double radians);
   void concat(const AffineTransform& t);
   AffineTransform transform() const;  // points → device pixels, scale included
+  // `r` with its edges on the nearest device pixels' edges, at least a pixel across where it has
+  // any extent, when the transform keeps the axes (else `r` as it is): areas side by side meet
+  // without a seam or a gap at any scale, and a hairline still shows.
+  Rect pixelAligned(const Rect& r) const;
 
   // Clips (intersect with the current clip).
   void clipRect(const Rect& r);

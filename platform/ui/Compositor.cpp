@@ -14,9 +14,14 @@ namespace ui {
 
 Compositor::Compositor() : Compositor(Application::screenSize(), Application::screenScale()) {}
 
+Size Compositor::pixelSize(Size screen, double scale) {
+  if (!(scale > 0)) scale = 1;
+  return {std::ceil(screen.width * scale - 1e-6), std::ceil(screen.height * scale - 1e-6)};
+}
+
 Compositor::Compositor(Size screen, double scale) : screen_(screen), scale_(scale > 0 ? scale : 1) {
-  bitmap_ = gfx::Bitmap::create(int(std::ceil(screen.width * scale_ - 1e-6)),
-                                int(std::ceil(screen.height * scale_ - 1e-6)));
+  const Size pixels = pixelSize(screen, scale_);
+  bitmap_ = gfx::Bitmap::create(int(pixels.width), int(pixels.height));
 }
 
 Compositor::~Compositor() = default;

@@ -29,6 +29,9 @@ class Compositor {
   Compositor(Size screen, double scale);
   ~Compositor();
 
+  // The bitmap's pixels for a screen at a scale: a partly covered last pixel counts whole.
+  static Size pixelSize(Size screen, double scale);
+
   bool needsRender() const;
   // Draws when needed; true when it drew.
   bool render();

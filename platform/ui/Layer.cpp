@@ -153,7 +153,7 @@ std::optional<Rect> Layer::drawnExtent() const {
 }
 
 void Layer::renderLocal(gfx::Painter& p, double now) const {
-  Rect local = bounds();
+  const Rect edges = p.pixelAligned(bounds());  // as a view's: whole device pixels
   bool faded = opacity_ < 1;
   if (faded) p.pushGroup();
   const std::optional<Rect> maskArea = mask_ ? mask_->drawnExtent() : std::nullopt;
@@ -164,16 +164,16 @@ void Layer::renderLocal(gfx::Painter& p, double now) const {
   if (mask_) p.pushGroup();
   if (!background_.isClear()) {
     if (cornerRadius_ > 0)
-      p.fillRoundedRect(local, cornerRadius_, background_);
+      p.fillRoundedRect(edges, cornerRadius_, background_);
     else
-      p.fillRect(local, background_);
+      p.fillRect(edges, background_);
   }
   p.save();
   if (masksToBounds_) {
     if (cornerRadius_ > 0)
-      p.clipRoundedRect(local, cornerRadius_);
+      p.clipRoundedRect(edges, cornerRadius_);
     else
-      p.clipRect(local);
+      p.clipRect(edges);
   }
   drawContent(p, now);
   if (!sublayers_.empty()) {
@@ -187,7 +187,7 @@ void Layer::renderLocal(gfx::Painter& p, double now) const {
   p.restore();
   if (borderWidth_ > 0 && !borderColor_.isClear()) {
     double half = borderWidth_ / 2;
-    p.strokeRoundedRect(local.insetBy(half, half), std::max(0.0, cornerRadius_ - half), borderColor_, borderWidth_);
+    p.strokeRoundedRect(edges.insetBy(half, half), std::max(0.0, cornerRadius_ - half), borderColor_, borderWidth_);
   }
   if (mask_) {
     p.pushGroup();

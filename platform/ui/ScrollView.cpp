@@ -169,6 +169,19 @@ void ScrollView::notifyObservers(F&& f) {
 void ScrollView::setContentSize(Size size) {
   if (size == contentSize_) return;
   contentSize_ = size;
+  // Content that shrank under the offset (a list reloaded with fewer rows) would leave the view
+  // showing nothing until touched: the offset comes back to the new end. A finger holding the
+  // content keeps it, and its release settles inside the range; moving content is sent there.
+  if (!tracking_ && !dragging_) {
+    const Point hi = maximumContentOffset();
+    if (motion_) {
+      motion_->to = {std::min(motion_->to.x, hi.x), std::min(motion_->to.y, hi.y)};
+    } else if (contentOffset().x > hi.x + kEpsilon || contentOffset().y > hi.y + kEpsilon) {
+      Rect b = bounds();
+      b.origin = {std::min(b.origin.x, hi.x), std::min(b.origin.y, hi.y)};
+      setBounds(b);
+    }
+  }
   updateIndicators();
   notifyObservers([this](ScrollViewObserver& o) { o.scrollViewContentSizeDidChange(*this); });
 }

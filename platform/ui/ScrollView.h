@@ -3,7 +3,9 @@
 //
 // Range: the offset runs from (−inset.left, −inset.top) to (contentSize + inset.right/bottom −
 // bounds size), never below the start. An axis scrolls when the content (with insets) is
-// larger than the bounds, or when alwaysBounce* says so.
+// larger than the bounds, or when alwaysBounce* says so. Content that shrinks under the offset
+// (a list reloaded with fewer rows) brings the offset back to the new end, unless a finger holds
+// it (the release settles inside the range).
 //
 // Dragging: the view's own pan recogniser (panGestureRecognizer()) takes over a touch once it
 // has moved 10 points along an axis that can scroll, also when the touch began on a button or

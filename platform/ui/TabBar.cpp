@@ -313,9 +313,9 @@ void TabBar::drawRect(gfx::Painter& p, const Rect&) {
     backgroundImage_->draw(p, b);
     return;
   }
-  Color fill = barTint_.value_or(Color::white(0.97f));
-  if (translucent_ && !barTint_) fill = fill.withAlpha(0.94f);
-  p.fillRect(b, fill);
+  // No blur is drawn behind the bar, so a translucent bar too covers what scrolls under it: a
+  // list's load-more footer read clearly through a see-through fill.
+  p.fillRect(b, barTint_.value_or(Color::white(0.97f)));
   p.fillRect({0, 0, b.width(), 0.5}, Color::white(0, 0.3f));
 }
 

@@ -13,7 +13,8 @@
 // TabBar: 49 points high, the items side by side in equal widths. Each item button draws its
 // image centred in the upper part and its title under it; a badge is a red pill with white
 // text (a Label, so it shows in dumps) at the image's top right. Tapping an item tells the
-// bar's selection handler (the tab bar controller), which decides.
+// bar's selection handler (the tab bar controller), which decides. Translucent (the default) the
+// screens' content extends under the bar, which still covers it: no blur is drawn behind it.
 #include <functional>
 #include <memory>
 #include <optional>

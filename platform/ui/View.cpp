@@ -861,7 +861,8 @@ void View::renderLocal(gfx::Painter& p, double now) {
 }
 
 void View::renderContent(gfx::Painter& p, double now, const ViewPresentation& pr) {
-  Rect local{0, 0, pr.bounds.width(), pr.bounds.height()};
+  // Background, clip and border on whole device pixels: neighbours meet without a seam at any scale.
+  const Rect edges = p.pixelAligned({0, 0, pr.bounds.width(), pr.bounds.height()});
   bool faded = pr.alpha < 1;
   bool masked = maskLayer_ || maskView_;
   if (faded) p.pushGroup();
@@ -876,16 +877,16 @@ void View::renderContent(gfx::Painter& p, double now, const ViewPresentation& pr
 
   if (!pr.backgroundColor.isClear()) {
     if (cornerRadius_ > 0)
-      p.fillRoundedRect(local, cornerRadius_, pr.backgroundColor);
+      p.fillRoundedRect(edges, cornerRadius_, pr.backgroundColor);
     else
-      p.fillRect(local, pr.backgroundColor);
+      p.fillRect(edges, pr.backgroundColor);
   }
   p.save();
   if (clips_) {
     if (cornerRadius_ > 0)
-      p.clipRoundedRect(local, cornerRadius_);
+      p.clipRoundedRect(edges, cornerRadius_);
     else
-      p.clipRect(local);
+      p.clipRect(edges);
   }
   p.translate(-pr.bounds.x(), -pr.bounds.y());
   drawOwnContent(p, pr.bounds);
@@ -894,7 +895,7 @@ void View::renderContent(gfx::Painter& p, double now, const ViewPresentation& pr
 
   if (borderWidth_ > 0 && !borderColor_.isClear()) {
     double half = borderWidth_ / 2;
-    p.strokeRoundedRect(local.insetBy(half, half), std::max(0.0, cornerRadius_ - half), borderColor_, borderWidth_);
+    p.strokeRoundedRect(edges.insetBy(half, half), std::max(0.0, cornerRadius_ - half), borderColor_, borderWidth_);
   }
 
   if (masked) {

@@ -12,7 +12,9 @@
 //
 // Drawing: background (rounded by cornerRadius), drawRect() clipped to the bounds, then
 // sublayers and subviews merged by zPosition and order of adding, then the border; alpha and
-// a mask apply to the whole; clipsToBounds clips the children to the (rounded) bounds. Every
+// a mask apply to the whole; clipsToBounds clips the children to the (rounded) bounds. The
+// background, that clip and the border lie on whole device pixels, so at a fractional scale
+// neighbours meet without a seam. Every
 // change that can alter the picture bumps ui::displayGeneration(); the compositor redraws only
 // when it moved (or an animation runs), so a frame where nothing changed costs nothing.
 // What drawRect() draws is kept in pixels (retained content) and put back as it is until the

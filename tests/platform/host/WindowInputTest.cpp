@@ -5,6 +5,8 @@
 #include "HostTestSupport.h"
 #include "host/WindowHost.h"
 #include "ui/AlertController.h"
+#include "ui/Compositor.h"
+#include "render/Bitmap.h"
 #include "ui/ViewController.h"
 #include "ui/Visibility.h"
 #include "ui/ScrollView.h"
@@ -126,14 +128,39 @@ TEST_F(WindowInputTest, PressesLandWhereThePictureShowsThePoint) {
   }
 }
 
-TEST_F(WindowInputTest, TheScreenIsDrawnAtTheScaleItShowsAt) {
+// The screen is drawn at the scale it shows at, fractional too, into a backing of the picture's
+// very size: copied 1:1, nothing is resampled. A press lands on the point drawn under it.
+TEST_F(WindowInputTest, TheScreenIsDrawnAtTheScaleItShowsAtAndCopiedUnscaled) {
+  ui::Point touched;
+  auto board = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 667});
+  board->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+      [&](ui::GestureRecognizer& g) { touched = g.locationInView(nullptr); }));
+  window->addSubview(board);
   struct Case {
     int w, h;
     double scale;
-  } cases[] = {{750, 1334, 2}, {1200, 1000, 1000.0 / 667}, {375, 667, 1}, {1500, 2668, 4}, {1, 1, 0.25}};
+  } cases[] = {{750, 1334, 2},         {500, 900, 500.0 / 375},  {600, 1000, 1000.0 / 667}, {1200, 1000, 1000.0 / 667},
+               {900, 1600, 1600.0 / 667}, {375, 667, 1},           {1500, 2668, 4},           {1, 1, 0.25}};
   for (const Case& c : cases) {
     host.handle(windowSized(c.w, c.h));
     EXPECT_NEAR(host.drawingScale(), c.scale, 1e-9) << c.w << " × " << c.h;
+    const ui::Rect shown = host.pictureRect();
+    ui::Compositor backing(ui::Application::screenSize(), host.drawingScale());
+    EXPECT_EQ(shown.width(), backing.bitmap()->width()) << c.w << " × " << c.h;
+    EXPECT_EQ(shown.height(), backing.bitmap()->height()) << c.w << " × " << c.h;
+    EXPECT_EQ(shown.x(), std::floor(shown.x())) << "on a whole pixel";
+    EXPECT_EQ(shown.y(), std::floor(shown.y())) << "on a whole pixel";
+    if (c.w < 375) continue;
+    EXPECT_NEAR(shown.midX(), c.w / 2.0, 0.5) << c.w << " × " << c.h;
+    EXPECT_NEAR(shown.midY(), c.h / 2.0, 0.5) << c.w << " × " << c.h;
+    for (ui::Point p : {ui::Point{30.4, 120.7}, ui::Point{187.5, 333.5}, ui::Point{374.6, 666.6}}) {
+      // The window pixel (one a window unit here) in which the point is drawn.
+      const int x = int(std::floor(shown.x() + p.x * c.scale)), y = int(std::floor(shown.y() + p.y * c.scale));
+      touched = {-1, -1};
+      click(x, y);
+      EXPECT_NEAR(touched.x, p.x, 1 / c.scale) << c.w << " × " << c.h << " at " << p.x;
+      EXPECT_NEAR(touched.y, p.y, 1 / c.scale) << c.w << " × " << c.h << " at " << p.y;
+    }
   }
 }
 

@@ -356,3 +356,42 @@ TEST_F(ScrollViewTest, ADelegateIsHeldWeakly) {
   runFor(5);
   EXPECT_EQ(s.scroll->delegate().get(), nullptr);
 }
+
+// Content that shrinks under the offset brings the offset back to the new end; a finger holding
+// the content keeps it there until it lifts, and an offset still inside the range stays.
+TEST_F(ScrollViewTest, ContentShrinkingUnderTheOffsetBringsItBackToTheEnd) {
+  struct Case {
+    const char* name;
+    double offset, newHeight;
+    enum { AtRest, Held, Gliding } state;
+    double expected;  // the offset once the content is at rest
+  } cases[] = {
+      {"at rest", 1300, 800, Case::AtRest, 800 - 667},
+      {"shorter than the view", 1300, 300, Case::AtRest, 0},
+      {"still inside the range", 100, 800, Case::AtRest, 100},
+      {"held by a finger", 1300, 800, Case::Held, 800 - 667},
+      {"gliding after a fling", 900, 1000, Case::Gliding, 1000 - 667},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScrollStage s;
+    s.scroll->setContentOffset({0, c.offset});
+    if (c.state == Case::Gliding) {
+      s.drag({200, 500}, {200, 300}, 0.1);
+      ASSERT_TRUE(s.scroll->isDecelerating());
+    }
+    if (c.state == Case::Held) s.app.touchBegan({200, 300});
+    s.rec->offsets.clear();
+    s.scroll->setContentSize({375, c.newHeight});
+    if (c.state == Case::Held) {
+      EXPECT_EQ(s.scroll->contentOffset().y, c.offset) << "not under the finger";
+      s.app.touchEnded({200, 300});
+    }
+    if (c.state == Case::AtRest && c.expected != c.offset) {
+      ASSERT_FALSE(s.rec->offsets.empty()) << "the delegate hears of the move";
+      EXPECT_EQ(s.rec->offsets.back().y, c.expected);
+    }
+    runFor(5);
+    EXPECT_EQ(s.scroll->contentOffset().y, c.expected);
+  }
+}

@@ -9,6 +9,8 @@
 #include "ui/NavigationController.h"
 #include "ui/ScrollView.h"
 #include "ui/TabBar.h"
+#include "ui/Compositor.h"
+#include "render/Bitmap.h"
 #include "ui/Window.h"
 
 using namespace ui;
@@ -274,4 +276,34 @@ TEST_F(TabBarControllerTest, ScrollViewsGetInsetsFromTheTranslucentBarsAbove) {
     EXPECT_EQ(screen->scroll->contentInset(), c.expected);
     EXPECT_EQ(screen->scroll->contentOffset(), (Point{0, -c.expected.top})) << "the content starts at its top";
   }
+}
+
+// Content extends under the translucent bar, which still covers it: no blur is drawn behind the
+// bar, so a list's load-more footer must not read through its fill.
+TEST_F(TabBarControllerTest, TheBarCoversWhatScrollsUnderIt) {
+  auto tabs = showTabs();
+  ASSERT_TRUE(tabs->tabBar()->isTranslucent());
+  auto under = std::make_shared<Label>(Rect{0, 667 - 45, 375, 40});
+  under->setText("点击或上拉加载更多");
+  under->setBackgroundColor(Color::black());
+  auto& page = *nav(*tabs, 0).topViewController()->view();
+  page.setBackgroundColor(Color::white());
+  page.addSubview(under);
+  auto barPixels = [&] {
+    Compositor compositor;
+    compositor.renderNow();
+    const auto& bitmap = *compositor.bitmap();
+    std::vector<gfx::Pixel> out;
+    for (int y = int((667 - 49) * compositor.scale()); y < bitmap.height(); ++y)
+      for (int x = 0; x < bitmap.width(); ++x) out.push_back(bitmap.pixel(x, y));
+    return out;
+  };
+  under->setHidden(true);
+  const auto alone = barPixels();
+  under->setHidden(false);
+  const auto covering = barPixels();
+  ASSERT_EQ(alone.size(), covering.size());
+  int through = 0;
+  for (std::size_t i = 0; i < alone.size(); ++i) through += alone[i] != covering[i];
+  EXPECT_EQ(through, 0);
 }

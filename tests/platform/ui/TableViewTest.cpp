@@ -241,6 +241,23 @@ TEST_F(TableViewTest, OnlyVisibleRowsHaveCellsAndScrollingReusesThem) {
   EXPECT_EQ(s.table->contentOffset().y, 44000 - 667);  // held inside the content
 }
 
+// Reloaded with fewer rows than reach its offset, the table shows its last rows, not the blank
+// below them.
+TEST_F(TableViewTest, AReloadWithFewerRowsShowsTheLastOnes) {
+  auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{TableSource::names(100)});
+  TableStage s(src);
+  s.table->setContentOffset({0, 3000});
+  s.table->layoutIfNeeded();
+  src->sections[0].resize(20);  // 880 points
+  s.table->reloadData();
+  s.table->layoutIfNeeded();
+  EXPECT_EQ(s.table->contentOffset().y, 880 - 667);
+  auto rows = s.table->indexPathsForVisibleRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), IndexPath::forRow(19, 0));
+  EXPECT_EQ(s.text(19), "行19");
+}
+
 TEST_F(TableViewTest, EstimatedRowsAreMeasuredWhenTheyComeIntoView) {
   auto src = std::make_shared<TableSource>(std::vector<std::vector<std::string>>{TableSource::names(1000)});
   src->fit = 100;

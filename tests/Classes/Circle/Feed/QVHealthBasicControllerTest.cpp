@@ -235,4 +235,29 @@ TEST_F(FeedListTest, ARowOpensItsPostAndThePosterOpensTheirTrends) {
   EXPECT_EQ(feedRequests().size(), asked + 1) << "coming back asks for the first page again";
 }
 
+
+// Back from a post deep in the feed, the appearance's first page replaces the longer list: the
+// list shows its rows, not the blank below their end.
+TEST_F(FeedListTest, BackFromAPostDeepInTheFeedTheListShowsRows) {
+  auto feed = openFeed(1);
+  loadMore(*feed);
+  loadMore(*feed);
+  ASSERT_EQ(feed->circleMsgArray.size(), 23u);
+  auto table = feed->tableView();
+  table->setContentOffset(table->maximumContentOffset());
+  headless->settle();
+  const double deep = table->contentOffset().y;
+  table->delegate().lock()->didSelectRowAtIndexPath(table.get(), {0, 22});
+  settle();
+  ASSERT_TRUE(std::dynamic_pointer_cast<QVCommentController>(nav->topViewController()));
+
+  nav->popViewController(false);
+  settle();
+  ASSERT_EQ(feed->circleMsgArray.size(), 10u);
+  EXPECT_LT(table->contentOffset().y, deep);
+  EXPECT_LE(table->contentOffset().y, table->maximumContentOffset().y);
+  EXPECT_FALSE(table->indexPathsForVisibleRows().empty()) << "offset " << table->contentOffset().y;
+  EXPECT_TRUE(headless->findText(feed->circleMsgArray.back()->pn)) << "the first page's last post shows";
+}
+
 }  // namespace
