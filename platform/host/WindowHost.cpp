@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -423,8 +424,12 @@ void WindowHost::Impl::frame() {
     return;
   }
   if (compositor->render()) {
+    // Only what the frame drew again goes to the texture.
     const auto& bitmap = compositor->bitmap();
-    SDL_UpdateTexture(texture, nullptr, bitmap->data(), bitmap->stride());
+    const ui::Rect area = compositor->drawnArea();
+    const SDL_Rect r{int(area.x()), int(area.y()), int(area.width()), int(area.height())};
+    SDL_UpdateTexture(texture, &r, bitmap->data() + std::ptrdiff_t(r.y) * bitmap->stride() + std::ptrdiff_t(r.x) * 4,
+                      bitmap->stride());
     needPresent = true;
   }
   if (needPresent) {
