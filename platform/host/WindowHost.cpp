@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -194,6 +195,12 @@ struct WindowHost::Impl {
   bool mouseDown = false;
   bool textInput = false;
   bool needPresent = false;
+  // Whether the next present shows the whole texture (the window's pixels are new or were lost).
+  bool presentWhole = true;
+  // SDL's software renderer draws into the window's own pixels, which keep the last frame.
+  bool keepsPixels = false;
+  // The texture's pixels changed since the last present.
+  std::optional<SDL_Rect> changed;
   bool tried = false, opened = false;
   Picture picture;
 
@@ -269,6 +276,8 @@ bool WindowHost::Impl::open() {
     std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
     return false;
   }
+  SDL_RendererInfo rendererInfo;
+  keepsPixels = SDL_GetRendererInfo(renderer, &rendererInfo) == 0 && std::string_view(rendererInfo.name) == "software";
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   picture.fit(w, h);
@@ -366,7 +375,7 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
         ui::setScreenShown(true);
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED)
-        needPresent = true;
+        needPresent = presentWhole = true;
       break;
     default:
       break;
@@ -390,7 +399,7 @@ bool WindowHost::Impl::makeCanvas() {
   const auto& bitmap = compositor->bitmap();
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, bitmap->width(),
                               bitmap->height());
-  needPresent = true;
+  needPresent = presentWhole = true;
   return texture != nullptr;
 }
 
@@ -430,15 +439,35 @@ void WindowHost::Impl::frame() {
     const SDL_Rect r{int(area.x()), int(area.y()), int(area.width()), int(area.height())};
     SDL_UpdateTexture(texture, &r, bitmap->data() + std::ptrdiff_t(r.y) * bitmap->stride() + std::ptrdiff_t(r.x) * 4,
                       bitmap->stride());
+    if (changed) {
+      const int x0 = std::min(changed->x, r.x), y0 = std::min(changed->y, r.y);
+      const int x1 = std::max(changed->x + changed->w, r.x + r.w), y1 = std::max(changed->y + changed->h, r.y + r.h);
+      changed = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    } else {
+      changed = r;
+    }
     needPresent = true;
   }
   if (needPresent) {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_Rect where = picture.rect(outputRatio());
-    SDL_RenderCopy(renderer, texture, nullptr, &where);
+    const SDL_Rect where = picture.rect(outputRatio());
+    const int textureW = compositor->bitmap()->width(), textureH = compositor->bitmap()->height();
+    int outputW = 0, outputH = 0;
+    SDL_GetRendererOutputSize(renderer, &outputW, &outputH);
+    if (keepsPixels && !presentWhole && changed && where.w == textureW && where.h == textureH) {
+      // Pixel for pixel into a window that kept the last frame: only what changed is copied.
+      const SDL_Rect to{where.x + changed->x, where.y + changed->y, changed->w, changed->h};
+      SDL_RenderCopy(renderer, texture, &*changed, &to);
+    } else if (!keepsPixels || presentWhole || changed) {
+      // The bars around the picture, when there are any (GL's buffers keep nothing).
+      if (!keepsPixels || where.x > 0 || where.y > 0 || where.w < outputW || where.h < outputH) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+      }
+      SDL_RenderCopy(renderer, texture, nullptr, &where);
+    }
     SDL_RenderPresent(renderer);
-    needPresent = false;
+    needPresent = presentWhole = false;
+    changed.reset();
   }
   closeIfGone();
 }
