@@ -3,12 +3,16 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -44,22 +48,30 @@ constexpr double kScale = 2;
 constexpr double kWheelStep = 40;
 
 // Wakes the main run loop when the X display connection has input, so the loop can sleep
-// until its next timer and still answer the mouse at once.
+// until its next timer and still answer the mouse at once. It sleeps in poll() until the
+// display or its own stop signal has something: an idle window wakes nobody.
 class DisplayWaker {
  public:
-  explicit DisplayWaker(int fd) : fd_(fd), thread_([this] { loop(); }) {}
+  explicit DisplayWaker(int fd) : fd_(fd), stopFd_(::eventfd(0, EFD_CLOEXEC)), thread_([this] { loop(); }) {}
   ~DisplayWaker() {
     {
       std::lock_guard lock(m_);
       stop_ = true;
     }
     cv_.notify_all();
+    if (stopFd_ >= 0) {
+      const std::uint64_t one = 1;
+      while (::write(stopFd_, &one, sizeof one) < 0 && errno == EINTR) {
+      }
+    }
     thread_.join();
+    if (stopFd_ >= 0) ::close(stopFd_);
   }
   // The main thread has read the display's input: watch for more.
   void rearm() {
     {
       std::lock_guard lock(m_);
+      if (armed_) return;  // watching already
       armed_ = true;
     }
     cv_.notify_all();
@@ -73,17 +85,19 @@ class DisplayWaker {
         cv_.wait(lock, [this] { return armed_ || stop_; });
         if (stop_) return;
       }
-      pollfd p{fd_, POLLIN, 0};
-      int n = ::poll(&p, 1, 100);
+      pollfd p[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+      // Without its stop signal the thread looks for the stop ten times a second.
+      const int n = stopFd_ >= 0 ? ::poll(p, 2, -1) : ::poll(p, 1, 100);
       std::lock_guard lock(m_);
       if (stop_) return;
-      if (n > 0) {
+      if (n > 0 && p[0].revents != 0) {
         armed_ = false;
         fnd::RunLoop::main().post([] {});
       }
     }
   }
   int fd_;
+  int stopFd_;
   std::mutex m_;
   std::condition_variable cv_;
   bool armed_ = true;
