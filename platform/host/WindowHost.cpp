@@ -449,7 +449,8 @@ void WindowHost::Impl::frame() {
   if (compositor->render()) {
     // Only what the frame drew again goes to the texture.
     const auto& bitmap = compositor->bitmap();
-    const ui::Rect area = compositor->drawnArea();
+    const ui::Rect area =
+        compositor->drawnArea().intersection({0, 0, double(bitmap->width()), double(bitmap->height())});
     const SDL_Rect r{int(area.x()), int(area.y()), int(area.width()), int(area.height())};
     SDL_UpdateTexture(texture, &r, bitmap->data() + std::ptrdiff_t(r.y) * bitmap->stride() + std::ptrdiff_t(r.x) * 4,
                       bitmap->stride());

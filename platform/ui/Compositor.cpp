@@ -112,7 +112,8 @@ bool Compositor::draw(bool whole) {
   drawnGeneration_ = displayGeneration();
   drawnAt_ = now;
   drawnOnce_ = true;
-  drawnArea_ = m.damage;
+  // Boxes another compositor measured are in its pixels, which may reach past these.
+  drawnArea_ = whole ? screen : m.damage.intersection(screen);
   if (drawnArea_.isEmpty()) return false;
   {
     gfx::Painter p(bitmap_, scale_);

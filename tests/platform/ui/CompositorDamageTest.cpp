@@ -162,6 +162,27 @@ TEST_F(CompositorDamageTest, EveryFrameOfAnAnimationMatchesAWholeDrawing) {
   EXPECT_FALSE(comp.render()) << "at rest after the last frame";
 }
 
+// A window host and the screenshots each keep a compositor, at their own scales.
+TEST_F(CompositorDamageTest, AfterAnotherCompositorAtALargerScaleTheFrameStaysInItsBitmap) {
+  buildScene();
+  ui::Compositor window({375, 667}, 1.4752);
+  window.render();
+  ui::Compositor shot({375, 667}, 2);
+  shot.renderNow();
+  label->setText("今日任务 4/5");
+  ASSERT_TRUE(window.render());
+  const ui::Rect bitmap{0, 0, double(window.bitmap()->width()), double(window.bitmap()->height())};
+  EXPECT_EQ(window.drawnArea(), bitmap) << "drawn whole, in its own pixels";
+
+  disc->setAlpha(0.5f);
+  ASSERT_TRUE(window.render());
+  EXPECT_TRUE(bitmap.contains(window.drawnArea()));
+  EXPECT_LT(window.drawnArea().width() * window.drawnArea().height(), bitmap.width() * bitmap.height() / 10);
+  ui::Compositor fresh({375, 667}, 1.4752);
+  fresh.renderNow();
+  EXPECT_EQ(pixelsApartByMoreThanALevel(*window.bitmap(), *fresh.bitmap()), 0);
+}
+
 TEST_F(CompositorDamageTest, AChangeNoViewIsNamedForDrawsTheWholeScreen) {
   buildScene();
   comp.render();
