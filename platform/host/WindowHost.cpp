@@ -3,15 +3,21 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,22 +49,30 @@ constexpr double kScale = 2;
 constexpr double kWheelStep = 40;
 
 // Wakes the main run loop when the X display connection has input, so the loop can sleep
-// until its next timer and still answer the mouse at once.
+// until its next timer and still answer the mouse at once. It sleeps in poll() until the
+// display or its own stop signal has something: an idle window wakes nobody.
 class DisplayWaker {
  public:
-  explicit DisplayWaker(int fd) : fd_(fd), thread_([this] { loop(); }) {}
+  explicit DisplayWaker(int fd) : fd_(fd), stopFd_(::eventfd(0, EFD_CLOEXEC)), thread_([this] { loop(); }) {}
   ~DisplayWaker() {
     {
       std::lock_guard lock(m_);
       stop_ = true;
     }
     cv_.notify_all();
+    if (stopFd_ >= 0) {
+      const std::uint64_t one = 1;
+      while (::write(stopFd_, &one, sizeof one) < 0 && errno == EINTR) {
+      }
+    }
     thread_.join();
+    if (stopFd_ >= 0) ::close(stopFd_);
   }
   // The main thread has read the display's input: watch for more.
   void rearm() {
     {
       std::lock_guard lock(m_);
+      if (armed_) return;  // watching already
       armed_ = true;
     }
     cv_.notify_all();
@@ -72,17 +86,19 @@ class DisplayWaker {
         cv_.wait(lock, [this] { return armed_ || stop_; });
         if (stop_) return;
       }
-      pollfd p{fd_, POLLIN, 0};
-      int n = ::poll(&p, 1, 100);
+      pollfd p[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+      // Without its stop signal the thread looks for the stop ten times a second.
+      const int n = stopFd_ >= 0 ? ::poll(p, 2, -1) : ::poll(p, 1, 100);
       std::lock_guard lock(m_);
       if (stop_) return;
-      if (n > 0) {
+      if (n > 0 && p[0].revents != 0) {
         armed_ = false;
         fnd::RunLoop::main().post([] {});
       }
     }
   }
   int fd_;
+  int stopFd_;
   std::mutex m_;
   std::condition_variable cv_;
   bool armed_ = true;
@@ -201,6 +217,12 @@ struct WindowHost::Impl {
   bool mouseDown = false;
   bool textInput = false;
   bool needPresent = false;
+  // Whether the next present shows the whole texture (the window's pixels are new or were lost).
+  bool presentWhole = true;
+  // SDL's software renderer draws into the window's own pixels, which keep the last frame.
+  bool keepsPixels = false;
+  // The texture's pixels changed since the last present.
+  std::optional<SDL_Rect> changed;
   bool tried = false, opened = false;
   Picture picture;
 
@@ -274,6 +296,8 @@ bool WindowHost::Impl::open() {
     std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
     return false;
   }
+  SDL_RendererInfo rendererInfo;
+  keepsPixels = SDL_GetRendererInfo(renderer, &rendererInfo) == 0 && std::string_view(rendererInfo.name) == "software";
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   picture.fit(w, h, outputRatio(w));
@@ -371,7 +395,7 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
         ui::setScreenShown(true);
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED)
-        needPresent = true;
+        needPresent = presentWhole = true;
       break;
     default:
       break;
@@ -395,7 +419,7 @@ bool WindowHost::Impl::makeCanvas() {
   const auto& bitmap = compositor->bitmap();
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, bitmap->width(),
                               bitmap->height());
-  needPresent = true;
+  needPresent = presentWhole = true;
   return texture != nullptr;
 }
 
@@ -432,17 +456,42 @@ void WindowHost::Impl::frame() {
     return;
   }
   if (compositor->render()) {
+    // Only what the frame drew again goes to the texture.
     const auto& bitmap = compositor->bitmap();
-    SDL_UpdateTexture(texture, nullptr, bitmap->data(), bitmap->stride());
+    const ui::Rect area =
+        compositor->drawnArea().intersection({0, 0, double(bitmap->width()), double(bitmap->height())});
+    const SDL_Rect r{int(area.x()), int(area.y()), int(area.width()), int(area.height())};
+    SDL_UpdateTexture(texture, &r, bitmap->data() + std::ptrdiff_t(r.y) * bitmap->stride() + std::ptrdiff_t(r.x) * 4,
+                      bitmap->stride());
+    if (changed) {
+      const int x0 = std::min(changed->x, r.x), y0 = std::min(changed->y, r.y);
+      const int x1 = std::max(changed->x + changed->w, r.x + r.w), y1 = std::max(changed->y + changed->h, r.y + r.h);
+      changed = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    } else {
+      changed = r;
+    }
     needPresent = true;
   }
   if (needPresent) {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_Rect where = picture.rect();
-    SDL_RenderCopy(renderer, texture, nullptr, &where);
+    const SDL_Rect where = picture.rect();
+    const int textureW = compositor->bitmap()->width(), textureH = compositor->bitmap()->height();
+    int outputW = 0, outputH = 0;
+    SDL_GetRendererOutputSize(renderer, &outputW, &outputH);
+    if (keepsPixels && !presentWhole && changed && where.w == textureW && where.h == textureH) {
+      // Pixel for pixel into a window that kept the last frame: only what changed is copied.
+      const SDL_Rect to{where.x + changed->x, where.y + changed->y, changed->w, changed->h};
+      SDL_RenderCopy(renderer, texture, &*changed, &to);
+    } else if (!keepsPixels || presentWhole || changed) {
+      // The bars around the picture, when there are any (GL's buffers keep nothing).
+      if (!keepsPixels || where.x > 0 || where.y > 0 || where.w < outputW || where.h < outputH) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+      }
+      SDL_RenderCopy(renderer, texture, nullptr, &where);
+    }
     SDL_RenderPresent(renderer);
-    needPresent = false;
+    needPresent = presentWhole = false;
+    changed.reset();
   }
   closeIfGone();
 }

@@ -10,10 +10,12 @@
 // F4 a menu of the simulated devices (meter, Bluetooth, pictures for the camera); Escape closes
 // them.
 //
-// The window is redrawn only when ui::displayGeneration() moved or an animation is showing;
-// otherwise the host sleeps on the main run loop until its next timer, a posted block or input
-// (on X11 a small thread watches the display connection and wakes the loop; elsewhere the
-// sleep is cut into 10 ms slices).
+// The window is redrawn only when ui::displayGeneration() moved or an animation is showing, and
+// then only what changed (ui::Compositor::drawnArea()) goes to the texture and, with SDL's
+// software renderer, whose window keeps the last frame, on to the window; otherwise the host
+// sleeps on the main run loop until its next timer, a posted block or input (on X11 a small
+// thread watches the display connection and wakes the loop; elsewhere the sleep is cut into
+// 10 ms slices).
 //
 // A window destroyed by another client is closed as by its close button: the X errors that
 // SDL's calls on it draw are taken as that close rather than ending the process.

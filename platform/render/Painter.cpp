@@ -214,6 +214,16 @@ void Painter::clipRect(const Rect& r) {
   cairo_clip(cr_);
 }
 
+void Painter::clipPixels(const Rect& pixels) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  cairo_identity_matrix(cr_);
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, pixels.x(), pixels.y(), pixels.width(), pixels.height());
+  cairo_clip(cr_);
+  cairo_set_matrix(cr_, &m);
+}
+
 void Painter::clipRoundedRect(const Rect& r, double radius) {
   roundedRectPath(cr_, r, radius);
   cairo_clip(cr_);
@@ -238,6 +248,14 @@ bool Painter::clipIsEmpty() const { return clipBounds().isEmpty(); }
 void Painter::clear(const Color& color) {
   cairo_save(cr_);
   cairo_reset_clip(cr_);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+  setColor(cr_, color);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+}
+
+void Painter::clearWithinClip(const Color& color) {
+  cairo_save(cr_);
   cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
   setColor(cr_, color);
   cairo_paint(cr_);

@@ -66,12 +66,15 @@ class Painter {
   void clipRect(const Rect& r);
   void clipRoundedRect(const Rect& r, double radius);
   void clipPath(const Path& path, FillRule rule = FillRule::NonZero);
+  // A clip on whole pixels of the target (`pixels` in its pixels, whatever the transform).
+  void clipPixels(const Rect& pixels);
   // The current clip in user (point) coordinates; empty when nothing can be drawn.
   Rect clipBounds() const;
   bool clipIsEmpty() const;
 
   // Fills and strokes.
   void clear(const Color& color = Color::clear());  // whole target, ignoring the clip
+  void clearWithinClip(const Color& color);  // what the clip holds, replaced by `color`
   void fillRect(const Rect& r, const Color& c);
   void strokeRect(const Rect& r, const Color& c, double lineWidth);
   void fillRoundedRect(const Rect& r, double radius, const Color& c);

@@ -18,7 +18,14 @@ Layer::~Layer() {
   if (mask_) mask_->superlayer_ = nullptr;
 }
 
-void Layer::changed() { markCompositionChanged(); }
+void Layer::changed() {
+  const Layer* root = this;
+  while (root->superlayer_) root = root->superlayer_;
+  if (root->hostView_)
+    root->hostView_->markDamaged();
+  else
+    View::noteChangeOffScreen();  // not in a view: nothing on the screen changed
+}
 
 void Layer::setNeedsDisplay() { changed(); }
 
@@ -102,18 +109,17 @@ void Layer::removeFromSuperlayer() {
     auto it = std::find_if(list.begin(), list.end(), [this](auto& l) { return l.get() == this; });
     if (it != list.end()) list.erase(it);
   };
+  if (superlayer_ || hostView_) changed();  // where it showed
   if (superlayer_) {
     Layer* parent = superlayer_;
     superlayer_ = nullptr;
     if (parent->mask_.get() == this) parent->mask_.reset();
     drop(parent->sublayers_);
-    changed();
   } else if (hostView_) {
     View* host = hostView_;
     hostView_ = nullptr;
     if (host->maskLayer_.get() == this) host->maskLayer_.reset();
     drop(host->sublayers_);
-    changed();
   }
 }
 
@@ -301,6 +307,10 @@ void ShapeLayer::drawContent(gfx::Painter& p, double now) const {
     st.dashPhase = dashPhase_;
     p.strokePath(path_, stroke_, st, strokeStart_, presentationStrokeEnd(now));
   }
+}
+
+double ShapeLayer::contentAnimationEnd() const {
+  return strokeEndAnim_ ? strokeEndAnim_->begin + strokeEndAnim_->duration : Layer::contentAnimationEnd();
 }
 
 Rect ShapeLayer::contentExtent() const {

@@ -89,10 +89,14 @@ class Layer : public std::enable_shared_from_this<Layer> {
   virtual void drawContent(gfx::Painter&, double /*now*/) const {}
   // The part of the layer's coordinates drawContent can reach (default: the bounds).
   virtual Rect contentExtent() const { return bounds(); }
-  static void changed();
+  // When what drawContent shows stops moving on the clock (none by default).
+  virtual double contentAnimationEnd() const { return -1e300; }
+  // Marks the view the layer is in as changed (the screen is drawn again where it is).
+  void changed();
 
  private:
   friend class View;
+  friend class Compositor;
   Rect frame_;
   AffineTransform transform_;
   float opacity_ = 1;
@@ -146,6 +150,7 @@ class ShapeLayer : public Layer {
  protected:
   void drawContent(gfx::Painter& p, double now) const override;
   Rect contentExtent() const override;
+  double contentAnimationEnd() const override;
 
  private:
   BezierPath path_;

@@ -109,10 +109,20 @@ void markDisplayChanged() {
   BEXO_ASSERT_MAIN_THREAD("ui::markDisplayChanged (a change to what views draw)");
   ++g_generation;
   ++g_contentEpoch;
+  damageWholeScreen();
 }
 void markCompositionChanged() {
   BEXO_ASSERT_MAIN_THREAD("ui::markCompositionChanged (a change to the view tree)");
   ++g_generation;
+  damageWholeScreen();
+}
+
+void View::noteChangeOffScreen() { ++g_generation; }
+
+void View::markDamaged() {
+  BEXO_ASSERT_MAIN_THREAD("ui::markCompositionChanged (a change to the view tree)");
+  ++g_generation;
+  damaged_ = true;
 }
 
 namespace {
@@ -209,7 +219,8 @@ View::~View() {
   if (maskLayer_) maskLayer_->hostView_ = nullptr;
   for (auto& g : gestures_) g->view_ = nullptr;
   dropContent();
-  markCompositionChanged();
+  // Off the screen already: leaving its superview marked where it was.
+  ++g_generation;
 }
 
 // ---- geometry ----
@@ -249,7 +260,7 @@ void View::setBoundsInternal(const Rect& b) {
     if (superview_) superview_->setNeedsLayout();
     if (autoresizesSubviews_) resizeSubviews(old.size);
   }
-  markCompositionChanged();
+  markDamaged();
 }
 
 void View::setCenter(Point c) {
@@ -263,7 +274,7 @@ void View::setCenter(Point c) {
     anims_->center.reset();
   }
   center_ = c;
-  markCompositionChanged();
+  markDamaged();
 }
 
 void View::setTransform(const AffineTransform& t) {
@@ -277,7 +288,7 @@ void View::setTransform(const AffineTransform& t) {
     anims_->transform.reset();
   }
   transform_ = t;
-  markCompositionChanged();
+  markDamaged();
 }
 
 void View::setX(double v) {
@@ -381,19 +392,19 @@ void View::setAlpha(float a) {
     anims_->alpha.reset();
   }
   alpha_ = a;
-  markCompositionChanged();
+  markDamaged();
 }
 
 void View::setHidden(bool h) {
   if (h == hidden_) return;
   hidden_ = h;
-  markCompositionChanged();
+  markDamaged();
 }
 
 void View::setClipsToBounds(bool c) {
   if (c == clips_) return;
   clips_ = c;
-  markCompositionChanged();
+  markDamaged();
 }
 
 void View::setCornerRadius(double r) {
@@ -417,7 +428,7 @@ void View::setBorderColor(const Color& c) {
 void View::setZPosition(double z) {
   if (z == zPosition_) return;
   zPosition_ = z;
-  markCompositionChanged();
+  markDamaged();
 }
 
 void View::setContentMode(ContentMode m) {
@@ -492,7 +503,7 @@ void View::attach(std::shared_ptr<View> v, std::size_t index) {
   didAddSubview(raw);
   raw->setNeedsLayout();
   if (raw->subtreeNeedsLayout_) markAncestorsForLayout();
-  markCompositionChanged();
+  raw->markDamaged();
 }
 
 void View::addSubview(std::shared_ptr<View> v) { insertSubview(std::move(v), subviews_.size() + 1); }
@@ -508,7 +519,7 @@ void View::insertSubview(std::shared_ptr<View> v, std::size_t index) {
     v->orderKey_ = index == subviews_.size() ? appendKey() : keyBefore(subviews_[index]->orderKey_);
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), v);
     renewOrderKeys();
-    markCompositionChanged();
+    v->markDamaged();
     return;
   }
   if (v->superview_) v->removeFromSuperview();
@@ -548,7 +559,10 @@ void View::removeFromSuperview() {
   didMoveToSuperview();
   if (from) didMoveRec(this);
   sup->setNeedsLayout();
-  markCompositionChanged();
+  noteLeftScreen(drawnBox_, measuredBy_);  // where it was is drawn again
+  drawnBox_ = {};
+  damaged_ = true;
+  ++g_generation;
 }
 
 void View::bringSubviewToFront(const View* v) {
@@ -558,7 +572,7 @@ void View::bringSubviewToFront(const View* v) {
   subviews_.erase(it);
   keep->orderKey_ = appendKey();
   subviews_.push_back(std::move(keep));
-  markCompositionChanged();
+  subviews_.back()->markDamaged();
 }
 
 void View::sendSubviewToBack(const View* v) {
@@ -571,7 +585,7 @@ void View::sendSubviewToBack(const View* v) {
   for (auto& l : sublayers_) lowest = std::min(lowest, l->orderKey_);
   keep->orderKey_ = lowest - 1;
   subviews_.insert(subviews_.begin(), std::move(keep));
-  markCompositionChanged();
+  subviews_.front()->markDamaged();
 }
 
 bool View::isDescendantOf(const View* v) const {
@@ -640,7 +654,13 @@ void View::sizeToFit() {
 void View::contentChanged() {
   BEXO_ASSERT_MAIN_THREAD("ui::View::setNeedsDisplay");
   contentStamp_ = ++g_stampClock;
-  ++g_generation;
+  markDamaged();
+}
+
+void View::noteContentAnimation(const AnimationTiming& timing) {
+  contentAnimationEnd_ = std::max(contentAnimationEnd_, timing.end());
+  noteAnimation(timing);
+  markDamaged();
 }
 
 void View::setNeedsDisplay() { contentChanged(); }
@@ -788,19 +808,20 @@ void View::insertSublayer(std::shared_ptr<Layer> layer, std::size_t index) {
   layer->orderKey_ = index == sublayers_.size() ? appendKey() : keyBefore(sublayers_[index]->orderKey_);
   layer->hostView_ = this;
   sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), std::move(layer));
-  markCompositionChanged();
+  markDamaged();
 }
 
 void View::setMaskLayer(std::shared_ptr<Layer> mask) {
   if (maskLayer_) maskLayer_->hostView_ = nullptr;
   if (mask) mask->removeFromSuperlayer();
   maskLayer_ = std::move(mask);
-  markCompositionChanged();
+  if (maskLayer_) maskLayer_->hostView_ = this;
+  markDamaged();
 }
 
 void View::setMaskView(std::shared_ptr<View> mask) {
   maskView_ = std::move(mask);
-  markCompositionChanged();
+  markDamaged();
 }
 
 ViewPresentation View::presentation(double now) const {
@@ -835,11 +856,11 @@ Rect View::presentationFrame(double now) const {
 
 void View::removeAllAnimations() {
   anims_.reset();
-  markCompositionChanged();
+  markDamaged();
 }
 
 void View::render(gfx::Painter& p, double now) {
-  if (hidden_) return;
+  if (hidden_ || Compositor::outsideDamage(p, *this)) return;
   ViewPresentation pr = presentation(now);
   if (pr.alpha < 0.01f || pr.transform.determinant() == 0) return;
   const bool animated = anims_ != nullptr;

@@ -16,7 +16,10 @@
 // background, that clip and the border lie on whole device pixels, so at a fractional scale
 // neighbours meet without a seam. Every
 // change that can alter the picture bumps ui::displayGeneration(); the compositor redraws only
-// when it moved (or an animation runs), so a frame where nothing changed costs nothing.
+// when it moved (or an animation runs), so a frame where nothing changed costs nothing. A change
+// also marks the view it belongs to (the host view, for a layer), and the compositor draws again
+// only where the marked views were and are now, and what left the screen was (damage); a change
+// that names no view (markDisplayChanged, markCompositionChanged) has the whole screen drawn.
 // What drawRect() draws is kept in pixels (retained content) and put back as it is until the
 // view or an ancestor is marked with setNeedsDisplay() (or its bounds, or the pixels' scale,
 // change), so moving, scrolling, fading or turning a view never draws its content again.
@@ -49,6 +52,7 @@ class Painter;
 namespace ui {
 
 class Layer;
+struct AnimationTiming;
 class Image;
 using ImagePtr = std::shared_ptr<const Image>;
 class GestureRecognizer;
@@ -87,10 +91,11 @@ Rect contentModeRect(ContentMode mode, Size content, const Rect& bounds);
 
 // Counter bumped by every change that can alter what is drawn.
 unsigned long long displayGeneration();
-// A change that can alter what any view draws of its own: every retained content is drawn again.
+// A change that can alter what any view draws of its own: every retained content is drawn again,
+// over the whole screen.
 void markDisplayChanged();
 // A change to where views are or how they are put together (place, alpha, order, layers), which
-// leaves what each view draws of its own as it was.
+// leaves what each view draws of its own as it was; the whole screen is composed again.
 void markCompositionChanged();
 // Whether some view anywhere waits for layout.
 bool layoutPending();
@@ -284,11 +289,22 @@ class View : public Responder {
 
  protected:
   static void displayChanged() { markDisplayChanged(); }
+  // For a view whose drawRect() follows the clock: what it draws moves until timing.end(), and
+  // the host keeps drawing it until then.
+  void noteContentAnimation(const AnimationTiming& timing);
+  // Whether what the view draws is taken from what lies beneath it: any change beneath has all
+  // of it drawn again.
+  virtual bool showsWhatLiesBeneath() const { return false; }
 
  private:
   friend class ViewController;
   friend class Window;
   friend class Layer;
+  friend class Compositor;
+  // Marks the view as changed for the next frame (its place before and after is drawn again).
+  void markDamaged();
+  // A change to what no screen shows (a layer in no view).
+  static void noteChangeOffScreen();
   void setBoundsInternal(const Rect& b);
   void resizeSubviews(Size oldSize);
   void attach(std::shared_ptr<View> view, std::size_t index);
@@ -349,6 +365,14 @@ class View : public Responder {
   // Whether drawRect is the default one, which draws nothing (told by its first run).
   enum class OwnContent : unsigned char { Unknown, None, Some } ownContent_ = OwnContent::Unknown;
   bool defaultDrawRectRan_ = false;
+  // Damage (Compositor.cpp): the pixels the view and its subtree reached at the last frame
+  // measured, by the compositor `measuredBy_`; changed since; animated then; drawing the clock
+  // until.
+  Rect drawnBox_;
+  unsigned long long measuredBy_ = 0;
+  bool damaged_ = true;
+  bool animatedAtLastFrame_ = false;
+  double contentAnimationEnd_ = -1e300;
 };
 
 }  // namespace ui

@@ -35,6 +35,9 @@ class DarkBlurView : public View {
   // How many times a changed picture beneath has been blurred.
   std::uint64_t blurCount() const { return blurs_; }
 
+ protected:
+  bool showsWhatLiesBeneath() const override { return true; }
+
  private:
   std::shared_ptr<gfx::Bitmap> captureBeneath();
 

@@ -36,7 +36,7 @@ void RollingNumberView::setValue(std::int64_t value, bool animated) {
     timing_.begin = now;
     timing_.duration = duration_;
     timing_.curve = AnimationCurve::EaseOut;
-    noteAnimation(timing_);  // the window host keeps drawing until the roll ends
+    noteContentAnimation(timing_);  // the window host keeps drawing it until the roll ends
   }
   setNeedsDisplay();
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "PixelCompare.h"
 #include "UiTestSupport.h"
 #include "render/Bitmap.h"
 #include "ui/Compositor.h"
@@ -78,6 +79,29 @@ TEST_F(DarkBlurViewTest, BlursWhatLiesBeneathAndRedoesItOnlyWhenThatChanges) {
   EXPECT_EQ(blur->blurCount(), 2u);
   const gfx::Pixel red = at(10, 600);
   EXPECT_GT(int(red.r) - int(red.b), 50);
+}
+
+// A frame draws again only where something changed; the blur shows all the pixels beneath it,
+// so a change to some of them has all of it drawn again.
+TEST_F(DarkBlurViewTest, AChangeBeneathHasTheWholeBlurDrawnAgain) {
+  showKeyWindow();
+  window->setBackgroundColor(ui::Color::white());
+  auto words = std::make_shared<ui::Label>(ui::Rect{20, 330, 200, 40});
+  words->setFont(ui::Font::boldSystem(24));
+  words->setText("早睡早起");
+  window->addSubview(words);
+  auto blur = std::make_shared<ui::DarkBlurView>(ui::Rect{0, 300, 375, 120});
+  window->addSubview(blur);
+  ui::Compositor compositor;
+  compositor.render();
+  ASSERT_FALSE(compositor.render());
+
+  words->setText("每天走路");
+  ASSERT_TRUE(compositor.render());
+  EXPECT_TRUE(compositor.drawnArea().contains(ui::Rect{0, 600, 750, 240}));
+  ui::Compositor whole;
+  whole.renderNow();
+  EXPECT_EQ(pixelsApartByMoreThanALevel(*compositor.bitmap(), *whole.bitmap()), 0);
 }
 
 }  // namespace
