@@ -10,6 +10,7 @@
 // `f` is a member function of the object, called on it, or a callable given the locked
 // `std::shared_ptr` first and the call's arguments after it. The callback returns nothing: one that
 // must answer something when the object is gone says so itself.
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -22,11 +23,14 @@ class Weakly {
  public:
   Weakly(std::weak_ptr<T> object, F f) : object_(std::move(object)), f_(std::move(f)) {}
 
+  // Constrained, so that a function overloaded on its callback's signature still picks one.
   template <class... Args>
+    requires std::invocable<F&, const std::shared_ptr<T>&, Args...>
   void operator()(Args&&... args) {
     call(object_, f_, std::forward<Args>(args)...);
   }
   template <class... Args>
+    requires std::invocable<const F&, const std::shared_ptr<T>&, Args...>
   void operator()(Args&&... args) const {
     call(object_, f_, std::forward<Args>(args)...);
   }

@@ -82,4 +82,13 @@ TEST(Weakly, AStatefulCallableKeepsItsStateAcrossCalls) {
   EXPECT_EQ(page->heard, (std::vector<std::string>{"1", "2"}));
 }
 
+int pick(std::function<void()>) { return 0; }
+int pick(std::function<void(int)>) { return 1; }
+
+TEST(Weakly, FitsOnlyTheCallbackSignaturesItsCallableTakes) {
+  auto page = std::make_shared<Page>();
+  EXPECT_EQ(pick(fnd::weakly(page, [](const auto&) {})), 0);
+  EXPECT_EQ(pick(fnd::weakly(page, [](const auto&, int) {})), 1);
+}
+
 }  // namespace
