@@ -14,6 +14,7 @@
 #include "Mine/QVMineEntry.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Animation.h"
@@ -56,9 +57,9 @@ void QVHealthCircleController::viewDidLoad() {
   getCircleData();
   setupdefault();
   std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
-  pushObservation_ = fnd::NotificationCenter::defaultCenter().addObserver("pushNotification", [weakSelf](const fnd::Notification&) {
-    if (auto self = weakSelf.lock()) self->Circlenotification();
-  });
+  pushObservation_ = fnd::NotificationCenter::defaultCenter().addObserver(
+      "pushNotification",
+      fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification&) { self->Circlenotification(); }));
 }
 
 void QVHealthCircleController::setupdefault() {
@@ -75,9 +76,7 @@ void QVHealthCircleController::getCircleData() {
   if (loadFailedView_) loadFailedView_->setHidden(true);
   ui::GifIndicator::show();
   std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
-  auto failed = [weakSelf](const std::string& said) {
-    if (auto self = weakSelf.lock()) self->circlesFailed(said);
-  };
+  auto failed = fnd::weakly(weakSelf, &QVHealthCircleController::circlesFailed);
   QVHTTPSessionManager::GETWithPath(
       kCirclePath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf, failed](const net::TaskPtr&, const fnd::Json& reply) {
@@ -396,9 +395,7 @@ void QVHealthCircleController::publishBtnClick() {
 void QVHealthCircleController::viewWillAppear(bool) {
   notiView()->setHidden(false);
   std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
-  fnd::dispatchMain([weakSelf] {
-    if (auto self = weakSelf.lock()) self->SetupPublishBtn();
-  });
+  fnd::dispatchMain(fnd::weakly(weakSelf, &QVHealthCircleController::SetupPublishBtn));
   if (auto nav = navigationController()) {
     nav->setNavigationBarHidden(false, false);
     nav->navigationBar()->setTranslucent(false);
