@@ -126,10 +126,9 @@ void QVHealthCircleController::circlesFailed(const std::string& said) {
   if (!titilesArray.empty() || !bgview) return;
   if (loadFailedView_) loadFailedView_->removeFromSuperview();
   std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
-  loadFailedView_ = QVLoadFailure::makeView(bgview->bounds(), said, [weakSelf] {
-    auto self = weakSelf.lock();
-    if (self && !self->loadingCircles_) self->getCircleData();
-  });
+  loadFailedView_ = QVLoadFailure::makeView(bgview->bounds(), said, fnd::weakly(weakSelf, [](const auto& self) {
+    if (!self->loadingCircles_) self->getCircleData();
+  }));
   loadFailedView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
   bgview->addSubview(loadFailedView_);
 }

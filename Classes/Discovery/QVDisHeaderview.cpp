@@ -86,10 +86,9 @@ void QVDisHeaderview::discoveryNotificationReceived(const fnd::Notification& not
   // The tab frame raises the stored count for this same broadcast; reading it once every
   // observer has run shows the raised count whichever observer runs first.
   std::weak_ptr<QVDisHeaderview> weakSelf = std::static_pointer_cast<QVDisHeaderview>(shared());
-  fnd::dispatchMain([weakSelf, generation] {
-    auto self = weakSelf.lock();
-    if (self && self->generation_ == generation) self->showCount();
-  });
+  fnd::dispatchMain(fnd::weakly(weakSelf, [generation](const auto& self) {
+    if (self->generation_ == generation) self->showCount();
+  }));
 }
 
 void QVDisHeaderview::showCount() {

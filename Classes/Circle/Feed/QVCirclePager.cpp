@@ -71,10 +71,9 @@ void QVCirclePager::requestPage(bool next) {
   std::weak_ptr<QVCirclePager> weakSelf = sharedAs<QVCirclePager>();
   QVHTTPSessionManager::GETWithPath(
       path_, *sent, true, true, true,
-      [weakSelf, sent, next](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (self && self->params == sent) self->takePage(reply, next, sent);
-      },
+      fnd::weakly(weakSelf, [sent, next](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        if (self->params == sent) self->takePage(reply, next, sent);
+      }),
       fnd::weakly(weakSelf, [sent, next](const auto& self, const net::TaskPtr&, const net::Error&) {
         if (self->params != sent) return;
         self->endRefreshing(next, false);
