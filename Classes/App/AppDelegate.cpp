@@ -18,6 +18,7 @@
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/Reachability.h"
 #include "net/URLCache.h"
@@ -71,18 +72,15 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::connectToPlatform() {
   std::weak_ptr<AppDelegate> weak = weakAs<AppDelegate>();
-  svc::Push::setRegistrationHandler([weak](const std::string& token) {
-    if (auto self = weak.lock()) self->didRegisterForRemoteNotificationsWithDeviceToken(token);
-  });
+  svc::Push::setRegistrationHandler(fnd::weakly(weak, &AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken));
   // A notification that launched the app may also come through the push client's queue.
-  svc::Push::setRemoteNotificationHandler([weak](const fnd::Json& payload, bool atLaunch) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (atLaunch)
-      self->jumpToOtherControllerWith(payload);
-    else
-      self->didReceiveRemoteNotification(payload);
-  });
+  svc::Push::setRemoteNotificationHandler(
+      fnd::weakly(weak, [](const auto& self, const fnd::Json& payload, bool atLaunch) {
+        if (atLaunch)
+          self->jumpToOtherControllerWith(payload);
+        else
+          self->didReceiveRemoteNotification(payload);
+      }));
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(const fnd::Json& launchOptions) {
@@ -125,9 +123,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const fnd::Json& launchOptions) 
     svc::LocalNotifications::registerUserNotificationSettings(svc::Push::Badge | svc::Push::Sound | svc::Push::Alert);
 
   std::weak_ptr<AppDelegate> weak = weakAs<AppDelegate>();
-  auto onPushLogin = [weak](const fnd::Notification& n) {
-    if (auto self = weak.lock()) self->networkDidReceiveMessage(n);
-  };
+  auto onPushLogin = fnd::weakly(weak, &AppDelegate::networkDidReceiveMessage);
   pushLoginObservation_ =
       fnd::NotificationCenter::defaultCenter().addObserver(svc::Push::kDidLoginNotification, onPushLogin);
 

@@ -8,6 +8,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -91,12 +92,12 @@ void QVGuideController::loadView() { ui::Nib::loadView(*this, "QVGuideController
 void QVGuideController::viewDidLoad() {
   auto& center = fnd::NotificationCenter::defaultCenter();
   std::weak_ptr<QVGuideController> weakSelf = sharedAs<QVGuideController>();
-  center.addObserver(weakSelf, ui::Keyboard::WillShowNotification, [weakSelf](const fnd::Notification& n) {
-    if (auto self = weakSelf.lock()) self->keyboardWillShow(n.userInfo);
-  });
-  center.addObserver(weakSelf, ui::Keyboard::WillHideNotification, [weakSelf](const fnd::Notification& n) {
-    if (auto self = weakSelf.lock()) self->keyboardWillHide(n.userInfo);
-  });
+  center.addObserver(
+      weakSelf, ui::Keyboard::WillShowNotification,
+      fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) { self->keyboardWillShow(n.userInfo); }));
+  center.addObserver(
+      weakSelf, ui::Keyboard::WillHideNotification,
+      fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) { self->keyboardWillHide(n.userInfo); }));
   setupCoverView();
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "net/HTTPManager.h"
 #include "services/Share.h"
 #include "ui/AlertController.h"
@@ -278,10 +279,9 @@ void QVLoginController::viewDidLoad() {
   // However the keyboard goes (the return key, a tap beside the fields, a field resigning in
   // code), the screen comes back down with it.
   std::weak_ptr<QVLoginController> weakSelf = sharedAs<QVLoginController>();
-  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, ui::Keyboard::WillHideNotification,
-                                                       [weakSelf](const fnd::Notification&) {
-                                                         if (auto self = weakSelf.lock()) self->moveView(0);
-                                                       });
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      weakSelf, ui::Keyboard::WillHideNotification,
+      fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification&) { self->moveView(0); }));
   if (auto hint = NoAuthCodeLbale.lock()) {
     hint->setUserInteractionEnabled(true);
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
@@ -472,9 +472,9 @@ void QVLoginController::NoAuthCodeClick() {
   alert->setAttributedTitle(ui::AttributedString(title, {.font = ui::Font::system(14)}));
   alert->addAction(ui::AlertAction::make("不需要", ui::AlertActionStyle::Cancel));
   std::weak_ptr<QVLoginController> weakSelf = sharedAs<QVLoginController>();
-  alert->addAction(ui::AlertAction::make("确认", ui::AlertActionStyle::Default, [weakSelf](ui::AlertAction&) {
-    if (auto self = weakSelf.lock()) self->getVoiceVerification();
-  }));
+  alert->addAction(ui::AlertAction::make(
+      "确认", ui::AlertActionStyle::Default,
+      fnd::weakly(weakSelf, [](const auto& self, ui::AlertAction&) { self->getVoiceVerification(); })));
   presentViewController(alert, true);
 }
 

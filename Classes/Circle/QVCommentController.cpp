@@ -19,6 +19,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/AlertController.h"
@@ -182,41 +183,36 @@ void QVCommentController::viewDidLoad() {
     input->setCornerRadius(2);
   }
   observers_.push_back(center.addObserver(ui::Keyboard::WillChangeFrameNotification,
-                                          [weakSelf](const fnd::Notification& n) {
-                                            if (auto self = weakSelf.lock()) self->keboardWillChangFrame(n.userInfo);
-                                          }));
+                                          fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) {
+                                            self->keboardWillChangFrame(n.userInfo);
+                                          })));
   observers_.push_back(center.addObserver(QVEmotionKeyboard::kDidSelectNotification,
-                                          [weakSelf](const fnd::Notification& n) {
-                                            if (auto self = weakSelf.lock()) self->emotionDidSelected(n.userInfo);
-                                          }));
-  observers_.push_back(
-      center.addObserver(QVEmotionKeyboard::kDidDeleteNotification, [weakSelf](const fnd::Notification&) {
-        if (auto self = weakSelf.lock()) self->EmotiondidDele();
-      }));
+                                          fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) {
+                                            self->emotionDidSelected(n.userInfo);
+                                          })));
+  observers_.push_back(center.addObserver(
+      QVEmotionKeyboard::kDidDeleteNotification,
+      fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification&) { self->EmotiondidDele(); })));
 
   // A push-opened page has no post yet: its first comments come with the detail reply.
   if (circleMessage) getNewCommentData();
   if (table) {
-    footer_ = ui::RefreshFooter::install(*table, [weakSelf] {
-      if (auto self = weakSelf.lock()) self->getMoreCommentData();
-    });
+    footer_ = ui::RefreshFooter::install(*table, fnd::weakly(weakSelf, &QVCommentController::getMoreCommentData));
     footer_->setHidden(true);
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     table->registerNib(kListCell, "QVPraiseListCell");
     table->registerNib(kCommentCell, "QVCommentCell");
   }
-  observers_.push_back(
-      center.addObserver(QVHealthCircleCell::kCommentNotification, [weakSelf](const fnd::Notification&) {
-        if (auto self = weakSelf.lock()) self->CommentVCClick();
-      }));
+  observers_.push_back(center.addObserver(
+      QVHealthCircleCell::kCommentNotification,
+      fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification&) { self->CommentVCClick(); })));
   // The praisers strip follows a praise or withdrawal of this post.
-  observers_.push_back(
-      center.addObserver(QVHealthCircleCell::kPraiseNotification, [weakSelf](const fnd::Notification& n) {
-        auto self = weakSelf.lock();
-        if (!self || !self->circleMessage) return;
-        if (fnd::intValue(n.userInfo, "Mid") != self->circleMessage->mid) return;
-        self->getNewCommentData();
-      }));
+  observers_.push_back(center.addObserver(QVHealthCircleCell::kPraiseNotification,
+                                          fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) {
+                                            if (!self->circleMessage) return;
+                                            if (fnd::intValue(n.userInfo, "Mid") != self->circleMessage->mid) return;
+                                            self->getNewCommentData();
+                                          })));
 }
 
 void QVCommentController::viewWillAppear(bool) {
@@ -247,12 +243,11 @@ void QVCommentController::setupHeaderView() {
   auto container = std::make_shared<ui::View>(ui::Rect{0, 0, width, height});
   container->addSubview(cell);
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
-  cell->setJumpDidClick([weakSelf](const std::shared_ptr<QVCircleMessage>&) {
-    auto self = weakSelf.lock();
-    if (!self || !self->circleMessage) return;
+  cell->setJumpDidClick(fnd::weakly(weakSelf, [](const auto& self, const std::shared_ptr<QVCircleMessage>&) {
+    if (!self->circleMessage) return;
     const auto& post = *self->circleMessage;
     self->pushTrends(post.pp, post.pn, post.psex, post.pid);
-  });
+  }));
   headerCell_ = cell;
   table->setTableHeaderView(container);
 }
@@ -264,9 +259,7 @@ void QVCommentController::getNewCommentData(bool withCount) {
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
   QVHTTPSessionManager::GETWithPath(
       withCount ? kDetailPath : kFirstPagePath, query, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVDetailReply::accepted(reply, kPageFailure)) {
           self->sentComment_.reset();
           return self->listsFailed(QVLoadFailure::said(&reply, kPageFailure));
@@ -285,7 +278,7 @@ void QVCommentController::getNewCommentData(bool withCount) {
           self->showCommentCount();
         }
         self->replaceLists(*result);
-      },
+      }),
       [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock()) {
@@ -299,14 +292,12 @@ void QVCommentController::listsFailed(const std::string& said) {
   auto table = tableview.lock();
   if (!table || !comtArray.empty() || !praiseArray.empty()) return;
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
-  QVLoadFailure::offerRetry(*table, said, [weakSelf] {
-    auto self = weakSelf.lock();
-    if (!self) return;
+  QVLoadFailure::offerRetry(*table, said, fnd::weakly(weakSelf, [](const auto& self) {
     if (self->circleMessage)
       self->getNewCommentData();
     else
       self->messageDetailOfCommment();
-  });
+  }));
 }
 
 void QVCommentController::replaceLists(const fnd::Json& result) {
@@ -431,9 +422,7 @@ void QVCommentController::messageDetailOfCommment() {
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
   QVHTTPSessionManager::GETWithPath(
       kDetailPath, query, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVDetailReply::accepted(reply, kPageFailure))
           return self->listsFailed(QVLoadFailure::said(&reply, kPageFailure));
         const fnd::Json* result = QVListReply::object(reply);
@@ -445,7 +434,7 @@ void QVCommentController::messageDetailOfCommment() {
         self->circleMessage = QVCircleMessage::fromJson(*message);
         self->setupHeaderView();
         self->replaceLists(*result);
-      },
+      }),
       [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock()) self->listsFailed(kPageFailure);
@@ -524,9 +513,9 @@ std::shared_ptr<ui::TableViewCell> QVCommentController::cellForRowAtIndexPath(ui
   row->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   if (!row->cmtJumpDidClick) {
     std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
-    row->cmtJumpDidClick = [weakSelf](const std::shared_ptr<QVCommentModel>& comment) {
-      if (auto self = weakSelf.lock()) self->pushTrends(comment->cerp, comment->cern, comment->cersex, comment->cerid);
-    };
+    row->cmtJumpDidClick = fnd::weakly(weakSelf, [](const auto& self, const std::shared_ptr<QVCommentModel>& comment) {
+      self->pushTrends(comment->cerp, comment->cern, comment->cersex, comment->cerid);
+    });
   }
   return cell;
 }
@@ -628,9 +617,8 @@ void QVCommentController::sendComment() {
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
   QVHTTPSessionManager::POSTWithPath(
       kCommentPath, body, true, true, true,
-      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self || !QVDetailReply::accepted(reply, kSendFailure)) return;
+      fnd::weakly(weakSelf, [pass](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        if (!QVDetailReply::accepted(reply, kSendFailure)) return;
         // The draft goes only once the server has the comment.
         if (auto field = self->bottomTextView.lock()) field->setText("");
         self->showSendState(true);
@@ -640,7 +628,7 @@ void QVCommentController::sendComment() {
         // The count is the server's, not ours plus one: a retried comment the server had already
         // stored may be in the count the page was opened with.
         self->getNewCommentData(true);
-      },
+      }),
       [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError(kSendFailure, ui::ProgressHUDMaskType::Dark); });
 }
 
@@ -660,9 +648,7 @@ void QVCommentController::emoticonBtn(ui::Button* sender) {
   input->resignFirstResponder();
   // The chosen keyboard slides in when the input takes the focus again.
   std::weak_ptr<QVEmotionTextView> weakInput = input;
-  fnd::dispatchAfter(0.1, [weakInput] {
-    if (auto field = weakInput.lock()) field->becomeFirstResponder();
-  });
+  fnd::dispatchAfter(0.1, fnd::weakly(weakInput, [](const auto& field) { field->becomeFirstResponder(); }));
 }
 
 void QVCommentController::CommentVCClick() {
@@ -691,9 +677,7 @@ void QVCommentController::keboardWillChangFrame(const fnd::Json& userInfo) {
   bottomConstraint->setConstant(lift);
   const double duration = fnd::doubleValue(userInfo, ui::Keyboard::kDurationKey);
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
-  ui::animate(duration, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->view()->layoutIfNeeded();
-  });
+  ui::animate(duration, fnd::weakly(weakSelf, [](const auto& self) { self->view()->layoutIfNeeded(); }));
 }
 
 // MARK: deleting own comments
@@ -705,9 +689,9 @@ void QVCommentController::commentCell(QVCommentCell& cell, ui::Button*) {
   auto alert = std::make_shared<ui::AlertController>("", "确定要删除吗？");
   alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
-  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weakSelf, comment](auto&) {
-    if (auto self = weakSelf.lock()) self->deleteComment(comment);
-  }));
+  alert->addAction(ui::AlertAction::make(
+      "确定", ui::AlertActionStyle::Default,
+      fnd::weakly(weakSelf, [comment](const auto& self, auto&) { self->deleteComment(comment); })));
   presentViewController(alert, true);
 }
 
@@ -723,9 +707,7 @@ void QVCommentController::deleteComment(const std::shared_ptr<QVCommentModel>& c
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
   QVHTTPSessionManager::DELETEWithPath(
       kCommentPath, query, true, true, true,
-      [weakSelf, id](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      fnd::weakly(weakSelf, [id](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         self->deleting_.erase(id);
         if (!QVDetailReply::accepted(reply)) return;
         auto& list = self->comtArray;
@@ -738,7 +720,7 @@ void QVCommentController::deleteComment(const std::shared_ptr<QVCommentModel>& c
         }
         if (self->deleted_.insert(id).second && self->circleMessage) self->circleMessage->cc -= 1;
         self->showCommentCount();
-      },
+      }),
       [weakSelf, id](const net::TaskPtr&, const net::Error&) {
         // The comment stays listed; a second try is answered as the first was, should the server
         // have deleted it.

@@ -14,6 +14,7 @@
 #include "Mine/QVMineEntry.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Animation.h"
@@ -56,9 +57,9 @@ void QVHealthCircleController::viewDidLoad() {
   getCircleData();
   setupdefault();
   std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
-  pushObservation_ = fnd::NotificationCenter::defaultCenter().addObserver("pushNotification", [weakSelf](const fnd::Notification&) {
-    if (auto self = weakSelf.lock()) self->Circlenotification();
-  });
+  pushObservation_ = fnd::NotificationCenter::defaultCenter().addObserver(
+      "pushNotification",
+      fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification&) { self->Circlenotification(); }));
 }
 
 void QVHealthCircleController::setupdefault() {
@@ -75,9 +76,7 @@ void QVHealthCircleController::getCircleData() {
   if (loadFailedView_) loadFailedView_->setHidden(true);
   ui::GifIndicator::show();
   std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
-  auto failed = [weakSelf](const std::string& said) {
-    if (auto self = weakSelf.lock()) self->circlesFailed(said);
-  };
+  auto failed = fnd::weakly(weakSelf, &QVHealthCircleController::circlesFailed);
   QVHTTPSessionManager::GETWithPath(
       kCirclePath, {{"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf, failed](const net::TaskPtr&, const fnd::Json& reply) {
@@ -127,10 +126,9 @@ void QVHealthCircleController::circlesFailed(const std::string& said) {
   if (!titilesArray.empty() || !bgview) return;
   if (loadFailedView_) loadFailedView_->removeFromSuperview();
   std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
-  loadFailedView_ = QVLoadFailure::makeView(bgview->bounds(), said, [weakSelf] {
-    auto self = weakSelf.lock();
-    if (self && !self->loadingCircles_) self->getCircleData();
-  });
+  loadFailedView_ = QVLoadFailure::makeView(bgview->bounds(), said, fnd::weakly(weakSelf, [](const auto& self) {
+    if (!self->loadingCircles_) self->getCircleData();
+  }));
   loadFailedView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
   bgview->addSubview(loadFailedView_);
 }
@@ -396,9 +394,7 @@ void QVHealthCircleController::publishBtnClick() {
 void QVHealthCircleController::viewWillAppear(bool) {
   notiView()->setHidden(false);
   std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
-  fnd::dispatchMain([weakSelf] {
-    if (auto self = weakSelf.lock()) self->SetupPublishBtn();
-  });
+  fnd::dispatchMain(fnd::weakly(weakSelf, &QVHealthCircleController::SetupPublishBtn));
   if (auto nav = navigationController()) {
     nav->setNavigationBarHidden(false, false);
     nav->navigationBar()->setTranslucent(false);

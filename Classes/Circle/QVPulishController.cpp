@@ -19,6 +19,7 @@
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
+#include "foundation/Weakly.h"
 #include "services/Photos.h"
 #include "services/Upload.h"
 #include "ui/AlertController.h"
@@ -211,10 +212,9 @@ void QVPulishController::setupdefault() {
   backButton->addTarget(this, &QVPulishController::back, ui::ControlEvents::TouchUpInside);
   navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(backButton));
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
-  navigationItem().setRightBarButtonItem(
-      ui::BarButtonItem::withTitle("发布", ui::BarButtonItemStyle::Plain, [weakSelf](ui::BarButtonItem&) {
-        if (auto self = weakSelf.lock()) self->publishDynamic();
-      }));
+  navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
+      "发布", ui::BarButtonItemStyle::Plain,
+      fnd::weakly(weakSelf, [](const auto& self, ui::BarButtonItem&) { self->publishDynamic(); })));
   view()->setBackgroundColor(QVPalette::kBackground);
   if (auto label = userTaskInfolabel.lock()) label->setText(tagText(*ti_));
   if (auto root = std::dynamic_pointer_cast<QVPulishView>(view())) root->tagPieces = tagPieces(*ti_);
@@ -240,9 +240,10 @@ void QVPulishController::setuptextView() {
 
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
   auto& centre = fnd::NotificationCenter::defaultCenter();
-  observers_.push_back(centre.addObserver(ui::Keyboard::WillChangeFrameNotification, [weakSelf](const fnd::Notification& n) {
-    if (auto self = weakSelf.lock()) self->keyboardWillChangeFrame(n.userInfo);
-  }));
+  observers_.push_back(centre.addObserver(ui::Keyboard::WillChangeFrameNotification,
+                                          fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) {
+                                            self->keyboardWillChangeFrame(n.userInfo);
+                                          })));
   // Keys act only while our text view is the input (another page's input keeps its draft).
   observers_.push_back(centre.addObserver(QVEmotionKeyboard::kDidSelectNotification, [weakSelf](const fnd::Notification& n) {
     auto self = weakSelf.lock();
@@ -341,12 +342,10 @@ void QVPulishController::didSelectItemAtIndexPath(ui::CollectionView* cv, const 
   preview->photoArr = selectedPhotos_;
   preview->currentIndex = ip.row;
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
-  preview->returnNewSelectedPhotoArrBlock = [weakSelf](QVPhotoList photos, bool) {
-    auto self = weakSelf.lock();
-    if (!self) return;
+  preview->returnNewSelectedPhotoArrBlock = fnd::weakly(weakSelf, [](const auto& self, QVPhotoList photos, bool) {
     self->setSelectedPhotos(std::move(photos));
     if (auto grid = self->photosCollectionView.lock()) grid->reloadData();
-  };
+  });
   if (auto nav = navigationController()) nav->pushViewController(preview, true);
 }
 
@@ -391,9 +390,7 @@ void QVPulishController::portraitBtnClick(ui::Button* sender) {
   if (!sender) return;
   const int tag = sender->tag();
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
-  fnd::dispatchMain([weakSelf, tag] {
-    auto self = weakSelf.lock();
-    if (!self) return;
+  fnd::dispatchMain(fnd::weakly(weakSelf, [tag](const auto& self) {
     if (tag == 2) {
       if (!svc::ImagePickerController::isSourceTypeAvailable(svc::Photos::Source::Camera)) return;
       auto picker = std::make_shared<svc::ImagePickerController>();
@@ -404,16 +401,15 @@ void QVPulishController::portraitBtnClick(ui::Button* sender) {
     } else if (tag == 1) {
       self->pickPhotoButtonClick();
     }
-  });
+  }));
 }
 
 void QVPulishController::pickPhotoButtonClick() {
   auto picker = std::make_shared<ui::PhotoPickerController>(leftCount_, this);
   picker->setAllowPickingOriginalPhoto(false);
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
-  picker->setDidFinishPickingPhotosHandle([weakSelf](const std::vector<ui::ImagePtr>&, bool) {
-    if (auto self = weakSelf.lock()) self->applyGridHeight();
-  });
+  picker->setDidFinishPickingPhotosHandle(
+      fnd::weakly(weakSelf, [](const auto& self, const std::vector<ui::ImagePtr>&, bool) { self->applyGridHeight(); }));
   presentViewController(picker, true);
 }
 
@@ -428,14 +424,13 @@ void QVPulishController::didFinishPickingMedia(svc::ImagePickerController* picke
   const bool fromCamera = picker->sourceType() == svc::Photos::Source::Camera;
   const ui::ImagePtr photo = info.editedImage ? info.editedImage : info.originalImage;
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
-  picker->dismissViewController(true, [weakSelf, fromCamera, photo] {
-    auto self = weakSelf.lock();
-    if (!self || !fromCamera || !photo) return;
+  picker->dismissViewController(true, fnd::weakly(weakSelf, [fromCamera, photo](const auto& self) {
+    if (!fromCamera || !photo) return;
     svc::saveImageToPhotosAlbum(photo);
     self->selectedPhotos_->push_back(photo);
     if (auto grid = self->photosCollectionView.lock()) grid->reloadData();
     self->applyGridHeight();
-  });
+  }));
 }
 
 void QVPulishController::didCancel(svc::ImagePickerController* picker) {
@@ -479,9 +474,7 @@ void QVPulishController::emoticonBtn(ui::Button* sender) {
   text->resignFirstResponder();
   swapping_ = false;
   std::weak_ptr<QVEmotionTextView> weakText = text;
-  fnd::dispatchAfter(0.1, [weakText] {
-    if (auto t = weakText.lock()) t->becomeFirstResponder();
-  });
+  fnd::dispatchAfter(0.1, fnd::weakly(weakText, [](const auto& t) { t->becomeFirstResponder(); }));
 }
 
 void QVPulishController::keyboardWillChangeFrame(const fnd::Json& userInfo) {
@@ -493,9 +486,7 @@ void QVPulishController::keyboardWillChangeFrame(const fnd::Json& userInfo) {
   if (const fnd::Json* d = fnd::member(userInfo, ui::Keyboard::kDurationKey); d && d->is_number())
     duration = d->get<double>();
   std::weak_ptr<ui::View> weakView = view();
-  ui::animate(duration, [weakView] {
-    if (auto v = weakView.lock()) v->layoutIfNeeded();
-  });
+  ui::animate(duration, fnd::weakly(weakView, &ui::View::layoutIfNeeded));
 }
 
 // ---- leaving
@@ -577,9 +568,10 @@ void QVPulishController::publishDynamic() {
     svc::UploadConfig::setToken(QVAccount::currentToken());  // the service stores for signed-in users only
     // One uploader a photo: its callbacks then know which grid place the path belongs to.
     auto uploader = svc::Uploader::create();
-    uploader->setSuccessBlock([weakSelf, attempt, photoSet, i](const svc::UploadResponse&, const fnd::Json& reply) {
-      if (auto self = weakSelf.lock()) self->photoUploaded(attempt, photoSet, i, reply);
-    });
+    uploader->setSuccessBlock(fnd::weakly(
+        weakSelf, [attempt, photoSet, i](const auto& self, const svc::UploadResponse&, const fnd::Json& reply) {
+          self->photoUploaded(attempt, photoSet, i, reply);
+        }));
     uploader->setFailureBlock([weakSelf, attempt](const svc::UploadError& error) {
       fnd::log("error -- 上传失败回调 " + error.message);
       if (auto self = weakSelf.lock()) self->uploadFailed(attempt);
@@ -624,12 +616,12 @@ void QVPulishController::publishImage(std::size_t attempt) {
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
   QVHTTPSessionManager::POSTWithPath(
       kMessagePath, params, true, true, true,
-      [weakSelf, attempt](const net::TaskPtr&, const fnd::Json& reply) {
-        if (auto self = weakSelf.lock()) self->postPublished(attempt, reply);
-      },
-      [weakSelf, attempt](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->publishFailed(attempt, "发布失败");
-      });
+      fnd::weakly(weakSelf, [attempt](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        self->postPublished(attempt, reply);
+      }),
+      fnd::weakly(weakSelf, [attempt](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->publishFailed(attempt, "发布失败");
+      }));
 }
 
 void QVPulishController::postPublished(std::size_t attempt, const fnd::Json& reply) {
@@ -672,9 +664,7 @@ void QVPulishController::showCoinPopup(const std::string& coin) {
   std::weak_ptr<ui::NavigationController> weakNav = navigationController();
   fnd::dispatchAfter(1.5, [cover, weakNav] {
     cover->removeFromSuperview();
-    fnd::dispatchAfter(0.25, [weakNav] {
-      if (auto nav = weakNav.lock()) nav->popViewController(true);
-    });
+    fnd::dispatchAfter(0.25, fnd::weakly(weakNav, [](const auto& nav) { nav->popViewController(true); }));
   });
 }
 

@@ -7,6 +7,7 @@
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
 #include "Core/QVReplyStatus.h"
+#include "foundation/Weakly.h"
 #include "ui/NavigationController.h"
 #include "widgets/GifIndicator.h"
 #include "widgets/ProgressHUD.h"
@@ -51,9 +52,8 @@ void QVNoticeListController::viewWillDisappear(bool animated) {
 
 void QVNoticeListController::setupRefesh() {
   std::weak_ptr<QVNoticeListController> weakSelf = sharedAs<QVNoticeListController>();
-  auto footer = ui::RefreshFooter::install(*tableView(), [weakSelf] {
-    if (auto self = weakSelf.lock()) self->requestNextPage();
-  });
+  auto footer =
+      ui::RefreshFooter::install(*tableView(), fnd::weakly(weakSelf, &QVNoticeListController::requestNextPage));
   footer->setHidden(true);
 }
 
@@ -85,9 +85,7 @@ void QVNoticeListController::firstPageFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::show(reply, kBusyServer);
   if (!notices_.empty()) return;
   std::weak_ptr<QVNoticeListController> weakSelf = sharedAs<QVNoticeListController>();
-  QVLoadFailure::offerRetry(*tableView(), said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->requestFirstPage();
-  });
+  QVLoadFailure::offerRetry(*tableView(), said, fnd::weakly(weakSelf, &QVNoticeListController::requestFirstPage));
 }
 
 void QVNoticeListController::nextPageFailed(const fnd::Json* reply) {
@@ -101,26 +99,24 @@ void QVNoticeListController::requestNextPage() {
   std::weak_ptr<QVNoticeListController> weakSelf = sharedAs<QVNoticeListController>();
   const fnd::Json parameters = {
       {"token", QVAccount::currentToken()}, {"type", kind_.noticeType}, {"pn", std::to_string(page)}};
-  QVHTTPSessionManager::GETWithPath(
-      kNoticePath, parameters, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        auto got = noticesOf(reply);
-        if (!got) return self->nextPageFailed(&reply);
-        auto& more = *got;
-        auto footer = ui::RefreshFooter::of(*self->tableView());
-        if (more.empty()) {
-          if (footer) footer->endRefreshingWithNoMoreData();
-          return;
-        }
-        self->notices_.insert(self->notices_.end(), more.begin(), more.end());
-        self->tableView()->reloadData();
-        if (footer) footer->endRefreshing();
-      },
-      [weakSelf](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->nextPageFailed(nullptr);
-      });
+  QVHTTPSessionManager::GETWithPath(kNoticePath, parameters, true, true, true,
+                                    fnd::weakly(weakSelf,
+                                                [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+                                                  auto got = noticesOf(reply);
+                                                  if (!got) return self->nextPageFailed(&reply);
+                                                  auto& more = *got;
+                                                  auto footer = ui::RefreshFooter::of(*self->tableView());
+                                                  if (more.empty()) {
+                                                    if (footer) footer->endRefreshingWithNoMoreData();
+                                                    return;
+                                                  }
+                                                  self->notices_.insert(self->notices_.end(), more.begin(), more.end());
+                                                  self->tableView()->reloadData();
+                                                  if (footer) footer->endRefreshing();
+                                                }),
+                                    fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const net::Error&) {
+                                      self->nextPageFailed(nullptr);
+                                    }));
 }
 
 std::shared_ptr<QVIntegralMessageList> QVNoticeListController::noticeAt(const ui::IndexPath& ip) const {

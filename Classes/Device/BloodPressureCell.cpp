@@ -10,6 +10,7 @@
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
 
@@ -87,9 +88,9 @@ std::shared_ptr<BloodPressureCell> BloodPressureCell::CreatBloodPressureCell() {
 
 void BloodPressureCell::awakeFromNib() {
   std::weak_ptr<BloodPressureCell> weakSelf = sharedAs<BloodPressureCell>();
-  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, kBroadcast, [weakSelf](const fnd::Notification& n) {
-    if (auto self = weakSelf.lock()) self->bloodHeartRate(n.userInfo);
-  });
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      weakSelf, kBroadcast,
+      fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) { self->bloodHeartRate(n.userInfo); }));
   setUp();
 }
 
@@ -164,9 +165,7 @@ void BloodPressureCell::bloodHeartRate(const fnd::Json& userInfo) {
   bloodArray = recordsOf(userInfo, "bps");
   setXAxies();
   std::weak_ptr<chart::XYGraph> weakGraph = graph;
-  fnd::dispatchMain([weakGraph] {
-    if (auto g = weakGraph.lock()) g->reloadData();
-  });
+  fnd::dispatchMain(fnd::weakly(weakGraph, &chart::XYGraph::reloadData));
 }
 
 std::string BloodPressureCell::timeLabel(const fnd::Json& record) {
@@ -232,12 +231,12 @@ void BloodPressureCell::setBloodDict(const fnd::Json& record) {
 void BloodPressureCell::addObserver() {
   std::weak_ptr<BloodPressureCell> weakSelf = sharedAs<BloodPressureCell>();
   auto& center = fnd::NotificationCenter::defaultCenter();
-  center.addObserver(weakSelf, kBroadcast, [weakSelf](const fnd::Notification& n) {
-    if (auto self = weakSelf.lock()) self->bloodData(n.userInfo);
-  });
-  center.addObserver(weakSelf, "abc123", [weakSelf](const fnd::Notification& n) {
-    if (auto self = weakSelf.lock()) self->bloodData(n.userInfo);
-  });
+  center.addObserver(weakSelf, kBroadcast, fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) {
+    self->bloodData(n.userInfo);
+  }));
+  center.addObserver(weakSelf, "abc123", fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) {
+    self->bloodData(n.userInfo);
+  }));
 }
 
 void BloodPressureCell::bloodData(const fnd::Json& reading) {
@@ -246,9 +245,7 @@ void BloodPressureCell::bloodData(const fnd::Json& reading) {
                         {"dt", fnd::formatDate(fnd::now(), "yyyyMMddHHmm")}});
   setXAxies();
   std::weak_ptr<chart::XYGraph> weakGraph = graph;
-  fnd::dispatchMain([weakGraph] {
-    if (auto g = weakGraph.lock()) g->reloadData();
-  });
+  fnd::dispatchMain(fnd::weakly(weakGraph, &chart::XYGraph::reloadData));
 }
 
 int BloodPressureCell::numberOfRecords(chart::Plot&) { return int(bloodArray.size()); }

@@ -13,6 +13,7 @@
 #include "Device/QVKeptReadings.h"
 #include "Device/TopView.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "ui/Application.h"
 #include "ui/GestureRecognizer.h"
@@ -72,10 +73,9 @@ BloodPressureController::~BloodPressureController() {
 void BloodPressureController::viewDidLoad() {
   creatTableview();
   std::weak_ptr<BloodPressureController> weakSelf = sharedAs<BloodPressureController>();
-  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, QVKeptReadings::kChangedNotification,
-                                                       [weakSelf](const fnd::Notification&) {
-                                                         if (auto self = weakSelf.lock()) self->keptReadingsChanged();
-                                                       });
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      weakSelf, QVKeptReadings::kChangedNotification,
+      fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification&) { self->keptReadingsChanged(); }));
   setTitle("血压管理");
   dict = fnd::Json::object();
   auto record = ui::BarButtonItem::withTitle("手动记录");
@@ -105,9 +105,7 @@ void BloodPressureController::viewWillAppear(bool animated) {
 void BloodPressureController::init37SDK() {
   sdk = std::make_shared<Mhealth37>();
   std::weak_ptr<BloodPressureController> weakSelf = sharedAs<BloodPressureController>();
-  sdk->press = [weakSelf](const fnd::Json& reading) {
-    if (auto self = weakSelf.lock()) self->press(reading);
-  };
+  sdk->press = fnd::weakly(weakSelf, &BloodPressureController::press);
   view()->addSubview(sdk);
   if (timer) timer->invalidate();
   timer = fnd::Timer::scheduled(kPollInterval, true, [weakSelf](fnd::Timer& t) {
@@ -269,12 +267,12 @@ void BloodPressureController::requestIndicatorData() {
   std::weak_ptr<BloodPressureController> weakSelf = sharedAs<BloodPressureController>();
   QVHTTPSessionManager::GETWithPath(
       kHistoryPath, {{"token", QVAccount::currentToken()}}, false, false, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (auto self = weakSelf.lock()) self->historyReply(reply);
-      },
-      [weakSelf](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->historyFailed(nullptr);
-      });
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        self->historyReply(reply);
+      }),
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->historyFailed(nullptr);
+      }));
 }
 
 void BloodPressureController::historyReply(const fnd::Json& reply) {
@@ -292,9 +290,8 @@ void BloodPressureController::historyFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::show(reply, "网络不给力");
   if (bloodDict || !tableview) return;
   std::weak_ptr<BloodPressureController> weakSelf = sharedAs<BloodPressureController>();
-  QVLoadFailure::offerRetryAbove(*tableview, said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->requestIndicatorData();
-  });
+  QVLoadFailure::offerRetryAbove(*tableview, said,
+                                 fnd::weakly(weakSelf, &BloodPressureController::requestIndicatorData));
 }
 
 void BloodPressureController::manuallyRecord() {

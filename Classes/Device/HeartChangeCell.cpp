@@ -3,6 +3,7 @@
 #include "Core/QVPalette.h"
 #include "Device/BloodPressureCell.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
 
@@ -42,9 +43,9 @@ std::shared_ptr<HeartChangeCell> HeartChangeCell::CreatHeartChangeCell() {
 void HeartChangeCell::awakeFromNib() {
   std::weak_ptr<HeartChangeCell> weakSelf = sharedAs<HeartChangeCell>();
   fnd::NotificationCenter::defaultCenter().addObserver(
-      weakSelf, "bloodPressHeartRate", [weakSelf](const fnd::Notification& n) {
-        if (auto self = weakSelf.lock()) self->bloodHeartRateb(n.userInfo);
-      });
+      weakSelf, "bloodPressHeartRate", fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) {
+        self->bloodHeartRateb(n.userInfo);
+      }));
   setUp();
 }
 

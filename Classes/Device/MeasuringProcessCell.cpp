@@ -1,6 +1,7 @@
 #include "Device/MeasuringProcessCell.h"
 
 #include "Core/QVPalette.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 
 namespace {
@@ -104,11 +105,9 @@ void MeasuringProcessCell::awakeFromNib() {
   if (auto label = processLabel.lock()) label->setFont(ui::Font::family("DINCondensed-Bold", 57, ui::FontWeight::Bold));
   auto& center = fnd::NotificationCenter::defaultCenter();
   std::weak_ptr<MeasuringProcessCell> weakSelf = sharedAs<MeasuringProcessCell>();
-  auto cover = [weakSelf](bool shown) {
-    auto self = weakSelf.lock();
-    if (!self) return;
+  auto cover = fnd::weakly(weakSelf, [](const auto& self, bool shown) {
     if (auto v = self->coverView.lock()) v->setHidden(!shown);
-  };
+  });
   center.addObserver(weakSelf, "loadCoverView", [cover](const fnd::Notification&) { cover(true); });
   center.addObserver(weakSelf, "RemoveCoverView", [cover](const fnd::Notification&) { cover(false); });
 }

@@ -9,6 +9,7 @@
 #include "Device/QVDeviceGroup.h"
 #include "Device/QVDeviceInfoController.h"
 #include "Device/QVDeviceListCell.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
@@ -102,9 +103,7 @@ void QVDeviceListController::loadFailed(const fnd::Json* reply) {
   ui::ProgressHUD::showError(said, ui::ProgressHUDMaskType::Black);
   if (!tableView || !DeviceGroupArray.empty()) return;
   std::weak_ptr<QVDeviceListController> weakSelf = sharedAs<QVDeviceListController>();
-  QVLoadFailure::offerRetry(*tableView, said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->loadData();
-  });
+  QVLoadFailure::offerRetry(*tableView, said, fnd::weakly(weakSelf, &QVDeviceListController::loadData));
 }
 
 void QVDeviceListController::deviceBound(int device_id) {
@@ -137,9 +136,7 @@ std::shared_ptr<ui::TableViewCell> QVDeviceListController::cellForRowAtIndexPath
   const QVDeviceModel& device = g->device[std::size_t(ip.row)];
   deviceCell->setDevice(device);
   std::weak_ptr<QVDeviceListController> weakSelf = sharedAs<QVDeviceListController>();
-  deviceCell->setBindingBtnDidSelected([weakSelf, device] {
-    if (auto self = weakSelf.lock()) self->openDetail(device);
-  });
+  deviceCell->setBindingBtnDidSelected(fnd::weakly(weakSelf, [device](const auto& self) { self->openDetail(device); }));
   return cell;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Core/QVNavigationController.h"
 #include "foundation/Log.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -131,9 +132,9 @@ void QVQRCodeScanController::rescanQRCode() {
 void QVQRCodeScanController::setupScanAnimation() {
   invalidTimer();
   std::weak_ptr<QVQRCodeScanController> weakSelf = sharedAs<QVQRCodeScanController>();
-  timer = fnd::Timer::make(kLineStep, true, [weakSelf](fnd::Timer&) {
-    if (auto self = weakSelf.lock()) self->animation1();
-  });
+  timer = fnd::Timer::make(kLineStep, true, fnd::weakly(weakSelf, [](const auto& self, fnd::Timer&) {
+    self->animation1();
+  }));
   timer->add(fnd::RunLoopMode::Common);
 }
 

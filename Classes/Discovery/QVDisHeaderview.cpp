@@ -5,6 +5,7 @@
 #include "Core/QVPalette.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -68,12 +69,11 @@ void QVDisHeaderview::awakeFromNib() {
   }
   std::weak_ptr<QVDisHeaderview> weakSelf = std::static_pointer_cast<QVDisHeaderview>(shared());
   auto& center = fnd::NotificationCenter::defaultCenter();
-  center.addObserver(weakSelf, "pushNotification", [weakSelf](const fnd::Notification& note) {
-    if (auto self = weakSelf.lock()) self->discoveryNotificationReceived(note);
-  });
-  center.addObserver(weakSelf, "hiddenDiscoveryIdentifiry", [weakSelf](const fnd::Notification&) {
-    if (auto self = weakSelf.lock()) self->hiddenDiscoveryViewMethod();
-  });
+  center.addObserver(weakSelf, "pushNotification",
+                     fnd::weakly(weakSelf, &QVDisHeaderview::discoveryNotificationReceived));
+  center.addObserver(
+      weakSelf, "hiddenDiscoveryIdentifiry",
+      fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification&) { self->hiddenDiscoveryViewMethod(); }));
 }
 
 void QVDisHeaderview::discoveryNotificationReceived(const fnd::Notification& note) {
@@ -86,10 +86,9 @@ void QVDisHeaderview::discoveryNotificationReceived(const fnd::Notification& not
   // The tab frame raises the stored count for this same broadcast; reading it once every
   // observer has run shows the raised count whichever observer runs first.
   std::weak_ptr<QVDisHeaderview> weakSelf = std::static_pointer_cast<QVDisHeaderview>(shared());
-  fnd::dispatchMain([weakSelf, generation] {
-    auto self = weakSelf.lock();
-    if (self && self->generation_ == generation) self->showCount();
-  });
+  fnd::dispatchMain(fnd::weakly(weakSelf, [generation](const auto& self) {
+    if (self->generation_ == generation) self->showCount();
+  }));
 }
 
 void QVDisHeaderview::showCount() {

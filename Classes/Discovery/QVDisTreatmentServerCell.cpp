@@ -9,6 +9,7 @@
 #include "Discovery/QVScrollViewInfoController.h"
 #include "Discovery/QVTreatmentCollectionCell.h"
 #include "Mine/QVMineEntry.h"
+#include "foundation/Weakly.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/FlowLayout.h"
@@ -95,8 +96,9 @@ void QVDisTreatmentServerCell::showPhoneBindingPrompt(std::weak_ptr<ui::Navigati
   if (!front) return;
   auto alert = std::make_shared<ui::AlertController>("提示", "请您到我的账号绑定手机号");
   alert->addAction(ui::AlertAction::make("以后再说", ui::AlertActionStyle::Cancel));
-  alert->addAction(ui::AlertAction::make("绑定手机", ui::AlertActionStyle::Default, [nav](ui::AlertAction&) {
-    if (auto n = nav.lock()) n->pushViewController(QVMakeAccountBindingPage(), true);
-  }));
+  alert->addAction(ui::AlertAction::make("绑定手机", ui::AlertActionStyle::Default,
+                                         fnd::weakly(nav, [](const auto& n, ui::AlertAction&) {
+                                           n->pushViewController(QVMakeAccountBindingPage(), true);
+                                         })));
   front->presentViewController(alert, true);
 }

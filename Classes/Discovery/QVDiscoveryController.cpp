@@ -18,6 +18,7 @@
 #include "Discovery/QVDiscoveryModels.h"
 #include "Discovery/QVScrollViewInfoController.h"
 #include "Discovery/QVTypeViewCell.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Application.h"
@@ -85,9 +86,7 @@ void QVDiscoveryController::getdisData() {
   std::weak_ptr<QVDiscoveryController> weakSelf = sharedAs<QVDiscoveryController>();
   QVHTTPSessionManager::GETWithPath(
       kFoundPath, {{"token", QVAccount::currentToken()}}, false, false, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         // A refusal keeps the banners and groups of the last reply.
         const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
         if (!result) return self->loadFailed(QVLoadFailure::said(&reply, "网络不给力"));
@@ -113,7 +112,7 @@ void QVDiscoveryController::getdisData() {
         self->typeGroupArray = QVDisTypeGroup::arrayFromJson(field("healths"));
         self->tableview->reloadData();
         if (!self->typeGroupArray.empty() && self->typeGroupArray[0]) self->typeGroupArray[0]->open = true;
-      },
+      }),
       [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Black);
         if (auto self = weakSelf.lock()) self->loadFailed("网络不给力");
@@ -125,9 +124,7 @@ void QVDiscoveryController::getdisData() {
 void QVDiscoveryController::loadFailed(const std::string& said) {
   if (said.empty() || loaded_) return;
   std::weak_ptr<QVDiscoveryController> weakSelf = sharedAs<QVDiscoveryController>();
-  QVLoadFailure::offerRetry(*tableview, said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->getdisData();
-  });
+  QVLoadFailure::offerRetry(*tableview, said, fnd::weakly(weakSelf, &QVDiscoveryController::getdisData));
 }
 
 std::shared_ptr<QVDisTypeGroup> QVDiscoveryController::group(int section) const {

@@ -17,6 +17,7 @@
 #include "Discovery/QVDiscoveryModels.h"
 #include "Discovery/QVHealthAssistantController.h"
 #include "Discovery/QVScrollViewInfoController.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Button.h"
@@ -290,9 +291,7 @@ void QVDiscoveryView::requestDietPlanData() {
   auto weakSelf = std::weak_ptr<QVDiscoveryView>(std::static_pointer_cast<QVDiscoveryView>(shared()));
   QVHTTPSessionManager::GETWithPath(
       kUserIndexPath, {{"token", QVAccount::currentToken()}}, false, false, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showError(reply);
         const auto result = reply.find("result");
         bool unanswered = false;
@@ -308,6 +307,6 @@ void QVDiscoveryView::requestDietPlanData() {
         } else {
           self->push(std::make_shared<DietPlanVC>());
         }
-      },
+      }),
       [](const net::TaskPtr&, const net::Error&) {});
 }

@@ -17,6 +17,7 @@
 #include "Discovery/QVLentivirusManagerCell.h"
 #include "Discovery/QVNewDiscoveryHeaderView.h"
 #include "Discovery/QVScrollViewInfoController.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
@@ -117,18 +118,16 @@ void QVNewDiscoveryController::loadFailed(const fnd::Json* reply) {
   auto table = discoveryTableView.lock();
   if (!table || table->tableHeaderView()) return;
   std::weak_ptr<QVNewDiscoveryController> weakSelf = sharedAs<QVNewDiscoveryController>();
-  QVLoadFailure::offerRetry(*table, said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->getDiscoveryDataRequest();
-  });
+  QVLoadFailure::offerRetry(*table, said, fnd::weakly(weakSelf, &QVNewDiscoveryController::getDiscoveryDataRequest));
 }
 
 // The scan page is pushed beneath the still presented scanner, which then goes and uncovers it.
 void QVNewDiscoveryController::scanQRClick() {
   std::weak_ptr<QVNewDiscoveryController> weakSelf = sharedAs<QVNewDiscoveryController>();
-  auto scanner = QVMakeCodeScanner([weakSelf](std::shared_ptr<ui::ViewController> page) {
-    if (auto self = weakSelf.lock())
-      if (auto nav = self->navigationController()) nav->pushViewController(std::move(page), true);
-  });
+  auto scanner =
+      QVMakeCodeScanner(fnd::weakly(weakSelf, [](const auto& self, std::shared_ptr<ui::ViewController> page) {
+        if (auto nav = self->navigationController()) nav->pushViewController(std::move(page), true);
+      }));
   presentViewController(std::make_shared<ui::NavigationController>(scanner), true);
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/BundleInfo.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
+#include "foundation/Weakly.h"
 #include "services/Share.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -70,9 +71,7 @@ void QVScrollViewInfoController::viewDidLoad() {
   // The web view asks about a load at once; the page's appearance, which hides the share
   // button, has to come first, so the first load starts on the loop's next turn.
   std::weak_ptr<QVScrollViewInfoController> weakSelf = sharedAs<QVScrollViewInfoController>();
-  fnd::dispatchMain([weakSelf] {
-    if (auto self = weakSelf.lock()) self->loadUrl();
-  });
+  fnd::dispatchMain(fnd::weakly(weakSelf, &QVScrollViewInfoController::loadUrl));
 
   shareButton_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 60, 40});
   shareButton_->setIdentifier("shareButton");
@@ -141,12 +140,8 @@ void QVScrollViewInfoController::shareActivityClick() {
   std::weak_ptr<QVScrollViewInfoController> weakSelf = sharedAs<QVScrollViewInfoController>();
   window = QVSharePanel::show(
       kFirstPlatformTag,
-      [weakSelf](ui::Button& tapped) {
-        if (auto self = weakSelf.lock()) self->buttonClick(&tapped);
-      },
-      [weakSelf] {
-        if (auto self = weakSelf.lock()) self->removeCustomWindow();
-      });
+      fnd::weakly(weakSelf, [](const auto& self, ui::Button& tapped) { self->buttonClick(&tapped); }),
+      fnd::weakly(weakSelf, &QVScrollViewInfoController::removeCustomWindow));
 }
 
 void QVScrollViewInfoController::buttonClick(ui::Button* sender) {

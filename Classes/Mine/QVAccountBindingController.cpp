@@ -5,6 +5,7 @@
 #include "Core/QVRootScreens.h"
 #include "Mine/Binding/QVAccountBindingCell.h"
 #include "foundation/Json.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -91,15 +92,14 @@ std::shared_ptr<ui::TableViewCell> QVAccountBindingController::cellForRowAtIndex
   const auto account = QVAccount::accountFromSandBox();
   row->setBound(boundHere_[std::size_t(ip.row)] || isBound(account.get(), ip.row));
   std::weak_ptr<QVAccountBindingController> weakSelf = sharedAs<QVAccountBindingController>();
-  row->didBind = [weakSelf](int bound) {
-    auto self = weakSelf.lock();
-    if (!self || bound < 0 || bound > 1) return;
+  row->didBind = fnd::weakly(weakSelf, [](const auto& self, int bound) {
+    if (bound < 0 || bound > 1) return;
     self->boundHere_[std::size_t(bound)] = true;
     // The row's own cell turns, in place: it may be holding the phone overlay.
     if (!self->tableView) return;
     if (auto shown = std::dynamic_pointer_cast<QVAccountBindingCell>(self->tableView->cellForRowAtIndexPath({0, bound})))
       shown->setBound(true);
-  };
+  });
   return cell;
 }
 

@@ -9,6 +9,7 @@
 #include "Mine/Message/QVMesInfoCell.h"
 #include "Mine/Message/QVMessInfoModel.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "ui/Image.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
@@ -79,9 +80,8 @@ void QVMesInformationController::infoRebackToRootViewActionOfHealthList() {
 
 void QVMesInformationController::setupRefesh() {
   std::weak_ptr<QVMesInformationController> weakSelf = sharedAs<QVMesInformationController>();
-  auto footer = ui::RefreshFooter::install(*tableView(), [weakSelf] {
-    if (auto self = weakSelf.lock()) self->pushRequest();
-  });
+  auto footer =
+      ui::RefreshFooter::install(*tableView(), fnd::weakly(weakSelf, &QVMesInformationController::pushRequest));
   footer->setHidden(true);
 }
 
@@ -98,9 +98,9 @@ void QVMesInformationController::pageFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::show(reply, "服务器繁忙");
   if (!messArray.empty()) return;
   std::weak_ptr<QVMesInformationController> weakSelf = sharedAs<QVMesInformationController>();
-  QVLoadFailure::offerRetry(*tableView(), said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->infoListRequestWithPage("0");
-  });
+  QVLoadFailure::offerRetry(*tableView(), said, fnd::weakly(weakSelf, [](const auto& self) {
+    self->infoListRequestWithPage("0");
+  }));
 }
 
 void QVMesInformationController::infoListRequestWithPage(const std::string& pageText) {

@@ -23,6 +23,7 @@
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Application.h"
@@ -92,9 +93,9 @@ void QVMineController::viewDidLoad() {
   tableView()->setBackgroundColor(QVPalette::kTabBackground);
   setupDefault();
   auto weak = weakAs<QVMineController>();
-  fnd::NotificationCenter::defaultCenter().addObserver(weak, "perfectInfo", [weak](const fnd::Notification& n) {
-    if (auto self = weak.lock()) self->perfectInfo(n);
-  });
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      weak, "perfectInfo",
+      fnd::weakly(weak, [](const auto& self, const fnd::Notification& n) { self->perfectInfo(n); }));
 }
 
 void QVMineController::setupDefault() {
@@ -151,15 +152,14 @@ void QVMineController::viewWillAppear(bool) {
   tableView()->reloadData();
 
   auto weak = weakAs<QVMineController>();
-  QVServerProfile::read([weak](const QVServerProfile& profile) {
-    auto self = weak.lock();
-    if (!self || !self->onScreen_) return;
+  QVServerProfile::read(fnd::weakly(weak, [](const auto& self, const QVServerProfile& profile) {
+    if (!self->onScreen_) return;
     if (!profile.user_name.empty()) self->nameLabel->setText(profile.user_name);
     if (profile.portrait != self->serverPortrait_) {
       self->serverPortrait_ = profile.portrait;
       self->showAvatar();
     }
-  });
+  }));
 }
 
 void QVMineController::showAvatar() {
@@ -208,9 +208,7 @@ void QVMineController::viewWillDisappear(bool) {
 void QVMineController::editPersonalInfo() {
   auto editor = std::make_shared<QVPersonalInfoController>(ui::TableViewStyle::Grouped);
   std::weak_ptr<ui::Label> label = nameLabel;
-  editor->returnBlock([label](const std::string& nickname) {
-    if (auto l = label.lock()) l->setText(nickname);
-  });
+  editor->returnBlock(fnd::weakly(label, &ui::Label::setText));
   if (auto nav = navigationController()) nav->pushViewController(editor, true);
 }
 

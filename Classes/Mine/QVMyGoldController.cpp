@@ -7,6 +7,7 @@
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Label.h"
@@ -160,9 +161,7 @@ void QVMyGoldController::getBalanceRequest() {
   std::weak_ptr<QVMyGoldController> weakSelf = sharedAs<QVMyGoldController>();
   QVHTTPSessionManager::GETWithPath(
       kBalancePath, {{"token", QVAccount::currentToken()}}, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
         const fnd::Json* coin = result ? fnd::member(*result, "coin") : nullptr;
         if (!coin || !coin->is_number()) return self->balanceFailed(&reply);
@@ -173,10 +172,10 @@ void QVMyGoldController::getBalanceRequest() {
         auto& defaults = fnd::UserDefaults::standard();
         defaults.setString("total_coin", std::to_string(self->totleScore));
         defaults.synchronize();
-      },
-      [weakSelf](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->balanceFailed(nullptr);
-      });
+      }),
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->balanceFailed(nullptr);
+      }));
 }
 
 void QVMyGoldController::balanceFailed(const fnd::Json* reply) {
@@ -185,9 +184,8 @@ void QVMyGoldController::balanceFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::said(reply, "网络不给力");
   if (said.empty()) return;
   std::weak_ptr<QVMyGoldController> weakSelf = sharedAs<QVMyGoldController>();
-  QVLoadFailure::offerRetryOver(*view(), {0, 0, view()->bounds().width(), kBandHeight}, said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->getBalanceRequest();
-  });
+  QVLoadFailure::offerRetryOver(*view(), {0, 0, view()->bounds().width(), kBandHeight}, said,
+                                fnd::weakly(weakSelf, &QVMyGoldController::getBalanceRequest));
 }
 
 void QVMyGoldController::setupTabs() {

@@ -15,6 +15,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "services/Upload.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -54,10 +55,9 @@ void QVPerfectInfoController::viewDidLoad() {
   table->setTableFooterView(std::make_shared<ui::View>());
   std::weak_ptr<QVPerfectInfoController> weakSelf =
       std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
-  navigationItem().setRightBarButtonItem(
-      ui::BarButtonItem::withTitle("保存", ui::BarButtonItemStyle::Plain, [weakSelf](ui::BarButtonItem&) {
-        if (auto self = weakSelf.lock()) self->SaveUserInfo();
-      }));
+  navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
+      "保存", ui::BarButtonItemStyle::Plain,
+      fnd::weakly(weakSelf, [](const auto& self, ui::BarButtonItem&) { self->SaveUserInfo(); })));
   headerView = QVPerfectInfoHeaderView::creatInfoHeaderView();
   avatarCell = QVAvatarCell::avatarCell();
   nickNameCell = QVEditPersonalNickNameCell::editPersonalNickNameCell();
@@ -105,9 +105,7 @@ void QVPerfectInfoController::addCoverViewOfPersonalInfo() {
   removeCoverView();
   std::weak_ptr<QVPerfectInfoController> weakSelf =
       std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
-  personalCoverView = QVMakePhotoSheet({2, 1, 0}, [weakSelf](ui::Button* sender) {
-    if (auto self = weakSelf.lock()) self->portraitBtnClick(sender);
-  });
+  personalCoverView = QVMakePhotoSheet({2, 1, 0}, fnd::weakly(weakSelf, &QVPerfectInfoController::portraitBtnClick));
   window->addSubview(personalCoverView);
 }
 
@@ -162,9 +160,8 @@ void QVPerfectInfoController::didFinishPickingMedia(svc::ImagePickerController* 
   const bool fromCamera = picker->sourceType() == svc::Photos::Source::Camera;
   std::weak_ptr<QVPerfectInfoController> weakSelf =
       std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
-  picker->dismissViewController(true, [weakSelf, edited, fromCamera] {
-    auto self = weakSelf.lock();
-    if (!self || !edited) return;
+  picker->dismissViewController(true, fnd::weakly(weakSelf, [edited, fromCamera](const auto& self) {
+    if (!edited) return;
     if (fromCamera) svc::saveImageToPhotosAlbum(edited);
     self->NewImage = QVAvatarFile::scaledAvatar(edited);
     if (!self->NewImage) return;
@@ -178,7 +175,7 @@ void QVPerfectInfoController::didFinishPickingMedia(svc::ImagePickerController* 
     }
     if (self->avatarCell)
       if (auto icon = self->avatarCell->iconImageView.lock()) icon->setImage(self->NewImage);
-  });
+  }));
 }
 
 // MARK: save

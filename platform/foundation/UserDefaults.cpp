@@ -4,6 +4,7 @@
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 
 #include <nlohmann/json.hpp>
 
@@ -53,20 +54,16 @@ struct UserDefaults::Impl {
     if (!isMainThread()) {
       if (flushHandedToMain) return;
       flushHandedToMain = true;
-      dispatchMain([weak] {
-        auto impl = weak.lock();
-        if (!impl) return;
+      dispatchMain(weakly(weak, [](const auto& impl) {
         std::lock_guard lock(impl->mutex);
         impl->flushHandedToMain = false;
         if (impl->dirty) impl->markDirty();
-      });
+      }));
       return;
     }
     flushTimer = Timer::scheduled(
         kFlushDelay, false,
-        [weak](Timer&) {
-          if (auto impl = weak.lock()) impl->flush();
-        },
+        weakly(weak, [](const auto& impl, Timer&) { impl->flush(); }),
         RunLoopMode::Common);
   }
 

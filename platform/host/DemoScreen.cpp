@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "host/Overlays.h"
 #include "host/Run.h"
 #include "render/Painter.h"
@@ -127,11 +128,8 @@ class DemoWidgetsViewController : public ui::ViewController {
     root->addSubview(coins);
     auto sign = makeButton({w - 124, 243, 104, 36}, "签到+5", "rollBtn", true);
     std::weak_ptr<ui::RollingNumberView> weakCoins = coins;
-    sign->addAction(
-        [weakCoins](ui::Control&) {
-          if (auto c = weakCoins.lock()) c->setValue(c->value() + 5, true);
-        },
-        ui::ControlEvents::TouchUpInside);
+    sign->addAction(fnd::weakly(weakCoins, [](const auto& c, ui::Control&) { c->setValue(c->value() + 5, true); }),
+                    ui::ControlEvents::TouchUpInside);
     root->addSubview(sign);
 
     auto box = std::make_shared<ui::View>(Rect{(w - 150) / 2, 300, 150, 85});
@@ -145,14 +143,12 @@ class DemoWidgetsViewController : public ui::ViewController {
     auto springBtn = makeButton({20, 398, w - 40, 36}, "弹一下", "springBtn", false);
     std::weak_ptr<ui::View> weakBox = box;
     springBtn->addAction(
-        [weakBox, w](ui::Control&) {
-          auto b = weakBox.lock();
-          if (!b) return;
+        fnd::weakly(weakBox, [w](const auto& b, ui::Control&) {
           ui::SpringAnimation spring;
           spring.speed = 20;
           spring.bounciness = 20;
           spring.animateFrame(*b, {(w - 150) / 2, 300, 150, 85}, Rect{w / 2, 342, 20, 12});
-        },
+        }),
         ui::ControlEvents::TouchUpInside);
     root->addSubview(springBtn);
 

@@ -5,6 +5,7 @@
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
+#include "foundation/Weakly.h"
 #include "foundation/WorkQueue.h"
 #include "net/HTTPClient.h"
 #include "ui/Application.h"
@@ -432,9 +433,7 @@ void setImageWithURL(const std::shared_ptr<ui::ImageView>& view, const std::stri
   const double scale = ui::Application::screenScale();
   bindSlot(
       view, kImageViewSlot, url, placeholder, std::move(completion),
-      [weak](const ui::ImagePtr& image) {
-        if (auto v = weak.lock()) v->setImage(image);
-      },
+      fnd::weakly(weak, &ui::ImageView::setImage),
       [mode, bounds, scale](const ui::ImagePtr& image) { image->prepareScaled(mode, bounds, scale); });
 }
 
@@ -442,18 +441,14 @@ void setImageWithURL(const std::shared_ptr<ui::Button>& button, const std::strin
                      ui::ImagePtr placeholder, ImageLoader::Completion completion) {
   std::weak_ptr<ui::Button> weak = button;
   bindSlot(button, kButtonImageSlot | static_cast<int>(state), url, placeholder, std::move(completion),
-       [weak, state](const ui::ImagePtr& image) {
-         if (auto b = weak.lock()) b->setImage(image, state);
-       });
+       fnd::weakly(weak, [state](const auto& b, const ui::ImagePtr& image) { b->setImage(image, state); }));
 }
 
 void setBackgroundImageWithURL(const std::shared_ptr<ui::Button>& button, const std::string& url,
                                ui::ControlState state, ui::ImagePtr placeholder, ImageLoader::Completion completion) {
   std::weak_ptr<ui::Button> weak = button;
   bindSlot(button, kButtonBackgroundSlot | static_cast<int>(state), url, placeholder, std::move(completion),
-       [weak, state](const ui::ImagePtr& image) {
-         if (auto b = weak.lock()) b->setBackgroundImage(image, state);
-       });
+       fnd::weakly(weak, [state](const auto& b, const ui::ImagePtr& image) { b->setBackgroundImage(image, state); }));
 }
 
 void cancelImageLoad(const ui::View* view) {

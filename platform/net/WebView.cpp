@@ -3,6 +3,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
+#include "foundation/Weakly.h"
 #include "net/HTTPClient.h"
 #include "net/HtmlBlockView.h"
 #include "net/HtmlCharset.h"
@@ -168,21 +169,18 @@ void WebView::begin(Entry entry, WebNavigationType type, Step step, bool submiss
 
   auto weak = weakSelf();
   if (entry.inlineData) {
-    fnd::RunLoop::main().post([weak, id] {
-      auto view = weak.lock();
-      if (!view || !view->load_ || view->load_->id != id) return;
+    fnd::RunLoop::main().post(fnd::weakly(weak, [id](const auto& view) {
+      if (!view->load_ || view->load_->id != id) return;
       Response r;
       r.statusCode = 200;
       r.url = view->load_->entry.url;
       view->arrived(id, std::move(r), std::nullopt);
-    });
+    }));
     return;
   }
   if (!isHttp(entry.url)) {
     Error e = makeError(kTransportErrorDomain, kErrorUnsupportedURL, "unsupported URL: " + entry.url, entry.url);
-    fnd::RunLoop::main().post([weak, id, e] {
-      if (auto view = weak.lock()) view->arrived(id, Response{}, e);
-    });
+    fnd::RunLoop::main().post(fnd::weakly(weak, [id, e](const auto& view) { view->arrived(id, Response{}, e); }));
     return;
   }
   fetch();
@@ -207,9 +205,9 @@ void WebView::fetch() {
                                                                           const Error* error) {
     std::optional<Error> err;
     if (error) err = *error;
-    fnd::dispatchMain([weak, id, response = std::move(response), err]() mutable {
-      if (auto view = weak.lock()) view->arrived(id, std::move(response), std::move(err));
-    });
+    fnd::dispatchMain(fnd::weakly(weak, [id, response = std::move(response), err](const auto& view) mutable {
+      view->arrived(id, std::move(response), std::move(err));
+    }));
   });
 }
 
@@ -383,9 +381,9 @@ void WebView::showFailedLoad(const Error& error) {
   if (!maker) return;
   if (failedView_) failedView_->removeFromSuperview();
   auto weak = weakSelf();
-  failedView_ = maker({{0, 0}, bounds().size}, error, [weak] {
-    if (auto view = weak.lock(); view && !view->load_) view->reload();
-  });
+  failedView_ = maker({{0, 0}, bounds().size}, error, fnd::weakly(weak, [](const auto& view) {
+    if (!view->load_) view->reload();
+  }));
   if (!failedView_) return;
   failedView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
   addSubview(failedView_);
@@ -410,18 +408,14 @@ void WebView::showDocument() {
   clearContent();
   controlStates_ = initialControlStates(doc_);
   auto weak = weakSelf();
-  auto relayout = [weak](const ui::ImagePtr&, const Error*, const std::string&) {
-    if (auto view = weak.lock()) {
-      view->laidOutWidth_ = -1;
-      view->setNeedsLayout();
-    }
-  };
+  auto relayout = fnd::weakly(weak, [](const auto& view, const ui::ImagePtr&, const Error*, const std::string&) {
+    view->laidOutWidth_ = -1;
+    view->setNeedsLayout();
+  });
   auto addLinkTap = [weak](const std::shared_ptr<ui::View>& v, const std::string& href) {
     v->setUserInteractionEnabled(true);
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
-    tap->addAction([weak, href](ui::GestureRecognizer&) {
-      if (auto view = weak.lock()) view->linkTapped(href);
-    });
+    tap->addAction(fnd::weakly(weak, [href](const auto& view, ui::GestureRecognizer&) { view->linkTapped(href); }));
     v->addGestureRecognizer(std::move(tap));
   };
 
@@ -443,9 +437,7 @@ void WebView::showDocument() {
       auto v = std::make_shared<HtmlBlockView>(repeated ? doc_.blocks[0] : title, true);
       if (repeated) {
         first = 1;
-        v->setLinkHandler([weak](const std::string& u) {
-          if (auto view = weak.lock()) view->linkTapped(u);
-        });
+        v->setLinkHandler(fnd::weakly(weak, &WebView::linkTapped));
       }
       addSubview(v);
       items_.push_back({v, HtmlBlock::Kind::Heading, 0, 0, 0, std::nullopt, repeated ? doc_.blocks[0].box : -1,
@@ -476,9 +468,7 @@ void WebView::showDocument() {
         continue;
       } else {
         auto bv = std::make_shared<HtmlBlockView>(b);
-        bv->setLinkHandler([weak](const std::string& u) {
-          if (auto view = weak.lock()) view->linkTapped(u);
-        });
+        bv->setLinkHandler(fnd::weakly(weak, &WebView::linkTapped));
         v = bv;
       }
       addSubview(v);
@@ -624,36 +614,32 @@ std::shared_ptr<ui::View> WebView::makeControlView(std::size_t index) {
     field->setText(controlStates_[index].value);
     field->setReturnKeyType(nextField(index) ? ui::ReturnKeyType::Next : ui::ReturnKeyType::Go);
     field->addAction(
-        [weak, index](ui::Control& sender) {
-          auto view = weak.lock();
-          if (view && index < view->controlStates_.size())
+        fnd::weakly(weak, [index](const auto& view, ui::Control& sender) {
+          if (index < view->controlStates_.size())
             view->controlStates_[index].value = static_cast<ui::TextField&>(sender).text();
-        },
+        }),
         ui::ControlEvents::EditingChanged);
     field->addAction(
-        [weak, index](ui::Control&) {
-          if (auto view = weak.lock()) view->fieldReturned(index);
-        },
+        fnd::weakly(weak, [index](const auto& view, ui::Control&) { view->fieldReturned(index); }),
         ui::ControlEvents::EditingDidEndOnExit);
     view = field;
   } else if (c.type == HtmlControl::Type::Select) {
     auto select = std::make_shared<HtmlSelectField>(c);
     select->setSelectedOption(controlStates_[index].selected);
     select->addAction(
-        [weak, index](ui::Control& sender) {
-          auto view = weak.lock();
-          if (view && index < view->controlStates_.size())
+        fnd::weakly(weak, [index](const auto& view, ui::Control& sender) {
+          if (index < view->controlStates_.size())
             view->controlStates_[index].selected = static_cast<HtmlSelectField&>(sender).selectedOption();
-        },
+        }),
         ui::ControlEvents::ValueChanged);
     view = select;
   } else if (c.type == HtmlControl::Type::Checkbox || c.type == HtmlControl::Type::Radio) {
     auto choice = std::make_shared<HtmlChoiceView>(c);
     choice->setChecked(controlStates_[index].checked);
     choice->addAction(
-        [weak, index](ui::Control& sender) {
-          if (auto view = weak.lock()) view->choiceChanged(index, static_cast<HtmlChoiceView&>(sender).isChecked());
-        },
+        fnd::weakly(weak, [index](const auto& view, ui::Control& sender) {
+          view->choiceChanged(index, static_cast<HtmlChoiceView&>(sender).isChecked());
+        }),
         ui::ControlEvents::ValueChanged);
     view = choice;
   } else if (c.isButton()) {
@@ -662,9 +648,7 @@ std::shared_ptr<ui::View> WebView::makeControlView(std::size_t index) {
     if (c.type == HtmlControl::Type::Submit) {
       const std::size_t form = c.form;
       button->addAction(
-          [weak, form, index](ui::Control&) {
-            if (auto view = weak.lock()) view->submit(form, index);
-          },
+          fnd::weakly(weak, [form, index](const auto& view, ui::Control&) { view->submit(form, index); }),
           ui::ControlEvents::TouchUpInside);
     }
     view = button;
@@ -674,9 +658,8 @@ std::shared_ptr<ui::View> WebView::makeControlView(std::size_t index) {
   if (!watchingKeyboard_ && (c.isTextField() || c.type == HtmlControl::Type::Select)) {
     watchingKeyboard_ = true;
     fnd::NotificationCenter::defaultCenter().addObserver(
-        weak, ui::Keyboard::WillChangeFrameNotification, [weak](const fnd::Notification& n) {
-          if (auto view = weak.lock()) view->keyboardWillChangeFrame(n.userInfo);
-        });
+        weak, ui::Keyboard::WillChangeFrameNotification,
+        fnd::weakly(weak, [](const auto& view, const fnd::Notification& n) { view->keyboardWillChangeFrame(n.userInfo); }));
   }
   return view;
 }

@@ -8,6 +8,7 @@
 #include "foundation/Date.h"
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "services/SimulatedMeter.h"
 
 namespace svc::ble {
@@ -299,11 +300,9 @@ void CentralManager::scanForPeripherals(std::vector<std::string> serviceFilter, 
     std::weak_ptr<State> weak = s_;
     s_->advertTimer = fnd::Timer::scheduled(
         sim::kAdvertisingInterval, true,
-        [weak](fnd::Timer&) {
-          auto s = weak.lock();
-          if (!s) return;
+        fnd::weakly(weak, [](const auto& s, fnd::Timer&) {
           for (auto& d : world().devices) s->heard(d, s, true);
-        },
+        }),
         fnd::RunLoopMode::Common);
   }
   for (auto& d : world().devices) s_->heard(d, s_, false);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Control.h"
 #include "ui/View.h"
@@ -19,9 +20,7 @@ std::shared_ptr<fnd::Timer> after(double seconds, std::weak_ptr<GestureRecognize
                                   std::function<void(GestureRecognizer&)> fn) {
   return fnd::Timer::scheduled(
       seconds, false,
-      [weak, fn = std::move(fn)](fnd::Timer&) {
-        if (auto g = weak.lock()) fn(*g);
-      },
+      fnd::weakly(std::move(weak), [fn = std::move(fn)](const auto& g, fnd::Timer&) { fn(*g); }),
       fnd::RunLoopMode::Common);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/NavigationItem.h"
 
+#include "foundation/Weakly.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/ViewController.h"
@@ -108,11 +109,8 @@ std::shared_ptr<View> BarButtonItem::barView() {
   if (!button_) {
     button_ = std::make_shared<Button>();
     std::weak_ptr<BarButtonItem> weak = weak_from_this();
-    button_->addAction(
-        [weak](Control&) {
-          if (auto item = weak.lock()) item->performAction();
-        },
-        ControlEvents::TouchUpInside);
+    button_->addAction(fnd::weakly(weak, [](const auto& item, Control&) { item->performAction(); }),
+                       ControlEvents::TouchUpInside);
     refreshButton();
   }
   return button_;

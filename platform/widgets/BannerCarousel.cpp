@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "render/Painter.h"
 #include "ui/Application.h"
 #include "ui/GestureRecognizer.h"
@@ -161,9 +162,7 @@ void BannerCarousel::startTimer() {
   stopTimer();
   if (!wraps() || interval_ <= 0 || !window()) return;
   std::weak_ptr<BannerCarousel> weak = weakAs<BannerCarousel>();
-  timer_ = fnd::Timer::scheduled(interval_, true, [weak](fnd::Timer&) {
-    if (auto self = weak.lock()) self->turn();
-  });
+  timer_ = fnd::Timer::scheduled(interval_, true, fnd::weakly(weak, [](const auto& self, fnd::Timer&) { self->turn(); }));
 }
 
 void BannerCarousel::stopTimer() {

@@ -8,6 +8,7 @@
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
+#include "foundation/Weakly.h"
 #include "render/Painter.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
@@ -253,10 +254,9 @@ void ProgressHUD::show(ProgressHUDStyle style, ImagePtr image, std::string_view 
     unsigned long long serial = hud->showSerial_;
     hud->timer_ = fnd::Timer::scheduled(
         displayDuration(status), false,
-        [weak, serial](fnd::Timer&) {
-          auto h = weak.lock();
-          if (h && h->showSerial_ == serial) dismiss();
-        },
+        fnd::weakly(weak, [serial](const auto& h, fnd::Timer&) {
+          if (h->showSerial_ == serial) dismiss();
+        }),
         fnd::RunLoopMode::Common);
   }
 }
@@ -298,14 +298,13 @@ void ProgressHUD::fadeOut() {
             setAlpha(0);
             if (auto& shade = keyboardShade(); shade && shade->superview()) shade->setAlpha(0);
           },
-          [weak, serial](bool) {
-            auto h = weak.lock();
+          fnd::weakly(weak, [serial](const auto& h, bool) {
             // A show during the fade took the indicator back.
-            if (!h || h->showing_ || h->showSerial_ != serial) return;
+            if (h->showing_ || h->showSerial_ != serial) return;
             h->wheel_->stopAnimating();
             h->removeFromSuperview();
             if (auto& shade = keyboardShade()) shade->removeFromSuperview();
-          });
+          }));
 }
 
 View* ProgressHUD::hitTest(Point point) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "render/Painter.h"
 #include "ui/Animation.h"
 #include "ui/Label.h"
@@ -125,12 +126,10 @@ void TextHUD::hide(bool animated, double afterDelay) {
   std::weak_ptr<TextHUD> weak = std::static_pointer_cast<TextHUD>(shared());
   hideTimer_ = fnd::Timer::scheduled(
       afterDelay, false,
-      [weak, animated](fnd::Timer&) {
-        if (auto self = weak.lock()) {
-          self->hideTimer_.reset();
-          self->hideNow(animated);
-        }
-      },
+      fnd::weakly(weak, [animated](const auto& self, fnd::Timer&) {
+        self->hideTimer_.reset();
+        self->hideNow(animated);
+      }),
       fnd::RunLoopMode::Common);
 }
 
@@ -139,12 +138,11 @@ void TextHUD::hideNow(bool animated) {
   showing_ = false;
   unsigned long long serial = ++serial_;
   std::weak_ptr<TextHUD> weak = std::static_pointer_cast<TextHUD>(shared());
-  auto finish = [weak, serial](bool) {
-    auto self = weak.lock();
-    if (!self || self->showing_ || self->serial_ != serial) return;
+  auto finish = fnd::weakly(weak, [serial](const auto& self, bool) {
+    if (self->showing_ || self->serial_ != serial) return;
     self->updateIndicator();
     if (self->removeOnHide_) self->removeFromSuperview();
-  };
+  });
   if (animated) {
     animate(kAnimationDuration, [this] { setAlpha(0); }, finish);
   } else {

@@ -1,5 +1,6 @@
 #include "widgets/WebProgressView.h"
 
+#include "foundation/Weakly.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 
@@ -56,12 +57,11 @@ void WebProgressView::setProgress(double progress, bool animated) {
     auto self = weakAs<WebProgressView>();
     animate(kFadeAnimationDuration, animated ? kFadeOutDelay + kBarAnimationDuration : kFadeOutDelay,
             AnimationCurveEaseInOut, [&] { bar_->setAlpha(0); },
-            [self, generation](bool) {
-              auto view = self.lock();
-              if (!view || view->generation_ != generation) return;
+            fnd::weakly(self, [generation](const auto& view, bool) {
+              if (view->generation_ != generation) return;
               // Emptied once gone, so the next load grows from the left again.
               view->bar_->setFrame(view->barFrame(0));
-            });
+            }));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "Core/QVPalette.h"
 #include "foundation/Text.h"
+#include "foundation/Weakly.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -112,9 +113,9 @@ void QVDelePickerPhotoController::deleteBtn(ui::Button*) {
   alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
   std::weak_ptr<QVDelePickerPhotoController> weakSelf =
       std::static_pointer_cast<QVDelePickerPhotoController>(shared_from_this());
-  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weakSelf](ui::AlertAction&) {
-    if (auto self = weakSelf.lock()) self->deleteCurrentPhoto();
-  }));
+  alert->addAction(ui::AlertAction::make(
+      "确定", ui::AlertActionStyle::Default,
+      fnd::weakly(weakSelf, [](const auto& self, ui::AlertAction&) { self->deleteCurrentPhoto(); })));
   presentViewController(alert, true);
 }
 
@@ -147,12 +148,10 @@ std::shared_ptr<ui::CollectionViewCell> QVDelePickerPhotoController::cellForItem
   if (!cell->singleTapGestureBlock) {
     std::weak_ptr<QVDelePickerPhotoController> weakSelf =
         std::static_pointer_cast<QVDelePickerPhotoController>(shared_from_this());
-    cell->singleTapGestureBlock = [weakSelf] {
-      auto self = weakSelf.lock();
-      if (!self) return;
+    cell->singleTapGestureBlock = fnd::weakly(weakSelf, [](const auto& self) {
       self->naviBarHidden_ = !self->naviBarHidden_;
       self->naviBar_->setHidden(self->naviBarHidden_);
-    };
+    });
   }
   return cell;
 }

@@ -5,6 +5,7 @@
 #include "Circle/Views/QVSexIcon.h"
 #include "Core/QVAccount.h"
 #include "Core/QVPalette.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Application.h"
@@ -84,9 +85,7 @@ void QVCommentCell::awakeFromNib() {
         std::shared_ptr<ui::View>(cmtTimeLabel.lock())}) {
     if (!view) continue;
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
-    tap->addAction([weakSelf](ui::GestureRecognizer&) {
-      if (auto self = weakSelf.lock()) self->jump();
-    });
+    tap->addAction(fnd::weakly(weakSelf, [](const auto& self, ui::GestureRecognizer&) { self->jump(); }));
     view->addGestureRecognizer(tap);
     view->setUserInteractionEnabled(true);
   }

@@ -10,6 +10,7 @@
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
+#include "foundation/Weakly.h"
 #include "ui/NavigationController.h"
 #include "widgets/GifIndicator.h"
 #include "widgets/ProgressHUD.h"
@@ -42,9 +43,7 @@ void QVPraiseController::viewDidLoad() {
 
   requestPraiseData();
   std::weak_ptr<QVPraiseController> weakSelf = sharedAs<QVPraiseController>();
-  footer_ = ui::RefreshFooter::install(*table, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->requestMorePraiseData();
-  });
+  footer_ = ui::RefreshFooter::install(*table, fnd::weakly(weakSelf, &QVPraiseController::requestMorePraiseData));
   footer_->setHidden(true);
 }
 
@@ -81,9 +80,7 @@ void QVPraiseController::requestPraiseData() {
 void QVPraiseController::firstPageFailed(const std::string& said) {
   if (!praiseArray.empty()) return;
   std::weak_ptr<QVPraiseController> weakSelf = sharedAs<QVPraiseController>();
-  QVLoadFailure::offerRetry(*tableView(), said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->requestPraiseData();
-  });
+  QVLoadFailure::offerRetry(*tableView(), said, fnd::weakly(weakSelf, &QVPraiseController::requestPraiseData));
 }
 
 void QVPraiseController::requestMorePraiseData() {
@@ -92,9 +89,7 @@ void QVPraiseController::requestMorePraiseData() {
   std::weak_ptr<QVPraiseController> weakSelf = sharedAs<QVPraiseController>();
   QVHTTPSessionManager::GETWithPath(
       kPraisePath, params, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         const bool accepted = QVDetailReply::accepted(reply, kPageFailure);
         if (!accepted || !QVListReply::rows(reply)) {
           // Refused, or no list (which is no last page): the same page is asked again next time.
@@ -112,14 +107,12 @@ void QVPraiseController::requestMorePraiseData() {
         self->praiseArray.insert(self->praiseArray.end(), more.begin(), more.end());
         self->tableView()->reloadData();
         if (self->footer_) self->footer_->endRefreshing();
-      },
-      [weakSelf](const net::TaskPtr&, const net::Error&) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      }),
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const net::Error&) {
         --self->page;
         if (self->footer_) self->footer_->endRefreshing();
         ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
-      });
+      }));
 }
 
 int QVPraiseController::numberOfRowsInSection(ui::TableView*, int) {

@@ -13,6 +13,7 @@
 #include "Core/QVListReply.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
+#include "foundation/Weakly.h"
 #include "render/TextThread.h"
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
@@ -32,24 +33,18 @@ void QVCirclePager::viewDidLoad() {
   installHeader();
   std::weak_ptr<QVCirclePager> weakSelf = sharedAs<QVCirclePager>();
   auto table = tableView();
-  auto footer = ui::RefreshFooter::install(*table, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->loadMoreMessageData();
-  });
+  auto footer = ui::RefreshFooter::install(*table, fnd::weakly(weakSelf, &QVCirclePager::loadMoreMessageData));
   footer->setHidden(true);
   table->registerNib(QVHealthCircleCell::kReuseIdentifier, "QVHealthCircleCell");
   table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   table->setBackgroundColor(QVPalette::kBackground);
   deleteObservation_ = fnd::NotificationCenter::defaultCenter().addObserver(
-      QVHealthCircleCell::kDeleteNotification, [weakSelf](const fnd::Notification& n) {
-        if (auto self = weakSelf.lock()) self->remoVewRow(n);
-      });
+      QVHealthCircleCell::kDeleteNotification, fnd::weakly(weakSelf, &QVCirclePager::remoVewRow));
 }
 
 void QVCirclePager::installHeader() {
   std::weak_ptr<QVCirclePager> weakSelf = sharedAs<QVCirclePager>();
-  auto header = ui::RefreshHeader::install(*tableView(), [weakSelf] {
-    if (auto self = weakSelf.lock()) self->loadFirstPage();
-  });
+  auto header = ui::RefreshHeader::install(*tableView(), fnd::weakly(weakSelf, &QVCirclePager::loadFirstPage));
   header->setAutomaticallyChangeAlpha(true);
   header->beginRefreshing();
 }
@@ -76,16 +71,14 @@ void QVCirclePager::requestPage(bool next) {
   std::weak_ptr<QVCirclePager> weakSelf = sharedAs<QVCirclePager>();
   QVHTTPSessionManager::GETWithPath(
       path_, *sent, true, true, true,
-      [weakSelf, sent, next](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (self && self->params == sent) self->takePage(reply, next, sent);
-      },
-      [weakSelf, sent, next](const net::TaskPtr&, const net::Error&) {
-        auto self = weakSelf.lock();
-        if (!self || self->params != sent) return;
+      fnd::weakly(weakSelf, [sent, next](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        if (self->params == sent) self->takePage(reply, next, sent);
+      }),
+      fnd::weakly(weakSelf, [sent, next](const auto& self, const net::TaskPtr&, const net::Error&) {
+        if (self->params != sent) return;
         self->endRefreshing(next, false);
         ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Dark);
-      });
+      }));
 }
 
 void QVCirclePager::endRefreshing(bool next, bool loaded) {
@@ -123,13 +116,13 @@ void QVCirclePager::takePage(const fnd::Json& reply, bool next, const std::share
   // The rows show once measured, off the main thread when their texts are new; a request sent
   // meanwhile makes them stale.
   std::weak_ptr<QVCirclePager> weakSelf = sharedAs<QVCirclePager>();
-  QVCircleMessage::prepareRows(received, [weakSelf, sent, next, received, sequence, id]() mutable {
-    auto self = weakSelf.lock();
-    if (!self || self->params != sent) return;
-    self->message_sequence = std::move(sequence);
-    self->message_id = std::move(id);
-    self->showPage(std::move(received), next);
-  });
+  QVCircleMessage::prepareRows(received,
+                               fnd::weakly(weakSelf, [sent, next, received, sequence, id](const auto& self) mutable {
+                                 if (self->params != sent) return;
+                                 self->message_sequence = std::move(sequence);
+                                 self->message_id = std::move(id);
+                                 self->showPage(std::move(received), next);
+                               }));
 }
 
 void QVCirclePager::showPage(std::vector<std::shared_ptr<QVCircleMessage>> received, bool next) {

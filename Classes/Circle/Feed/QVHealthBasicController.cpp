@@ -6,6 +6,7 @@
 #include "Circle/Model/QVCircleMessage.h"
 #include "Circle/QVHealthCircleController.h"
 #include "Circle/Trends/QVMyTrendsController.h"
+#include "foundation/Weakly.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBar.h"
 #include "ui/TabBarController.h"
@@ -68,15 +69,14 @@ std::shared_ptr<ui::TableViewCell> QVHealthBasicController::cellForRowAtIndexPat
   auto cell = std::dynamic_pointer_cast<QVHealthCircleCell>(row);
   if (!cell || cell->jumpDidClick) return row;
   std::weak_ptr<QVHealthBasicController> weakSelf = sharedAs<QVHealthBasicController>();
-  cell->setJumpDidClick([weakSelf](const std::shared_ptr<QVCircleMessage>& post) {
-    auto self = weakSelf.lock();
-    if (!self || !post) return;
+  cell->setJumpDidClick(fnd::weakly(weakSelf, [](const auto& self, const std::shared_ptr<QVCircleMessage>& post) {
+    if (!post) return;
     auto trends = std::make_shared<QVMyTrendsController>();
     trends->setPp(post->pp);
     trends->setPn(post->pn);
     trends->setPsex(post->psex);
     trends->setUserid(post->pid);
     if (auto nav = self->navigationController()) nav->pushViewController(trends, true);
-  });
+  }));
   return cell;
 }

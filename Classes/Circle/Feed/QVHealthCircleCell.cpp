@@ -17,6 +17,7 @@
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "services/Share.h"
@@ -280,13 +281,15 @@ void QVHealthCircleCell::zanBtnClick(ui::Button* sender) {
   if (!circleMessage || !passesProfileGate(*this)) return;
   if (sender) {
     std::weak_ptr<ui::View> button = sender->shared();
-    ui::animate(0.25, [sender] { sender->setTransform(ui::AffineTransform::scale(1.2, 1.2)); }, [button](bool) {
-      auto b = button.lock();
-      if (!b) return;
-      ui::animate(0.25, [&] { b->setTransform(ui::AffineTransform::scale(0.9, 0.9)); }, [button](bool) {
-        if (auto b2 = button.lock()) ui::animate(0.25, [&] { b2->setTransform(ui::AffineTransform::identity()); });
-      });
-    });
+    ui::animate(
+        0.25, [sender] { sender->setTransform(ui::AffineTransform::scale(1.2, 1.2)); },
+        fnd::weakly(button, [button](const auto& b, bool) {
+          ui::animate(
+              0.25, [&] { b->setTransform(ui::AffineTransform::scale(0.9, 0.9)); },
+              fnd::weakly(button, [](const auto& b2, bool) {
+                ui::animate(0.25, [&] { b2->setTransform(ui::AffineTransform::identity()); });
+              }));
+        }));
   }
   const bool praise = !prised;
   showPraised(praise);
@@ -298,12 +301,11 @@ void QVHealthCircleCell::sendPraise(bool praise) {
   std::weak_ptr<QVHealthCircleCell> weakSelf = std::static_pointer_cast<QVHealthCircleCell>(shared());
   auto message = circleMessage;
   // The cell shows what the post holds, unless it shows another post by now.
-  auto showPost = [weakSelf, message] {
-    auto self = weakSelf.lock();
-    if (!self || self->circleMessage != message) return;
+  auto showPost = fnd::weakly(weakSelf, [message](const auto& self) {
+    if (self->circleMessage != message) return;
     if (message->hp == 0 || message->hp == 1) self->showPraised(message->hp == 1);
     if (auto zan = self->zanBtn.lock()) setupButtonTitle(*zan, message->pc, "赞");
-  };
+  });
   const char* failure = praise ? kPraiseFailure : kUnpraiseFailure;
   auto onReply = [message, praise, showPost, failure](const net::TaskPtr&, const fnd::Json& reply) {
     if (!QVReplyStatus::succeeded(reply)) {
@@ -371,9 +373,9 @@ void QVHealthCircleCell::toolBarBtnClick(ui::Button* sender) {
     std::weak_ptr<QVHealthCircleCell> weakSelf = std::static_pointer_cast<QVHealthCircleCell>(shared());
     auto alert = std::make_shared<ui::AlertController>("", "确定要删除吗？");
     alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
-    alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weakSelf, fromDetailPage](auto&) {
-      if (auto self = weakSelf.lock()) self->deleteMessage(fromDetailPage);
-    }));
+    alert->addAction(ui::AlertAction::make(
+        "确定", ui::AlertActionStyle::Default,
+        fnd::weakly(weakSelf, [fromDetailPage](const auto& self, auto&) { self->deleteMessage(fromDetailPage); })));
     top->presentViewController(alert, true);
     return;
   }
@@ -383,12 +385,8 @@ void QVHealthCircleCell::toolBarBtnClick(ui::Button* sender) {
   std::weak_ptr<QVHealthCircleCell> weakSelf = std::static_pointer_cast<QVHealthCircleCell>(shared());
   window_ = QVSharePanel::show(
       0,
-      [weakSelf](ui::Button& tapped) {
-        if (auto self = weakSelf.lock()) self->buttonClick(&tapped);
-      },
-      [weakSelf] {
-        if (auto self = weakSelf.lock()) self->removeCustomWindow();
-      });
+      fnd::weakly(weakSelf, [](const auto& self, ui::Button& tapped) { self->buttonClick(&tapped); }),
+      fnd::weakly(weakSelf, &QVHealthCircleCell::removeCustomWindow));
 }
 
 void QVHealthCircleCell::deleteMessage(bool fromDetailPage) {

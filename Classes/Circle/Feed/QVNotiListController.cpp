@@ -8,6 +8,7 @@
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
 #include "Core/QVReplyStatus.h"
+#include "foundation/Weakly.h"
 #include "ui/NavigationController.h"
 #include "widgets/ProgressHUD.h"
 
@@ -43,9 +44,9 @@ void QVNotiListController::getNotiList() {
         QVLoadFailure::clearRetry(*self->tableView());
         self->tableView()->reloadData();
       },
-      [weakSelf](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->listFailed(nullptr);
-      });
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->listFailed(nullptr);
+      }));
 }
 
 // No list is no proof of no notices: said in the circle's error style, and a list that never
@@ -56,9 +57,7 @@ void QVNotiListController::listFailed(const fnd::Json* reply) {
   ui::ProgressHUD::showError(said, ui::ProgressHUDMaskType::Dark);
   if (!notiListArray.empty()) return;
   std::weak_ptr<QVNotiListController> weakSelf = sharedAs<QVNotiListController>();
-  QVLoadFailure::offerRetry(*tableView(), said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->getNotiList();
-  });
+  QVLoadFailure::offerRetry(*tableView(), said, fnd::weakly(weakSelf, &QVNotiListController::getNotiList));
 }
 
 int QVNotiListController::numberOfRowsInSection(ui::TableView*, int) { return int(notiListArray.size()); }
@@ -72,16 +71,16 @@ std::shared_ptr<ui::TableViewCell> QVNotiListController::cellForRowAtIndexPath(u
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   if (!cell->notiJumpDidClick) {
     std::weak_ptr<QVNotiListController> weakSelf = sharedAs<QVNotiListController>();
-    cell->notiJumpDidClick = [weakSelf](const std::shared_ptr<QVNotiListModel>& notice) {
-      auto self = weakSelf.lock();
-      if (!self || !notice) return;
-      auto trends = std::make_shared<QVMyTrendsController>();
-      trends->setPp(notice->rerp);
-      trends->setPn(notice->rern);
-      trends->setPsex(notice->rersex);
-      trends->setUserid(notice->rerid);
-      if (auto nav = self->navigationController()) nav->pushViewController(trends, true);
-    };
+    cell->notiJumpDidClick =
+        fnd::weakly(weakSelf, [](const auto& self, const std::shared_ptr<QVNotiListModel>& notice) {
+          if (!notice) return;
+          auto trends = std::make_shared<QVMyTrendsController>();
+          trends->setPp(notice->rerp);
+          trends->setPn(notice->rern);
+          trends->setPsex(notice->rersex);
+          trends->setUserid(notice->rerid);
+          if (auto nav = self->navigationController()) nav->pushViewController(trends, true);
+        });
   }
   return cell;
 }

@@ -17,6 +17,7 @@
 #include "Core/QVReplyStatus.h"
 #include "Mine/QVMineEntry.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Application.h"
@@ -165,9 +166,8 @@ void QVMyTrendsController::showLoadFailed(const std::string& said) {
   if (loadFailedView_) loadFailedView_->removeFromSuperview();
   const ui::Rect b = view()->bounds();
   std::weak_ptr<QVMyTrendsController> weakSelf = sharedAs<QVMyTrendsController>();
-  loadFailedView_ = QVLoadFailure::makeView({0, 194, b.width(), b.height() - 194}, said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->loadTitleData();
-  });
+  loadFailedView_ = QVLoadFailure::makeView({0, 194, b.width(), b.height() - 194}, said,
+                                            fnd::weakly(weakSelf, &QVMyTrendsController::loadTitleData));
   loadFailedView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
   view()->addSubview(loadFailedView_);
 }

@@ -12,6 +12,7 @@
 #include "Discovery/Diet/FruitController.h"
 #include "Discovery/Diet/MealListVC.h"
 #include "Discovery/Diet/QuestionVC.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/HTTPManager.h"
 #include "ui/Application.h"
@@ -169,12 +170,12 @@ void DietPlanVC::requestDietPlanData() {
   std::weak_ptr<DietPlanVC> weak = weakAs<DietPlanVC>();
   QVHTTPSessionManager::GETWithPath(
       kConstitutionPath, params, false, false, true,
-      [weak](const net::TaskPtr&, const fnd::Json& reply) {
-        if (auto self = weak.lock()) self->applyConstitution(reply);
-      },
-      [weak](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weak.lock()) self->constitutionFailed(nullptr);
-      });
+      fnd::weakly(weak, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        self->applyConstitution(reply);
+      }),
+      fnd::weakly(weak, [](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->constitutionFailed(nullptr);
+      }));
 }
 
 // Before the user's constitution is known the page would invite a test already taken: it says the
@@ -183,9 +184,7 @@ void DietPlanVC::constitutionFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::show(reply, "网络不给力");
   if (said.empty() || physiqueString) return;
   std::weak_ptr<DietPlanVC> weak = weakAs<DietPlanVC>();
-  QVLoadFailure::offerRetryOver(*view(), view()->bounds(), said, [weak] {
-    if (auto self = weak.lock()) self->requestDietPlanData();
-  });
+  QVLoadFailure::offerRetryOver(*view(), view()->bounds(), said, fnd::weakly(weak, &DietPlanVC::requestDietPlanData));
 }
 
 void DietPlanVC::applyConstitution(const fnd::Json& reply) {
@@ -233,17 +232,15 @@ void DietPlanVC::requestSeasonalDishesData(int index) {
   std::weak_ptr<DietPlanVC> weak = weakAs<DietPlanVC>();
   manager.GET(
       net::partnerAddress() + kTiles[index].path, params,
-      [weak, index](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weak.lock();
-        if (!self) return;
+      fnd::weakly(weak, [index](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         // Only a document can be shown; anything else counts as a failed request.
         if (!reply.is_object()) return self->sceneFailed(index);
         self->sceneDocument(index) = reply;
         self->showSceneFailure(index, "");
-      },
-      [weak, index](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weak.lock()) self->sceneFailed(index);
-      });
+      }),
+      fnd::weakly(weak, [index](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->sceneFailed(index);
+      }));
 }
 
 // A tile without its document would take a tap and open nothing: it says the load failed in its

@@ -12,6 +12,7 @@
 #include "Discovery/Diet/MultipleChoiceCell.h"
 #include "Discovery/Diet/QueSleepCell.h"
 #include "Discovery/Diet/QuestionDataCell.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -236,9 +237,9 @@ void QuestionVC::getQueDietData() {
   std::weak_ptr<QuestionVC> weak = weakAs<QuestionVC>();
   QVHTTPSessionManager::GETWithPath(
       kQuestionnairePath, params, false, false, true,
-      [weak](const net::TaskPtr&, const fnd::Json& reply) {
-        if (auto self = weak.lock()) self->applyPreviousAnswers(reply);
-      },
+      fnd::weakly(weak, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        self->applyPreviousAnswers(reply);
+      }),
       [](const net::TaskPtr&, const net::Error&) {});
 }
 

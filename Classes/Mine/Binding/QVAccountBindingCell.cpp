@@ -5,6 +5,7 @@
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Mine/Binding/QVAccountBindingView.h"
+#include "foundation/Weakly.h"
 #include "net/HTTPManager.h"
 #include "services/Share.h"
 #include "ui/Application.h"
@@ -98,10 +99,9 @@ void QVAccountBindingCell::addAccountBindingCoverView() {
   if (card) {
     card->setFrame({30, 0.18 * H, W - 60, 300});
     std::weak_ptr<QVAccountBindingCell> weakSelf = sharedAs<QVAccountBindingCell>();
-    card->didBindPhone = [weakSelf] {
-      auto self = weakSelf.lock();
-      if (self && self->didBind) self->didBind(0);
-    };
+    card->didBindPhone = fnd::weakly(weakSelf, [](const auto& self) {
+      if (self->didBind) self->didBind(0);
+    });
     accountBindingCoverView->addSubview(card);
   }
 

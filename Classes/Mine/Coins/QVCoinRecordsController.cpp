@@ -8,6 +8,7 @@
 #include "Device/QVDeviceEntry.h"
 #include "Mine/Coins/energyCell.h"
 #include "Mine/QVConvertShoppingController.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
@@ -76,22 +77,20 @@ void QVCoinRecordsController::setuptableview() {
 
 void QVCoinRecordsController::setupRefresh() {
   std::weak_ptr<QVCoinRecordsController> weakSelf = sharedAs<QVCoinRecordsController>();
-  auto run = [weakSelf](void (QVCoinRecordsController::*member)()) {
-    return [weakSelf, member] {
-      if (auto self = weakSelf.lock()) (self.get()->*member)();
-    };
-  };
   if (auto earn = earnList()) {
-    auto header = ui::RefreshHeader::install(*earn, run(&QVCoinRecordsController::exchangeGetEnergyMethod));
-    auto footer = ui::RefreshFooter::install(*earn, run(&QVCoinRecordsController::loadMoreEnergyMethod));
+    auto header =
+        ui::RefreshHeader::install(*earn, fnd::weakly(weakSelf, &QVCoinRecordsController::exchangeGetEnergyMethod));
+    auto footer =
+        ui::RefreshFooter::install(*earn, fnd::weakly(weakSelf, &QVCoinRecordsController::loadMoreEnergyMethod));
     footer->setStateLabelFont(ui::Font::system(15));
     footer->setStateLabelTextColor(QVPalette::kTextHint);
     footer->setTitle(kNoMoreTitle, ui::RefreshState::NoMoreData);
     header->beginRefreshing();
   }
   if (auto spend = spendList()) {
-    auto header = ui::RefreshHeader::install(*spend, run(&QVCoinRecordsController::exchangeHistoryMethod));
-    ui::RefreshFooter::install(*spend, run(&QVCoinRecordsController::loadMoreHistoryMethod));
+    auto header =
+        ui::RefreshHeader::install(*spend, fnd::weakly(weakSelf, &QVCoinRecordsController::exchangeHistoryMethod));
+    ui::RefreshFooter::install(*spend, fnd::weakly(weakSelf, &QVCoinRecordsController::loadMoreHistoryMethod));
     header->beginRefreshing();
   }
 }
@@ -183,9 +182,7 @@ void QVCoinRecordsController::firstPageFailed(List list, const fnd::Json* reply)
   const std::string said = QVLoadFailure::show(reply, kNetworkFailure);
   if (!t || !showsNothing(list)) return;
   std::weak_ptr<QVCoinRecordsController> weakSelf = sharedAs<QVCoinRecordsController>();
-  QVLoadFailure::offerRetry(*t, said, [weakSelf, list] {
-    if (auto self = weakSelf.lock()) self->firstPage(list);
-  });
+  QVLoadFailure::offerRetry(*t, said, fnd::weakly(weakSelf, [list](const auto& self) { self->firstPage(list); }));
 }
 
 bool QVCoinRecordsController::showsNothing(List list) {

@@ -3,6 +3,7 @@
 #include "Core/QVPalette.h"
 #include "Mine/Invite/QVInvitationFriendsController.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -52,9 +53,7 @@ void QVCompleteWriteInvitationController::viewWillDisappear(bool animated) {
   // The stack is in the middle of the change that hides this page; the jump back waits for the
   // next turn of the loop, when that change has been made.
   std::weak_ptr<ui::NavigationController> weakNav = navigationController();
-  fnd::dispatchMain([weakNav] {
-    auto nav = weakNav.lock();
-    if (!nav) return;
+  fnd::dispatchMain(fnd::weakly(weakNav, [](const auto& nav) {
     const auto stack = nav->viewControllers();
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
       if (std::dynamic_pointer_cast<QVInvitationFriendsController>(*it)) {
@@ -62,5 +61,5 @@ void QVCompleteWriteInvitationController::viewWillDisappear(bool animated) {
         return;
       }
     }
-  });
+  }));
 }

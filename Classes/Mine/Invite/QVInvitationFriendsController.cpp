@@ -10,6 +10,7 @@
 #include "Mine/Invite/QVCompleteWriteInvitationController.h"
 #include "Mine/Invite/QVWriteInvitationController.h"
 #include "foundation/Log.h"
+#include "foundation/Weakly.h"
 #include "services/Share.h"
 #include "ui/AttributedString.h"
 #include "ui/Button.h"
@@ -164,9 +165,7 @@ void QVInvitationFriendsController::queryInvitationCodeInfoRequest() {
   std::weak_ptr<QVInvitationFriendsController> weakSelf = sharedAs<QVInvitationFriendsController>();
   QVHTTPSessionManager::GETWithPath(
       QVWriteInvitationController::kInvitePath, {{"token", QVAccount::currentToken()}}, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         const fnd::Json* info = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
         if (!info) return self->invitationFailed(&reply);
         QVLoadFailure::clearRetryOver(*self->view());
@@ -174,10 +173,10 @@ void QVInvitationFriendsController::queryInvitationCodeInfoRequest() {
         if (auto l = self->rewardGold.lock()) l->setText(std::to_string(fnd::intValue(*info, "coin")));
         if (auto l = self->myInvitationCodeLabel.lock()) l->setText(fnd::textValue(*info, "code"));
         self->writeInvitationString = std::to_string(fnd::intValue(*info, "hic"));
-      },
-      [weakSelf](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->invitationFailed(nullptr);
-      });
+      }),
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->invitationFailed(nullptr);
+      }));
 }
 
 // Figures and a code never loaded are not the user's: the page offers the load again in their
@@ -188,9 +187,8 @@ void QVInvitationFriendsController::invitationFailed(const fnd::Json* reply) {
   const ui::Rect below = view()->bounds();
   constexpr double kTop = 60;  // under the code entry row
   std::weak_ptr<QVInvitationFriendsController> weakSelf = sharedAs<QVInvitationFriendsController>();
-  QVLoadFailure::offerRetryOver(*view(), {0, kTop, below.width(), below.height() - kTop}, said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->queryInvitationCodeInfoRequest();
-  });
+  QVLoadFailure::offerRetryOver(*view(), {0, kTop, below.width(), below.height() - kTop}, said,
+                                fnd::weakly(weakSelf, &QVInvitationFriendsController::queryInvitationCodeInfoRequest));
 }
 
 void QVInvitationFriendsController::invitationViewTapClick() {

@@ -9,6 +9,7 @@
 #include "Mine/Message/QVSystemMessageController.h"
 #include "foundation/Date.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -61,11 +62,8 @@ void QVMessageController::viewDidLoad() {
   messageIconImgArray = {"icon_jifendongtai", "icon_jiankangxiaozhushou", "icon_@", "icon_xitongxiaoxi"};
   table->setContentInset({9, 0, 0, 0});
   std::weak_ptr<QVMessageController> weakSelf = sharedAs<QVMessageController>();
-  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, "pushNotification",
-                                                       [weakSelf](const fnd::Notification& n) {
-                                                         if (auto self = weakSelf.lock())
-                                                           self->myMessageNotificationReceived(n);
-                                                       });
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      weakSelf, "pushNotification", fnd::weakly(weakSelf, &QVMessageController::myMessageNotificationReceived));
 }
 
 void QVMessageController::viewWillAppear(bool animated) {

@@ -24,6 +24,7 @@
 #include "foundation/FileUtil.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "services/Upload.h"
@@ -235,10 +236,9 @@ void QVPersonalInfoController::didSelectRowAtIndexPath(ui::TableView* tableView,
   std::weak_ptr<QVEditPersonalOthersCell> weakCell = othersCell(ip.section, ip.row);
   auto weakSelf = std::weak_ptr<QVPersonalInfoController>(
       std::static_pointer_cast<QVPersonalInfoController>(shared_from_this()));
-  auto setValue = [weakCell](const std::string& text) {
-    if (auto cell = weakCell.lock())
-      if (auto info = cell->infoLabel.lock()) info->setText(text);
-  };
+  auto setValue = fnd::weakly(weakCell, [](const auto& cell, const std::string& text) {
+    if (auto info = cell->infoLabel.lock()) info->setText(text);
+  });
   switch (ip.row) {
     case 0: {
       auto page = std::make_shared<QVSexController>();
@@ -286,9 +286,8 @@ void QVPersonalInfoController::addPersonalInfoCoverView() {
   if (personalInfoCoverView) personalInfoCoverView->removeFromSuperview();
   std::weak_ptr<QVPersonalInfoController> weakSelf =
       std::static_pointer_cast<QVPersonalInfoController>(shared_from_this());
-  personalInfoCoverView = QVMakePhotoSheet({0, 1, 2}, [weakSelf](ui::Button* sender) {
-    if (auto self = weakSelf.lock()) self->portraitBtnClick(sender);
-  });
+  personalInfoCoverView =
+      QVMakePhotoSheet({0, 1, 2}, fnd::weakly(weakSelf, &QVPersonalInfoController::portraitBtnClick));
   window->addSubview(personalInfoCoverView);
 }
 
@@ -329,9 +328,9 @@ void QVPersonalInfoController::didFinishPickingMedia(svc::ImagePickerController*
   const bool fromCamera = picker->sourceType() == svc::Photos::Source::Camera;
   std::weak_ptr<QVPersonalInfoController> weakSelf =
       std::static_pointer_cast<QVPersonalInfoController>(shared_from_this());
-  picker->dismissViewController(true, [weakSelf, edited, fromCamera] {
-    if (auto self = weakSelf.lock()) self->avatarPickedUploadBlock(edited, fromCamera);
-  });
+  picker->dismissViewController(true, fnd::weakly(weakSelf, [edited, fromCamera](const auto& self) {
+    self->avatarPickedUploadBlock(edited, fromCamera);
+  }));
 }
 
 void QVPersonalInfoController::avatarPickedUploadBlock(const ui::ImagePtr& edited, bool fromCamera) {
@@ -458,9 +457,9 @@ void QVPersonalInfoController::personalNickNameCoverViewMethod() {
   picture->setImage(ui::Image::named("img_shenqingduihuan"));
   picture->setUserInteractionEnabled(true);
   auto tap = std::make_shared<ui::TapGestureRecognizer>();
-  tap->addAction([weakSelf](ui::GestureRecognizer&) {
-    if (auto self = weakSelf.lock()) self->nickNameImageViewOfGesture();
-  });
+  tap->addAction(fnd::weakly(weakSelf, [](const auto& self, ui::GestureRecognizer&) {
+    self->nickNameImageViewOfGesture();
+  }));
   picture->addGestureRecognizer(tap);
   bgView->addSubview(picture);
 
@@ -468,9 +467,7 @@ void QVPersonalInfoController::personalNickNameCoverViewMethod() {
   close->setIdentifier("closeNickNameBtn");
   close->setImage(ui::Image::named("ic_share_cancel"));
   close->addAction(
-      [weakSelf](ui::Control&) {
-        if (auto self = weakSelf.lock()) self->CloseView();
-      },
+      fnd::weakly(weakSelf, [](const auto& self, ui::Control&) { self->CloseView(); }),
       ui::ControlEvents::TouchUpInside);
   bgView->addSubview(close);
 
@@ -497,9 +494,7 @@ void QVPersonalInfoController::personalNickNameCoverViewMethod() {
   save->setBackgroundColor(QVPalette::kAccent);
   save->setTitle("保存");
   save->addAction(
-      [weakSelf](ui::Control&) {
-        if (auto self = weakSelf.lock()) self->saveBtnClick();
-      },
+      fnd::weakly(weakSelf, [](const auto& self, ui::Control&) { self->saveBtnClick(); }),
       ui::ControlEvents::TouchUpInside);
   bgView->addSubview(save);
 

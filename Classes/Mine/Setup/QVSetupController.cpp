@@ -7,6 +7,7 @@
 #include "Mine/QVAccountBindingController.h"
 #include "Mine/Setup/QVAboutController.h"
 #include "Mine/Setup/QVMeSetupCell.h"
+#include "foundation/Weakly.h"
 #include "net/ImageLoader.h"
 #include "ui/AlertController.h"
 #include "ui/Animation.h"
@@ -88,9 +89,8 @@ void QVSetupController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexP
   auto alert = std::make_shared<ui::AlertController>("", "确定清除？");
   alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
   auto weak = weakAs<QVSetupController>();
-  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weak](auto&) {
-    if (auto self = weak.lock()) self->clearCache();
-  }));
+  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default,
+                                         fnd::weakly(weak, [](const auto& self, auto&) { self->clearCache(); })));
   presentViewController(alert, true);
 }
 

@@ -6,6 +6,7 @@
 #include "Task/CheckIn/QVSpineGifCell.h"
 #include "foundation/Json.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/FlowLayout.h"
@@ -81,9 +82,7 @@ void QVExercisePlayerController::addNSTimer() {
   auto self = weakAs<QVExercisePlayerController>();
   timer = fnd::Timer::scheduled(
       1, true,
-      [self](fnd::Timer&) {
-        if (auto page = self.lock()) page->timeFireMethod();
-      },
+      fnd::weakly(self, [](const auto& page, fnd::Timer&) { page->timeFireMethod(); }),
       fnd::RunLoopMode::Common);
 }
 
@@ -151,17 +150,15 @@ void QVExercisePlayerController::finish() {
   removeNSTimer();
   auto self = weakAs<QVExercisePlayerController>();
   auto alert = std::make_shared<ui::AlertController>("", "恭喜完成！");
-  alert->addAction(ui::AlertAction::make("马上去打卡", ui::AlertActionStyle::Default, [self](ui::AlertAction&) {
-    auto page = self.lock();
-    if (!page) return;
-    if (auto nav = page->navigationController()) nav->popViewController(true);
-  }));
-  alert->addAction(ui::AlertAction::make("再做一遍", ui::AlertActionStyle::Default, [self](ui::AlertAction&) {
-    auto page = self.lock();
-    if (!page) return;
-    page->scrollToStep(0);
-    page->beginStep(0);
-    page->addNSTimer();
-  }));
+  alert->addAction(ui::AlertAction::make("马上去打卡", ui::AlertActionStyle::Default,
+                                         fnd::weakly(self, [](const auto& page, ui::AlertAction&) {
+                                           if (auto nav = page->navigationController()) nav->popViewController(true);
+                                         })));
+  alert->addAction(ui::AlertAction::make("再做一遍", ui::AlertActionStyle::Default,
+                                         fnd::weakly(self, [](const auto& page, ui::AlertAction&) {
+                                           page->scrollToStep(0);
+                                           page->beginStep(0);
+                                           page->addNSTimer();
+                                         })));
   presentViewController(alert, true);
 }

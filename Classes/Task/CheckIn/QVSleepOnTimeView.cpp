@@ -7,6 +7,7 @@
 #include "Core/QVPalette.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "foundation/Date.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
 
@@ -64,11 +65,8 @@ std::shared_ptr<QVSleepOnTimeView> QVSleepOnTimeView::createSleepView() {
 void QVSleepOnTimeView::awakeFromNib() {
   if (auto tap = unPunchCardView.lock()) tap->setUserInteractionEnabled(true);
   std::weak_ptr<QVSleepOnTimeView> weakSelf = std::static_pointer_cast<QVSleepOnTimeView>(shared());
-  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, "DataSourceDeviceName",
-                                                       [weakSelf](const fnd::Notification& note) {
-                                                         if (auto self = weakSelf.lock())
-                                                           self->commonChangeDataSourceName(note);
-                                                       });
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      weakSelf, "DataSourceDeviceName", fnd::weakly(weakSelf, &QVSleepOnTimeView::commonChangeDataSourceName));
 }
 
 void QVSleepOnTimeView::setSleepDid(int32_t did) {

@@ -24,6 +24,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Application.h"
@@ -119,13 +120,11 @@ void QVNewTaskViewController::viewDidLoad() {
 
   // At midnight the sign-in opens again and the tasks start a new day: asked for as on appearance.
   std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
-  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, fnd::kDayChangedNotification,
-                                                       [weakSelf](const fnd::Notification&) {
-                                                         if (auto self = weakSelf.lock()) {
-                                                           self->getTaskListRequest();
-                                                           self->getUserStatusRequest();
-                                                         }
-                                                       });
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      weakSelf, fnd::kDayChangedNotification, fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification&) {
+        self->getTaskListRequest();
+        self->getUserStatusRequest();
+      }));
 }
 
 void QVNewTaskViewController::viewWillAppear(bool) {
@@ -218,21 +217,21 @@ void QVNewTaskViewController::getTaskListRequest() {
   std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
   QVHTTPSessionManager::GETWithPath(
       kTaskPath, {{"token", QVAccount::currentToken()}, {"sign_need", "1"}}, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (auto self = weakSelf.lock()) self->applyTaskReply(reply);
-      },
-      [weakSelf](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->taskListFailed(nullptr);
-      });
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        self->applyTaskReply(reply);
+      }),
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->taskListFailed(nullptr);
+      }));
 }
 
 void QVNewTaskViewController::getUserStatusRequest() {
   std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
   QVHTTPSessionManager::GETWithPath(
       kUserStatusPath, {{"token", QVAccount::currentToken()}}, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (auto self = weakSelf.lock()) self->applyUserStatusReply(reply);
-      },
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        self->applyUserStatusReply(reply);
+      }),
       [](const net::TaskPtr&, const net::Error&) {});
 }
 
@@ -240,9 +239,9 @@ void QVNewTaskViewController::getUsingDeviceRequest() {
   std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
   QVHTTPSessionManager::GETWithPath(
       kDevicesPath, {{"token", QVAccount::currentToken()}}, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (auto self = weakSelf.lock()) self->applyUsingDeviceReply(reply);
-      },
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        self->applyUsingDeviceReply(reply);
+      }),
       [](const net::TaskPtr&, const net::Error&) {});
 }
 
@@ -273,9 +272,7 @@ void QVNewTaskViewController::taskListFailed(const fnd::Json* reply) {
   if (taskSin || !taskUserArray.empty()) return;
   setSignText("", false);
   std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
-  QVLoadFailure::offerRetry(*taskTableView, said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->getTaskListRequest();
-  });
+  QVLoadFailure::offerRetry(*taskTableView, said, fnd::weakly(weakSelf, &QVNewTaskViewController::getTaskListRequest));
 }
 
 void QVNewTaskViewController::applyUserStatusReply(const fnd::Json& reply) {
@@ -351,9 +348,7 @@ void QVNewTaskViewController::getSignInRequest() {
   std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
   QVHTTPSessionManager::POSTWithPath(
       kSignInPath, {{"token", QVAccount::currentToken()}}, true, true, true,
-      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      fnd::weakly(weakSelf, [weakSelf, pass](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVReplyStatus::succeeded(reply)) return self->signInFailed(&reply);
         const auto model = fnd::map<QVTaskSignModel>(resultOf(reply));
         // The total moved by the reward: handed on to the coins page and the shop.
@@ -374,10 +369,10 @@ void QVNewTaskViewController::getSignInRequest() {
           QVSignCover::hide();
           QVSignRewardView::hide();
         });
-      },
-      [weakSelf, pass](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->signInFailed(nullptr);
-      });
+      }),
+      fnd::weakly(weakSelf, [pass](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->signInFailed(nullptr);
+      }));
 }
 
 void QVNewTaskViewController::signInFailed(const fnd::Json* reply) {

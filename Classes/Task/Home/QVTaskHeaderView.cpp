@@ -5,6 +5,7 @@
 #include "Core/QVPalette.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -150,15 +151,13 @@ void QVTaskHeaderView::tapClick() {
     ui::animate(kFlipSeconds, [&] { back->setTransform(ui::AffineTransform::scale(std::cos(2.0), 1)); });
   }
   std::weak_ptr<QVTaskHeaderView> weakSelf = sharedAs<QVTaskHeaderView>();
-  fnd::dispatchAfter(kFlipSeconds, [weakSelf] {
-    auto self = weakSelf.lock();
-    if (!self) return;
+  fnd::dispatchAfter(kFlipSeconds, fnd::weakly(weakSelf, [](const auto& self) {
     if (auto head = self->headImgView.lock()) head->setHidden(true);
     if (auto back = self->checkBackView.lock()) back->setHidden(true);
     if (auto bg = self->bgView.lock()) bg->setHidden(false);
     if (auto plate = self->scoreBgView.lock()) plate->setHidden(false);
     if (auto score = self->scoreAnimateView.lock()) score->setValue(self->ScoreNum, true);
-  });
+  }));
 }
 
 void QVTaskHeaderView::bgViewClick() { fnd::NotificationCenter::defaultCenter().post("bgViewClick"); }

@@ -8,6 +8,7 @@
 #include "Core/QVReplyStatus.h"
 #include "Task/Remind/QVRemindController.h"
 #include "Task/Remind/QVRemindListController.h"
+#include "foundation/Weakly.h"
 #include "net/WebView.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -103,12 +104,12 @@ void QVGetTaskController::getTaskTaskRequest() {
   std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/target/", params, false, false, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (auto self = weakSelf.lock()) self->applyTargetReply(reply);
-      },
-      [weakSelf](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->targetFailed(nullptr);
-      });
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        self->applyTargetReply(reply);
+      }),
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->targetFailed(nullptr);
+      }));
 }
 
 // Without the targets the join button would take a tap and do nothing: while none has come, the
@@ -119,9 +120,8 @@ void QVGetTaskController::targetFailed(const fnd::Json* reply) {
   const double band = kJoinButtonHeight + 16;
   const ui::Rect bounds = view()->bounds();
   std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
-  QVLoadFailure::offerRetryOver(*view(), {0, bounds.height() - band, bounds.width(), band}, said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->getTaskTaskRequest();
-  });
+  QVLoadFailure::offerRetryOver(*view(), {0, bounds.height() - band, bounds.width(), band}, said,
+                                fnd::weakly(weakSelf, &QVGetTaskController::getTaskTaskRequest));
 }
 
 void QVGetTaskController::applyTargetReply(const fnd::Json& reply) {
@@ -236,9 +236,7 @@ void QVGetTaskController::saveUsersTargetRequestWithTaskID(const std::string& ta
   std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/task/user/", params, false, false, true,
-      [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      fnd::weakly(weakSelf, [pass](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVReplyStatus::succeeded(reply)) {
           self->removeDimmer();
           return QVReplyStatus::showInfo(reply);
@@ -250,7 +248,7 @@ void QVGetTaskController::saveUsersTargetRequestWithTaskID(const std::string& ta
           self->isDoing = "1";
         }
         self->customAlertImageView();
-      },
+      }),
       [weakSelf, pass](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError("服务器超时", ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock()) self->removeDimmer();

@@ -11,6 +11,7 @@
 #include "Task/Library/QVGetTaskController.h"
 #include "Task/Library/QVTaskLibCell.h"
 #include "Task/Library/QVTaskLibHeaderView.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/Image.h"
@@ -48,12 +49,12 @@ void QVTaskLibController::loadTaskLibrary() {
   std::weak_ptr<QVTaskLibController> weakSelf = sharedAs<QVTaskLibController>();
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/all/", params, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (auto self = weakSelf.lock()) self->applyLibraryReply(reply);
-      },
-      [weakSelf](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->libraryFailed(nullptr);
-      });
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        self->applyLibraryReply(reply);
+      }),
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->libraryFailed(nullptr);
+      }));
 }
 
 // The last list stays; a library that never loaded offers the load again in its place.
@@ -61,9 +62,7 @@ void QVTaskLibController::libraryFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::show(reply, "网络不给力");
   if (said.empty() || !arrayM.empty()) return;
   std::weak_ptr<QVTaskLibController> weakSelf = sharedAs<QVTaskLibController>();
-  QVLoadFailure::offerRetry(*tableView(), said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->loadTaskLibrary();
-  });
+  QVLoadFailure::offerRetry(*tableView(), said, fnd::weakly(weakSelf, &QVTaskLibController::loadTaskLibrary));
 }
 
 void QVTaskLibController::applyLibraryReply(const fnd::Json& reply) {

@@ -11,6 +11,7 @@
 #include "Core/QVReplyStatus.h"
 #include "Core/TextHUDQV.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "net/Config.h"
 #include "net/HTTPTask.h"
 #include "net/ImageLoader.h"
@@ -148,9 +149,9 @@ void QVPkHost::quotaFailed(const std::string& said) {
   auto face = pkBgView->firestView.lock();
   if (!face) return;
   auto weak = weakHost();
-  QVLoadFailure::offerRetryOver(*face, face->bounds(), said, [weak] {
-    if (auto self = weak.lock()) self->pkRequestQuota();
-  });
+  QVLoadFailure::offerRetryOver(*face, face->bounds(), said, fnd::weakly(weak, [](const auto& self) {
+    self->pkRequestQuota();
+  }));
 }
 
 void QVPkHost::applyQuota(const fnd::Json& reply) {
@@ -229,9 +230,9 @@ void QVPkHost::usersFailed(const std::string& said) {
   auto picker = pkBgView->secondView.lock();
   if (!picker) return;
   auto weak = weakHost();
-  QVLoadFailure::offerRetryOver(*picker, picker->bounds(), said, [weak] {
-    if (auto self = weak.lock()) self->pkRequestUsers();
-  });
+  QVLoadFailure::offerRetryOver(*picker, picker->bounds(), said, fnd::weakly(weak, [](const auto& self) {
+    self->pkRequestUsers();
+  }));
 }
 
 // ---- Picking ----

@@ -6,6 +6,7 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
+#include "foundation/Weakly.h"
 #include "ui/Button.h"
 #include "widgets/ProgressHUD.h"
 
@@ -32,9 +33,9 @@ void QVCommonTargetSheet::resetTargetRequestOfCommon() {
   std::weak_ptr<QVCommonTargetSheet> weakSelf = weak_from_this();
   QVHTTPSessionManager::GETWithPath(
       kTargetPath, params, false, false, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        if (auto self = weakSelf.lock()) self->applyGroupsReply(reply);
-      },
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        self->applyGroupsReply(reply);
+      }),
       [](const net::TaskPtr&, const net::Error&) {});
 }
 

@@ -9,6 +9,7 @@
 #include "Task/Home/QVRemindRequest.h"
 #include "Task/Pages/QVTaskDataSourceController.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -196,9 +197,9 @@ void QVNODataController::dataSourceEndTask() {
   auto alert = std::make_shared<ui::AlertController>("提示", "您确定要终止任务吗？");
   alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
   std::weak_ptr<QVNODataController> weakSelf = sharedAs<QVNODataController>();
-  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [weakSelf](auto&) {
-    if (auto self = weakSelf.lock()) self->quitConfirmed();
-  }));
+  alert->addAction(
+      ui::AlertAction::make("确定", ui::AlertActionStyle::Default,
+                            fnd::weakly(weakSelf, [](const auto& self, auto&) { self->quitConfirmed(); })));
   presentViewController(alert, true);
 }
 
@@ -235,12 +236,10 @@ void QVNODataController::sendQuit(std::vector<QVRemindModel> reminds, QVRequestG
 void QVNODataController::taskQuit() {
   ui::ProgressHUD::showImage(ui::Image::named("aaaaa"), "任务已终止", ui::ProgressHUDMaskType::Dark);
   std::weak_ptr<QVNODataController> weakSelf = sharedAs<QVNODataController>();
-  fnd::dispatchAfter(kPopDelay, [weakSelf] {
-    auto self = weakSelf.lock();
-    if (!self) return;
+  fnd::dispatchAfter(kPopDelay, fnd::weakly(weakSelf, [](const auto& self) {
     auto nav = self->navigationController();
     if (nav && nav->topViewController() == self) nav->popViewController(true);
-  });
+  }));
 }
 
 void QVNODataController::exchangeDeviceBtnClick() {

@@ -4,6 +4,7 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
 
@@ -27,15 +28,14 @@ void QVRideController::resetTargetRequestOfRiding() {
   std::weak_ptr<QVRideController> weakSelf = std::static_pointer_cast<QVRideController>(shared());
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/target/", params, false, false, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self || !QVReplyStatus::succeeded(reply)) return;
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        if (!QVReplyStatus::succeeded(reply)) return;
         const fnd::Json* result = fnd::member(reply, "result");
         const TargetGroupsReply groups = TargetGroupsReply::fromResult(result ? *result : fnd::Json());
         self->rideGroupArray = groups.groups;
         self->rideGroupDict = groups.targets;
         if (self->rideTipView) self->rideTipView->setRideViewGroupArray(groups.groups);
-      },
+      }),
       [](const net::TaskPtr&, const net::Error&) {});
 }
 

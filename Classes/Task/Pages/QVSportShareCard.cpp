@@ -10,6 +10,7 @@
 #include "Mine/QVMineEntry.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Log.h"
+#include "foundation/Weakly.h"
 #include "render/Painter.h"
 #include "services/Share.h"
 #include "ui/Application.h"
@@ -94,9 +95,7 @@ void QVSportShareCard::ShareBtnClick() {
     button->setBackgroundImage(image, ui::ControlState::Normal);
     button->setBackgroundImage(image, ui::ControlState::Highlighted);
     button->addAction(
-        [weakSelf, i](ui::Control&) {
-          if (auto self = weakSelf.lock()) self->shareBtnClick(i);
-        },
+        fnd::weakly(weakSelf, [i](const auto& self, ui::Control&) { self->shareBtnClick(i); }),
         ui::ControlEvents::TouchUpInside);
     bgimageView_->addSubview(button);
   }

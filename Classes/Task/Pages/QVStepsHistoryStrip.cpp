@@ -11,6 +11,7 @@
 #include "Task/Pages/QVStepCircleView.h"
 #include "Task/Pages/QVStepData.h"
 #include "Task/Pages/QVStepsChartCell.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Image.h"
 
@@ -170,9 +171,7 @@ std::shared_ptr<ui::CollectionViewCell> QVStepsHistoryStrip::cellForItemAtIndexP
   const fnd::Json* record = stepsTaskDict_ ? fnd::member(*stepsTaskDict_, date) : nullptr;
   cell->setStepsNumber(record ? static_cast<int>(fnd::intValue(*record, "dv")) : 0);
   std::weak_ptr<QVStepsHistoryStrip> weakSelf = weak_from_this();
-  cell->setUpdateTargetViewFrame([weakSelf](float h) {
-    if (auto self = weakSelf.lock()) self->moveTargetLine(h);
-  });
+  cell->setUpdateTargetViewFrame(fnd::weakly(weakSelf, &QVStepsHistoryStrip::moveTargetLine));
   cell->setNeedsDisplay();
   if (auto label = cell->distanceDateLabel.lock()) {
     const auto [text, highlighted] = labelForDate(date);

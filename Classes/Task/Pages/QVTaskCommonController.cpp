@@ -23,6 +23,7 @@
 #include "foundation/Mapper.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/CollectionView.h"
@@ -204,17 +205,13 @@ void QVTaskCommonController::viewDidLoad() {
   takeToday();
   // A page left open over midnight moves on to the new day: today's record and yesterday's reward.
   std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
-  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, fnd::kDayChangedNotification,
-                                                       [weakSelf](const fnd::Notification&) {
-                                                         if (auto self = weakSelf.lock()) {
-                                                           self->takeToday();
-                                                           self->getTaskDataRequest();
-                                                         }
-                                                       });
-  fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, kDataSourceDeviceNameNotification,
-                                                       [weakSelf](const fnd::Notification& note) {
-                                                         if (auto self = weakSelf.lock()) self->takeChosenSource(note);
-                                                       });
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      weakSelf, fnd::kDayChangedNotification, fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification&) {
+        self->takeToday();
+        self->getTaskDataRequest();
+      }));
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      weakSelf, kDataSourceDeviceNameNotification, fnd::weakly(weakSelf, &QVTaskCommonController::takeChosenSource));
 
   if (auto tip = commonTopTipView.lock()) {
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
@@ -245,12 +242,11 @@ void QVTaskCommonController::getTaskSingleRequest() {
   std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/single/", {{"task_id", taskIDString}, {"token", QVAccount::currentToken()}}, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self || !QVReplyStatus::succeeded(reply)) return;
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        if (!QVReplyStatus::succeeded(reply)) return;
         const fnd::Json* result = fnd::member(reply, "result");
         if (result && result->is_object()) self->commonSingleDict = *result;
-      },
+      }),
       [](const net::TaskPtr&, const net::Error&) {});
 }
 
@@ -301,9 +297,8 @@ void QVTaskCommonController::taskDataFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::show(reply, "网络不给力");
   if (said.empty() || dayDataLoaded_) return;
   std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
-  QVLoadFailure::offerRetryOver(*view(), view()->bounds(), said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->getTaskDataRequest();
-  });
+  QVLoadFailure::offerRetryOver(*view(), view()->bounds(), said,
+                                fnd::weakly(weakSelf, &QVTaskCommonController::getTaskDataRequest));
 }
 
 const fnd::Json* QVTaskCommonController::yesterdayRecord() const {

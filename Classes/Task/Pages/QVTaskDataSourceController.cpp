@@ -10,6 +10,7 @@
 #include "Task/Pages/QVTaskCommonController.h"
 #include "Task/Pages/QVTaskDataSourceListCell.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Weakly.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
@@ -52,9 +53,8 @@ void QVTaskDataSourceController::viewDidLoad() {
 
   std::weak_ptr<QVTaskDataSourceController> weakSelf = self;
   fnd::NotificationCenter::defaultCenter().addObserver(
-      weakSelf, kTaskSourceDeviceListNotification, [weakSelf](const fnd::Notification& note) {
-        if (auto page = weakSelf.lock()) page->deviceBound(note.userInfo);
-      });
+      weakSelf, kTaskSourceDeviceListNotification,
+      fnd::weakly(weakSelf, [](const auto& page, const fnd::Notification& note) { page->deviceBound(note.userInfo); }));
 }
 
 // The first appearance loads once more, after the load of viewDidLoad.
@@ -67,9 +67,7 @@ void QVTaskDataSourceController::loadDataSources() {
   std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
   QVHTTPSessionManager::GETWithPath(
       kListPath, params, true, true, true,
-      [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         // A refusal, or a reply without the list, keeps the rows shown.
         if (!QVReplyStatus::succeeded(reply)) {
           QVReplyStatus::showInfo(reply, "加载失败");
@@ -84,7 +82,7 @@ void QVTaskDataSourceController::loadDataSources() {
           QVLoadFailure::clearRetry(*self->tableview_);
           self->tableview_->reloadData();
         }
-      },
+      }),
       [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError("加载失败", ui::ProgressHUDMaskType::Black);
         if (auto self = weakSelf.lock()) self->offerReload("加载失败");
@@ -95,9 +93,7 @@ void QVTaskDataSourceController::loadDataSources() {
 void QVTaskDataSourceController::offerReload(const std::string& said) {
   if (said.empty() || !tableview_ || !datasourceList_.empty()) return;
   std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
-  QVLoadFailure::offerRetry(*tableview_, said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->loadDataSources();
-  });
+  QVLoadFailure::offerRetry(*tableview_, said, fnd::weakly(weakSelf, &QVTaskDataSourceController::loadDataSources));
 }
 
 // Opened from the common task page (the sleep task), the phone stands for recording by hand.
@@ -119,9 +115,7 @@ std::shared_ptr<ui::TableViewCell> QVTaskDataSourceController::cellForRowAtIndex
   const QVDeviceModel& source = datasourceList_[size_t(ip.row)];
   cell->showSource(source, fillsPhoneAsManual());
   std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
-  cell->bindingBtnDidSelected = [weakSelf, source] {
-    if (auto self = weakSelf.lock()) self->rowAction(source);
-  };
+  cell->bindingBtnDidSelected = fnd::weakly(weakSelf, [source](const auto& self) { self->rowAction(source); });
   return cell;
 }
 
@@ -164,9 +158,9 @@ void QVTaskDataSourceController::rowAction(const QVDeviceModel& source) {
           "提示", replaceFirst("开启后将从%@获取数据来源", "%@", source.device_name));
       alert->addAction(ui::AlertAction::make("放弃", ui::AlertActionStyle::Cancel));
       std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
-      alert->addAction(ui::AlertAction::make("确认开启", ui::AlertActionStyle::Default, [weakSelf, chosen](auto&) {
-        if (auto self = weakSelf.lock()) self->switchSource(chosen);
-      }));
+      alert->addAction(ui::AlertAction::make(
+          "确认开启", ui::AlertActionStyle::Default,
+          fnd::weakly(weakSelf, [chosen](const auto& self, auto&) { self->switchSource(chosen); })));
       presentViewController(alert, true);
       return;
     }
@@ -192,9 +186,9 @@ void QVTaskDataSourceController::offerBoundSource() {
   auto alert = std::make_shared<ui::AlertController>("提示", "绑定成功是否立即开启使用");
   alert->addAction(ui::AlertAction::make("暂不开启", ui::AlertActionStyle::Cancel));
   std::weak_ptr<QVTaskDataSourceController> weakSelf = sharedAs<QVTaskDataSourceController>();
-  alert->addAction(ui::AlertAction::make("立即使用", ui::AlertActionStyle::Default, [weakSelf, bound](auto&) {
-    if (auto self = weakSelf.lock()) self->switchSource(bound);
-  }));
+  alert->addAction(
+      ui::AlertAction::make("立即使用", ui::AlertActionStyle::Default,
+                            fnd::weakly(weakSelf, [bound](const auto& self, auto&) { self->switchSource(bound); })));
   presentViewController(alert, true);
 }
 

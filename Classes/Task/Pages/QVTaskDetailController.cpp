@@ -30,6 +30,7 @@
 #include "foundation/ProcessReset.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Weakly.h"
 #include "services/Pedometer.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -349,15 +350,15 @@ void QVTaskDetailController::viewWillAppear(bool) {
     observing_ = true;
     std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
     fnd::NotificationCenter::defaultCenter().addObserver(
-        weakSelf, kDataSourceDeviceNameNotification, [weakSelf](const fnd::Notification& note) {
-          if (auto self = weakSelf.lock()) self->changeDataSourceName(note.userInfo);
-        });
+        weakSelf, kDataSourceDeviceNameNotification,
+        fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& note) {
+          self->changeDataSourceName(note.userInfo);
+        }));
     // Steps set by hand or by a script (the window's F3) reach the walking page that shows them.
     if (taskID() == kTaskIdWalkSteps)
-      fnd::NotificationCenter::defaultCenter().addObserver(weakSelf, svc::Pedometer::StepsSetNotification,
-                                                           [weakSelf](const fnd::Notification&) {
-                                                             if (auto self = weakSelf.lock()) self->readSportDataOfSensor();
-                                                           });
+      fnd::NotificationCenter::defaultCenter().addObserver(
+          weakSelf, svc::Pedometer::StepsSetNotification,
+          fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification&) { self->readSportDataOfSensor(); }));
   }
   if (hasDeviceSource()) startRefresh();
 }
@@ -447,12 +448,12 @@ void QVTaskDetailController::getTaskDataRequest(std::shared_ptr<QVTaskDetailCont
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
   QVHTTPSessionManager::GETWithPath(
       kDayDataPath, params, true, true, true,
-      [weakSelf, keep](const net::TaskPtr&, const fnd::Json& reply) {
-        if (auto self = weakSelf.lock()) self->applyDayRecordsReply(reply);
-      },
-      [weakSelf, keep](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->dayRecordsFailed(nullptr);
-      });
+      fnd::weakly(weakSelf, [keep](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
+        self->applyDayRecordsReply(reply);
+      }),
+      fnd::weakly(weakSelf, [keep](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->dayRecordsFailed(nullptr);
+      }));
 }
 
 std::string QVTaskDetailController::recordsKey() const {
@@ -496,19 +497,16 @@ void QVTaskDetailController::dayRecordsFailed(const fnd::Json* reply) {
   auto host = detailBottomView.lock();
   if (!strip || !host || loadFailedView_) return;
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  loadFailedView_ = QVLoadFailure::makeView(strip->frame(), said, [weakSelf] {
-    auto self = weakSelf.lock();
-    if (!self || !self->loadFailedView_) return;
+  loadFailedView_ = QVLoadFailure::makeView(strip->frame(), said, fnd::weakly(weakSelf, [weakSelf](const auto& self) {
+    if (!self->loadFailedView_) return;
     // Taken away after its own gesture has finished.
-    fnd::dispatchMain([weakSelf] {
-      if (auto page = weakSelf.lock()) {
-        removeView(page->loadFailedView_);
-        page->loadFailedView_.reset();
-      }
-    });
+    fnd::dispatchMain(fnd::weakly(weakSelf, [](const auto& page) {
+      removeView(page->loadFailedView_);
+      page->loadFailedView_.reset();
+    }));
     self->loadFailedView_->setUserInteractionEnabled(false);
     self->reloadDayRecords();
-  });
+  }));
   loadFailedView_->setBackgroundColor(ui::Color::white());
   host->addSubview(loadFailedView_);
 }
@@ -681,9 +679,9 @@ void QVTaskDetailController::addStepCoverView() {
   }
   std::weak_ptr<ui::View> weakCover = stepCoverView;
   auto tap = std::make_shared<ui::TapGestureRecognizer>();
-  tap->addAction([weakCover](ui::GestureRecognizer&) {
-    if (auto cover = weakCover.lock()) cover->removeFromSuperview();
-  });
+  tap->addAction(fnd::weakly(weakCover, [](const auto& cover, ui::GestureRecognizer&) {
+    cover->removeFromSuperview();
+  }));
   stepCoverView->addGestureRecognizer(tap);
   addToKeyWindow(stepCoverView);
 }
@@ -699,9 +697,7 @@ void QVTaskDetailController::ShareBtnClick() {
   info.figures = {stepCircleView, stepsStr, kmL, calL};
   shareCard = std::make_shared<QVSportShareCard>(sharedAs<QVTaskDetailController>(), info);
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  shareCard->onShared = [weakSelf] {
-    if (auto self = weakSelf.lock()) self->removeCover();
-  };
+  shareCard->onShared = fnd::weakly(weakSelf, &QVTaskDetailController::removeCover);
   shareCard->ShareBtnClick();
 }
 
@@ -749,9 +745,7 @@ void QVTaskDetailController::uploadStepsRequestWithDate(const std::string& date,
 
 void QVTaskDetailController::timingGetHardwareData() {
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  QVStepData::fetchRemoteData(taskID(), [weakSelf](const fnd::Json* result) {
-    auto self = weakSelf.lock();
-    if (!self) return;
+  QVStepData::fetchRemoteData(taskID(), fnd::weakly(weakSelf, [](const auto& self, const fnd::Json* result) {
     const fnd::Json* found = result ? fnd::member(*result, self->currentRecordKey) : nullptr;
     const fnd::Json R = found && found->is_object() ? *found : fnd::Json::object();
     self->stepsDateDict = fnd::map<QVQueryTaskData>(R);
@@ -762,7 +756,7 @@ void QVTaskDetailController::timingGetHardwareData() {
     // The mark goes with the value shown, whichever source it came from.
     if (auto label = self->bottomComOnLabel.lock()) label->setText(QVStepData::metText(dv, self->targetValue));
     if (self->taskID() == kTaskIdRunning) self->setRingFraction(double(dv));
-  });
+  }));
 }
 
 // ---- PK ----

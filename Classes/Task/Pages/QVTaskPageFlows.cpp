@@ -10,6 +10,7 @@
 #include "Core/QVReplyStatus.h"
 #include "Task/Home/QVRemindNotification.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/GestureRecognizer.h"
@@ -39,9 +40,9 @@ void removeOverlay(const std::shared_ptr<ui::View>& view) {
 void tapTakesAway(const std::shared_ptr<ui::View>& view) {
   std::weak_ptr<ui::View> weakView = view;
   auto tap = std::make_shared<ui::TapGestureRecognizer>();
-  tap->addAction([weakView](ui::GestureRecognizer&) {
-    if (auto shown = weakView.lock()) shown->removeFromSuperview();
-  });
+  tap->addAction(fnd::weakly(weakView, [](const auto& shown, ui::GestureRecognizer&) {
+    shown->removeFromSuperview();
+  }));
   view->addGestureRecognizer(tap);
 }
 
@@ -139,9 +140,7 @@ void QVTaskPageFlows::showRewardCover(const std::string& coins) {
   addOverlay(rewardCover);
   // Only this cover goes; neither it nor its page is kept for it.
   std::weak_ptr<ui::View> shown = rewardCover;
-  fnd::dispatchAfter(kRewardCoverSeconds, [shown] {
-    if (auto cover = shown.lock()) cover->removeFromSuperview();
-  });
+  fnd::dispatchAfter(kRewardCoverSeconds, fnd::weakly(shown, &ui::View::removeFromSuperview));
 }
 
 void QVTaskPageFlows::removeRewardCover() { removeOverlay(rewardCover); }
@@ -187,10 +186,10 @@ void QVTaskPageFlows::endTask(ui::ViewController& page, std::weak_ptr<const std:
   alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
   alert->addAction(ui::AlertAction::make(
       "确定", ui::AlertActionStyle::Default,
-      [self = weakIn(page), weakPage = std::weak_ptr<ui::ViewController>(page.shared()), reminders, taskID,
-       targetID](ui::AlertAction&) {
-        if (auto flows = self.lock()) flows->quit(weakPage, reminders, taskID, targetID);
-      }));
+      fnd::weakly(weakIn(page), [weakPage = std::weak_ptr<ui::ViewController>(page.shared()), reminders, taskID,
+                                 targetID](const auto& flows, ui::AlertAction&) {
+        flows->quit(weakPage, reminders, taskID, targetID);
+      })));
   page.presentViewController(alert, true);
 }
 
@@ -211,11 +210,9 @@ void QVTaskPageFlows::quit(std::weak_ptr<ui::ViewController> page,
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "操作失败");
         for (const auto& key : keys) QVRemindNotification::removeLocalNotification(key);
         ui::ProgressHUD::showImage(ui::Image::named("aaaaa"), "任务已终止", ui::ProgressHUDMaskType::Dark);
-        fnd::dispatchAfter(kQuitPopSeconds, [page, pass] {
-          auto shown = page.lock();
-          if (!shown) return;
+        fnd::dispatchAfter(kQuitPopSeconds, fnd::weakly(page, [pass](const auto& shown) {
           if (auto nav = shown->navigationController()) nav->popViewController(true);
-        });
+        }));
       },
       [pass, failure = texts_.quitFailure](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError(failure, ui::ProgressHUDMaskType::Dark);

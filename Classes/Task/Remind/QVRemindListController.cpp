@@ -9,6 +9,7 @@
 #include "Task/Home/QVRemindNotification.h"
 #include "Task/Home/QVRemindRequest.h"
 #include "Task/Remind/QVRemindController.h"
+#include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -60,10 +61,9 @@ void QVRemindListController::viewDidLoad() {
   table->registerNib(kReuseIdentifier, "QVRemindListCell");
 
   std::weak_ptr<QVRemindListController> weakSelf = sharedAs<QVRemindListController>();
-  navigationItem().setRightBarButtonItem(
-      ui::BarButtonItem::withTitle("添加提醒", ui::BarButtonItemStyle::Plain, [weakSelf](ui::BarButtonItem&) {
-        if (auto self = weakSelf.lock()) self->addRemind();
-      }));
+  navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
+      "添加提醒", ui::BarButtonItemStyle::Plain,
+      fnd::weakly(weakSelf, [](const auto& self, ui::BarButtonItem&) { self->addRemind(); })));
 }
 
 void QVRemindListController::viewWillAppear(bool animated) {
@@ -157,9 +157,7 @@ void QVRemindListController::followServer(const std::weak_ptr<QVRemindListContro
 void QVRemindListController::remindsFailed(const std::string& said) {
   if (said.empty() || remindsLoaded_) return;
   std::weak_ptr<QVRemindListController> weakSelf = sharedAs<QVRemindListController>();
-  QVLoadFailure::offerRetry(*tableView(), said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->loadReminds();
-  });
+  QVLoadFailure::offerRetry(*tableView(), said, fnd::weakly(weakSelf, &QVRemindListController::loadReminds));
 }
 
 int QVRemindListController::numberOfRowsInSection(ui::TableView*, int) { return int(remindListArray.size()); }
@@ -255,9 +253,7 @@ void QVRemindListController::remindListCellDidSwitch(QVRemindListCell& cell, boo
     else
       schedule(*remind);
   };
-  auto answered = [weakSelf, remind] {
-    if (auto self = weakSelf.lock()) self->switching_.erase(remind.get());
-  };
+  auto answered = fnd::weakly(weakSelf, [remind](const auto& self) { self->switching_.erase(remind.get()); });
   QVHTTPSessionManager::PUTWithPath(
       kSwitchPath, params, true, true, true,
       [undo, answered, remind, on](const net::TaskPtr&, const fnd::Json& reply) {

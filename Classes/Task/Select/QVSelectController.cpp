@@ -12,6 +12,7 @@
 #include "Task/Select/QVSuggestCell.h"
 #include "Task/Select/QVSuggestHeaderView.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Weakly.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -165,9 +166,9 @@ void QVSelectController::gettaskLabel() {
         QVLoadFailure::clearRetryOver(*self->view());
         if (auto chips = self->collectionView.lock()) chips->reloadData();
       },
-      [weakSelf](const net::TaskPtr&, const net::Error&) {
-        if (auto self = weakSelf.lock()) self->labelsFailed(nullptr);
-      });
+      fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const net::Error&) {
+        self->labelsFailed(nullptr);
+      }));
 }
 
 // Without its habits the picker has nothing to pick: it says so in their place and asks again
@@ -177,9 +178,8 @@ void QVSelectController::labelsFailed(const fnd::Json* reply) {
   auto chips = collectionView.lock();
   if (said.empty() || !habitArray.empty() || !chips) return;
   std::weak_ptr<QVSelectController> weakSelf = sharedAs<QVSelectController>();
-  QVLoadFailure::offerRetryOver(*view(), chips->frame(), said, [weakSelf] {
-    if (auto self = weakSelf.lock()) self->gettaskLabel();
-  });
+  QVLoadFailure::offerRetryOver(*view(), chips->frame(), said,
+                                fnd::weakly(weakSelf, &QVSelectController::gettaskLabel));
 }
 
 void QVSelectController::setSuggestButtonLive(bool live) {
