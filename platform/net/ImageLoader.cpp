@@ -29,7 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kDefaultMemoryCapacity = 64u << 20;
+// Decoded pixels kept for addresses shown before: a few screens' worth of pictures (a post photo
+// alone is 2 MB). Views out of the window keep only what they show, so what leaves this cache is
+// let go.
+constexpr std::size_t kDefaultMemoryCapacity = 16u << 20;
 
 Error loaderError(long code, std::string text, const std::string& url, int status = 0) {
   Error e;

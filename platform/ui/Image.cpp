@@ -312,6 +312,18 @@ void Image::prepareScaled(ContentMode mode, Size bounds, double scale) const {
   prepareScaled({r.width() * scale, r.height() * scale});
 }
 
+ImagePtr Image::reducedTo(Size pixels) const {
+  if (!bitmap_ || isResizable() || isAnimated() || placeholder_ || !worthScaling(*bitmap_, pixels.width, pixels.height))
+    return nullptr;
+  if (2 * pixels.width * pixels.height > double(bitmap_->width()) * double(bitmap_->height())) return nullptr;
+  auto scaled = scaledCache().get(bitmap_, pixels.width, pixels.height);
+  auto img = ImageAccess::make(scaled, scale_ * scaled->width() / bitmap_->width());
+  ImageAccess::setSize(*img, size_);
+  ImageAccess::setName(*img, name_);
+  img->reducedFor_ = pixels;
+  return img;
+}
+
 void Image::setScaledCacheLimit(std::size_t bytes) { scaledCache().setLimit(bytes); }
 std::size_t Image::scaledCacheBytes() { return scaledCache().bytes(); }
 std::uint64_t Image::scalingCount() { return scaledCache().scalings(); }
@@ -412,10 +424,11 @@ void Image::draw(gfx::Painter& painter, const Rect& rect, double alpha) const {
   // Drawn at another size through a plain scale: the picture scaled once for that size, drawn 1:1.
   const AffineTransform t = painter.transform();
   const double w = rect.width() * t.a, h = rect.height() * t.d;
-  if (t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0 && worthScaling(*bitmap_, w, h)) {
+  const bool reducedForThis = std::abs(w - reducedFor_.width) < 1e-6 && std::abs(h - reducedFor_.height) < 1e-6;
+  if (t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0 && (reducedForThis || worthScaling(*bitmap_, w, h))) {
     // Where it lands within a pixel, the copy is interpolated; its edges are those of the rect.
     const double x = t.a * rect.x() + t.tx, y = t.d * rect.y() + t.ty;
-    auto scaled = scaledCache().get(bitmap_, w, h);
+    auto scaled = reducedForThis ? bitmap_ : scaledCache().get(bitmap_, w, h);
     if (alpha < 1) painter.pushGroup();
     painter.drawBitmapAtPixel(*scaled, x, y, &rect, gfx::BitmapEdges::Extend);
     if (alpha < 1) painter.popGroup(alpha);

@@ -68,6 +68,10 @@ class Image {
   void prepareScaled(Size pixels) const;
   // Ahead of drawing it in an image view of `bounds` with `mode` at `scale` pixels per point.
   void prepareScaled(ContentMode mode, Size bounds, double scale) const;
+  // The picture as drawn at `pixels`: the same size in points holding only the scaled copy's
+  // pixels (shared with the copy kept for drawing). Null where that would not save at least half
+  // of the pixels, and for resizable, animated and placeholder images.
+  ImagePtr reducedTo(Size pixels) const;
   static void setScaledCacheLimit(std::size_t bytes);
   static std::size_t scaledCacheBytes();
   static std::uint64_t scalingCount();  // scalings done since the start
@@ -113,6 +117,7 @@ class Image {
   bool placeholder_ = false;
   std::vector<ImagePtr> frames_;
   std::vector<double> durations_;
+  Size reducedFor_;  // the pixel size a reduced picture's copy was scaled for, drawn there as it is
   friend struct ImageAccess;
 };
 

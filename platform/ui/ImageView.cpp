@@ -6,6 +6,7 @@
 #include "foundation/RunLoop.h"
 #include "render/Bitmap.h"
 #include "render/Painter.h"
+#include "ui/Application.h"
 
 namespace ui {
 
@@ -40,6 +41,7 @@ void ImageView::setImage(ImagePtr image) {
   if (image == image_) return;
   bool wasAnimatedImage = image_ && image_->isAnimated();
   image_ = std::move(image);
+  whole_.reset();
   if (image_ && image_->isAnimated() && animationImages_.empty())
     startAnimating();
   else if (wasAnimatedImage && animationImages_.empty())
@@ -154,6 +156,26 @@ void ImageView::scheduleTick() {
 
 void ImageView::didMoveToWindow() {
   if (animating_) scheduleTick();
+  if (!window()) {
+    keepOnlyWhatItShows();
+  } else if (auto whole = whole_.lock()) {
+    image_ = std::move(whole);
+    whole_.reset();
+    setNeedsDisplay();
+  }
+}
+
+// A view out of the window shows nothing: a picture far larger than it shows (a photo in a grid
+// of a page left for another, or in a cell waiting for reuse) would hold its pixels for no one.
+// The loader's memory cache keeps the whole picture as long as its limit allows.
+void ImageView::keepOnlyWhatItShows() {
+  if (!image_ || image_->isResizable()) return;
+  const double scale = Application::screenScale();
+  const Rect r = contentModeRect(contentMode(), image_->size(), bounds());
+  auto reduced = image_->reducedTo({r.width() * scale, r.height() * scale});
+  if (!reduced) return;
+  whole_ = image_;
+  image_ = std::move(reduced);
 }
 
 void ImageView::setOverlayColor(const Color& c) {

@@ -2,6 +2,8 @@
 // ImageView: shows an image by content mode (default scale-to-fill), a resizable image with its
 // caps. No user interaction by default. An animated image (GIF) plays by itself once the
 // view has it; animationImages + animationDuration + startAnimating() play a list of frames.
+// Out of a window a view keeps a large picture only at the size it shows it (Image::reducedTo),
+// and takes the whole picture back on its return while something else still holds it.
 // Frames advance on the fnd::Clock (currentFrameIndex() follows the clock; a timer marks the
 // screen for redrawing at each frame change). animationRepeatCount 0 repeats for ever.
 #include <memory>
@@ -61,7 +63,10 @@ class ImageView : public View {
   void scheduleTick();
   bool finished(double now) const;
 
+  void keepOnlyWhatItShows();
+
   ImagePtr image_, highlightedImage_;
+  std::weak_ptr<const Image> whole_;  // what image_ was reduced from
   bool highlighted_ = false;
   std::vector<ImagePtr> animationImages_;
   double animationDuration_ = 0;

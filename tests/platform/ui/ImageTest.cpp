@@ -482,3 +482,54 @@ TEST_F(ImageTest, BundleImagesAndRenderedArtStayWithinTheirLimits) {
   EXPECT_TRUE(now.count(one));
   EXPECT_FALSE(now.count(two));
 }
+
+// A view out of the window (a page left for another, a cell waiting for reuse) keeps a large
+// picture only at the size it shows it: the whole picture goes once nobody else holds it, the
+// view still looks the same, and it takes the whole one back while someone still holds it.
+TEST_F(ImageTest, AnImageViewOutOfTheWindowKeepsOnlyWhatItShows) {
+  showKeyWindow();
+  Image::clearScaledCache();
+  ImagePtr photo = stripedPicture(400, 300);
+  const std::weak_ptr<gfx::Bitmap> wholePixels = photo->bitmap();
+  auto iv = std::make_shared<ImageView>(Rect{10, 10, 50, 50});
+  iv->setContentMode(ContentMode::ScaleAspectFill);
+  iv->setClipsToBounds(true);
+  iv->setImage(photo);
+  window->addSubview(iv);
+  const auto shown = iv->snapshotImage();
+
+  iv->removeFromSuperview();
+  ASSERT_NE(iv->image().get(), photo.get());
+  EXPECT_EQ(iv->image()->size(), photo->size());
+  EXPECT_EQ(iv->image()->pixelHeight(), 100);  // 50 points at the screen's scale of 2
+  EXPECT_EQ(pixelsApartByMoreThanALevel(*shown->bitmap(), *iv->snapshotImage()->bitmap()), 0);
+
+  window->addSubview(iv);
+  EXPECT_EQ(iv->image().get(), photo.get());  // the loader still had it
+
+  iv->removeFromSuperview();
+  photo.reset();
+  EXPECT_TRUE(wholePixels.expired());
+  window->addSubview(iv);
+  EXPECT_EQ(pixelsApartByMoreThanALevel(*shown->bitmap(), *iv->snapshotImage()->bitmap()), 0);
+
+  // What would save little or cannot be drawn smaller stays whole.
+  TempBundle bundle;
+  bundle.write("Gifs/spin.gif", testgif::make(200, 200, {{0xFF0000, 10}, {0x00FF00, 10}}));
+  const struct {
+    const char* what;
+    ImagePtr image;
+  } kept[] = {
+      {"about the size shown", stripedPicture(130, 130)},
+      {"resizable", stripedPicture(400, 400)->resizable({4, 4, 4, 4})},
+      {"animated", Image::named("spin.gif")},
+  };
+  for (const auto& k : kept) {
+    SCOPED_TRACE(k.what);
+    auto view = std::make_shared<ImageView>(Rect{0, 0, 50, 50});
+    view->setImage(k.image);
+    window->addSubview(view);
+    view->removeFromSuperview();
+    EXPECT_EQ(view->image().get(), k.image.get());
+  }
+}
