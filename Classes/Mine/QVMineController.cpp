@@ -165,7 +165,7 @@ void QVMineController::viewWillAppear(bool) {
 void QVMineController::showAvatar() {
   std::error_code error;
   const std::filesystem::path file = QVOwnAvatar::path();
-  if (std::filesystem::exists(file, error)) {
+  if (std::filesystem::exists(file, error) && !QVOwnAvatar::passedOver()) {
     // The file is decoded again only when the profile pages have rewritten it.
     const AvatarStamp stamp{std::filesystem::last_write_time(file, error).time_since_epoch().count(),
                             std::filesystem::file_size(file, error)};
@@ -184,8 +184,7 @@ void QVMineController::showAvatar() {
     return;
   }
   std::string portrait = serverPortrait_;
-  if (portrait.empty())
-    if (auto account = QVAccount::accountFromSandBox()) portrait = account->portrait;
+  if (portrait.empty()) portrait = QVOwnAvatar::portrait();
   if (!portrait.empty()) {
     net::setImageWithURL(iconview, net::imageHost() + portrait + "!portrait", ui::Image::named("ic_circle_default avatar"));
   } else {

@@ -40,16 +40,17 @@ bool syncFolder(const std::filesystem::path& folder) {
 struct FailingWrites {
   std::mutex mutex;
   std::filesystem::path folder;
+  bool readOnly = false;
 };
 FailingWrites& failing() {
   static auto* f = new FailingWrites;
   return *f;
 }
 
-bool refusedByDisk(const std::filesystem::path& path) {
+bool refusedByDisk(const std::filesystem::path& path, bool removal = false) {
   FailingWrites& f = failing();
   std::lock_guard lock(f.mutex);
-  if (f.folder.empty()) return false;
+  if (f.folder.empty() || (removal && !f.readOnly)) return false;
   auto [end, at] = std::mismatch(f.folder.begin(), f.folder.end(), path.begin(), path.end());
   return end == f.folder.end();
 }
@@ -58,11 +59,18 @@ const bool resetRegistered = registerProcessReset(ResetLayer::Foundation, [] { f
 
 }  // namespace
 
-void failWritesUnder(const std::filesystem::path& folder) {
+void failWritesUnder(const std::filesystem::path& folder, bool readOnly) {
   FailingWrites& f = failing();
   std::lock_guard lock(f.mutex);
+  f.readOnly = readOnly;
   f.folder = folder.lexically_normal();
   if (!f.folder.empty() && !f.folder.has_filename()) f.folder = f.folder.parent_path();
+}
+
+bool removeFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!refusedByDisk(path.lexically_normal(), true)) std::filesystem::remove(path, ec);
+  return !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {

@@ -15,9 +15,13 @@ namespace fnd {
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Stands in for a full or read-only disk under `folder` (empty: none): every write of
-// writeFileAtomically there fails as such a disk refuses it, leaving the old file in place. For
-// tests, where root writes through any permission; the process reset clears it.
-void failWritesUnder(const std::filesystem::path& folder);
+// writeFileAtomically there fails as such a disk refuses it, leaving the old file in place, and,
+// read only, every removeFile too. For tests, where root writes through any permission; the
+// process reset clears it.
+void failWritesUnder(const std::filesystem::path& folder, bool readOnly = false);
+
+// Removes the file at `path`; false when it is still there afterwards (a read-only disk).
+bool removeFile(const std::filesystem::path& path);
 
 // The whole content of a regular file; none when it is missing, not a regular file or unreadable.
 std::optional<std::string> readFile(const std::filesystem::path& path);

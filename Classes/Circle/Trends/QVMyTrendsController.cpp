@@ -108,7 +108,7 @@ void QVMyTrendsController::fillHeader() {
       if (auto kept = QVOwnAvatar::picture())
         icon->setImage(kept);
       else
-        net::setImageWithURL(icon, net::imageHost() + (account ? account->portrait : "") + "!portrait", placeholder);
+        net::setImageWithURL(icon, net::imageHost() + QVOwnAvatar::portrait() + "!portrait", placeholder);
     }
     auto& defaults = fnd::UserDefaults::standard();
     std::string shown = defaults.stringForKey("user_name").value_or("");

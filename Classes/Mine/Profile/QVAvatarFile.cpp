@@ -29,8 +29,11 @@ bool saveImage(const ui::ImagePtr& image, const std::string& name) {
   if (!image) return false;
   const std::vector<std::uint8_t> png = image->pngData();
   if (png.empty()) return false;
-  return fnd::writeFileAtomically(documentFolderpath() / name,
-                                  std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  if (!fnd::writeFileAtomically(documentFolderpath() / name,
+                                std::string_view(reinterpret_cast<const char*>(png.data()), png.size())))
+    return false;
+  if (name == kFileName) QVOwnAvatar::written();
+  return true;
 }
 
 std::shared_ptr<svc::Uploader> makeUploader() {

@@ -198,8 +198,7 @@ void QVPersonalInfoController::fillAvatar(QVAvatarCell& cell) {
     icon->setImage(kept);
     return;
   }
-  auto account = QVAccount::accountFromSandBox();
-  net::setImageWithURL(icon, net::imageHost() + (account ? account->portrait : std::string()) + "!portrait",
+  net::setImageWithURL(icon, net::imageHost() + QVOwnAvatar::portrait() + "!portrait",
                        ui::Image::named("ic_circle_default avatar"));
 }
 
@@ -361,8 +360,7 @@ void QVPersonalInfoController::avatarPickedUploadBlock(const ui::ImagePtr& edite
   if (!QVAvatarFile::saveImage(NewImage, QVAvatarFile::kFileName)) {
     // The older picture must not stand in for the one the server is about to hold: without a
     // file the own pages show the server's portrait.
-    std::error_code ec;
-    std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
+    QVOwnAvatar::discard();
     QVServerProfile::sayNotKept(true, false);
   }
   const std::vector<std::uint8_t> png = NewImage->pngData();
@@ -406,8 +404,7 @@ void QVPersonalInfoController::avatarSaved(const ui::ImagePtr& picked, const std
   if (QVAccount::accountFromSandBox()) {
     QVServerProfile::tookHere(std::nullopt, portrait);
     if (!QVAvatarFile::saveImage(picked, QVAvatarFile::kFileName)) {
-      std::error_code ec;
-      std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
+      QVOwnAvatar::discard(portrait);
       QVServerProfile::sayNotKept(true, false);
     }
   }
@@ -422,11 +419,10 @@ void QVPersonalInfoController::avatarNotSaved(const ui::ImagePtr& picked) {
   avatarBefore_.reset();
   // A forced sign-out has taken the file away with the account: it stays away.
   if (QVAccount::accountFromSandBox()) {
-    std::error_code ec;
-    if (before.file)
-      fnd::writeFileAtomically(QVAvatarFile::avatarPath(), *before.file);
-    else
-      std::filesystem::remove(QVAvatarFile::avatarPath(), ec);
+    if (before.file && fnd::writeFileAtomically(QVAvatarFile::avatarPath(), *before.file))
+      QVOwnAvatar::written();
+    else if (!before.file)
+      QVOwnAvatar::discard();
   }
   if (NewImage == picked) NewImage.reset();
   if (auto cell = std::dynamic_pointer_cast<QVAvatarCell>(cells_[{0, 0}]))

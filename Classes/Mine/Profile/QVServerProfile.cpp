@@ -88,8 +88,7 @@ void keep(const QVServerProfile& profile, std::uint64_t began) {
   if (!ownPortrait) return;
   if (newPortrait) {
     // It holds an older portrait's picture, which must not stand in for the server's.
-    std::error_code ec;
-    std::filesystem::remove(QVOwnAvatar::path(), ec);
+    QVOwnAvatar::discard(profile.portrait);
   }
   // The account's portrait names the picture the file holds: none is fetched for an unkept one.
   if (accountKept && (newPortrait || !QVOwnAvatar::picture())) fetchAvatar(profile.portrait, began);
@@ -130,6 +129,7 @@ bool QVServerProfile::tookHere(const std::optional<std::string>& user_name, cons
     account->user_name = *user_name;
     changed = true;
   }
+  if (portrait && !portrait->empty()) QVOwnAvatar::superseded(*portrait);
   if (portrait && !portrait->empty() && account->portrait != *portrait) {
     account->portrait = *portrait;
     changed = true;

@@ -90,8 +90,7 @@ void showMyAvatar(const std::weak_ptr<ui::ImageView>& weakView) {
     }
     return;
   }
-  auto account = QVAccount::accountFromSandBox();
-  loadAvatar(weakView, account ? account->portrait : "");
+  loadAvatar(weakView, QVOwnAvatar::portrait());
 }
 
 }  // namespace

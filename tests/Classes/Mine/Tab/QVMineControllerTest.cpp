@@ -596,6 +596,41 @@ TEST_F(KeptProfileTest, WhatTheHomeCannotKeepIsSaidOnceAndKeptOnceItCan) {
   EXPECT_EQ(hudText(), "") << "said once";
 }
 
+// A read-only home cannot even remove the file of the older portrait: that picture is passed
+// over, and the own pages show the server's portrait rather than it, until the home keeps again.
+TEST_F(KeptProfileTest, AnOlderPictureTheHomeCannotRemoveIsPassedOver) {
+  writeAvatarFile(avatarOf(kBlue));
+  fnd::failWritesUnder(home.path(), true);
+  openMine();
+  settleScreens();
+  EXPECT_EQ(hudText(), QVServerProfile::kProfileNotKept);
+  EXPECT_TRUE(std::filesystem::exists(QVAvatarFile::avatarPath())) << "read only: the file stays";
+  ASSERT_TRUE(mine->iconview->image());
+  EXPECT_EQ(mine->iconview->image()->pixelWidth(), 20) << "the server's portrait";
+
+  ui::ProgressHUD::dismiss();
+  settleScreens();
+  ASSERT_TRUE(headless->tapIdentifier("imageview"));
+  settleScreens();
+  auto editor = std::dynamic_pointer_cast<QVPersonalInfoController>(nav->topViewController());
+  ASSERT_TRUE(editor);
+  auto avatar = std::dynamic_pointer_cast<QVAvatarCell>(
+      editor->cellForRowAtIndexPath(editor->tableView().get(), ui::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(avatar);
+  settleScreens();
+  auto shown = avatar->iconImageView.lock()->image();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->pixelWidth(), 20) << "the server's portrait, not the older picture";
+  EXPECT_EQ(shown->bitmap()->pixel(10, 10), kGreen);
+  back();
+
+  fnd::failWritesUnder({});
+  tapRow(1, 2);
+  back();
+  EXPECT_EQ(kept()->portrait, kNewPicture);
+  EXPECT_EQ(avatarFileColour(), kGreen);
+}
+
 // A read that began before a save made here may answer with what the server held before it: the
 // screen hears it, but it keeps nothing over the save. While a picked picture is on its way, the
 // avatar file holds it and no read replaces it or moves the account's portrait.
