@@ -492,6 +492,11 @@ void QVPulishController::keyboardWillChangeFrame(const fnd::Json& userInfo) {
 // ---- leaving
 
 void QVPulishController::back() {
+  // Nothing written, nothing to lose: no question.
+  if (plainText().empty() && selectedPhotos_->empty()) {
+    if (auto nav = navigationController()) nav->popViewController(true);
+    return;
+  }
   auto alert = std::make_shared<ui::AlertController>("", "确定要退出编辑吗？");
   alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());

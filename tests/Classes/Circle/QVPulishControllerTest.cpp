@@ -550,6 +550,16 @@ TEST_F(QVPulishControllerTest, LeavingAsksFirst) {
   EXPECT_FALSE(onTop());
 }
 
+TEST_F(QVPulishControllerTest, AnEmptyPostLeavesAtOnce) {
+  open(1, 0);
+  ASSERT_TRUE(headless->tapIdentifier("backBtn"));
+  headless->settle();
+  EXPECT_EQ(ui::AlertController::current(), nullptr);
+  runFor(1);
+  headless->settle();
+  EXPECT_FALSE(onTop());
+}
+
 TEST_F(QVPulishControllerTest, PhotoSheetOffersTheCameraOnlyWhenThereIsOne) {
   for (bool camera : {true, false}) {
     SCOPED_TRACE(camera);
