@@ -20,10 +20,11 @@ struct PassedOver {
 std::optional<PassedOver> g_passedOver;
 const bool resetRegistered = fnd::registerProcessReset(fnd::ResetLayer::App, [] { g_passedOver.reset(); });
 
-std::shared_ptr<QVAccount> passedOverFor() {
+// A pass-over made for a user since signed out goes with them.
+void forgetOtherUsers() {
+  if (!g_passedOver) return;
   auto account = QVAccount::accountFromSandBox();
-  if (g_passedOver && (!account || account->user_id != g_passedOver->user)) g_passedOver.reset();
-  return account;
+  if (!account || account->user_id != g_passedOver->user) g_passedOver.reset();
 }
 
 }  // namespace
@@ -31,16 +32,15 @@ std::shared_ptr<QVAccount> passedOverFor() {
 std::filesystem::path path() { return fnd::Paths::documents() / kFileName; }
 
 ui::ImagePtr picture() {
-  passedOverFor();
-  if (g_passedOver) return nullptr;
+  if (passedOver()) return nullptr;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path(), ec)) return nullptr;
   return ui::Image::fromFile(path());
 }
 
 std::string portrait() {
-  auto account = passedOverFor();
-  if (g_passedOver && !g_passedOver->portrait.empty()) return g_passedOver->portrait;
+  if (passedOver() && !g_passedOver->portrait.empty()) return g_passedOver->portrait;
+  auto account = QVAccount::accountFromSandBox();
   return account ? account->portrait : std::string();
 }
 
@@ -60,7 +60,7 @@ void superseded(const std::string& newer) {
 void written() { g_passedOver.reset(); }
 
 bool passedOver() {
-  passedOverFor();
+  forgetOtherUsers();
   return g_passedOver.has_value();
 }
 

@@ -137,6 +137,19 @@ TEST(TextLayoutTest, WrapsWithinTheWidthAndCapsTheLines) {
   EXPECT_EQ(capped->size().height, wrapped->size().height);
 }
 
+namespace {
+
+std::vector<std::string> linesOf(const TextLayout& t, const std::string& text) {
+  std::vector<std::string> lines;
+  for (GSList* l = pango_layout_get_lines_readonly(t.pangoLayout()); l; l = l->next) {
+    auto* line = static_cast<PangoLayoutLine*>(l->data);
+    lines.push_back(text.substr(std::size_t(line->start_index), std::size_t(line->length)));
+  }
+  return lines;
+}
+
+}  // namespace
+
 // A wrapped Chinese paragraph takes the character before its last one down with it rather than
 // leave the last alone on a line; other endings, and lines too narrow for it, wrap as before.
 TEST(TextLayoutTest, AWrappedChineseParagraphEndsWithMoreThanOneCharacter) {
@@ -155,12 +168,7 @@ TEST(TextLayoutTest, AWrappedChineseParagraphEndsWithMoreThanOneCharacter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto t = layoutText(c.text, style(20), c.width);
-    std::vector<std::string> lines;
-    for (GSList* l = pango_layout_get_lines_readonly(t->pangoLayout()); l; l = l->next) {
-      auto* line = static_cast<PangoLayoutLine*>(l->data);
-      lines.push_back(c.text.substr(std::size_t(line->start_index), std::size_t(line->length)));
-    }
-    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(linesOf(*t, c.text), c.lines);
     EXPECT_LE(t->size().width, c.width);
   }
 }
@@ -408,18 +416,6 @@ TEST(TextLayoutTest, EmojiAreColourGlyphsAndSequencesStayWhole) {
   }
 }
 
-namespace {
-
-std::vector<std::string> linesOf(const TextLayout& t, const std::string& text) {
-  std::vector<std::string> lines;
-  for (GSList* l = pango_layout_get_lines_readonly(t.pangoLayout()); l; l = l->next) {
-    auto* line = static_cast<PangoLayoutLine*>(l->data);
-    lines.push_back(text.substr(std::size_t(line->start_index), std::size_t(line->length)));
-  }
-  return lines;
-}
-
-}  // namespace
 
 // A slash between two Chinese characters joins them into one unit ("次/分"): the line breaks
 // before the unit, never after the slash; a no-break space keeps a number with its unit.
