@@ -255,17 +255,20 @@ bool SwipeGestureRecognizer::check(const Touch& t, bool ended) {
 
 void PanGestureRecognizer::touchesBegan(const Touch& t) {
   GestureRecognizer::touchesBegan(t);
-  start_ = lastPoint_ = t.screenLocation;
-  lastTime_ = t.timestamp;
+  start_ = t.screenLocation;
+  samples_.assign(1, {t.screenLocation, t.timestamp});
   velocity_ = {};
 }
 
 void PanGestureRecognizer::touchesMoved(const Touch& t) {
   GestureRecognizer::touchesMoved(t);
-  double dt = t.timestamp - lastTime_;
-  if (dt > 0) velocity_ = (t.screenLocation - lastPoint_) * (1.0 / dt);
-  lastPoint_ = t.screenLocation;
-  lastTime_ = t.timestamp;
+  // Moves a host hands over in one batch come microseconds apart: measured over those alone, a
+  // few points would be a flick of thousands of points a second.
+  samples_.push_back({t.screenLocation, t.timestamp});
+  auto stillOldEnough = [&](const Sample& s) { return s.time <= t.timestamp - kVelocitySpan; };
+  while (samples_.size() > 2 && stillOldEnough(samples_[1])) samples_.erase(samples_.begin());
+  const Sample& from = samples_.front();
+  if (const double dt = t.timestamp - from.time; dt > 0) velocity_ = (t.screenLocation - from.location) * (1.0 / dt);
   if (state() == GestureState::Possible) {
     if (t.screenLocation.distanceTo(start_) >= kHysteresis) setState(GestureState::Began);
   } else if (state() == GestureState::Began || state() == GestureState::Changed) {
@@ -292,6 +295,7 @@ void PanGestureRecognizer::touchesCancelled(const Touch& t) {
 void PanGestureRecognizer::reset() {
   GestureRecognizer::reset();
   velocity_ = {};
+  samples_.clear();
 }
 
 Point PanGestureRecognizer::toViewDelta(Point d, const View* v) const {

@@ -197,7 +197,8 @@ class PanGestureRecognizer : public GestureRecognizer {
   // Movement since the gesture began, in `view`'s coordinate directions (null: window).
   Point translationInView(const View* view) const;
   void setTranslation(Point t, const View* view);
-  // Points per second, from the last moves.
+  // Points per second, over at least the last kVelocitySpan seconds of moves (or since the
+  // touch began), so that moves that arrive together do not read as a jump.
   Point velocityInView(const View* view) const;
 
   void touchesBegan(const Touch& touch) override;
@@ -207,13 +208,18 @@ class PanGestureRecognizer : public GestureRecognizer {
   void reset() override;
 
   static constexpr double kHysteresis = 10;  // points before a pan begins
+  static constexpr double kVelocitySpan = 0.02;
 
  private:
+  struct Sample {
+    Point location;
+    double time = 0;
+  };
   Point toViewDelta(Point screenDelta, const View* view) const;
   Point start_;
   Point velocity_;
-  Point lastPoint_;
-  double lastTime_ = 0;
+  // From the newest one at least kVelocitySpan older than the last move.
+  std::vector<Sample> samples_;
 };
 
 class LongPressGestureRecognizer : public GestureRecognizer {

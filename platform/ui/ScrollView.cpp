@@ -258,7 +258,9 @@ void ScrollView::scrollRectToVisible(const Rect& r, bool animated) {
 
 View* ScrollView::hitTest(Point p) {
   View* hit = View::hitTest(p);
-  return hit && isDecelerating() ? this : hit;
+  // Content in motion, a deceleration or an animated offset change (the bounce back when a
+  // refresh ends) alike, is stopped by the touch, which its pan sees only when scrolling is on.
+  return hit && motion_ && scrollEnabled_ ? this : hit;
 }
 
 void ScrollView::touchDown() {

@@ -16,9 +16,9 @@
 // paging, the nearest page boundary (the next one when flung); otherwise where the velocity
 // carries it (rate 0.998 per ms, the phone's normal deceleration), which a subclass may adjust
 // (collection views ask their layout) and the delegate may change; the target is kept inside
-// the range, so an over-pulled content bounces back. A touch on moving content stops it; while
-// the content decelerates the scroll view takes the touch itself, so that the content behind
-// the finger (a button, a cell's tap) is not tapped.
+// the range, so an over-pulled content bounces back. A touch on moving content stops it: while
+// the content decelerates or an animated offset change runs, a scroll view that scrolls takes
+// the touch itself, so that the content behind the finger (a button, a cell's tap) is not tapped.
 //
 // Time: decelerations and animated offset changes move the offset on the fnd::Clock, one step
 // every 1/60 s (a Common-mode timer), each step reported by scrollViewDidScroll; a manual

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "UiTestSupport.h"
 #include "ui/Button.h"
@@ -108,6 +110,20 @@ TEST_F(ScrollViewTest, FlingDeceleratesOnTheClockToTheProjectedTarget) {
                                                     "didEndDragging(decelerate)", "willBeginDecelerating", "scroll",
                                                     "didEndDecelerating"}));
   for (std::size_t i = 1; i < s.rec->offsets.size(); ++i) EXPECT_GE(s.rec->offsets[i].y, s.rec->offsets[i - 1].y);
+}
+
+TEST_F(ScrollViewTest, MovesHandedOverTogetherKeepTheFingersSpeed) {
+  // A window host reads the moves that came during a long frame at once: the last two lie
+  // microseconds apart, though the finger went on at 1000 points per second.
+  ScrollStage s;
+  const double t0 = fnd::Clock::current().now();
+  s.app.touchBegan({200, 500}, t0);
+  for (int i = 1; i <= 8; ++i) s.app.touchMoved({200, 500.0 - 20 * i}, t0 + 0.02 * i);
+  s.app.touchMoved({200, 320}, t0 + 0.2);
+  s.app.touchMoved({200, 300}, t0 + 0.2 + 1e-6);
+  s.app.touchEnded({200, 300}, t0 + 0.2 + 1e-6);
+  EXPECT_NEAR(s.rec->velocity.y, 1000, 100);
+  EXPECT_LT(s.rec->target.y, s.scroll->maximumContentOffset().y) << "not flung to the end";
 }
 
 TEST_F(ScrollViewTest, TheDelegateChoosesWhereAFlingStopsWithinTheRange) {
@@ -225,35 +241,65 @@ TEST_F(ScrollViewTest, AFingerOnMovingContentStopsIt) {
   EXPECT_EQ(std::count(s.rec->calls.begin(), s.rec->calls.end(), "didEndDecelerating"), 0);
 }
 
-TEST_F(ScrollViewTest, ATapOnDeceleratingContentOnlyStopsIt) {
+TEST_F(ScrollViewTest, ATapOnMovingContentOnlyStopsIt) {
+  // Every way content moves without a finger on it.
+  struct Case {
+    const char* motion;
+    std::function<void(ScrollStage&)> start;
+  };
+  const Case cases[] = {
+      {"flung up", [](ScrollStage& s) { s.drag({20, 600}, {20, 200}, 0.1); }},
+      {"flung down",
+       [](ScrollStage& s) {
+         s.scroll->setContentOffset({0, 1000});
+         s.drag({20, 200}, {20, 600}, 0.1);
+       }},
+      {"bouncing back from a pull past the top", [](ScrollStage& s) { s.drag({20, 200}, {20, 400}, 0.5, 0.5); }},
+      // As a list does when its refresh ends and the header closes.
+      {"an animated offset change", [](ScrollStage& s) { s.scroll->setContentOffset({0, 600}, true); }},
+  };
+  for (const Case& c : cases) {
+    // A button in a row and a tap recogniser on a picture, as in a feed's cell.
+    for (double x : {100.0, 250.0}) {
+      ScrollStage s;
+      auto button = std::make_shared<Button>(Rect{50, -500, 100, 3000});
+      int taps = 0, pictureTaps = 0;
+      button->addAction([&](Control&) { ++taps; }, ControlEvents::TouchUpInside);
+      s.scroll->addSubview(button);
+      auto picture = std::make_shared<View>(Rect{200, -500, 100, 3000});
+      picture->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++pictureTaps; }));
+      s.scroll->addSubview(picture);
+
+      c.start(s);
+      runFor(0.1);
+      ASSERT_TRUE(s.scroll->isDecelerating() || s.scroll->isScrollAnimating()) << c.motion;
+      s.app.tap({x, 300});
+      const double stopped = s.scroll->contentOffset().y;
+      runFor(1);
+      EXPECT_EQ(taps + pictureTaps, 0) << c.motion << ": the tap at " << x << " only stops the list";
+      // Stopped where the finger came down, or let go inside the range when pulled past it.
+      EXPECT_EQ(s.scroll->contentOffset().y, std::max(stopped, 0.0)) << c.motion << ", " << x;
+      // At rest, taps reach the row again.
+      s.app.tap({x, 300});
+      EXPECT_EQ(taps + pictureTaps, 1) << c.motion << ", " << x;
+    }
+  }
+}
+
+TEST_F(ScrollViewTest, ContentThatCannotBeScrolledLetsTapsThroughItsAnimation) {
+  // Nothing a finger could stop: a pager moved only by its code.
   ScrollStage s;
-  // A button in a row and a tap recogniser on a picture, as in a feed's cell.
-  auto button = std::make_shared<Button>(Rect{50, 0, 100, 2000});
-  int taps = 0, pictureTaps = 0;
+  s.scroll->setScrollEnabled(false);
+  auto button = std::make_shared<Button>(Rect{0, 0, 375, 2000});
+  int taps = 0;
   button->addAction([&](Control&) { ++taps; }, ControlEvents::TouchUpInside);
   s.scroll->addSubview(button);
-  auto picture = std::make_shared<View>(Rect{200, 0, 100, 2000});
-  auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++pictureTaps; });
-  picture->addGestureRecognizer(tap);
-  s.scroll->addSubview(picture);
-
-  // Flung up, then down.
-  for (double x : {100.0, 250.0}) {
-    if (x < 200)
-      s.drag({20, 600}, {20, 200}, 0.1);
-    else
-      s.drag({20, 200}, {20, 600}, 0.1);
-    runFor(0.3);
-    ASSERT_TRUE(s.scroll->isDecelerating());
-    s.app.tap({x, 300});
-    EXPECT_FALSE(s.scroll->isDecelerating()) << x;
-    EXPECT_EQ(taps + pictureTaps, 0) << "the tap at " << x << " only stopped the list";
-  }
-  // At rest, taps reach the row again.
+  s.scroll->setContentOffset({0, 600}, true);
+  runFor(0.1);
   s.app.tap({100, 300});
-  s.app.tap({250, 300});
   EXPECT_EQ(taps, 1);
-  EXPECT_EQ(pictureTaps, 1);
+  runFor(1);
+  EXPECT_EQ(s.scroll->contentOffset().y, 600);
 }
 
 TEST_F(ScrollViewTest, AnimatedOffsetStepsOnTheClock) {
