@@ -128,6 +128,33 @@ void NavigationBar::makeBackButton() {
       ControlEvents::TouchUpInside);
 }
 
+View* NavigationBar::hitTest(Point point) {
+  View* hit = View::hitTest(point);
+  if (!hit) return nullptr;
+  if (hit != this && hit != background_.get() && hit != overlay_.get() && hit != titleLabel_.get()) return hit;
+  View* nearest = nullptr;
+  double nearestGap = 0;
+  for (auto* side : {&leftViews_, &rightViews_})
+    for (auto& v : *side) {
+      const Rect f = v->frame();
+      if (v->isHidden() || f.isEmpty()) continue;
+      double reach = std::max(0.0, (kMinimumTarget - f.width()) / 2);
+      double gap = point.x < f.minX() ? f.minX() - point.x : std::max(0.0, point.x - f.maxX());
+      bool outermost = (side == &leftViews_ && v == side->front()) || (side == &rightViews_ && v == side->back());
+      bool towardEdge = side == &leftViews_ ? point.x < f.minX() : point.x >= f.maxX();
+      if (gap > reach && !(outermost && towardEdge)) continue;
+      if (!nearest || gap < nearestGap) {
+        nearest = v.get();
+        nearestGap = gap;
+      }
+    }
+  if (!nearest) return hit;
+  // Asked at its centre, so it answers as for a press on it.
+  const Point centre = nearest->bounds().center();
+  if (View* item = nearest->hitTest(centre)) return item;
+  return hit;
+}
+
 void NavigationBar::rebuild() {
   for (auto& v : itemViews_)
     if (v->superview() == this) v->removeFromSuperview();

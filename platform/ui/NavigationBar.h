@@ -74,6 +74,11 @@ class NavigationBar : public View {
 
   void layoutSubviews() override;
   Size sizeThatFits(Size size) const override;
+  // A press in the bar beside a small item (the 9-point back arrows) goes to the item: each item
+  // answers across the bar's height and at least kMinimumTarget wide, the outermost ones out to
+  // the bar's edge.
+  View* hitTest(Point point) override;
+  static constexpr double kMinimumTarget = 44;
 
  private:
   class Background;

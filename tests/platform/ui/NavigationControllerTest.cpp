@@ -201,6 +201,38 @@ TEST_F(NavigationControllerTest, LeftItemsAndHidesBackButtonReplaceTheBackButton
   }
 }
 
+TEST_F(NavigationControllerTest, APressBesideASmallBarItemGoesToIt) {
+  // The app's back arrow is a 9 × 18 button at x 12: a finger seldom lands on it.
+  struct Case {
+    const char* name;
+    Point inBar;
+    bool pops;
+    bool saves;
+  };
+  for (const Case& c : {Case{"on the arrow", {16, 22}, true, false},
+                        Case{"between the arrow and the edge", {2, 40}, true, false},
+                        Case{"just right of the arrow", {36, 6}, true, false},
+                        Case{"well right of the arrow", {60, 22}, false, false},
+                        Case{"the title", {187, 22}, false, false},
+                        Case{"beside the right item", {372, 22}, false, true},
+                        Case{"below the bar", {16, 50}, false, false}}) {
+    SCOPED_TRACE(c.name);
+    auto a = screen("a"), b = screen("b");
+    auto nav = showNav(a);
+    int pops = 0, saves = 0;
+    auto arrow = std::make_shared<Button>(Rect{0, 0, 9, 18});
+    arrow->addAction([&pops](Control&) { ++pops; }, ControlEvents::TouchUpInside);
+    b->navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(arrow));
+    b->navigationItem().setRightBarButtonItem(
+        BarButtonItem::withTitle("保存", BarButtonItemStyle::Plain, [&saves](BarButtonItem&) { ++saves; }));
+    nav->pushViewController(b, false);
+    window->layoutIfNeeded();
+    Application::shared().tap({c.inBar.x, NavigationBar::kStatusBarHeight + c.inBar.y});
+    EXPECT_EQ(pops, c.pops ? 1 : 0);
+    EXPECT_EQ(saves, c.saves ? 1 : 0);
+  }
+}
+
 TEST_F(NavigationControllerTest, BarShowsTheTopItemLive) {
   auto a = screen("a");
   a->setTitle("任务");
