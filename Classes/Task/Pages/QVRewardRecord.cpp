@@ -1,5 +1,9 @@
 #include "Task/Pages/QVRewardRecord.h"
 
+#include <nlohmann/json.hpp>
+
+#include "Task/Pages/QVDayRecord.h"
+
 const fnd::Fields<QVRewardRecord>& QVRewardRecord::mapping() {
   using M = QVRewardRecord;
   static const fnd::Fields<M> fields{
@@ -11,3 +15,5 @@ const fnd::Fields<QVRewardRecord>& QVRewardRecord::mapping() {
   };
   return fields;
 }
+
+int64_t QVWholeValue(double value) { return fnd::intValue(fnd::Json(value)); }

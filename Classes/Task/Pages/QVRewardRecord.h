@@ -20,12 +20,3 @@ struct QVRewardRecord {
 
   static const fnd::Fields<QVRewardRecord>& mapping();
 };
-
-// The record of `date` in a day-records "result" (this one, or the whole day's QVQueryTaskData);
-// none when the reply holds no object there.
-template <fnd::Mappable Record>
-std::optional<Record> QVDayRecordOf(const fnd::Json& days, const std::string& date) {
-  const fnd::Json* record = fnd::member(days, date);
-  if (!record || !fnd::mapping_detail::isObject(*record)) return std::nullopt;
-  return fnd::map<Record>(*record);
-}

@@ -22,6 +22,7 @@
 #include "Task/Home/QVQueryTaskData.h"
 #include "Task/Home/QVRemindModel.h"
 #include "Task/Home/QVTaskUserModel.h"
+#include "Task/Pages/QVDayRecord.h"
 #include "Task/Pages/QVRewardRecord.h"
 #include "Task/Pages/QVRewardRow.h"
 #include "Task/Pages/QVTaskMenu.h"

@@ -23,6 +23,7 @@
 #include "Task/Pages/QVStepData.h"
 #include "Task/Pages/QVStepsHistoryStrip.h"
 #include "Task/Pages/QVTaskDataSourceController.h"
+#include "Task/Pages/QVDayRecord.h"
 #include "Task/Pages/QVRewardRecord.h"
 #include "Task/Pages/QVTaskOverlay.h"
 #include "Task/Pages/QVTaskPageActions.h"
@@ -520,8 +521,7 @@ void QVTaskDetailController::showDayRecords(const fnd::Json& result) {
 }
 
 void QVTaskDetailController::showTodayValues(const QVQueryTaskData& today, bool withRing) {
-  // Whole as the reply's number reads whole (a text's leading digits, a decimal cut).
-  const int64_t dv = fnd::intValue(fnd::Json(today.dv));
+  const int64_t dv = QVWholeValue(today.dv);
   if (auto label = stepsStr_.lock()) label->setText(QVStepData::valueText(taskID(), dv));
   if (auto label = kmL_.lock()) label->setText(twoDecimalsText(today.d) + "千米");
   if (auto label = calL_.lock()) label->setText(twoDecimalsText(today.c) + "千卡");
