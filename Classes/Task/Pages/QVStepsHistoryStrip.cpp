@@ -169,8 +169,8 @@ std::shared_ptr<ui::CollectionViewCell> QVStepsHistoryStrip::cellForItemAtIndexP
   cell->setCellHistoryDateArray(dates_.historyDateArray);
   cell->setCellSumDays(dates_.sumDays);
   cell->setCellTargetValue(targetValue_);
-  const fnd::Json* record = stepsTaskDict_ ? fnd::member(*stepsTaskDict_, date) : nullptr;
-  cell->setStepsNumber(record ? static_cast<int>(fnd::intValue(*record, "dv")) : 0);
+  const auto record = stepsTaskDict_ ? QVDayRecordOf<QVQueryTaskData>(*stepsTaskDict_, date) : std::nullopt;
+  cell->setStepsNumber(record ? static_cast<int>(QVWholeValue(record->dv)) : 0);
   std::weak_ptr<QVStepsHistoryStrip> weakSelf = weak_from_this();
   cell->setUpdateTargetViewFrame(fnd::weakly(weakSelf, &QVStepsHistoryStrip::moveTargetLine));
   cell->setNeedsDisplay();
