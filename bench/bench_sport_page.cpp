@@ -127,7 +127,7 @@ void DayRecordsToFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["median_ms"] = medianMs(times);
-  const auto& strip = page->historyStrip;
+  const auto& strip = page->historyStrip();
   state.counters["bars"] = strip ? double(strip->collectionview()->visibleCells().size()) : 0;
   if (!strip || strip->itemDates().size() != kDays) state.SkipWithError("the page did not show 90 days");
   window->setRootViewController(nullptr);

@@ -35,6 +35,7 @@
 #include "Core/QVNavigationController.h"
 #include "Task/Home/UserTasksReply.h"
 #include "Task/Pages/QVTaskDetailController.h"
+#include "ui/Label.h"
 #include "foundation/Json.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"
@@ -92,13 +93,17 @@ void PedometerAnswerToDayDataApplied(benchmark::State& state) {
     fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
     fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
 
-    auto applied = [&] { return page->stepsTaskDict.is_object(); };
+    // The reload's records are on the page once its value reads the count just sent.
+    std::string count;
+    auto applied = [&] {
+      auto* value = dynamic_cast<ui::Label*>(page->view()->viewWithIdentifier("stepsStr"));
+      return value && value->text() == count;
+    };
     std::vector<double> times;
     int steps = 6000;
     for (auto _ : state) {
       state.PauseTiming();
-      page->stepsTaskDict = nullptr;
-      const std::string count = std::to_string(steps++);
+      count = std::to_string(steps++);
       state.ResumeTiming();
       const auto start = Steady::now();
       page->uploadStepsDateWithSteps(count);
@@ -106,7 +111,7 @@ void PedometerAnswerToDayDataApplied(benchmark::State& state) {
       times.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
     }
     state.counters["median_ms"] = medianMs(times);
-    state.counters["days"] = double(page->stepsTaskDict.is_object() ? page->stepsTaskDict.size() : 0);
+    state.counters["days"] = double(page->dayRecords().is_object() ? page->dayRecords().size() : 0);
     if (!applied()) state.SkipWithError("the reloaded day data never arrived");
     fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
     window->setRootViewController(nullptr);

@@ -110,7 +110,12 @@ void QVSleepOnTimeView::punchClick() {
     ui::ProgressHUD::showInfo("不在打卡时间", ui::ProgressHUDMaskType::Black);
     return;
   }
-  postBoolCheckIn([this] { showDone(); });
+  postBoolCheckIn([this] {
+    showDone();
+    // Today's tick follows the check-in, not the next opening of the page.
+    metDays_.insert(todayKey());
+    if (const auto& strip = ownDayStrip()) strip->reloadData();
+  });
 }
 
 // The prompt stands beside the tap target rather than in it, so the done state hides it too.

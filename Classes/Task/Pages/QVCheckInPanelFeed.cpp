@@ -11,6 +11,7 @@
 #include "Task/CheckIn/QVSleepOnTimeView.h"
 #include "Task/CheckIn/QVSpineExerciseView.h"
 #include "Task/CheckIn/QVTakephotosFruitView.h"
+#include "Task/Pages/QVDayRecord.h"
 #include "Task/Pages/QVNoDataView.h"
 #include "ui/Application.h"
 #include "ui/CollectionView.h"
@@ -45,15 +46,15 @@ void QVCheckInPanelFeed::fillDayValues(QVDayValueMap& values, const QVHistoryDat
                                        int64_t sumDays) {
   if (sumDays < 1) return;
   for (const auto& date : dates) {
-    const fnd::Json* record = fnd::member(days, date);
-    values[date] = record ? fnd::intValue(*record, "dv") : 0;
+    const auto record = QVDayRecordOf<QVQueryTaskData>(days, date);
+    values[date] = record ? QVWholeValue(record->dv) : 0;
   }
 }
 
 std::set<std::string> QVCheckInPanelFeed::metDays(const QVHistoryDates& dates, const fnd::Json& days) {
   std::set<std::string> met;
   for (const auto& date : dates)
-    if (const fnd::Json* record = fnd::member(days, date); record && fnd::textValue(*record, "a") == "1")
+    if (const auto record = QVDayRecordOf<QVQueryTaskData>(days, date); record && record->a == "1")
       met.insert(date);
   return met;
 }

@@ -51,7 +51,7 @@ std::shared_ptr<ui::Button> pageButton(const ui::Rect& frame, const char* outlet
 }  // namespace
 
 // The tip bar and today's target above, the way to a data source in the middle.
-BEXO_NIB(QVNODataController) {
+std::vector<ui::NibObject> buildNoDataPage(ui::Responder* owner) {
   auto* page = dynamic_cast<QVNODataController*>(owner);
   const double W = 375, H = 667 - 64;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
@@ -106,17 +106,19 @@ BEXO_NIB(QVNODataController) {
   root->addSubview(choose);
 
   if (page) {
-    page->topTipView = tipView;
-    page->topTipLabel = tip;
-    page->rightLabel = right;
-    page->todayTaskLabel = today;
-    page->resetTaskBtn = reset;
-    page->immediatelyRewardBtn = reward;
-    page->goToSelectionBtn = choose;
+    page->topTipView_ = tipView;
+    page->topTipLabel_ = tip;
+    page->rightLabel_ = right;
+    page->todayTaskLabel_ = today;
+    page->resetTaskBtn_ = reset;
+    page->immediatelyRewardBtn_ = reward;
+    page->goToSelectionBtn_ = choose;
     choose->addTarget(page, &QVNODataController::goToSelectionBtnClick, ui::ControlEvents::TouchUpInside);
   }
   return {root};
 }
+
+BEXO_NIB(QVNODataController) { return buildNoDataPage(owner); }
 
 QVNODataController::QVNODataController() {
   setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it
@@ -129,12 +131,12 @@ QVNODataController::~QVNODataController() {
 
 void QVNODataController::setNoDataUserModel(const QVTaskUserModel& model) {
   noDataUserModel_ = model;
-  noDataTaskIDString = model.task_id;
-  noDataTargetIDString = model.target_id;
-  noDataTargetDescString = model.target_desc;
-  noDataRemind_msgString = model.remind_msg;
-  noDataRemindStatus = model.remind_status;
-  noDataTargetTypeIDString = model.target_type_id;
+  noDataTaskIDString_ = model.task_id;
+  noDataTargetIDString_ = model.target_id;
+  noDataTargetDescString_ = model.target_desc;
+  noDataRemind_msgString_ = model.remind_msg;
+  noDataRemindStatus_ = model.remind_status;
+  noDataTargetTypeIDString_ = model.target_type_id;
   setTitle(model.task_name);
 }
 
@@ -143,15 +145,15 @@ void QVNODataController::loadView() { ui::Nib::loadView(*this, "QVNODataControll
 void QVNODataController::viewDidLoad() { setupTaskDataSourceUI(); }
 
 void QVNODataController::setupTaskDataSourceUI() {
-  for (const auto& weak : {resetTaskBtn, immediatelyRewardBtn, goToSelectionBtn})
+  for (const auto& weak : {resetTaskBtn_, immediatelyRewardBtn_, goToSelectionBtn_})
     if (auto button = weak.lock()) {
       button->setCornerRadius(2);
       button->setClipsToBounds(true);
     }
   view()->setBackgroundColor(QVPalette::kBackground);
-  if (auto label = topTipLabel.lock()) label->setText(noDataSourceString);
-  if (auto label = todayTaskLabel.lock()) label->setText(noDataTargetDescString);
-  if (auto tip = topTipView.lock()) {
+  if (auto label = topTipLabel_.lock()) label->setText(noDataSourceString_);
+  if (auto label = todayTaskLabel_.lock()) label->setText(noDataTargetDescString_);
+  if (auto tip = topTipView_.lock()) {
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
     tap->addTarget(this, &QVNODataController::jumpRewardTask);
     tip->addGestureRecognizer(tap);
@@ -206,12 +208,12 @@ void QVNODataController::dataSourceEndTask() {
 // The reminders are read before the task ends: the server keeps none for a task no longer joined.
 void QVNODataController::quitConfirmed() {
   // Opened without a task there is nothing to quit.
-  if (noDataTaskIDString == 0) return ui::ProgressHUD::showError(kQuitFailed, ui::ProgressHUDMaskType::Dark);
+  if (noDataTaskIDString_ == 0) return ui::ProgressHUD::showError(kQuitFailed, ui::ProgressHUDMaskType::Dark);
   auto pass = quitGate_.enter();
   if (!pass) return;
   std::weak_ptr<QVNODataController> weakSelf = sharedAs<QVNODataController>();
   QVRemindRequest::GETRemindsWithTaskID(
-      noDataTaskIDString,
+      noDataTaskIDString_,
       [weakSelf, pass](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, kQuitFailed);
         if (auto self = weakSelf.lock()) self->sendQuit(std::move(reminds), pass);
@@ -220,7 +222,7 @@ void QVNODataController::quitConfirmed() {
 }
 
 void QVNODataController::sendQuit(std::vector<QVRemindModel> reminds, QVRequestGate::Pass pass) {
-  fnd::Json params = {{"task_id", noDataTaskIDString}, {"target_id", noDataTargetIDString}, {"token", QVAccount::currentToken()}};
+  fnd::Json params = {{"task_id", noDataTaskIDString_}, {"target_id", noDataTargetIDString_}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVNODataController> weakSelf = sharedAs<QVNODataController>();
   QVHTTPSessionManager::PUTWithPath(
       kQuitPath, params, true, true, true,
@@ -253,6 +255,6 @@ void QVNODataController::pushDataSourcePage() {
   auto nav = navigationController();
   if (!nav) return;
   auto page = std::make_shared<QVTaskDataSourceController>();
-  page->setTaskIDStr(noDataTaskIDString);
+  page->setTaskIDStr(noDataTaskIDString_);
   nav->pushViewController(page, true);
 }

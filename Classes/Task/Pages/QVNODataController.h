@@ -13,6 +13,7 @@
 #include "Core/QVRequestGate.h"
 #include "Task/Home/QVRemindModel.h"
 #include "Task/Home/QVTaskUserModel.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -31,24 +32,8 @@ class QVNODataController : public ui::ViewController {
   void setNoDataUserModel(const QVTaskUserModel& model);
   const QVTaskUserModel& noDataUserModel() const { return noDataUserModel_; }
 
-  std::weak_ptr<ui::Label> topTipLabel;  // outlets
-  std::weak_ptr<ui::Label> todayTaskLabel;
-  std::weak_ptr<ui::Label> rightLabel;
-  std::weak_ptr<ui::Button> resetTaskBtn;
-  std::weak_ptr<ui::Button> immediatelyRewardBtn;
-  std::weak_ptr<ui::Button> goToSelectionBtn;
-  std::weak_ptr<ui::View> topTipView;
-
   // The menu's full-screen cover, on the key window while the menu shows.
   const std::shared_ptr<ui::View>& noDataCoverView() const { return noDataCoverView_; }
-
-  int noDataTaskIDString = 0;
-  int noDataTargetIDString = 0;
-  int noDataTargetTypeIDString = 0;
-  int noDataRemindStatus = 0;
-  std::string noDataSourceString;
-  std::string noDataTargetDescString;
-  std::string noDataRemind_msgString;
 
   void loadView() override;
   void viewDidLoad() override;
@@ -61,6 +46,8 @@ class QVNODataController : public ui::ViewController {
   void goToSelectionBtnClick();
 
  private:
+  friend std::vector<ui::NibObject> buildNoDataPage(ui::Responder* owner);
+
   void setupTaskDataSourceUI();
   void pushDataSourcePage();
   void quitConfirmed();
@@ -68,6 +55,21 @@ class QVNODataController : public ui::ViewController {
   void taskQuit();
 
   QVTaskUserModel noDataUserModel_;
+  std::weak_ptr<ui::Label> topTipLabel_;  // outlets
+  std::weak_ptr<ui::Label> todayTaskLabel_;
+  std::weak_ptr<ui::Label> rightLabel_;
+  std::weak_ptr<ui::Button> resetTaskBtn_;
+  std::weak_ptr<ui::Button> immediatelyRewardBtn_;
+  std::weak_ptr<ui::Button> goToSelectionBtn_;
+  std::weak_ptr<ui::View> topTipView_;
+
+  int noDataTaskIDString_ = 0;
+  int noDataTargetIDString_ = 0;
+  int noDataTargetTypeIDString_ = 0;
+  int noDataRemindStatus_ = 0;
+  std::string noDataSourceString_;
+  std::string noDataTargetDescString_;
+  std::string noDataRemind_msgString_;
   std::shared_ptr<ui::View> noDataCoverView_;
   QVRequestGate quitGate_;
 };

@@ -13,7 +13,7 @@
 QVRideController::QVRideController() = default;
 
 QVRideController::~QVRideController() {
-  if (setRemindBtn) setRemindBtn->removeFromSuperview();
+  if (setRemindBtn_) setRemindBtn_->removeFromSuperview();
 }
 
 void QVRideController::viewDidLoad() {
@@ -22,8 +22,8 @@ void QVRideController::viewDidLoad() {
 }
 
 void QVRideController::resetTargetRequestOfRiding() {
-  fnd::Json params = {{"task_id", rideTaskUserModel.task_id},
-                      {"target_group_id", rideTaskUserModel.target_group_id},
+  fnd::Json params = {{"task_id", rideTaskUserModel_.task_id},
+                      {"target_group_id", rideTaskUserModel_.target_group_id},
                       {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVRideController> weakSelf = std::static_pointer_cast<QVRideController>(shared());
   QVHTTPSessionManager::GETWithPath(
@@ -32,49 +32,49 @@ void QVRideController::resetTargetRequestOfRiding() {
         if (!QVReplyStatus::succeeded(reply)) return;
         const fnd::Json* result = fnd::member(reply, "result");
         const TargetGroupsReply groups = TargetGroupsReply::fromResult(result ? *result : fnd::Json());
-        self->rideGroupArray = groups.groups;
-        self->rideGroupDict = groups.targets;
-        if (self->rideTipView) self->rideTipView->setRideViewGroupArray(groups.groups);
+        self->rideGroupArray_ = groups.groups;
+        self->rideGroupDict_ = groups.targets;
+        if (self->rideTipView_) self->rideTipView_->setRideViewGroupArray(groups.groups);
       }),
       [](const net::TaskPtr&, const net::Error&) {});
 }
 
 void QVRideController::setUpRideUI() {
   const double W = ui::Application::screenBounds().width(), H = ui::Application::screenBounds().height();
-  setTitle(rideTaskUserModel.task_name);
-  rideScrollView = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, W, H});
-  rideScrollView->setIdentifier("rideScrollView");
-  rideScrollView->setContentSize({W, 640});
-  view()->addSubview(rideScrollView);
+  setTitle(rideTaskUserModel_.task_name);
+  rideScrollView_ = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, W, H});
+  rideScrollView_->setIdentifier("rideScrollView");
+  rideScrollView_->setContentSize({W, 640});
+  view()->addSubview(rideScrollView_);
 
-  rideTipView = std::make_shared<QVRideView>(ui::Rect{0, 0, W, 158});
-  rideTipView->setIdentifier("rideTipView");
-  rideTipView->setRidSourceString(rideTaskUserModel.task_name + "(" + rideTaskUserModel.taskTopInfoStr() + ")");
-  rideTipView->setRideTargetString(rideTaskUserModel.target_desc);
-  rideTipView->setRideViewGroupArray(rideGroupArray);
-  rideScrollView->addSubview(rideTipView);
+  rideTipView_ = std::make_shared<QVRideView>(ui::Rect{0, 0, W, 158});
+  rideTipView_->setIdentifier("rideTipView");
+  rideTipView_->setRidSourceString(rideTaskUserModel_.task_name + "(" + rideTaskUserModel_.taskTopInfoStr() + ")");
+  rideTipView_->setRideTargetString(rideTaskUserModel_.target_desc);
+  rideTipView_->setRideViewGroupArray(rideGroupArray_);
+  rideScrollView_->addSubview(rideTipView_);
 
   view()->setBackgroundColor(QVPalette::kBackground);
 
-  rideBottomView = std::make_shared<QVRideBottomView>(ui::Rect{0, rideTipView->frame().maxY() + 7, W, H - 158});
-  rideBottomView->setIdentifier("rideBottomView");
-  rideScrollView->addSubview(rideBottomView);
+  rideBottomView_ = std::make_shared<QVRideBottomView>(ui::Rect{0, rideTipView_->frame().maxY() + 7, W, H - 158});
+  rideBottomView_->setIdentifier("rideBottomView");
+  rideScrollView_->addSubview(rideBottomView_);
 
-  setRemindBtn = std::make_shared<ui::Button>(ui::Rect{0, H - 42, W, 42});
-  setRemindBtn->setIdentifier("setRemindBtn");
-  setRemindBtn->setBackgroundColor(QVPalette::kAccent);
-  setRemindBtn->setTitle("设置提醒");
-  setRemindBtn->setTitleColor(QVPalette::kTextOnFill);
-  setRemindBtn->titleLabel()->setFont(ui::Font::system(16));
+  setRemindBtn_ = std::make_shared<ui::Button>(ui::Rect{0, H - 42, W, 42});
+  setRemindBtn_->setIdentifier("setRemindBtn");
+  setRemindBtn_->setBackgroundColor(QVPalette::kAccent);
+  setRemindBtn_->setTitle("设置提醒");
+  setRemindBtn_->setTitleColor(QVPalette::kTextOnFill);
+  setRemindBtn_->titleLabel()->setFont(ui::Font::system(16));
 }
 
 // The reminder bar sits on the key window, above the navigation: it shows only while this page
 // does, and leaves with it.
 void QVRideController::viewWillAppear(bool) {
-  if (!setRemindBtn || setRemindBtn->superview()) return;
-  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(setRemindBtn);
+  if (!setRemindBtn_ || setRemindBtn_->superview()) return;
+  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(setRemindBtn_);
 }
 
 void QVRideController::viewWillDisappear(bool) {
-  if (setRemindBtn) setRemindBtn->removeFromSuperview();
+  if (setRemindBtn_) setRemindBtn_->removeFromSuperview();
 }

@@ -19,15 +19,12 @@ class QVRideController : public ui::ViewController {
   QVRideController();
   ~QVRideController() override;
 
-  void setRideTaskUserModel(const QVTaskUserModel& model) { rideTaskUserModel = model; }
+  void setRideTaskUserModel(const QVTaskUserModel& model) { rideTaskUserModel_ = model; }
 
-  QVTaskUserModel rideTaskUserModel;
-  std::vector<TargetGroupsReply::Group> rideGroupArray;
-  std::map<std::string, std::vector<TargetGroupsReply::Target>> rideGroupDict;
-  std::shared_ptr<ui::ScrollView> rideScrollView;
-  std::shared_ptr<QVRideView> rideTipView;
-  std::shared_ptr<QVRideBottomView> rideBottomView;
-  std::shared_ptr<ui::Button> setRemindBtn;
+  // The ride view, the strip below it and the reminder bar on the key window.
+  const std::shared_ptr<QVRideView>& rideTipView() const { return rideTipView_; }
+  const std::shared_ptr<QVRideBottomView>& rideBottomView() const { return rideBottomView_; }
+  const std::shared_ptr<ui::Button>& setRemindBtn() const { return setRemindBtn_; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -37,4 +34,12 @@ class QVRideController : public ui::ViewController {
 
  private:
   void setUpRideUI();
+
+  QVTaskUserModel rideTaskUserModel_;
+  std::vector<TargetGroupsReply::Group> rideGroupArray_;
+  std::map<std::string, std::vector<TargetGroupsReply::Target>> rideGroupDict_;
+  std::shared_ptr<ui::ScrollView> rideScrollView_;
+  std::shared_ptr<QVRideView> rideTipView_;
+  std::shared_ptr<QVRideBottomView> rideBottomView_;
+  std::shared_ptr<ui::Button> setRemindBtn_;
 };

@@ -7,7 +7,9 @@
 
 #include "Core/QVLineFlowLayout.h"
 #include "Core/QVPalette.h"
+#include "Task/Home/QVQueryTaskData.h"
 #include "Task/Home/QVTaskUserModel.h"
+#include "Task/Pages/QVDayRecord.h"
 #include "Task/Pages/QVStepCircleView.h"
 #include "Task/Pages/QVStepData.h"
 #include "Task/Pages/QVStepsChartCell.h"
@@ -108,16 +110,15 @@ std::pair<std::string, bool> QVStepsHistoryStrip::labelForDate(const std::string
 }
 
 QVStepsHistoryStrip::DayTexts QVStepsHistoryStrip::textsForDate(const std::string& date) const {
-  static const fnd::Json kNone = fnd::Json::object();
-  const fnd::Json* record = stepsTaskDict_ ? fnd::member(*stepsTaskDict_, date) : nullptr;
-  const fnd::Json& r = record ? *record : kNone;
-  const int dv = static_cast<int>(fnd::intValue(r, "dv"));
+  const QVQueryTaskData r =
+      stepsTaskDict_ ? QVDayRecordOf<QVQueryTaskData>(*stepsTaskDict_, date).value_or(QVQueryTaskData{}) : QVQueryTaskData{};
+  const int dv = static_cast<int>(QVWholeValue(r.dv));
 
   DayTexts t;
   t.fraction = QVStepCircleView::fraction(dv, targetValue_);
   t.steps = QVStepData::valueText(taskID_, dv);
-  t.km = format("%.2f千米", fnd::doubleValue(r, "d"));
-  t.cal = format("%.2f千卡", fnd::doubleValue(r, "c"));
+  t.km = format("%.2f千米", r.d);
+  t.cal = format("%.2f千卡", r.c);
   t.met = QVStepData::metText(dv, targetValue_);
 
   const auto [month, day] = monthAndDay(date);
@@ -168,8 +169,8 @@ std::shared_ptr<ui::CollectionViewCell> QVStepsHistoryStrip::cellForItemAtIndexP
   cell->setCellHistoryDateArray(dates_.historyDateArray);
   cell->setCellSumDays(dates_.sumDays);
   cell->setCellTargetValue(targetValue_);
-  const fnd::Json* record = stepsTaskDict_ ? fnd::member(*stepsTaskDict_, date) : nullptr;
-  cell->setStepsNumber(record ? static_cast<int>(fnd::intValue(*record, "dv")) : 0);
+  const auto record = stepsTaskDict_ ? QVDayRecordOf<QVQueryTaskData>(*stepsTaskDict_, date) : std::nullopt;
+  cell->setStepsNumber(record ? static_cast<int>(QVWholeValue(record->dv)) : 0);
   std::weak_ptr<QVStepsHistoryStrip> weakSelf = weak_from_this();
   cell->setUpdateTargetViewFrame(fnd::weakly(weakSelf, &QVStepsHistoryStrip::moveTargetLine));
   cell->setNeedsDisplay();

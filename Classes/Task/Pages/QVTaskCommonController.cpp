@@ -17,6 +17,7 @@
 #include "Task/Pages/QVCommonTargetSheet.h"
 #include "Task/Pages/QVNoDataView.h"
 #include "Task/Pages/QVTaskDataSourceController.h"
+#include "Task/Pages/QVTaskOverlay.h"
 #include "Task/Pages/QVTaskPageActions.h"
 #include "foundation/Date.h"
 #include "foundation/DayChange.h"
@@ -39,14 +40,6 @@
 #include "widgets/GifIndicator.h"
 
 namespace {
-
-void putOnKeyWindow(const std::shared_ptr<ui::View>& view) {
-  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
-}
-
-void takeAway(const std::shared_ptr<ui::View>& view) {
-  if (view) view->removeFromSuperview();
-}
 
 std::shared_ptr<ui::Label> label(const ui::Rect& frame, double size, ui::Color colour, const char* outlet = nullptr) {
   auto l = std::make_shared<ui::Label>(frame);
@@ -87,7 +80,7 @@ int64_t daysSinceRegistration() {
 }  // namespace
 
 // The tip, the target, yesterday's reward and the reminder button above the panel area.
-BEXO_NIB(QVTaskCommonController) {
+std::vector<ui::NibObject> buildTaskCommonPage(ui::Responder* owner) {
   auto* page = dynamic_cast<QVTaskCommonController*>(owner);
   const double W = 375, H = 667 - 64;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
@@ -151,16 +144,15 @@ BEXO_NIB(QVTaskCommonController) {
   root->addSubview(strip);
 
   if (page) {
-    page->commonTopTipView = tip;
-    page->commonSourceLabel = source;
-    page->commonTargetLabel = target;
-    page->commonResetBtn = reset;
-    page->standardImgView = stamp;
-    page->commonRewardLabel = reward;
-    page->commonRewardBtn = claim;
-    page->setRemindBtn = remind;
-    page->bottomView = bottom;
-    page->commonCollectionview = strip;
+    page->commonTopTipView_ = tip;
+    page->commonSourceLabel_ = source;
+    page->commonTargetLabel_ = target;
+    page->commonResetBtn_ = reset;
+    page->rewardRow_.setOutlets(reward, claim, stamp);
+    page->commonRewardBtn_ = claim;
+    page->setRemindBtn_ = remind;
+    page->bottomView_ = bottom;
+    page->commonCollectionview_ = strip;
     reset->addTarget(page, &QVTaskCommonController::commonResetBtnClick, ui::ControlEvents::TouchUpInside);
     claim->addTarget(page, &QVTaskCommonController::commonRewardBtnClick, ui::ControlEvents::TouchUpInside);
     remind->addTarget(page, &QVTaskCommonController::settingremindClick, ui::ControlEvents::TouchUpInside);
@@ -168,22 +160,24 @@ BEXO_NIB(QVTaskCommonController) {
   return {root};
 }
 
+BEXO_NIB(QVTaskCommonController) { return buildTaskCommonPage(owner); }
+
 QVTaskCommonController::QVTaskCommonController() {
   setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it
 }
 
 // The guide lives on the key window, not in this page's view (the menu and reward covers go with
-// flows_).
-QVTaskCommonController::~QVTaskCommonController() { takeAway(mealsCoverView); }
+// their parts).
+QVTaskCommonController::~QVTaskCommonController() { QVTaskOverlay::remove(mealsCoverView_); }
 
 void QVTaskCommonController::setTaskUserModel(const QVTaskUserModel& model) {
   taskUserModel_ = model;
-  taskIDString = model.task_id;
-  targetIDString = model.target_id;
-  targetTypeIDString = model.target_type_id;
-  remindStatus = model.remind_status;
-  targetDescString = model.target_desc;
-  sourceString = model.task_name + "(" + model.taskTopInfoStr() + ")";
+  taskIDString_ = model.task_id;
+  targetIDString_ = model.target_id;
+  targetTypeIDString_ = model.target_type_id;
+  remindStatus_ = model.remind_status;
+  targetDescString_ = model.target_desc;
+  sourceString_ = model.task_name + "(" + model.taskTopInfoStr() + ")";
   setTitle(model.task_name);
 }
 
@@ -195,11 +189,11 @@ bool QVTaskCommonController::isCountedInTimes(int taskID) {
 void QVTaskCommonController::loadView() { ui::Nib::loadView(*this, "QVTaskCommonController"); }
 
 void QVTaskCommonController::viewDidLoad() {
-  if (auto stamp = standardImgView.lock()) stamp->setHidden(true);
-  targetSheet = std::make_shared<QVCommonTargetSheet>(taskUserModel_.task_id, taskUserModel_.target_group_id,
-                                                      targetDescString, "重设目标 （重设成功后第二天生效)",
-                                                      commonResetBtn);
-  targetSheet->resetTargetRequestOfCommon();
+  rewardRow_.hideStamp();
+  targetSheet_ = std::make_shared<QVCommonTargetSheet>(taskUserModel_.task_id, taskUserModel_.target_group_id,
+                                                      targetDescString_, "重设目标 （重设成功后第二天生效)",
+                                                      commonResetBtn_);
+  targetSheet_->resetTargetRequestOfCommon();
   view()->setBackgroundColor(ui::Color::white());
 
   takeToday();
@@ -213,7 +207,7 @@ void QVTaskCommonController::viewDidLoad() {
   fnd::NotificationCenter::defaultCenter().addObserver(
       weakSelf, kDataSourceDeviceNameNotification, fnd::weakly(weakSelf, &QVTaskCommonController::takeChosenSource));
 
-  if (auto tip = commonTopTipView.lock()) {
+  if (auto tip = commonTopTipView_.lock()) {
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
     tap->addTarget(this, &QVTaskCommonController::commonGetTaskRequestMethod);
     tip->addGestureRecognizer(tap);
@@ -223,9 +217,9 @@ void QVTaskCommonController::viewDidLoad() {
 
 void QVTaskCommonController::takeToday() {
   const fnd::Date now = fnd::now();
-  commonCurrentDate = fnd::formatDate(now, "yyyyMMdd");
-  commonYesterdayDate = fnd::formatDate(now - 86400, "yyyyMMdd");
-  sumDays = daysSinceRegistration();
+  commonCurrentDate_ = fnd::formatDate(now, "yyyyMMdd");
+  commonYesterdayDate_ = fnd::formatDate(now - 86400, "yyyyMMdd");
+  sumDays_ = daysSinceRegistration();
 }
 
 void QVTaskCommonController::viewWillAppear(bool) {
@@ -241,26 +235,25 @@ void QVTaskCommonController::viewWillDisappear(bool) { ui::GifIndicator::dismiss
 void QVTaskCommonController::getTaskSingleRequest() {
   std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
   QVHTTPSessionManager::GETWithPath(
-      "/rest/3.0/task/single/", {{"task_id", taskIDString}, {"token", QVAccount::currentToken()}}, true, true, true,
+      "/rest/3.0/task/single/", {{"task_id", taskIDString_}, {"token", QVAccount::currentToken()}}, true, true, true,
       fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVReplyStatus::succeeded(reply)) return;
         const fnd::Json* result = fnd::member(reply, "result");
-        if (result && result->is_object()) self->commonSingleDict = *result;
+        if (result && result->is_object()) self->commonSingle_ = fnd::map<QVTaskSummary>(*result);
       }),
       [](const net::TaskPtr&, const net::Error&) {});
 }
 
 void QVTaskCommonController::queryRemindRequest() {
-  auto self = sharedAs<QVTaskCommonController>();
-  QVTaskPageActions::queryReminders(taskIDString, QVTaskPageActions::member(self, &QVTaskCommonController::RemindListArray),
-                                    setRemindBtn);
+  QVTaskPageActions::queryReminders(taskIDString_, QVTaskOverlay::heldBy(*this, &RemindListArray_),
+                                    setRemindBtn_);
 }
 
 void QVTaskCommonController::getTaskDataRequest() {
   ui::GifIndicator::show();
-  fnd::Json params = {{"task_id", std::to_string(taskIDString)},
-                      {"target_id", std::to_string(targetIDString)},
-                      {"days", std::to_string(sumDays)},
+  fnd::Json params = {{"task_id", std::to_string(taskIDString_)},
+                      {"target_id", std::to_string(targetIDString_)},
+                      {"days", std::to_string(sumDays_)},
                       {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskCommonController> weakSelf = sharedAs<QVTaskCommonController>();
   QVHTTPSessionManager::GETWithPath(
@@ -281,13 +274,13 @@ void QVTaskCommonController::applyTaskDataReply(const fnd::Json& reply) {
   if (!result) return taskDataFailed(&reply);
   QVLoadFailure::clearRetryOver(*view());
   dayDataLoaded_ = true;
-  commonTaskDict = *result;
-  const fnd::Json* today = fnd::member(commonTaskDict, commonCurrentDate);
-  commonTaskData = today && today->is_object() ? std::optional(fnd::map<QVQueryTaskData>(*today)) : std::nullopt;
+  commonTaskDict_ = *result;
+  commonTaskData_ = QVDayRecordOf<QVQueryTaskData>(commonTaskDict_, commonCurrentDate_);
+  yesterday_ = QVDayRecordOf<QVRewardRecord>(commonTaskDict_, commonYesterdayDate_);
 
   immediatelyReceiveBtnEventOfCommon();
   customerDictionaryOfHistoryData();
-  if (commonCollectionview) commonCollectionview->reloadData();
+  if (commonCollectionview_) commonCollectionview_->reloadData();
   setupCommonUI();
 }
 
@@ -301,80 +294,72 @@ void QVTaskCommonController::taskDataFailed(const fnd::Json* reply) {
                                 fnd::weakly(weakSelf, &QVTaskCommonController::getTaskDataRequest));
 }
 
-const fnd::Json* QVTaskCommonController::yesterdayRecord() const {
-  const fnd::Json* record = fnd::member(commonTaskDict, commonYesterdayDate);
-  return record && record->is_object() ? record : nullptr;
-}
-
 // ---- Yesterday's reward ----
 
-// Coins already collected win over the row (QVTaskPageFlows::showRow).
+// Coins already collected win over the row (QVRewardRow::show).
 void QVTaskCommonController::immediatelyReceiveBtnEventOfCommon() {
-  const bool counted = isCountedInTimes(taskIDString);
-  const fnd::Json* record = yesterdayRecord();
-  if (record && fnd::textValue(*record, "a") == "1") {
-    const std::string coins = fnd::textValue(*record, "cn");
-    return flows_.showRow(record, {counted ? "昨日" + fnd::textValue(*record, "dv") + "次 + " + coins + "金币"
-                                           : "昨日已达标 + " + coins + "金币",
-                                   true, std::nullopt});
+  const bool counted = isCountedInTimes(taskIDString_);
+  const auto& record = yesterday_;
+  if (record && record->isMet()) {
+    const std::string& coins = record->coins;
+    return rewardRow_.show(record, {counted ? "昨日" + record->doneValue + "次 + " + coins + "金币"
+                                            : "昨日已达标 + " + coins + "金币",
+                                    true, std::nullopt});
   }
   std::string text = "昨日未达标";
-  if (counted) text = record ? "昨日" + fnd::textValue(*record, "dv") + "次" : "昨日0次";
-  flows_.showRow(record, {text, false, counted ? std::optional<std::string>("未达标") : std::nullopt});
+  if (counted) text = record ? "昨日" + record->doneValue + "次" : "昨日0次";
+  rewardRow_.show(record, {text, false, counted ? std::optional<std::string>("未达标") : std::nullopt});
 }
 
 void QVTaskCommonController::commonRewardBtnClick() {
-  const fnd::Json* record = yesterdayRecord();
-  if (!record) return;  // no target id to claim for
-  flows_.claim(*this, taskIDString, *record, fnd::textValue(*record, "cn"), [this](int added) { addClaimedCoins(added); });
+  if (!yesterday_) return;  // no target id to claim for
+  rewardRow_.claim(*this, taskIDString_, *yesterday_, yesterday_->coins, [this](int added) { addClaimedCoins(added); });
 }
 
 void QVTaskCommonController::addClaimedCoins(int coins) {
   taskUserModel_.coin += coins;
-  sourceString = taskUserModel_.task_name + "(" + taskUserModel_.taskTopInfoStr() + ")";
-  if (auto text = commonSourceLabel.lock()) text->setText(sourceString);
+  sourceString_ = taskUserModel_.task_name + "(" + taskUserModel_.taskTopInfoStr() + ")";
+  if (auto text = commonSourceLabel_.lock()) text->setText(sourceString_);
 }
 
-void QVTaskCommonController::showRewardCover(const std::string& coins) { flows_.showRewardCover(coins); }
-
-void QVTaskCommonController::removeRewardCover() { flows_.removeRewardCover(); }
+void QVTaskCommonController::showRewardCover(const std::string& coins) { rewardRow_.showCover(coins); }
 
 // ---- Page layout and the panel ----
 
 void QVTaskCommonController::setupCommonUI() {
   view()->setBackgroundColor(QVPalette::kBackground);
-  for (const auto& weak : {commonResetBtn, commonRewardBtn}) {
+  for (const auto& weak : {commonResetBtn_, commonRewardBtn_}) {
     if (auto button = weak.lock()) {
       button->setCornerRadius(2);
       button->setClipsToBounds(true);
     }
   }
-  if (auto text = commonSourceLabel.lock()) text->setText(sourceString);
-  if (auto text = commonTargetLabel.lock()) text->setText(targetDescString);
+  if (auto text = commonSourceLabel_.lock()) text->setText(sourceString_);
+  if (auto text = commonTargetLabel_.lock()) text->setText(targetDescString_);
   navigationItem().setRightBarButtonItem(UIBarButtonItemExtension::itemWithImage(
       "bg_taskdetails_spot", "bg_taskdetails_spot", this, &QVTaskCommonController::commonSwitchingBtnClick));
 
   // Each reply closes the menu; a tap opens it anew.
-  flows_.closeMenu();
+  menu_.close();
 
   buildPanel();
 }
 
 void QVTaskCommonController::buildPanel() {
   // A build replaces the last one: only the newest panel and no-data view stay in the area.
-  takeAway(panelView);
-  takeAway(noDataView);
-  panelView.reset();
-  auto area = bottomView.lock();
-  if (!area || !QVCheckInPanelFeed::hasPanel(targetTypeIDString)) return;
+  QVTaskOverlay::remove(panelView_);
+  QVTaskOverlay::remove(noDataView_);
+  panelView_.reset();
+  auto area = bottomView_.lock();
+  if (!area || !QVCheckInPanelFeed::hasPanel(targetTypeIDString_)) return;
   showGuideOnce();
-  auto built = QVCheckInPanelFeed::build({taskUserModel_, commonTaskDict, commonTaskData, commonDateDataDict,
-                                          commonHistoryDateArray, commonCollectionview, commonDeviceBindingArray_},
+  auto built = QVCheckInPanelFeed::build({taskUserModel_, commonTaskDict_, commonTaskData_, commonDateDataDict_,
+                                          commonHistoryDateArray_, commonCollectionview_, commonDeviceBindingArray_},
                                          *area);
-  panelView = built.panel;
-  if (built.mealsView) mealsView = built.mealsView;
-  if (built.noDataView) noDataView = built.noDataView;
-  if (built.dataSourceNum) dataSourceNum = *built.dataSourceNum;
+  panelView_ = built.panel;
+  if (built.mealsView) mealsView_ = built.mealsView;
+  if (built.noDataView) noDataView_ = built.noDataView;
+  if (built.dataSourceNum) dataSourceNum_ = *built.dataSourceNum;
 }
 
 // The choice page above this one names the source it switched this task to. The bound list came
@@ -385,26 +370,26 @@ void QVTaskCommonController::takeChosenSource(const fnd::Notification& note) {
   const auto& stack = nav->viewControllers();
   const bool forThisTask = std::any_of(stack.begin(), stack.end(), [&](const auto& vc) {
     auto choice = std::dynamic_pointer_cast<QVTaskDataSourceController>(vc);
-    return choice && static_cast<void*>(choice.get()) == note.object.get() && choice->taskIDStr() == taskIDString;
+    return choice && static_cast<void*>(choice.get()) == note.object.get() && choice->taskIDStr() == taskIDString_;
   });
   if (!forThisTask) return;
   QVDataSourceModel chosen;
   chosen.did = int(fnd::intValue(note.userInfo, "deviceId"));
   chosen.name = fnd::textValue(note.userInfo, "deviceName");
-  chosen.tid = taskIDString;
+  chosen.tid = taskIDString_;
   std::vector<QVDataSourceModel> sources = commonDeviceBindingArray_.value_or(std::vector<QVDataSourceModel>{});
-  std::erase_if(sources, [this](const QVDataSourceModel& s) { return s.tid == taskIDString; });
+  std::erase_if(sources, [this](const QVDataSourceModel& s) { return s.tid == taskIDString_; });
   sources.push_back(std::move(chosen));
   commonDeviceBindingArray_ = std::move(sources);
   if (dayDataLoaded_) buildPanel();
 }
 
 void QVTaskCommonController::arrayOfSavingHistoryDate() {
-  commonHistoryDateArray = QVCheckInPanelFeed::historyDates(sumDays, fnd::now());
+  commonHistoryDateArray_ = QVCheckInPanelFeed::historyDates(sumDays_, fnd::now());
 }
 
 void QVTaskCommonController::customerDictionaryOfHistoryData() {
-  QVCheckInPanelFeed::fillDayValues(commonDateDataDict, commonHistoryDateArray, commonTaskDict, sumDays);
+  QVCheckInPanelFeed::fillDayValues(commonDateDataDict_, commonHistoryDateArray_, commonTaskDict_, sumDays_);
 }
 
 std::string QVTaskCommonController::calculationCurrentTime() { return QVCheckInPanelFeed::calculationCurrentTime(); }
@@ -412,7 +397,7 @@ std::string QVTaskCommonController::calculationCurrentTime() { return QVCheckInP
 // ---- First-run guide ----
 
 void QVTaskCommonController::showGuideOnce() {
-  const std::string key = QVCheckInPanelFeed::guideKey(targetTypeIDString);
+  const std::string key = QVCheckInPanelFeed::guideKey(targetTypeIDString_);
   if (key.empty()) return;
   auto& defaults = fnd::UserDefaults::standard();
   if (defaults.stringForKey(key).value_or("") == "1") return;
@@ -421,21 +406,21 @@ void QVTaskCommonController::showGuideOnce() {
 }
 
 void QVTaskCommonController::addCoverView() {
-  takeAway(mealsCoverView);
+  QVTaskOverlay::remove(mealsCoverView_);
   const ui::Size screen = ui::Application::screenSize();
   const double W = screen.width, H = screen.height;
-  mealsCoverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, H}), "mealsCoverView");
-  mealsCoverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  mealsCoverView_ = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, H}), "mealsCoverView");
+  mealsCoverView_->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
   auto tap = std::make_shared<ui::TapGestureRecognizer>();
   tap->addTarget(this, &QVTaskCommonController::removeGuideCover);
-  mealsCoverView->addGestureRecognizer(tap);
+  mealsCoverView_->addGestureRecognizer(tap);
 
   struct Picture {
     const char* name;
     ui::Rect frame;
   };
   std::vector<Picture> pictures;
-  switch (targetTypeIDString) {
+  switch (targetTypeIDString_) {
     case kTargetTypeThreeMeals:
       pictures = {{"ic_threemeals_guide", {W / 2 - 20, 0.47 * H, 40, 66}},
                   {"ic_threemeals_guide_word", {W / 2 - 89, 0.6 * H, 178, 36}}};
@@ -453,39 +438,38 @@ void QVTaskCommonController::addCoverView() {
   for (const auto& picture : pictures) {
     auto image = std::make_shared<ui::ImageView>(picture.frame);
     image->setImage(ui::Image::named(picture.name));
-    mealsCoverView->addSubview(image);
+    mealsCoverView_->addSubview(image);
   }
-  putOnKeyWindow(mealsCoverView);
+  QVTaskOverlay::add(mealsCoverView_);
 }
 
-void QVTaskCommonController::removeGuideCover() { takeAway(mealsCoverView); }
+void QVTaskCommonController::removeGuideCover() { QVTaskOverlay::remove(mealsCoverView_); }
 
 // ---- Task menu and quitting ----
 
 void QVTaskCommonController::commonSwitchingBtnClick() {
-  if (targetTypeIDString == kTargetTypeSleepOnTime)
-    return flows_.showMenu<QVTaskCommonController>(
+  if (targetTypeIDString_ == kTargetTypeSleepOnTime)
+    return menu_.show<QVTaskCommonController>(
         this, "bg_taskdetails", 88,
         {{"终止任务", "ic_taskdetails_terminatedtask", nullptr, &QVTaskCommonController::commonEndTask},
          {"数据来源", "ic_taskdetails_switchingdevice", nullptr, &QVTaskCommonController::commonChangeDevice}});
-  flows_.showMenu<QVTaskCommonController>(
+  menu_.show<QVTaskCommonController>(
       this, "bg_taskdetails_1", 44,
       {{"终止任务", "ic_taskdetails_terminatedtask", nullptr, &QVTaskCommonController::commonEndTask}});
 }
 
-void QVTaskCommonController::commonRemoveCoverView() { flows_.closeMenu(); }
+void QVTaskCommonController::commonRemoveCoverView() { menu_.close(); }
 
 void QVTaskCommonController::commonEndTask() {
   commonRemoveCoverView();
-  auto self = sharedAs<QVTaskCommonController>();
-  flows_.endTask(*this, QVTaskPageActions::member(self, &QVTaskCommonController::RemindListArray), taskIDString,
-                 targetIDString);
+  quit_.ask(*this, QVTaskOverlay::heldBy(*this, &RemindListArray_), taskIDString_,
+                 targetIDString_);
 }
 
 void QVTaskCommonController::commonChangeDevice() {
   commonRemoveCoverView();
   auto page = std::make_shared<QVTaskDataSourceController>();
-  page->setTaskIDStr(taskIDString);
+  page->setTaskIDStr(taskIDString_);
   page->setTitle("选择数据来源");
   if (auto nav = navigationController()) nav->pushViewController(page, true);
 }
@@ -494,20 +478,20 @@ void QVTaskCommonController::commonChangeDevice() {
 
 void QVTaskCommonController::commonGetTaskRequestMethod() {
   auto page = std::make_shared<QVGetTaskController>();
-  page->setTitle(fnd::textValue(commonSingleDict, "task_name"));
-  page->setUrl(fnd::textValue(commonSingleDict, "html"));
-  page->setIsDoing(std::to_string(fnd::intValue(commonSingleDict, "is_doing")));
-  page->setTask_id(std::to_string(taskIDString));
-  page->setDefaults(targetIDString);
+  page->setTitle(commonSingle_.task_name);
+  page->setUrl(commonSingle_.html);
+  page->setIsDoing(std::to_string(commonSingle_.is_doing));
+  page->setTask_id(std::to_string(taskIDString_));
+  page->setDefaults(targetIDString_);
   if (auto nav = navigationController()) nav->pushViewController(page, true);
 }
 
 void QVTaskCommonController::settingremindClick() {
-  QVTaskPageActions::openReminders(*this, !RemindListArray.empty(),
-                                   {taskIDString, targetIDString, remindStatus, remind_msgString_, taskUserModel_.days,
+  QVTaskPageActions::openReminders(*this, !RemindListArray_.empty(),
+                                   {taskIDString_, targetIDString_, remindStatus_, remind_msgString_, taskUserModel_.days,
                                     taskUserModel_.time});
 }
 
 void QVTaskCommonController::commonResetBtnClick() {
-  if (targetSheet) targetSheet->commonResetBtnClick();
+  if (targetSheet_) targetSheet_->commonResetBtnClick();
 }

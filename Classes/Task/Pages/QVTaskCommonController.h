@@ -22,11 +22,17 @@
 #include "Task/Home/QVQueryTaskData.h"
 #include "Task/Home/QVRemindModel.h"
 #include "Task/Home/QVTaskUserModel.h"
-#include "Task/Pages/QVTaskPageFlows.h"
+#include "Task/Pages/QVDayRecord.h"
+#include "Task/Pages/QVRewardRecord.h"
+#include "Task/Pages/QVRewardRow.h"
+#include "Task/Pages/QVTaskMenu.h"
+#include "Task/Pages/QVTaskQuit.h"
+#include "Task/Pages/QVTaskSummary.h"
 #include <nlohmann/json.hpp>
 
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -42,9 +48,6 @@ class QVNoDataView;
 inline constexpr int kTaskIdsCountedInTimes[] = {3005, 3007, 3009};
 
 class QVTaskCommonController : public ui::ViewController {
-  // The reward row and claim, the task menu and the quit; fields below name its parts.
-  QVTaskPageFlows flows_{{"commonRewardCoverView", "昨日任务已达标+", 15, "commonCoverView", "imageView", "操作失败"}};
-
  public:
   QVTaskCommonController();
   ~QVTaskCommonController() override;
@@ -62,80 +65,16 @@ class QVTaskCommonController : public ui::ViewController {
     return commonDeviceBindingArray_;
   }
 
-  // Derived from the task record.
-  int taskIDString = 0;
-  int targetIDString = 0;
-  int targetTypeIDString = 0;
-  int remindStatus = 0;
-  std::string targetDescString;
-  std::string sourceString;  // "<task name>(<top info>)"
-
-  // Outlets of the interface file.
-  std::weak_ptr<ui::Label> commonSourceLabel;
-  std::weak_ptr<ui::Label> commonTargetLabel;
-  std::weak_ptr<ui::Button> commonResetBtn;
-  std::weak_ptr<ui::ImageView>& standardImgView = flows_.metStamp;
-  std::weak_ptr<ui::Label>& commonRewardLabel = flows_.rewardLabel;
-  std::weak_ptr<ui::Button>& commonRewardBtn = flows_.rewardButton;
-  std::weak_ptr<ui::Button> setRemindBtn;
-  std::weak_ptr<ui::View> commonTopTipView;
-  std::weak_ptr<ui::View> bottomView;
-  std::shared_ptr<ui::CollectionView> commonCollectionview;
-
-  // Day data. Dates and sumDays are fixed when the view loads.
-  std::string commonCurrentDate;
-  std::string commonYesterdayDate;
-  int64_t sumDays = 1;
-  fnd::Json commonTaskDict = fnd::Json::object();  // the last successful day-data "result"
-  std::optional<QVQueryTaskData> commonTaskData;   // today's record
-  QVHistoryDates commonHistoryDateArray;
-  QVDayValueMap commonDateDataDict;
-
-  fnd::Json commonSingleDict = fnd::Json::object();  // the task summary's "result"
-  std::vector<QVRemindModel> RemindListArray;
-
-  // Overlays on the key window.
-  std::shared_ptr<ui::View>& commonCoverView = flows_.menuCover;  // the task menu
-  std::shared_ptr<ui::ImageView>& imageView = flows_.menuPanel;  // the menu's panel
-  std::shared_ptr<ui::View> mealsCoverView;                      // the first-run guide
-  std::shared_ptr<ui::View>& commonRewardCoverView = flows_.rewardCover;
-
-  // The panel side.
-  std::shared_ptr<ui::View> panelView;  // the last panel built
-  std::shared_ptr<QVMealsView> mealsView;
-  std::shared_ptr<QVNoDataView> noDataView;
-  int dataSourceNum = 0;
-
-  // The target change.
-  std::shared_ptr<QVCommonTargetSheet> targetSheet;
-
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
-  // Requests.
-  void getTaskSingleRequest();
-  void queryRemindRequest();
+  // Asks for the day data again (the retry after a failed load does).
   void getTaskDataRequest();
-  void applyTaskDataReply(const fnd::Json& reply);
-  // Today's and yesterday's day keys and the days asked for, from the clock.
-  void takeToday();
-  // `reply` is null for a transport failure.
-  void taskDataFailed(const fnd::Json* reply);
 
-  // The panel feed.
-  void arrayOfSavingHistoryDate();
-  void customerDictionaryOfHistoryData();
-  void setupCommonUI();
-  static std::string calculationCurrentTime();
-
-  void immediatelyReceiveBtnEventOfCommon();
+  // ---- Actions ----
   void commonRewardBtnClick();
-  void showRewardCover(const std::string& coins);
-  // The title line's "累计奖励" total goes up by what a claim added.
-  void addClaimedCoins(int coins);
-  void removeRewardCover();
   void settingremindClick();
   void commonResetBtnClick();
   void commonSwitchingBtnClick();
@@ -143,20 +82,91 @@ class QVTaskCommonController : public ui::ViewController {
   void commonEndTask();
   void commonChangeDevice();
   void commonGetTaskRequestMethod();
-  void addCoverView();
-  void removeGuideCover();
+  // The reward cover with `coins`, as a claim the server took shows it.
+  void showRewardCover(const std::string& coins);
 
-  // Yesterday's record (null when the last reply had none).
-  const fnd::Json* yesterdayRecord() const;
+  // ---- What the panel area holds and was handed ----
+  const std::shared_ptr<ui::View>& panelView() const { return panelView_; }  // the last panel built
+  const std::shared_ptr<QVNoDataView>& noDataView() const { return noDataView_; }
+  // Index of the task's own source among the bound ones, as the last panel found it.
+  int dataSourceNum() const { return dataSourceNum_; }
+  const QVHistoryDates& historyDates() const { return commonHistoryDateArray_; }
+  const QVDayValueMap& dayValues() const { return commonDateDataDict_; }
+  const std::shared_ptr<QVCommonTargetSheet>& targetSheet() const { return targetSheet_; }
+
   static bool isCountedInTimes(int taskID);
+  static std::string calculationCurrentTime();
 
  private:
+  friend std::vector<ui::NibObject> buildTaskCommonPage(ui::Responder* owner);
+
+  void getTaskSingleRequest();
+  void queryRemindRequest();
+  void applyTaskDataReply(const fnd::Json& reply);
+  // Today's and yesterday's day keys and the days asked for, from the clock.
+  void takeToday();
+  // `reply` is null for a transport failure.
+  void taskDataFailed(const fnd::Json* reply);
+  void arrayOfSavingHistoryDate();
+  void customerDictionaryOfHistoryData();
+  void setupCommonUI();
+  void immediatelyReceiveBtnEventOfCommon();
+  // The title line's "累计奖励" total goes up by what a claim added.
+  void addClaimedCoins(int coins);
+  void addCoverView();
+  void removeGuideCover();
   void showGuideOnce();
   void buildPanel();
   void takeChosenSource(const fnd::Notification& note);
 
+  // The reward row and claim, the task menu and the quit.
+  QVRewardRow rewardRow_{{"commonRewardCoverView", "昨日任务已达标+", 15}};
+  QVTaskMenu menu_{"commonCoverView", "imageView"};
+  QVTaskQuit quit_{"操作失败"};
+
   QVTaskUserModel taskUserModel_;
   std::string remind_msgString_;
   std::optional<std::vector<QVDataSourceModel>> commonDeviceBindingArray_;
+
+  // Derived from the task record.
+  int taskIDString_ = 0;
+  int targetIDString_ = 0;
+  int targetTypeIDString_ = 0;
+  int remindStatus_ = 0;
+  std::string targetDescString_;
+  std::string sourceString_;  // "<task name>(<top info>)"
+
+  // Outlets of the interface file.
+  std::weak_ptr<ui::Label> commonSourceLabel_;
+  std::weak_ptr<ui::Label> commonTargetLabel_;
+  std::weak_ptr<ui::Button> commonResetBtn_;
+  std::weak_ptr<ui::Button> commonRewardBtn_;
+  std::weak_ptr<ui::Button> setRemindBtn_;
+  std::weak_ptr<ui::View> commonTopTipView_;
+  std::weak_ptr<ui::View> bottomView_;
+  std::shared_ptr<ui::CollectionView> commonCollectionview_;
+
+  // Day data. Dates and sumDays are fixed when the view loads.
+  std::string commonCurrentDate_;
+  std::string commonYesterdayDate_;
+  int64_t sumDays_ = 1;
+  fnd::Json commonTaskDict_ = fnd::Json::object();  // the last successful day-data "result"
+  std::optional<QVQueryTaskData> commonTaskData_;   // today's record
+  std::optional<QVRewardRecord> yesterday_;         // yesterday's record
+  QVHistoryDates commonHistoryDateArray_;
+  QVDayValueMap commonDateDataDict_;
   bool dayDataLoaded_ = false;
+
+  QVTaskSummary commonSingle_;  // the task summary, for the intro page
+  std::vector<QVRemindModel> RemindListArray_;
+
+  std::shared_ptr<ui::View> mealsCoverView_;  // the first-run guide, on the key window
+
+  // The panel side.
+  std::shared_ptr<ui::View> panelView_;
+  std::shared_ptr<QVMealsView> mealsView_;
+  std::shared_ptr<QVNoDataView> noDataView_;
+  int dataSourceNum_ = 0;
+
+  std::shared_ptr<QVCommonTargetSheet> targetSheet_;
 };

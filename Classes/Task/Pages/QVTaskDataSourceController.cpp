@@ -122,8 +122,8 @@ std::shared_ptr<ui::TableViewCell> QVTaskDataSourceController::cellForRowAtIndex
 std::optional<double> QVTaskDataSourceController::heightForHeaderInSection(ui::TableView*, int) {
   const double W = ui::Application::screenSize().width;
   // Measured a size larger than the label draws in, as the page always has.
-  tipHeight = ui::textSize(kTip, ui::Font::system(14), {W - 20, 1e9}).height;
-  return tipHeight + 20;
+  tipHeight_ = ui::textSize(kTip, ui::Font::system(14), {W - 20, 1e9}).height;
+  return tipHeight_ + 20;
 }
 
 std::shared_ptr<ui::View> QVTaskDataSourceController::viewForHeaderInSection(ui::TableView* tableView, int section) {
@@ -131,7 +131,7 @@ std::shared_ptr<ui::View> QVTaskDataSourceController::viewForHeaderInSection(ui:
   const double height = heightForHeaderInSection(tableView, section).value_or(0);
   auto header = std::make_shared<ui::View>(ui::Rect{0, 0, W, height});
   header->setBackgroundColor(QVPalette::kTipBackground);
-  auto tip = std::make_shared<ui::Label>(ui::Rect{10, 10, W - 20, tipHeight});
+  auto tip = std::make_shared<ui::Label>(ui::Rect{10, 10, W - 20, tipHeight_});
   tip->setIdentifier("tipLabel");
   tip->setNumberOfLines(0);
   tip->setFont(ui::Font::system(13));
@@ -150,10 +150,10 @@ void QVTaskDataSourceController::rowAction(const QVDeviceModel& source) {
       return;
     }
     case QVDeviceModel::kBound: {
-      i = int(std::count_if(datasourceList_.begin(), datasourceList_.end(),
+      i_ = int(std::count_if(datasourceList_.begin(), datasourceList_.end(),
                             [](const QVDeviceModel& s) { return s.status == QVDeviceModel::kInUse; }));
       const Bound chosen{source.device_name, source.device_id};
-      if (i == 0) return switchSource(chosen);
+      if (i_ == 0) return switchSource(chosen);
       auto alert = std::make_shared<ui::AlertController>(
           "提示", replaceFirst("开启后将从%@获取数据来源", "%@", source.device_name));
       alert->addAction(ui::AlertAction::make("放弃", ui::AlertActionStyle::Cancel));

@@ -35,9 +35,9 @@ class QVTaskDataSourceController : public ui::ViewController,
   const std::vector<QVDeviceModel>& datasourceList() const { return datasourceList_; }
   const std::shared_ptr<ui::TableView>& tableview() const { return tableview_; }
   // Rows in use, counted when a switch is asked for.
-  int i = 0;
+  int rowsInUse() const { return i_; }
   // Height of the header text, measured at the first header.
-  double tipHeight = 0;
+  double tipHeight() const { return tipHeight_; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -72,6 +72,8 @@ class QVTaskDataSourceController : public ui::ViewController,
   void popBack();
 
   int taskIDStr_ = 0;
+  int i_ = 0;
+  double tipHeight_ = 0;
   std::vector<QVDeviceModel> datasourceList_;
   std::shared_ptr<ui::TableView> tableview_;
   std::optional<Bound> pendingBound_;

@@ -23,6 +23,9 @@
 #include "Task/Pages/QVStepData.h"
 #include "Task/Pages/QVStepsHistoryStrip.h"
 #include "Task/Pages/QVTaskDataSourceController.h"
+#include "Task/Pages/QVDayRecord.h"
+#include "Task/Pages/QVRewardRecord.h"
+#include "Task/Pages/QVTaskOverlay.h"
 #include "Task/Pages/QVTaskPageActions.h"
 #include "foundation/Date.h"
 #include "foundation/Mapper.h"
@@ -59,25 +62,14 @@ std::map<std::string, fnd::Json>& rememberedDayRecords() {
 const bool rememberedDayRecordsReset =
     fnd::registerProcessReset(fnd::ResetLayer::App, [] { rememberedDayRecords().clear(); });
 
-void addToKeyWindow(const std::shared_ptr<ui::View>& view) {
-  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
-}
-
-void removeView(const std::shared_ptr<ui::View>& view) {
-  if (view) view->removeFromSuperview();
-}
-
 std::string twoDecimalsText(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", value);
   return text;
 }
 
-// A number of a record as the reply wrote it, "0" when it has none.
-std::string numberText(const fnd::Json* record, const char* key) {
-  const std::string text = record ? fnd::textValue(*record, key) : "";
-  return text.empty() ? "0" : text;
-}
+// A number as the reply wrote it, "0" when it has none.
+std::string numberText(const std::string& text) { return text.empty() ? "0" : text; }
 
 std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const char* outlet, double size, ui::Color colour,
                                      ui::TextAlignment alignment = ui::TextAlignment::Left) {
@@ -109,7 +101,7 @@ std::shared_ptr<ui::View> whiteRow(const ui::Rect& frame) {
 // The page below the navigation bar: the title line, the ring with today's value, the target,
 // reward and reminder rows, then the lower area with the history strip and the share, circle and
 // PK buttons, which the no-data view covers while the task has no source (the area clips it).
-BEXO_NIB(QVTaskDetailController) {
+std::vector<ui::NibObject> buildTaskDetailPage(ui::Responder* owner) {
   auto* page = dynamic_cast<QVTaskDetailController*>(owner);
   const double W = 375, H = 667 - 64;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
@@ -195,26 +187,21 @@ BEXO_NIB(QVTaskDetailController) {
   root->addSubview(bottom);
 
   if (page) {
-    page->topTipView = tip;
-    page->targetSourceLabel = source;
-    page->stepCircleView = ring;
-    page->detailTitleString = caption;
-    page->stepsStr = value;
-    page->bottomComOnLabel = met;
-    page->standardImgView = stamp;
-    page->kmL = km;
-    page->calL = cal;
-    page->dataSourceLabel = sourceLine;
-    page->detailBottomView = bottom;
-    page->targetLabel = target;
-    page->resetTargetBtn = reset;
-    page->rewardLabel = reward;
-    page->immediatelyReceiveBtn = receive;
-    page->stepsBottomView = strip;
-    page->setRemindBtn = remind;
-    page->shareBtn = made[0];
-    page->circleBtn = made[1];
-    page->pkBtn = made[2];
+    page->topTipView_ = tip;
+    page->targetSourceLabel_ = source;
+    page->stepCircleView_ = ring;
+    page->detailTitleString_ = caption;
+    page->stepsStr_ = value;
+    page->bottomComOnLabel_ = met;
+    page->kmL_ = km;
+    page->calL_ = cal;
+    page->dataSourceLabel_ = sourceLine;
+    page->detailBottomView_ = bottom;
+    page->targetLabel_ = target;
+    page->resetTargetBtn_ = reset;
+    page->rewardRow_.setOutlets(reward, receive, stamp);
+    page->stepsBottomView_ = strip;
+    page->setRemindBtn_ = remind;
     reset->addTarget(page, &QVTaskDetailController::reinstallTarget, ui::ControlEvents::TouchUpInside);
     receive->addTarget(page, &QVTaskDetailController::RewardRecordBtn, ui::ControlEvents::TouchUpInside);
     remind->addTarget(page, &QVTaskDetailController::SetRemindClick, ui::ControlEvents::TouchUpInside);
@@ -225,40 +212,40 @@ BEXO_NIB(QVTaskDetailController) {
   return {root};
 }
 
+BEXO_NIB(QVTaskDetailController) { return buildTaskDetailPage(owner); }
+
 QVTaskDetailController::QVTaskDetailController() = default;
 
 QVTaskDetailController::~QVTaskDetailController() {
-  if (dataSourceTimer) dataSourceTimer->invalidate();
+  if (dataSourceTimer_) dataSourceTimer_->invalidate();
   // The overlays live on the key window, not in this page's view (the menu's or PK arena's cover
-  // and the reward cover go with flows_).
-  removeView(stepCoverView);
-  removeView(pkBgView);
+  // and the reward cover go with their parts).
+  QVTaskOverlay::remove(stepCoverView_);
+  QVTaskOverlay::remove(coverView_);
+  QVTaskOverlay::remove(pkBgView);
 }
 
 int QVTaskDetailController::taskID() const { return int(fnd::intValue(fnd::Json(taskIDStr_))); }
 int QVTaskDetailController::targetID() const { return int(fnd::intValue(fnd::Json(targetIDStr_))); }
 bool QVTaskDetailController::isRiding() const { return taskID() == kTaskIdRiding; }
-bool QVTaskDetailController::hasDeviceSource() const { return !dataSource.empty(); }
+bool QVTaskDetailController::hasDeviceSource() const { return !dataSource_.empty(); }
 
 void QVTaskDetailController::setDetailTaskUserModel(const QVTaskUserModel& model) {
   detailTaskUserModel_ = model;
   taskIDStr_ = std::to_string(model.task_id);
   targetIDStr_ = std::to_string(model.target_id);
-  targetDescStr = model.target_desc;
-  remind_msg = model.remind_msg;
-  remind_status = model.remind_status;
-  targetValue = model.target_value;
-  targetUnit = model.target_unit;
-  sourceStr = model.task_name + "(" + model.taskTopInfoStr() + ")";
+  targetDescStr_ = model.target_desc;
+  remind_msg_ = model.remind_msg;
+  remind_status_ = model.remind_status;
+  targetValue_ = model.target_value;
+  targetUnit_ = model.target_unit;
+  sourceStr_ = model.task_name + "(" + model.taskTopInfoStr() + ")";
   setTitle(model.task_name);
-  limitSnacksCircleID = model.circle_id;
-  limitSnacksTaskName = model.task_name;
-  limitSnacksDictM = {{"tid", model.task_id},
-                      {"tn", model.task_name},
-                      {"tgid", model.target_id},
-                      {"tgd", model.target_desc}};
-  limitSnacksArrayM = fnd::Json::array();
-  limitSnacksArrayM.push_back(limitSnacksDictM);
+  limitSnacksCircleID_ = model.circle_id;
+  const fnd::Json entry = {
+      {"tid", model.task_id}, {"tn", model.task_name}, {"tgid", model.target_id}, {"tgd", model.target_desc}};
+  limitSnacksArrayM_ = fnd::Json::array();
+  limitSnacksArrayM_.push_back(entry);
 }
 
 void QVTaskDetailController::loadView() { ui::Nib::loadView(*this, "QVTaskDetailController"); }
@@ -266,22 +253,22 @@ void QVTaskDetailController::loadView() { ui::Nib::loadView(*this, "QVTaskDetail
 void QVTaskDetailController::viewDidLoad() {
   const double now = fnd::now();
   const ui::Size screen = ui::Application::screenSize();
-  stepsCurrentDate = fnd::formatDate(now, "yyyyMMdd");
-  currentRecordKey = QVStepData::currentKey(now, isRiding());
-  yesterdayDate = fnd::formatDate(now - 86400, "yyyyMMdd");
+  stepsCurrentDate_ = fnd::formatDate(now, "yyyyMMdd");
+  currentRecordKey_ = QVStepData::currentKey(now, isRiding());
+  yesterdayDate_ = fnd::formatDate(now - 86400, "yyyyMMdd");
 
-  noDataView = ui::Nib::outlet(std::make_shared<QVNoDataView>(ui::Rect{0, 0, screen.width, screen.height}),
+  noDataView_ = ui::Nib::outlet(std::make_shared<QVNoDataView>(ui::Rect{0, 0, screen.width, screen.height}),
                                "noDataView");
-  noDataView->setNoDataViewTaskIDString(taskID());
-  if (auto bottom = detailBottomView.lock()) bottom->addSubview(noDataView);
+  noDataView_->setNoDataViewTaskIDString(taskID());
+  if (auto bottom = detailBottomView_.lock()) bottom->addSubview(noDataView_);
 
   // The task's own entry; the last one wins.
   const QVDataSourceModel* own = nullptr;
   if (deviceBindingArray_) {
     for (std::size_t i = 0; i < deviceBindingArray_->size(); ++i) {
       if ((*deviceBindingArray_)[i].tid != taskID()) continue;
-      noDataView->removeFromSuperview();
-      dataSourceNum = int(i);
+      noDataView_->removeFromSuperview();
+      dataSourceNum_ = int(i);
       own = &(*deviceBindingArray_)[i];
     }
   }
@@ -296,46 +283,46 @@ void QVTaskDetailController::viewDidLoad() {
   setRingFraction(0);
 
   // Riding counts weeks; running retitles itself on every appearance.
-  if (auto caption = detailTitleString.lock(); caption && isRiding()) caption->setText("本周骑行");
-  if (auto stamp = standardImgView.lock()) stamp->setHidden(true);
-  if (auto label = targetSourceLabel.lock()) label->setText(sourceStr);
-  if (auto label = targetLabel.lock()) label->setText(targetDescStr);
+  if (auto caption = detailTitleString_.lock(); caption && isRiding()) caption->setText("本周骑行");
+  rewardRow_.hideStamp();
+  if (auto label = targetSourceLabel_.lock()) label->setText(sourceStr_);
+  if (auto label = targetLabel_.lock()) label->setText(targetDescStr_);
 
-  targetSheet = std::make_shared<QVCommonTargetSheet>(taskID(), detailTaskUserModel_.target_group_id, targetDescStr,
-                                                      "重设目标（重设成功后第二天生效）", resetTargetBtn);
-  targetSheet->resetTargetRequestOfCommon();
+  targetSheet_ = std::make_shared<QVCommonTargetSheet>(taskID(), detailTaskUserModel_.target_group_id, targetDescStr_,
+                                                      "重设目标（重设成功后第二天生效）", resetTargetBtn_);
+  targetSheet_->resetTargetRequestOfCommon();
 
   if (own && own->did != kDataSourcePhone) {
-    dataSource = own->name;
+    dataSource_ = own->name;
     writeDataSourceLabel(own->name, true);
   } else if (own) {
     writeDataSourceLabel(own->name, false);
   }
 
   auto account = QVAccount::accountFromSandBox();
-  sumDays = QVStepData::daysSinceRegistration(account ? account->register_time : "", now);
+  sumDays_ = QVStepData::daysSinceRegistration(account ? account->register_time : "", now);
 
   if (taskID() == kTaskIdWalkSteps)
     readSportDataOfSensor();
   else
     getTaskDataRequest();
 
-  if (auto tip = topTipView.lock()) {
+  if (auto tip = topTipView_.lock()) {
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
     tap->addTarget(this, &QVTaskDetailController::getTaskRequestMethod);
     tip->addGestureRecognizer(tap);
   }
   getSingleTaskRequest();
 
-  auto lists = QVStepData::dayLists(now, sumDays, isRiding());
-  historyDateArray = std::move(lists.historyDateArray);
-  mondayArray = std::move(lists.mondayArray);
+  auto lists = QVStepData::dayLists(now, sumDays_, isRiding());
+  historyDateArray_ = std::move(lists.historyDateArray);
+  mondayArray_ = std::move(lists.mondayArray);
 
-  if (auto host = stepsBottomView.lock()) {
-    QVStepsHistoryStrip::Dates dates{historyDateArray, mondayArray, stepsCurrentDate, yesterdayDate, sumDays};
-    historyStrip = QVStepsHistoryStrip::addHistoryCollectionView(host, taskID(), std::move(dates), targetValue,
-                                                                 targetUnit);
-    historyStrip->setDisplay({stepCircleView, stepsStr, kmL, calL, detailTitleString, bottomComOnLabel});
+  if (auto host = stepsBottomView_.lock()) {
+    QVStepsHistoryStrip::Dates dates{historyDateArray_, mondayArray_, stepsCurrentDate_, yesterdayDate_, sumDays_};
+    historyStrip_ = QVStepsHistoryStrip::addHistoryCollectionView(host, taskID(), std::move(dates), targetValue_,
+                                                                 targetUnit_);
+    historyStrip_->setDisplay({stepCircleView_, stepsStr_, kmL_, calL_, detailTitleString_, bottomComOnLabel_});
   }
 }
 
@@ -343,7 +330,7 @@ void QVTaskDetailController::viewWillAppear(bool) {
   if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(false);
   getRemindRequest();
   if (taskID() == kTaskIdRunning) {
-    if (auto caption = detailTitleString.lock()) caption->setText("今日跑步");
+    if (auto caption = detailTitleString_.lock()) caption->setText("今日跑步");
     timingGetHardwareData();
   }
   if (!observing_) {
@@ -368,8 +355,8 @@ void QVTaskDetailController::viewWillDisappear(bool) {
   stopRefresh();
   // The page's overlays sit on the key window: none outstays the page.
   removeCover();
-  flows_.removeRewardCover();
-  removeView(stepCoverView);
+  rewardRow_.removeCover();
+  QVTaskOverlay::remove(stepCoverView_);
 }
 
 // ---- Device refresh ----
@@ -377,7 +364,7 @@ void QVTaskDetailController::viewWillDisappear(bool) {
 void QVTaskDetailController::startRefresh() {
   stopRefresh();
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  dataSourceTimer = fnd::Timer::scheduled(kRefreshSeconds, true, [weakSelf](fnd::Timer& timer) {
+  dataSourceTimer_ = fnd::Timer::scheduled(kRefreshSeconds, true, [weakSelf](fnd::Timer& timer) {
     if (auto self = weakSelf.lock())
       self->dataSourceTimerFired();
     else
@@ -386,17 +373,17 @@ void QVTaskDetailController::startRefresh() {
 }
 
 void QVTaskDetailController::stopRefresh() {
-  if (dataSourceTimer) dataSourceTimer->invalidate();
-  dataSourceTimer.reset();
+  if (dataSourceTimer_) dataSourceTimer_->invalidate();
+  dataSourceTimer_.reset();
 }
 
 void QVTaskDetailController::dataSourceTimerFired() {
   timingGetHardwareData();
-  writeDataSourceLabel(dataSource, true);
+  writeDataSourceLabel(dataSource_, true);
 }
 
 void QVTaskDetailController::writeDataSourceLabel(const std::string& name, bool withTime) {
-  auto label = dataSourceLabel.lock();
+  auto label = dataSourceLabel_.lock();
   if (!label) return;
   std::string text = "数据来源：" + name;
   if (withTime) text += " (更新时间：" + QVStepData::currentTimeText(fnd::now()) + ")";
@@ -406,7 +393,7 @@ void QVTaskDetailController::writeDataSourceLabel(const std::string& name, bool 
 void QVTaskDetailController::changeDataSourceName(const fnd::Json& userInfo) {
   const std::string name = fnd::textValue(userInfo, "deviceName");
   const std::string deviceId = fnd::textValue(userInfo, "deviceId");
-  if (noDataView) noDataView->removeFromSuperview();
+  if (noDataView_) noDataView_->removeFromSuperview();
   if (deviceId == std::to_string(kDataSourcePhone)) {
     // Only walking counts the phone's steps as its value; the others read theirs from the server.
     if (taskID() == kTaskIdWalkSteps)
@@ -418,7 +405,7 @@ void QVTaskDetailController::changeDataSourceName(const fnd::Json& userInfo) {
   }
   const bool phone = name == "手机";
   // The next appearance refreshes a device source, and only that.
-  dataSource = phone ? "" : name;
+  dataSource_ = phone ? "" : name;
   writeDataSourceLabel(name, !phone);
 }
 
@@ -431,7 +418,7 @@ void QVTaskDetailController::getSingleTaskRequest() {
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
         const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
-        if (self && result) self->sigleTaskDict = *result;
+        if (self && result) self->sigleTask_ = fnd::map<QVTaskSummary>(*result);
       },
       [](const net::TaskPtr&, const net::Error&) {});
 }
@@ -443,7 +430,7 @@ void QVTaskDetailController::getTaskDataRequest() { getTaskDataRequest(nullptr);
 void QVTaskDetailController::getTaskDataRequest(std::shared_ptr<QVTaskDetailController> keep) {
   fnd::Json params = {{"task_id", std::to_string(taskID())},
                       {"target_id", std::to_string(targetID())},
-                      {"days", std::to_string(sumDays)},
+                      {"days", std::to_string(sumDays_)},
                       {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
   QVHTTPSessionManager::GETWithPath(
@@ -460,13 +447,8 @@ std::string QVTaskDetailController::recordsKey() const {
   return QVAccount::currentToken() + " " + std::to_string(taskID()) + " " + std::to_string(targetID());
 }
 
-const fnd::Json* QVTaskDetailController::recordOf(const std::string& date) const {
-  const fnd::Json* record = fnd::member(stepsTaskDict, date);
-  return record && record->is_object() ? record : nullptr;
-}
-
 void QVTaskDetailController::setRingFraction(double value) {
-  if (auto ring = stepCircleView.lock()) ring->setPersentage(QVStepCircleView::fraction(value, targetValue));
+  if (auto ring = stepCircleView_.lock()) ring->setPersentage(QVStepCircleView::fraction(value, targetValue_));
 }
 
 void QVTaskDetailController::applyDayRecordsReply(const fnd::Json& reply) {
@@ -475,7 +457,7 @@ void QVTaskDetailController::applyDayRecordsReply(const fnd::Json& reply) {
   if (!result) return dayRecordsFailed(&reply);
   dayRecordsLoaded_ = true;
   if (isViewLoaded()) rememberedDayRecords()[recordsKey()] = *result;
-  removeView(loadFailedView_);
+  QVTaskOverlay::remove(loadFailedView_);
   loadFailedView_.reset();
   showDayRecords(*result);
 }
@@ -485,7 +467,7 @@ void QVTaskDetailController::applyDayRecordsReply(const fnd::Json& reply) {
 void QVTaskDetailController::dayRecordsFailed(const fnd::Json* reply) {
   if (!isViewLoaded()) return;
   const std::string said = QVLoadFailure::show(reply, kLoadFailure);
-  if (!dayRecordsLoaded_ && stepsTaskDict.empty()) {
+  if (!dayRecordsLoaded_ && stepsTaskDict_.empty()) {
     auto it = rememberedDayRecords().find(recordsKey());
     if (it != rememberedDayRecords().end()) {
       showDayRecords(it->second);
@@ -493,15 +475,15 @@ void QVTaskDetailController::dayRecordsFailed(const fnd::Json* reply) {
     }
   }
   // Over the strip, and over the no-data view when it covers the strip.
-  auto strip = stepsBottomView.lock();
-  auto host = detailBottomView.lock();
+  auto strip = stepsBottomView_.lock();
+  auto host = detailBottomView_.lock();
   if (!strip || !host || loadFailedView_) return;
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
   loadFailedView_ = QVLoadFailure::makeView(strip->frame(), said, fnd::weakly(weakSelf, [weakSelf](const auto& self) {
     if (!self->loadFailedView_) return;
     // Taken away after its own gesture has finished.
     fnd::dispatchMain(fnd::weakly(weakSelf, [](const auto& page) {
-      removeView(page->loadFailedView_);
+      QVTaskOverlay::remove(page->loadFailedView_);
       page->loadFailedView_.reset();
     }));
     self->loadFailedView_->setUserInteractionEnabled(false);
@@ -523,49 +505,50 @@ void QVTaskDetailController::showPhoneSteps(int64_t steps) {
   phoneSteps_ = steps;
   if (!isViewLoaded()) return;
   const double count = double(steps);
-  if (auto label = stepsStr.lock()) label->setText(QVStepData::valueText(taskID(), steps));
-  if (auto label = kmL.lock()) label->setText(twoDecimalsText(count * QVStepData::kKilometresPerStep) + "千米");
-  if (auto label = calL.lock()) label->setText(twoDecimalsText(count * QVStepData::kKilocaloriesPerStep) + "千卡");
-  if (auto label = bottomComOnLabel.lock()) label->setText(QVStepData::metText(steps, targetValue));
+  if (auto label = stepsStr_.lock()) label->setText(QVStepData::valueText(taskID(), steps));
+  if (auto label = kmL_.lock()) label->setText(twoDecimalsText(count * QVStepData::kKilometresPerStep) + "千米");
+  if (auto label = calL_.lock()) label->setText(twoDecimalsText(count * QVStepData::kKilocaloriesPerStep) + "千卡");
+  if (auto label = bottomComOnLabel_.lock()) label->setText(QVStepData::metText(steps, targetValue_));
   setRingFraction(count);
 }
 
 void QVTaskDetailController::showDayRecords(const fnd::Json& result) {
-  stepsTaskDict = result;
-  const fnd::Json* today = recordOf(currentRecordKey);
-  const fnd::Json none = fnd::Json::object();
-  const fnd::Json& T = today ? *today : none;
-  const int64_t dv = fnd::intValue(T, "dv");
-
-  if (auto label = bottomComOnLabel.lock()) label->setText(QVStepData::metText(dv, targetValue));
-  stepsDateDict = today ? std::optional(fnd::map<QVQueryTaskData>(T)) : std::nullopt;
-
-  if (auto label = kmL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(T, "d")) + "千米");
-  if (auto label = calL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(T, "c")) + "千卡");
-  if (auto label = stepsStr.lock()) label->setText(QVStepData::valueText(taskID(), dv));
-  setRingFraction(double(dv));
+  stepsTaskDict_ = result;
+  stepsDateDict_ = QVDayRecordOf<QVQueryTaskData>(stepsTaskDict_, currentRecordKey_);
+  showTodayValues(stepsDateDict_.value_or(QVQueryTaskData{}), true);
   immediatelyReceiveBtnEvent();
-  if (historyStrip) historyStrip->setStepsTaskDict(stepsTaskDict);
+  if (historyStrip_) historyStrip_->setStepsTaskDict(stepsTaskDict_);
+}
+
+void QVTaskDetailController::showTodayValues(const QVQueryTaskData& today, bool withRing) {
+  const int64_t dv = QVWholeValue(today.dv);
+  if (auto label = stepsStr_.lock()) label->setText(QVStepData::valueText(taskID(), dv));
+  if (auto label = kmL_.lock()) label->setText(twoDecimalsText(today.d) + "千米");
+  if (auto label = calL_.lock()) label->setText(twoDecimalsText(today.c) + "千卡");
+  // The mark goes with the value shown, whichever source it came from.
+  if (auto label = bottomComOnLabel_.lock()) label->setText(QVStepData::metText(dv, targetValue_));
+  if (withRing) setRingFraction(double(dv));
 }
 
 // Yesterday's row (riding: last week's, keyed by its Monday); coins already collected win over it
-// (QVTaskPageFlows::showRow).
+// (QVRewardRow::show).
 void QVTaskDetailController::immediatelyReceiveBtnEvent() {
-  if (isRiding() && mondayArray.size() >= 2) yesterdayDate = mondayArray[1];
-  const fnd::Json* R = recordOf(yesterdayDate);
+  if (isRiding() && mondayArray_.size() >= 2) yesterdayDate_ = mondayArray_[1];
+  rewardRecord_ = QVDayRecordOf<QVRewardRecord>(stepsTaskDict_, yesterdayDate_);
+  const auto& R = rewardRecord_;
   const bool walking = taskID() == kTaskIdWalkSteps;
   const std::string prefix = isRiding() ? "上周" : "昨日";
   const std::string unit = walking ? "步" : "分钟";
 
   // A reload after a switch of source may find met what an earlier reply had not.
-  if (R && fnd::textValue(*R, "a") == "1")
-    return flows_.showRow(R, {prefix + numberText(R, "dv") + unit + " + " + numberText(R, "cn") + "金币", true,
-                              "立即领取"});
+  if (R && R->isMet())
+    return rewardRow_.show(
+        R, {prefix + numberText(R->doneValue) + unit + " + " + numberText(R->coins) + "金币", true, "立即领取"});
 
   std::string text;
   std::string title = "未达标";
   if (R) {
-    text = prefix + numberText(R, "dv") + unit;
+    text = prefix + numberText(R->doneValue) + unit;
   } else if (walking) {
     text = "昨日0步";
   } else {
@@ -575,54 +558,54 @@ void QVTaskDetailController::immediatelyReceiveBtnEvent() {
     text = ownSource ? prefix + "0分钟" : "暂无数据";
     if (!ownSource) title = "立即领取";
   }
-  flows_.showRow(R, {text, false, title});
+  rewardRow_.show(R, {text, false, title});
 }
 
 // ---- Coins ----
 
 void QVTaskDetailController::RewardRecordBtn() {
-  const fnd::Json* R = recordOf(yesterdayDate);
-  if (!R) return;  // nothing to claim, nothing to send
-  flows_.claim(*this, taskID(), *R, numberText(R, "cn"), [this](int added) { addClaimedCoins(added); });
+  if (!rewardRecord_) return;  // nothing to claim, nothing to send
+  rewardRow_.claim(*this, taskID(), *rewardRecord_, numberText(rewardRecord_->coins),
+                   [this](int added) { addClaimedCoins(added); });
 }
 
 void QVTaskDetailController::addClaimedCoins(int coins) {
   detailTaskUserModel_.coin += coins;
-  sourceStr = detailTaskUserModel_.task_name + "(" + detailTaskUserModel_.taskTopInfoStr() + ")";
-  if (auto label = targetSourceLabel.lock()) label->setText(sourceStr);
+  sourceStr_ = detailTaskUserModel_.task_name + "(" + detailTaskUserModel_.taskTopInfoStr() + ")";
+  if (auto label = targetSourceLabel_.lock()) label->setText(sourceStr_);
 }
 
 // ---- Target ----
 
 void QVTaskDetailController::reinstallTarget() {
-  if (!targetSheet) return;
-  targetSheet->commonResetBtnClick();
+  if (!targetSheet_) return;
+  targetSheet_->commonResetBtnClick();
 }
 
 // ---- Reminders ----
 
 void QVTaskDetailController::getRemindRequest() {
-  auto self = sharedAs<QVTaskDetailController>();
-  QVTaskPageActions::queryReminders(taskID(), QVTaskPageActions::member(self, &QVTaskDetailController::RemindListArray),
-                                    setRemindBtn);
+  QVTaskPageActions::queryReminders(taskID(), QVTaskOverlay::heldBy(*this, &RemindListArray_),
+                                    setRemindBtn_);
 }
 
 void QVTaskDetailController::SetRemindClick() {
-  QVTaskPageActions::openReminders(*this, !RemindListArray.empty(),
-                                   {taskID(), targetID(), remind_status, remind_msg, detailTaskUserModel_.days,
+  QVTaskPageActions::openReminders(*this, !RemindListArray_.empty(),
+                                   {taskID(), targetID(), remind_status_, remind_msg_, detailTaskUserModel_.days,
                                     detailTaskUserModel_.time});
 }
 
 // ---- Menu, quitting and the data source ----
 
 void QVTaskDetailController::removeCover() {
-  flows_.closeMenu();
-  removeView(pkBgView);
+  menu_.close();
+  QVTaskOverlay::remove(coverView_);
+  QVTaskOverlay::remove(pkBgView);
 }
 
 void QVTaskDetailController::switchingBtnClick() {
   removeCover();
-  flows_.showMenu<QVTaskDetailController>(
+  menu_.show<QVTaskDetailController>(
       this, "bg_taskdetails", 88,
       {{"终止任务", "ic_taskdetails_terminatedtask", "endTask", &QVTaskDetailController::endTask},
        {"数据来源", "ic_taskdetails_switchingdevice", "ChangeDevice", &QVTaskDetailController::ChangeDevice}});
@@ -630,8 +613,7 @@ void QVTaskDetailController::switchingBtnClick() {
 
 void QVTaskDetailController::endTask() {
   removeCover();
-  auto self = sharedAs<QVTaskDetailController>();
-  flows_.endTask(*this, QVTaskPageActions::member(self, &QVTaskDetailController::RemindListArray), taskID(),
+  quit_.ask(*this, QVTaskOverlay::heldBy(*this, &RemindListArray_), taskID(),
                  targetID());
 }
 
@@ -648,9 +630,9 @@ void QVTaskDetailController::getTaskRequestMethod() {
   auto nav = navigationController();
   if (!nav) return;
   auto intro = std::make_shared<QVGetTaskController>();
-  intro->setTitle(fnd::textValue(sigleTaskDict, "task_name"));
-  intro->setUrl(fnd::textValue(sigleTaskDict, "html"));
-  intro->setIsDoing(std::to_string(fnd::intValue(sigleTaskDict, "is_doing")));
+  intro->setTitle(sigleTask_.task_name);
+  intro->setUrl(sigleTask_.html);
+  intro->setIsDoing(std::to_string(sigleTask_.is_doing));
   intro->setTask_id(std::to_string(taskID()));
   intro->setDefaults(targetID());
   nav->pushViewController(intro, true);
@@ -664,8 +646,8 @@ void QVTaskDetailController::addStepCoverView() {
   defaults.setString("StepCover", "1");
   const ui::Size screen = ui::Application::screenSize();
   const double W = screen.width, H = screen.height;
-  stepCoverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, H}), "stepCoverView");
-  stepCoverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  stepCoverView_ = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, H}), "stepCoverView");
+  stepCoverView_->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
   struct Piece {
     const char* image;
     ui::Rect frame;
@@ -675,15 +657,15 @@ void QVTaskDetailController::addStepCoverView() {
   for (const auto& piece : pieces) {
     auto image = std::make_shared<ui::ImageView>(ui::Image::named(piece.image));
     image->setFrame(piece.frame);
-    stepCoverView->addSubview(image);
+    stepCoverView_->addSubview(image);
   }
-  std::weak_ptr<ui::View> weakCover = stepCoverView;
+  std::weak_ptr<ui::View> weakCover = stepCoverView_;
   auto tap = std::make_shared<ui::TapGestureRecognizer>();
   tap->addAction(fnd::weakly(weakCover, [](const auto& cover, ui::GestureRecognizer&) {
     cover->removeFromSuperview();
   }));
-  stepCoverView->addGestureRecognizer(tap);
-  addToKeyWindow(stepCoverView);
+  stepCoverView_->addGestureRecognizer(tap);
+  QVTaskOverlay::add(stepCoverView_);
 }
 
 // ---- Sharing and the circle ----
@@ -691,26 +673,26 @@ void QVTaskDetailController::addStepCoverView() {
 void QVTaskDetailController::ShareBtnClick() {
   QVSportShareCard::TaskInfo info;
   info.taskID = taskID();
-  info.targetDescStr = targetDescStr;
-  info.circleID = limitSnacksCircleID;
-  info.limitSnacksArrayM = std::make_shared<const fnd::Json>(limitSnacksArrayM);
-  info.figures = {stepCircleView, stepsStr, kmL, calL};
-  shareCard = std::make_shared<QVSportShareCard>(sharedAs<QVTaskDetailController>(), info);
+  info.targetDescStr = targetDescStr_;
+  info.circleID = limitSnacksCircleID_;
+  info.limitSnacksArrayM = std::make_shared<const fnd::Json>(limitSnacksArrayM_);
+  info.figures = {stepCircleView_, stepsStr_, kmL_, calL_};
+  shareCard_ = std::make_shared<QVSportShareCard>(sharedAs<QVTaskDetailController>(), info);
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  shareCard->onShared = fnd::weakly(weakSelf, &QVTaskDetailController::removeCover);
-  shareCard->ShareBtnClick();
+  shareCard_->onShared = fnd::weakly(weakSelf, &QVTaskDetailController::removeCover);
+  shareCard_->ShareBtnClick();
 }
 
-void QVTaskDetailController::friendGroup() { QVSportShareCard::friendGroup(*this, limitSnacksCircleID); }
+void QVTaskDetailController::friendGroup() { QVSportShareCard::friendGroup(*this, limitSnacksCircleID_); }
 
 // ---- Step data ----
 
 void QVTaskDetailController::readSportDataOfSensor() {
-  if (!pedometer) pedometer = std::make_shared<svc::Pedometer>();
+  if (!pedometer_) pedometer_ = std::make_shared<svc::Pedometer>();
   const double from = fnd::startOfDay(fnd::now());
   const double to = fnd::addDays(from, 1);
   auto self = sharedAs<QVTaskDetailController>();
-  QVStepData::readSteps(*pedometer, from, to, [self](int64_t steps) {
+  QVStepData::readSteps(*pedometer_, from, to, [self](int64_t steps) {
     self->showPhoneSteps(steps);
     self->uploadStepsDateWithSteps(std::to_string(steps));
   });
@@ -718,15 +700,15 @@ void QVTaskDetailController::readSportDataOfSensor() {
 
 void QVTaskDetailController::readYesterdaySportDataOfSensor() {
   const double now = fnd::now();
-  overTime = fnd::formatDate(now, "yyyyMMddHHmmss");
-  updateTime = fnd::formatDate(now - 86400, "yyyyMMdd");
-  if (!pedometer) pedometer = std::make_shared<svc::Pedometer>();
+  overTime_ = fnd::formatDate(now, "yyyyMMddHHmmss");
+  updateTime_ = fnd::formatDate(now - 86400, "yyyyMMdd");
+  if (!pedometer_) pedometer_ = std::make_shared<svc::Pedometer>();
   const double to = fnd::startOfDay(now);
   const double from = fnd::addDays(to, -1);
   // Nobody holds a catch-up page but its own count, upload and reload.
   auto self = sharedAs<QVTaskDetailController>();
-  QVStepData::readSteps(*pedometer, from, to, [self](int64_t steps) {
-    self->uploadStepsRequestWithDate(self->updateTime, self->overTime, std::to_string(steps));
+  QVStepData::readSteps(*pedometer_, from, to, [self](int64_t steps) {
+    self->uploadStepsRequestWithDate(self->updateTime_, self->overTime_, std::to_string(steps));
   });
 }
 
@@ -746,16 +728,9 @@ void QVTaskDetailController::uploadStepsRequestWithDate(const std::string& date,
 void QVTaskDetailController::timingGetHardwareData() {
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
   QVStepData::fetchRemoteData(taskID(), fnd::weakly(weakSelf, [](const auto& self, const fnd::Json* result) {
-    const fnd::Json* found = result ? fnd::member(*result, self->currentRecordKey) : nullptr;
-    const fnd::Json R = found && found->is_object() ? *found : fnd::Json::object();
-    self->stepsDateDict = fnd::map<QVQueryTaskData>(R);
-    const int64_t dv = fnd::intValue(R, "dv");
-    if (auto label = self->stepsStr.lock()) label->setText(QVStepData::valueText(self->taskID(), dv));
-    if (auto label = self->kmL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(R, "d")) + "千米");
-    if (auto label = self->calL.lock()) label->setText(twoDecimalsText(fnd::doubleValue(R, "c")) + "千卡");
-    // The mark goes with the value shown, whichever source it came from.
-    if (auto label = self->bottomComOnLabel.lock()) label->setText(QVStepData::metText(dv, self->targetValue));
-    if (self->taskID() == kTaskIdRunning) self->setRingFraction(double(dv));
+    self->stepsDateDict_ = result ? QVDayRecordOf<QVQueryTaskData>(*result, self->currentRecordKey_).value_or(QVQueryTaskData{})
+                                  : QVQueryTaskData{};
+    self->showTodayValues(*self->stepsDateDict_, self->taskID() == kTaskIdRunning);
   }));
 }
 
@@ -766,5 +741,5 @@ void QVTaskDetailController::PKPlay() { pkOpen(); }
 void QVTaskDetailController::getPKUserArray() { pkRequestUsers(); }
 
 QVPkRules QVTaskDetailController::pkRules() const {
-  return QVPkRules::sport(taskID(), stepsTaskDict, mondayArray, QVStepData::currentKey(fnd::now(), isRiding()));
+  return QVPkRules::sport(taskID(), stepsTaskDict_, mondayArray_, QVStepData::currentKey(fnd::now(), isRiding()));
 }

@@ -23,8 +23,13 @@
 #include "Task/Home/QVRemindModel.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "Task/PK/QVPkHost.h"
-#include "Task/Pages/QVTaskPageFlows.h"
+#include "Task/Pages/QVRewardRecord.h"
+#include "Task/Pages/QVRewardRow.h"
+#include "Task/Pages/QVTaskMenu.h"
+#include "Task/Pages/QVTaskQuit.h"
+#include "Task/Pages/QVTaskSummary.h"
 #include "foundation/Json.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace fnd {
@@ -46,9 +51,6 @@ class QVStepCircleView;
 class QVStepsHistoryStrip;
 
 class QVTaskDetailController : public ui::ViewController, public QVPkHost {
-  // The reward row and claim, the task menu and the quit; fields below name its parts.
-  QVTaskPageFlows flows_{{"receiveCoverView", "昨日任务已达标+ ", 17, "coverView", "", "网络不给力"}};
-
  public:
   QVTaskDetailController();
   ~QVTaskDetailController() override;
@@ -68,53 +70,8 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
   const std::string& targetIDStr() const { return targetIDStr_; }
   int taskID() const;
   int targetID() const;
-
-  // ---- Copied from the task ----
-  std::string targetDescStr, remind_msg, targetValue, targetUnit, sourceStr;
-  int remind_status = 0;
-  int limitSnacksCircleID = 0;
-  std::string limitSnacksTaskName;
-  fnd::Json limitSnacksDictM;   // {"tid", "tn", "tgid", "tgd"}
-  fnd::Json limitSnacksArrayM;  // [limitSnacksDictM]
-
-  // ---- Day data (fixed when the view loads) ----
-  std::string stepsCurrentDate;
-  std::string currentRecordKey;  // the record of today's value: today's, riding this week's Monday's
-  std::string yesterdayDate;  // riding with two Mondays or more: last week's Monday
-  int64_t sumDays = 0;
-  std::vector<std::string> historyDateArray;
-  std::vector<std::string> mondayArray;
-  fnd::Json stepsTaskDict = fnd::Json::object();  // the last day-records reply's "result"
-  std::optional<QVQueryTaskData> stepsDateDict;   // today's record
-
-  // ---- Other state ----
-  int dataSourceNum = -1;  // index of the task's own entry in deviceBindingArray (-1: none)
-  std::string dataSource;  // the device source's name; empty for the phone or none
-  std::shared_ptr<fnd::Timer> dataSourceTimer;
-  std::vector<QVRemindModel> RemindListArray;
-  fnd::Json sigleTaskDict = fnd::Json::object();
-  std::shared_ptr<QVCommonTargetSheet> targetSheet;
-  std::shared_ptr<ui::View>& coverView = flows_.menuCover;  // the menu's cover, or the PK arena's
-  std::shared_ptr<ui::View>& receiveCoverView = flows_.rewardCover;
-  std::shared_ptr<ui::View> stepCoverView;
-  std::shared_ptr<QVNoDataView> noDataView;
-  std::shared_ptr<QVStepsHistoryStrip> historyStrip;
-  std::shared_ptr<QVSportShareCard> shareCard;
-
-  // ---- Step data ----
-  std::shared_ptr<svc::Pedometer> pedometer;
-  std::string updateTime;  // "yyyyMMdd" of the catch-up's day
-  std::string overTime;    // "yyyyMMddHHmmss" sent with the catch-up
-
-  // ---- Outlets of the interface file ----
-  std::weak_ptr<ui::Label> detailTitleString, targetSourceLabel, targetLabel, stepsStr, kmL, calL, bottomComOnLabel,
-      dataSourceLabel;
-  std::weak_ptr<ui::Label>& rewardLabel = flows_.rewardLabel;
-  std::weak_ptr<QVStepCircleView> stepCircleView;
-  std::weak_ptr<ui::ImageView>& standardImgView = flows_.metStamp;
-  std::weak_ptr<ui::Button>& immediatelyReceiveBtn = flows_.rewardButton;
-  std::weak_ptr<ui::Button> resetTargetBtn, setRemindBtn, shareBtn, circleBtn, pkBtn;
-  std::weak_ptr<ui::View> topTipView, detailBottomView, stepsBottomView;
+  // What the share card hands the compose page: [{"tid", "tn", "tgid", "tgd"}].
+  const fnd::Json& limitSnacksArrayM() const { return limitSnacksArrayM_; }
 
   void loadView() override;
   void viewDidLoad() override;
@@ -132,45 +89,61 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
   void endTask();
   void ChangeDevice();
   void getTaskRequestMethod();
-  void changeDataSourceName(const fnd::Json& userInfo);
-  void dataSourceTimerFired();
 
   // ---- Requests and their replies ----
   void getTaskDataRequest();
-  // `keep` (when set) stays alive until the reply has run.
-  void getTaskDataRequest(std::shared_ptr<QVTaskDetailController> keep);
   void applyDayRecordsReply(const fnd::Json& reply);
-  // A day-records load (or the step upload before it) that failed: null for a failed request.
-  void dayRecordsFailed(const fnd::Json* reply);
-  void immediatelyReceiveBtnEvent();
-  void getRemindRequest();
-  void getSingleTaskRequest();
+  // The device source's values, as the refresh timer asks for them.
+  void timingGetHardwareData();
+  void getPKUserArray();
 
   // ---- Step data ----
-  void readSportDataOfSensor();
   // Counts the phone's steps from the start of yesterday to the start of today and uploads them.
   void readYesterdaySportDataOfSensor();
   void uploadStepsDateWithSteps(const std::string& steps);
-  void uploadStepsRequestWithDate(const std::string& date, const std::string& endTime, const std::string& steps);
-  void timingGetHardwareData();
 
-  // ---- The PK arena (QVPkHost holds the seat: pkBgView, pkUserArray, lefttimes; the cover is coverView) ----
-  void getPKUserArray();
+  // ---- What the page was given and keeps (fixed when the view loads unless said) ----
+  const std::vector<std::string>& historyDates() const { return historyDateArray_; }
+  const std::vector<std::string>& mondays() const { return mondayArray_; }
+  // The key of today's record (riding: this week's Monday) and of the reward row's (riding with
+  // two Mondays or more: last week's Monday).
+  const std::string& currentRecordKey() const { return currentRecordKey_; }
+  const std::string& rewardRecordKey() const { return yesterdayDate_; }
+  // The last day records loaded, by "yyyyMMdd".
+  const fnd::Json& dayRecords() const { return stepsTaskDict_; }
+  const std::vector<QVRemindModel>& reminders() const { return RemindListArray_; }
+  // The device source's values are refreshed every kRefreshSeconds.
+  bool refreshes() const { return dataSourceTimer_ != nullptr; }
+  const std::shared_ptr<QVStepsHistoryStrip>& historyStrip() const { return historyStrip_; }
+  const std::shared_ptr<QVSportShareCard>& shareCard() const { return shareCard_; }
 
   static constexpr double kRefreshSeconds = 120;
 
  protected:
   QVPkRules pkRules() const override;
-  std::shared_ptr<ui::View>& pkCover() override { return coverView; }
+  std::shared_ptr<ui::View>& pkCover() override { return coverView_; }
 
  private:
+  friend std::vector<ui::NibObject> buildTaskDetailPage(ui::Responder* owner);
+
   bool isRiding() const;
   bool hasDeviceSource() const;
-  // The record of a day in the last reply (null without one).
-  const fnd::Json* recordOf(const std::string& date) const;
+  // `keep` (when set) stays alive until the reply has run.
+  void getTaskDataRequest(std::shared_ptr<QVTaskDetailController> keep);
+  // A day-records load (or the step upload before it) that failed: null for a failed request.
+  void dayRecordsFailed(const fnd::Json* reply);
+  void immediatelyReceiveBtnEvent();
+  void getRemindRequest();
+  void getSingleTaskRequest();
+  void changeDataSourceName(const fnd::Json& userInfo);
+  void dataSourceTimerFired();
+  void readSportDataOfSensor();
+  void uploadStepsRequestWithDate(const std::string& date, const std::string& endTime, const std::string& steps);
   void writeDataSourceLabel(const std::string& name, bool withTime);
   void setRingFraction(double value);
   void showDayRecords(const fnd::Json& result);
+  // Today's value, distance and energy on the ring and its labels.
+  void showTodayValues(const QVQueryTaskData& today, bool withRing);
   void showPhoneSteps(int64_t steps);
   // Walking counts and uploads again; the others ask for their records.
   void reloadDayRecords();
@@ -182,12 +155,59 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
   void removeCover();
   void addStepCoverView();
 
+  // The reward row and claim, the task menu and the quit.
+  QVRewardRow rewardRow_{{"receiveCoverView", "昨日任务已达标+ ", 17}};
+  QVTaskMenu menu_{"coverView", ""};
+  QVTaskQuit quit_{"网络不给力"};
+
   QVTaskUserModel detailTaskUserModel_;
   std::optional<std::vector<QVDataSourceModel>> deviceBindingArray_;
   std::string taskIDStr_;
   std::string targetIDStr_;
+
+  // ---- Copied from the task ----
+  std::string targetDescStr_, remind_msg_, targetValue_, targetUnit_, sourceStr_;
+  int remind_status_ = 0;
+  int limitSnacksCircleID_ = 0;
+  fnd::Json limitSnacksArrayM_;  // [{"tid", "tn", "tgid", "tgd"}]
+
+  // ---- Day data (fixed when the view loads) ----
+  std::string stepsCurrentDate_;
+  std::string currentRecordKey_;  // the record of today's value: today's, riding this week's Monday's
+  std::string yesterdayDate_;     // riding with two Mondays or more: last week's Monday
+  int64_t sumDays_ = 0;
+  std::vector<std::string> historyDateArray_;
+  std::vector<std::string> mondayArray_;
+  fnd::Json stepsTaskDict_ = fnd::Json::object();  // the last day-records reply's "result"
+  std::optional<QVQueryTaskData> stepsDateDict_;   // today's record
+  std::optional<QVRewardRecord> rewardRecord_;     // the reward row's
+
+  // ---- Other state ----
+  int dataSourceNum_ = -1;  // index of the task's own entry in deviceBindingArray (-1: none)
+  std::string dataSource_;  // the device source's name; empty for the phone or none
+  std::shared_ptr<fnd::Timer> dataSourceTimer_;
+  std::vector<QVRemindModel> RemindListArray_;
+  QVTaskSummary sigleTask_;  // for the intro page
+  std::shared_ptr<QVCommonTargetSheet> targetSheet_;
+  std::shared_ptr<ui::View> coverView_;  // the PK arena's cover
+  std::shared_ptr<ui::View> stepCoverView_;
+  std::shared_ptr<QVNoDataView> noDataView_;
+  std::shared_ptr<QVStepsHistoryStrip> historyStrip_;
+  std::shared_ptr<QVSportShareCard> shareCard_;
   bool observing_ = false;
   bool dayRecordsLoaded_ = false;
   std::optional<int64_t> phoneSteps_;  // today's count as the phone last read it
   std::shared_ptr<ui::View> loadFailedView_;
+
+  // ---- Step data ----
+  std::shared_ptr<svc::Pedometer> pedometer_;
+  std::string updateTime_;  // "yyyyMMdd" of the catch-up's day
+  std::string overTime_;    // "yyyyMMddHHmmss" sent with the catch-up
+
+  // ---- Outlets of the interface file ----
+  std::weak_ptr<ui::Label> detailTitleString_, targetSourceLabel_, targetLabel_, stepsStr_, kmL_, calL_,
+      bottomComOnLabel_, dataSourceLabel_;
+  std::weak_ptr<QVStepCircleView> stepCircleView_;
+  std::weak_ptr<ui::Button> resetTargetBtn_, setRemindBtn_;
+  std::weak_ptr<ui::View> topTipView_, detailBottomView_, stepsBottomView_;
 };

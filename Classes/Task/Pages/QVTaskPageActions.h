@@ -1,8 +1,8 @@
 #pragma once
 // What the common and the sport task pages share of their reminder button (their reward row,
-// menu and quit are QVTaskPageFlows). A refusal shows its "msg" (QVReplyStatus); nothing here
-// keeps a page alive: a page hands in weak holds, and a page's member is held through the page
-// (an aliasing pointer, see member()).
+// menu and quit are QVRewardRow, QVTaskMenu and QVTaskQuit). A refusal shows its "msg"
+// (QVReplyStatus); nothing here keeps a page alive: a page hands in weak holds of its members
+// (QVTaskOverlay::heldBy).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,12 +18,6 @@ class ViewController;
 }  // namespace ui
 
 namespace QVTaskPageActions {
-
-// A weak hold of `page`'s member, gone with the page.
-template <class Page, class Member>
-std::weak_ptr<Member> member(const std::shared_ptr<Page>& page, Member Page::*field) {
-  return std::shared_ptr<Member>(page, &((*page).*field));
-}
 
 // GET the task's reminders. A status-0 list goes to `reminders`, and once it holds any,
 // `button` reads "更改提醒设置" (kept when they go later); otherwise "msg" or "查询失败".

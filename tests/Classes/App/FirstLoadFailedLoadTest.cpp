@@ -263,6 +263,10 @@ std::string labelText(const std::weak_ptr<ui::Label>& label) {
   auto l = label.lock();
   return l ? l->text() : "";
 }
+std::string labelText(ui::View* view) {
+  auto* l = dynamic_cast<ui::Label*>(view);
+  return l ? l->text() : "";
+}
 
 void openPk(FirstLoadFailedLoadTest& t) {
   t.pkHost = std::make_shared<pkarena::TestPkHost>(ui::Rect{0, 400, 375, 267});
@@ -287,7 +291,7 @@ const std::vector<Screen>& screens() {
       {"EyeTaskPage", kTaskData, Body::Envelope, [](auto& t) { openEyePage(t); },
        [](auto& t) {
          auto page = t.template topAs<QVTaskCommonController>();
-         return page && labelText(page->commonTargetLabel) == "上午、下午各做一次";
+         return page && page->isViewLoaded() && labelText(page->view()->viewWithIdentifier("commonTargetLabel")) == "上午、下午各做一次";
        }},
       {"MyCoins", QVMyGoldController::kBalancePath, Body::Envelope, [](auto& t) { t.push(QVMakeCoinsPage(0)); },
        [](auto& t) {

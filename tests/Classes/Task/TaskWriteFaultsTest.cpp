@@ -133,7 +133,7 @@ class TaskPageWriteFaultsTest : public CommonPageTest, public ::testing::WithPar
     settleNetwork();
     headless->settle();
   }
-  bool coverShown() const { return page->commonRewardCoverView && page->commonRewardCoverView->superview(); }
+  bool coverShown() const { return overlay("commonRewardCoverView") != nullptr; }
 
   WriteFaultProxy faults{server};
   WriteLedger ledger;
@@ -162,7 +162,7 @@ TEST_P(TaskPageWriteFaultsTest, RewardClaim) {
   EXPECT_TRUE(coverShown());
   EXPECT_EQ(rewardButton().currentTitle(), "已领取");
   EXPECT_FALSE(rewardButton().isEnabled());
-  EXPECT_EQ(page->commonSourceLabel.lock()->text(), "按时睡觉(已执行12天，累计奖励50金币)") << "counted once";
+  EXPECT_EQ(outlet("commonSourceLabel")->text(), "按时睡觉(已执行12天，累计奖励50金币)") << "counted once";
 }
 
 TEST_P(TaskPageWriteFaultsTest, NewTarget) {

@@ -214,6 +214,16 @@ TEST_F(SleepOnTimeTest, TheStripTicksTheDaysWhoseTargetWasMet) {
   }
 }
 
+TEST_F(SleepOnTimeTest, ACheckInTicksTodayInTheStripAtOnce) {
+  auto panel = openAt(22, 30);
+  ASSERT_TRUE(panel);
+  ASSERT_EQ(markOf(*panel, "20260305"), "ic_snacks_default");
+  tapCheckIn();
+  ASSERT_EQ(hudText(), "成功打卡");
+  EXPECT_EQ(markOf(*panel, "20260305"), "ic_snacks_ selected") << "today done, without opening the page again";
+  EXPECT_EQ(markOf(*panel, "20260304"), "ic_snacks_default");
+}
+
 // "昨日入睡时间" names last night, kept under yesterday's date, until the strip is scrolled: not the
 // older night the middle of the resting strip holds.
 TEST_F(SleepOnTimeTest, ASleepDeviceFirstShowsLastNight) {

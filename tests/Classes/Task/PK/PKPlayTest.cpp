@@ -19,7 +19,7 @@ class PKPlayTest : public SportPageTest {
     server.on("GET", kUsers, ok(Json::array()));
   }
   void TearDown() override {
-    if (page && page->coverView) page->coverView->removeFromSuperview();
+    if (ui::View* cover = page && page->pkBgView ? page->pkBgView->superview() : nullptr) cover->removeFromSuperview();
     SportPageTest::TearDown();
   }
   void openWith(int taskId, const Json& days) {
@@ -54,9 +54,10 @@ TEST_F(PKPlayTest, JoinRulesByTask) {
     EXPECT_EQ(joined, *c.refusal == '\0');
     if (joined) {
       EXPECT_EQ(page->pkBgView->pkTaskLabel.lock()->text(), c.title);
-      ASSERT_TRUE(page->coverView);
-      EXPECT_EQ(page->coverView->superview(), window.get());
-      EXPECT_EQ(page->pkBgView->superview(), page->coverView.get());
+      ui::View* shown = page->pkBgView->superview();
+      ASSERT_TRUE(shown) << "the card on its cover";
+      auto cover = shown->shared();
+      EXPECT_EQ(cover->superview(), window.get());
       auto quota = server.lastRequest("GET", kQuota);
       ASSERT_TRUE(quota);
       EXPECT_EQ(quota->param("task_id"), std::to_string(c.task));
@@ -66,7 +67,7 @@ TEST_F(PKPlayTest, JoinRulesByTask) {
       EXPECT_TRUE(page->pkBgView->superview()) << "the cover ignores taps";
       ASSERT_TRUE(headless->tapIdentifier("closeBtn"));
       headless->settle();
-      EXPECT_FALSE(page->coverView->superview());
+      EXPECT_FALSE(cover->superview());
     } else {
       EXPECT_TRUE(headless->findText(c.refusal));
       EXPECT_TRUE(server.requests().empty());
@@ -78,7 +79,7 @@ TEST_F(PKPlayTest, JoinRulesByTask) {
 TEST_F(PKPlayTest, RidingBeforeItsFirstMondayJoinsWithoutATest) {
   saveAccount("20260106080000");  // a Tuesday: no Monday in the history yet
   open(task(kTaskIdRiding), std::vector{source(1000000, "手机", kTaskIdRiding)});
-  ASSERT_TRUE(page->mondayArray.empty());
+  ASSERT_TRUE(page->mondays().empty());
   ASSERT_TRUE(headless->tapIdentifier("pkBtn"));
   settle();
   ASSERT_TRUE(page->pkBgView && page->pkBgView->superview());
@@ -118,7 +119,7 @@ TEST_F(PKPlayTest, TaskDataAndValueTextsByTask) {
     settle();
     EXPECT_EQ(page->pkBgView->myStepsLabel.lock()->text(), c.mine);
     EXPECT_EQ(page->pkBgView->otherStepsLabel.lock()->text(), c.other);
-    page->coverView->removeFromSuperview();
+    page->pkBgView->superview()->removeFromSuperview();
   }
 }
 

@@ -50,7 +50,7 @@ class CommonPagePhotoTest : public CommonPageTest {
 
 TEST_F(CommonPagePhotoTest, PhotoReachesComposeThoughThePanelIsRebuiltAsTheCameraCloses) {
   open(fruitTask());
-  std::weak_ptr<ui::View> opener = page->panelView;
+  std::weak_ptr<ui::View> opener = page->panelView();
   ASSERT_TRUE(headless->tapIdentifier("fruitYellowImgView"));
   animate();
   ASSERT_TRUE(std::dynamic_pointer_cast<svc::ImagePickerController>(nav->presentedViewController()));
@@ -60,8 +60,8 @@ TEST_F(CommonPagePhotoTest, PhotoReachesComposeThoughThePanelIsRebuiltAsTheCamer
   // on a near server the reply rebuilds the panel before the camera has gone.
   ASSERT_TRUE(headless->tapIdentifier("usePhotoButton"));
   settleNetwork();
-  ASSERT_TRUE(page->panelView);
-  EXPECT_NE(page->panelView, opener.lock()) << "rebuilt while the camera was still there";
+  ASSERT_TRUE(page->panelView());
+  EXPECT_NE(page->panelView(), opener.lock()) << "rebuilt while the camera was still there";
   animate();
 
   auto composer = compose();

@@ -112,8 +112,19 @@ class CommonPageTest : public LoginScreenTest {
     headless->settle();
   }
 
-  ui::Button& rewardButton() { return *page->commonRewardBtn.lock(); }
-  std::string rewardText() { return page->commonRewardLabel.lock()->text(); }
+  // A view of the page found by its identifier (the outlets carry their names).
+  template <class V = ui::Label>
+  std::shared_ptr<V> outlet(std::string_view identifier) const {
+    ui::View* found = page && page->isViewLoaded() ? page->view()->viewWithIdentifier(identifier) : nullptr;
+    return found ? std::dynamic_pointer_cast<V>(found->shared()) : nullptr;
+  }
+  // An overlay on the key window found by its identifier; none once it has left the window.
+  std::shared_ptr<ui::View> overlay(std::string_view identifier) const {
+    ui::View* found = window->viewWithIdentifier(identifier);
+    return found ? found->shared() : nullptr;
+  }
+  ui::Button& rewardButton() { return *outlet<ui::Button>("commonRewardBtn"); }
+  std::string rewardText() { return outlet("commonRewardLabel")->text(); }
 
   std::shared_ptr<ui::ViewController> root;
   std::shared_ptr<QVNavigationController> nav;

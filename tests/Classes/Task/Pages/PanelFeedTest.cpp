@@ -27,13 +27,13 @@ class PanelFeedTest : public CommonPageTest {
     // The guides are another test's concern; here they would only cover the window.
     for (const char* key : {"mealsCover", "FruitCover", "SleepCover"}) fnd::UserDefaults::standard().setString(key, "1");
   }
-  std::vector<std::shared_ptr<ui::View>> inBottomArea() { return page->bottomView.lock()->subviews(); }
-  std::shared_ptr<QVCheckInPanel> panel() { return std::dynamic_pointer_cast<QVCheckInPanel>(page->panelView); }
+  std::vector<std::shared_ptr<ui::View>> inBottomArea() { return outlet<ui::View>("bottomView")->subviews(); }
+  std::shared_ptr<QVCheckInPanel> panel() { return std::dynamic_pointer_cast<QVCheckInPanel>(page->panelView()); }
   std::shared_ptr<QVSleepOnTimeView> sleepPanel() {
-    return std::dynamic_pointer_cast<QVSleepOnTimeView>(page->panelView);
+    return std::dynamic_pointer_cast<QVSleepOnTimeView>(page->panelView());
   }
   bool noDataShown() {
-    return page->noDataView && page->noDataView->superview() == page->bottomView.lock().get();
+    return page->noDataView() && page->noDataView()->superview() == outlet<ui::View>("bottomView").get();
   }
 };
 
@@ -74,7 +74,7 @@ TEST_F(PanelFeedTest, EachTypeGetsItsPanelFedInItsOrder) {
     ASSERT_TRUE(built);
     EXPECT_EQ(typeid(*built), c.panel);
     EXPECT_EQ(built->calls(), c.calls);
-    EXPECT_EQ(built->superview(), page->bottomView.lock().get());
+    EXPECT_EQ(built->superview(), outlet<ui::View>("bottomView").get());
     EXPECT_EQ(built->taskModel().task_id, 3100 + c.type);
     EXPECT_EQ(built->historyDates(), (QVHistoryDates{kToday, kYesterday, "20260105"}));
     EXPECT_EQ(built->summaryText().find("今日 2") != std::string::npos, true) << built->summaryText();
@@ -87,18 +87,18 @@ TEST_F(PanelFeedTest, MealsPanelAloneGetsTheWholeDictionaryAndIsHeld) {
   const json days = {{kToday, {{"f", 1}, {"dv", 1}}}, {kYesterday, {{"dv", 3}}}};
   server.on("GET", kData, ok(days));
   open(task(3101, 1003));
-  ASSERT_TRUE(page->mealsView);
-  EXPECT_EQ(page->mealsView, page->panelView);
-  EXPECT_EQ(page->mealsView->mealsDict(), days);
-  EXPECT_EQ(page->mealsView->bottomCollectionview(), page->commonCollectionview);
+  auto meals = std::dynamic_pointer_cast<QVMealsView>(page->panelView());
+  ASSERT_TRUE(meals);
+  EXPECT_EQ(meals->mealsDict(), days);
+  EXPECT_EQ(meals->bottomCollectionview(), outlet<ui::CollectionView>("commonCollectionview"));
 }
 
 TEST_F(PanelFeedTest, UnknownTypeBuildsNothing) {
   open(task(3110, 1010));
-  EXPECT_FALSE(page->panelView);
+  EXPECT_FALSE(page->panelView());
   EXPECT_TRUE(inBottomArea().empty());
-  EXPECT_FALSE(page->mealsCoverView);
-  EXPECT_EQ(page->commonTargetLabel.lock()->text(), "23:00前睡觉") << "the rest of the page works";
+  EXPECT_FALSE(overlay("mealsCoverView"));
+  EXPECT_EQ(outlet("commonTargetLabel")->text(), "23:00前睡觉") << "the rest of the page works";
 }
 
 TEST_F(PanelFeedTest, HistoryDatesAndDayValues) {
@@ -117,10 +117,10 @@ TEST_F(PanelFeedTest, HistoryDatesAndDayValues) {
     open(task(3106, 1006));
     reappear();
     reappear();
-    EXPECT_EQ(page->commonHistoryDateArray, c.dates) << "rebuilt, not grown, at each appearance";
+    EXPECT_EQ(page->historyDates(), c.dates) << "rebuilt, not grown, at each appearance";
     QVDayValueMap expected;
     for (const auto& date : c.dates) expected[date] = date == kToday ? 5 : date == "20260105" ? 2 : 0;
-    EXPECT_EQ(page->commonDateDataDict, expected);
+    EXPECT_EQ(page->dayValues(), expected);
     nav->popViewController(false);
   }
 }
@@ -141,14 +141,14 @@ TEST_F(PanelFeedTest, EachBuildReplacesTheLastPanelAndNoDataView) {
   reappear();
   auto area = inBottomArea();
   ASSERT_EQ(area.size(), 2u) << "one panel and one no-data view";
-  EXPECT_EQ(area[0], page->panelView);
-  EXPECT_EQ(area[1], page->noDataView);
+  EXPECT_EQ(area[0], page->panelView());
+  EXPECT_EQ(area[1], page->noDataView());
 }
 
 TEST_F(PanelFeedTest, SleepPageWithoutASourceOffersItsChoiceOverThePanel) {
   open(task(1005, 1005));
   reappear();
-  auto choose = page->noDataView->selectBtn();
+  auto choose = page->noDataView()->selectBtn();
   const ui::Point centre = choose->convertPointTo(choose->bounds().center(), nullptr);
   EXPECT_EQ(ui::Application::shared().hitTest(centre), choose.get()) << "nothing of the panel over it";
   ASSERT_TRUE(headless->tapText("去选择"));
@@ -188,9 +188,9 @@ TEST_F(PanelFeedTest, SleepDataSourceFromTheBoundList) {
     SCOPED_TRACE(c.what);
     open(task(1005, 1005), c.bound);
     EXPECT_EQ(noDataShown(), c.noData);
-    ASSERT_TRUE(page->noDataView);
-    EXPECT_EQ(page->noDataView->noDataViewTaskIDString(), 1005);
-    EXPECT_EQ(page->noDataView->frame(), (ui::Rect{0, 0, 375, 667}));
+    ASSERT_TRUE(page->noDataView());
+    EXPECT_EQ(page->noDataView()->noDataViewTaskIDString(), 1005);
+    EXPECT_EQ(page->noDataView()->frame(), (ui::Rect{0, 0, 375, 667}));
     auto panel = sleepPanel();
     ASSERT_TRUE(panel);
     auto line = panel->sleepDataSourceLabel();
@@ -201,7 +201,7 @@ TEST_F(PanelFeedTest, SleepDataSourceFromTheBoundList) {
       EXPECT_TRUE(line->isHidden());
     }
     EXPECT_EQ(panel->sleepDid(), c.did);
-    EXPECT_EQ(page->dataSourceNum, c.dataSourceNum);
+    EXPECT_EQ(page->dataSourceNum(), c.dataSourceNum);
     nav->popViewController(false);
   }
 }

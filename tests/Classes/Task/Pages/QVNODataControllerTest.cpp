@@ -53,9 +53,8 @@ class QVNODataControllerTest : public DataSourceTest {
 TEST_F(QVNODataControllerTest, ShowsTheTaskHandedBeforeLoading) {
   auto page = openPage(true);
   EXPECT_EQ(page->title(), "按时睡觉");
-  EXPECT_EQ(page->todayTaskLabel.lock()->text(), "23:00前睡觉");
-  EXPECT_EQ(page->noDataTargetIDString, 100501);
-  EXPECT_EQ(page->goToSelectionBtn.lock()->cornerRadius(), 2);
+  EXPECT_EQ(dynamic_cast<ui::Label&>(*page->view()->viewWithIdentifier("todayTaskLabel")).text(), "23:00前睡觉");
+  EXPECT_EQ(page->view()->viewWithIdentifier("goToSelectionBtn")->cornerRadius(), 2);
 }
 
 TEST_F(QVNODataControllerTest, QuitEndsTheTaskThenCancelsItsRemindersAndLeaves) {
@@ -116,7 +115,7 @@ TEST_F(QVNODataControllerTest, AQuitThatDidNotHappenKeepsPageAndReminders) {
 
 TEST_F(QVNODataControllerTest, WithoutATaskQuitSendsNothing) {
   auto page = openPage(false);
-  EXPECT_EQ(page->todayTaskLabel.lock()->text(), "");
+  EXPECT_EQ(dynamic_cast<ui::Label&>(*page->view()->viewWithIdentifier("todayTaskLabel")).text(), "");
   confirmQuit();
   EXPECT_EQ(hudText(), "操作失败");
   settleNetwork();

@@ -48,10 +48,10 @@ class QVRideControllerTest : public RemindScreenTest {
     awaitReply("GET", kTargetPath, 1);
   }
   bool sheetShows() {
-    const auto& sheet = page->rideTipView->resetTargetCoverView;
+    const auto& sheet = page->rideTipView()->resetTargetCoverView;
     return sheet && sheet->window();
   }
-  bool barShows() { return page->setRemindBtn && page->setRemindBtn->window() == window.get(); }
+  bool barShows() { return page->setRemindBtn() && page->setRemindBtn()->window() == window.get(); }
 
   QVTaskUserModel riding;
   std::shared_ptr<QVRideController> page;
@@ -64,15 +64,14 @@ TEST_F(QVRideControllerTest, LoadsTheTargetGroupsAndLaysOutTheTaskWithARingAtIts
   EXPECT_EQ(get->param("task_id"), "3004");
   EXPECT_EQ(get->param("target_group_id"), "12");
   EXPECT_EQ(get->param("token"), "tokR");
-  EXPECT_EQ(page->rideGroupArray.size(), 3u);
-  EXPECT_EQ(page->rideGroupDict.size(), 3u);
+  EXPECT_EQ(page->rideTipView()->rideViewGroupArray.size(), 3u) << "the groups handed to the ride view";
 
   EXPECT_EQ(page->title(), "骑行");
-  auto& ride = *page->rideTipView;
+  auto& ride = *page->rideTipView();
   EXPECT_EQ(ride.tipLabel->text(), "来自任务:骑行(" + riding.taskTopInfoStr() + ")");
   EXPECT_EQ(ride.resetTargetLabel->text(), "每周骑行120分钟");
   EXPECT_EQ(ride.rewardLabel->text(), "暂无数据");
-  auto& strip = *page->rideBottomView;
+  auto& strip = *page->rideBottomView();
   EXPECT_EQ(strip.frame().y(), 158 + 7);
   EXPECT_EQ(strip.rideDataSourceLabel->text(), "数据来源：");
   // The ring's arcs were made for its final size.
@@ -89,15 +88,15 @@ TEST_F(QVRideControllerTest, SeveralGroupsOpenTheSheetWithTheirNamesOnly) {
   const std::string screen = headless->dump();
   for (const char* name : {"第1组", "第2组", "第3组", "重设目标（重设成功后第二天生效）"})
     EXPECT_NE(screen.find(name), std::string::npos) << name;
-  EXPECT_EQ(page->rideTipView->rideTaskTargetArray.size(), 0u);
-  EXPECT_FALSE(page->rideTipView->resetTargetCoverView->okBtn->isEnabled());
+  EXPECT_EQ(page->rideTipView()->rideTaskTargetArray.size(), 0u);
+  EXPECT_FALSE(page->rideTipView()->resetTargetCoverView->okBtn->isEnabled());
 
   // A group's name leads nowhere and the grey button cannot be pressed.
   ASSERT_TRUE(headless->tapText("第2组"));
   ASSERT_TRUE(headless->tapIdentifier("rideOkBtn"));
   headless->settle();
   EXPECT_TRUE(sheetShows());
-  EXPECT_EQ(page->rideTipView->rideTaskTargetArray.size(), 0u);
+  EXPECT_EQ(page->rideTipView()->rideTaskTargetArray.size(), 0u);
 
   ASSERT_TRUE(headless->tapIdentifier("closeBtn"));
   headless->settle();
@@ -124,7 +123,7 @@ TEST_F(QVRideControllerTest, TargetButtonOpensNothingWithoutSeveralGroups) {
     open();
     ASSERT_TRUE(headless->tapIdentifier("resetBtn"));
     headless->settle();
-    EXPECT_FALSE(page->rideTipView->resetTargetCoverView);
+    EXPECT_FALSE(page->rideTipView()->resetTargetCoverView);
     nav->popViewController(false);
     settleScreens();
   }
@@ -133,8 +132,8 @@ TEST_F(QVRideControllerTest, TargetButtonOpensNothingWithoutSeveralGroups) {
 TEST_F(QVRideControllerTest, ReminderBarShowsOnlyWhileThePageDoes) {
   open();
   ASSERT_TRUE(barShows());
-  EXPECT_EQ(page->setRemindBtn->frame(), (ui::Rect{0, 667 - 42, 375, 42}));
-  EXPECT_EQ(page->setRemindBtn->currentTitle(), "设置提醒");
+  EXPECT_EQ(page->setRemindBtn()->frame(), (ui::Rect{0, 667 - 42, 375, 42}));
+  EXPECT_EQ(page->setRemindBtn()->currentTitle(), "设置提醒");
 
   // Covered by the task intro, which the task line opens.
   ASSERT_TRUE(headless->tapIdentifier("tipLabel"));
@@ -164,7 +163,7 @@ TEST_F(QVRideControllerTest, InertControlsDoNothing) {
 
 TEST_F(QVRideControllerTest, StripGivenDatesEndsWithTheNewestInView) {
   open();
-  auto& strip = *page->rideBottomView;
+  auto& strip = *page->rideBottomView();
   strip.setRideArray({"20260601", "20260608", "20260615", "20260622", "20260629", "20260706", "20260713", "20260720"});
   strip.layoutIfNeeded();
   ASSERT_TRUE(strip.rideCollectionview);

@@ -76,9 +76,8 @@ TEST_F(QVTaskCommonControllerTest, OpeningAsksForSummaryRemindersDayDataAndTarge
   EXPECT_EQ(server.count("GET", kRemind), 1u);
 
   EXPECT_EQ(page->title(), "按时睡觉");
-  EXPECT_EQ(page->commonSourceLabel.lock()->text(), "按时睡觉(已执行12天，累计奖励40金币)");
-  EXPECT_EQ(page->commonTargetLabel.lock()->text(), "23:00前睡觉");
-  EXPECT_EQ(page->commonSingleDict.value("task_name", ""), "按时睡觉");
+  EXPECT_EQ(outlet("commonSourceLabel")->text(), "按时睡觉(已执行12天，累计奖励40金币)");
+  EXPECT_EQ(outlet("commonTargetLabel")->text(), "23:00前睡觉");
 
   // Every appearance asks again for reminders and day data, never again for summary or targets.
   reappear();
@@ -161,7 +160,7 @@ TEST_F(QVTaskCommonControllerTest, YesterdaysRewardRow) {
     EXPECT_EQ(rewardButton().currentTitle(), c.title);
     EXPECT_EQ(rewardButton().isEnabled(), c.enabled);
     EXPECT_EQ(rewardButton().backgroundColor(), c.colour);
-    EXPECT_EQ(!page->standardImgView.lock()->isHidden(), c.stamp);
+    EXPECT_EQ(!outlet<ui::ImageView>("standardImgView")->isHidden(), c.stamp);
     nav->popViewController(false);
   }
 }
@@ -183,7 +182,7 @@ TEST_F(QVTaskCommonControllerTest, ClaimTakenShowsTheCoverAndCloses) {
   server.on("GET", kData, ok({{kYesterday, day("1", 3, 10, 0, 30071)}}));
   server.on("GET", kCoin, ok({{"cn", 10}, {"total_coin", 1210}}));
   open(task(3007, 1006));
-  EXPECT_EQ(page->commonSourceLabel.lock()->text(), "按时睡觉(已执行12天，累计奖励40金币)");
+  EXPECT_EQ(outlet("commonSourceLabel")->text(), "按时睡觉(已执行12天，累计奖励40金币)");
   ASSERT_TRUE(headless->tapIdentifier("commonRewardBtn"));
   ASSERT_TRUE(server.waitForRequests("GET", kCoin, 1));
   settleNetwork();
@@ -192,16 +191,16 @@ TEST_F(QVTaskCommonControllerTest, ClaimTakenShowsTheCoverAndCloses) {
   ASSERT_TRUE(coin);
   EXPECT_EQ(coin->param("task_id"), "3007");
   EXPECT_EQ(coin->param("target_id"), "30071") << "yesterday's target";
-  EXPECT_TRUE(onWindow(page->commonRewardCoverView));
+  EXPECT_TRUE(overlay("commonRewardCoverView"));
   EXPECT_TRUE(headless->findText("昨日任务已达标+10金币"));
   EXPECT_EQ(rewardButton().currentTitle(), "已领取");
   EXPECT_FALSE(rewardButton().isEnabled());
   EXPECT_EQ(rewardButton().backgroundColor(), QVPalette::kInactive);
-  EXPECT_EQ(page->commonSourceLabel.lock()->text(), "按时睡觉(已执行12天，累计奖励50金币)") << "the claim's coins counted";
+  EXPECT_EQ(outlet("commonSourceLabel")->text(), "按时睡觉(已执行12天，累计奖励50金币)") << "the claim's coins counted";
   runFor(1.9);
-  EXPECT_TRUE(onWindow(page->commonRewardCoverView));
+  EXPECT_TRUE(overlay("commonRewardCoverView"));
   runFor(0.2);
-  EXPECT_FALSE(onWindow(page->commonRewardCoverView)) << "gone after 2 seconds";
+  EXPECT_FALSE(overlay("commonRewardCoverView")) << "gone after 2 seconds";
 }
 
 TEST_F(QVTaskCommonControllerTest, CoinsTakenBeforeShowTheClaimedStateAndTheSameTotal) {
@@ -211,11 +210,11 @@ TEST_F(QVTaskCommonControllerTest, CoinsTakenBeforeShowTheClaimedStateAndTheSame
   ASSERT_TRUE(headless->tapIdentifier("commonRewardBtn"));
   ASSERT_TRUE(server.waitForRequests("GET", kCoin, 1));
   EXPECT_TRUE(waitForHud("奖励已经领取过了"));
-  EXPECT_FALSE(page->commonRewardCoverView && page->commonRewardCoverView->superview());
+  EXPECT_FALSE(overlay("commonRewardCoverView"));
   EXPECT_EQ(rewardButton().currentTitle(), "已领取");
   EXPECT_FALSE(rewardButton().isEnabled());
   EXPECT_EQ(rewardButton().backgroundColor(), QVPalette::kInactive);
-  EXPECT_EQ(page->commonSourceLabel.lock()->text(), "按时睡觉(已执行12天，累计奖励40金币)");
+  EXPECT_EQ(outlet("commonSourceLabel")->text(), "按时睡觉(已执行12天，累计奖励40金币)");
 }
 
 TEST_F(QVTaskCommonControllerTest, ClaimNotTakenLeavesTheButtonUsable) {
@@ -240,7 +239,7 @@ TEST_F(QVTaskCommonControllerTest, ClaimNotTakenLeavesTheButtonUsable) {
     ASSERT_TRUE(headless->tapIdentifier("commonRewardBtn"));
     ASSERT_TRUE(server.waitForRequests("GET", kCoin, 1));
     EXPECT_TRUE(waitForHud(c.message));
-    EXPECT_FALSE(page->commonRewardCoverView && page->commonRewardCoverView->superview());
+    EXPECT_FALSE(overlay("commonRewardCoverView"));
     EXPECT_TRUE(rewardButton().isEnabled());
     EXPECT_EQ(rewardButton().currentTitle(), "领取奖励");
     clearMessage();
@@ -353,14 +352,16 @@ TEST_F(QVTaskCommonControllerTest, MenuOffersTheDataSourceOnSleepOnTimeOnly) {
     open(task(c.type, c.type));
     page->commonSwitchingBtnClick();
     headless->settle();
-    ASSERT_TRUE(onWindow(page->commonCoverView));
-    EXPECT_EQ(page->imageView->image()->name(), c.image);
-    EXPECT_EQ(page->imageView->height(), c.height);
+    ASSERT_TRUE(overlay("commonCoverView"));
+    auto panel = std::dynamic_pointer_cast<ui::ImageView>(overlay("imageView"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->image()->name(), c.image);
+    EXPECT_EQ(panel->height(), c.height);
     EXPECT_TRUE(headless->findText("终止任务"));
     EXPECT_EQ(headless->findText("数据来源") != nullptr, c.dataSource);
     // A tap outside the buttons closes it.
     ASSERT_TRUE(headless->tap({30, 400}));
-    EXPECT_FALSE(onWindow(page->commonCoverView));
+    EXPECT_FALSE(overlay("commonCoverView"));
     nav->popViewController(false);
   }
 }
@@ -374,7 +375,7 @@ TEST_F(QVTaskCommonControllerTest, MenuDataSourceOpensTheChoiceForTheTask) {
   ASSERT_TRUE(choice);
   EXPECT_EQ(choice->taskIDStr(), 1005);
   EXPECT_EQ(choice->title(), "选择数据来源");
-  EXPECT_FALSE(onWindow(page->commonCoverView));
+  EXPECT_FALSE(overlay("commonCoverView"));
 }
 
 // The source chosen on the page above reaches this one as it comes back, not at the next opening.
@@ -408,7 +409,7 @@ TEST_F(QVTaskCommonControllerTest, ASourceChosenAboveReplacesTheNoSourceNotice) 
 
 TEST_F(QVTaskCommonControllerTest, ReminderButtonOpensTheListOrTheEditor) {
   open(task(1006, 1006));
-  EXPECT_EQ(page->setRemindBtn.lock()->currentTitle(), "设置提醒");
+  EXPECT_EQ(outlet<ui::Button>("setRemindBtn")->currentTitle(), "设置提醒");
   ASSERT_TRUE(headless->tapIdentifier("setRemindBtn"));
   runFor(0.5);
   auto editor = std::dynamic_pointer_cast<QVRemindController>(nav->topViewController());
@@ -423,7 +424,7 @@ TEST_F(QVTaskCommonControllerTest, ReminderButtonOpensTheListOrTheEditor) {
   server.on("GET", kRemind, ok(json::array({reminder("ct-a")})));
   nav->popViewController(false);
   // The page asks again on its return; the reply comes in real time.
-  EXPECT_TRUE(runUntil([&] { return page->setRemindBtn.lock()->currentTitle() == "更改提醒设置"; }));
+  EXPECT_TRUE(runUntil([&] { return outlet<ui::Button>("setRemindBtn")->currentTitle() == "更改提醒设置"; }));
   ASSERT_TRUE(headless->tapIdentifier("setRemindBtn"));
   runFor(0.5);
   auto list = std::dynamic_pointer_cast<QVRemindListController>(nav->topViewController());
@@ -436,18 +437,19 @@ TEST_F(QVTaskCommonControllerTest, RefusedReminderListIsNotRead) {
   server.on("GET", kRemind, json{{"status", 2}, {"msg", "请稍后再试"}, {"result", json::array({reminder("ct-a")})}});
   open(task(1006, 1006));
   EXPECT_TRUE(waitForHud("请稍后再试"));
-  EXPECT_TRUE(page->RemindListArray.empty());
-  EXPECT_EQ(page->setRemindBtn.lock()->currentTitle(), "设置提醒");
+  EXPECT_EQ(outlet<ui::Button>("setRemindBtn")->currentTitle(), "设置提醒");
+  page->settingremindClick();
+  EXPECT_TRUE(std::dynamic_pointer_cast<QVRemindController>(nav->topViewController())) << "the editor: no reminders read";
 }
 
 TEST_F(QVTaskCommonControllerTest, RefusedOrFailedDayDataBuildsNothing) {
   server.on("GET", kData, refusal("稍后再试"));
   open(task(1006, 1006));
-  EXPECT_FALSE(page->panelView);
-  EXPECT_EQ(page->commonRewardLabel.lock()->text(), "");
+  EXPECT_FALSE(page->panelView());
+  EXPECT_EQ(outlet("commonRewardLabel")->text(), "");
   server.setFault("GET", kData, Fault::Drop);
   reappear();
-  EXPECT_FALSE(page->panelView);
+  EXPECT_FALSE(page->panelView());
   EXPECT_FALSE(ui::GifIndicator::isShowing());
 }
 
@@ -482,20 +484,20 @@ TEST_F(QVTaskCommonControllerTest, FirstRunGuideShowsOncePerType) {
     SCOPED_TRACE(c.type);
     open(task(c.type, c.type));
     if (!c.key) {
-      EXPECT_FALSE(onWindow(page->mealsCoverView));
+      EXPECT_FALSE(overlay("mealsCoverView"));
       nav->popViewController(false);
       continue;
     }
-    ASSERT_TRUE(onWindow(page->mealsCoverView));
+    ASSERT_TRUE(overlay("mealsCoverView"));
     std::vector<std::string> shown;
-    for (const auto& sub : page->mealsCoverView->subviews())
+    for (const auto& sub : overlay("mealsCoverView")->subviews())
       if (auto image = std::dynamic_pointer_cast<ui::ImageView>(sub)) shown.push_back(image->image()->name());
     EXPECT_EQ(shown, c.images);
     EXPECT_EQ(fnd::UserDefaults::standard().stringForKey(c.key), std::optional<std::string>("1"));
     ASSERT_TRUE(headless->tap({30, 600}));
-    EXPECT_FALSE(onWindow(page->mealsCoverView));
+    EXPECT_FALSE(overlay("mealsCoverView"));
     reappear();
-    EXPECT_FALSE(onWindow(page->mealsCoverView)) << "shown once";
+    EXPECT_FALSE(overlay("mealsCoverView")) << "shown once";
     nav->popViewController(false);
   }
 }
@@ -506,7 +508,7 @@ TEST_F(QVTaskCommonControllerTest, OverlaysLeaveTheWindowWithThePage) {
   open(task(1003, 1003));
   page->commonSwitchingBtnClick();
   page->showRewardCover("10");
-  auto menu = page->commonCoverView, guide = page->mealsCoverView, cover = page->commonRewardCoverView;
+  auto menu = overlay("commonCoverView"), guide = overlay("mealsCoverView"), cover = overlay("commonRewardCoverView");
   ASSERT_TRUE(onWindow(menu) && onWindow(guide) && onWindow(cover));
   nav->popViewController(false);
   page.reset();

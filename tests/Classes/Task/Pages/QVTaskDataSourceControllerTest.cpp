@@ -66,7 +66,7 @@ TEST_F(QVTaskDataSourceControllerTest, HeaderIsTheTipMeasuredOneSizeLargerPlusTw
   ASSERT_TRUE(header);
   const double measured = ui::textSize(QVTaskDataSourceController::kTip, ui::Font::system(14), {375 - 20, 1e9}).height;
   EXPECT_GT(measured, ui::textSize(QVTaskDataSourceController::kTip, ui::Font::system(13), {375 - 20, 1e9}).height);
-  EXPECT_DOUBLE_EQ(page->tipHeight, measured);
+  EXPECT_DOUBLE_EQ(page->tipHeight(), measured);
   EXPECT_DOUBLE_EQ(header->height(), measured + 20);
   ASSERT_TRUE(headless->findText(QVTaskDataSourceController::kTip));
 }
@@ -83,7 +83,7 @@ TEST_F(QVTaskDataSourceControllerTest, ABoundSourceWithNoneInUseSwitchesAtOnceAn
   EXPECT_EQ(put->param("device_id"), "1000000");
   EXPECT_EQ(put->param("task_id"), "3001");
   EXPECT_EQ(put->param("token"), "tokR");
-  EXPECT_EQ(page->i, 0);
+  EXPECT_EQ(page->rowsInUse(), 0);
   EXPECT_EQ(stack().back(), taskPage);
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0], (nlohmann::json{{"deviceName", "手机"}, {"deviceId", 1000000}}));
@@ -94,7 +94,7 @@ TEST_F(QVTaskDataSourceControllerTest, ABoundSourceWhileAnotherIsInUseAsksFirst)
   auto page = openSourcePage();
   tapRowButton(*page, 0);
   EXPECT_EQ(alertMessage(), "开启后将从手机获取数据来源");
-  EXPECT_EQ(page->i, 1);
+  EXPECT_EQ(page->rowsInUse(), 1);
   tapAlert("放弃");
   EXPECT_EQ(server.count("PUT", kSwitchPath), 0u);
   EXPECT_EQ(stack().back(), page);

@@ -26,10 +26,10 @@ using namespace sportpage;
 
 class QVTaskDetailControllerTest : public SportPageTest {
  protected:
-  double ring() const { return page->stepCircleView.lock()->persentage(); }
-  ui::Button& receive() const { return *page->immediatelyReceiveBtn.lock(); }
-  bool stampShown() const { return !page->standardImgView.lock()->isHidden(); }
-  bool noDataShown() const { return page->noDataView && page->noDataView->superview(); }
+  double ring() const { return outlet<QVStepCircleView>("stepCircleView")->persentage(); }
+  ui::Button& receive() const { return *outlet<ui::Button>("immediatelyReceiveBtn"); }
+  bool stampShown() const { return !outlet<ui::ImageView>("standardImgView")->isHidden(); }
+  bool noDataShown() const { return outlet<ui::View>("noDataView") != nullptr; }
   std::size_t count(std::string_view method, std::string_view path) const { return server.count(method, path); }
   // The indicator's dark mask takes every touch until it has gone.
   static void waitHudGone() {
@@ -52,9 +52,7 @@ TEST_F(QVTaskDetailControllerTest, SetsUpFromTheTaskItIsHanded) {
   EXPECT_EQ(p->title(), "每天走路");
   EXPECT_EQ(p->taskIDStr(), "3000");
   EXPECT_EQ(p->targetIDStr(), "300001");
-  EXPECT_EQ(p->targetValue, "8000");
-  EXPECT_EQ(p->sourceStr, "每天走路(" + walking.taskTopInfoStr() + ")");
-  EXPECT_EQ(p->limitSnacksArrayM,
+  EXPECT_EQ(p->limitSnacksArrayM(),
             Json::array({{{"tid", 3000}, {"tn", "每天走路"}, {"tgid", 300001}, {"tgd", "目标8000"}}}));
   EXPECT_FALSE(p->isViewLoaded());
 }
@@ -81,9 +79,9 @@ TEST_F(QVTaskDetailControllerTest, LoadsWalkingByUploadingTodaysStepsAndTheOther
     EXPECT_EQ(param("GET", kDayData, "target_id"), std::to_string(c.task * 100 + 1));
     EXPECT_EQ(param("GET", kSingle, "task_id"), std::to_string(c.task));
     EXPECT_EQ(param("GET", kTarget, "target_group_id"), "3");
-    EXPECT_EQ(page->historyDateArray.size(), 38u);
-    EXPECT_EQ(page->historyDateArray.front(), "20260107");
-    EXPECT_EQ(page->mondayArray,
+    EXPECT_EQ(page->historyDates().size(), 38u);
+    EXPECT_EQ(page->historyDates().front(), "20260107");
+    EXPECT_EQ(page->mondays(),
               c.task == kTaskIdRiding
                   ? (std::vector<std::string>{"20260105", "20251229", "20251222", "20251215", "20251208", "20251201"})
                   : std::vector<std::string>{});
@@ -104,14 +102,14 @@ TEST_F(QVTaskDetailControllerTest, TodaysRecordFillsTheLabelsRingAndMetMark) {
     SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.dv));
     dayRecords({{"20260107", day(c.dv)}});
     open(task(kTaskIdWalkSteps, c.target));
-    EXPECT_EQ(text(page->stepsStr), std::to_string(c.dv));
+    EXPECT_EQ(text("stepsStr"), std::to_string(c.dv));
     EXPECT_NEAR(ring(), c.ring, 1e-9);
-    EXPECT_EQ(text(page->bottomComOnLabel), c.met);
+    EXPECT_EQ(text("bottomComOnLabel"), c.met);
     char km[32], kcal[32];
     std::snprintf(km, sizeof km, "%.2f千米", c.dv / 1300.0);
     std::snprintf(kcal, sizeof kcal, "%.2f千卡", c.dv / 25.0);
-    EXPECT_EQ(text(page->kmL), km);
-    EXPECT_EQ(text(page->calL), kcal);
+    EXPECT_EQ(text("kmL"), km);
+    EXPECT_EQ(text("calL"), kcal);
   }
 }
 
@@ -119,15 +117,15 @@ TEST_F(QVTaskDetailControllerTest, AMetMarkGoesWhenALaterReplyIsBelowTheTarget) 
   dayRecords({{"20260107", day(12000)}});
   server.on("GET", kRemote, ok({{"20260107", day(12000)}}));
   open(task(kTaskIdRunning));
-  ASSERT_EQ(text(page->bottomComOnLabel), "已达标");
+  ASSERT_EQ(text("bottomComOnLabel"), "已达标");
   dayRecords({{"20260107", day(3000)}});
   reload();
-  EXPECT_EQ(text(page->bottomComOnLabel), "");
+  EXPECT_EQ(text("bottomComOnLabel"), "");
   EXPECT_NEAR(ring(), 0.3, 1e-9);
   // A refused reload changes nothing.
   server.on("GET", kDayData, refused("忙"));
   reload();
-  EXPECT_EQ(text(page->stepsStr), "3000分钟");
+  EXPECT_EQ(text("stepsStr"), "3000分钟");
 }
 
 // Riding's reply holds one record a week, under its Monday: the ring shows this week's minutes on
@@ -155,16 +153,16 @@ TEST_F(QVTaskDetailControllerTest, RidingShowsThisWeeksMinutesOnEveryWeekday) {
     dayRecords({{"20260105", day(c.minutes)}, {"20251229", day(150, "1", 20)}});
     server.on("GET", kRemote, ok({{"20260105", day(c.minutes + 1)}}));
     open(task(kTaskIdRiding, "60"), riding);
-    EXPECT_EQ(page->currentRecordKey, "20260105");
-    EXPECT_EQ(text(page->detailTitleString), "本周骑行");
-    EXPECT_EQ(text(page->stepsStr), std::to_string(c.minutes) + "分钟");
+    EXPECT_EQ(page->currentRecordKey(), "20260105");
+    EXPECT_EQ(text("detailTitleString"), "本周骑行");
+    EXPECT_EQ(text("stepsStr"), std::to_string(c.minutes) + "分钟");
     EXPECT_NEAR(ring(), std::min(1.0, c.minutes / 60.0), 1e-9);
-    EXPECT_EQ(text(page->bottomComOnLabel), c.met);
-    EXPECT_EQ(text(page->rewardLabel), "上周150分钟 + 20金币");
+    EXPECT_EQ(text("bottomComOnLabel"), c.met);
+    EXPECT_EQ(text("rewardLabel"), "上周150分钟 + 20金币");
 
     page->timingGetHardwareData();
     settle();
-    EXPECT_EQ(text(page->stepsStr), std::to_string(c.minutes + 1) + "分钟");
+    EXPECT_EQ(text("stepsStr"), std::to_string(c.minutes + 1) + "分钟");
   }
 }
 
@@ -174,7 +172,7 @@ TEST_F(QVTaskDetailControllerTest, TheMetMarkFollowsEachReplyWhicheverItsSource)
   dayRecords({{"20260107", day(30)}, {"20260106", day(10)}});
   server.on("GET", kRemote, ok({{"20260107", day(30)}}));
   open(task(kTaskIdRunning, "20"), std::vector{source(1000003, "悦跑", kTaskIdRunning)});
-  ASSERT_EQ(text(page->bottomComOnLabel), "已达标");
+  ASSERT_EQ(text("bottomComOnLabel"), "已达标");
 
   struct Case {
     const char* what;
@@ -191,21 +189,21 @@ TEST_F(QVTaskDetailControllerTest, TheMetMarkFollowsEachReplyWhicheverItsSource)
     SCOPED_TRACE(c.what);
     server.on("GET", kRemote, ok(c.remote));
     reappear();  // running reads the device's values on each appearance
-    EXPECT_EQ(text(page->stepsStr), c.value);
-    EXPECT_EQ(text(page->bottomComOnLabel), c.met);
+    EXPECT_EQ(text("stepsStr"), c.value);
+    EXPECT_EQ(text("bottomComOnLabel"), c.met);
   }
 
   // Scrolled to yesterday, the mark is yesterday's.
   reload();
-  ASSERT_EQ(text(page->bottomComOnLabel), "已达标");
-  auto strip = page->historyStrip->collectionview();
-  const auto& dates = page->historyStrip->itemDates();
+  ASSERT_EQ(text("bottomComOnLabel"), "已达标");
+  auto strip = page->historyStrip()->collectionview();
+  const auto& dates = page->historyStrip()->itemDates();
   const int yesterday = int(std::find(dates.begin(), dates.end(), "20260106") - dates.begin());
   auto attrs = strip->layoutAttributesForItemAtIndexPath(ui::IndexPath::forItem(yesterday, 0));
   ASSERT_TRUE(attrs);
   strip->setContentOffset({attrs->frame.midX() - strip->bounds().width() / 2, 0});
-  EXPECT_EQ(text(page->detailTitleString), "昨日跑步");
-  EXPECT_EQ(text(page->bottomComOnLabel), "");
+  EXPECT_EQ(text("detailTitleString"), "昨日跑步");
+  EXPECT_EQ(text("bottomComOnLabel"), "");
 }
 
 TEST_F(QVTaskDetailControllerTest, YesterdaysRewardRow) {
@@ -244,7 +242,7 @@ TEST_F(QVTaskDetailControllerTest, YesterdaysRewardRow) {
     SCOPED_TRACE(c.name);
     dayRecords(c.days);
     open(task(c.task), c.sources);
-    EXPECT_EQ(text(page->rewardLabel), c.label);
+    EXPECT_EQ(text("rewardLabel"), c.label);
     EXPECT_EQ(receive().currentTitle(), c.title);
     EXPECT_EQ(receive().isEnabled(), c.enabled);
     EXPECT_EQ(receive().backgroundColor(), c.background);
@@ -257,11 +255,11 @@ TEST_F(QVTaskDetailControllerTest, YesterdaysRewardRow) {
 TEST_F(QVTaskDetailControllerTest, TheMetBadgeStandsInYesterdaysRowNotByTodaysValue) {
   dayRecords({{"20260106", day(9000, "1", 10)}});
   open(task(kTaskIdWalkSteps));
-  ASSERT_EQ(text(page->stepsStr), "0");
+  ASSERT_EQ(text("stepsStr"), "0");
   ASSERT_TRUE(stampShown());
   auto root = page->view();
-  auto header = page->stepCircleView.lock()->superview();
-  auto row = page->rewardLabel.lock()->superview();
+  auto header = outlet<QVStepCircleView>("stepCircleView")->superview();
+  auto row = outlet("rewardLabel")->superview();
   ASSERT_TRUE(root && header && row);
   const auto shot = root->snapshotImage(2)->bitmap();
   const gfx::Pixel badge{0xff, 0xc1, 0x1b, 0xff};
@@ -280,8 +278,8 @@ TEST_F(QVTaskDetailControllerTest, TheMetBadgeStandsInYesterdaysRowNotByTodaysVa
   };
   EXPECT_EQ(badgePixels(*header), 0) << "a badge by today's 0 steps";
   EXPECT_GT(badgePixels(*row), 800) << "the badge beside the row";
-  const ui::Rect stamp = page->standardImgView.lock()->convertRectTo(page->standardImgView.lock()->bounds(), root.get());
-  const ui::Rect label = page->rewardLabel.lock()->convertRectTo(page->rewardLabel.lock()->bounds(), root.get());
+  const ui::Rect stamp = outlet<ui::ImageView>("standardImgView")->convertRectTo(outlet<ui::ImageView>("standardImgView")->bounds(), root.get());
+  const ui::Rect label = outlet("rewardLabel")->convertRectTo(outlet("rewardLabel")->bounds(), root.get());
   EXPECT_LE(stamp.maxX(), label.minX()) << "the badge does not cover the row's text";
 }
 
@@ -306,7 +304,7 @@ TEST_F(QVTaskDetailControllerTest, TheRewardRowFollowsTheSourcesRecords) {
     SCOPED_TRACE(c.source);
     dayRecords(c.days);
     broadcast(c.source, 1000009);
-    EXPECT_EQ(text(page->rewardLabel), c.label);
+    EXPECT_EQ(text("rewardLabel"), c.label);
     EXPECT_EQ(receive().currentTitle(), c.title);
     EXPECT_EQ(receive().isEnabled(), c.enabled);
   }
@@ -317,9 +315,9 @@ TEST_F(QVTaskDetailControllerTest, RidingWithTwoMondaysRewardsLastWeek) {
   saveAccount("20251229080000");
   dayRecords({{"20251229", day(150, "1", 20)}, {"20260105", day(40)}});
   open(task(kTaskIdRiding));
-  ASSERT_EQ(page->mondayArray, (std::vector<std::string>{"20260105", "20251229"}));
-  EXPECT_EQ(page->yesterdayDate, "20251229");
-  EXPECT_EQ(text(page->rewardLabel), "上周150分钟 + 20金币");
+  ASSERT_EQ(page->mondays(), (std::vector<std::string>{"20260105", "20251229"}));
+  EXPECT_EQ(page->rewardRecordKey(), "20251229");
+  EXPECT_EQ(text("rewardLabel"), "上周150分钟 + 20金币");
   EXPECT_TRUE(receive().isEnabled());
   ASSERT_TRUE(headless->tapIdentifier("immediatelyReceiveBtn"));
   settle();
@@ -336,7 +334,7 @@ TEST_F(QVTaskDetailControllerTest, ClaimingCoinsActsOnStatusZeroOnly) {
   ASSERT_TRUE(headless->tapIdentifier("immediatelyReceiveBtn"));
   settle();
   EXPECT_EQ(hudText(), "今天已经领过了");
-  EXPECT_FALSE(page->receiveCoverView && page->receiveCoverView->superview());
+  EXPECT_FALSE(overlay("receiveCoverView"));
   EXPECT_TRUE(receive().isEnabled()) << "a refused claim can be tried again";
   waitHudGone();
 
@@ -356,19 +354,20 @@ TEST_F(QVTaskDetailControllerTest, ClaimingCoinsActsOnStatusZeroOnly) {
 
   server.setFault("GET", kCoin, FixtureServer::Fault::None);
   server.on("GET", kCoin, ok({{"cn", 10}, {"total_coin", 1210}}));
-  EXPECT_EQ(page->targetSourceLabel.lock()->text(), "每天走路(已执行0天，累计奖励120金币)");
+  EXPECT_EQ(outlet("targetSourceLabel")->text(), "每天走路(已执行0天，累计奖励120金币)");
   ASSERT_TRUE(headless->tapIdentifier("immediatelyReceiveBtn"));
   settle();
   EXPECT_EQ(param("GET", kCoin, "task_id"), "3000");
   EXPECT_EQ(param("GET", kCoin, "target_id"), "300002");
-  ASSERT_TRUE(page->receiveCoverView && page->receiveCoverView->superview() == window.get());
+  auto rewardCover = overlay("receiveCoverView");
+  ASSERT_TRUE(rewardCover);
   EXPECT_TRUE(headless->findText("昨日任务已达标+ 10金币"));
   EXPECT_FALSE(receive().isEnabled());
   EXPECT_EQ(receive().currentTitle(), "已领取");
   EXPECT_EQ(receive().backgroundColor(), QVPalette::kInactive);
-  EXPECT_EQ(page->targetSourceLabel.lock()->text(), "每天走路(已执行0天，累计奖励130金币)") << "the claim's coins counted";
+  EXPECT_EQ(outlet("targetSourceLabel")->text(), "每天走路(已执行0天，累计奖励130金币)") << "the claim's coins counted";
   runFor(2);
-  EXPECT_FALSE(page->receiveCoverView->superview()) << "the cover goes after 2 seconds";
+  EXPECT_FALSE(rewardCover->superview()) << "the cover goes after 2 seconds";
 }
 
 TEST_F(QVTaskDetailControllerTest, CoinsTakenBeforeShowTheClaimedStateAndTheSameTotal) {
@@ -380,11 +379,11 @@ TEST_F(QVTaskDetailControllerTest, CoinsTakenBeforeShowTheClaimedStateAndTheSame
   ASSERT_TRUE(headless->tapIdentifier("immediatelyReceiveBtn"));
   settle();
   EXPECT_EQ(hudText(), "奖励已经领取过了");
-  EXPECT_FALSE(page->receiveCoverView && page->receiveCoverView->superview());
+  EXPECT_FALSE(overlay("receiveCoverView"));
   EXPECT_FALSE(receive().isEnabled());
   EXPECT_EQ(receive().currentTitle(), "已领取");
   EXPECT_EQ(receive().backgroundColor(), QVPalette::kInactive);
-  EXPECT_EQ(page->targetSourceLabel.lock()->text(), "每天走路(已执行0天，累计奖励120金币)");
+  EXPECT_EQ(outlet("targetSourceLabel")->text(), "每天走路(已执行0天，累计奖励120金币)");
 }
 
 // One claim at a time; the cover the claim shows goes on a tap.
@@ -399,9 +398,10 @@ TEST_F(QVTaskDetailControllerTest, ASecondTapWhileTheClaimIsInFlightSendsNothing
   server.unhold("GET", kCoin);
   settle();
   EXPECT_EQ(count("GET", kCoin), 1u);
-  ASSERT_TRUE(page->receiveCoverView && page->receiveCoverView->superview() == window.get());
+  auto rewardCover = overlay("receiveCoverView");
+  ASSERT_TRUE(rewardCover);
   ASSERT_TRUE(headless->tap({20, 600}));
-  EXPECT_FALSE(page->receiveCoverView->superview()) << "a tap takes the cover away";
+  EXPECT_FALSE(rewardCover->superview()) << "a tap takes the cover away";
 }
 
 TEST_F(QVTaskDetailControllerTest, WithoutYesterdaysRecordAClaimSendsNothing) {
@@ -497,9 +497,9 @@ TEST_F(QVTaskDetailControllerTest, TheMenuAndTheRewardCoverLeaveWithThePage) {
   open(task(kTaskIdRunning));
   page->switchingBtnClick();
   headless->settle();
-  ASSERT_TRUE(page->coverView && page->coverView->superview() == window.get());
+  ASSERT_TRUE(overlay("coverView"));
   ASSERT_TRUE(headless->tap({30, 400}));
-  EXPECT_FALSE(page->coverView->superview());
+  EXPECT_FALSE(overlay("coverView"));
 
   page->switchingBtnClick();
   dayRecords({{"20260106", day(40, "1", 5)}});
@@ -507,7 +507,7 @@ TEST_F(QVTaskDetailControllerTest, TheMenuAndTheRewardCoverLeaveWithThePage) {
   reload();
   page->RewardRecordBtn();
   settle();
-  auto menu = page->coverView, cover = page->receiveCoverView;
+  auto menu = overlay("coverView"), cover = overlay("receiveCoverView");
   ASSERT_TRUE(menu && menu->superview() == window.get());
   ASSERT_TRUE(cover && cover->superview() == window.get());
   nav->popViewController(false);
@@ -520,10 +520,10 @@ TEST_F(QVTaskDetailControllerTest, TheMenuAndTheRewardCoverLeaveWithThePage) {
 TEST_F(QVTaskDetailControllerTest, APoppedPageGoesWithItsOverlays) {
   fnd::UserDefaults::standard().removeObjectForKey("StepCover");
   open(task(kTaskIdWalkSteps));
-  ASSERT_TRUE(page->stepCoverView && page->stepCoverView->superview());
+  ASSERT_TRUE(overlay("stepCoverView"));
   std::weak_ptr<QVTaskDetailController> weak = page;
   nav->popViewController(false);
-  EXPECT_FALSE(page->stepCoverView->superview()) << "the guide leaves with the page, whatever still holds it";
+  EXPECT_FALSE(overlay("stepCoverView")) << "the guide leaves with the page, whatever still holds it";
   page.reset();
   headless->settle();
   settle();
@@ -563,13 +563,13 @@ TEST_F(QVTaskDetailControllerTest, APhoneBroadcastUploadsOnWalkingOnlyAndTheOthe
     EXPECT_EQ(count("POST", kUpload), c.uploads);
     EXPECT_EQ(count("GET", kDayData), 1u);
     EXPECT_FALSE(noDataShown());
-    EXPECT_EQ(text(page->dataSourceLabel), "数据来源：手机");
+    EXPECT_EQ(text("dataSourceLabel"), "数据来源：手机");
 
     server.clearRequests();
     broadcast("悦跑", 1000003);
     EXPECT_EQ(count("POST", kUpload), 0u);
     EXPECT_EQ(count("GET", kDayData), 1u);
-    EXPECT_EQ(text(page->dataSourceLabel), "数据来源：悦跑 (更新时间：10:00)");
+    EXPECT_EQ(text("dataSourceLabel"), "数据来源：悦跑 (更新时间：10:00)");
   }
 }
 
@@ -589,7 +589,7 @@ TEST_F(QVTaskDetailControllerTest, StepsSetWhileThePageShowsReachIt) {
     ASSERT_EQ(count("POST", kUpload), c.uploads) << "counted once, however often the page appeared";
     if (c.uploads) {
       EXPECT_EQ(param("POST", kUpload, "steps"), R"([{"dt":"20260107","et":"20260107100000","steps":"12000"}])");
-      EXPECT_EQ(text(page->stepsStr), "12000");
+      EXPECT_EQ(text("stepsStr"), "12000");
     }
   }
 }
@@ -609,20 +609,20 @@ TEST_F(QVTaskDetailControllerTest, DeviceValuesShowStepsOnWalkingAndMinutesOther
     open(task(c.task));
     page->timingGetHardwareData();
     settle();
-    EXPECT_EQ(text(page->stepsStr), c.value);
-    EXPECT_EQ(text(page->kmL), "3.23千米");
+    EXPECT_EQ(text("stepsStr"), c.value);
+    EXPECT_EQ(text("kmL"), "3.23千米");
     EXPECT_NEAR(ring(), c.ring, 1e-9);
   }
 }
 
 TEST_F(QVTaskDetailControllerTest, ADeviceSourceRefreshesEvery120SecondsWhileThePageShows) {
   open(task(kTaskIdRiding), std::vector<QVDataSourceModel>{source(1000003, "骑行宝", kTaskIdRiding)});
-  EXPECT_EQ(text(page->dataSourceLabel), "数据来源：骑行宝 (更新时间：10:00)");
+  EXPECT_EQ(text("dataSourceLabel"), "数据来源：骑行宝 (更新时间：10:00)");
   server.clearRequests();
   runFor(120);
   settle();
   EXPECT_EQ(count("GET", kRemote), 1u);
-  EXPECT_EQ(text(page->dataSourceLabel), "数据来源：骑行宝 (更新时间：10:02)");
+  EXPECT_EQ(text("dataSourceLabel"), "数据来源：骑行宝 (更新时间：10:02)");
 
   // Covered by another page: no refresh.
   nav->pushViewController(std::make_shared<ui::ViewController>(), false);
@@ -671,8 +671,8 @@ TEST_F(QVTaskDetailControllerTest, TheTasksOwnLastSourceCounts) {
     SCOPED_TRACE(c.name);
     open(task(kTaskIdRiding), c.sources);
     EXPECT_EQ(noDataShown(), c.noData);
-    EXPECT_EQ(text(page->dataSourceLabel), c.line);
-    EXPECT_EQ(page->dataSourceTimer != nullptr, c.refreshes);
+    EXPECT_EQ(text("dataSourceLabel"), c.line);
+    EXPECT_EQ(page->refreshes(), c.refreshes);
   }
 }
 
@@ -686,7 +686,7 @@ TEST_F(QVTaskDetailControllerTest, MenuOpensTheDataSourcePageAndTheRemindersThei
 
   server.on("GET", kRemind, ok(Json::array({{{"task_id", 3001}, {"ct", "c2"}, {"days", "1111111"}, {"time", "800"}}})));
   reappear();
-  EXPECT_EQ(page->setRemindBtn.lock()->currentTitle(), "更改提醒设置");
+  EXPECT_EQ(outlet<ui::Button>("setRemindBtn")->currentTitle(), "更改提醒设置");
   ASSERT_TRUE(headless->tapIdentifier("setRemindBtn"));
   headless->settle();
   EXPECT_TRUE(std::dynamic_pointer_cast<QVRemindListController>(nav->topViewController()));
@@ -696,7 +696,7 @@ TEST_F(QVTaskDetailControllerTest, MenuOpensTheDataSourcePageAndTheRemindersThei
   // A refused reminder list is not read.
   server.on("GET", kRemind, refused("稍后再试"));
   reappear();
-  EXPECT_EQ(page->RemindListArray.size(), 1u);
+  EXPECT_EQ(page->reminders().size(), 1u);
   ui::ProgressHUD::dismiss();
   runFor(1);
 
@@ -708,7 +708,7 @@ TEST_F(QVTaskDetailControllerTest, MenuOpensTheDataSourcePageAndTheRemindersThei
   auto sources = std::dynamic_pointer_cast<QVTaskDataSourceController>(nav->topViewController());
   ASSERT_TRUE(sources);
   EXPECT_EQ(sources->taskIDStr(), kTaskIdRunning);
-  EXPECT_FALSE(page->coverView->superview());
+  EXPECT_FALSE(overlay("coverView"));
 }
 
 TEST_F(QVTaskDetailControllerTest, ARefusedTargetChangeShowsTheServersWords) {
@@ -726,7 +726,7 @@ TEST_F(QVTaskDetailControllerTest, ARefusedTargetChangeShowsTheServersWords) {
   settle();
   EXPECT_EQ(param("PUT", kTarget, "new_target"), "300101");
   EXPECT_EQ(hudText(), "目标每天只能改一次");
-  EXPECT_EQ(text(page->targetLabel), "目标10000");
+  EXPECT_EQ(text("targetLabel"), "目标10000");
 }
 
 TEST_F(QVTaskDetailControllerTest, OnlyAnEmptyDidOpensTheNoDataSourcePage) {
@@ -748,12 +748,12 @@ TEST_F(QVTaskDetailControllerTest, OnlyAnEmptyDidOpensTheNoDataSourcePage) {
 TEST_F(QVTaskDetailControllerTest, TheGuideShowsOncePerInstallation) {
   fnd::UserDefaults::standard().removeObjectForKey("StepCover");
   open(task(kTaskIdRunning));
-  ASSERT_TRUE(page->stepCoverView && page->stepCoverView->superview() == window.get());
+  ASSERT_TRUE(overlay("stepCoverView"));
   ASSERT_TRUE(headless->tap({20, 600}));
   headless->settle();
-  EXPECT_FALSE(page->stepCoverView->superview());
+  EXPECT_FALSE(overlay("stepCoverView"));
   open(task(kTaskIdRunning));
-  EXPECT_FALSE(page->stepCoverView);
+  EXPECT_FALSE(overlay("stepCoverView"));
 }
 
 }  // namespace
@@ -769,8 +769,8 @@ TEST_F(QVTaskDetailControllerTest, TheShareCardShowsTheRingAndTodaysFiguresWhole
   open(t);
   page->ShareBtnClick();
   headless->settle();
-  ASSERT_TRUE(page->shareCard);
-  const auto& card = page->shareCard->bgimageView();
+  ASSERT_TRUE(page->shareCard());
+  const auto& card = page->shareCard()->bgimageView();
   ASSERT_TRUE(card);
   auto* shot = dynamic_cast<ui::ImageView*>(card->viewWithIdentifier("shareSnapshot"));
   auto* headline = dynamic_cast<ui::Label*>(card->viewWithIdentifier("shareTargetLabel"));
@@ -779,12 +779,12 @@ TEST_F(QVTaskDetailControllerTest, TheShareCardShowsTheRingAndTodaysFiguresWhole
 
   const ui::View* pageView = page->view().get();
   auto inPage = [&](const std::shared_ptr<ui::View>& v) { return v->convertRectTo(v->bounds(), pageView); };
-  const ui::Rect area = page->shareCard->snapshotArea();
-  const std::shared_ptr<ui::View> figures[] = {page->stepCircleView.lock(), page->stepsStr.lock(), page->kmL.lock(),
-                                               page->calL.lock()};
+  const ui::Rect area = page->shareCard()->snapshotArea();
+  const std::shared_ptr<ui::View> figures[] = {outlet<QVStepCircleView>("stepCircleView"), outlet("stepsStr"), outlet("kmL"),
+                                               outlet("calL")};
   for (const auto& figure : figures) EXPECT_TRUE(area.contains(inPage(figure))) << figure->identifier();
-  EXPECT_FALSE(area.intersects(inPage(page->targetLabel.lock())));
-  EXPECT_FALSE(area.intersects(inPage(page->shareBtn.lock())));
+  EXPECT_FALSE(area.intersects(inPage(outlet("targetLabel"))));
+  EXPECT_FALSE(area.intersects(inPage(outlet<ui::Button>("shareBtn"))));
 
   EXPECT_EQ(shot->image()->size(), area.size);
   EXPECT_NEAR(shot->width() / shot->height(), area.width() / area.height(), 1e-6);

@@ -29,9 +29,9 @@ class SportPageFailedLoadTest : public SportPageTest, public ::testing::WithPara
     bool operator==(const Shown&) const = default;
   };
   Shown shown() const {
-    return {text(page->stepsStr), text(page->kmL), text(page->bottomComOnLabel),
-            page->setRemindBtn.lock()->title(ui::ControlState::Normal).value_or(""), page->stepCircleView.lock()->persentage(),
-            page->stepsTaskDict.size(), page->RemindListArray.size()};
+    return {text("stepsStr"), text("kmL"), text("bottomComOnLabel"),
+            outlet<ui::Button>("setRemindBtn")->title(ui::ControlState::Normal).value_or(""), outlet<QVStepCircleView>("stepCircleView")->persentage(),
+            page->dayRecords().size(), page->reminders().size()};
   }
 };
 
@@ -61,12 +61,12 @@ TEST_P(SportPageFailedLoadTest, TheRunningPageKeepsTheDevicesValues) {
   open(task(kTaskIdRunning, "100"));
   page->timingGetHardwareData();
   settle();
-  ASSERT_EQ(text(page->stepsStr), "42分钟");
+  ASSERT_EQ(text("stepsStr"), "42分钟");
   serveFaulty(server, "GET", kRemote, GetParam(), ResultKind::Object);
   page->timingGetHardwareData();
   settle();
-  EXPECT_EQ(text(page->stepsStr), "42分钟");
-  EXPECT_NEAR(page->stepCircleView.lock()->persentage(), 0.42, 1e-9);
+  EXPECT_EQ(text("stepsStr"), "42分钟");
+  EXPECT_NEAR(outlet<QVStepCircleView>("stepCircleView")->persentage(), 0.42, 1e-9);
 }
 
 // A first visit whose day records fail: the phone's count with the distance and energy the page
@@ -75,10 +75,10 @@ TEST_P(SportPageFailedLoadTest, AFailedFirstLoadShowsThePhonesCountAndIsTriedAga
   svc::Pedometer::setDailySteps({{"20260107", 980}});
   serveFaulty(server, "GET", kDayData, GetParam(), ResultKind::Object);
   open(task(kTaskIdWalkSteps, "1000"));
-  EXPECT_EQ(text(page->stepsStr), "980");
-  EXPECT_EQ(text(page->kmL), "0.69千米");
-  EXPECT_EQ(text(page->calL), "39.20千卡");
-  EXPECT_NEAR(page->stepCircleView.lock()->persentage(), 0.98, 1e-9);
+  EXPECT_EQ(text("stepsStr"), "980");
+  EXPECT_EQ(text("kmL"), "0.69千米");
+  EXPECT_EQ(text("calL"), "39.20千卡");
+  EXPECT_NEAR(outlet<QVStepCircleView>("stepCircleView")->persentage(), 0.98, 1e-9);
   expectSaid("网络不给力");
   ASSERT_TRUE(headless->findIdentifier(QVLoadFailure::kViewIdentifier));
 
@@ -89,9 +89,9 @@ TEST_P(SportPageFailedLoadTest, AFailedFirstLoadShowsThePhonesCountAndIsTriedAga
   ASSERT_TRUE(headless->tapIdentifier(QVLoadFailure::kViewIdentifier));
   settle();
   EXPECT_EQ(server.requests("POST", kUpload).size(), uploads + 1);
-  EXPECT_EQ(text(page->stepsStr), "1300");
-  EXPECT_EQ(text(page->kmL), "1.00千米");
-  EXPECT_EQ(text(page->rewardLabel), "昨日11486步 + 3金币");
+  EXPECT_EQ(text("stepsStr"), "1300");
+  EXPECT_EQ(text("kmL"), "1.00千米");
+  EXPECT_EQ(text("rewardLabel"), "昨日11486步 + 3金币");
   EXPECT_FALSE(headless->findIdentifier(QVLoadFailure::kViewIdentifier));
 }
 
@@ -127,8 +127,8 @@ TEST_F(WalkingPageLoadTest, AFailedUploadOrRefusalSaysSoOverThePhonesCount) {
     server.on(c.method, c.path, c.reply);
     server.setFault(c.method, c.path, c.fault);
     open(task(kTaskIdWalkSteps, "1000"));
-    EXPECT_EQ(text(page->stepsStr), "980");
-    EXPECT_EQ(text(page->kmL), "0.69千米");
+    EXPECT_EQ(text("stepsStr"), "980");
+    EXPECT_EQ(text("kmL"), "0.69千米");
     expectSaid(c.said);
     EXPECT_TRUE(headless->findIdentifier(QVLoadFailure::kViewIdentifier));
     server.setFault(c.method, c.path, FixtureServer::Fault::None);
@@ -145,19 +145,19 @@ TEST_F(WalkingPageLoadTest, ANewPageKeepsWhatAnEarlierOneWasTold) {
   dayRecords({{"20260106", day(11486, "1", 3)}, {"20260107", day(900)}});
   server.on("GET", kRemind, ok(reminders()));
   open(task(kTaskIdWalkSteps, "1000"));
-  ASSERT_EQ(text(page->rewardLabel), "昨日11486步 + 3金币");
+  ASSERT_EQ(text("rewardLabel"), "昨日11486步 + 3金币");
   nav->popViewController(false);
   settle();
 
   server.setFault("GET", kDayData, FixtureServer::Fault::Drop);
   server.setFault("GET", kRemind, FixtureServer::Fault::Drop);
   open(task(kTaskIdWalkSteps, "1000"));
-  EXPECT_EQ(text(page->rewardLabel), "昨日11486步 + 3金币");
-  EXPECT_EQ(page->stepsTaskDict.size(), 2u);
-  EXPECT_EQ(text(page->stepsStr), "980");
-  EXPECT_EQ(text(page->kmL), "0.69千米");
-  EXPECT_EQ(page->setRemindBtn.lock()->title(ui::ControlState::Normal).value_or(""), "更改提醒设置");
-  EXPECT_EQ(page->RemindListArray.size(), 2u);
+  EXPECT_EQ(text("rewardLabel"), "昨日11486步 + 3金币");
+  EXPECT_EQ(page->dayRecords().size(), 2u);
+  EXPECT_EQ(text("stepsStr"), "980");
+  EXPECT_EQ(text("kmL"), "0.69千米");
+  EXPECT_EQ(outlet<ui::Button>("setRemindBtn")->title(ui::ControlState::Normal).value_or(""), "更改提醒设置");
+  EXPECT_EQ(page->reminders().size(), 2u);
 }
 
 }  // namespace

@@ -159,9 +159,20 @@ class SportPageTest : public UiTest {
     settle();
   }
 
-  static std::string text(const std::weak_ptr<ui::Label>& label) {
-    auto l = label.lock();
+  // A view of the page found by its identifier (the outlets carry their names).
+  template <class V = ui::Label>
+  std::shared_ptr<V> outlet(std::string_view identifier) const {
+    ui::View* found = page && page->isViewLoaded() ? page->view()->viewWithIdentifier(identifier) : nullptr;
+    return found ? std::dynamic_pointer_cast<V>(found->shared()) : nullptr;
+  }
+  std::string text(std::string_view identifier) const {
+    auto l = outlet(identifier);
     return l ? l->text() : "?";
+  }
+  // An overlay on the key window found by its identifier; none once it has left the window.
+  std::shared_ptr<ui::View> overlay(std::string_view identifier) const {
+    ui::View* found = window->viewWithIdentifier(identifier);
+    return found ? found->shared() : nullptr;
   }
   static std::string hudText() {
     auto hud = ui::ProgressHUD::current();

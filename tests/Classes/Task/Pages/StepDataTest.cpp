@@ -151,9 +151,9 @@ TEST_F(StepDataPageTest, ARefusedUploadReloadsNothing) {
 TEST_F(StepDataPageTest, TheUploadsReloadShowsTheServersDay) {
   dayRecords({{"20260107", day(8000)}});
   open(task(kTaskIdWalkSteps, "8000"));
-  EXPECT_EQ(text(page->stepsStr), "8000");
-  EXPECT_EQ(text(page->bottomComOnLabel), "已达标") << "the target reached exactly is met";
-  EXPECT_NEAR(page->stepCircleView.lock()->persentage(), 1.0, 1e-9);
+  EXPECT_EQ(text("stepsStr"), "8000");
+  EXPECT_EQ(text("bottomComOnLabel"), "已达标") << "the target reached exactly is met";
+  EXPECT_NEAR(outlet<QVStepCircleView>("stepCircleView")->persentage(), 1.0, 1e-9);
 }
 
 }  // namespace

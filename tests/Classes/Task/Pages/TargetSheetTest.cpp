@@ -49,8 +49,8 @@ class TargetSheetTest : public CommonPageTest {
     server.on("PUT", kTarget, ok(json::object()));
     open(task(1006, 1006));
   }
-  QVCommonTargetSheet& sheet() { return *page->targetSheet; }
-  ui::Button& resetButton() { return *page->commonResetBtn.lock(); }
+  QVCommonTargetSheet& sheet() { return *page->targetSheet(); }
+  ui::Button& resetButton() { return *outlet<ui::Button>("commonResetBtn"); }
   std::vector<std::string> ticks() {
     std::vector<std::string> names;
     auto& table = *sheet().commonresetTargetCoverView->tableView;
@@ -112,7 +112,7 @@ TEST_F(TargetSheetTest, TappingARowMovesTheTick) {
   EXPECT_EQ(ticks(), (std::vector<std::string>{kGray, kGray, kYellow}));
   ASSERT_NO_FATAL_FAILURE(tapOk());
   EXPECT_EQ(server.lastRequest("PUT", kTarget)->param("new_target"), "10062");
-  EXPECT_EQ(page->commonTargetLabel.lock()->text(), "23:00前睡觉") << "in force from tomorrow";
+  EXPECT_EQ(outlet("commonTargetLabel")->text(), "23:00前睡觉") << "in force from tomorrow";
 }
 
 TEST_F(TargetSheetTest, SeveralGroupsOpenOnTheGroupList) {
@@ -162,7 +162,7 @@ TEST_F(TargetSheetTest, ChangeOutcomes) {
     ASSERT_TRUE(headless->tapIdentifier("commonResetBtn"));
     ASSERT_NO_FATAL_FAILURE(tapOk());
     EXPECT_TRUE(waitForHud(c.message));
-    EXPECT_EQ(page->commonTargetLabel.lock()->text(), "23:00前睡觉");
+    EXPECT_EQ(outlet("commonTargetLabel")->text(), "23:00前睡觉");
     EXPECT_EQ(nav->topViewController(), page);
     clearMessage();
   }

@@ -1,0 +1,19 @@
+#include "Task/Pages/QVRewardRecord.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Task/Pages/QVDayRecord.h"
+
+const fnd::Fields<QVRewardRecord>& QVRewardRecord::mapping() {
+  using M = QVRewardRecord;
+  static const fnd::Fields<M> fields{
+      {"met", "a", &M::met},
+      {"doneValue", "dv", &M::doneValue},
+      {"coins", "cn", &M::coins},
+      {"coinsCollected", "cg", &M::coinsCollected},
+      {"targetID", "t", &M::targetID},
+  };
+  return fields;
+}
+
+int64_t QVWholeValue(double value) { return fnd::intValue(fnd::Json(value)); }
