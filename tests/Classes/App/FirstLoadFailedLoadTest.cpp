@@ -368,7 +368,7 @@ const std::vector<Screen>& screens() {
        [](auto& t) {
          auto page = t.template topAs<QVGetTaskController>();
          auto join = page ? page->getTaskBtn.lock() : nullptr;
-         return join && join->isEnabled() && page->targetGroups.offersTargets();
+         return join && join->isEnabled() && page->targetGroups().offersTargets();
        }},
       {"TaskIntroPage", kTaskIntro, Body::Page, [](auto& t) { openTaskIntro(t); },
        [](auto& t) { return t.headless->findText("每天走一万步") != nullptr; }},

@@ -94,7 +94,7 @@ TEST_P(TaskWriteFaultsTest, JoinATask) {
   faults.spoilFirst(spoil, "POST", kJoin);
   join();
   EXPECT_EQ(hudText(), "服务器超时");
-  EXPECT_EQ(page->isDoing, "0");
+  EXPECT_EQ(page->isDoing(), "0");
   EXPECT_EQ(page->getTaskBtn.lock()->currentTitle(), "领取任务") << "offered again";
   EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
 
@@ -103,7 +103,7 @@ TEST_P(TaskWriteFaultsTest, JoinATask) {
   faults.heal();
   join();
   expectStoredOnceWithOneId(faults, ledger, "POST", kJoin);
-  EXPECT_EQ(page->isDoing, "1") << "joined, as the server holds it";
+  EXPECT_EQ(page->isDoing(), "1") << "joined, as the server holds it";
   EXPECT_TRUE(headless->findText("设置提醒"));
 }
 

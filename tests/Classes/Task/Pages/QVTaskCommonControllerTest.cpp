@@ -458,10 +458,10 @@ TEST_F(QVTaskCommonControllerTest, TopTipOpensTheIntroPage) {
   auto intro = std::dynamic_pointer_cast<QVGetTaskController>(nav->topViewController());
   ASSERT_TRUE(intro);
   EXPECT_EQ(intro->title(), "按时睡觉");
-  EXPECT_EQ(intro->url, server.baseUrl() + "/intro");
-  EXPECT_EQ(intro->isDoing, "1");
-  EXPECT_EQ(intro->task_id, json("1006"));
-  EXPECT_EQ(intro->defaults, 10061);
+  EXPECT_EQ(intro->url(), server.baseUrl() + "/intro");
+  EXPECT_EQ(intro->isDoing(), "1");
+  EXPECT_EQ(intro->task_id(), json("1006"));
+  EXPECT_EQ(intro->defaults(), 10061);
 }
 
 TEST_F(QVTaskCommonControllerTest, FirstRunGuideShowsOncePerType) {
