@@ -331,7 +331,7 @@ const std::vector<Screen>& screens() {
        },
        [](auto& t) {
          auto page = t.template topAs<QVRemindListController>();
-         return page && page->remindListArray.size() == 1;
+         return page && page->tableView()->numberOfRowsInSection(0) == 1;
        }},
       {"HabitPicker", kHabits, Body::Envelope, [](auto& t) { t.push(std::make_shared<QVSelectController>()); },
        [](auto& t) {

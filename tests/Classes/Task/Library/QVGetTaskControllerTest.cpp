@@ -345,12 +345,12 @@ TEST_F(QVGetTaskControllerTest, SeveralGroupsShowTheGroupListFirst) {
   runFor(0.5);
   auto editor = std::dynamic_pointer_cast<QVRemindController>(nav->topViewController());
   ASSERT_TRUE(editor);
-  EXPECT_EQ(editor->task_id, 3000);
-  EXPECT_EQ(editor->target_id, 703);
-  EXPECT_EQ(editor->remind_status, 1);
-  EXPECT_EQ(editor->remind_msg, "主人，说好的走10000步，准备好了就过来打卡吧~");
-  EXPECT_EQ(editor->defaultRemindTime, "0900");
-  EXPECT_EQ(editor->days, "1010101");
+  EXPECT_EQ(editor->task_id(), 3000);
+  EXPECT_EQ(editor->target_id(), 703);
+  EXPECT_EQ(editor->remind_status(), 1);
+  EXPECT_EQ(editor->remind_msg(), "主人，说好的走10000步，准备好了就过来打卡吧~");
+  EXPECT_EQ(editor->defaultRemindTime(), "0900");
+  EXPECT_EQ(editor->days(), "1010101");
 }
 
 TEST_F(QVGetTaskControllerTest, GroupsPreChooseTheDefaultWithinTheirOwnTargets) {
@@ -400,14 +400,14 @@ TEST_F(QVGetTaskControllerTest, ReminderQueryOpensTheListOrTheEditor) {
     if (c.pushed == "list") {
       auto list = std::dynamic_pointer_cast<QVRemindListController>(top);
       ASSERT_TRUE(list);
-      EXPECT_EQ(list->task_id, 3005);
-      EXPECT_EQ(list->target_id, 501);
+      EXPECT_EQ(list->task_id(), 3005);
+      EXPECT_EQ(list->target_id(), 501);
     } else if (c.pushed == "editor") {
       auto editor = std::dynamic_pointer_cast<QVRemindController>(top);
       ASSERT_TRUE(editor);
-      EXPECT_EQ(editor->remind_msg, "该吃早餐了");
-      EXPECT_EQ(editor->defaultRemindTime, "0730");
-      EXPECT_EQ(editor->days, "1111111");
+      EXPECT_EQ(editor->remind_msg(), "该吃早餐了");
+      EXPECT_EQ(editor->defaultRemindTime(), "0730");
+      EXPECT_EQ(editor->days(), "1111111");
     } else {
       EXPECT_EQ(top, page);
       if (!c.hud.empty()) {
