@@ -391,10 +391,10 @@ TEST_F(QVCommentControllerTest, AvatarsOpenTrendsPagesAndTheStripOpensThePraiser
   page->headerCell()->jumpDidClick(page->circleMessage);
   auto trends = std::dynamic_pointer_cast<QVMyTrendsController>(top());
   ASSERT_TRUE(trends);
-  EXPECT_EQ(trends->userid, 21);
-  EXPECT_EQ(trends->pn, "用户21");
-  EXPECT_EQ(trends->pp, "/portrait/21.png");
-  EXPECT_EQ(trends->psex, 1);
+  EXPECT_EQ(trends->userid(), 21);
+  EXPECT_EQ(trends->pn(), "用户21");
+  EXPECT_EQ(trends->pp(), "/portrait/21.png");
+  EXPECT_EQ(trends->psex(), 1);
   nav->popViewController(false);
   runFor(0.5);
 
@@ -406,8 +406,8 @@ TEST_F(QVCommentControllerTest, AvatarsOpenTrendsPagesAndTheStripOpensThePraiser
       b->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
   trends = std::dynamic_pointer_cast<QVMyTrendsController>(top());
   ASSERT_TRUE(trends);
-  EXPECT_EQ(trends->userid, 31);
-  EXPECT_EQ(trends->pn, "赞友1");
+  EXPECT_EQ(trends->userid(), 31);
+  EXPECT_EQ(trends->pn(), "赞友1");
   nav->popViewController(false);
   runFor(0.5);
 
@@ -422,8 +422,8 @@ TEST_F(QVCommentControllerTest, AvatarsOpenTrendsPagesAndTheStripOpensThePraiser
   runFor(0.5);
   trends = std::dynamic_pointer_cast<QVMyTrendsController>(top());
   ASSERT_TRUE(trends);
-  EXPECT_EQ(trends->userid, 22);
-  EXPECT_EQ(trends->pn, "用户22");
+  EXPECT_EQ(trends->userid(), 22);
+  EXPECT_EQ(trends->pn(), "用户22");
   nav->popViewController(false);
   runFor(0.5);
 

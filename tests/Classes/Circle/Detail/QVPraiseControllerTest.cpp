@@ -138,10 +138,10 @@ TEST_F(QVPraiseControllerTest, ARowOpensThePraisersTrendsPage) {
   runFor(0.5);
   auto trends = std::dynamic_pointer_cast<QVMyTrendsController>(nav->viewControllers().back());
   ASSERT_TRUE(trends);
-  EXPECT_EQ(trends->userid, 32);
-  EXPECT_EQ(trends->pn, "赞友2");
-  EXPECT_EQ(trends->pp, "/portrait/32.png");
-  EXPECT_EQ(trends->psex, 0);
+  EXPECT_EQ(trends->userid(), 32);
+  EXPECT_EQ(trends->pn(), "赞友2");
+  EXPECT_EQ(trends->pp(), "/portrait/32.png");
+  EXPECT_EQ(trends->psex(), 0);
 }
 
 }  // namespace

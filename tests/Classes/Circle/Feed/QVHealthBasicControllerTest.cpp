@@ -204,10 +204,10 @@ TEST_F(FeedListTest, ARowOpensItsPostAndThePosterOpensTheirTrends) {
   auto trends = std::dynamic_pointer_cast<QVMyTrendsController>(nav->topViewController());
   ASSERT_TRUE(trends);
   const auto& poster = *feed->circleMsgArray[0];
-  EXPECT_EQ(trends->userid, poster.pid);
-  EXPECT_EQ(trends->pn, poster.pn);
-  EXPECT_EQ(trends->pp, poster.pp);
-  EXPECT_EQ(trends->psex, poster.psex);
+  EXPECT_EQ(trends->userid(), poster.pid);
+  EXPECT_EQ(trends->pn(), poster.pn);
+  EXPECT_EQ(trends->pp(), poster.pp);
+  EXPECT_EQ(trends->psex(), poster.psex);
   nav->popViewController(false);
   settle();
 
