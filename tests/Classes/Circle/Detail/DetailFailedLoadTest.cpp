@@ -80,7 +80,7 @@ TEST_P(DetailFailedLoadTest, APraisersPageThatFailsIsNoEndOfTheListAndSaysSo) {
   nav->pushViewController(list, false);
   runFor(0.5);
   settleNetwork();
-  ASSERT_EQ(list->praiseArray.size(), 3u);
+  ASSERT_EQ(list->praiseArray().size(), 3u);
 
   serveFaulty(server, "GET", cw::kPraisePath, GetParam(), ResultKind::Array);
   auto* footer = ui::RefreshFooter::of(*list->tableView());
@@ -88,8 +88,11 @@ TEST_P(DetailFailedLoadTest, APraisersPageThatFailsIsNoEndOfTheListAndSaysSo) {
   settleNetwork();
   EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
   EXPECT_EQ(footer->state(), ui::RefreshState::Idle);
-  EXPECT_EQ(list->page, 0);
   expectFailureSaidOnce();
+  const std::string failedPage = server.lastRequest("GET", cw::kPraisePath)->param("pn");
+  reachEnd(footer);
+  settleNetwork();
+  EXPECT_EQ(server.lastRequest("GET", cw::kPraisePath)->param("pn"), failedPage) << "the same page is asked again";
 }
 
 TEST_P(DetailFailedLoadTest, AFailedFirstPraisersPageSaysSoAndATapAsksAgain) {
@@ -99,7 +102,7 @@ TEST_P(DetailFailedLoadTest, AFailedFirstPraisersPageSaysSoAndATapAsksAgain) {
   nav->pushViewController(list, false);
   runFor(0.5);
   settleNetwork();
-  EXPECT_TRUE(list->praiseArray.empty());
+  EXPECT_TRUE(list->praiseArray().empty());
   expectFailureSaidOnce();
   EXPECT_EQ(retryTexts(), (std::vector<std::string>{"网络不给力...", QVLoadFailure::kRetryText}));
 

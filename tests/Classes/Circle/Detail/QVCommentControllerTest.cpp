@@ -434,7 +434,10 @@ TEST_F(QVCommentControllerTest, AvatarsOpenTrendsPagesAndTheStripOpensThePraiser
   ASSERT_TRUE(headless->tap({stripRect.maxX() - 10, stripRect.y() + 12}));
   auto praisers = std::dynamic_pointer_cast<QVPraiseController>(top());
   ASSERT_TRUE(praisers);
-  EXPECT_EQ(praisers->mid, 101);
+  settleNetwork();
+  auto asked = server.lastRequest("GET", QVPraiseController::kPraisePath);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->param("message_id"), "101");
 }
 
 TEST_F(QVCommentControllerTest, DeletingThePostFromTheHeaderNamesItsMidAndLeaves) {
