@@ -177,7 +177,7 @@ TEST_F(QVUserInfoControllerTest, RowTapOpensTheDetailAndScrollsAreReported) {
   headless->settle();
   auto detail = std::dynamic_pointer_cast<QVCommentController>(nav->topViewController());
   ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->circleMessage, list->circleMsgArray[2]);
+  EXPECT_EQ(detail->circleMessage(), list->circleMsgArray[2]);
 }
 
 }  // namespace
