@@ -195,7 +195,7 @@ void QVCommentController::viewDidLoad() {
       fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification&) { self->EmotiondidDele(); })));
 
   // A push-opened page has no post yet: its first comments come with the detail reply.
-  if (circleMessage) getNewCommentData();
+  if (circleMessage_) getNewCommentData();
   if (table) {
     footer_ = ui::RefreshFooter::install(*table, fnd::weakly(weakSelf, &QVCommentController::getMoreCommentData));
     footer_->setHidden(true);
@@ -209,8 +209,8 @@ void QVCommentController::viewDidLoad() {
   // The praisers strip follows a praise or withdrawal of this post.
   observers_.push_back(center.addObserver(QVHealthCircleCell::kPraiseNotification,
                                           fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) {
-                                            if (!self->circleMessage) return;
-                                            if (fnd::intValue(n.userInfo, "Mid") != self->circleMessage->mid) return;
+                                            if (!self->circleMessage_) return;
+                                            if (fnd::intValue(n.userInfo, "Mid") != self->circleMessage_->mid) return;
                                             self->getNewCommentData();
                                           })));
 }
@@ -230,22 +230,22 @@ void QVCommentController::setupHeaderView() {
   auto table = tableview.lock();
   if (!table) return;
   table->setBackgroundColor(QVPalette::kBackground);
-  if (!circleMessage) return;
+  if (!circleMessage_) return;
   const double width = ui::Application::screenSize().width;
   auto cell = QVHealthCircleCell::healthCircleCell();
   if (!cell) return;
-  const ui::Size grid = circleMessage->CollectionSize();
+  const ui::Size grid = circleMessage_->CollectionSize();
   if (cell->colltionviewHConstraint) cell->colltionviewHConstraint->setConstant(grid.height);
   if (cell->collectionViewWConstraint) cell->collectionViewWConstraint->setConstant(grid.width);
-  cell->setCircleMessage(circleMessage);
-  const double height = circleMessage->cellHeight();
+  cell->setCircleMessage(circleMessage_);
+  const double height = circleMessage_->cellHeight();
   cell->setFrame({0, 0, width, height});
   auto container = std::make_shared<ui::View>(ui::Rect{0, 0, width, height});
   container->addSubview(cell);
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
   cell->setJumpDidClick(fnd::weakly(weakSelf, [](const auto& self, const std::shared_ptr<QVCircleMessage>&) {
-    if (!self->circleMessage) return;
-    const auto& post = *self->circleMessage;
+    if (!self->circleMessage_) return;
+    const auto& post = *self->circleMessage_;
     self->pushTrends(post.pp, post.pn, post.psex, post.pid);
   }));
   headerCell_ = cell;
@@ -253,9 +253,9 @@ void QVCommentController::setupHeaderView() {
 }
 
 void QVCommentController::getNewCommentData(bool withCount) {
-  if (!circleMessage) return;
+  if (!circleMessage_) return;
   fnd::Json query = {
-      {"token", QVAccount::currentToken()}, {"circle_id", circleMessage->cid}, {"message_id", circleMessage->mid}};
+      {"token", QVAccount::currentToken()}, {"circle_id", circleMessage_->cid}, {"message_id", circleMessage_->mid}};
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
   QVHTTPSessionManager::GETWithPath(
       withCount ? kDetailPath : kFirstPagePath, query, true, true, true,
@@ -273,8 +273,8 @@ void QVCommentController::getNewCommentData(bool withCount) {
         }
         const fnd::Json* post = fnd::member(*result, "message");
         const fnd::Json* count = post ? fnd::member(*post, "cc") : nullptr;
-        if (count && count->is_number_integer() && self->circleMessage) {
-          self->circleMessage->cc = int(fnd::intValue(*count));
+        if (count && count->is_number_integer() && self->circleMessage_) {
+          self->circleMessage_->cc = int(fnd::intValue(*count));
           self->showCommentCount();
         }
         self->replaceLists(*result);
@@ -290,10 +290,10 @@ void QVCommentController::getNewCommentData(bool withCount) {
 
 void QVCommentController::listsFailed(const std::string& said) {
   auto table = tableview.lock();
-  if (!table || !comtArray.empty() || !praiseArray.empty()) return;
+  if (!table || !comtArray_.empty() || !praiseArray_.empty()) return;
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
   QVLoadFailure::offerRetry(*table, said, fnd::weakly(weakSelf, [](const auto& self) {
-    if (self->circleMessage)
+    if (self->circleMessage_)
       self->getNewCommentData();
     else
       self->messageDetailOfCommment();
@@ -303,11 +303,11 @@ void QVCommentController::listsFailed(const std::string& said) {
 void QVCommentController::replaceLists(const fnd::Json& result) {
   const fnd::Json* comments = fnd::member(result, "comments");
   const fnd::Json* praisers = fnd::member(result, "praisers");
-  comtArray = QVCommentModel::arrayFromJson(comments ? *comments : fnd::Json());
-  praiseArray = QVPraiseModel::arrayFromJson(praisers ? *praisers : fnd::Json());
+  comtArray_ = QVCommentModel::arrayFromJson(comments ? *comments : fnd::Json());
+  praiseArray_ = QVPraiseModel::arrayFromJson(praisers ? *praisers : fnd::Json());
   signedIn_ = QVAccount::accountFromSandBox();
   restartPaging();
-  if (footer_ && comtArray.size() < kCommentsPerPage) footer_->endRefreshingWithNoMoreData();
+  if (footer_ && comtArray_.size() < kCommentsPerPage) footer_->endRefreshingWithNoMoreData();
   if (auto table = tableview.lock()) {
     QVLoadFailure::clearRetry(*table);
     table->reloadData();
@@ -325,12 +325,12 @@ void QVCommentController::showSentComment() {
     table->setContentOffset({offset.x, table->maximumContentOffset().y});
   if (!sentComment_) return;
   const int64_t id = *sentComment_;
-  auto it = std::find_if(comtArray.begin(), comtArray.end(), [id](const auto& c) { return c && c->cid == id; });
-  if (it != comtArray.end()) {
+  auto it = std::find_if(comtArray_.begin(), comtArray_.end(), [id](const auto& c) { return c && c->cid == id; });
+  if (it != comtArray_.end()) {
     sentComment_.reset();
     // Comments come oldest first: the page ending with the one just sent is the last page.
-    if (std::next(it) == comtArray.end() && footer_) footer_->endRefreshingWithNoMoreData();
-    table->scrollToRowAtIndexPath({1, int(it - comtArray.begin())}, ui::TableViewScrollPosition::None, true);
+    if (std::next(it) == comtArray_.end() && footer_) footer_->endRefreshingWithNoMoreData();
+    table->scrollToRowAtIndexPath({1, int(it - comtArray_.begin())}, ui::TableViewScrollPosition::None, true);
   } else if (footer_ && footer_->state() == ui::RefreshState::Idle) {
     footer_->beginRefreshing();
   } else {
@@ -339,18 +339,18 @@ void QVCommentController::showSentComment() {
 }
 
 void QVCommentController::showCommentCount() {
-  if (!circleMessage) return;
+  if (!circleMessage_) return;
   if (headerCell_)
     if (auto button = headerCell_->commentBtn.lock())
-      QVHealthCircleCell::setupButtonTitle(*button, circleMessage->cc, "评论");
+      QVHealthCircleCell::setupButtonTitle(*button, circleMessage_->cc, "评论");
   if (auto table = tableview.lock()) table->reloadData();
 }
 
 // The lists hold the first page again: the footer asks for "pn" 1 next, and a later page still
 // on its way is dropped by the guard.
 void QVCommentController::restartPaging() {
-  page = 0;
-  params.reset();
+  page_ = 0;
+  params_.reset();
   if (footer_) {
     footer_->endRefreshing();
     footer_->resetNoMoreData();
@@ -358,22 +358,22 @@ void QVCommentController::restartPaging() {
 }
 
 void QVCommentController::getMoreCommentData() {
-  if (!circleMessage) {
+  if (!circleMessage_) {
     if (footer_) footer_->endRefreshing();
     return;
   }
-  ++page;
+  ++page_;
   auto mine = std::make_shared<const fnd::Json>(fnd::Json{{"token", QVAccount::currentToken()},
-                                                          {"circle_id", circleMessage->cid},
-                                                          {"message_id", circleMessage->mid},
-                                                          {"pn", page}});
-  params = mine;
+                                                          {"circle_id", circleMessage_->cid},
+                                                          {"message_id", circleMessage_->mid},
+                                                          {"pn", page_}});
+  params_ = mine;
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
   std::weak_ptr<const fnd::Json> sent = mine;
   auto current = [weakSelf, sent]() -> std::shared_ptr<QVCommentController> {
     auto self = weakSelf.lock();
     auto mineNow = sent.lock();
-    return self && mineNow && self->params == mineNow ? self : nullptr;
+    return self && mineNow && self->params_ == mineNow ? self : nullptr;
   };
   QVHTTPSessionManager::GETWithPath(
       kCommentPath, *mine, true, true, true,
@@ -382,7 +382,7 @@ void QVCommentController::getMoreCommentData() {
         if (!self) return;
         if (!QVDetailReply::accepted(reply, kPageFailure)) {
           // Refused: nothing changes, the same page is asked again next time.
-          --self->page;
+          --self->page_;
           self->sentComment_.reset();
           if (self->footer_) self->footer_->endRefreshing();
           return;
@@ -392,7 +392,7 @@ void QVCommentController::getMoreCommentData() {
           // No list is no last page: failed like a dropped connection.
           self->sentComment_.reset();
           if (self->footer_) self->footer_->endRefreshing();
-          --self->page;
+          --self->page_;
           return ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
         }
         auto more = QVCommentModel::arrayFromJson(*rows);
@@ -401,7 +401,7 @@ void QVCommentController::getMoreCommentData() {
           if (self->footer_) self->footer_->endRefreshingWithNoMoreData();
           return;
         }
-        self->comtArray.insert(self->comtArray.end(), more.begin(), more.end());
+        self->comtArray_.insert(self->comtArray_.end(), more.begin(), more.end());
         self->signedIn_ = QVAccount::accountFromSandBox();
         if (auto table = self->tableview.lock()) table->reloadData();
         if (self->footer_) self->footer_->endRefreshing();
@@ -412,7 +412,7 @@ void QVCommentController::getMoreCommentData() {
         if (!self) return;
         self->sentComment_.reset();
         if (self->footer_) self->footer_->endRefreshing();
-        --self->page;
+        --self->page_;
         ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
       });
 }
@@ -431,7 +431,7 @@ void QVCommentController::messageDetailOfCommment() {
           ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
           return self->listsFailed(kPageFailure);
         }
-        self->circleMessage = QVCircleMessage::fromJson(*message);
+        self->circleMessage_ = QVCircleMessage::fromJson(*message);
         self->setupHeaderView();
         self->replaceLists(*result);
       }),
@@ -465,8 +465,8 @@ void QVCommentController::pushTrends(const std::string& pp, const std::string& p
 }
 
 void QVCommentController::praiseBtnClick(ui::Button* sender) {
-  if (!sender || sender->tag() < 0 || std::size_t(sender->tag()) >= praiseArray.size()) return;
-  const auto& praiser = *praiseArray[std::size_t(sender->tag())];
+  if (!sender || sender->tag() < 0 || std::size_t(sender->tag()) >= praiseArray_.size()) return;
+  const auto& praiser = *praiseArray_[std::size_t(sender->tag())];
   pushTrends(praiser.perp, praiser.pern, praiser.persex, praiser.perid);
 }
 
@@ -475,9 +475,9 @@ void QVCommentController::praiseBtnClick(ui::Button* sender) {
 int QVCommentController::numberOfSectionsInTableView(ui::TableView*) { return 2; }
 
 int QVCommentController::numberOfRowsInSection(ui::TableView*, int section) {
-  if (footer_) footer_->setHidden(comtArray.empty());
-  if (section == 0) return praiseArray.empty() ? 0 : 1;
-  return int(comtArray.size());
+  if (footer_) footer_->setHidden(comtArray_.empty());
+  if (section == 0) return praiseArray_.empty() ? 0 : 1;
+  return int(comtArray_.size());
 }
 
 std::shared_ptr<ui::TableViewCell> QVCommentController::cellForRowAtIndexPath(ui::TableView* tableView,
@@ -487,17 +487,17 @@ std::shared_ptr<ui::TableViewCell> QVCommentController::cellForRowAtIndexPath(ui
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     auto strip = std::dynamic_pointer_cast<QVPraiseListCell>(cell);
     if (!strip) return cell;
-    if (auto label = strip->praiseLabel.lock()) label->setText(std::to_string(praiseArray.size()) + "人赞了");
+    if (auto label = strip->praiseLabel.lock()) label->setText(std::to_string(praiseArray_.size()) + "人赞了");
     // Only the current praisers: an earlier fill's buttons go first.
     auto content = strip->contentView();
     for (const auto& view : std::vector<std::shared_ptr<ui::View>>(content->subviews()))
       if (std::dynamic_pointer_cast<ui::Button>(view)) view->removeFromSuperview();
-    for (std::size_t i = 0; i < praiseArray.size(); ++i) {
+    for (std::size_t i = 0; i < praiseArray_.size(); ++i) {
       auto avatar = std::make_shared<ui::Button>(ui::Rect{15 + 38.0 * double(i), 35, 30, 30});
       avatar->setCornerRadius(15);
       avatar->setClipsToBounds(true);
       avatar->setTag(int(i));
-      net::setBackgroundImageWithURL(avatar, net::imageHost() + praiseArray[i]->perp + "!portrait",
+      net::setBackgroundImageWithURL(avatar, net::imageHost() + praiseArray_[i]->perp + "!portrait",
                                      ui::ControlState::Normal, ui::Image::named("ic_circle_default avatar"));
       avatar->addTarget(this, &QVCommentController::praiseBtnClick, ui::ControlEvents::TouchUpInside);
       content->addSubview(avatar);
@@ -506,8 +506,8 @@ std::shared_ptr<ui::TableViewCell> QVCommentController::cellForRowAtIndexPath(ui
   }
   auto cell = tableView->dequeueReusableCell(kCommentCell, ip);
   auto row = std::dynamic_pointer_cast<QVCommentCell>(cell);
-  if (!row || std::size_t(ip.row) >= comtArray.size()) return cell;
-  const auto& comment = comtArray[std::size_t(ip.row)];
+  if (!row || std::size_t(ip.row) >= comtArray_.size()) return cell;
+  const auto& comment = comtArray_[std::size_t(ip.row)];
   row->setComment(comment, comment && signedIn_ && signedIn_->user_id == comment->cerid);
   row->commentdelete = this;
   row->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
@@ -522,24 +522,24 @@ std::shared_ptr<ui::TableViewCell> QVCommentController::cellForRowAtIndexPath(ui
 
 std::optional<double> QVCommentController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
   if (ip.section == 0) return QVPraiseListCell::kHeight;
-  if (std::size_t(ip.row) >= comtArray.size()) return 0.0;
-  return comtArray[std::size_t(ip.row)]->cellHeight();
+  if (std::size_t(ip.row) >= comtArray_.size()) return 0.0;
+  return comtArray_[std::size_t(ip.row)]->cellHeight();
 }
 
 std::optional<double> QVCommentController::heightForHeaderInSection(ui::TableView*, int section) {
-  if (section == 0) return praiseArray.empty() ? 0.0 : kPraiseBandHeight;
-  return comtArray.empty() ? 0.0 : kCountHeaderHeight;
+  if (section == 0) return praiseArray_.empty() ? 0.0 : kPraiseBandHeight;
+  return comtArray_.empty() ? 0.0 : kCountHeaderHeight;
 }
 
 std::shared_ptr<ui::View> QVCommentController::viewForHeaderInSection(ui::TableView*, int section) {
   const double width = ui::Application::screenSize().width;
   if (section == 0) {
-    if (praiseArray.empty()) return nullptr;
+    if (praiseArray_.empty()) return nullptr;
     auto band = std::make_shared<ui::View>(ui::Rect{0, 0, width, kPraiseBandHeight});
     band->setBackgroundColor(QVPalette::kBackground);
     return band;
   }
-  if (comtArray.empty()) return nullptr;
+  if (comtArray_.empty()) return nullptr;
   auto header = std::make_shared<ui::View>(ui::Rect{0, 0, width, kCountHeaderHeight});
   header->setBackgroundColor(ui::Color::white());
   auto icon = std::make_shared<ui::ImageView>(ui::Rect{10, 8, 18, 15});
@@ -548,7 +548,7 @@ std::shared_ptr<ui::View> QVCommentController::viewForHeaderInSection(ui::TableV
   auto count = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{35, 8, 60, 15}), "commentCountLabel");
   count->setTextColor(QVPalette::kTextHint);
   count->setFont(ui::Font::system(12));
-  count->setText(std::to_string(circleMessage ? circleMessage->cc : 0) + "条评论");
+  count->setText(std::to_string(circleMessage_ ? circleMessage_->cc : 0) + "条评论");
   header->addSubview(count);
   return header;
 }
@@ -557,17 +557,17 @@ void QVCommentController::didSelectRowAtIndexPath(ui::TableView* tableView, cons
   if (ip.section == 0) {
     tableView->deselectRowAtIndexPath(ip, false);
     auto nav = navigationController();
-    if (!nav || !circleMessage) return;
+    if (!nav || !circleMessage_) return;
     auto praisers = std::make_shared<QVPraiseController>();
-    praisers->setMid(circleMessage->mid);
+    praisers->setMid(circleMessage_->mid);
     nav->pushViewController(praisers, true);
     return;
   }
-  if (std::size_t(ip.row) >= comtArray.size()) return;
-  cmt = comtArray[std::size_t(ip.row)];
+  if (std::size_t(ip.row) >= comtArray_.size()) return;
+  cmt_ = comtArray_[std::size_t(ip.row)];
   if (auto input = bottomTextView.lock()) {
     input->becomeFirstResponder();
-    input->setPlaceholder("回复 " + cmt->cern + "的评论");
+    input->setPlaceholder("回复 " + cmt_->cern + "的评论");
   }
 }
 
@@ -603,16 +603,16 @@ void QVCommentController::showSendState(bool empty) {
 
 void QVCommentController::sendComment() {
   auto input = bottomTextView.lock();
-  if (!input || !circleMessage) return;
+  if (!input || !circleMessage_) return;
   const std::string text = input->fullTextView();
   if (text.empty()) return;
   auto pass = commentGate_.enter();
   if (!pass) return;
   fnd::Json body = {{"token", QVAccount::currentToken()},
-                    {"circle_id", circleMessage->cid},
-                    {"message_id", circleMessage->mid},
+                    {"circle_id", circleMessage_->cid},
+                    {"message_id", circleMessage_->mid},
                     {"comment", text},
-                    {"replier_id", cmt ? fnd::Json(cmt->cerid) : fnd::Json("-1")}};
+                    {"replier_id", cmt_ ? fnd::Json(cmt_->cerid) : fnd::Json("-1")}};
   input->resignFirstResponder();
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
   QVHTTPSessionManager::POSTWithPath(
@@ -635,14 +635,14 @@ void QVCommentController::sendComment() {
 void QVCommentController::emoticonBtn(ui::Button* sender) {
   auto input = bottomTextView.lock();
   if (!input) return;
-  if (emoticonKeyboard && input->inputView() == emoticonKeyboard) {
+  if (emoticonKeyboard_ && input->inputView() == emoticonKeyboard_) {
     input->setInputView(nullptr);
     if (sender) sender->setBackgroundImage(ui::Image::named("ic_details_expression"));
   } else {
-    if (!emoticonKeyboard)
-      emoticonKeyboard = std::make_shared<QVEmotionKeyboard>(
+    if (!emoticonKeyboard_)
+      emoticonKeyboard_ = std::make_shared<QVEmotionKeyboard>(
           ui::Rect{0, 0, ui::Application::screenSize().width, QVEmotionKeyboard::kHeight});
-    input->setInputView(emoticonKeyboard);
+    input->setInputView(emoticonKeyboard_);
     if (sender) sender->setBackgroundImage(ui::Image::named("ic_details_keyboard"));
   }
   input->resignFirstResponder();
@@ -696,12 +696,12 @@ void QVCommentController::commentCell(QVCommentCell& cell, ui::Button*) {
 }
 
 void QVCommentController::deleteComment(const std::shared_ptr<QVCommentModel>& comment) {
-  if (!circleMessage) return;
+  if (!circleMessage_) return;
   const int64_t id = comment->cid;
   // One deletion of a comment at a time.
   if (!deleting_.insert(id).second) return;
   fnd::Json query = {{"token", QVAccount::currentToken()},
-                     {"message_id", circleMessage->mid},
+                     {"message_id", circleMessage_->mid},
                      {"commenter_id", comment->cerid},
                      {"comment_id", id}};
   std::weak_ptr<QVCommentController> weakSelf = sharedAs<QVCommentController>();
@@ -710,7 +710,7 @@ void QVCommentController::deleteComment(const std::shared_ptr<QVCommentModel>& c
       fnd::weakly(weakSelf, [id](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         self->deleting_.erase(id);
         if (!QVDetailReply::accepted(reply)) return;
-        auto& list = self->comtArray;
+        auto& list = self->comtArray_;
         auto it = std::find_if(list.begin(), list.end(), [id](const auto& c) { return c && c->cid == id; });
         auto table = self->tableview.lock();
         if (it != list.end()) {
@@ -718,7 +718,7 @@ void QVCommentController::deleteComment(const std::shared_ptr<QVCommentModel>& c
           list.erase(it);
           if (table) table->deleteRowsAtIndexPaths({ui::IndexPath{1, row}});
         }
-        if (self->deleted_.insert(id).second && self->circleMessage) self->circleMessage->cc -= 1;
+        if (self->deleted_.insert(id).second && self->circleMessage_) self->circleMessage_->cc -= 1;
         self->showCommentCount();
       }),
       [weakSelf, id](const net::TaskPtr&, const net::Error&) {

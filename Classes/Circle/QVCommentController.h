@@ -56,10 +56,12 @@ class QVCommentController : public ui::ViewController,
   ~QVCommentController() override;
 
   // Set by the opener before the push.
-  std::shared_ptr<QVCircleMessage> circleMessage;
-  std::vector<std::shared_ptr<QVCircleMessage>> circleMsgArray;  // held, never changed here
-  void setCircleMessage(std::shared_ptr<QVCircleMessage> message) { circleMessage = std::move(message); }
-  void setCircleMsgArray(std::vector<std::shared_ptr<QVCircleMessage>> list) { circleMsgArray = std::move(list); }
+  void setCircleMessage(std::shared_ptr<QVCircleMessage> message) { circleMessage_ = std::move(message); }
+  void setCircleMsgArray(std::vector<std::shared_ptr<QVCircleMessage>> list) { circleMsgArray_ = std::move(list); }
+  // The post shown (a push-opened page has one once the detail reply came).
+  const std::shared_ptr<QVCircleMessage>& circleMessage() const { return circleMessage_; }
+  // The opener's list the post came from: held, never changed here.
+  const std::vector<std::shared_ptr<QVCircleMessage>>& circleMsgArray() const { return circleMsgArray_; }
 
   // Push routing's ids; a page given either is the push-opened page.
   void setPushCid(std::string cid) { pushCid_ = std::move(cid); }
@@ -68,12 +70,11 @@ class QVCommentController : public ui::ViewController,
   const std::string& pushMid() const { return pushMid_; }
   bool isPushOpened() const { return !pushCid_.empty() || !pushMid_.empty(); }
 
-  std::vector<std::shared_ptr<QVCommentModel>> comtArray;
-  std::vector<std::shared_ptr<QVPraiseModel>> praiseArray;
-  // The last comment page asked for with "pn".
-  int page = 0;
-  // The latest comment-page request's parameters: the stale-reply guard compares identity.
-  std::shared_ptr<const fnd::Json> params;
+  // The comments and praisers shown.
+  const std::vector<std::shared_ptr<QVCommentModel>>& comtArray() const { return comtArray_; }
+  const std::vector<std::shared_ptr<QVPraiseModel>>& praiseArray() const { return praiseArray_; }
+  // The last comment page asked for with "pn" (0: the first page, asked for without one).
+  int lastPageAsked() const { return page_; }
 
   // Outlets of the interface file.
   std::weak_ptr<ui::TableView> tableview;
@@ -82,9 +83,6 @@ class QVCommentController : public ui::ViewController,
   std::weak_ptr<ui::Button> emoticonBtnOutlet;  // the keyboard switch ("emoticonBtn")
   std::shared_ptr<ui::LayoutConstraint> bottomConstraint;
 
-  // The reply target: the comment whose row was tapped last.
-  std::shared_ptr<QVCommentModel> cmt;
-  std::shared_ptr<QVEmotionKeyboard> emoticonKeyboard;
   // The post cell in the table's header.
   std::shared_ptr<QVHealthCircleCell> headerCell() const { return headerCell_; }
   ui::RefreshFooter* footer() const { return footer_.get(); }
@@ -155,6 +153,16 @@ class QVCommentController : public ui::ViewController,
   void pushTrends(const std::string& pp, const std::string& pn, int psex, int64_t userid);
 
   class InputDelegate;
+  std::shared_ptr<QVCircleMessage> circleMessage_;
+  std::vector<std::shared_ptr<QVCircleMessage>> circleMsgArray_;
+  std::vector<std::shared_ptr<QVCommentModel>> comtArray_;
+  std::vector<std::shared_ptr<QVPraiseModel>> praiseArray_;
+  int page_ = 0;
+  // The latest comment-page request's parameters: the stale-reply guard compares identity.
+  std::shared_ptr<const fnd::Json> params_;
+  // The reply target: the comment whose row was tapped last.
+  std::shared_ptr<QVCommentModel> cmt_;
+  std::shared_ptr<QVEmotionKeyboard> emoticonKeyboard_;
   std::string pushCid_, pushMid_;
   std::shared_ptr<InputDelegate> inputDelegate_;
   std::shared_ptr<QVHealthCircleCell> headerCell_;

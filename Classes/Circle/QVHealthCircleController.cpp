@@ -47,7 +47,7 @@ constexpr const char* kNetworkFailure = "您的网络不给力";
 QVHealthCircleController::QVHealthCircleController() { setTitle("圈子"); }
 
 QVHealthCircleController::~QVHealthCircleController() {
-  if (auto publish = publishBtnView.lock()) publish->removeFromSuperview();
+  if (auto publish = publishBtnView_.lock()) publish->removeFromSuperview();
   if (notiView_) notiView_->removeFromSuperview();
 }
 
@@ -66,9 +66,9 @@ void QVHealthCircleController::setupdefault() {
   navigationItem().setTitle("健康圈");
   view()->setBackgroundColor(QVPalette::kTabBackground);
   const ui::Size screen = ui::Application::screenSize();
-  bgview = std::make_shared<ui::View>(ui::Rect{0, 0, screen.width, screen.height});
-  bgview->setIdentifier("bgview");
-  view()->addSubview(bgview);
+  bgview_ = std::make_shared<ui::View>(ui::Rect{0, 0, screen.width, screen.height});
+  bgview_->setIdentifier("bgview");
+  view()->addSubview(bgview_);
 }
 
 void QVHealthCircleController::getCircleData() {
@@ -101,17 +101,16 @@ void QVHealthCircleController::getCircleData() {
           self->loadFailedView_->removeFromSuperview();
           self->loadFailedView_.reset();
         }
-        self->titilesArray = std::move(circles);
-        self->ChildCount = int64_t(self->titilesArray.size());
+        self->titilesArray_ = std::move(circles);
         self->reloadData();
-        std::shared_ptr<QVCircleModel> first = self->titilesArray.front();
-        for (const auto& circle : self->titilesArray)
+        std::shared_ptr<QVCircleModel> first = self->titilesArray_.front();
+        for (const auto& circle : self->titilesArray_)
           if (circle->cid == self->circleID_) {
             first = circle;
             break;
           }
-        self->circle_id = first->cid;
-        self->ti = first->ti;
+        self->circle_id_ = first->cid;
+        self->ti_ = first->ti;
       },
       [failed](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Dark);
@@ -123,14 +122,14 @@ void QVHealthCircleController::getCircleData() {
 void QVHealthCircleController::circlesFailed(const std::string& said) {
   circlesFailed_ = true;
   loadingCircles_ = false;
-  if (!titilesArray.empty() || !bgview) return;
+  if (!titilesArray_.empty() || !bgview_) return;
   if (loadFailedView_) loadFailedView_->removeFromSuperview();
   std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
-  loadFailedView_ = QVLoadFailure::makeView(bgview->bounds(), said, fnd::weakly(weakSelf, [](const auto& self) {
+  loadFailedView_ = QVLoadFailure::makeView(bgview_->bounds(), said, fnd::weakly(weakSelf, [](const auto& self) {
     if (!self->loadingCircles_) self->getCircleData();
   }));
   loadFailedView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  bgview->addSubview(loadFailedView_);
+  bgview_->addSubview(loadFailedView_);
 }
 
 // ---- Building ----
@@ -141,8 +140,8 @@ void QVHealthCircleController::reloadData() {
   setupTitlesSccrollView();
   titleButtons_.clear();
   std::weak_ptr<QVHealthCircleController> weakSelf = sharedAs<QVHealthCircleController>();
-  for (std::size_t i = 0; i < titilesArray.size(); ++i) {
-    const auto& circle = *titilesArray[i];
+  for (std::size_t i = 0; i < titilesArray_.size(); ++i) {
+    const auto& circle = *titilesArray_[i];
     auto b = std::make_shared<ui::Button>(ui::Rect{8 + 108.0 * double(i), 7, 100, 60});
     b->setTag(int(i));
     b->setIdentifier("titleButton" + std::to_string(i));
@@ -154,48 +153,48 @@ void QVHealthCircleController::reloadData() {
     net::setBackgroundImageWithURL(b, net::imageHost() + circle.image, ui::ControlState::Normal, placeholder);
     net::setBackgroundImageWithURL(b, net::imageHost() + circle.image, ui::ControlState::Disabled, placeholder);
     b->addTarget(weakSelf, &QVHealthCircleController::buttonClick, ui::ControlEvents::TouchUpInside);
-    titlesScrollView->addSubview(b);
+    titlesScrollView_->addSubview(b);
     titleButtons_.push_back(b);
   }
   if (!titleButtons_.empty()) {
     titleButtons_[0]->setEnabled(false);
     titleButtons_[0]->titleLabel()->setTextColor(QVPalette::kSegmentSelected);
-    selectedButton = titleButtons_[0];
+    selectedButton_ = titleButtons_[0];
   }
-  const double n = double(titilesArray.size());
-  titlesScrollView->setContentSize({100 * n + 8 * n + 8, 0});
+  const double n = double(titilesArray_.size());
+  titlesScrollView_->setContentSize({100 * n + 8 * n + 8, 0});
   setupDefaultSetting();
 }
 
 void QVHealthCircleController::setupContentsScrollView() {
   const ui::Size screen = ui::Application::screenSize();
-  contentsScrollView = std::make_shared<ui::ScrollView>(
+  contentsScrollView_ = std::make_shared<ui::ScrollView>(
       ui::Rect{0, kTitleBarHeight, screen.width, screen.height - kTitleBarHeight - 64});
-  contentsScrollView->setIdentifier("contentsScrollView");
-  contentsScrollView->setPagingEnabled(true);
-  contentsScrollView->setShowsHorizontalScrollIndicator(false);
-  contentsScrollView->setDelegate(this);
-  bgview->addSubview(contentsScrollView);
+  contentsScrollView_->setIdentifier("contentsScrollView");
+  contentsScrollView_->setPagingEnabled(true);
+  contentsScrollView_->setShowsHorizontalScrollIndicator(false);
+  contentsScrollView_->setDelegate(this);
+  bgview_->addSubview(contentsScrollView_);
 }
 
 void QVHealthCircleController::setupAllChildVces() {
-  for (const auto& circle : titilesArray) {
+  for (const auto& circle : titilesArray_) {
     auto feed = std::make_shared<QVHealthBasicController>();
     feed->setCid(circle->cid);
     addChildViewController(feed);
     feed->didMoveToParentViewController(this);
   }
-  contentsScrollView->setContentSize({double(titilesArray.size()) * ui::Application::screenSize().width, 0});
+  contentsScrollView_->setContentSize({double(titilesArray_.size()) * ui::Application::screenSize().width, 0});
 }
 
 void QVHealthCircleController::setupTitlesSccrollView() {
-  titlesScrollView = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, ui::Application::screenSize().width, kTitleBarHeight});
-  titlesScrollView->setIdentifier("titlesScrollView");
-  titlesScrollView->setBackgroundColor(ui::Color::white());
-  titlesScrollView->setShowsHorizontalScrollIndicator(false);
-  titlesScrollView->setShowsVerticalScrollIndicator(false);
-  titlesScrollView->setDelegate(this);
-  bgview->addSubview(titlesScrollView);
+  titlesScrollView_ = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, ui::Application::screenSize().width, kTitleBarHeight});
+  titlesScrollView_->setIdentifier("titlesScrollView");
+  titlesScrollView_->setBackgroundColor(ui::Color::white());
+  titlesScrollView_->setShowsHorizontalScrollIndicator(false);
+  titlesScrollView_->setShowsVerticalScrollIndicator(false);
+  titlesScrollView_->setDelegate(this);
+  bgview_->addSubview(titlesScrollView_);
 }
 
 void QVHealthCircleController::showPage(int index) {
@@ -204,9 +203,9 @@ void QVHealthCircleController::showPage(int index) {
   const auto& feed = kids[std::size_t(index)];
   const auto& page = feed->view();
   if (page->superview()) return;
-  const ui::Rect area = contentsScrollView->bounds();
+  const ui::Rect area = contentsScrollView_->bounds();
   page->setFrame({double(index) * area.width(), 0, area.width(), area.height()});
-  contentsScrollView->addSubview(page);
+  contentsScrollView_->addSubview(page);
   // A page entering a screen on show appears with it.
   const auto state = appearanceState();
   if (state == ui::AppearanceState::Appeared || state == ui::AppearanceState::Appearing) {
@@ -217,58 +216,58 @@ void QVHealthCircleController::showPage(int index) {
 
 void QVHealthCircleController::setupDefaultSetting() {
   showPage(0);
-  auto match = std::find_if(titilesArray.begin(), titilesArray.end(),
+  auto match = std::find_if(titilesArray_.begin(), titilesArray_.end(),
                             [this](const auto& c) { return c->cid == circleID_; });
-  if (match == titilesArray.end()) return;
-  const int i = int(match - titilesArray.begin());
-  const double W = contentsScrollView->width();
-  titlesScrollView->setContentOffset({100.0 * i, 0}, false);
-  contentsScrollView->setContentOffset({i * W, 0}, false);
+  if (match == titilesArray_.end()) return;
+  const int i = int(match - titilesArray_.begin());
+  const double W = contentsScrollView_->width();
+  titlesScrollView_->setContentOffset({100.0 * i, 0}, false);
+  contentsScrollView_->setContentOffset({i * W, 0}, false);
   select(i);
   showPage(i);
 }
 
 double QVHealthCircleController::centringOffset(int index) const {
-  if (!titlesScrollView || index < 0 || std::size_t(index) >= titleButtons_.size()) return 0;
-  const double barW = titlesScrollView->width();
+  if (!titlesScrollView_ || index < 0 || std::size_t(index) >= titleButtons_.size()) return 0;
+  const double barW = titlesScrollView_->width();
   const double x = titleButtons_[std::size_t(index)]->centerX() - barW / 2;
-  const double last = titlesScrollView->contentSize().width - barW;
+  const double last = titlesScrollView_->contentSize().width - barW;
   return std::max(0.0, std::min(x, last));
 }
 
 void QVHealthCircleController::select(int index) {
   if (index < 0 || std::size_t(index) >= titleButtons_.size()) return;
-  if (auto old = selectedButton.lock()) old->setEnabled(true);
+  if (auto old = selectedButton_.lock()) old->setEnabled(true);
   const auto& b = titleButtons_[std::size_t(index)];
   b->setEnabled(false);
-  selectedButton = b;
-  const ui::Point target{centringOffset(index), titlesScrollView->contentOffset().y};
-  if (target.x != titlesScrollView->contentOffset().x) titlesScrollView->setContentOffset(target, true);
+  selectedButton_ = b;
+  const ui::Point target{centringOffset(index), titlesScrollView_->contentOffset().y};
+  if (target.x != titlesScrollView_->contentOffset().x) titlesScrollView_->setContentOffset(target, true);
 }
 
 // ---- Page changes ----
 
 void QVHealthCircleController::buttonClick(ui::Button* sender) {
-  if (!sender || !contentsScrollView) return;
+  if (!sender || !contentsScrollView_) return;
   const int k = sender->tag();
-  contentsScrollView->setContentOffset({k * contentsScrollView->width(), contentsScrollView->contentOffset().y}, true);
-  if (auto old = selectedButton.lock()) old->setEnabled(true);
+  contentsScrollView_->setContentOffset({k * contentsScrollView_->width(), contentsScrollView_->contentOffset().y}, true);
+  if (auto old = selectedButton_.lock()) old->setEnabled(true);
   sender->setEnabled(false);
-  selectedButton = std::static_pointer_cast<ui::Button>(sender->shared());
+  selectedButton_ = std::static_pointer_cast<ui::Button>(sender->shared());
 }
 
 void QVHealthCircleController::scrollViewDidEndScrollingAnimation(ui::ScrollView*) {
-  scrollViewDidEndDecelerating(contentsScrollView.get());
+  scrollViewDidEndDecelerating(contentsScrollView_.get());
 }
 
 void QVHealthCircleController::scrollViewDidEndDecelerating(ui::ScrollView* scrollView) {
-  if (!scrollView || scrollView != contentsScrollView.get() || titilesArray.empty()) return;
+  if (!scrollView || scrollView != contentsScrollView_.get() || titilesArray_.empty()) return;
   const double width = scrollView->width();
   if (width <= 0) return;
-  const int i = std::clamp(int(scrollView->contentOffset().x / width), 0, int(titilesArray.size()) - 1);
-  circle_id = titilesArray[std::size_t(i)]->cid;
+  const int i = std::clamp(int(scrollView->contentOffset().x / width), 0, int(titilesArray_.size()) - 1);
+  circle_id_ = titilesArray_[std::size_t(i)]->cid;
   select(i);
-  ti = titilesArray[std::size_t(i)]->ti;
+  ti_ = titilesArray_[std::size_t(i)]->ti;
   showPage(i);
 }
 
@@ -289,13 +288,13 @@ const std::shared_ptr<QVNotiView>& QVHealthCircleController::notiView() {
 }
 
 void QVHealthCircleController::showBanner(bool animated) {
-  healthCount = int(fnd::UserDefaults::standard().integerForKey(kCounterKey));
+  healthCount_ = int(fnd::UserDefaults::standard().integerForKey(kCounterKey));
   auto banner = notiView();
   char text[64];
-  std::snprintf(text, sizeof text, "您有%d条动态通知", healthCount);
+  std::snprintf(text, sizeof text, "您有%d条动态通知", healthCount_);
   auto change = [this, banner, text = std::string(text)] {
     if (auto label = banner->notiLabel.lock()) label->setText(text);
-    if (bgview) bgview->setTransform(ui::AffineTransform::translation(0, kBannerHeight));
+    if (bgview_) bgview_->setTransform(ui::AffineTransform::translation(0, kBannerHeight));
     banner->setTransform(ui::AffineTransform::translation(0, 98));
   };
   banner->setHidden(false);
@@ -310,7 +309,7 @@ void QVHealthCircleController::hideBanner() {
     notiView_->setTransform(ui::AffineTransform::identity());
     notiView_->setHidden(true);
   }
-  if (bgview) bgview->setTransform(ui::AffineTransform::identity());
+  if (bgview_) bgview_->setTransform(ui::AffineTransform::identity());
 }
 
 void QVHealthCircleController::Circlenotification() { showBanner(true); }
@@ -323,13 +322,13 @@ void QVHealthCircleController::clearCircleBadge() {
 }
 
 void QVHealthCircleController::notiViewClick() {
-  healthCount = 0;
+  healthCount_ = 0;
   fnd::UserDefaults::standard().setInteger(kCounterKey, 0);
   clearCircleBadge();
   fnd::NotificationCenter::defaultCenter().post("hiddenDiscoveryIdentifiry");
   ui::performWithoutAnimation([this] {
     if (notiView_) notiView_->setTransform(ui::AffineTransform::identity());
-    if (bgview) bgview->setTransform(ui::AffineTransform::identity());
+    if (bgview_) bgview_->setTransform(ui::AffineTransform::identity());
   });
   if (auto nav = navigationController()) nav->pushViewController(std::make_shared<QVNotiListController>(), true);
 }
@@ -350,19 +349,19 @@ void QVHealthCircleController::SetupPublishBtn() {
   publish->setClipsToBounds(true);
   publish->setBorderWidth(3);
   publish->setBorderColor(QVPalette::kPublishBorder);
-  button = std::make_shared<ui::Button>(ui::Rect{0, 0, 55, 55});
-  button->setIdentifier("publishBtn");
-  button->setTitle("发动态");
-  button->titleLabel()->setFont(ui::Font::system(13));
-  button->setTitleColor(QVPalette::kTextOnFill);
-  button->addTarget(sharedAs<QVHealthCircleController>(), &QVHealthCircleController::publishBtnClick,
+  button_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 55, 55});
+  button_->setIdentifier("publishBtn");
+  button_->setTitle("发动态");
+  button_->titleLabel()->setFont(ui::Font::system(13));
+  button_->setTitleColor(QVPalette::kTextOnFill);
+  button_->addTarget(sharedAs<QVHealthCircleController>(), &QVHealthCircleController::publishBtnClick,
                     ui::ControlEvents::TouchUpInside);
-  publish->addSubview(button);
+  publish->addSubview(button_);
   // The key window lies above the navigation's slide: while this page slides in (a pop from the
   // post page), the button would float over the page sliding away. It shows once the page is in.
   publish->setHidden(state == ui::AppearanceState::Appearing);
   window->addSubview(publish);
-  publishBtnView = publish;
+  publishBtnView_ = publish;
 }
 
 ui::Rect QVHealthCircleController::publishButtonFrame() {
@@ -371,11 +370,11 @@ ui::Rect QVHealthCircleController::publishButtonFrame() {
 }
 
 void QVHealthCircleController::removeCustomWindow() {
-  if (auto publish = publishBtnView.lock()) {
+  if (auto publish = publishBtnView_.lock()) {
     publish->setHidden(true);
     publish->removeFromSuperview();
   }
-  publishBtnView.reset();
+  publishBtnView_.reset();
 }
 
 void QVHealthCircleController::publishBtnClick() {
@@ -384,8 +383,8 @@ void QVHealthCircleController::publishBtnClick() {
   removeCustomWindow();
   auto compose = std::make_shared<QVPulishController>();
   compose->setPublishFrom(1);
-  compose->setCircle_id(circle_id);
-  compose->setTi(ti);
+  compose->setCircle_id(circle_id_);
+  compose->setTi(ti_);
   if (nav) nav->pushViewController(compose, true);
 }
 
@@ -399,20 +398,20 @@ void QVHealthCircleController::viewWillAppear(bool) {
     nav->setNavigationBarHidden(false, false);
     nav->navigationBar()->setTranslucent(false);
   }
-  if (circlesFailed_ && !loadingCircles_ && titilesArray.empty()) getCircleData();
+  if (circlesFailed_ && !loadingCircles_ && titilesArray_.empty()) getCircleData();
 }
 
 void QVHealthCircleController::viewDidAppear(bool) {
-  if (auto publish = publishBtnView.lock()) publish->setHidden(false);
-  healthCount = int(fnd::UserDefaults::standard().integerForKey(kCounterKey));
-  if (healthCount > 0) showBanner(true);
+  if (auto publish = publishBtnView_.lock()) publish->setHidden(false);
+  healthCount_ = int(fnd::UserDefaults::standard().integerForKey(kCounterKey));
+  if (healthCount_ > 0) showBanner(true);
 }
 
 void QVHealthCircleController::viewWillDisappear(bool) {
   hideBanner();
   removeCustomWindow();
-  healthCount = int(fnd::UserDefaults::standard().integerForKey(kCounterKey));
-  if (healthCount == 0) clearCircleBadge();
+  healthCount_ = int(fnd::UserDefaults::standard().integerForKey(kCounterKey));
+  if (healthCount_ == 0) clearCircleBadge();
   if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(true);
   ui::GifIndicator::dismiss();
 }

@@ -32,17 +32,9 @@ class QVHealthCircleController : public ui::ViewController, public ui::ScrollVie
   QVHealthCircleController();
   ~QVHealthCircleController() override;
 
-  int64_t ChildCount = 0;
-  std::shared_ptr<ui::ScrollView> titlesScrollView;
-  std::shared_ptr<ui::ScrollView> contentsScrollView;
-  std::vector<std::shared_ptr<QVCircleModel>> titilesArray;
-  std::weak_ptr<ui::Button> selectedButton;
-  std::shared_ptr<ui::Button> button;  // inside the publish button
-  int circle_id = 0;
-  fnd::Json ti = fnd::Json::array();
-  std::shared_ptr<ui::View> bgview;
-  int healthCount = 0;
-  std::weak_ptr<ui::View> publishBtnView;
+  // The circle shown: its id and task-info list, which the publish button hands to the compose page.
+  int circle_id() const { return circle_id_; }
+  const fnd::Json& ti() const { return ti_; }
 
   void setCircleID(int64_t id) { circleID_ = id; }
   int64_t circleID() const { return circleID_; }
@@ -90,6 +82,16 @@ class QVHealthCircleController : public ui::ViewController, public ui::ScrollVie
   void clearCircleBadge();
   void circlesFailed(const std::string& said);
 
+  std::shared_ptr<ui::ScrollView> titlesScrollView_;
+  std::shared_ptr<ui::ScrollView> contentsScrollView_;
+  std::vector<std::shared_ptr<QVCircleModel>> titilesArray_;
+  std::weak_ptr<ui::Button> selectedButton_;
+  std::shared_ptr<ui::Button> button_;  // inside the publish button
+  int circle_id_ = 0;
+  fnd::Json ti_ = fnd::Json::array();
+  std::shared_ptr<ui::View> bgview_;
+  int healthCount_ = 0;
+  std::weak_ptr<ui::View> publishBtnView_;
   int64_t circleID_ = 0;
   bool circlesFailed_ = false;
   bool loadingCircles_ = false;

@@ -49,7 +49,7 @@ void QVPraiseController::viewDidLoad() {
 
 void QVPraiseController::requestPraiseData() {
   ui::GifIndicator::show();
-  fnd::Json params = {{"token", QVAccount::currentToken()}, {"message_id", mid}, {"pn", "0"}};
+  fnd::Json params = {{"token", QVAccount::currentToken()}, {"message_id", mid_}, {"pn", "0"}};
   std::weak_ptr<QVPraiseController> weakSelf = sharedAs<QVPraiseController>();
   QVHTTPSessionManager::GETWithPath(
       kPraisePath, params, true, true, true,
@@ -65,7 +65,7 @@ void QVPraiseController::requestPraiseData() {
           ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
           return self->firstPageFailed(kPageFailure);
         }
-        self->praiseArray = QVPraiseModel::arrayFromJson(*rows);
+        self->praiseArray_ = QVPraiseModel::arrayFromJson(*rows);
         // No separators below the last row.
         self->tableView()->setTableFooterView(std::make_shared<ui::View>());
         self->tableView()->reloadData();
@@ -78,14 +78,14 @@ void QVPraiseController::requestPraiseData() {
 }
 
 void QVPraiseController::firstPageFailed(const std::string& said) {
-  if (!praiseArray.empty()) return;
+  if (!praiseArray_.empty()) return;
   std::weak_ptr<QVPraiseController> weakSelf = sharedAs<QVPraiseController>();
   QVLoadFailure::offerRetry(*tableView(), said, fnd::weakly(weakSelf, &QVPraiseController::requestPraiseData));
 }
 
 void QVPraiseController::requestMorePraiseData() {
-  ++page;
-  fnd::Json params = {{"token", QVAccount::currentToken()}, {"message_id", mid}, {"pn", page}};
+  ++page_;
+  fnd::Json params = {{"token", QVAccount::currentToken()}, {"message_id", mid_}, {"pn", page_}};
   std::weak_ptr<QVPraiseController> weakSelf = sharedAs<QVPraiseController>();
   QVHTTPSessionManager::GETWithPath(
       kPraisePath, params, true, true, true,
@@ -93,7 +93,7 @@ void QVPraiseController::requestMorePraiseData() {
         const bool accepted = QVDetailReply::accepted(reply, kPageFailure);
         if (!accepted || !QVListReply::rows(reply)) {
           // Refused, or no list (which is no last page): the same page is asked again next time.
-          --self->page;
+          --self->page_;
           if (self->footer_) self->footer_->endRefreshing();
           if (accepted) ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
           return;
@@ -104,26 +104,26 @@ void QVPraiseController::requestMorePraiseData() {
           if (self->footer_) self->footer_->endRefreshingWithNoMoreData();
           return;
         }
-        self->praiseArray.insert(self->praiseArray.end(), more.begin(), more.end());
+        self->praiseArray_.insert(self->praiseArray_.end(), more.begin(), more.end());
         self->tableView()->reloadData();
         if (self->footer_) self->footer_->endRefreshing();
       }),
       fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const net::Error&) {
-        --self->page;
+        --self->page_;
         if (self->footer_) self->footer_->endRefreshing();
         ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
       }));
 }
 
 int QVPraiseController::numberOfRowsInSection(ui::TableView*, int) {
-  if (footer_) footer_->setHidden(praiseArray.empty());
-  return int(praiseArray.size());
+  if (footer_) footer_->setHidden(praiseArray_.empty());
+  return int(praiseArray_.size());
 }
 
 std::shared_ptr<ui::TableViewCell> QVPraiseController::cellForRowAtIndexPath(ui::TableView* tableView,
                                                                             const ui::IndexPath& ip) {
   auto cell = tableView->dequeueReusableCell(kReuseIdentifier, ip);
-  if (auto row = std::dynamic_pointer_cast<QVPraiseCell>(cell)) row->setPraise(praiseArray[std::size_t(ip.row)]);
+  if (auto row = std::dynamic_pointer_cast<QVPraiseCell>(cell)) row->setPraise(praiseArray_[std::size_t(ip.row)]);
   return cell;
 }
 
@@ -138,8 +138,8 @@ void QVPraiseController::willDisplayCell(ui::TableView*, ui::TableViewCell* cell
 
 void QVPraiseController::didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) {
   tableView->deselectRowAtIndexPath(ip, true);
-  if (ip.row < 0 || std::size_t(ip.row) >= praiseArray.size()) return;
-  const auto& praiser = praiseArray[std::size_t(ip.row)];
+  if (ip.row < 0 || std::size_t(ip.row) >= praiseArray_.size()) return;
+  const auto& praiser = praiseArray_[std::size_t(ip.row)];
   auto nav = navigationController();
   if (!nav) return;
   auto trends = std::make_shared<QVMyTrendsController>();

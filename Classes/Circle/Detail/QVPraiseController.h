@@ -17,12 +17,11 @@ class QVPraiseController : public ui::TableViewController {
  public:
   QVPraiseController();
 
-  int64_t mid = 0;
-  void setMid(int64_t v) { mid = v; }
+  // The post whose praisers are listed.
+  void setMid(int64_t v) { mid_ = v; }
 
-  std::vector<std::shared_ptr<QVPraiseModel>> praiseArray;
-  // The last page asked for with a number after the first.
-  int page = 0;
+  // The praisers shown, one row each.
+  const std::vector<std::shared_ptr<QVPraiseModel>>& praiseArray() const { return praiseArray_; }
 
   void viewDidLoad() override;
 
@@ -42,4 +41,8 @@ class QVPraiseController : public ui::TableViewController {
   // With no praisers shown: what was said over "点击重试" under the list, which asks again.
   void firstPageFailed(const std::string& said);
   std::shared_ptr<ui::RefreshFooter> footer_;
+  int64_t mid_ = 0;
+  std::vector<std::shared_ptr<QVPraiseModel>> praiseArray_;
+  // The last page asked for with a number after the first.
+  int page_ = 0;
 };

@@ -118,15 +118,15 @@ void QVMyTrendsController::fillHeader() {
     if (sex) sex->setImage(ui::Image::named(ownSex != 0 ? "ic_circle_man" : "ic_circle_woman"));
     return;
   }
-  if (name) name->setText(pn);
-  if (icon) net::setImageWithURL(icon, net::imageHost() + pp + "!portrait", placeholder);
-  if (sex) sex->setImage(ui::Image::named(psex != 0 ? "ic_circle_man" : "ic_circle_woman"));
+  if (name) name->setText(pn_);
+  if (icon) net::setImageWithURL(icon, net::imageHost() + pp_ + "!portrait", placeholder);
+  if (sex) sex->setImage(ui::Image::named(psex_ != 0 ? "ic_circle_man" : "ic_circle_woman"));
 }
 
 void QVMyTrendsController::loadTitleData() {
   if (loadFailedView_) loadFailedView_->setHidden(true);
   ui::GifIndicator::show();
-  const fnd::Json params = {{"token", QVAccount::currentToken()}, {"user_id", userid}};
+  const fnd::Json params = {{"token", QVAccount::currentToken()}, {"user_id", userid_}};
   std::weak_ptr<QVMyTrendsController> weakSelf = sharedAs<QVMyTrendsController>();
   QVHTTPSessionManager::GETWithPath(
       kCirclesPath, params, true, true, true,
@@ -183,7 +183,7 @@ void QVMyTrendsController::showEmptyView() {
   label->setFont(ui::Font::system(16));
   label->setTextColor(QVPalette::kTextSecondary);
   auto account = QVAccount::accountFromSandBox();
-  const bool own = account && std::to_string(account->user_id) == std::to_string(userid);
+  const bool own = account && std::to_string(account->user_id) == std::to_string(userid_);
   label->setText(own ? "您还没有发布过健康动态 ~" : "TA还没有发布过健康动态 ~");
   emptyView_->addSubview(label);
   view()->addSubview(emptyView_);
@@ -211,13 +211,13 @@ void QVMyTrendsController::setupAllChildVces() {
   for (const auto& title : titleArray_) {
     auto list = std::make_shared<QVUserInfoController>();
     list->cid = title->cid;
-    list->userid = userid;
+    list->setUserid(userid_);
     std::weak_ptr<QVUserInfoController> weakList = list;
-    list->contentOffsetBlock = [weakSelf, weakList](int y) {
+    list->setContentOffsetBlock([weakSelf, weakList](int y) {
       auto self = weakSelf.lock();
       auto list = weakList.lock();
       if (self && list) self->listDidScroll(*list, y);
-    };
+    });
     addChildViewController(list);
   }
   contentsScrollView_->setContentSize({view()->bounds().width() * double(titleArray_.size()), 0});

@@ -27,14 +27,15 @@ class QVMyTrendsController : public ui::ViewController, public ui::ScrollViewDel
   QVMyTrendsController();
   ~QVMyTrendsController() override;
 
-  int64_t userid = 0;
-  std::string pp;
-  std::string pn;
-  int psex = 0;
-  void setUserid(int64_t v) { userid = v; }
-  void setPp(std::string v) { pp = std::move(v); }
-  void setPn(std::string v) { pn = std::move(v); }
-  void setPsex(int v) { psex = v; }
+  // Whose page it is: the user's id, portrait, nickname and sex, as the opener knew them.
+  void setUserid(int64_t v) { userid_ = v; }
+  void setPp(std::string v) { pp_ = std::move(v); }
+  void setPn(std::string v) { pn_ = std::move(v); }
+  void setPsex(int v) { psex_ = v; }
+  int64_t userid() const { return userid_; }
+  const std::string& pp() const { return pp_; }
+  const std::string& pn() const { return pn_; }
+  int psex() const { return psex_; }
 
   const std::shared_ptr<ui::ScrollView>& bgScrollView() const { return bgScrollView_; }
   const std::shared_ptr<QVMyTrendsHeaderView>& headerView() const { return headerView_; }
@@ -77,6 +78,10 @@ class QVMyTrendsController : public ui::ViewController, public ui::ScrollViewDel
   void pagerDidStop();
   void setBackImage(const char* name);
 
+  int64_t userid_ = 0;
+  std::string pp_;
+  std::string pn_;
+  int psex_ = 0;
   std::shared_ptr<ui::ScrollView> bgScrollView_;
   std::shared_ptr<QVMyTrendsHeaderView> headerView_;
   std::shared_ptr<ui::ScrollView> titlesScrollView_;

@@ -10,8 +10,8 @@ void QVUserInfoController::viewWillAppear(bool animated) {
   installHeader();
 }
 
-fnd::Json QVUserInfoController::pageParameters() const { return {{"user_id", userid}}; }
+fnd::Json QVUserInfoController::pageParameters() const { return {{"user_id", userid_}}; }
 
 void QVUserInfoController::scrollViewDidScroll(ui::ScrollView* scrollView) {
-  if (contentOffsetBlock) contentOffsetBlock(int(scrollView->contentOffset().y));
+  if (contentOffsetBlock_) contentOffsetBlock_(int(scrollView->contentOffset().y));
 }

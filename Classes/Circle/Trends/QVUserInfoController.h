@@ -12,9 +12,10 @@ class QVUserInfoController : public QVCirclePager {
 
   QVUserInfoController();
 
-  int64_t userid = 0;
+  // The user whose posts the list shows.
+  void setUserid(int64_t v) { userid_ = v; }
   // Told the table's vertical offset on every scroll. Holds the page weakly.
-  std::function<void(int)> contentOffsetBlock;
+  void setContentOffsetBlock(std::function<void(int)> block) { contentOffsetBlock_ = std::move(block); }
 
   void viewWillAppear(bool animated) override;
 
@@ -24,4 +25,8 @@ class QVUserInfoController : public QVCirclePager {
 
  protected:
   fnd::Json pageParameters() const override;
+
+ private:
+  int64_t userid_ = 0;
+  std::function<void(int)> contentOffsetBlock_;
 };

@@ -45,15 +45,15 @@ void QVGifPlayController::beginStep(int step) {
   const auto& times = repeatTimes();
   const int repetitions =
       step >= 0 && std::size_t(step) < times.size() ? int(fnd::intValue(fnd::Json(times[std::size_t(step)]))) : 0;
-  lastTimes = std::max(repetitions - 1, 0);
+  lastTimes_ = std::max(repetitions - 1, 0);
 }
 
 void QVGifPlayController::timeFireMethod() {
   --timelong;
-  showCountdown("还剩" + std::to_string(lastTimes) + "次 (" + std::to_string(timelong) + "秒)");
+  showCountdown("还剩" + std::to_string(lastTimes_) + "次 (" + std::to_string(timelong) + "秒)");
   if (timelong != 0) return;
-  if (lastTimes != 0) {
-    --lastTimes;
+  if (lastTimes_ != 0) {
+    --lastTimes_;
     timelong = secondsOf(stepOnScreen());
     return;
   }

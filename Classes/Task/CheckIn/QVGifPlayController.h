@@ -12,7 +12,7 @@ class QVGifPlayController : public QVExercisePlayerController {
   ~QVGifPlayController() override;
 
   // Repetitions still to come after the current one.
-  int lastTimes = 0;
+  int lastTimes() const { return lastTimes_; }
 
   const std::vector<std::string>& gifArray() override;
   // Seconds of one repetition.
@@ -25,4 +25,7 @@ class QVGifPlayController : public QVExercisePlayerController {
  protected:
   std::string firstCountdownText() const override { return "还有15次 （13秒）"; }
   void beginStep(int step) override;
+
+ private:
+  int lastTimes_ = 0;
 };

@@ -70,14 +70,14 @@ QVGetTaskController::QVGetTaskController() = default;
 
 QVGetTaskController::~QVGetTaskController() {
   // The overlays live on the key window, not in this page's view.
-  if (coverView) coverView->removeFromSuperview();
-  if (coverView2) coverView2->removeFromSuperview();
+  if (coverView_) coverView_->removeFromSuperview();
+  if (coverView2_) coverView2_->removeFromSuperview();
 }
 
 void QVGetTaskController::loadView() { ui::Nib::loadView(*this, "QVGetTaskController"); }
 
 void QVGetTaskController::viewDidLoad() {
-  if (auto web = webView.lock()) web->loadRequest(url);
+  if (auto web = webView.lock()) web->loadRequest(url_);
   view()->setBackgroundColor(QVPalette::kBackground);
   getTaskTaskRequest();
 }
@@ -92,7 +92,7 @@ void QVGetTaskController::viewWillDisappear(bool) {
   if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(true);
 }
 
-bool QVGetTaskController::hasTaskId() const { return !task_id.is_null() && !fnd::textValue(task_id).empty(); }
+bool QVGetTaskController::hasTaskId() const { return !task_id_.is_null() && !fnd::textValue(task_id_).empty(); }
 
 void QVGetTaskController::getTaskTaskRequest() {
   if (!hasTaskId()) {
@@ -100,7 +100,7 @@ void QVGetTaskController::getTaskTaskRequest() {
     setJoinButtonDisabled();
     return;
   }
-  fnd::Json params = {{"task_id", task_id}, {"token", QVAccount::currentToken()}};
+  fnd::Json params = {{"task_id", task_id_}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/target/", params, false, false, true,
@@ -129,21 +129,21 @@ void QVGetTaskController::applyTargetReply(const fnd::Json& reply) {
   if (!result) return targetFailed(&reply);
   targetLoaded_ = true;
   QVLoadFailure::clearRetryOver(*view());
-  targetGroups = TargetGroupsReply::fromResult(*result);
+  targetGroups_ = TargetGroupsReply::fromResult(*result);
   judgeIsDoing();
-  if (const auto* first = targetGroups.firstTarget()) {
-    defaultRemindTime = first->time;
-    days = first->days;
+  if (const auto* first = targetGroups_.firstTarget()) {
+    defaultRemindTime_ = first->time;
+    days_ = first->days;
   }
 }
 
 void QVGetTaskController::judgeIsDoing() {
   auto button = getTaskBtn.lock();
   if (!button) return;
-  if (!targetGroups.offersTargets()) return setJoinButtonDisabled();
-  const bool single = targetGroups.hasSingleTarget();
+  if (!targetGroups_.offersTargets()) return setJoinButtonDisabled();
+  const bool single = targetGroups_.hasSingleTarget();
   if (single) button->setTitle("领取任务");
-  if (isDoing != "1") return;
+  if (isDoing_ != "1") return;
   if (single)
     setJoinButtonDisabled();
   else
@@ -158,16 +158,16 @@ void QVGetTaskController::setJoinButtonDisabled() {
 }
 
 void QVGetTaskController::getTaskBtnClick() {
-  const std::size_t groupCount = targetGroups.groups.size();
+  const std::size_t groupCount = targetGroups_.groups.size();
   if (groupCount >= 2) {
     setupTableview();
     createGroupsView();
     return;
   }
   if (groupCount != 1) return;
-  const auto& rows = targetGroups.targetsOfGroup(0);
+  const auto& rows = targetGroups_.targetsOfGroup(0);
   if (rows.empty()) return;
-  targetIDStr = rows.front().target_id;
+  targetIDStr_ = rows.front().target_id;
   if (rows.size() == 1) {
     auto pass = targetGate_.enter();
     if (!pass) return;
@@ -180,32 +180,32 @@ void QVGetTaskController::getTaskBtnClick() {
 }
 
 void QVGetTaskController::showTargets(std::vector<TargetGroupsReply::Target> rows) {
-  taskCellNum.reset();
+  taskCellNum_.reset();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (fnd::intValue(fnd::Json(rows[i].target_id)) != defaults) continue;
-    taskCellNum = i;
-    taskIDStr = rows[i].task_id;
-    targetIDStr = rows[i].target_id;
+    if (fnd::intValue(fnd::Json(rows[i].target_id)) != defaults_) continue;
+    taskCellNum_ = i;
+    taskIDStr_ = rows[i].task_id;
+    targetIDStr_ = rows[i].target_id;
     break;
   }
-  if (coverView) coverView->showTargets(std::move(rows), taskCellNum);
+  if (coverView_) coverView_->showTargets(std::move(rows), taskCellNum_);
 }
 
 void QVGetTaskController::setupTableview() {
-  if (coverView) coverView->close();
-  coverView = std::make_shared<QVTargetSheetView>(
+  if (coverView_) coverView_->close();
+  coverView_ = std::make_shared<QVTargetSheetView>(
       "设定目标", QVTargetSheetView::Names{"coverView", "close", "tableView", "btn", "groupTableView"});
-  coverView->setDelegate(this);
-  coverView->show();
+  coverView_->setDelegate(this);
+  coverView_->show();
 }
 
 void QVGetTaskController::createGroupsView() {
-  if (coverView) coverView->showGroups(targetGroups.groups);
+  if (coverView_) coverView_->showGroups(targetGroups_.groups);
 }
 
 // Overlays leave the window but stay held: their own buttons and tables call in here.
 void QVGetTaskController::close() {
-  if (coverView) coverView->removeFromSuperview();
+  if (coverView_) coverView_->removeFromSuperview();
 }
 
 void QVGetTaskController::removeCoverView() {
@@ -213,21 +213,21 @@ void QVGetTaskController::removeCoverView() {
   if (!pass) return;
   close();
   createCoverView();
-  if (isDoing == "1")
-    updateTasksTargetWithTaskID(taskIDStr, targetIDStr, pass);
+  if (isDoing_ == "1")
+    updateTasksTargetWithTaskID(taskIDStr_, targetIDStr_, pass);
   else
-    saveUsersTargetRequestWithTaskID(taskIDStr, targetIDStr, pass);
+    saveUsersTargetRequestWithTaskID(taskIDStr_, targetIDStr_, pass);
 }
 
 void QVGetTaskController::createCoverView() {
   removeDimmer();
-  coverView2 = ui::Nib::outlet(std::make_shared<ui::View>(ui::Application::screenBounds()), "coverView2");
-  coverView2->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
-  putOnKeyWindow(coverView2);
+  coverView2_ = ui::Nib::outlet(std::make_shared<ui::View>(ui::Application::screenBounds()), "coverView2");
+  coverView2_->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  putOnKeyWindow(coverView2_);
 }
 
 void QVGetTaskController::removeDimmer() {
-  if (coverView2) coverView2->removeFromSuperview();
+  if (coverView2_) coverView2_->removeFromSuperview();
 }
 
 void QVGetTaskController::saveUsersTargetRequestWithTaskID(const std::string& taskID, const std::string& targetID,
@@ -241,11 +241,11 @@ void QVGetTaskController::saveUsersTargetRequestWithTaskID(const std::string& ta
           self->removeDimmer();
           return QVReplyStatus::showInfo(reply);
         }
-        if (self->targetGroups.hasSingleTarget()) {
+        if (self->targetGroups_.hasSingleTarget()) {
           self->setJoinButtonDisabled();
         } else {
           if (auto button = self->getTaskBtn.lock()) button->setTitle("重设目标");
-          self->isDoing = "1";
+          self->isDoing_ = "1";
         }
         self->customAlertImageView();
       }),
@@ -276,7 +276,7 @@ void QVGetTaskController::updateTasksTargetWithTaskID(const std::string& taskID,
 }
 
 void QVGetTaskController::customAlertImageView() {
-  if (!coverView2 || !coverView2->superview()) createCoverView();
+  if (!coverView2_ || !coverView2_->superview()) createCoverView();
   const ui::Size screen = ui::Application::screenSize();
   auto prompt = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Image::named("bomb_receivesuccess")),
                                 "customAlertImageView");
@@ -297,7 +297,7 @@ void QVGetTaskController::customAlertImageView() {
   remind->addTarget(this, &QVGetTaskController::SetRemindClick, ui::ControlEvents::TouchUpInside);
   prompt->addSubview(remind);
 
-  coverView2->addSubview(prompt);
+  coverView2_->addSubview(prompt);
 }
 
 void QVGetTaskController::CancelCilck() { removeDimmer(); }
@@ -308,7 +308,7 @@ void QVGetTaskController::SetRemindClick() {
 }
 
 void QVGetTaskController::queryUserRemind() {
-  fnd::Json params = {{"task_id", task_id}, {"token", QVAccount::currentToken()}};
+  fnd::Json params = {{"task_id", task_id_}, {"token", QVAccount::currentToken()}};
   std::weak_ptr<QVGetTaskController> weakSelf = sharedAs<QVGetTaskController>();
   QVHTTPSessionManager::GETWithPath(
       "/rest/3.0/task/user/remind/", params, false, false, true,
@@ -320,8 +320,8 @@ void QVGetTaskController::queryUserRemind() {
         if (!nav) return;
         const fnd::Json* result = fnd::member(reply, "result");
         const bool hasReminders = result && (result->is_array() || result->is_object()) && !result->empty();
-        const int taskId = int(fnd::intValue(self->task_id));
-        const int targetId = int(fnd::intValue(fnd::Json(self->targetIDStr)));
+        const int taskId = int(fnd::intValue(self->task_id_));
+        const int targetId = int(fnd::intValue(fnd::Json(self->targetIDStr_)));
         if (hasReminders) {
           auto list = std::make_shared<QVRemindListController>();
           list->setTask_id(taskId);
@@ -332,10 +332,10 @@ void QVGetTaskController::queryUserRemind() {
         auto editor = std::make_shared<QVRemindController>();
         editor->setTask_id(taskId);
         editor->setTarget_id(targetId);
-        editor->setRemind_status(self->remind_status);
-        editor->setRemind_msg(self->remind_msg);
-        editor->setDefaultRemindTime(self->defaultRemindTime);
-        editor->setDays(self->days);
+        editor->setRemind_status(self->remind_status_);
+        editor->setRemind_msg(self->remind_msg_);
+        editor->setDefaultRemindTime(self->defaultRemindTime_);
+        editor->setDays(self->days_);
         nav->pushViewController(editor, true);
       },
       [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("查询失败", ui::ProgressHUDMaskType::Dark); });
@@ -343,16 +343,16 @@ void QVGetTaskController::queryUserRemind() {
 
 void QVGetTaskController::targetSheetDidPickGroup(QVTargetSheetView& sheet, const std::string& gid) {
   sheet.hideGroups();
-  auto it = targetGroups.targets.find(gid);
-  showTargets(it == targetGroups.targets.end() ? std::vector<TargetGroupsReply::Target>{} : it->second);
+  auto it = targetGroups_.targets.find(gid);
+  showTargets(it == targetGroups_.targets.end() ? std::vector<TargetGroupsReply::Target>{} : it->second);
 }
 
 void QVGetTaskController::targetSheetDidChooseRow(QVTargetSheetView& sheet, std::size_t row) {
   const auto& target = sheet.targets[row];
-  taskIDStr = target.task_id;
-  targetIDStr = target.target_id;
+  taskIDStr_ = target.task_id;
+  targetIDStr_ = target.target_id;
   // With several groups the reminder speaks of the chosen target.
-  if (targetGroups.groups.size() >= 2) remind_msg = reminderText(target.target_desc);
+  if (targetGroups_.groups.size() >= 2) remind_msg_ = reminderText(target.target_desc);
 }
 
 void QVGetTaskController::targetSheetDidConfirm(QVTargetSheetView&) { removeCoverView(); }

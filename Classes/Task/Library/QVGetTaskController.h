@@ -36,39 +36,34 @@ class QVGetTaskController : public ui::ViewController, public QVTargetSheetDeleg
   ~QVGetTaskController() override;
 
   // Set by the opener before the push.
-  nlohmann::json task_id;  // as the opener gave it (number or text), sent unchanged; null: none
-  std::string url;
-  std::string isDoing;     // "1" once the user has joined the task
-  int defaults = 0;        // target id whose row is pre-chosen
-  std::string remind_msg;
-  int remind_status = 0;
-  int limit = 0;           // kept; the page does not read it
+  void setTask_id(nlohmann::json v) { task_id_ = std::move(v); }
+  void setUrl(std::string v) { url_ = std::move(v); }
+  void setIsDoing(std::string v) { isDoing_ = std::move(v); }
+  void setDefaults(int v) { defaults_ = v; }
+  void setRemind_msg(std::string v) { remind_msg_ = std::move(v); }
+  void setRemind_status(int v) { remind_status_ = v; }
+  void setLimit(int v) { limit_ = v; }
 
-  void setTask_id(nlohmann::json v) { task_id = std::move(v); }
-  void setUrl(std::string v) { url = std::move(v); }
-  void setIsDoing(std::string v) { isDoing = std::move(v); }
-  void setDefaults(int v) { defaults = v; }
-  void setRemind_msg(std::string v) { remind_msg = std::move(v); }
-  void setRemind_status(int v) { remind_status = v; }
-  void setLimit(int v) { limit = v; }
+  const nlohmann::json& task_id() const { return task_id_; }
+  const std::string& url() const { return url_; }
+  // "1" once the user has joined the task.
+  const std::string& isDoing() const { return isDoing_; }
+  int defaults() const { return defaults_; }
+  // The reminder text the editor starts from: the opener's, or the chosen target's.
+  const std::string& remind_msg() const { return remind_msg_; }
+  int remind_status() const { return remind_status_; }
+  int limit() const { return limit_; }
+  // The last target reply ("groups" and "targets").
+  const TargetGroupsReply& targetGroups() const { return targetGroups_; }
 
   // Outlets of the interface file.
   std::weak_ptr<net::WebView> webView;
   std::weak_ptr<ui::Button> getTaskBtn;
 
-  // The last target reply ("groups" and "targets").
-  TargetGroupsReply targetGroups;
-  // The chosen row's ids, sent by the confirm.
-  std::string taskIDStr;
-  std::string targetIDStr;
-  // The row of the pre-chosen target in the shown rows.
-  std::optional<std::size_t> taskCellNum;
-  // "time" and "days" of the first target row.
-  std::optional<std::string> defaultRemindTime;
-  std::string days;
-
-  std::shared_ptr<QVTargetSheetView> coverView;  // the target sheet
-  std::shared_ptr<ui::View> coverView2;          // the dimmer, which also carries the reminder prompt
+  // The target sheet and the dimmer (which also carries the reminder prompt), on the key window
+  // while shown.
+  const std::shared_ptr<QVTargetSheetView>& coverView() const { return coverView_; }
+  const std::shared_ptr<ui::View>& coverView2() const { return coverView2_; }
 
   void loadView() override;
   void viewDidLoad() override;
@@ -106,6 +101,27 @@ class QVGetTaskController : public ui::ViewController, public QVTargetSheetDeleg
   void showTargets(std::vector<TargetGroupsReply::Target> rows);
   void setJoinButtonDisabled();
   void removeDimmer();
+
+  nlohmann::json task_id_;  // as the opener gave it (number or text), sent unchanged; null: none
+  std::string url_;
+  std::string isDoing_;
+  int defaults_ = 0;        // target id whose row is pre-chosen
+  std::string remind_msg_;
+  int remind_status_ = 0;
+  int limit_ = 0;           // kept; the page does not read it
+
+  TargetGroupsReply targetGroups_;
+  // The chosen row's ids, sent by the confirm.
+  std::string taskIDStr_;
+  std::string targetIDStr_;
+  // The row of the pre-chosen target in the shown rows.
+  std::optional<std::size_t> taskCellNum_;
+  // "time" and "days" of the first target row.
+  std::optional<std::string> defaultRemindTime_;
+  std::string days_;
+
+  std::shared_ptr<QVTargetSheetView> coverView_;
+  std::shared_ptr<ui::View> coverView2_;
 
   // One join or target change at a time.
   QVRequestGate targetGate_;

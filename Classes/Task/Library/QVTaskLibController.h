@@ -6,12 +6,12 @@
 // page (QVGetTaskController).
 #include <nlohmann/json_fwd.hpp>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Task/Library/TaskLibraryReply.h"
 #include "ui/TableViewController.h"
 
 class QVTaskLibHeaderView;
@@ -20,13 +20,6 @@ class QVTaskLibController : public ui::TableViewController {
  public:
   QVTaskLibController();
   ~QVTaskLibController() override;
-
-  // "result"."tasks" of the last library reply: task-type id (as text) to its task entries.
-  std::map<std::string, std::vector<nlohmann::json>> tasksDict;
-  // The task types ({"tid", "tname"}) of all groups, flattened in group order; one section each.
-  std::vector<nlohmann::json> arrayM;
-  // The section header made last.
-  std::shared_ptr<QVTaskLibHeaderView> headerView;
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -51,5 +44,10 @@ class QVTaskLibController : public ui::TableViewController {
 
  private:
   // The task entries of a section (null when its type has none).
-  const std::vector<nlohmann::json>* entries(int section) const;
+  const std::vector<TaskLibraryReply::Task>* entries(int section) const;
+
+  // The last library reply: one section a task type.
+  TaskLibraryReply library_;
+  // The section header made last.
+  std::shared_ptr<QVTaskLibHeaderView> headerView_;
 };

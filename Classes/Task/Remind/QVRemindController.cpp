@@ -63,21 +63,21 @@ QVRemindController::QVRemindController() { setTitle("设置提醒"); }
 
 QVRemindController::~QVRemindController() {
   // The overlay lives on the key window, not in this screen's view.
-  if (CoverView) CoverView->removeFromSuperview();
+  if (CoverView_) CoverView_->removeFromSuperview();
 }
 
 std::vector<std::string> QVRemindController::weekDays(const std::string& mask) const {
   std::vector<std::string> names;
-  for (size_t i = 0; i < std::min(mask.size(), weekArray.size()); ++i)
-    if (mask[i] == '1') names.push_back(weekArray[i]);
+  for (size_t i = 0; i < std::min(mask.size(), weekArray_.size()); ++i)
+    if (mask[i] == '1') names.push_back(weekArray_[i]);
   return names;
 }
 
 std::string QVRemindController::weekDay(const std::vector<std::string>& names) const {
   std::string mask = "0000000";
   for (const auto& name : names) {
-    auto it = std::find(weekArray.begin(), weekArray.end(), name);
-    if (it != weekArray.end()) mask[size_t(it - weekArray.begin())] = '1';
+    auto it = std::find(weekArray_.begin(), weekArray_.end(), name);
+    if (it != weekArray_.end()) mask[size_t(it - weekArray_.begin())] = '1';
   }
   return mask;
 }
@@ -92,78 +92,78 @@ void QVRemindController::viewDidLoad() {
   const ui::Size screen = ui::Application::screenSize();
   const double W = screen.width;
 
-  CoverView = ui::Nib::outlet(std::make_shared<ui::View>(ui::Application::screenBounds()), "CoverView");
-  CoverView->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
+  CoverView_ = ui::Nib::outlet(std::make_shared<ui::View>(ui::Application::screenBounds()), "CoverView");
+  CoverView_->setBackgroundColor(ui::Color::black().withAlpha(0.6f));
 
-  tablview = ui::Nib::outlet(std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped), "tablview");
-  tablview->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  tablview->setRowHeight(kRowHeight);
-  tablview->setDataSource(this);
-  tablview->setDelegate(this);
+  tablview_ = ui::Nib::outlet(std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped), "tablview");
+  tablview_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  tablview_->setRowHeight(kRowHeight);
+  tablview_->setDataSource(this);
+  tablview_->setDelegate(this);
 
   auto header = std::make_shared<ui::View>(ui::Rect{0, 0, W, 40});
   header->setBackgroundColor(QVPalette::kTipBackground);
-  tipLabel = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{10, 5, W, 30}), "tipLabel");
-  tipLabel->setTextColor(QVPalette::kTipText);
-  tipLabel->setTextAlignment(ui::TextAlignment::Center);
-  tipLabel->setFont(ui::Font::system(13));
-  tipLabel->setText(kTip);
-  header->addSubview(tipLabel);
-  tablview->setTableHeaderView(header);
+  tipLabel_ = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{10, 5, W, 30}), "tipLabel");
+  tipLabel_->setTextColor(QVPalette::kTipText);
+  tipLabel_->setTextAlignment(ui::TextAlignment::Center);
+  tipLabel_->setFont(ui::Font::system(13));
+  tipLabel_->setText(kTip);
+  header->addSubview(tipLabel_);
+  tablview_->setTableHeaderView(header);
 
   auto footer = std::make_shared<ui::View>(ui::Rect{0, 0, W, 100});
   footer->setBackgroundColor(ui::Color::clear());
-  saveBtn = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{30, 40, W - 60, 44}), "saveBtn");
-  saveBtn->setCornerRadius(2);
-  saveBtn->setTitle("保存");
-  saveBtn->setTitleColor(ui::Color::white());
-  saveBtn->titleLabel()->setFont(ui::Font::system(16));
-  saveBtn->setBackgroundColor(QVPalette::kAccent);
-  saveBtn->addTarget(this, &QVRemindController::saveBtnClick, ui::ControlEvents::TouchUpInside);
-  footer->addSubview(saveBtn);
-  tablview->setTableFooterView(footer);
-  view()->addSubview(tablview);
+  saveBtn_ = ui::Nib::outlet(std::make_shared<ui::Button>(ui::Rect{30, 40, W - 60, 44}), "saveBtn");
+  saveBtn_->setCornerRadius(2);
+  saveBtn_->setTitle("保存");
+  saveBtn_->setTitleColor(ui::Color::white());
+  saveBtn_->titleLabel()->setFont(ui::Font::system(16));
+  saveBtn_->setBackgroundColor(QVPalette::kAccent);
+  saveBtn_->addTarget(this, &QVRemindController::saveBtnClick, ui::ControlEvents::TouchUpInside);
+  footer->addSubview(saveBtn_);
+  tablview_->setTableFooterView(footer);
+  view()->addSubview(tablview_);
 
-  hourArray.clear();
-  minuteArray.clear();
-  for (int h = 0; h < 24; ++h) hourArray.push_back(twoDigits(h));
-  for (int m = 0; m < 60; ++m) minuteArray.push_back(twoDigits(m));
-  weekArray = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+  hourArray_.clear();
+  minuteArray_.clear();
+  for (int h = 0; h < 24; ++h) hourArray_.push_back(twoDigits(h));
+  for (int m = 0; m < 60; ++m) minuteArray_.push_back(twoDigits(m));
+  weekArray_ = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
   setTitle("设置提醒");
-  MArray = weekDays(days);
+  MArray_ = weekDays(days_);
 }
 
 // Row texts ----------------------------------------------------------------------------------
 
 std::string QVRemindController::timeDetail() const {
-  if (time) return *time;
-  if (!defaultRemindTime || defaultRemindTime->empty()) return "请选择";
-  const std::string& text = *defaultRemindTime;
+  if (time_) return *time_;
+  if (!defaultRemindTime_ || defaultRemindTime_->empty()) return "请选择";
+  const std::string& text = *defaultRemindTime_;
   if (text.find(':') != std::string::npos) return text;
   return QVRemindModel::displayTime(text);
 }
 
 std::string QVRemindController::weekDetail() const {
-  if (MArray.empty()) return "请选择";
-  if (MArray.size() == weekArray.size()) return "每天";
+  if (MArray_.empty()) return "请选择";
+  if (MArray_.size() == weekArray_.size()) return "每天";
   std::string joined;
-  for (const auto& name : MArray) joined += (joined.empty() ? "" : " ") + name;
+  for (const auto& name : MArray_) joined += (joined.empty() ? "" : " ") + name;
   return joined;
 }
 
 int QVRemindController::numberOfRowsInSection(ui::TableView* tableView, int) {
-  return tableView == weekTableview.get() ? int(weekArray.size()) : 2;
+  return tableView == weekTableview_.get() ? int(weekArray_.size()) : 2;
 }
 
 std::shared_ptr<ui::TableViewCell> QVRemindController::cellForRowAtIndexPath(ui::TableView* tableView,
                                                                              const ui::IndexPath& ip) {
-  if (tableView == weekTableview.get()) {
+  if (tableView == weekTableview_.get()) {
     auto cell = QVRemindCell::remindCell(*tableView);
     if (!cell) return nullptr;
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-    const std::string& name = weekArray[size_t(ip.row)];
+    const std::string& name = weekArray_[size_t(ip.row)];
     if (auto label = cell->weekLabel.lock()) label->setText(name);
-    cell->setChecked(std::find(MArray.begin(), MArray.end(), name) != MArray.end());
+    cell->setChecked(std::find(MArray_.begin(), MArray_.end(), name) != MArray_.end());
     return cell;
   }
   auto cell = tableView->dequeueReusableCell(kDetailCell);
@@ -177,11 +177,11 @@ std::shared_ptr<ui::TableViewCell> QVRemindController::cellForRowAtIndexPath(ui:
 }
 
 void QVRemindController::didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) {
-  if (tableView == weekTableview.get()) {
-    const std::string& name = weekArray[size_t(ip.row)];
+  if (tableView == weekTableview_.get()) {
+    const std::string& name = weekArray_[size_t(ip.row)];
     if (auto cell = std::dynamic_pointer_cast<QVRemindCell>(tableView->cellForRowAtIndexPath(ip)))
       cell->setChecked(true);
-    if (std::find(MArray.begin(), MArray.end(), name) == MArray.end()) MArray.push_back(name);
+    if (std::find(MArray_.begin(), MArray_.end(), name) == MArray_.end()) MArray_.push_back(name);
     return;
   }
   tableView->deselectRowAtIndexPath(ip, false);
@@ -190,24 +190,24 @@ void QVRemindController::didSelectRowAtIndexPath(ui::TableView* tableView, const
 }
 
 void QVRemindController::didDeselectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) {
-  if (tableView != weekTableview.get()) return;
-  const std::string& name = weekArray[size_t(ip.row)];
+  if (tableView != weekTableview_.get()) return;
+  const std::string& name = weekArray_[size_t(ip.row)];
   if (auto cell = std::dynamic_pointer_cast<QVRemindCell>(tableView->cellForRowAtIndexPath(ip)))
     cell->setChecked(false);
-  MArray.erase(std::remove(MArray.begin(), MArray.end(), name), MArray.end());
+  MArray_.erase(std::remove(MArray_.begin(), MArray_.end(), name), MArray_.end());
 }
 
 // Panels -------------------------------------------------------------------------------------
 
 std::shared_ptr<ui::View> QVRemindController::openCover() {
-  if (!CoverView) view();
-  const auto shown = CoverView->subviews();  // a copy: removing changes the list
+  if (!CoverView_) view();
+  const auto shown = CoverView_->subviews();  // a copy: removing changes the list
   for (const auto& sub : shown) sub->removeFromSuperview();
   if (ui::Window* window = ui::Application::shared().keyWindow()) {
-    CoverView->setFrame(window->bounds());
-    window->addSubview(CoverView);
+    CoverView_->setFrame(window->bounds());
+    window->addSubview(CoverView_);
   }
-  return CoverView;
+  return CoverView_;
 }
 
 std::shared_ptr<ui::Button> QVRemindController::panelSaveButton(double x, double y) {
@@ -229,18 +229,18 @@ void QVRemindController::showTimePanel() {
 
   // The wheels show the time in effect: the one picked, else the default, else 09:00. A wheel
   // left alone then counts as the value it shows.
-  if (!time) {
-    auto shown = defaultRemindTime ? hourAndMinute(*defaultRemindTime) : std::nullopt;
-    leftrow = shown ? shown->first : kFallbackHour;
-    rightrow = shown ? shown->second : 0;
+  if (!time_) {
+    auto shown = defaultRemindTime_ ? hourAndMinute(*defaultRemindTime_) : std::nullopt;
+    leftrow_ = shown ? shown->first : kFallbackHour;
+    rightrow_ = shown ? shown->second : 0;
   }
-  pickeview = ui::Nib::outlet(std::make_shared<ui::PickerView>(ui::Rect{0, 45, W, H * 0.4 - 45}), "pickeview");
-  pickeview->setBackgroundColor(ui::Color::white());
-  pickeview->setDataSource(this);
-  pickeview->setDelegate(this);
-  pickeview->selectRow(leftrow, 0, false);
-  pickeview->selectRow(rightrow, 1, false);
-  panel->addSubview(pickeview);
+  pickeview_ = ui::Nib::outlet(std::make_shared<ui::PickerView>(ui::Rect{0, 45, W, H * 0.4 - 45}), "pickeview");
+  pickeview_->setBackgroundColor(ui::Color::white());
+  pickeview_->setDataSource(this);
+  pickeview_->setDelegate(this);
+  pickeview_->selectRow(leftrow_, 0, false);
+  pickeview_->selectRow(rightrow_, 1, false);
+  panel->addSubview(pickeview_);
   cover->addSubview(panel);
 }
 
@@ -255,21 +255,21 @@ void QVRemindController::showWeekPanel() {
   bar->addSubview(panelSaveButton(W - 50, 10));
   cover->addSubview(bar);
 
-  weekTableview = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{0, H - 315, W, 315}), "weekTableview");
-  weekTableview->setBackgroundColor(ui::Color::white());
-  weekTableview->setAllowsMultipleSelection(true);
-  weekTableview->setBounces(false);
-  weekTableview->setDataSource(this);
-  weekTableview->setDelegate(this);
-  cover->addSubview(weekTableview);
+  weekTableview_ = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{0, H - 315, W, 315}), "weekTableview");
+  weekTableview_->setBackgroundColor(ui::Color::white());
+  weekTableview_->setAllowsMultipleSelection(true);
+  weekTableview_->setBounces(false);
+  weekTableview_->setDataSource(this);
+  weekTableview_->setDelegate(this);
+  cover->addSubview(weekTableview_);
 }
 
 void QVRemindController::closePanel() {
-  if (!CoverView) return;
-  const auto shown = CoverView->subviews();  // a copy: removing changes the list
+  if (!CoverView_) return;
+  const auto shown = CoverView_->subviews();  // a copy: removing changes the list
   for (const auto& sub : shown) sub->removeFromSuperview();
-  CoverView->removeFromSuperview();
-  if (tablview) tablview->reloadData();
+  CoverView_->removeFromSuperview();
+  if (tablview_) tablview_->reloadData();
 }
 
 // Time picker --------------------------------------------------------------------------------
@@ -277,11 +277,11 @@ void QVRemindController::closePanel() {
 int QVRemindController::pickerViewNumberOfComponents(ui::PickerView&) { return 2; }
 
 int QVRemindController::pickerViewNumberOfRows(ui::PickerView&, int component) {
-  return int(component == 0 ? hourArray.size() : minuteArray.size());
+  return int(component == 0 ? hourArray_.size() : minuteArray_.size());
 }
 
 std::optional<std::string> QVRemindController::pickerViewTitleForRow(ui::PickerView&, int row, int component) {
-  const auto& rows = component == 0 ? hourArray : minuteArray;
+  const auto& rows = component == 0 ? hourArray_ : minuteArray_;
   if (row < 0 || size_t(row) >= rows.size()) return std::nullopt;
   return rows[size_t(row)];
 }
@@ -294,11 +294,11 @@ double QVRemindController::pickerViewRowHeightForComponent(ui::PickerView&, int)
 
 void QVRemindController::pickerViewDidSelectRow(ui::PickerView& picker, int, int) {
   // Both wheels count as they show, the one turned and the one left alone.
-  leftrow = std::clamp(picker.selectedRowInComponent(0), 0, int(hourArray.size()) - 1);
-  rightrow = std::clamp(picker.selectedRowInComponent(1), 0, int(minuteArray.size()) - 1);
-  hour = hourArray[size_t(leftrow)];
-  minute = minuteArray[size_t(rightrow)];
-  time = *hour + ":" + *minute;
+  leftrow_ = std::clamp(picker.selectedRowInComponent(0), 0, int(hourArray_.size()) - 1);
+  rightrow_ = std::clamp(picker.selectedRowInComponent(1), 0, int(minuteArray_.size()) - 1);
+  hour_ = hourArray_[size_t(leftrow_)];
+  minute_ = minuteArray_[size_t(rightrow_)];
+  time_ = *hour_ + ":" + *minute_;
 }
 
 // Saving -------------------------------------------------------------------------------------
@@ -307,21 +307,21 @@ void QVRemindController::saveBtnClick() {
   auto pass = saveGate_.enter();
   if (!pass) return;
 
-  if (MArray.empty()) return ui::ProgressHUD::showInfo(kWrongTime, ui::ProgressHUDMaskType::Dark);
-  const std::string mask = MArray.size() == weekArray.size() ? kEveryDay : weekDay(MArray);
+  if (MArray_.empty()) return ui::ProgressHUD::showInfo(kWrongTime, ui::ProgressHUDMaskType::Dark);
+  const std::string mask = MArray_.size() == weekArray_.size() ? kEveryDay : weekDay(MArray_);
 
   std::string remindTime;
-  if (time) {
-    str = hour.value_or("09") + minute.value_or("00");
-    remindTime = str;
-  } else if (!defaultRemindTime || defaultRemindTime->empty()) {
+  if (time_) {
+    str_ = hour_.value_or("09") + minute_.value_or("00");
+    remindTime = str_;
+  } else if (!defaultRemindTime_ || defaultRemindTime_->empty()) {
     return ui::ProgressHUD::showInfo(kWrongTime, ui::ProgressHUDMaskType::Dark);
   } else {
-    defaultRemindTime = withoutColons(*defaultRemindTime);
-    remindTime = *defaultRemindTime;
+    defaultRemindTime_ = withoutColons(*defaultRemindTime_);
+    remindTime = *defaultRemindTime_;
   }
 
-  if (ct)
+  if (ct_)
     sendChange(mask, remindTime, std::move(pass));
   else
     sendCreate(mask, remindTime, std::move(pass));
@@ -344,8 +344,8 @@ void QVRemindController::sendCreate(const std::string& mask, const std::string& 
                                     QVRequestGate::Pass pass) {
   std::weak_ptr<QVRemindController> weakSelf = sharedAs<QVRemindController>();
   QVHTTPSessionManager::POSTWithPath(
-      kRemindPath, saveParameters(task_id, target_id, mask, remindTime), true, true, true,
-      [weakSelf, pass, taskID = task_id, mask, remindTime, msg = remind_msg](const net::TaskPtr&,
+      kRemindPath, saveParameters(task_id_, target_id_, mask, remindTime), true, true, true,
+      [weakSelf, pass, taskID = task_id_, mask, remindTime, msg = remind_msg_](const net::TaskPtr&,
                                                                               const fnd::Json& reply) {
         auto self = weakSelf.lock();
         if (fnd::intValue(reply, "status") == kStatusLimitReached) {
@@ -366,14 +366,14 @@ void QVRemindController::sendCreate(const std::string& mask, const std::string& 
 
 void QVRemindController::sendChange(const std::string& mask, const std::string& remindTime,
                                     QVRequestGate::Pass pass) {
-  fnd::Json params = saveParameters(task_id, target_id, mask, remindTime);
-  params["ct"] = *ct;
+  fnd::Json params = saveParameters(task_id_, target_id_, mask, remindTime);
+  params["ct"] = *ct_;
   ui::GifIndicator::show();
   std::weak_ptr<QVRemindController> weakSelf = sharedAs<QVRemindController>();
   QVHTTPSessionManager::PUTWithPath(
       kRemindPath, params, true, true, true,
-      [weakSelf, pass, taskID = task_id, mask, remindTime, msg = remind_msg, key = *ct,
-       on = remind_status == 1](const net::TaskPtr&, const fnd::Json& reply) {
+      [weakSelf, pass, taskID = task_id_, mask, remindTime, msg = remind_msg_, key = *ct_,
+       on = remind_status_ == 1](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "修改失败");
         if (auto self = weakSelf.lock()) self->pushList();
@@ -391,7 +391,7 @@ void QVRemindController::pushList() {
   auto nav = navigationController();
   if (!nav) return;
   auto list = std::make_shared<QVRemindListController>();
-  list->setTask_id(task_id);
-  list->setTarget_id(target_id);
+  list->setTask_id(task_id_);
+  list->setTarget_id(target_id_);
   nav->pushViewController(list, true);
 }

@@ -30,37 +30,23 @@ class QVRemindController : public ui::ViewController,
   ~QVRemindController() override;
 
   // Set by the opener before the push.
-  int task_id = 0;
-  int target_id = 0;
-  std::string remind_msg;
-  std::optional<std::string> defaultRemindTime;  // "09:30", "9:30", "0930"...
-  std::string days;                              // weekday mask, Monday first
-  std::optional<std::string> ct;                 // the reminder's key when editing
-  int remind_status = 0;                         // 1 while the edited reminder is on
+  void setTask_id(int v) { task_id_ = v; }
+  void setTarget_id(int v) { target_id_ = v; }
+  void setRemind_msg(std::string v) { remind_msg_ = std::move(v); }
+  void setDefaultRemindTime(std::optional<std::string> v) { defaultRemindTime_ = std::move(v); }
+  void setDays(std::string v) { days_ = std::move(v); }
+  void setCt(std::optional<std::string> v) { ct_ = std::move(v); }
+  void setRemind_status(int v) { remind_status_ = v; }
 
-  void setTask_id(int v) { task_id = v; }
-  void setTarget_id(int v) { target_id = v; }
-  void setRemind_msg(std::string v) { remind_msg = std::move(v); }
-  void setDefaultRemindTime(std::optional<std::string> v) { defaultRemindTime = std::move(v); }
-  void setDays(std::string v) { days = std::move(v); }
-  void setCt(std::optional<std::string> v) { ct = std::move(v); }
-  void setRemind_status(int v) { remind_status = v; }
-
-  // Screen state.
-  std::vector<std::string> hourArray;    // "00" … "23"
-  std::vector<std::string> minuteArray;  // "00" … "59"
-  std::vector<std::string> weekArray;    // "周一" … "周日"
-  std::vector<std::string> MArray;       // chosen weekday names, in the order chosen
-  std::optional<std::string> hour, minute, time;  // set once a wheel was turned
-  int leftrow = 0, rightrow = 0;                  // the wheels' rows
-  std::string str;                                // the picked time as four digits, formed on save
-
-  std::shared_ptr<ui::TableView> tablview;
-  std::shared_ptr<ui::TableView> weekTableview;
-  std::shared_ptr<ui::PickerView> pickeview;
-  std::shared_ptr<ui::View> CoverView;
-  std::shared_ptr<ui::Label> tipLabel;
-  std::shared_ptr<ui::Button> saveBtn;
+  int task_id() const { return task_id_; }
+  int target_id() const { return target_id_; }
+  const std::string& remind_msg() const { return remind_msg_; }
+  const std::optional<std::string>& defaultRemindTime() const { return defaultRemindTime_; }
+  const std::string& days() const { return days_; }
+  const std::optional<std::string>& ct() const { return ct_; }
+  int remind_status() const { return remind_status_; }
+  // The weekday names chosen on the week panel, in the order chosen.
+  const std::vector<std::string>& chosenDays() const { return MArray_; }
 
   // The names of the mask's chosen days; a mask of the names.
   std::vector<std::string> weekDays(const std::string& mask) const;
@@ -102,4 +88,28 @@ class QVRemindController : public ui::ViewController,
 
   // A save in flight: a second "保存" would make a second reminder.
   QVRequestGate saveGate_;
+
+  // Set by the opener.
+  int task_id_ = 0;
+  int target_id_ = 0;
+  std::string remind_msg_;
+  std::optional<std::string> defaultRemindTime_;  // "09:30", "9:30", "0930"...
+  std::string days_;                              // weekday mask, Monday first
+  std::optional<std::string> ct_;                 // the reminder's key when editing
+  int remind_status_ = 0;                         // 1 while the edited reminder is on
+
+  std::vector<std::string> hourArray_;    // "00" … "23"
+  std::vector<std::string> minuteArray_;  // "00" … "59"
+  std::vector<std::string> weekArray_;    // "周一" … "周日"
+  std::vector<std::string> MArray_;       // chosen weekday names, in the order chosen
+  std::optional<std::string> hour_, minute_, time_;  // set once a wheel was turned
+  int leftrow_ = 0, rightrow_ = 0;                   // the wheels' rows
+  std::string str_;                                  // the picked time as four digits, formed on save
+
+  std::shared_ptr<ui::TableView> tablview_;
+  std::shared_ptr<ui::TableView> weekTableview_;
+  std::shared_ptr<ui::PickerView> pickeview_;
+  std::shared_ptr<ui::View> CoverView_;
+  std::shared_ptr<ui::Label> tipLabel_;
+  std::shared_ptr<ui::Button> saveBtn_;
 };

@@ -47,12 +47,12 @@ void QVRemindListController::viewDidLoad() {
 
   auto header = std::make_shared<ui::View>(ui::Rect{0, 0, W, 40});
   header->setBackgroundColor(QVPalette::kTipBackground);
-  tipLabel = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{10, 5, W, 30}), "tipLabel");
-  tipLabel->setTextColor(QVPalette::kTipText);
-  tipLabel->setTextAlignment(ui::TextAlignment::Center);
-  tipLabel->setFont(ui::Font::system(13));
-  tipLabel->setText(QVRemindController::kTip);
-  header->addSubview(tipLabel);
+  tipLabel_ = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{10, 5, W, 30}), "tipLabel");
+  tipLabel_->setTextColor(QVPalette::kTipText);
+  tipLabel_->setTextAlignment(ui::TextAlignment::Center);
+  tipLabel_->setFont(ui::Font::system(13));
+  tipLabel_->setText(QVRemindController::kTip);
+  header->addSubview(tipLabel_);
   table->setTableHeaderView(header);
 
   table->setRowHeight(75);
@@ -103,7 +103,7 @@ void QVRemindListController::loadReminds() {
   ui::GifIndicator::show();
   std::weak_ptr<QVRemindListController> weakSelf = sharedAs<QVRemindListController>();
   QVRemindRequest::GETRemindsWithTaskID(
-      task_id,
+      task_id_,
       [weakSelf](const fnd::Json& reply, std::vector<QVRemindModel> reminds) {
         ui::GifIndicator::dismiss();
         auto self = weakSelf.lock();
@@ -131,9 +131,8 @@ void QVRemindListController::loadReminds() {
 void QVRemindListController::showReminds(std::vector<QVRemindModel> reminds) {
   remindsLoaded_ = true;
   QVLoadFailure::clearRetry(*tableView());
-  remindListArray.clear();
-  for (auto& r : reminds) remindListArray.push_back(std::make_shared<QVRemindModel>(std::move(r)));
-  remindcount = int(remindListArray.size());
+  remindListArray_.clear();
+  for (auto& r : reminds) remindListArray_.push_back(std::make_shared<QVRemindModel>(std::move(r)));
   tableView()->reloadData();
 }
 
@@ -160,14 +159,14 @@ void QVRemindListController::remindsFailed(const std::string& said) {
   QVLoadFailure::offerRetry(*tableView(), said, fnd::weakly(weakSelf, &QVRemindListController::loadReminds));
 }
 
-int QVRemindListController::numberOfRowsInSection(ui::TableView*, int) { return int(remindListArray.size()); }
+int QVRemindListController::numberOfRowsInSection(ui::TableView*, int) { return int(remindListArray_.size()); }
 
 std::shared_ptr<ui::TableViewCell> QVRemindListController::cellForRowAtIndexPath(ui::TableView* tableView,
                                                                                  const ui::IndexPath& ip) {
   auto cell = tableView->dequeueReusableCellAs<QVRemindListCell>(kReuseIdentifier, ip);
-  if (!cell || size_t(ip.row) >= remindListArray.size()) return cell;
+  if (!cell || size_t(ip.row) >= remindListArray_.size()) return cell;
   cell->delegate = std::static_pointer_cast<QVRemindListCellDelegate>(sharedAs<QVRemindListController>());
-  cell->setRemind(remindListArray[size_t(ip.row)]);
+  cell->setRemind(remindListArray_[size_t(ip.row)]);
   return cell;
 }
 
@@ -175,8 +174,8 @@ bool QVRemindListController::canEditRowAtIndexPath(ui::TableView*, const ui::Ind
 
 void QVRemindListController::didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& ip) {
   tableView->deselectRowAtIndexPath(ip, false);
-  if (size_t(ip.row) >= remindListArray.size()) return;
-  const QVRemindModel& remind = *remindListArray[size_t(ip.row)];
+  if (size_t(ip.row) >= remindListArray_.size()) return;
+  const QVRemindModel& remind = *remindListArray_[size_t(ip.row)];
   auto editor = std::make_shared<QVRemindController>();
   editor->setTask_id(remind.task_id);
   editor->setTarget_id(remind.target_id);
@@ -189,8 +188,8 @@ void QVRemindListController::didSelectRowAtIndexPath(ui::TableView* tableView, c
 }
 
 void QVRemindListController::addRemind() {
-  if (remindListArray.empty()) return;
-  const QVRemindModel& first = *remindListArray.front();
+  if (remindListArray_.empty()) return;
+  const QVRemindModel& first = *remindListArray_.front();
   auto editor = std::make_shared<QVRemindController>();
   editor->setTask_id(first.task_id);
   editor->setTarget_id(first.target_id);
@@ -202,13 +201,13 @@ void QVRemindListController::addRemind() {
 
 void QVRemindListController::commitEditingStyle(ui::TableView* tableView, ui::TableViewCellEditingStyle style,
                                                 const ui::IndexPath& ip) {
-  if (style != ui::TableViewCellEditingStyle::Delete || size_t(ip.row) >= remindListArray.size()) return;
+  if (style != ui::TableViewCellEditingStyle::Delete || size_t(ip.row) >= remindListArray_.size()) return;
   // The row goes at once; the server's answer only matters when it did not take the delete.
-  auto remind = remindListArray[size_t(ip.row)];
-  remindListArray.erase(remindListArray.begin() + ip.row);
+  auto remind = remindListArray_[size_t(ip.row)];
+  remindListArray_.erase(remindListArray_.begin() + ip.row);
   tableView->deleteRowsAtIndexPaths({ip});
 
-  fnd::Json params = {{"task_id", task_id}, {"target_id", target_id}, {"token", QVAccount::currentToken()}, {"ct", remind->ct}};
+  fnd::Json params = {{"task_id", task_id_}, {"target_id", target_id_}, {"token", QVAccount::currentToken()}, {"ct", remind->ct}};
   std::weak_ptr<QVRemindListController> weakSelf = sharedAs<QVRemindListController>();
   auto undo = [weakSelf, remind] {
     if (auto self = weakSelf.lock(); self && self->isVisible()) self->loadReminds();
@@ -221,14 +220,14 @@ void QVRemindListController::commitEditingStyle(ui::TableView* tableView, ui::Ta
         QVReplyStatus::showInfo(reply, kOperationFailed);
         undo();
       },
-      [weakSelf, remind, taskID = task_id](const net::TaskPtr&, const net::Error&) {
+      [weakSelf, remind, taskID = task_id_](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError(kOperationFailed, ui::ProgressHUDMaskType::Dark);
         if (isOn(*remind)) schedule(*remind);
         followServer(weakSelf, taskID, remind->ct);
       });
   QVRemindNotification::removeLocalNotification(remind->ct);
 
-  if (remindListArray.empty())
+  if (remindListArray_.empty())
     if (auto nav = navigationController()) nav->popViewController(true);
 }
 

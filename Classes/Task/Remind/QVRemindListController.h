@@ -20,27 +20,16 @@ class QVRemindListController : public ui::TableViewController, public QVRemindLi
  public:
   QVRemindListController();
 
-  int task_id = 0;
-  int target_id = 0;
-  // Handed over by the task pages; kept, with no effect on the screen.
-  std::string days;
-  std::optional<std::string> defaultRemindTime;
-  std::string remind_msg;
-  int remind_status = 0;
-  std::optional<std::string> ct;
+  void setTask_id(int v) { task_id_ = v; }
+  void setTarget_id(int v) { target_id_ = v; }
+  void setDays(std::string v) { days_ = std::move(v); }
+  void setDefaultRemindTime(std::optional<std::string> v) { defaultRemindTime_ = std::move(v); }
+  void setRemind_msg(std::string v) { remind_msg_ = std::move(v); }
+  void setRemind_status(int v) { remind_status_ = v; }
+  void setCt(std::optional<std::string> v) { ct_ = std::move(v); }
 
-  void setTask_id(int v) { task_id = v; }
-  void setTarget_id(int v) { target_id = v; }
-  void setDays(std::string v) { days = std::move(v); }
-  void setDefaultRemindTime(std::optional<std::string> v) { defaultRemindTime = std::move(v); }
-  void setRemind_msg(std::string v) { remind_msg = std::move(v); }
-  void setRemind_status(int v) { remind_status = v; }
-  void setCt(std::optional<std::string> v) { ct = std::move(v); }
-
-  // The rows: the server's list as of the last load.
-  std::vector<std::shared_ptr<QVRemindModel>> remindListArray;
-  int remindcount = 0;
-  std::shared_ptr<ui::Label> tipLabel;
+  int task_id() const { return task_id_; }
+  int target_id() const { return target_id_; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -67,6 +56,19 @@ class QVRemindListController : public ui::TableViewController, public QVRemindLi
   void showReminds(std::vector<QVRemindModel> reminds);
   static void followServer(const std::weak_ptr<QVRemindListController>& weakSelf, int taskID, const std::string& key);
   bool remindsLoaded_ = false;
+
+  int task_id_ = 0;
+  int target_id_ = 0;
+  // Handed over by the task pages; kept, with no effect on the screen.
+  std::string days_;
+  std::optional<std::string> defaultRemindTime_;
+  std::string remind_msg_;
+  int remind_status_ = 0;
+  std::optional<std::string> ct_;
+
+  // The rows: the server's list as of the last load.
+  std::vector<std::shared_ptr<QVRemindModel>> remindListArray_;
+  std::shared_ptr<ui::Label> tipLabel_;
   // Drops every editor, and an older list below this one, so going back leads to the task page.
   void tidyNavigationStack();
   // Puts a switch that the server did not take back to where it was.

@@ -335,7 +335,7 @@ const std::vector<Screen>& screens() {
        },
        [](auto& t) {
          auto page = t.template topAs<QVRemindListController>();
-         return page && page->remindListArray.size() == 1;
+         return page && page->tableView()->numberOfRowsInSection(0) == 1;
        }},
       {"HabitPicker", kHabits, Body::Envelope, [](auto& t) { t.push(std::make_shared<QVSelectController>()); },
        [](auto& t) {
@@ -372,7 +372,7 @@ const std::vector<Screen>& screens() {
        [](auto& t) {
          auto page = t.template topAs<QVGetTaskController>();
          auto join = page ? page->getTaskBtn.lock() : nullptr;
-         return join && join->isEnabled() && page->targetGroups.offersTargets();
+         return join && join->isEnabled() && page->targetGroups().offersTargets();
        }},
       {"TaskIntroPage", kTaskIntro, Body::Page, [](auto& t) { openTaskIntro(t); },
        [](auto& t) { return t.headless->findText("每天走一万步") != nullptr; }},

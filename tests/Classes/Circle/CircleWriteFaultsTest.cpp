@@ -118,7 +118,7 @@ class DetailWriteFaultsTest : public DetailTest, public ::testing::WithParamInte
   }
   std::vector<int64_t> ids(const QVCommentController& page) const {
     std::vector<int64_t> out;
-    for (const auto& c : page.comtArray) out.push_back(c->cid);
+    for (const auto& c : page.comtArray()) out.push_back(c->cid);
     return out;
   }
   // Taps the delete button of comment `id`'s row, then "确定".
@@ -164,7 +164,7 @@ TEST_P(DetailWriteFaultsTest, DeleteOwnComment) {
   settleNetwork();
   expectStoredOnceWithOneId(faults, ledger, "DELETE", cw::kCommentPath);
   EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501}));
-  EXPECT_EQ(page->circleMessage->cc, 2) << "counted down once";
+  EXPECT_EQ(page->circleMessage()->cc, 2) << "counted down once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Spoils, DetailWriteFaultsTest, ::testing::ValuesIn(writeSpoils()),

@@ -94,7 +94,7 @@ TEST_P(TaskWriteFaultsTest, JoinATask) {
   faults.spoilFirst(spoil, "POST", kJoin);
   join();
   EXPECT_EQ(hudText(), "服务器超时");
-  EXPECT_EQ(page->isDoing, "0");
+  EXPECT_EQ(page->isDoing(), "0");
   EXPECT_EQ(page->getTaskBtn.lock()->currentTitle(), "领取任务") << "offered again";
   EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
 
@@ -103,7 +103,7 @@ TEST_P(TaskWriteFaultsTest, JoinATask) {
   faults.heal();
   join();
   expectStoredOnceWithOneId(faults, ledger, "POST", kJoin);
-  EXPECT_EQ(page->isDoing, "1") << "joined, as the server holds it";
+  EXPECT_EQ(page->isDoing(), "1") << "joined, as the server holds it";
   EXPECT_TRUE(headless->findText("设置提醒"));
 }
 
@@ -279,7 +279,7 @@ TEST_P(RemindWriteFaultsTest, NewReminder) {
   expectStoredOnceWithOneId(faults, ledger, "POST", kRemindPath);
   auto list = listShown();
   ASSERT_TRUE(list);
-  EXPECT_EQ(list->remindListArray.size(), 1u) << "the one the server holds";
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1u) << "the one the server holds";
   EXPECT_EQ(fires("kNew").size(), 7u);
 }
 
@@ -292,7 +292,7 @@ TEST_P(RemindWriteFaultsTest, ChangedReminder) {
   serveList("2130");
   openEditor("kNew");
   ASSERT_TRUE(headless->tapText("提醒时间"));
-  turnWheel(*editor->pickeview, 1, 30);
+  turnWheel(*dynamic_cast<ui::PickerView*>(window->viewWithIdentifier("pickeview")), 1, 30);
   ASSERT_TRUE(headless->tapIdentifier("panelSaveBtn"));
   faults.spoilFirst(spoil, "PUT", kRemindPath);
   ASSERT_NO_FATAL_FAILURE(save());
@@ -332,18 +332,18 @@ TEST_P(RemindWriteFaultsTest, DeletedReminder) {
   headless->settle();
   EXPECT_EQ(hudText(), "操作失败");
   EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
-  EXPECT_EQ(list->remindListArray.size(), reachesServer(spoil) ? 1u : 2u) << "the rows the server holds";
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), reachesServer(spoil) ? 1u : 2u) << "the rows the server holds";
   EXPECT_EQ(fires("kNew").size(), reachesServer(spoil) ? 0u : 7u) << "a deleted reminder stays silent";
 
   clearMessage();
   faults.heal();
-  if (list->remindListArray.size() == 2) {
+  if (list->tableView()->numberOfRowsInSection(0) == 2) {
     ASSERT_NO_FATAL_FAILURE(deleteRow(0));
     settleScreens();
     settleNetwork();
   }
   EXPECT_EQ(ledger.rows(), 1u);
-  EXPECT_EQ(list->remindListArray.size(), 1u);
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1u);
   EXPECT_TRUE(fires("kNew").empty());
   const auto ids = faults.idsSent("DELETE", kRemindPath);
   for (const auto& id : ids) EXPECT_EQ(id, ids.front());

@@ -237,7 +237,7 @@ TEST_F(CommentInputTest, TheReloadAfterASentCommentStartsPagingOver) {
   reachEnd(page->footer());
   settleNetwork();
   ASSERT_EQ(page->footer()->state(), ui::RefreshState::NoMoreData);
-  ASSERT_EQ(page->page, 2);
+  ASSERT_EQ(page->lastPageAsked(), 2);
 
   // A next page is on its way when the comment goes out.
   server.hold("GET", cw::kCommentPath);
@@ -246,12 +246,12 @@ TEST_F(CommentInputTest, TheReloadAfterASentCommentStartsPagingOver) {
   ASSERT_TRUE(server.waitForHeld("GET", cw::kCommentPath, 1));
   typeText(*page, "新评论");
   tapSend(1);
-  EXPECT_EQ(page->comtArray.size(), 10u);
-  EXPECT_EQ(page->page, 0);
+  EXPECT_EQ(page->comtArray().size(), 10u);
+  EXPECT_EQ(page->lastPageAsked(), 0);
   EXPECT_EQ(page->footer()->state(), ui::RefreshState::Idle);
   server.unhold("GET", cw::kCommentPath);
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 10u) << "the older page's reply is dropped";
+  EXPECT_EQ(page->comtArray().size(), 10u) << "the older page's reply is dropped";
 
   server.on("GET", cw::kCommentPath, cw::commentPage(1, 15));
   server.clearRequests();
@@ -342,10 +342,10 @@ TEST_P(SentCommentShownTest, TheNewCommentShowsAboveTheInputBarAndCounts) {
   headless->settle();
 
   auto table = page->tableview.lock();
-  ASSERT_FALSE(page->comtArray.empty());
-  const auto& last = page->comtArray.back();
+  ASSERT_FALSE(page->comtArray().empty());
+  const auto& last = page->comtArray().back();
   EXPECT_EQ(last->cern, cw::kMyName);
-  EXPECT_EQ(int(page->comtArray.size()), c.comments + 1) << "every comment up to the new one";
+  EXPECT_EQ(int(page->comtArray().size()), c.comments + 1) << "every comment up to the new one";
   EXPECT_LE(table->contentOffset().y, table->maximumContentOffset().y + 0.5) << "no empty space past the list";
 
   auto cell = std::dynamic_pointer_cast<QVCommentCell>(table->cellForRowAtIndexPath({1, c.comments}));
@@ -362,7 +362,7 @@ TEST_P(SentCommentShownTest, TheNewCommentShowsAboveTheInputBarAndCounts) {
   EXPECT_EQ(cell->cmtContentLabel.lock()->text(), "刚走完");
 
   const std::string count = std::to_string(c.comments + 1);
-  EXPECT_EQ(page->circleMessage->cc, c.comments + 1);
+  EXPECT_EQ(page->circleMessage()->cc, c.comments + 1);
   auto header = table->headerViewForSection(1);
   auto* countLabel = header ? dynamic_cast<ui::Label*>(header->viewWithIdentifier("commentCountLabel")) : nullptr;
   ASSERT_TRUE(countLabel);
@@ -386,9 +386,9 @@ TEST_F(SentCommentShownTest, ARetriedCommentTheServerHadIsCountedOnce) {
   tapSend();
   runFor(1);
   headless->settle();
-  EXPECT_EQ(page->circleMessage->cc, 4);
+  EXPECT_EQ(page->circleMessage()->cc, 4);
   EXPECT_EQ(page->headerCell()->commentBtn.lock()->currentTitle(), "(4)");
-  EXPECT_EQ(int(page->comtArray.size()), 4);
+  EXPECT_EQ(int(page->comtArray().size()), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, SentCommentShownTest,
@@ -428,7 +428,7 @@ class CommentDeleteTest : public CommentInputTest {
   }
   static std::vector<int64_t> ids(const QVCommentController& page) {
     std::vector<int64_t> out;
-    for (const auto& c : page.comtArray) out.push_back(c->cid);
+    for (const auto& c : page.comtArray()) out.push_back(c->cid);
     return out;
   }
 };
@@ -445,7 +445,7 @@ TEST_F(CommentDeleteTest, DeletesTheOwnCommentAndLowersTheCountOnce) {
   EXPECT_EQ(asked->param("commenter_id"), std::to_string(cw::kMyUserId));
   EXPECT_EQ(asked->param("comment_id"), "502");
   EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501}));
-  EXPECT_EQ(page->circleMessage->cc, 2);
+  EXPECT_EQ(page->circleMessage()->cc, 2);
   auto table = page->tableview.lock();
   table->scrollToRowAtIndexPath({1, 0}, ui::TableViewScrollPosition::Top, false);
   EXPECT_TRUE(headless->findText("2条评论"));
@@ -466,7 +466,7 @@ TEST_F(CommentDeleteTest, ADeleteWithoutAReplySaysSoAndCanBeTriedAgain) {
   settleNetwork();
   EXPECT_EQ(server.count("DELETE", cw::kCommentPath), 2u);
   EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501}));
-  EXPECT_EQ(page->circleMessage->cc, 2);
+  EXPECT_EQ(page->circleMessage()->cc, 2);
 }
 
 TEST_F(CommentDeleteTest, ASecondDeleteOfTheSameCommentWhileTheFirstRunsSendsNothing) {
@@ -480,7 +480,7 @@ TEST_F(CommentDeleteTest, ASecondDeleteOfTheSameCommentWhileTheFirstRunsSendsNot
   server.unhold("DELETE", cw::kCommentPath);
   settleNetwork();
   EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501}));
-  EXPECT_EQ(page->circleMessage->cc, 2) << "the count drops once";
+  EXPECT_EQ(page->circleMessage()->cc, 2) << "the count drops once";
 }
 
 TEST_F(CommentDeleteTest, TheDeletedCommentIsFoundByItsIdAfterTheListChanged) {
@@ -498,7 +498,7 @@ TEST_F(CommentDeleteTest, TheDeletedCommentIsFoundByItsIdAfterTheListChanged) {
   server.unhold("DELETE", cw::kCommentPath);
   settleNetwork();
   EXPECT_EQ(ids(*page), (std::vector<int64_t>{499, 500, 501}));
-  EXPECT_EQ(page->circleMessage->cc, 2);
+  EXPECT_EQ(page->circleMessage()->cc, 2);
   EXPECT_EQ(shownName(*page, 2), "用户22 回复 用户21");
 }
 
@@ -508,7 +508,7 @@ TEST_F(CommentDeleteTest, ARefusedOrFailedDeletionKeepsTheRow) {
   deleteRowOf(*page, 502);
   settleNetwork();
   EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501, 502}));
-  EXPECT_EQ(page->circleMessage->cc, 3);
+  EXPECT_EQ(page->circleMessage()->cc, 3);
   EXPECT_EQ(hudText(), "不能删除");
   EXPECT_TRUE(hudIsError());
   clearMessage();
@@ -517,7 +517,7 @@ TEST_F(CommentDeleteTest, ARefusedOrFailedDeletionKeepsTheRow) {
   deleteRowOf(*page, 502);
   settleNetwork();
   EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501, 502}));
-  EXPECT_EQ(page->circleMessage->cc, 3);
+  EXPECT_EQ(page->circleMessage()->cc, 3);
 
   // Cancel sends nothing.
   server.clearRequests();

@@ -22,7 +22,7 @@ class DetailFailedLoadTest : public DetailTest, public ::testing::WithParamInter
 TEST_P(DetailFailedLoadTest, AFailedFirstPageKeepsTheCommentsAndPraisers) {
   serveFaulty(server, "GET", cw::kDetailLessPath, GetParam(), ResultKind::Object);
   auto page = open();
-  EXPECT_TRUE(page->comtArray.empty());
+  EXPECT_TRUE(page->comtArray().empty());
   expectFailureSaidOnce();
   EXPECT_EQ(retryTexts(), (std::vector<std::string>{"网络不给力...", QVLoadFailure::kRetryText}));
 
@@ -32,14 +32,14 @@ TEST_P(DetailFailedLoadTest, AFailedFirstPageKeepsTheCommentsAndPraisers) {
   ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
   settleNetwork();
   EXPECT_EQ(server.count("GET", cw::kDetailLessPath), 2u);
-  ASSERT_EQ(page->comtArray.size(), 3u);
+  ASSERT_EQ(page->comtArray().size(), 3u);
   EXPECT_EQ(page->tableview.lock()->numberOfRowsInSection(1), 3);
   EXPECT_FALSE(headless->findText(QVLoadFailure::kRetryText));
   serveFaulty(server, "GET", cw::kDetailLessPath, GetParam(), ResultKind::Object);
   page->getNewCommentData();  // as after a comment was sent
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 3u);
-  EXPECT_EQ(page->praiseArray.size(), 3u);
+  EXPECT_EQ(page->comtArray().size(), 3u);
+  EXPECT_EQ(page->praiseArray().size(), 3u);
   EXPECT_FALSE(page->footer()->isHidden());
   expectFailureSaidOnce();
   EXPECT_FALSE(headless->findText(QVLoadFailure::kRetryText)) << "the lists it shows stay";
@@ -52,25 +52,25 @@ TEST_F(DetailRefusedLoadTest, AFirstPageRefusalSaysTheServersWordAndATapAsksAgai
   auto page = open();
   EXPECT_EQ(hudText(), "帖子已删除");
   EXPECT_TRUE(hudIsError());
-  EXPECT_TRUE(page->comtArray.empty());
+  EXPECT_TRUE(page->comtArray().empty());
   clearMessage();
   EXPECT_EQ(retryTexts(), (std::vector<std::string>{"帖子已删除", QVLoadFailure::kRetryText}));
   server.on("GET", cw::kDetailLessPath, cw::detailLess());
   ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 3u);
+  EXPECT_EQ(page->comtArray().size(), 3u);
 }
 
 TEST_P(DetailFailedLoadTest, AFailedCommentPageIsNoEndOfTheList) {
   server.on("GET", cw::kDetailLessPath, cw::detailLess(10, 3));
   auto page = open();
-  ASSERT_EQ(page->comtArray.size(), 10u);
+  ASSERT_EQ(page->comtArray().size(), 10u);
   serveFaulty(server, "GET", cw::kCommentPath, GetParam(), ResultKind::Array);
   reachEnd(page->footer());
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 10u);
+  EXPECT_EQ(page->comtArray().size(), 10u);
   EXPECT_EQ(page->footer()->state(), ui::RefreshState::Idle);
-  EXPECT_EQ(page->page, 0) << "the same page is asked again";
+  EXPECT_EQ(page->lastPageAsked(), 0) << "the same page is asked again";
   expectFailureSaidOnce();
 }
 
@@ -80,7 +80,7 @@ TEST_P(DetailFailedLoadTest, APraisersPageThatFailsIsNoEndOfTheListAndSaysSo) {
   nav->pushViewController(list, false);
   runFor(0.5);
   settleNetwork();
-  ASSERT_EQ(list->praiseArray.size(), 3u);
+  ASSERT_EQ(list->praiseArray().size(), 3u);
 
   serveFaulty(server, "GET", cw::kPraisePath, GetParam(), ResultKind::Array);
   auto* footer = ui::RefreshFooter::of(*list->tableView());
@@ -88,8 +88,11 @@ TEST_P(DetailFailedLoadTest, APraisersPageThatFailsIsNoEndOfTheListAndSaysSo) {
   settleNetwork();
   EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
   EXPECT_EQ(footer->state(), ui::RefreshState::Idle);
-  EXPECT_EQ(list->page, 0);
   expectFailureSaidOnce();
+  const std::string failedPage = server.lastRequest("GET", cw::kPraisePath)->param("pn");
+  reachEnd(footer);
+  settleNetwork();
+  EXPECT_EQ(server.lastRequest("GET", cw::kPraisePath)->param("pn"), failedPage) << "the same page is asked again";
 }
 
 TEST_P(DetailFailedLoadTest, AFailedFirstPraisersPageSaysSoAndATapAsksAgain) {
@@ -99,7 +102,7 @@ TEST_P(DetailFailedLoadTest, AFailedFirstPraisersPageSaysSoAndATapAsksAgain) {
   nav->pushViewController(list, false);
   runFor(0.5);
   settleNetwork();
-  EXPECT_TRUE(list->praiseArray.empty());
+  EXPECT_TRUE(list->praiseArray().empty());
   expectFailureSaidOnce();
   EXPECT_EQ(retryTexts(), (std::vector<std::string>{"网络不给力...", QVLoadFailure::kRetryText}));
 

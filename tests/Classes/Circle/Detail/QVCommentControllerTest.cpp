@@ -90,11 +90,11 @@ TEST_P(DetailMixTest, SectionsBandsAndFooterFollowTheLists) {
     EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({0, 0}).height(), QVPraiseListCell::kHeight);
   }
   for (int r = 0; r < c.comments; ++r)
-    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({1, r}).height(), page->comtArray[std::size_t(r)]->cellHeight());
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({1, r}).height(), page->comtArray()[std::size_t(r)]->cellHeight());
   EXPECT_EQ(page->footer()->isHidden(), c.footerHidden);
   // The post sits in the table's header at its measured height.
   ASSERT_TRUE(table->tableHeaderView());
-  EXPECT_DOUBLE_EQ(table->tableHeaderView()->frame().height(), page->circleMessage->cellHeight());
+  EXPECT_DOUBLE_EQ(table->tableHeaderView()->frame().height(), page->circleMessage()->cellHeight());
   EXPECT_EQ(page->title(), "详情");
 }
 
@@ -121,7 +121,7 @@ TEST_F(QVCommentControllerTest, AFirstPageShorterThanAPageIsTheWholeList) {
     server.clearRequests();
     server.on("GET", cw::kDetailLessPath, cw::detailLess(c.comments, 0));
     auto page = open();
-    ASSERT_EQ(page->comtArray.size(), std::size_t(c.comments));
+    ASSERT_EQ(page->comtArray().size(), std::size_t(c.comments));
     EXPECT_FALSE(page->footer()->isHidden());
     EXPECT_EQ(page->footer()->state(), c.state);
     EXPECT_EQ(page->footer()->stateLabel()->text(), c.footerText);
@@ -266,9 +266,9 @@ TEST_F(QVCommentControllerTest, AnUnknownSexCodeShowsNoIcon) {
   auto table = tableOf(*page);
   auto cell = std::dynamic_pointer_cast<QVCommentCell>(table->dequeueReusableCell("CommentCell"));
   ASSERT_TRUE(cell);
-  cell->setComment(page->comtArray[0]);
+  cell->setComment(page->comtArray()[0]);
   ASSERT_TRUE(cell->cmtUserSexImage.lock()->image());
-  cell->setComment(page->comtArray[1]);
+  cell->setComment(page->comtArray()[1]);
   EXPECT_FALSE(cell->cmtUserSexImage.lock()->image()) << "not the last writer's";
 }
 
@@ -279,7 +279,7 @@ TEST_F(QVCommentControllerTest, FooterPagesOnRetriesAFailedPageAndStopsAtAnEmpty
   server.on("GET", cw::kCommentPath, cw::commentPage(1, 25));
   reachEnd(footer);
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 20u);
+  EXPECT_EQ(page->comtArray().size(), 20u);
   EXPECT_EQ(footer->state(), ui::RefreshState::Idle);
 
   // A dropped connection: the same page is asked again.
@@ -288,7 +288,7 @@ TEST_F(QVCommentControllerTest, FooterPagesOnRetriesAFailedPageAndStopsAtAnEmpty
   settleNetwork();
   EXPECT_EQ(hudText(), "网络不给力...");
   EXPECT_TRUE(hudIsError());
-  EXPECT_EQ(page->page, 1);
+  EXPECT_EQ(page->lastPageAsked(), 1);
   EXPECT_EQ(footer->state(), ui::RefreshState::Idle);
   clearMessage();
 
@@ -299,20 +299,20 @@ TEST_F(QVCommentControllerTest, FooterPagesOnRetriesAFailedPageAndStopsAtAnEmpty
   settleNetwork();
   EXPECT_EQ(hudText(), "评论加载失败");
   EXPECT_TRUE(hudIsError());
-  EXPECT_EQ(page->comtArray.size(), 20u);
+  EXPECT_EQ(page->comtArray().size(), 20u);
   EXPECT_EQ(footer->state(), ui::RefreshState::Idle);
   clearMessage();
 
   server.on("GET", cw::kCommentPath, cw::commentPage(2, 25));
   reachEnd(footer);
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 25u);
+  EXPECT_EQ(page->comtArray().size(), 25u);
 
   server.on("GET", cw::kCommentPath, cw::commentPage(3, 25));
   reachEnd(footer);
   settleNetwork();
   EXPECT_EQ(footer->state(), ui::RefreshState::NoMoreData);
-  EXPECT_EQ(page->comtArray.size(), 25u);
+  EXPECT_EQ(page->comtArray().size(), 25u);
   EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "2", "2", "3"}));
   const auto last = server.lastRequest("GET", cw::kCommentPath);
   EXPECT_EQ(last->param("circle_id"), "1");
@@ -336,14 +336,14 @@ TEST_F(QVCommentControllerTest, AnOlderCommentPageIsIgnoredOnceANewerOneIsAsked)
   ASSERT_TRUE(server.releaseHeld("GET", cw::kCommentPath, olderHeld()));
   settleNetwork(1);
   EXPECT_EQ(hudText(), "");
-  EXPECT_EQ(page->page, 2);
-  EXPECT_EQ(page->comtArray.size(), 3u);
+  EXPECT_EQ(page->lastPageAsked(), 2);
+  EXPECT_EQ(page->comtArray().size(), 3u);
 
   server.setFault("GET", cw::kCommentPath, FixtureServer::Fault::None);
   server.on("GET", cw::kCommentPath, cw::commentPage(2, 25));
   ASSERT_TRUE(server.releaseHeld("GET", cw::kCommentPath, 0));
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 8u);
+  EXPECT_EQ(page->comtArray().size(), 8u);
   server.unhold("GET", cw::kCommentPath);
 }
 
@@ -356,21 +356,21 @@ TEST_F(QVCommentControllerTest, AnOlderCommentPageReplyIsDropped) {
   server.on("GET", cw::kCommentPath, cw::commentPage(1, 25));
   ASSERT_TRUE(server.releaseHeld("GET", cw::kCommentPath, olderHeld()));
   settleNetwork(1);
-  EXPECT_EQ(page->comtArray.size(), 3u) << "the older page is not appended";
-  EXPECT_EQ(page->page, 2);
+  EXPECT_EQ(page->comtArray().size(), 3u) << "the older page is not appended";
+  EXPECT_EQ(page->lastPageAsked(), 2);
   server.unhold("GET", cw::kCommentPath);
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 13u);
+  EXPECT_EQ(page->comtArray().size(), 13u);
 }
 
 TEST_F(QVCommentControllerTest, AFirstPageRefusalKeepsTheListsAndSaysWhy) {
   auto page = open();
-  ASSERT_EQ(page->comtArray.size(), 3u);
+  ASSERT_EQ(page->comtArray().size(), 3u);
   server.on("GET", cw::kDetailLessPath, cw::refused("帖子不存在"));
   page->getNewCommentData();
   settleNetwork();
-  EXPECT_EQ(page->comtArray.size(), 3u);
-  EXPECT_EQ(page->praiseArray.size(), 3u);
+  EXPECT_EQ(page->comtArray().size(), 3u);
+  EXPECT_EQ(page->praiseArray().size(), 3u);
   EXPECT_EQ(hudText(), "帖子不存在");
   EXPECT_TRUE(hudIsError());
   clearMessage();
@@ -379,7 +379,7 @@ TEST_F(QVCommentControllerTest, AFirstPageRefusalKeepsTheListsAndSaysWhy) {
   page->getNewCommentData();
   settleNetwork();
   EXPECT_EQ(hudText(), "网络不给力...");
-  EXPECT_EQ(page->comtArray.size(), 3u);
+  EXPECT_EQ(page->comtArray().size(), 3u);
 }
 
 TEST_F(QVCommentControllerTest, AvatarsOpenTrendsPagesAndTheStripOpensThePraisers) {
@@ -388,13 +388,13 @@ TEST_F(QVCommentControllerTest, AvatarsOpenTrendsPagesAndTheStripOpensThePraiser
   auto top = [&] { return nav->viewControllers().back(); };
 
   // The post's author.
-  page->headerCell()->jumpDidClick(page->circleMessage);
+  page->headerCell()->jumpDidClick(page->circleMessage());
   auto trends = std::dynamic_pointer_cast<QVMyTrendsController>(top());
   ASSERT_TRUE(trends);
-  EXPECT_EQ(trends->userid, 21);
-  EXPECT_EQ(trends->pn, "用户21");
-  EXPECT_EQ(trends->pp, "/portrait/21.png");
-  EXPECT_EQ(trends->psex, 1);
+  EXPECT_EQ(trends->userid(), 21);
+  EXPECT_EQ(trends->pn(), "用户21");
+  EXPECT_EQ(trends->pp(), "/portrait/21.png");
+  EXPECT_EQ(trends->psex(), 1);
   nav->popViewController(false);
   runFor(0.5);
 
@@ -406,8 +406,8 @@ TEST_F(QVCommentControllerTest, AvatarsOpenTrendsPagesAndTheStripOpensThePraiser
       b->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
   trends = std::dynamic_pointer_cast<QVMyTrendsController>(top());
   ASSERT_TRUE(trends);
-  EXPECT_EQ(trends->userid, 31);
-  EXPECT_EQ(trends->pn, "赞友1");
+  EXPECT_EQ(trends->userid(), 31);
+  EXPECT_EQ(trends->pn(), "赞友1");
   nav->popViewController(false);
   runFor(0.5);
 
@@ -422,8 +422,8 @@ TEST_F(QVCommentControllerTest, AvatarsOpenTrendsPagesAndTheStripOpensThePraiser
   runFor(0.5);
   trends = std::dynamic_pointer_cast<QVMyTrendsController>(top());
   ASSERT_TRUE(trends);
-  EXPECT_EQ(trends->userid, 22);
-  EXPECT_EQ(trends->pn, "用户22");
+  EXPECT_EQ(trends->userid(), 22);
+  EXPECT_EQ(trends->pn(), "用户22");
   nav->popViewController(false);
   runFor(0.5);
 
@@ -434,7 +434,10 @@ TEST_F(QVCommentControllerTest, AvatarsOpenTrendsPagesAndTheStripOpensThePraiser
   ASSERT_TRUE(headless->tap({stripRect.maxX() - 10, stripRect.y() + 12}));
   auto praisers = std::dynamic_pointer_cast<QVPraiseController>(top());
   ASSERT_TRUE(praisers);
-  EXPECT_EQ(praisers->mid, 101);
+  settleNetwork();
+  auto asked = server.lastRequest("GET", QVPraiseController::kPraisePath);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->param("message_id"), "101");
 }
 
 TEST_F(QVCommentControllerTest, DeletingThePostFromTheHeaderNamesItsMidAndLeaves) {
@@ -498,8 +501,8 @@ TEST_F(PushOpenedDetailTest, AsksForThePostBeforeAnyCommentPageAndShowsTheDetail
   settleNetwork();
   ASSERT_TRUE(page->headerCell());
   EXPECT_EQ(page->headerCell()->nameLabel.lock()->text(), "用户21");
-  EXPECT_EQ(page->comtArray.size(), 10u);
-  EXPECT_EQ(page->praiseArray.size(), 4u);
+  EXPECT_EQ(page->comtArray().size(), 10u);
+  EXPECT_EQ(page->praiseArray().size(), 4u);
   EXPECT_EQ(server.count("GET", cw::kDetailLessPath), 0u);
 
   // Paging goes on from the detail's first page.
@@ -508,7 +511,7 @@ TEST_F(PushOpenedDetailTest, AsksForThePostBeforeAnyCommentPageAndShowsTheDetail
   settleNetwork();
   EXPECT_EQ(server.lastRequest("GET", cw::kCommentPath)->param("pn"), "1");
   EXPECT_EQ(server.lastRequest("GET", cw::kCommentPath)->param("message_id"), "101");
-  EXPECT_EQ(page->comtArray.size(), 15u);
+  EXPECT_EQ(page->comtArray().size(), 15u);
 }
 
 TEST_F(PushOpenedDetailTest, AFailedDetailChangesNothingSaysWhyAndATapAsksAgain) {
@@ -529,8 +532,8 @@ TEST_F(PushOpenedDetailTest, AFailedDetailChangesNothingSaysWhyAndATapAsksAgain)
     auto page = openPushed();
     settleNetwork();
     EXPECT_FALSE(page->headerCell());
-    EXPECT_FALSE(page->circleMessage);
-    EXPECT_TRUE(page->comtArray.empty());
+    EXPECT_FALSE(page->circleMessage());
+    EXPECT_TRUE(page->comtArray().empty());
     EXPECT_EQ(hudText(), c.message);
     EXPECT_TRUE(hudIsError());
     clearMessage();
@@ -541,7 +544,7 @@ TEST_F(PushOpenedDetailTest, AFailedDetailChangesNothingSaysWhyAndATapAsksAgain)
     ASSERT_TRUE(headless->tapText(QVLoadFailure::kRetryText));
     settleNetwork();
     ASSERT_TRUE(page->headerCell());
-    EXPECT_FALSE(page->comtArray.empty());
+    EXPECT_FALSE(page->comtArray().empty());
     EXPECT_FALSE(headless->findText(QVLoadFailure::kRetryText));
     nav->dismissViewController(false);
     headless->settle();
@@ -560,8 +563,8 @@ TEST_F(PushOpenedDetailTest, ComingBackFromAPageAboveAsksForTheDetailAgain) {
   runFor(0.5);
   settleNetwork();
   EXPECT_EQ(server.count("GET", cw::kDetailPath), 2u);
-  EXPECT_EQ(page->praiseArray.size(), 6u);
-  EXPECT_EQ(page->comtArray.size(), 2u);
+  EXPECT_EQ(page->praiseArray().size(), 6u);
+  EXPECT_EQ(page->comtArray().size(), 2u);
 }
 
 TEST_F(PushOpenedDetailTest, AFlagLeftByADeadRunDoesNotMakeAPushedPageAPushPage) {
@@ -574,7 +577,7 @@ TEST_F(PushOpenedDetailTest, AFlagLeftByADeadRunDoesNotMakeAPushedPageAPushPage)
   ASSERT_TRUE(button);
   EXPECT_EQ(button->currentImage()->name(), "ic_top_return");
   EXPECT_EQ(server.count("GET", cw::kDetailPath), 0u);
-  EXPECT_EQ(page->comtArray.size(), 3u);
+  EXPECT_EQ(page->comtArray().size(), 3u);
 }
 
 TEST_F(PushOpenedDetailTest, TheCloseItemClearsTheFlagAndTheSelectedTabsBadgeOnly) {

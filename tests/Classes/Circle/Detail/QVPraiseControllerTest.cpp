@@ -53,7 +53,7 @@ TEST_F(QVPraiseControllerTest, ListsThePraisersOfThePost) {
   auto cell = row(1);
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->praiseUserNameLabel.lock()->text(), "赞友1");
-  EXPECT_EQ(cell->praiseTimeLabel.lock()->text(), list->praiseArray[1]->pt());
+  EXPECT_EQ(cell->praiseTimeLabel.lock()->text(), list->praiseArray()[1]->pt());
   EXPECT_FALSE(cell->praiseTimeLabel.lock()->text().empty());
   EXPECT_EQ(cell->praiseUserSexImageView.lock()->image()->name(), "ic_circle_man");
   EXPECT_EQ(row(0)->praiseUserSexImageView.lock()->image()->name(), "ic_circle_woman");
@@ -68,9 +68,9 @@ TEST_F(QVPraiseControllerTest, AnUnknownSexCodeShowsNoIcon) {
   openList();
   auto cell = std::dynamic_pointer_cast<QVPraiseCell>(list->tableView()->dequeueReusableCell("praiseCell"));
   ASSERT_TRUE(cell);
-  cell->setPraise(list->praiseArray[0]);
+  cell->setPraise(list->praiseArray()[0]);
   ASSERT_TRUE(cell->praiseUserSexImageView.lock()->image());
-  cell->setPraise(list->praiseArray[1]);
+  cell->setPraise(list->praiseArray()[1]);
   EXPECT_FALSE(cell->praiseUserSexImageView.lock()->image()) << "not the last praiser's";
 }
 
@@ -84,12 +84,12 @@ TEST_F(QVPraiseControllerTest, NobodyLeftGivesAnEmptyListWithoutFooter) {
 TEST_F(QVPraiseControllerTest, PagesOnFromOneRetriesAFailedPageAndStopsAtAnEmptyOne) {
   server.on("GET", cw::kPraisePath, cw::praisePage(0, 23));
   openList();
-  ASSERT_EQ(list->praiseArray.size(), 10u);
+  ASSERT_EQ(list->praiseArray().size(), 10u);
 
   server.on("GET", cw::kPraisePath, cw::praisePage(1, 23));
   reachEnd(footer());
   settleNetwork();
-  EXPECT_EQ(list->praiseArray.size(), 20u);
+  EXPECT_EQ(list->praiseArray().size(), 20u);
 
   server.setFault("GET", cw::kPraisePath, FixtureServer::Fault::Drop);
   reachEnd(footer());
@@ -104,15 +104,15 @@ TEST_F(QVPraiseControllerTest, PagesOnFromOneRetriesAFailedPageAndStopsAtAnEmpty
   settleNetwork();
   EXPECT_EQ(hudText(), "稍后再试");
   EXPECT_TRUE(hudIsError());
-  EXPECT_EQ(list->praiseArray.size(), 20u);
+  EXPECT_EQ(list->praiseArray().size(), 20u);
   EXPECT_EQ(footer()->state(), ui::RefreshState::Idle);
   clearMessage();
 
   server.on("GET", cw::kPraisePath, cw::praisePage(2, 23));
   reachEnd(footer());
   settleNetwork();
-  EXPECT_EQ(list->praiseArray.size(), 23u);
-  EXPECT_EQ(list->praiseArray.back()->pern, "赞友22");
+  EXPECT_EQ(list->praiseArray().size(), 23u);
+  EXPECT_EQ(list->praiseArray().back()->pern, "赞友22");
 
   server.on("GET", cw::kPraisePath, cw::praisePage(3, 23));
   reachEnd(footer());
@@ -124,7 +124,7 @@ TEST_F(QVPraiseControllerTest, PagesOnFromOneRetriesAFailedPageAndStopsAtAnEmpty
 TEST_F(QVPraiseControllerTest, ARefusedFirstPageShowsItsMessageAndNoRows) {
   server.on("GET", cw::kPraisePath, cw::refused("帖子不存在"));
   openList();
-  EXPECT_TRUE(list->praiseArray.empty());
+  EXPECT_TRUE(list->praiseArray().empty());
   EXPECT_EQ(hudText(), "帖子不存在");
   EXPECT_TRUE(hudIsError());
   EXPECT_FALSE(ui::GifIndicator::isShowing());
@@ -138,10 +138,10 @@ TEST_F(QVPraiseControllerTest, ARowOpensThePraisersTrendsPage) {
   runFor(0.5);
   auto trends = std::dynamic_pointer_cast<QVMyTrendsController>(nav->viewControllers().back());
   ASSERT_TRUE(trends);
-  EXPECT_EQ(trends->userid, 32);
-  EXPECT_EQ(trends->pn, "赞友2");
-  EXPECT_EQ(trends->pp, "/portrait/32.png");
-  EXPECT_EQ(trends->psex, 0);
+  EXPECT_EQ(trends->userid(), 32);
+  EXPECT_EQ(trends->pn(), "赞友2");
+  EXPECT_EQ(trends->pp(), "/portrait/32.png");
+  EXPECT_EQ(trends->psex(), 0);
 }
 
 }  // namespace

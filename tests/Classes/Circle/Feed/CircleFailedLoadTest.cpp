@@ -15,10 +15,10 @@ namespace {
 
 class CircleFailedLoadTest : public FeedTest, public ::testing::WithParamInterface<FaultyReply> {
  protected:
-  static std::size_t titleButtons(const QVHealthCircleController& circle) {
+  static std::size_t titleButtons(QVHealthCircleController& circle) {
     std::size_t n = 0;
-    if (circle.titlesScrollView)
-      for (const auto& v : circle.titlesScrollView->subviews()) n += dynamic_cast<ui::Button*>(v.get()) != nullptr;
+    if (auto* bar = circle.view()->viewWithIdentifier("titlesScrollView"))
+      for (const auto& v : bar->subviews()) n += dynamic_cast<ui::Button*>(v.get()) != nullptr;
     return n;
   }
   // Lets a shown message go, then whatever the appearance still had on its way.

@@ -204,10 +204,10 @@ TEST_F(FeedListTest, ARowOpensItsPostAndThePosterOpensTheirTrends) {
   auto trends = std::dynamic_pointer_cast<QVMyTrendsController>(nav->topViewController());
   ASSERT_TRUE(trends);
   const auto& poster = *feed->circleMsgArray[0];
-  EXPECT_EQ(trends->userid, poster.pid);
-  EXPECT_EQ(trends->pn, poster.pn);
-  EXPECT_EQ(trends->pp, poster.pp);
-  EXPECT_EQ(trends->psex, poster.psex);
+  EXPECT_EQ(trends->userid(), poster.pid);
+  EXPECT_EQ(trends->pn(), poster.pn);
+  EXPECT_EQ(trends->pp(), poster.pp);
+  EXPECT_EQ(trends->psex(), poster.psex);
   nav->popViewController(false);
   settle();
 
@@ -215,12 +215,12 @@ TEST_F(FeedListTest, ARowOpensItsPostAndThePosterOpensTheirTrends) {
   settle();
   auto detail = std::dynamic_pointer_cast<QVCommentController>(nav->topViewController());
   ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->circleMessage, feed->circleMsgArray[2]);
-  EXPECT_EQ(detail->circleMsgArray, feed->circleMsgArray);
+  EXPECT_EQ(detail->circleMessage(), feed->circleMsgArray[2]);
+  EXPECT_EQ(detail->circleMsgArray(), feed->circleMsgArray);
 
   // A comment sent there counts in the row at once, before the first page asked again is back.
-  const int64_t before = detail->circleMessage->cc;
-  detail->circleMessage->cc = before + 1;
+  const int64_t before = detail->circleMessage()->cc;
+  detail->circleMessage()->cc = before + 1;
   const auto asked = feedRequests().size();
   server.hold("GET", cw::kFeedPath);
   nav->popViewController(false);

@@ -25,6 +25,12 @@
 
 namespace {
 
+// A view the circle tab made, found by its identifier.
+template <class V>
+V* circleView(QVHealthCircleController& circle, std::string_view identifier) {
+  return dynamic_cast<V*>(circle.view()->viewWithIdentifier(identifier));
+}
+
 class CircleTabTest : public FeedTest {
  protected:
   std::shared_ptr<QVHealthCircleController> openCircle(int64_t circleID = 0) {
@@ -34,14 +40,15 @@ class CircleTabTest : public FeedTest {
     return circle;
   }
   // The title buttons in tag order.
-  static std::vector<ui::Button*> titleButtons(const QVHealthCircleController& circle) {
+  static std::vector<ui::Button*> titleButtons(QVHealthCircleController& circle) {
     std::vector<ui::Button*> out;
-    if (!circle.titlesScrollView) return out;
-    for (const auto& v : circle.titlesScrollView->subviews())
+    auto* bar = circleView<ui::ScrollView>(circle, "titlesScrollView");
+    if (!bar) return out;
+    for (const auto& v : bar->subviews())
       if (auto b = dynamic_cast<ui::Button*>(v.get())) out.push_back(b);
     return out;
   }
-  static int disabledButton(const QVHealthCircleController& circle) {
+  static int disabledButton(QVHealthCircleController& circle) {
     int found = -1, count = 0;
     for (auto* b : titleButtons(circle))
       if (!b->isEnabled()) {
@@ -63,7 +70,7 @@ TEST_F(CircleTabTest, CirclesBecomeTitleButtonsOverPagesAndTheFirstIsShown) {
   EXPECT_EQ(circle->navigationItem().title(), "健康圈");
   EXPECT_EQ(server.count("GET", cw::kCirclePath), 1u);
   EXPECT_EQ(server.lastRequest("GET", cw::kCirclePath)->param("token"), "tokF");
-  EXPECT_EQ(circle->ChildCount, 4);
+  EXPECT_EQ(circle->childViewControllers().size(), 4u);
 
   auto buttons = titleButtons(*circle);
   ASSERT_EQ(buttons.size(), 4u);
@@ -76,10 +83,10 @@ TEST_F(CircleTabTest, CirclesBecomeTitleButtonsOverPagesAndTheFirstIsShown) {
   EXPECT_EQ(disabledButton(*circle), 0);
   EXPECT_EQ(buttons[0]->currentTitleColor(), QVPalette::kSegmentSelected);
   EXPECT_EQ(buttons[1]->currentTitleColor(), QVPalette::kTextOnFill);
-  EXPECT_EQ(circle->titlesScrollView->contentSize().width, 440);
-  EXPECT_EQ(circle->titlesScrollView->frame(), (ui::Rect{0, 0, 375, 75}));
-  EXPECT_EQ(circle->contentsScrollView->frame(), (ui::Rect{0, 75, 375, 667 - 75 - 64}));
-  EXPECT_EQ(circle->contentsScrollView->contentSize().width, 4 * 375);
+  EXPECT_EQ(circleView<ui::ScrollView>(*circle, "titlesScrollView")->contentSize().width, 440);
+  EXPECT_EQ(circleView<ui::ScrollView>(*circle, "titlesScrollView")->frame(), (ui::Rect{0, 0, 375, 75}));
+  EXPECT_EQ(circleView<ui::ScrollView>(*circle, "contentsScrollView")->frame(), (ui::Rect{0, 75, 375, 667 - 75 - 64}));
+  EXPECT_EQ(circleView<ui::ScrollView>(*circle, "contentsScrollView")->contentSize().width, 4 * 375);
 
   // Every page exists; only the first is on screen and loading.
   ASSERT_EQ(circle->childViewControllers().size(), 4u);
@@ -87,19 +94,19 @@ TEST_F(CircleTabTest, CirclesBecomeTitleButtonsOverPagesAndTheFirstIsShown) {
   for (int i = 1; i < 4; ++i) EXPECT_FALSE(circle->childViewControllers()[std::size_t(i)]->isViewLoaded()) << i;
   for (const auto& c : feedCircles(server)) EXPECT_EQ(c, "1");
   EXPECT_FALSE(feedCircles(server).empty());
-  EXPECT_EQ(circle->circle_id, 1);
-  EXPECT_EQ(circle->ti, cw::circleList()[0]["ti"]);
+  EXPECT_EQ(circle->circle_id(), 1);
+  EXPECT_EQ(circle->ti(), cw::circleList()[0]["ti"]);
 }
 
 TEST_F(CircleTabTest, OpenedOnTheFourthCircleShowsItAndPublishesToIt) {
   auto circle = openCircle(4);
   runFor(1);
-  EXPECT_EQ(circle->contentsScrollView->contentOffset().x, 3 * 375);
+  EXPECT_EQ(circleView<ui::ScrollView>(*circle, "contentsScrollView")->contentOffset().x, 3 * 375);
   EXPECT_EQ(disabledButton(*circle), 3);
   // Centred as far as the row allows: 440 − 375.
-  EXPECT_EQ(circle->titlesScrollView->contentOffset().x, 65);
-  EXPECT_EQ(circle->circle_id, 4);
-  EXPECT_EQ(circle->ti, cw::circleList()[3]["ti"]);
+  EXPECT_EQ(circleView<ui::ScrollView>(*circle, "titlesScrollView")->contentOffset().x, 65);
+  EXPECT_EQ(circle->circle_id(), 4);
+  EXPECT_EQ(circle->ti(), cw::circleList()[3]["ti"]);
   auto page = circle->childViewControllers()[3]->viewIfLoaded();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->frame(), (ui::Rect{3 * 375, 0, 375, 528}));
@@ -150,11 +157,11 @@ TEST_F(CircleTabTest, TitleBarCentringStopsAtBothEndsOfTheRow) {
     ASSERT_TRUE(rect);
     ASSERT_TRUE(headless->tap({std::min(rect->midX(), c.width - 1), rect->midY()}));
     runFor(2);
-    EXPECT_EQ(circle->titlesScrollView->contentOffset().x, c.offset) << c.width << " " << c.circles << " " << c.selected;
-    EXPECT_EQ(circle->contentsScrollView->contentOffset().x, c.selected * c.width);
+    EXPECT_EQ(circleView<ui::ScrollView>(*circle, "titlesScrollView")->contentOffset().x, c.offset) << c.width << " " << c.circles << " " << c.selected;
+    EXPECT_EQ(circleView<ui::ScrollView>(*circle, "contentsScrollView")->contentOffset().x, c.selected * c.width);
     EXPECT_EQ(disabledButton(*circle), c.selected);
-    EXPECT_EQ(circle->circle_id, c.selected + 1);
-    EXPECT_EQ(circle->ti, cw::circleList()[std::size_t(c.selected)]["ti"]);
+    EXPECT_EQ(circle->circle_id(), c.selected + 1);
+    EXPECT_EQ(circle->ti(), cw::circleList()[std::size_t(c.selected)]["ti"]);
     EXPECT_TRUE(circle->childViewControllers()[std::size_t(c.selected)]->view()->superview());
   }
 }
@@ -220,7 +227,7 @@ TEST_F(CircleTabTest, AFailedCircleListIsAskedAgainOnTheNextAppearance) {
     settle();
     EXPECT_EQ(server.count("GET", cw::kCirclePath), 4u) << c.what;
     EXPECT_EQ(titleButtons(*circle).size(), 4u) << c.what;
-    EXPECT_EQ(circle->circle_id, 1);
+    EXPECT_EQ(circle->circle_id(), 1);
     EXPECT_FALSE(headless->findText(QVLoadFailure::kRetryText)) << c.what;
     for (const auto& asked : feedCircles(server)) EXPECT_EQ(asked, "1") << c.what;
 
@@ -316,14 +323,14 @@ class CircleBannerTest : public FeedTest {
 
 TEST_F(CircleBannerTest, APushSlidesTheBannerInAndATapClearsTheCountAndOpensTheNotices) {
   EXPECT_FALSE(bannerShows());
-  EXPECT_EQ(circle->bgview->transform(), ui::AffineTransform::identity());
+  EXPECT_EQ(circleView<ui::View>(*circle, "bgview")->transform(), ui::AffineTransform::identity());
 
   for (int n = 0; n < 3; ++n) circleComment();
   runFor(0.5);
   EXPECT_TRUE(bannerShows());
   EXPECT_EQ(badge(), "3");
   EXPECT_TRUE(headless->findText("您有3条动态通知"));
-  EXPECT_EQ(circle->bgview->transform(), ui::AffineTransform::translation(0, 34));
+  EXPECT_EQ(circleView<ui::View>(*circle, "bgview")->transform(), ui::AffineTransform::translation(0, 34));
 
   int hidden = 0;
   auto token = fnd::NotificationCenter::defaultCenter().addObserver("hiddenDiscoveryIdentifiry",
@@ -338,7 +345,7 @@ TEST_F(CircleBannerTest, APushSlidesTheBannerInAndATapClearsTheCountAndOpensTheN
   circle->navigationController()->popViewController(false);
   settle();
   EXPECT_FALSE(bannerShows());
-  EXPECT_EQ(circle->bgview->transform(), ui::AffineTransform::identity());
+  EXPECT_EQ(circleView<ui::View>(*circle, "bgview")->transform(), ui::AffineTransform::identity());
 }
 
 TEST_F(CircleBannerTest, ACountWaitingWhenTheTabShowsIsShownAndLeavingHidesIt) {

@@ -74,10 +74,10 @@ TEST_F(NoticesTest, TheAvatarOpensThatUsersTrendsAndARowTapDoesNothing) {
   settle();
   auto trends = std::dynamic_pointer_cast<QVMyTrendsController>(nav->topViewController());
   ASSERT_TRUE(trends);
-  EXPECT_EQ(trends->userid, 22);
-  EXPECT_EQ(trends->pn, "用户22");
-  EXPECT_EQ(trends->pp, "/portrait/22.png");
-  EXPECT_EQ(trends->psex, 0);
+  EXPECT_EQ(trends->userid(), 22);
+  EXPECT_EQ(trends->pn(), "用户22");
+  EXPECT_EQ(trends->pp(), "/portrait/22.png");
+  EXPECT_EQ(trends->psex(), 0);
 
   // Coming back asks for nothing again.
   nav->popViewController(false);

@@ -238,7 +238,7 @@ TEST_F(QVMyTrendsControllerTest, ListScrollCollapsesTheHeaderAndColoursTheBar) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.y);
-    l->contentOffsetBlock(c.y);
+    page->listDidScroll(*l, c.y);
     EXPECT_DOUBLE_EQ(page->bgScrollView()->contentOffset().y, c.outer);
     EXPECT_EQ(page->title(), c.title);
     ASSERT_TRUE(bar->overlayView());

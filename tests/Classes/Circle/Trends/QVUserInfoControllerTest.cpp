@@ -37,7 +37,7 @@ class QVUserInfoControllerTest : public TrendsTest {
   std::shared_ptr<QVUserInfoController> open() {
     list = std::make_shared<QVUserInfoController>();
     list->cid = 1;
-    list->userid = 21;
+    list->setUserid(21);
     nav->pushViewController(list, false);
     settle();
     return list;
@@ -167,7 +167,7 @@ TEST_F(QVUserInfoControllerTest, ADeletedPostLeavesByItsIdNeverByAnotherListsRow
 TEST_F(QVUserInfoControllerTest, RowTapOpensTheDetailAndScrollsAreReported) {
   open();
   std::vector<int> offsets;
-  list->contentOffsetBlock = [&](int y) { offsets.push_back(y); };
+  list->setContentOffsetBlock([&](int y) { offsets.push_back(y); });
   list->tableView()->setContentOffset({0, 120.7});
   ASSERT_FALSE(offsets.empty());
   EXPECT_EQ(offsets.back(), 120);
@@ -177,7 +177,7 @@ TEST_F(QVUserInfoControllerTest, RowTapOpensTheDetailAndScrollsAreReported) {
   headless->settle();
   auto detail = std::dynamic_pointer_cast<QVCommentController>(nav->topViewController());
   ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->circleMessage, list->circleMsgArray[2]);
+  EXPECT_EQ(detail->circleMessage(), list->circleMsgArray[2]);
 }
 
 }  // namespace

@@ -184,10 +184,10 @@ TEST_F(QVMineControllerTest, TrendsGetTheAccountAndSettingsAreGrouped) {
   tapRow(0, 0);
   auto trends = std::dynamic_pointer_cast<QVMyTrendsController>(nav->topViewController());
   ASSERT_TRUE(trends);
-  EXPECT_EQ(trends->userid, 7);
-  EXPECT_EQ(trends->pp, "/portraits/7.png");
-  EXPECT_EQ(trends->pn, "小明");
-  EXPECT_EQ(trends->psex, 1);
+  EXPECT_EQ(trends->userid(), 7);
+  EXPECT_EQ(trends->pp(), "/portraits/7.png");
+  EXPECT_EQ(trends->pn(), "小明");
+  EXPECT_EQ(trends->psex(), 1);
   back();
 
   tapRow(1, 2);

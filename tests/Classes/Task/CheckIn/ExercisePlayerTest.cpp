@@ -91,7 +91,7 @@ TEST_F(ExercisePlayerTest, DoAgainStartsOverFromStepOne) {
     EXPECT_EQ(restingStep(*player), 0);
     EXPECT_EQ(player->timelong, c.spine ? 13 : 20);
     if (c.spine) {
-      EXPECT_EQ(std::static_pointer_cast<QVGifPlayController>(player)->lastTimes, 15);
+      EXPECT_EQ(std::static_pointer_cast<QVGifPlayController>(player)->lastTimes(), 15);
     }
     runFor(restart + 1 - now());
     EXPECT_EQ(countdown(*player), c.firstTick);
@@ -159,7 +159,7 @@ TEST_F(ExercisePlayerTest, SwipesChooseTheStep) {
     EXPECT_EQ(restingStep(*player), c.swipes);
     EXPECT_EQ(player->timelong, c.timelong);
     if (c.spine) {
-      EXPECT_EQ(std::static_pointer_cast<QVGifPlayController>(player)->lastTimes, c.lastTimes);
+      EXPECT_EQ(std::static_pointer_cast<QVGifPlayController>(player)->lastTimes(), c.lastTimes);
     }
     EXPECT_EQ(countdown(*player), c.before);
     ASSERT_TRUE(player->timer);

@@ -106,25 +106,25 @@ class QVGetTaskControllerTest : public LoginScreenTest {
   }
 
   ui::Button& joinButton() { return *page->getTaskBtn.lock(); }
-  bool sheetShown() const { return page->coverView && page->coverView->superview() == window.get(); }
+  bool sheetShown() const { return page->coverView() && page->coverView()->superview() == window.get(); }
   bool groupListShown() const {
-    return page->coverView && page->coverView->groupTableView && page->coverView->groupTableView->superview();
+    return page->coverView() && page->coverView()->groupTableView && page->coverView()->groupTableView->superview();
   }
-  bool dimmerShown() const { return page->coverView2 && page->coverView2->superview() == window.get(); }
+  bool dimmerShown() const { return page->coverView2() && page->coverView2()->superview() == window.get(); }
   bool promptShown() { return dimmerShown() && headless->findText("设置提醒") && headless->findText("不需要"); }
   std::shared_ptr<QVTaskTargetCell> targetCell(int r) {
-    return std::dynamic_pointer_cast<QVTaskTargetCell>(page->coverView->tableView->cellForRowAtIndexPath({0, r}));
+    return std::dynamic_pointer_cast<QVTaskTargetCell>(page->coverView()->tableView->cellForRowAtIndexPath({0, r}));
   }
   std::vector<std::string> ticks() {
     std::vector<std::string> names;
-    for (int r = 0; r < page->coverView->tableView->numberOfRowsInSection(0); ++r) {
+    for (int r = 0; r < page->coverView()->tableView->numberOfRowsInSection(0); ++r) {
       auto cell = targetCell(r);
       names.push_back(cell ? cell->checkImageView.lock()->image()->name() : "?");
     }
     return names;
   }
   bool confirmEnabled() const {
-    const auto& ok = page->coverView->okBtn;
+    const auto& ok = page->coverView()->okBtn;
     return ok->isEnabled() && ok->backgroundColor() == QVPalette::kAccent;
   }
   // The parameter of the last such request ("" when there was none).
@@ -156,8 +156,10 @@ TEST_F(QVGetTaskControllerTest, LoadsTheIntroAndTheTargetsOnce) {
   EXPECT_EQ(server.count("GET", "/intro/1"), 1u);
   EXPECT_EQ(page->webView.lock()->url(), server.baseUrl() + "/intro/1");
   EXPECT_FALSE(nav->navigationBar()->isTranslucent());
-  EXPECT_EQ(page->defaultRemindTime, "0800");
-  EXPECT_EQ(page->days, "1111100");
+  const auto* first = page->targetGroups().firstTarget();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->time, "0800");
+  EXPECT_EQ(first->days, "1111100");
 
   page->viewWillAppear(false);
   settleNetwork();
@@ -213,7 +215,7 @@ TEST_F(QVGetTaskControllerTest, SingleTargetJoinsAtOnceThenOffersAReminder) {
   ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));
   EXPECT_FALSE(sheetShown()) << "nothing to choose";
   EXPECT_TRUE(dimmerShown());
-  EXPECT_EQ(page->coverView2->backgroundColor(), ui::Color::black().withAlpha(0.6f));
+  EXPECT_EQ(page->coverView2()->backgroundColor(), ui::Color::black().withAlpha(0.6f));
   settleNetwork();
   headless->settle();
 
@@ -222,7 +224,7 @@ TEST_F(QVGetTaskControllerTest, SingleTargetJoinsAtOnceThenOffersAReminder) {
   EXPECT_EQ(request->query, (std::map<std::string, std::string>{{"task_id", "3005"}, {"target_id", "501"}, {"token", "tokJ"}}));
   EXPECT_FALSE(joinButton().isEnabled());
   EXPECT_EQ(joinButton().backgroundColor(), QVPalette::kInactive);
-  EXPECT_EQ(page->isDoing, "0") << "nothing left to change";
+  EXPECT_EQ(page->isDoing(), "0") << "nothing left to change";
   ASSERT_TRUE(promptShown());
   auto prompt = dynamic_cast<ui::ImageView*>(headless->findIdentifier("customAlertImageView"));
   ASSERT_TRUE(prompt);
@@ -239,14 +241,13 @@ TEST_F(QVGetTaskControllerTest, SheetPreChoosesTheDefaultTargetThenJoinsAndLater
   open(kThreeTargets, "0", 602);
   ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));
   ASSERT_TRUE(sheetShown());
-  EXPECT_TRUE(sameRect(page->coverView->frame(), ui::Rect{0, 0, 375, 667}));
-  EXPECT_TRUE(sameRect(page->coverView->tableView->frame(), ui::Rect{0, 0.6 * 667, 375, 0.4 * 667 - 44}));
+  EXPECT_TRUE(sameRect(page->coverView()->frame(), ui::Rect{0, 0, 375, 667}));
+  EXPECT_TRUE(sameRect(page->coverView()->tableView->frame(), ui::Rect{0, 0.6 * 667, 375, 0.4 * 667 - 44}));
   EXPECT_TRUE(sameRect(headless->findIdentifier("close")->frame(), ui::Rect{345, 0.6 * 667 - 30, 20, 20}));
-  EXPECT_TRUE(sameRect(page->coverView->okBtn->frame(), ui::Rect{0, 623, 375, 44}));
-  EXPECT_EQ(page->coverView->okBtn->currentTitle(), "确定");
+  EXPECT_TRUE(sameRect(page->coverView()->okBtn->frame(), ui::Rect{0, 623, 375, 44}));
+  EXPECT_EQ(page->coverView()->okBtn->currentTitle(), "确定");
   EXPECT_TRUE(headless->findText("设定目标"));
   EXPECT_EQ(ticks(), (std::vector<std::string>{G, Y, G}));
-  EXPECT_EQ(page->taskCellNum, 1u);
   EXPECT_TRUE(confirmEnabled());
   EXPECT_EQ(targetCell(1)->taskreward.lock()->text(), "完成目标 +8");
 
@@ -257,7 +258,7 @@ TEST_F(QVGetTaskControllerTest, SheetPreChoosesTheDefaultTargetThenJoinsAndLater
   EXPECT_EQ(join->param("task_id"), "3006") << "the row's task id";
   EXPECT_EQ(join->param("target_id"), "602");
   EXPECT_TRUE(promptShown());
-  EXPECT_EQ(page->isDoing, "1");
+  EXPECT_EQ(page->isDoing(), "1");
   EXPECT_EQ(joinButton().currentTitle(), "重设目标");
 
   // Joined now: the next confirm changes the target.
@@ -283,8 +284,8 @@ TEST_F(QVGetTaskControllerTest, WithoutADefaultRowTheConfirmWaitsForAChoice) {
   open(kThreeTargets, "0", 999);
   ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));
   EXPECT_EQ(ticks(), (std::vector<std::string>{G, G, G}));
-  EXPECT_FALSE(page->coverView->okBtn->isEnabled());
-  EXPECT_EQ(page->coverView->okBtn->backgroundColor(), QVPalette::kInactive);
+  EXPECT_FALSE(page->coverView()->okBtn->isEnabled());
+  EXPECT_EQ(page->coverView()->okBtn->backgroundColor(), QVPalette::kInactive);
   headless->tapIdentifier("btn");
   EXPECT_TRUE(sheetShown());
 
@@ -293,8 +294,7 @@ TEST_F(QVGetTaskControllerTest, WithoutADefaultRowTheConfirmWaitsForAChoice) {
   EXPECT_EQ(ticks(), (std::vector<std::string>{G, G, Y}));
   ASSERT_TRUE(headless->tapText("每天1次"));
   EXPECT_EQ(ticks(), (std::vector<std::string>{Y, G, G}));
-  EXPECT_EQ(page->targetIDStr, "601");
-  EXPECT_EQ(page->remind_msg, "该吃早餐了") << "one group keeps the opener's text";
+  EXPECT_EQ(page->remind_msg(), "该吃早餐了") << "one group keeps the opener's text";
 
   // Closing sends nothing.
   ASSERT_TRUE(headless->tapIdentifier("close"));
@@ -321,17 +321,17 @@ TEST_F(QVGetTaskControllerTest, SeveralGroupsShowTheGroupListFirst) {
   ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));
   ASSERT_TRUE(sheetShown());
   ASSERT_TRUE(groupListShown());
-  EXPECT_TRUE(sameRect(page->coverView->groupTableView->frame(), ui::Rect{0, 0.6 * 667, 375, 300}));
-  EXPECT_EQ(page->coverView->tableView->numberOfRowsInSection(0), 0);
-  EXPECT_EQ(page->coverView->groupTitles, (std::vector<std::string>{"轻松", "挑战"}));
-  EXPECT_EQ(page->coverView->groupIds, (std::vector<std::string>{"51", "52"}));
+  EXPECT_TRUE(sameRect(page->coverView()->groupTableView->frame(), ui::Rect{0, 0.6 * 667, 375, 300}));
+  EXPECT_EQ(page->coverView()->tableView->numberOfRowsInSection(0), 0);
+  EXPECT_EQ(page->coverView()->groupTitles, (std::vector<std::string>{"轻松", "挑战"}));
+  EXPECT_EQ(page->coverView()->groupIds, (std::vector<std::string>{"51", "52"}));
 
   ASSERT_TRUE(headless->tapText("挑战"));
   EXPECT_FALSE(groupListShown());
-  EXPECT_EQ(page->coverView->tableView->numberOfRowsInSection(0), 2);
+  EXPECT_EQ(page->coverView()->tableView->numberOfRowsInSection(0), 2);
   EXPECT_EQ(ticks(), (std::vector<std::string>{G, G}));
   ASSERT_TRUE(headless->tapText("走10000步"));
-  EXPECT_EQ(page->remind_msg, "主人，说好的走10000步，准备好了就过来打卡吧~");
+  EXPECT_EQ(page->remind_msg(), "主人，说好的走10000步，准备好了就过来打卡吧~");
   tapAndSettle("btn");
   EXPECT_EQ(sentParam("POST", kJoin, "target_id"), "703");
   ASSERT_TRUE(promptShown());
@@ -345,12 +345,12 @@ TEST_F(QVGetTaskControllerTest, SeveralGroupsShowTheGroupListFirst) {
   runFor(0.5);
   auto editor = std::dynamic_pointer_cast<QVRemindController>(nav->topViewController());
   ASSERT_TRUE(editor);
-  EXPECT_EQ(editor->task_id, 3000);
-  EXPECT_EQ(editor->target_id, 703);
-  EXPECT_EQ(editor->remind_status, 1);
-  EXPECT_EQ(editor->remind_msg, "主人，说好的走10000步，准备好了就过来打卡吧~");
-  EXPECT_EQ(editor->defaultRemindTime, "0900");
-  EXPECT_EQ(editor->days, "1010101");
+  EXPECT_EQ(editor->task_id(), 3000);
+  EXPECT_EQ(editor->target_id(), 703);
+  EXPECT_EQ(editor->remind_status(), 1);
+  EXPECT_EQ(editor->remind_msg(), "主人，说好的走10000步，准备好了就过来打卡吧~");
+  EXPECT_EQ(editor->defaultRemindTime(), "0900");
+  EXPECT_EQ(editor->days(), "1010101");
 }
 
 TEST_F(QVGetTaskControllerTest, GroupsPreChooseTheDefaultWithinTheirOwnTargets) {
@@ -358,7 +358,7 @@ TEST_F(QVGetTaskControllerTest, GroupsPreChooseTheDefaultWithinTheirOwnTargets) 
   ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));
   ASSERT_TRUE(headless->tapText("轻松"));
   EXPECT_EQ(ticks(), (std::vector<std::string>{G}));
-  EXPECT_FALSE(page->coverView->okBtn->isEnabled());
+  EXPECT_FALSE(page->coverView()->okBtn->isEnabled());
   page->close();
 
   ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));
@@ -400,14 +400,14 @@ TEST_F(QVGetTaskControllerTest, ReminderQueryOpensTheListOrTheEditor) {
     if (c.pushed == "list") {
       auto list = std::dynamic_pointer_cast<QVRemindListController>(top);
       ASSERT_TRUE(list);
-      EXPECT_EQ(list->task_id, 3005);
-      EXPECT_EQ(list->target_id, 501);
+      EXPECT_EQ(list->task_id(), 3005);
+      EXPECT_EQ(list->target_id(), 501);
     } else if (c.pushed == "editor") {
       auto editor = std::dynamic_pointer_cast<QVRemindController>(top);
       ASSERT_TRUE(editor);
-      EXPECT_EQ(editor->remind_msg, "该吃早餐了");
-      EXPECT_EQ(editor->defaultRemindTime, "0730");
-      EXPECT_EQ(editor->days, "1111111");
+      EXPECT_EQ(editor->remind_msg(), "该吃早餐了");
+      EXPECT_EQ(editor->defaultRemindTime(), "0730");
+      EXPECT_EQ(editor->days(), "1111111");
     } else {
       EXPECT_EQ(top, page);
       if (!c.hud.empty()) {
@@ -450,7 +450,7 @@ TEST_F(QVGetTaskControllerTest, JoinRefusedOrFailedLeavesThePageNotJoined) {
     ASSERT_TRUE(ui::ProgressHUD::current());
     EXPECT_EQ(ui::ProgressHUD::current()->style(), c.style);
     EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Dark);
-    EXPECT_EQ(page->isDoing, "0");
+    EXPECT_EQ(page->isDoing(), "0");
     EXPECT_EQ(joinButton().currentTitle(), "领取任务");
     ui::ProgressHUD::dismiss();
     runFor(1);
@@ -482,7 +482,7 @@ TEST_F(QVGetTaskControllerTest, RefusedOrFailedTargetChangeKeepsTheTarget) {
     EXPECT_EQ(server.count("PUT", kTarget), 1u);
     EXPECT_FALSE(dimmerShown());
     EXPECT_EQ(hudText(), c.hud);
-    EXPECT_EQ(page->isDoing, "1");
+    EXPECT_EQ(page->isDoing(), "1");
     EXPECT_EQ(joinButton().currentTitle(), "重设目标");
     ui::ProgressHUD::dismiss();
     runFor(1);
@@ -500,11 +500,11 @@ TEST_F(QVGetTaskControllerTest, RefusedTargetReplyOffersNothing) {
   EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Info);
   ui::ProgressHUD::dismiss();
   runFor(1);
-  EXPECT_TRUE(page->targetGroups.groups.empty());
+  EXPECT_TRUE(page->targetGroups().groups.empty());
   EXPECT_EQ(joinButton().currentTitle(), "领取任务");
   headless->tapIdentifier("getTaskBtn");
   EXPECT_FALSE(sheetShown());
-  EXPECT_FALSE(page->defaultRemindTime);
+  EXPECT_FALSE(page->targetGroups().firstTarget());
 }
 
 TEST_F(QVGetTaskControllerTest, TaskIdIsSentAsTheOpenerGaveIt) {
@@ -519,7 +519,7 @@ TEST_F(QVGetTaskControllerTest, TaskIdIsSentAsTheOpenerGaveIt) {
     auto target = server.lastRequest("GET", kTarget);
     ASSERT_TRUE(target);
     EXPECT_EQ(target->param("task_id"), c.sent);
-    EXPECT_EQ(page->task_id, c.taskId);
+    EXPECT_EQ(page->task_id(), c.taskId);
     ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));
     settleNetwork();
     EXPECT_EQ(sentParam("POST", kJoin, "task_id"), "3005") << "the join sends the row's own id";

@@ -185,13 +185,13 @@ TEST_F(QVTaskLibControllerTest, RowOpensTheIntroPageWithTheEntry) {
     auto page = std::dynamic_pointer_cast<QVGetTaskController>(nav->topViewController());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->title(), c.title);
-    EXPECT_EQ(page->task_id, c.taskId) << "a number stays a number, a text a text";
-    EXPECT_EQ(page->isDoing, c.isDoing);
-    EXPECT_EQ(page->defaults, c.defaults);
-    EXPECT_EQ(page->url, c.html);
-    EXPECT_EQ(page->remind_msg, c.title + "提醒");
-    EXPECT_EQ(page->remind_status, 1);
-    EXPECT_EQ(page->limit, 3);
+    EXPECT_EQ(page->task_id(), c.taskId) << "a number stays a number, a text a text";
+    EXPECT_EQ(page->isDoing(), c.isDoing);
+    EXPECT_EQ(page->defaults(), c.defaults);
+    EXPECT_EQ(page->url(), c.html);
+    EXPECT_EQ(page->remind_msg(), c.title + "提醒");
+    EXPECT_EQ(page->remind_status(), 1);
+    EXPECT_EQ(page->limit(), 3);
   }
 }
 

@@ -414,12 +414,12 @@ TEST_F(QVTaskCommonControllerTest, ReminderButtonOpensTheListOrTheEditor) {
   runFor(0.5);
   auto editor = std::dynamic_pointer_cast<QVRemindController>(nav->topViewController());
   ASSERT_TRUE(editor);
-  EXPECT_EQ(editor->task_id, 1006);
-  EXPECT_EQ(editor->target_id, 10061);
-  EXPECT_EQ(editor->remind_status, 1);
-  EXPECT_EQ(editor->remind_msg, "该睡觉了");
-  EXPECT_EQ(editor->defaultRemindTime, std::optional<std::string>("2230"));
-  EXPECT_EQ(editor->days, "1111100");
+  EXPECT_EQ(editor->task_id(), 1006);
+  EXPECT_EQ(editor->target_id(), 10061);
+  EXPECT_EQ(editor->remind_status(), 1);
+  EXPECT_EQ(editor->remind_msg(), "该睡觉了");
+  EXPECT_EQ(editor->defaultRemindTime(), std::optional<std::string>("2230"));
+  EXPECT_EQ(editor->days(), "1111100");
 
   server.on("GET", kRemind, ok(json::array({reminder("ct-a")})));
   nav->popViewController(false);
@@ -429,8 +429,8 @@ TEST_F(QVTaskCommonControllerTest, ReminderButtonOpensTheListOrTheEditor) {
   runFor(0.5);
   auto list = std::dynamic_pointer_cast<QVRemindListController>(nav->topViewController());
   ASSERT_TRUE(list);
-  EXPECT_EQ(list->task_id, 1006);
-  EXPECT_EQ(list->target_id, 10061);
+  EXPECT_EQ(list->task_id(), 1006);
+  EXPECT_EQ(list->target_id(), 10061);
 }
 
 TEST_F(QVTaskCommonControllerTest, RefusedReminderListIsNotRead) {
@@ -460,10 +460,10 @@ TEST_F(QVTaskCommonControllerTest, TopTipOpensTheIntroPage) {
   auto intro = std::dynamic_pointer_cast<QVGetTaskController>(nav->topViewController());
   ASSERT_TRUE(intro);
   EXPECT_EQ(intro->title(), "按时睡觉");
-  EXPECT_EQ(intro->url, server.baseUrl() + "/intro");
-  EXPECT_EQ(intro->isDoing, "1");
-  EXPECT_EQ(intro->task_id, json("1006"));
-  EXPECT_EQ(intro->defaults, 10061);
+  EXPECT_EQ(intro->url(), server.baseUrl() + "/intro");
+  EXPECT_EQ(intro->isDoing(), "1");
+  EXPECT_EQ(intro->task_id(), json("1006"));
+  EXPECT_EQ(intro->defaults(), 10061);
 }
 
 TEST_F(QVTaskCommonControllerTest, FirstRunGuideShowsOncePerType) {

@@ -35,10 +35,10 @@ class QVRemindControllerTest : public RemindScreenTest {
   }
 
   std::string detail(int row) {
-    auto cell = editor->tablview->cellForRowAtIndexPath({0, row});
+    auto cell = shownView<ui::TableView>("tablview")->cellForRowAtIndexPath({0, row});
     return cell && cell->detailTextLabel() ? cell->detailTextLabel()->text() : "?";
   }
-  bool coverShown() const { return editor->CoverView && editor->CoverView->superview() == window.get(); }
+  bool coverShown() { return shownView<ui::View>("CoverView") != nullptr; }
 
   // Taps weekday rows in the panel, in order, then its "保存".
   void tapDays(const std::vector<std::string>& names) {
@@ -78,33 +78,33 @@ TEST_F(QVRemindControllerTest, ScreenShowsTheTipTheSaveButtonAndTheIncomingChoic
     runFor(0.5);
   }
   openEditor("1111111", "21:00");
-  EXPECT_EQ(editor->tablview->style(), ui::TableViewStyle::Grouped);
-  EXPECT_EQ(editor->tablview->rowHeight(), 49);
+  EXPECT_EQ(shownView<ui::TableView>("tablview")->style(), ui::TableViewStyle::Grouped);
+  EXPECT_EQ(shownView<ui::TableView>("tablview")->rowHeight(), 49);
   auto* tip = dynamic_cast<ui::Label*>(headless->findText("Bexo会在您设定的时间提醒您哦~"));
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->textColor(), QVPalette::kTipText);
   EXPECT_EQ(tip->superview()->backgroundColor(), QVPalette::kTipBackground);
-  EXPECT_EQ(editor->saveBtn->frame(), (ui::Rect{30, 40, 315, 44}));
-  EXPECT_EQ(editor->saveBtn->backgroundColor(), QVPalette::kAccent);
-  EXPECT_EQ(editor->saveBtn->title(ui::ControlState::Normal), "保存");
+  EXPECT_EQ(shownView<ui::Button>("saveBtn")->frame(), (ui::Rect{30, 40, 315, 44}));
+  EXPECT_EQ(shownView<ui::Button>("saveBtn")->backgroundColor(), QVPalette::kAccent);
+  EXPECT_EQ(shownView<ui::Button>("saveBtn")->title(ui::ControlState::Normal), "保存");
 }
 
 TEST_F(QVRemindControllerTest, WeekdayPanelOpensUnselectedAndKeepsTheOrderOfChoosing) {
   openEditor("0000000", "21:00");
   ASSERT_TRUE(headless->tapText("提醒周期"));
   ASSERT_TRUE(coverShown());
-  EXPECT_EQ(editor->CoverView->backgroundColor(), ui::Color::black().withAlpha(0.6f));
-  ASSERT_TRUE(editor->weekTableview);
-  EXPECT_EQ(editor->weekTableview->frame(), (ui::Rect{0, 667 - 315, 375, 315}));
-  EXPECT_TRUE(editor->weekTableview->allowsMultipleSelection());
-  EXPECT_EQ(editor->weekTableview->numberOfRowsInSection(0), 7);
+  EXPECT_EQ(shownView<ui::View>("CoverView")->backgroundColor(), ui::Color::black().withAlpha(0.6f));
+  ASSERT_TRUE(shownView<ui::TableView>("weekTableview"));
+  EXPECT_EQ(shownView<ui::TableView>("weekTableview")->frame(), (ui::Rect{0, 667 - 315, 375, 315}));
+  EXPECT_TRUE(shownView<ui::TableView>("weekTableview")->allowsMultipleSelection());
+  EXPECT_EQ(shownView<ui::TableView>("weekTableview")->numberOfRowsInSection(0), 7);
   // The dimmed part takes the tap and does nothing.
   ASSERT_TRUE(headless->tap({100, 100}));
   EXPECT_TRUE(coverShown());
 
   for (const char* name : {"周五", "周一", "周三"}) ASSERT_TRUE(headless->tapText(name));
   auto icon = [&](int row) {
-    auto cell = std::dynamic_pointer_cast<QVRemindCell>(editor->weekTableview->cellForRowAtIndexPath({0, row}));
+    auto cell = std::dynamic_pointer_cast<QVRemindCell>(shownView<ui::TableView>("weekTableview")->cellForRowAtIndexPath({0, row}));
     auto image = cell ? cell->checkIcon.lock() : nullptr;
     return image && image->image() ? image->image()->name() : std::string("?");
   };
@@ -113,7 +113,7 @@ TEST_F(QVRemindControllerTest, WeekdayPanelOpensUnselectedAndKeepsTheOrderOfChoo
   EXPECT_EQ(icon(4), "ic_right_yellow52x52");
   ASSERT_TRUE(headless->tapIdentifier("panelSaveBtn"));
   EXPECT_FALSE(coverShown());
-  EXPECT_TRUE(editor->CoverView->subviews().empty());
+  EXPECT_FALSE(shownView<ui::TableView>("weekTableview")) << "the panel goes with the cover";
   EXPECT_EQ(detail(1), "周五 周一 周三");
 
   server.on("POST", kRemindPath, envelope(record("k1", "1010100", "2100", "1")));
@@ -128,9 +128,9 @@ TEST_F(QVRemindControllerTest, PreChosenDayTakesTwoTapsToDrop) {
   openEditor("0000011", "21:00");
   ASSERT_TRUE(headless->tapText("提醒周期"));
   ASSERT_TRUE(headless->tapText("周六"));
-  EXPECT_EQ(editor->MArray, (std::vector<std::string>{"周六", "周日"}));
+  EXPECT_EQ(editor->chosenDays(), (std::vector<std::string>{"周六", "周日"}));
   ASSERT_TRUE(headless->tapText("周六"));
-  EXPECT_EQ(editor->MArray, (std::vector<std::string>{"周日"}));
+  EXPECT_EQ(editor->chosenDays(), (std::vector<std::string>{"周日"}));
   ASSERT_TRUE(headless->tapIdentifier("panelSaveBtn"));
   EXPECT_EQ(detail(1), "周日");
 }
@@ -187,7 +187,7 @@ TEST_F(QVRemindControllerTest, WheelsOpenAtTheTimeInEffectAndAWheelLeftAloneCoun
     openEditor("1000000", c.defaultTime);
     ASSERT_TRUE(headless->tapText("提醒时间"));
     ASSERT_TRUE(coverShown());
-    auto picker = editor->pickeview;
+    auto picker = shownView<ui::PickerView>("pickeview");
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->selectedRowInComponent(0), c.openHour);
     EXPECT_EQ(picker->selectedRowInComponent(1), c.openMinute);
@@ -200,7 +200,7 @@ TEST_F(QVRemindControllerTest, WheelsOpenAtTheTimeInEffectAndAWheelLeftAloneCoun
 
     // Opened again, the wheels stand where they were left.
     ASSERT_TRUE(headless->tapText("提醒时间"));
-    EXPECT_EQ(editor->pickeview->visibleText(), c.shown.substr(0, 2) + " " + c.shown.substr(3));
+    EXPECT_EQ(shownView<ui::PickerView>("pickeview")->visibleText(), c.shown.substr(0, 2) + " " + c.shown.substr(3));
     ASSERT_TRUE(headless->tapIdentifier("panelSaveBtn"));
 
     server.on("POST", kRemindPath, envelope(record("k", "1000000", c.sent, "1")));
@@ -235,8 +235,8 @@ TEST_F(QVRemindControllerTest, CreateSendsTheChoicesAndOnSuccessOpensTheListAndS
   EXPECT_EQ(stack()[0], taskPage);
   auto list = std::dynamic_pointer_cast<QVRemindListController>(stack()[1]);
   ASSERT_TRUE(list);
-  EXPECT_EQ(list->task_id, 3000);
-  EXPECT_EQ(list->target_id, 30001);
+  EXPECT_EQ(list->task_id(), 3000);
+  EXPECT_EQ(list->target_id(), 30001);
   // Wednesday 09:30 has passed at 10:00: its first time is next week.
   EXPECT_EQ(fires("20260107100000123"),
             (std::vector<std::string>{"2026-01-11 09:30 Sun", "2026-01-14 09:30 Wed"}));
@@ -306,8 +306,8 @@ TEST_F(QVRemindControllerTest, ChangeReschedulesOnlyAReminderThatIsOn) {
     // Every day is chosen and no row selected: two taps drop a day; Saturday stays.
     tapDays({"周一", "周一", "周二", "周二", "周三", "周三", "周四", "周四", "周五", "周五", "周日", "周日"});
     ASSERT_TRUE(headless->tapText("提醒时间"));
-    turnWheel(*editor->pickeview, 0, 7);
-    turnWheel(*editor->pickeview, 1, 15);
+    turnWheel(*shownView<ui::PickerView>("pickeview"), 0, 7);
+    turnWheel(*shownView<ui::PickerView>("pickeview"), 1, 15);
     ASSERT_TRUE(headless->tapIdentifier("panelSaveBtn"));
     save();
     ASSERT_TRUE(server.waitForRequests("PUT", kRemindPath, 1));
@@ -352,7 +352,7 @@ TEST_F(QVRemindControllerTest, RefusedOrFailedChangeKeepsTheEditorAndTheNotifica
     server.setFault("PUT", kRemindPath, c.fault);
     openEditor("1111111", "21:00", "kEdit");
     ASSERT_TRUE(headless->tapText("提醒时间"));
-    turnWheel(*editor->pickeview, 1, 30);
+    turnWheel(*shownView<ui::PickerView>("pickeview"), 1, 30);
     ASSERT_TRUE(headless->tapIdentifier("panelSaveBtn"));
     save();
     ASSERT_TRUE(server.waitForRequests("PUT", kRemindPath, 1));

@@ -58,7 +58,6 @@ TEST_F(QVRemindListControllerTest, LoadShowsEachReminderWithItsTimeWeekdaysAndSw
   EXPECT_EQ(request->query, (std::map<std::string, std::string>{{"task_id", "3000"}, {"token", "tokR"}}));
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"21:00|周一 周二 周三 周四 周五 周六 周日 |on", "9:30|周六 周日 |off",
                                                   "07:00|周一 |off", "12:30|周二 |off"}));
-  EXPECT_EQ(list->remindcount, 4);
   EXPECT_EQ(list->title(), "设置提醒");
   EXPECT_EQ(list->tableView()->rowHeight(), 75);
   EXPECT_EQ(list->tableView()->separatorStyle(), ui::TableViewCellSeparatorStyle::None);
@@ -102,7 +101,7 @@ TEST_F(QVRemindListControllerTest, RefusedOrFailedLoadKeepsTheRows) {
     EXPECT_EQ(ui::ProgressHUD::current()->style(), c.style);
     EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Dark);
     EXPECT_FALSE(ui::GifIndicator::isShowing());
-    EXPECT_EQ(list->remindListArray.size(), 2u);
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2u);
     EXPECT_EQ(rowTexts().size(), 2u);
     clearMessage();
   }
@@ -257,7 +256,7 @@ TEST_F(QVRemindListControllerTest, DeleteTheServerDidNotTakeReloadsAndRestoresAR
 
     server.setDelay("DELETE", kRemindPath, 0.3);
     deleteRow(0);  // on: its notifications come back
-    EXPECT_EQ(list->remindListArray.size(), 1u) << "the row goes at once";
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1u) << "the row goes at once";
     ASSERT_TRUE(server.waitForRequests("DELETE", kRemindPath, 1));
     ASSERT_TRUE(waitForHud(c.message));
     EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Dark);
@@ -312,13 +311,13 @@ TEST_F(QVRemindListControllerTest, RowAndAddButtonOpenTheEditor) {
   runFor(0.5);
   auto editor = std::dynamic_pointer_cast<QVRemindController>(stack().back());
   ASSERT_TRUE(editor);
-  EXPECT_EQ(editor->task_id, 3000);
-  EXPECT_EQ(editor->target_id, 30001);
-  EXPECT_EQ(editor->remind_status, 0);
-  EXPECT_EQ(editor->remind_msg, "该走路了");
-  EXPECT_EQ(editor->defaultRemindTime, std::optional<std::string>("9:30"));
-  EXPECT_EQ(editor->days, "0000011");
-  EXPECT_EQ(editor->ct, std::optional<std::string>("kWeekend"));
+  EXPECT_EQ(editor->task_id(), 3000);
+  EXPECT_EQ(editor->target_id(), 30001);
+  EXPECT_EQ(editor->remind_status(), 0);
+  EXPECT_EQ(editor->remind_msg(), "该走路了");
+  EXPECT_EQ(editor->defaultRemindTime(), std::optional<std::string>("9:30"));
+  EXPECT_EQ(editor->days(), "0000011");
+  EXPECT_EQ(editor->ct(), std::optional<std::string>("kWeekend"));
   nav->popViewController(true);
   settleScreens();
 
@@ -326,10 +325,10 @@ TEST_F(QVRemindListControllerTest, RowAndAddButtonOpenTheEditor) {
   runFor(0.5);
   editor = std::dynamic_pointer_cast<QVRemindController>(stack().back());
   ASSERT_TRUE(editor);
-  EXPECT_EQ(editor->defaultRemindTime, std::optional<std::string>("21:00"));
-  EXPECT_EQ(editor->days, "1111111");
-  EXPECT_EQ(editor->remind_msg, "该走路了");
-  EXPECT_FALSE(editor->ct) << "saving it makes a new reminder";
+  EXPECT_EQ(editor->defaultRemindTime(), std::optional<std::string>("21:00"));
+  EXPECT_EQ(editor->days(), "1111111");
+  EXPECT_EQ(editor->remind_msg(), "该走路了");
+  EXPECT_FALSE(editor->ct()) << "saving it makes a new reminder";
   nav->popToRootViewController(false);
 
   openList(nlohmann::json::array());

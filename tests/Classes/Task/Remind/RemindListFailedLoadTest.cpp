@@ -28,7 +28,7 @@ TEST_P(RemindListFailedLoadTest, AFailedLoadSaysSoOnceAndKeepsTheReminders) {
   EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Error);
   EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Dark);
   EXPECT_FALSE(ui::GifIndicator::isShowing());
-  EXPECT_EQ(list->remindListArray.size(), 2u);
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2u);
   EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
   clearMessage();
   settleNetwork();

@@ -102,6 +102,12 @@ class RemindScreenTest : public LoginScreenTest {
     ASSERT_TRUE(headless->tap(screen));
   }
 
+  // A view on the window (the screen's, or an overlay's) by its identifier.
+  template <class V>
+  V* shownView(std::string_view identifier) {
+    return dynamic_cast<V*>(window->viewWithIdentifier(identifier));
+  }
+
   std::shared_ptr<ui::ViewController> taskPage;
   std::shared_ptr<QVNavigationController> nav;
 };
