@@ -40,6 +40,8 @@
 
 namespace {
 
+constexpr ui::Color kTaskTipBand = ui::Color::hex(0xf3effb);  // the tip band above the page
+
 void putOnKeyWindow(const std::shared_ptr<ui::View>& view) {
   if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(view);
 }
@@ -95,7 +97,7 @@ BEXO_NIB(QVTaskCommonController) {
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto tip = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, 40}), "commonTopTipView");
-  tip->setBackgroundColor(QVPalette::kAccentTipBackground);
+  tip->setBackgroundColor(kTaskTipBand);
   tip->setAutoresizingMask(ui::FlexibleWidth);
   auto source = label({15, 10, W - 45, 20}, 14, QVPalette::kAccent, "commonSourceLabel");
   source->setAutoresizingMask(ui::FlexibleWidth);
