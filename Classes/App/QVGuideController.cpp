@@ -28,6 +28,9 @@
 #include <string>
 
 namespace {
+constexpr ui::Color kOfferedCoins = ui::Color::hex(0xfcff00);  // the coins offered
+constexpr ui::Color kInviteFieldOutline = ui::Color::red();    // the invitation-code field's outline
+
 constexpr double kRedeemedMessageSeconds = 2.0;
 constexpr const char* kInviteSendFailure = "网络不给力";
 
@@ -127,7 +130,7 @@ void QVGuideController::setupCoverView() {
   coverView->addSubview(RegisterImgView);
 
   auto coinLabel = std::make_shared<ui::Label>(ui::Rect{84, 103, 130, 30});
-  coinLabel->setTextColor(QVPalette::kGuideCoins);
+  coinLabel->setTextColor(kOfferedCoins);
   coinLabel->setFont(ui::Font::system(24));
   coinLabel->setText("+ " + std::to_string(coin) + "金币");
   RegisterImgView->addSubview(coinLabel);
@@ -137,7 +140,7 @@ void QVGuideController::setupCoverView() {
   inviteField->setTextAlignment(ui::TextAlignment::Center);
   inviteField->setTextColor(QVPalette::kTextSecondary);
   inviteField->setFont(ui::Font::system(13));
-  inviteField->setBorderColor(QVPalette::kInviteBorder);
+  inviteField->setBorderColor(kInviteFieldOutline);
   inviteField->setBorderWidth(1);
   inviteField->setDelegate(this);
   RegisterImgView->addSubview(inviteField);

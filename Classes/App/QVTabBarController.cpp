@@ -12,7 +12,13 @@
 #include "ui/TabBar.h"
 
 #include <nlohmann/json.hpp>
-#include "Core/QVPalette.h"
+
+namespace {
+
+constexpr ui::Color kTabTitle = ui::Color::gray();               // an unchosen tab's title
+constexpr ui::Color kChosenTabTitle = ui::Color::hex(0x683fb7);  // the chosen tab's
+
+}  // namespace
 
 QVTabBarController::QVTabBarController() {
   // Posts come on the main thread and the tokens die with the frame, so `this` stays valid.
@@ -29,10 +35,10 @@ void QVTabBarController::viewDidLoad() {
   ui::TabBarController::viewDidLoad();
   // Scroll views of the tabs keep their insets as they are (nothing here adjusts them).
 
-  ui::TabBarItem::setAppearanceTitleTextAttributes({.font = ui::Font::system(12), .color = QVPalette::kTabNormal},
+  ui::TabBarItem::setAppearanceTitleTextAttributes({.font = ui::Font::system(12), .color = kTabTitle},
                                                    ui::ControlState::Normal);
   ui::TabBarItem::setAppearanceTitleTextAttributes(
-      {.font = ui::Font::system(12), .color = QVPalette::kTabSelected}, ui::ControlState::Selected);
+      {.font = ui::Font::system(12), .color = kChosenTabTitle}, ui::ControlState::Selected);
 
   setupChildVc(std::make_shared<QVNewTaskViewController>(), "任务", "ic_home_mission_normal", "ic_home_mission_select");
   setupChildVc(std::make_shared<QVHealthCircleController>(), "圈子", "ic_circle_default", "ic_circle_selected");

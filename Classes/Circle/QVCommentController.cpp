@@ -43,6 +43,8 @@
 #include <nlohmann/json.hpp>
 
 namespace {
+constexpr ui::Color kInputBarLine = ui::Color::hex(0xd1d1d1);  // the input bar's top line and its field's outline
+
 constexpr const char* kListCell = "ListCell";
 constexpr const char* kCommentCell = "CommentCell";
 constexpr const char* kPageFailure = "网络不给力...";
@@ -113,7 +115,7 @@ BEXO_NIB(QVCommentController) {
   bar->setBackgroundColor(QVPalette::kInputBar);
   root->addSubview(bar);
   auto topLine = std::make_shared<ui::View>(ui::Rect{0, 0, W, 0.5});
-  topLine->setBackgroundColor(QVPalette::kInputBorder);
+  topLine->setBackgroundColor(kInputBarLine);
   topLine->setAutoresizingMask(ui::FlexibleWidth);
   bar->addSubview(topLine);
 
@@ -179,7 +181,7 @@ void QVCommentController::viewDidLoad() {
     inputDelegate_ = std::make_shared<InputDelegate>(weakSelf);
     input->setDelegate(inputDelegate_);
     input->setBorderWidth(1);
-    input->setBorderColor(QVPalette::kInputBorder);
+    input->setBorderColor(kInputBarLine);
     input->setCornerRadius(2);
   }
   observers_.push_back(center.addObserver(ui::Keyboard::WillChangeFrameNotification,

@@ -38,6 +38,9 @@
 #include <cstdio>
 
 namespace {
+constexpr ui::Color kChosenSegment = ui::Color::hex(0xffba00);   // the chosen segment's title
+constexpr ui::Color kPublishOutline = ui::Color::hex(0xae93ec);  // the outline of the publish button
+
 constexpr const char* kCounterKey = "discoverySumCount";
 constexpr int kCircleTab = 1;
 constexpr const char* kNetworkFailure = "您的网络不给力";
@@ -148,7 +151,7 @@ void QVHealthCircleController::reloadData() {
     b->setTitle(circle.cn);
     b->titleLabel()->setFont(ui::Font::system(15));
     b->setTitleColor(QVPalette::kTextOnFill, ui::ControlState::Normal);
-    b->setTitleColor(QVPalette::kSegmentSelected, ui::ControlState::Disabled);
+    b->setTitleColor(kChosenSegment, ui::ControlState::Disabled);
     const auto placeholder = ui::Image::named("jiankanquan");
     net::setBackgroundImageWithURL(b, net::imageHost() + circle.image, ui::ControlState::Normal, placeholder);
     net::setBackgroundImageWithURL(b, net::imageHost() + circle.image, ui::ControlState::Disabled, placeholder);
@@ -158,7 +161,7 @@ void QVHealthCircleController::reloadData() {
   }
   if (!titleButtons_.empty()) {
     titleButtons_[0]->setEnabled(false);
-    titleButtons_[0]->titleLabel()->setTextColor(QVPalette::kSegmentSelected);
+    titleButtons_[0]->titleLabel()->setTextColor(kChosenSegment);
     selectedButton_ = titleButtons_[0];
   }
   const double n = double(titilesArray_.size());
@@ -348,7 +351,7 @@ void QVHealthCircleController::SetupPublishBtn() {
   publish->setCornerRadius(27.5);
   publish->setClipsToBounds(true);
   publish->setBorderWidth(3);
-  publish->setBorderColor(QVPalette::kPublishBorder);
+  publish->setBorderColor(kPublishOutline);
   button_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 55, 55});
   button_->setIdentifier("publishBtn");
   button_->setTitle("发动态");

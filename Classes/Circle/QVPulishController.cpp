@@ -41,6 +41,9 @@
 
 namespace {
 
+constexpr ui::Color kCountWithinLimit = ui::Color::gray();  // the post's character count within the limit
+constexpr ui::Color kCountOverLimit = ui::Color::red();     // that count once past the limit
+
 constexpr double kTextHeight = 150;
 constexpr double kToolBarHeight = 44;
 constexpr double kTagsLeft = 50, kTagsRight = 12, kTagsTop = 12, kTagsLineHeight = 20;
@@ -234,7 +237,7 @@ void QVPulishController::setuptextView() {
   const double textBottom = text ? text->frame().maxY() : kTextHeight;
   lenthLabel = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{W - 70, textBottom - 20, 65, 20}), "lenthLabel");
   lenthLabel->setFont(ui::Font::system(13));
-  lenthLabel->setTextColor(QVPalette::kCharCount);
+  lenthLabel->setTextColor(kCountWithinLimit);
   lenthLabel->setText("500/500");
   view()->addSubview(lenthLabel);
 
@@ -450,10 +453,10 @@ void QVPulishController::textViewDidChange(ui::TextView&) {
   const std::size_t length = textLength();
   if (!lenthLabel) return;
   if (length <= kMaxLength) {
-    lenthLabel->setTextColor(QVPalette::kCharCount);
+    lenthLabel->setTextColor(kCountWithinLimit);
     lenthLabel->setText(std::to_string(kMaxLength - length) + "/500");
   } else {
-    lenthLabel->setTextColor(QVPalette::kCharCountOver);
+    lenthLabel->setTextColor(kCountOverLimit);
   }
 }
 

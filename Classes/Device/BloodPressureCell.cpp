@@ -16,6 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
+namespace {
+
+constexpr ui::Color kSystolic = ui::Color::hex(0xbaabed);
+constexpr ui::Color kDiastolic = ui::Color::hex(0xfebe18);
+
+}  // namespace
+
 namespace chart = ui::chart;
 
 namespace {
@@ -73,8 +80,8 @@ BEXO_NIB(BloodPressureCell) {
   auto content = cell->contentView();
   chartTitle(*content, {15, 15, 200, 22}, "血压趋势 (mmHg)");
   double right = W - 15;
-  right = legendEntry(*content, right, 16, QVPalette::kDiastolic, "低压");
-  legendEntry(*content, right, 16, QVPalette::kSystolic, "高压");
+  right = legendEntry(*content, right, 16, kDiastolic, "低压");
+  legendEntry(*content, right, 16, kSystolic, "高压");
   return {cell};
 }
 
@@ -148,7 +155,7 @@ void BloodPressureCell::setUp() {
   hostingView = host;
   graph->setTitle(unit);
   for (auto plot :
-       {barPlot("Bar Plot 1", QVPalette::kSystolic, 0.5), barPlot("Bar Plot 2", QVPalette::kDiastolic, 0.6)}) {
+       {barPlot("Bar Plot 1", kSystolic, 0.5), barPlot("Bar Plot 2", kDiastolic, 0.6)}) {
     plot->setDataSource(this);
     graph->addPlot(plot);
   }

@@ -7,6 +7,7 @@
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
 #include "Device/BloodPressureCell.h"
+#include "Device/BloodPressureColors.h"
 #include "Device/HeartChangeCell.h"
 #include "Device/MeasuringProcessCell.h"
 #include "Device/Mhealth37.h"
@@ -86,7 +87,7 @@ void BloodPressureController::viewDidLoad() {
 void BloodPressureController::creatTableview() {
   tableview = ui::Nib::outlet(std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped), "tableview");
   tableview->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  tableview->setBackgroundColor(QVPalette::kDeviceBackground);
+  tableview->setBackgroundColor(BloodPressureColors::kBackground);
   tableview->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   tableview->setDataSource(this);
   tableview->setDelegate(this);
@@ -123,7 +124,7 @@ void BloodPressureController::buildTipBar() {
   const ui::Size screen = ui::Application::screenSize();
   auto bar = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, screen.height - kTipBarHeight, screen.width, kTipBarHeight}),
                              "tipView");
-  bar->setBackgroundColor(QVPalette::kDeviceAccent);
+  bar->setBackgroundColor(BloodPressureColors::kAccent);
   bar->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   auto text = ui::Nib::outlet(std::make_shared<ui::Label>(bar->bounds()), "label");
   text->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
@@ -170,7 +171,7 @@ void BloodPressureController::applyTipLook(TipLook look) {
   auto text = label.lock();
   if (!bar || !text) return;
   if (look == TipLook::Ready) {
-    bar->setBackgroundColor(QVPalette::kMeasureReady);
+    bar->setBackgroundColor(BloodPressureColors::kCuffReady);
     text->setFont(ui::Font::system(18));
     text->setText("开始测量");
   } else {

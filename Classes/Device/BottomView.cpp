@@ -1,8 +1,8 @@
 #include "Device/BottomView.h"
 
+#include "Device/BloodPressureColors.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
-#include "Core/QVPalette.h"
 
 BEXO_NIB(BottomView) {
   const double W = ui::Application::screenSize().width;
@@ -30,8 +30,8 @@ std::shared_ptr<BottomView> BottomView::CreatBottomView() { return ui::Nib::load
 void BottomView::awakeFromNib() {
   auto button = linkingDeviceBtn.lock();
   if (!button) return;
-  button->setBorderColor(QVPalette::kDeviceAccent);
-  button->setBackgroundColor(QVPalette::kDeviceAccent);
+  button->setBorderColor(BloodPressureColors::kAccent);
+  button->setBackgroundColor(BloodPressureColors::kAccent);
 }
 
 void BottomView::linkingDeviceBtnClick(ui::Button* sender) {

@@ -9,6 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
+namespace {
+
+constexpr ui::Color kHeartLine = ui::Color::hex(0x7c59c4);   // the chart's line
+constexpr ui::Color kHeartArea = ui::Color::hex(0xf1eafe);   // the top of the fill under it
+constexpr ui::Color kHeartPoint = ui::Color::hex(0xffff00);  // its points
+
+}  // namespace
+
 namespace chart = ui::chart;
 
 namespace {
@@ -59,15 +67,15 @@ void HeartChangeCell::setUp() {
 
   auto plot = std::make_shared<chart::ScatterPlot>();
   plot->setIdentifier("heartRate");
-  chart::LineStyle line{2, QVPalette::kHeartLine, gfx::LineJoin::Round};
+  chart::LineStyle line{2, kHeartLine, gfx::LineJoin::Round};
   plot->setDataLineStyle(line);
   plot->setInterpolation(chart::ScatterInterpolation::Linear);
-  plot->setAreaFill(chart::Gradient{QVPalette::kHeartArea, ui::Color::white(), -90});
+  plot->setAreaFill(chart::Gradient{kHeartArea, ui::Color::white(), -90});
   plot->setAreaBaseValue(1);
   chart::PlotSymbol symbol;
   symbol.type = chart::PlotSymbol::Type::Ellipse;
   symbol.size = {4, 4};
-  symbol.fill = QVPalette::kHeartPoint;
+  symbol.fill = kHeartPoint;
   symbol.lineStyle = line;
   plot->setPlotSymbol(symbol);
   plot->setPlotSymbolMarginForHitDetection(5);

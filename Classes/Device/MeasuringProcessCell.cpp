@@ -6,6 +6,9 @@
 
 namespace {
 
+constexpr ui::Color kStepDivider = ui::Color::hex(0xe6e6e6);  // between a measurement's steps
+constexpr ui::Color kNotUploaded = ui::Color::hex(0xff5555);  // a reading the server does not have yet
+
 // A value of the last reading with its caption under it, in a column of the right half.
 std::shared_ptr<ui::Label> readingColumn(ui::View& parent, double x, double w, const char* caption,
                                          const char* outletName) {
@@ -49,7 +52,7 @@ BEXO_NIB(MeasuringProcessCell) {
   content->addSubview(unit);
 
   auto divider = std::make_shared<ui::View>(ui::Rect{leftW, 15, 1, H - 30});
-  divider->setBackgroundColor(QVPalette::kMeasureDivider);
+  divider->setBackgroundColor(kStepDivider);
   content->addSubview(divider);
 
   // Right: the last reading, three columns.
@@ -64,7 +67,7 @@ BEXO_NIB(MeasuringProcessCell) {
   auto pending = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 1, W - leftW - 9, 16}), "pendingLabel");
   pending->setAutoresizingMask(ui::FlexibleWidth);
   pending->setFont(ui::Font::system(11));
-  pending->setTextColor(QVPalette::kNotUploaded);
+  pending->setTextColor(kNotUploaded);
   pending->setTextAlignment(ui::TextAlignment::Right);
   pending->setHidden(true);
   right->addSubview(pending);

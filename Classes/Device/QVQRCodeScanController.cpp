@@ -14,7 +14,13 @@
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/View.h"
-#include "Core/QVPalette.h"
+
+namespace {
+
+constexpr ui::Color kScanBackground = ui::Color::orange();
+constexpr ui::Color kNoCameraNote = ui::Color::gray();      // the note that the camera is off limits
+
+}  // namespace
 
 namespace camera = svc::camera;
 
@@ -43,7 +49,7 @@ QVQRCodeScanController::~QVQRCodeScanController() {
 
 void QVQRCodeScanController::viewDidLoad() {
   setTitle("扫一扫");
-  view()->setBackgroundColor(QVPalette::kScanBackground);
+  view()->setBackgroundColor(kScanBackground);
 
   std::weak_ptr<QVQRCodeScanController> weakSelf = sharedAs<QVQRCodeScanController>();
   backButton_ = QVNavigationController::makeBackButton();
@@ -57,7 +63,7 @@ void QVQRCodeScanController::viewDidLoad() {
     noCameraLabel_ = std::make_shared<ui::Label>(ui::Rect{centre.x - 80, centre.y - 60, 200, 40});
     noCameraLabel_->setIdentifier("noCameraLabel");
     noCameraLabel_->setText(kNoCamera);
-    noCameraLabel_->setTextColor(QVPalette::kScanNoCamera);
+    noCameraLabel_->setTextColor(kNoCameraNote);
     // 200 points cut the sentence before its key word: as wide as its line, within the screen,
     // and wrapped should a narrower screen still not hold it.
     const double room = view()->bounds().width() - noCameraLabel_->frame().x();

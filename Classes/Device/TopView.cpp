@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "Core/QVPalette.h"
+#include "Device/BloodPressureColors.h"
 #include "foundation/Date.h"
 #include "ui/Application.h"
 
 BEXO_NIB(TopView) {
   const double W = ui::Application::screenSize().width;
   auto v = std::make_shared<TopView>(ui::Rect{0, 0, W, TopView::kHeight});
-  v->setBackgroundColor(QVPalette::kDeviceBackground);
+  v->setBackgroundColor(BloodPressureColors::kBackground);
   v->setAutoresizingMask(ui::FlexibleWidth);
 
   auto status = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 0, W - 145, TopView::kHeight}), "currentStatues");

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr ui::Color kHeaderBadge = ui::Color::hex(0xff3b30);  // the badge in the header
+
 std::shared_ptr<ui::View> entry(const char* name, ui::Rect frame, const char* image, const char* title) {
   auto v = ui::Nib::outlet(std::make_shared<ui::View>(frame), name);
   v->setBackgroundColor(ui::Color::white());
@@ -40,7 +42,7 @@ BEXO_NIB(QVDisHeaderview) {
   circle->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleLeftMargin);
   header->addSubview(circle);
   auto badge = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{(W / 2 - 1) / 2 + 12, 10, 14, 14}), "discoveryIdentify");
-  badge->setBackgroundColor(QVPalette::kDiscoveryBadge);
+  badge->setBackgroundColor(kHeaderBadge);
   circle->addSubview(badge);
   auto count = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 0, 14, 14}), "dicoveryLabelIdentify");
   count->setFont(ui::Font::system(9));

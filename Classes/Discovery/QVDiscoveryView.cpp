@@ -14,6 +14,7 @@
 #include "Core/UIViewExtension.h"
 #include "Discovery/Diet/DietPlanVC.h"
 #include "Discovery/Diet/QuestionVC.h"
+#include "Discovery/QVDiscoveryColors.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "Discovery/QVHealthAssistantController.h"
 #include "Discovery/QVScrollViewInfoController.h"
@@ -48,7 +49,7 @@ std::shared_ptr<ui::View> tile(ui::View& parent, const char* name, bool bordered
   v->setBackgroundColor(ui::Color::white());
   if (bordered) {
     v->setBorderWidth(0.5);
-    v->setBorderColor(QVPalette::kTileBorder);
+    v->setBorderColor(QVDiscoveryColors::kTileOutline);
   }
   return v;
 }

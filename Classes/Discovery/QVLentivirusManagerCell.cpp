@@ -4,6 +4,7 @@
 #include "Core/UIViewExtension.h"
 #include "Device/QVDeviceEntry.h"
 #include "Discovery/QVDisTreatmentServerCell.h"
+#include "Discovery/QVDiscoveryColors.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "Discovery/QVDiscoveryView.h"
 #include "net/Config.h"
@@ -21,7 +22,7 @@ void addHalf(const std::shared_ptr<ui::View>& half, double w, const std::string&
              std::shared_ptr<ui::ImageView>& icon, std::shared_ptr<ui::Label>& title, std::shared_ptr<ui::Label>& desc) {
   half->setBackgroundColor(ui::Color::white());
   half->setBorderWidth(0.5);
-  half->setBorderColor(QVPalette::kTileBorder);
+  half->setBorderColor(QVDiscoveryColors::kTileOutline);
   icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{28.6, 23.3, 22, 22}), prefix + "ImgView");
   icon->setContentMode(ui::ContentMode::ScaleAspectFit);
   half->addSubview(icon);

@@ -1,6 +1,7 @@
 #include "Discovery/QVTreatmentCollectionCell.h"
 
 #include "Core/QVPalette.h"
+#include "Discovery/QVDiscoveryColors.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
@@ -19,7 +20,7 @@ BEXO_NIB(QVTreatmentCollectionCell) {
   cell->setFrame({0, 0, W, H});
   cell->setBackgroundColor(ui::Color::white());
   cell->setBorderWidth(0.5);
-  cell->setBorderColor(QVPalette::kTileBorder);
+  cell->setBorderColor(QVDiscoveryColors::kTileOutline);
   auto content = cell->contentView();
 
   auto icon = ui::Nib::outlet(

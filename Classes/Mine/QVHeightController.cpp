@@ -1,7 +1,7 @@
 #include "Mine/QVHeightController.h"
 
-#include "Core/QVPalette.h"
 #include "Mine/QVWeightController.h"
+#include "Mine/QVWizardColors.h"
 #include "Mine/QVWizardPageLayout.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -58,7 +58,7 @@ void QVHeightController::viewDidLoad() {
 
   showLabel = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{100, H / 2 - 20, 80, 40}), "showLabel");
   showLabel->setFont(ui::Font::system(20));
-  showLabel->setTextColor(QVPalette::kRulerFigure);
+  showLabel->setTextColor(QVWizardColors::kRulerReading);
   showLabel->setText(std::to_string(opening_) + "cm");
   view()->addSubview(showLabel);
 

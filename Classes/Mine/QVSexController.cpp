@@ -2,6 +2,7 @@
 
 #include "Core/QVPalette.h"
 #include "Mine/QVAgeController.h"
+#include "Mine/QVWizardColors.h"
 #include "Mine/QVWizardPageLayout.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
@@ -66,7 +67,7 @@ void QVSexController::loadView() { ui::Nib::loadView(*this, "QVSexController"); 
 void QVSexController::viewDidLoad() {
   for (const auto& weak : {maleView, femaleView}) {
     if (auto v = weak.lock()) {
-      v->setBorderColor(QVPalette::kSexPicked);
+      v->setBorderColor(QVWizardColors::kChosen);
       v->setBorderWidth(1);
       v->setCornerRadius(5);
     }
@@ -86,7 +87,7 @@ void QVSexController::sexClick(ui::Button* sender) {
   selectedButton = std::static_pointer_cast<ui::Button>(sender->shared());
   auto picked = male ? maleView.lock() : femaleView.lock();
   auto other = male ? femaleView.lock() : maleView.lock();
-  if (picked) picked->setBackgroundColor(QVPalette::kSexPicked);
+  if (picked) picked->setBackgroundColor(QVWizardColors::kChosen);
   if (other) other->setBackgroundColor(ui::Color::white());
   sender->setEnabled(true);
 

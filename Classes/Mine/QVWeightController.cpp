@@ -2,7 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
-#include "Core/QVPalette.h"
+#include "Mine/QVWizardColors.h"
 #include "Mine/QVWizardPageLayout.h"
 #include "Task/QVTaskEntry.h"
 #include "foundation/UserDefaults.h"
@@ -61,7 +61,7 @@ void QVWeightController::viewDidLoad() {
 
   showLabel = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, H - 265, W, 40}), "showLabel");
   showLabel->setFont(ui::Font::system(20));
-  showLabel->setTextColor(QVPalette::kRulerFigure);
+  showLabel->setTextColor(QVWizardColors::kRulerReading);
   showLabel->setTextAlignment(ui::TextAlignment::Center);
   showLabel->setText(std::to_string(opening_) + "kg");
   view()->addSubview(showLabel);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/QVPalette.h"
 #include "foundation/Text.h"
 #include "foundation/Weakly.h"
 #include "ui/AlertController.h"
@@ -16,6 +15,8 @@
 #include "widgets/PhotoPreviewCell.h"
 
 namespace {
+constexpr ui::Color kPreviewBar = ui::Color::hex(0x222222);  // the bar over a picked photo's full view
+
 constexpr const char* kCellID = "PhotoPreviewCell";
 }
 
@@ -54,7 +55,7 @@ void QVDelePickerPhotoController::configCustomNaviBar() {
   const double W = ui::Application::screenSize().width;
   naviBar_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, 64});
   naviBar_->setIdentifier("naviBar");
-  naviBar_->setBackgroundColor(QVPalette::kPhotoPreviewBar);
+  naviBar_->setBackgroundColor(kPreviewBar);
 
   auto deleteButton = std::make_shared<ui::Button>(ui::Rect{width - 54, 10, 42, 42});
   deleteButton->setIdentifier("deleteBtn");

@@ -3,15 +3,20 @@
 #include <nlohmann/json.hpp>
 
 #include "Circle/Emotion/QVTextAttachment.h"
-#include "Core/QVPalette.h"
 #include "render/TextLayout.h"
+
+namespace {
+
+constexpr ui::Color kWritingPlaceholder = ui::Color::gray();  // the placeholder of a post or comment being written
+
+}  // namespace
 
 QVEmotionTextView::QVEmotionTextView() { observe(); }
 
 QVEmotionTextView::QVEmotionTextView(const ui::Rect& frame) : ui::TextView(frame) { observe(); }
 
 void QVEmotionTextView::observe() {
-  setPlaceholderColor(QVPalette::kComposePlaceholder);
+  setPlaceholderColor(kWritingPlaceholder);
   // Typing redraws, so the placeholder comes and goes; the token ends the observation with the
   // view.
   textObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(

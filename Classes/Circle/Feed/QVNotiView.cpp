@@ -4,6 +4,12 @@
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
+namespace {
+
+constexpr ui::Color kNoticeText = ui::Color::hex(0xffba00);  // the notice banner's text
+
+}  // namespace
+
 BEXO_NIB(QVNotiView) {
   const double W = 375;
   auto banner = std::make_shared<QVNotiView>();
@@ -11,7 +17,7 @@ BEXO_NIB(QVNotiView) {
   banner->setBackgroundColor(QVPalette::kTipBackground);
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 0, W, 34}), "notiLabel");
   label->setFont(ui::Font::system(14));
-  label->setTextColor(QVPalette::kNoticeText);
+  label->setTextColor(kNoticeText);
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
   banner->addSubview(label);

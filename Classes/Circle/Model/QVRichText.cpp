@@ -8,13 +8,19 @@
 #include "foundation/Text.h"
 #include "render/TextLayout.h"
 
+namespace {
+
+constexpr ui::Color kNoticeMarkedWords = ui::Color::red();  // the marked words of a circle notice
+
+}  // namespace
+
 std::string QVTextPart::description() const {
   return text + " - {" + std::to_string(range.location) + ", " + std::to_string(range.length) + "}";
 }
 
 QVRichTextStyle QVRichTextStyle::post() { return {13, QVPalette::kAccent}; }
 QVRichTextStyle QVRichTextStyle::comment() { return {15, QVPalette::kAccent}; }
-QVRichTextStyle QVRichTextStyle::notice() { return {10, QVPalette::kNoticeMark}; }
+QVRichTextStyle QVRichTextStyle::notice() { return {10, kNoticeMarkedWords}; }
 
 const char* QVRichText::patternText() {
   return "\\[[0-9a-zA-Z\\u4e00-\\u9fa5]+\\]"

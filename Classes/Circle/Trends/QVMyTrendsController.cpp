@@ -33,13 +33,15 @@
 
 namespace {
 
+constexpr ui::Color kTrendsBar = ui::Color::hex(0xebebeb);  // the bar, its alpha following the header
+
 constexpr double kInsetTop = 64;
 constexpr double kCollapsed = 80;
 constexpr double kFadeStart = 22;
 constexpr const char* kNetworkFailure = "您的网络不给力";
 
 ui::Color barColour(double alpha) {
-  return QVPalette::kTrendsBar.withAlpha(float(alpha));
+  return kTrendsBar.withAlpha(float(alpha));
 }
 
 }  // namespace

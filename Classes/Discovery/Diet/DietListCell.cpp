@@ -1,6 +1,7 @@
 #include "Discovery/Diet/DietListCell.h"
 
 #include "Core/QVPalette.h"
+#include "Discovery/Diet/DietColors.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
@@ -13,7 +14,7 @@ BEXO_NIB(DietListCell) {
   auto image = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{10, 10, 80, 60}), "deitImage");
   image->setContentMode(ui::ContentMode::ScaleAspectFill);
   image->setClipsToBounds(true);
-  image->setBackgroundColor(QVPalette::kImagePlaceholder);
+  image->setBackgroundColor(DietColors::kImagePlaceholder);
   cell->contentView()->addSubview(image);
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{102, 14, W - 114, 24}), "deitTitle");
   title->setFont(ui::Font::system(16));

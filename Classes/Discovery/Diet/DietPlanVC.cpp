@@ -8,6 +8,7 @@
 #include "Core/QVNavigationController.h"
 #include "Core/QVPalette.h"
 #include "Core/TextHUDQV.h"
+#include "Discovery/Diet/DietColors.h"
 #include "Discovery/Diet/DietPlanCollectionCell.h"
 #include "Discovery/Diet/FruitController.h"
 #include "Discovery/Diet/MealListVC.h"
@@ -29,6 +30,8 @@
 #include "ui/Nib.h"
 
 namespace {
+
+constexpr ui::Color kConstitution = ui::Color::hex(0xfe4c4c);  // the constitution named on the plan
 
 constexpr double kResultHeight = 96;
 constexpr const char* kCellIdentifier = "DietPlanCollectionCell";
@@ -68,7 +71,7 @@ BEXO_NIB(DietPlanVC) {
   auto* page = dynamic_cast<DietPlanVC*>(owner);
   const double W = 375, H = 603;
   auto root = std::make_shared<DietPlanView>(ui::Rect{0, 0, W, H});
-  root->setBackgroundColor(QVPalette::kDietBackground);
+  root->setBackgroundColor(DietColors::kPageBackground);
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto result = std::make_shared<ui::View>(ui::Rect{0, 0, W, kResultHeight});
@@ -77,7 +80,7 @@ BEXO_NIB(DietPlanVC) {
   root->addSubview(result);
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 0, W - 30, kResultHeight}), "physiqueLabel");
   label->setFont(ui::Font::boldSystem(20));
-  label->setTextColor(QVPalette::kConstitution);
+  label->setTextColor(kConstitution);
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setAutoresizingMask(ui::FlexibleWidth);
   result->addSubview(label);

@@ -1,6 +1,7 @@
 #include "Discovery/Diet/DishCenterCell.h"
 
 #include "Core/QVPalette.h"
+#include "Discovery/Diet/DietColors.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Nib.h"
@@ -18,7 +19,7 @@ BEXO_NIB(DishCenterCell) {
   image->setContentMode(ui::ContentMode::ScaleAspectFill);
   image->setClipsToBounds(true);
   image->setCornerRadius(4);
-  image->setBackgroundColor(QVPalette::kImagePlaceholder);
+  image->setBackgroundColor(DietColors::kImagePlaceholder);
   cell->contentView()->addSubview(image);
   auto title = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{75, 8, W - 90, 48}), "dishTitle");
   title->setFont(ui::Font::system(15));

@@ -16,14 +16,16 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/TableViewHeightCache.h"
-#include "Core/QVPalette.h"
 
 namespace {
+constexpr ui::Color kNotesText = ui::Color::lightGray();                  // the dish's cooking notes
+constexpr ui::Color kNotesLine = ui::Color::lightGray().withAlpha(0.1f);  // the line above them
+
 // The notes label, as measured and as shown.
 std::shared_ptr<ui::Label> notesLabel(const std::string& text, double width) {
   auto label = std::make_shared<ui::Label>(ui::Rect{10, 4, width, 0});
   label->setFont(ui::Font::system(DishPracticesVC::kNotesFontSize));
-  label->setTextColor(QVPalette::kDishNotesText);
+  label->setTextColor(kNotesText);
   label->setNumberOfLines(0);
   label->setLineBreakMode(ui::LineBreakMode::WordWrap);
   label->setText(text);
@@ -155,7 +157,7 @@ std::shared_ptr<ui::View> DishPracticesVC::viewForFooterInSection(ui::TableView*
   auto notes = std::make_shared<ui::View>(ui::Rect{0, 0, w, h});
   notes->setBackgroundColor(ui::Color::white());
   auto line = std::make_shared<ui::View>(ui::Rect{10, 0, w - 10, 1});
-  line->setBackgroundColor(QVPalette::kDishNotesLine);
+  line->setBackgroundColor(kNotesLine);
   notes->addSubview(line);
   auto label = notesLabel(text, notesWidth());
   label->setFrame({10, 4, notesWidth(), h});

@@ -12,9 +12,10 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/TableViewHeightCache.h"
-#include "Core/QVPalette.h"
 
 namespace {
+constexpr ui::Color kMeasuredTag = ui::Color::red();  // a food's tag once its length is measured
+
 // "tagName tagTitle" with its last `tail` characters set apart.
 ui::AttributedString tagTitle(const DietScene::FoodTag& tag, std::size_t tail, const ui::TextAttributes& tailAttrs) {
   ui::AttributedString s(tag.tagName + " " + tag.tagTitle);
@@ -90,7 +91,7 @@ void FoodDetailPage::configure(ui::TableViewCell& cell, const Row& row, bool mea
   } else if (auto* c = dynamic_cast<SuitableCell*>(&cell)) {
     if (measured)
       c->suitableTitle->setAttributedText(
-          tagTitle(row.tag, 3, {.font = ui::Font::system(13), .color = QVPalette::kFoodTagMeasured}));
+          tagTitle(row.tag, 3, {.font = ui::Font::system(13), .color = kMeasuredTag}));
     else
       c->suitableTitle->setAttributedText(tagTitle(row.tag, ui::AttributedString::utf16Length(row.tag.tagTitle),
                                                    {.font = ui::Font::system(18), .color = ui::Color::black()}));

@@ -1,6 +1,6 @@
 #include "Discovery/Diet/FoodImageCell.h"
 
-#include "Core/QVPalette.h"
+#include "Discovery/Diet/DietColors.h"
 #include "ui/ImageView.h"
 #include "ui/Nib.h"
 
@@ -22,7 +22,7 @@ ui::Size FoodImageCell::sizeThatFits(ui::Size size) const {
 BEXO_NIB(FoodImageCell) {
   auto cell = std::make_shared<FoodImageCell>();
   cell->setFrame({0, 0, 375, FoodImageCell::kHeight});
-  cell->setBackgroundColor(QVPalette::kImagePlaceholder);
+  cell->setBackgroundColor(DietColors::kImagePlaceholder);
   auto big = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{0, 0, 375, FoodImageCell::kHeight}), "foodeBigImage");
   big->setContentMode(ui::ContentMode::ScaleAspectFill);
   big->setClipsToBounds(true);

@@ -1,6 +1,7 @@
 #include "Discovery/Diet/QuestionDataCell.h"
 
 #include "Core/QVPalette.h"
+#include "Discovery/Diet/DietColors.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -44,7 +45,7 @@ void QuestionDataCell::showOption(const std::string& text, bool chosen) {
   setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   if (auto label = questionTitle.lock()) label->setText(text);
   if (auto back = queView.lock())
-    back->setBackgroundColor(chosen ? QVPalette::kChoiceChosen : ui::Color::white());
+    back->setBackgroundColor(chosen ? DietColors::kChoiceChosen : ui::Color::white());
   if (auto check = chiceImage.lock()) {
     check->setHidden(!chosen);
     if (chosen) check->setImage(ui::Image::named(kCheckImage));

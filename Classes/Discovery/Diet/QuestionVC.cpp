@@ -8,6 +8,7 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
 #include "Core/UITableViewTLCategory.h"
+#include "Discovery/Diet/DietColors.h"
 #include "Discovery/Diet/DietPlanVC.h"
 #include "Discovery/Diet/MultipleChoiceCell.h"
 #include "Discovery/Diet/QueSleepCell.h"
@@ -25,11 +26,16 @@
 
 namespace {
 
+constexpr ui::Color kQuestionBadge = ui::Color::hex(0xffc000);    // the question's number
+constexpr ui::Color kPreviousOutline = ui::Color::hex(0xdddddd);  // the "previous" button
+constexpr ui::Color kNextOn = ui::Color::hex(0xfe4c4c);           // "next" once an answer is chosen
+constexpr ui::Color kNextOff = ui::Color::lightGray();            // and before
+
 constexpr double kHeaderHeight = 144;
 constexpr double kButtonsHeight = 76;
 constexpr int kGridTagBase = 1200;
 
-ui::Color nextColor() { return QVPalette::kQuestionNext; }
+ui::Color nextColor() { return kNextOn; }
 
 std::shared_ptr<ui::Button> footButton(ui::Rect frame, const char* title, const char* name) {
   auto b = ui::Nib::outlet(std::make_shared<ui::Button>(frame), name);
@@ -72,11 +78,11 @@ BEXO_NIB(QuestionVC) {
   auto* page = dynamic_cast<QuestionVC*>(owner);
   const double W = 375, H = 603;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
-  root->setBackgroundColor(QVPalette::kDietBackground);
+  root->setBackgroundColor(DietColors::kPageBackground);
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto badge = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{16, 12, 50, 50}), "topicView");
-  badge->setBackgroundColor(QVPalette::kQuestionBadge);
+  badge->setBackgroundColor(kQuestionBadge);
   root->addSubview(badge);
   auto number = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 0, 50, 50}), "topicLable");
   number->setFont(ui::Font::boldSystem(14));
@@ -108,13 +114,13 @@ BEXO_NIB(QuestionVC) {
   auto up = footButton({16, by, bw, 44}, "上一题", "theUpQue");
   up->setBackgroundColor(ui::Color::white());
   up->setTitleColor(QVPalette::kTextSecondary);
-  up->setBorderColor(QVPalette::kOutlineBorder);
+  up->setBorderColor(kPreviousOutline);
   up->setBorderWidth(1);
   up->setAutoresizingMask(ui::FlexibleTopMargin | ui::FlexibleRightMargin);
   root->addSubview(up);
   auto next = footButton({32 + bw, by, bw, 44}, QuestionVC::kNextTitle, "theNextQuestion");
   next->setTitleColor(ui::Color::white());
-  next->setBackgroundColor(QVPalette::kQuestionNextOff);
+  next->setBackgroundColor(kNextOff);
   next->setEnabled(false);
   next->setAutoresizingMask(ui::FlexibleTopMargin | ui::FlexibleLeftMargin);
   root->addSubview(next);
@@ -268,7 +274,7 @@ void QuestionVC::updateNextButton() {
   if (queIndex >= 0 && std::size_t(queIndex) < okArray.size())
     any = std::find(okArray[std::size_t(queIndex)].begin(), okArray[std::size_t(queIndex)].end(), "1") !=
           okArray[std::size_t(queIndex)].end();
-  next->setBackgroundColor(any ? nextColor() : QVPalette::kQuestionNextOff);
+  next->setBackgroundColor(any ? nextColor() : kNextOff);
   next->setEnabled(any);
 }
 
@@ -399,7 +405,7 @@ void QuestionVC::createBtn(ui::View* container, const fnd::Json& items) {
     const bool chosen = i < flags.size() && flags[i] == "1";
     auto b = std::make_shared<ui::Button>(
         ui::Rect{double(i % 3) * (w / 3 - 4) + 10, double(i / 3) * 38 + 10, w / 3 - 10, 30});
-    b->setBackgroundColor(chosen ? QVPalette::kChoiceChosen : QVPalette::kChoiceFill);
+    b->setBackgroundColor(chosen ? DietColors::kChoiceChosen : DietColors::kChoiceFill);
     b->setCornerRadius(6);
     b->setTitleColor(chosen ? ui::Color::white() : QVPalette::kTextSecondary);
     b->titleLabel()->setFont(ui::Font::system(14));

@@ -1,6 +1,5 @@
 #include "Mine/Coins/EnergyExchangeVC.h"
 
-#include "Core/QVPalette.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
@@ -11,6 +10,9 @@
 #include <string>
 
 namespace {
+
+constexpr ui::Color kEarnedText = ui::Color::hex(0xee832d);  // the earned line and the chosen option
+constexpr ui::Color kOptionFill = ui::Color::hex(0xf5ac3c);  // the tip and the options
 
 constexpr double kWidth = 375;
 // The page extends under the navigation bar; its file starts its content below it.
@@ -36,7 +38,7 @@ BEXO_NIB(EnergyExchangeVC) {
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto tip = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, kTop, kWidth, 100}), "toptipView");
-  tip->setBackgroundColor(QVPalette::kExchangeFill);
+  tip->setBackgroundColor(kOptionFill);
   tip->setAutoresizingMask(ui::FlexibleWidth);
   auto energy = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 20, kWidth, 60}), "myEnergy");
   energy->setFont(ui::Font::boldSystem(44));
@@ -49,7 +51,7 @@ BEXO_NIB(EnergyExchangeVC) {
   auto earn = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, kTop + 100, kWidth, 50}), "getEnergyLabel");
   earn->setText("赚取金币");
   earn->setFont(ui::Font::system(15));
-  earn->setTextColor(QVPalette::kExchangeText);
+  earn->setTextColor(kEarnedText);
   earn->setTextAlignment(ui::TextAlignment::Center);
   earn->setBackgroundColor(ui::Color::white());
   earn->setAutoresizingMask(ui::FlexibleWidth);
@@ -100,8 +102,8 @@ void EnergyExchangeVC::viewWillAppear(bool animated) {
 }
 
 void EnergyExchangeVC::setupTabs() {
-  const auto normal = ui::Image::fromColor(QVPalette::kExchangeFill);
-  const auto selected = ui::Image::fromColor(QVPalette::kExchangeText.withAlpha(0.8f));
+  const auto normal = ui::Image::fromColor(kOptionFill);
+  const auto selected = ui::Image::fromColor(kEarnedText.withAlpha(0.8f));
   for (const auto& weak : {exchangeBtn, exchangeRecBtn}) {
     auto b = weak.lock();
     if (!b) continue;

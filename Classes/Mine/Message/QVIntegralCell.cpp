@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr ui::Color kCoinMark = ui::Color::hex(0xff9c00);  // a coin message's coin mark
+
 constexpr double kCoinSide = 12, kCoinTop = 8, kCoinPad = 12, kCoinHeight = 20, kCoinGap = 10, kCoinTimeHeight = 16;
 
 struct CoinFrames {
@@ -51,7 +53,7 @@ BEXO_NIB(QVIntegralCell) {
   auto coin = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kCoinPad, kCoinPad, 40, kCoinHeight}), "integralCoinLabel");
   coin->setFont(ui::Font::boldSystem(12));
   coin->setTextColor(ui::Color::white());
-  coin->setBackgroundColor(QVPalette::kCoinBadge);
+  coin->setBackgroundColor(kCoinMark);
   coin->setTextAlignment(ui::TextAlignment::Center);
   card->addSubview(coin);
 

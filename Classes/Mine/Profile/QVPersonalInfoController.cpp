@@ -40,6 +40,8 @@
 
 namespace {
 
+constexpr ui::Color kNicknameFieldFill = ui::Color::hex(0xf0f0f0);  // the nickname editor's field
+
 constexpr const char* kAvatarFailed = "头像上传失败";
 
 std::string defaultText(const char* key) { return fnd::UserDefaults::standard().stringForKey(key).value_or(""); }
@@ -476,7 +478,7 @@ void QVPersonalInfoController::personalNickNameCoverViewMethod() {
   field->setIdentifier("nickNameTextField");
   field->setBorderStyle(ui::TextBorderStyle::RoundedRect);
   field->setFont(ui::Font::system(14));
-  field->setBackgroundColor(QVPalette::kNicknameField);
+  field->setBackgroundColor(kNicknameFieldFill);
   field->setDelegate(std::static_pointer_cast<QVPersonalInfoController>(shared_from_this()));
   if (auto row = othersCell(0, 1))
     if (auto info = row->infoLabel.lock()) field->setPlaceholder(info->text());

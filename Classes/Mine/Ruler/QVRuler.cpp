@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "Core/QVPalette.h"
+#include "Mine/QVWizardColors.h"
 #include "ui/Animation.h"
 #include "ui/Layer.h"
 
@@ -30,7 +30,7 @@ QVRuler::QVRuler(const ui::Rect& frame) : ui::View(frame) {
   rulerScrollView->setShowsHorizontalScrollIndicator(false);
   rulerScrollView->rulerHeight = std::uint64_t(frame.height());
   rulerScrollView->rulerWidth = std::uint64_t(frame.width());
-  setBackgroundColor(QVPalette::kRuler);
+  setBackgroundColor(QVWizardColors::kRuler);
 }
 
 QVRuler::~QVRuler() = default;

@@ -1,8 +1,13 @@
 #include "Mine/Tab/QVMeCell.h"
 
-#include "Core/QVPalette.h"
 #include "Mine/Tab/QVMineRowViews.h"
 #include "ui/Label.h"
+
+namespace {
+
+constexpr ui::Color kInvitationText = ui::Color::hex(0xda2e0c);  // the invitation line
+
+}  // namespace
 
 BEXO_NIB(QVMeCell) {
   const double W = 375, H = 66;
@@ -13,7 +18,7 @@ BEXO_NIB(QVMeCell) {
   auto content = cell->contentView();
   auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{15, 0, W - 50, H}), "invitationLabel");
   label->setFont(ui::Font::system(15));
-  label->setTextColor(QVPalette::kWarning);
+  label->setTextColor(kInvitationText);
   label->setAutoresizingMask(ui::FlexibleWidth);
   content->addSubview(label);
   QVAddMineRowArrow(*content, W, H);
@@ -22,9 +27,9 @@ BEXO_NIB(QVMeCell) {
 }
 
 ui::AttributedString QVMeCell::invitationText(const std::string& coin, const ui::Font& font) {
-  ui::AttributedString text(kLead, {.font = font, .color = QVPalette::kWarning});
+  ui::AttributedString text(kLead, {.font = font, .color = kInvitationText});
   text.append(coin, {.font = font, .color = ui::Color::black()});
-  text.append(kTail, {.font = font, .color = QVPalette::kWarning});
+  text.append(kTail, {.font = font, .color = kInvitationText});
   return text;
 }
 

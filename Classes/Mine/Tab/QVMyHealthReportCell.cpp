@@ -6,6 +6,12 @@
 #include "Mine/Tab/QVMineRowViews.h"
 #include "ui/Image.h"
 
+namespace {
+
+constexpr ui::Color kNewReportMark = ui::Color::hex(0xf74c31);  // the mark of a new report
+
+}  // namespace
+
 BEXO_NIB(QVMyHealthReportCell) {
   const double W = 375, H = 49;
   auto cell = std::make_shared<QVMyHealthReportCell>();
@@ -16,7 +22,7 @@ BEXO_NIB(QVMyHealthReportCell) {
   auto [icon, title] = QVAddMineRowViews(*content, W, H, "myIconImgView", "titleLabel");
 
   auto red = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{W - 48, (H - 14) / 2, 14, 14}), "redView");
-  red->setBackgroundColor(QVPalette::kReportMark);
+  red->setBackgroundColor(kNewReportMark);
   red->setAutoresizingMask(ui::FlexibleLeftMargin);
   auto count = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, 0, 14, 14}), "redLabel");
   count->setFont(ui::Font::system(10));

@@ -2,6 +2,7 @@
 
 #include "Core/QVLineFlowLayout.h"
 #include "Core/QVPalette.h"
+#include "Task/CheckIn/QVCheckInColors.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "Task/CheckIn/QVThreeMealsCell.h"
 #include "ui/Application.h"
@@ -48,11 +49,11 @@ BEXO_NIB(QVMealsView) {
     ui::Color colour;
     std::weak_ptr<ui::View> QVMealsView::*swatchOutlet;
     std::weak_ptr<ui::Label> QVMealsView::*labelOutlet;
-  } kLegend[] = {{"bottomBreakFast", "leftBreakFast", "早餐", QVPalette::kBreakfast, &QVMealsView::bottomBreakFast,
+  } kLegend[] = {{"bottomBreakFast", "leftBreakFast", "早餐", QVCheckInColors::kBreakfast, &QVMealsView::bottomBreakFast,
                   &QVMealsView::leftBreakFast},
-                 {"bottomLunchView", "leftLunch", "午餐", QVPalette::kLunch, &QVMealsView::bottomLunchView,
+                 {"bottomLunchView", "leftLunch", "午餐", QVCheckInColors::kLunch, &QVMealsView::bottomLunchView,
                   &QVMealsView::leftLunch},
-                 {"bottomDinnerView", "leftDinnerLabel", "晚餐", QVPalette::kDinner, &QVMealsView::bottomDinnerView,
+                 {"bottomDinnerView", "leftDinnerLabel", "晚餐", QVCheckInColors::kDinner, &QVMealsView::bottomDinnerView,
                   &QVMealsView::leftDinnerLabel}};
   double x = W - 165;
   for (const auto& item : kLegend) {
@@ -114,7 +115,7 @@ void QVMealsView::setMealsArray(QVHistoryDates dates) {
   mealsStrip_->setDelegate(std::static_pointer_cast<QVMealsView>(shared_from_this()));
   mealsStrip_->setShowsHorizontalScrollIndicator(false);
   mealsStrip_->setBounces(false);
-  mealsStrip_->setBackgroundColor(QVPalette::kPhotoStrip);
+  mealsStrip_->setBackgroundColor(QVCheckInColors::kPhotoStrip);
   mealsStrip_->registerNib("threeMealsCell", "QVThreeMealsCell");
   bottomCollectionview_ = mealsStrip_;
   addSubview(mealsStrip_);

@@ -2,6 +2,7 @@
 
 #include "Core/QVLineFlowLayout.h"
 #include "Core/QVPalette.h"
+#include "Task/CheckIn/QVCheckInColors.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
@@ -74,7 +75,7 @@ void QVTakephotosFruitView::setTimeArray(QVHistoryDates dates) {
   layout->setItemSize({50, 50});
   auto strip = ui::Nib::outlet(std::make_shared<ui::CollectionView>(ui::Rect{0, 273, W, 90}, layout),
                                "bottomCollectionview");
-  strip->setBackgroundColor(QVPalette::kPhotoStrip);
+  strip->setBackgroundColor(QVCheckInColors::kPhotoStrip);
   setUpDayStrip(strip, QVDayCellKind::Count, "fruitCell", std::nullopt);
   addSubview(strip);
   layoutDayStrip();

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/QVPalette.h"
+#include "Task/CheckIn/QVCheckInColors.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"
 #include "ui/Nib.h"
@@ -34,7 +35,7 @@ void QVThreeMealsCell::setCellMealsDict(const fnd::Json* record) {
   static const struct {
     const char* key;
     ui::Color colour;
-  } kMeals[] = {{"f", QVPalette::kBreakfast}, {"s", QVPalette::kLunch}, {"t", QVPalette::kDinner}};
+  } kMeals[] = {{"f", QVCheckInColors::kBreakfast}, {"s", QVCheckInColors::kLunch}, {"t", QVCheckInColors::kDinner}};
   std::shared_ptr<ui::ShapeLayer>* slots[] = {&mealsLayerOne, &mealsLayerTwo, &mealsLayerThree};
   const double H = bounds().height();
   int drawn = 0;

@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace {
+constexpr ui::Color kSignInCoins = ui::Color::hex(0xffa200);  // the coins of a daily sign-in
+
 }
 
 // A white card with the coin picture on top and the reward line beneath.
@@ -39,7 +41,7 @@ BEXO_NIB(QVSignRewardView) {
 
   auto reward = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{10, 186, 250, 22}), "rewardLabel");
   reward->setFont(ui::Font::system(15));
-  reward->setTextColor(QVPalette::kSignReward);
+  reward->setTextColor(kSignInCoins);
   reward->setTextAlignment(ui::TextAlignment::Center);
   reward->setAdjustsFontSizeToFitWidth(true);
   reward->setMinimumScaleFactor(0.6);

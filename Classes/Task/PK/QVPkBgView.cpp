@@ -10,6 +10,9 @@
 
 namespace {
 
+constexpr ui::Color kOwnRing = ui::Color::hex(0xfc5151);    // around the user's own picture
+constexpr ui::Color kRivalRing = ui::Color::hex(0xffffff);  // around the rival's
+
 constexpr double kW = 266, kH = 400;  // 0.71 × 0.6 of the 375 × 667 screen
 
 std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, const std::string& text, double size, ui::Color color,
@@ -184,7 +187,7 @@ void QVPkBgView::awakeFromNib() {
   struct Ring {
     const std::weak_ptr<ui::ImageView>& view;
     ui::Color color;
-  } rings[] = {{myiconView, QVPalette::kPkOwnRing}, {othericonView, QVPalette::kPkRivalRing}};
+  } rings[] = {{myiconView, kOwnRing}, {othericonView, kRivalRing}};
   for (const auto& ring : rings) {
     auto view = ring.view.lock();
     if (!view) continue;

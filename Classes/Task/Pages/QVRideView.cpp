@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr ui::Color kRideTip = ui::Color::hex(0xffae00);  // the riding page's tip
+
 std::shared_ptr<ui::Button> smallButton(const char* title) {
   auto b = std::make_shared<ui::Button>();
   b->setTitle(title);
@@ -43,7 +45,7 @@ QVRideView::QVRideView(const ui::Rect& frame) : ui::View(frame) {
   tipLabel = std::make_shared<ui::Label>();
   tipLabel->setIdentifier("tipLabel");
   tipLabel->setFont(ui::Font::system(12));
-  tipLabel->setTextColor(QVPalette::kRideTipText);
+  tipLabel->setTextColor(kRideTip);
   tipView->addSubview(tipLabel);
   nextImageView = std::make_shared<ui::ImageView>();
   nextImageView->setImage(ui::Image::named("ic_nextstep"));

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Circle/QVCircleEntry.h"
-#include "Core/QVPalette.h"
 #include "Mine/QVMineEntry.h"
 #include "Task/Home/QVTaskUserModel.h"
 #include "foundation/Log.h"
@@ -21,6 +20,8 @@
 #include "ui/Window.h"
 
 namespace {
+
+constexpr ui::Color kShareQuestion = ui::Color::hex(0xffae01);  // the card's question
 
 constexpr double kDrawAll = std::numeric_limits<double>::infinity();
 
@@ -104,7 +105,7 @@ void QVSportShareCard::ShareBtnClick() {
   question->setIdentifier("shareQuestionLabel");
   question->setTextAlignment(ui::TextAlignment::Center);
   question->setFont(ui::Font::system(16));
-  question->setTextColor(QVPalette::kShareQuestion);
+  question->setTextColor(kShareQuestion);
   question->setText(questionText(info_.taskID));
   bgimageView_->addSubview(question);
 

@@ -6,11 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/QVPalette.h"
 #include "foundation/Json.h"
 #include "render/Path.h"
 
 namespace {
+
+constexpr ui::Color kRingTrack = ui::Color::hex(0xe8e7e7);
+constexpr ui::Color kRingStart = ui::Color::hex(0x9d59c4);   // the gradient, left half's top
+constexpr ui::Color kRingMiddle = ui::Color::hex(0x6359c4);  // where the halves meet
+constexpr ui::Color kRingEnd = ui::Color::hex(0x4c75e0);
 
 // The coloured arc is wider than the track so that its round end stays inside the track once
 // the view's own mask cuts it back.
@@ -35,7 +39,7 @@ void QVStepCircleView::awakeFromNib() {
 void QVStepCircleView::buildLayers() {
   if (built_) return;
   built_ = true;
-  setBackgroundColor(QVPalette::kStepRingTrack);
+  setBackgroundColor(kRingTrack);
   setupColorLayer();
   setupColorMaskLayer();
   setupBlueMaskLayer();
@@ -53,8 +57,8 @@ void QVStepCircleView::setupColorLayer() {
     g->setColors({(from), (to)});
     colorLayer_->addSublayer(g);
   };
-  half(0, QVPalette::kStepRingStart, QVPalette::kStepRingMiddle);
-  half(w / 2, QVPalette::kStepRingMiddle, QVPalette::kStepRingEnd);
+  half(0, kRingStart, kRingMiddle);
+  half(w / 2, kRingMiddle, kRingEnd);
 }
 
 std::shared_ptr<ui::ShapeLayer> QVStepCircleView::generateMaskLayer() const {

@@ -41,6 +41,8 @@
 
 namespace {
 
+constexpr ui::Color kTaskTipBand = ui::Color::hex(0xf3effb);  // the tip band above the page
+
 std::shared_ptr<ui::Label> label(const ui::Rect& frame, double size, ui::Color colour, const char* outlet = nullptr) {
   auto l = std::make_shared<ui::Label>(frame);
   if (outlet) ui::Nib::outlet(l, outlet);
@@ -88,7 +90,7 @@ std::vector<ui::NibObject> buildTaskCommonPage(ui::Responder* owner) {
   root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
   auto tip = ui::Nib::outlet(std::make_shared<ui::View>(ui::Rect{0, 0, W, 40}), "commonTopTipView");
-  tip->setBackgroundColor(QVPalette::kAccentTipBackground);
+  tip->setBackgroundColor(kTaskTipBand);
   tip->setAutoresizingMask(ui::FlexibleWidth);
   auto source = label({15, 10, W - 45, 20}, 14, QVPalette::kAccent, "commonSourceLabel");
   source->setAutoresizingMask(ui::FlexibleWidth);

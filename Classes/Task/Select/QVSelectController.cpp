@@ -8,6 +8,7 @@
 #include "Core/QVReplyStatus.h"
 #include "Core/QVRootScreens.h"
 #include "Core/UIColorExtension.h"
+#include "Task/Select/QVSelectColors.h"
 #include "Task/Select/QVSelecteCell.h"
 #include "Task/Select/QVSuggestCell.h"
 #include "Task/Select/QVSuggestHeaderView.h"
@@ -62,7 +63,7 @@ void paintChip(QVSelecteCell& cell, bool chosen) {
     if (label) label->setTextColor(ui::Color::white());
   } else {
     cell.setBackgroundColor(ui::Color::white());
-    cell.setBorderColor(QVPalette::kChipBorder);
+    cell.setBorderColor(QVSelectColors::kChipOutline);
     if (label) label->setTextColor(QVPalette::kTextSecondary);
   }
 }

@@ -1,6 +1,7 @@
 #include "Task/Select/QVSelecteCell.h"
 
 #include "Core/QVPalette.h"
+#include "Task/Select/QVSelectColors.h"
 #include "ui/Label.h"
 
 BEXO_NIB(QVSelecteCell) {
@@ -30,5 +31,5 @@ void QVSelecteCell::awakeFromNib() {
   setClipsToBounds(true);
   setCornerRadius(kHeight / 2);
   setBorderWidth(1);
-  setBorderColor(QVPalette::kChipBorder);
+  setBorderColor(QVSelectColors::kChipOutline);
 }

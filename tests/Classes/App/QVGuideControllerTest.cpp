@@ -51,7 +51,7 @@ TEST_F(QVGuideControllerTest, CoverLiesOverTheWholeWindowWithTheReward) {
 
   auto* reward = dynamic_cast<ui::Label*>(headless->findText("+ 5金币"));
   ASSERT_TRUE(reward);
-  EXPECT_EQ(reward->textColor(), QVPalette::kGuideCoins);
+  EXPECT_EQ(reward->textColor(), ui::Color::hex(0xfcff00));
   EXPECT_EQ(reward->font(), ui::Font::system(24));
   EXPECT_EQ(guide->inviteField->placeholder(), "填写邀请码");
   EXPECT_EQ(guide->inviteField->textColor(), QVPalette::kTextSecondary);

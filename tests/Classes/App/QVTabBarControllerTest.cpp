@@ -2,7 +2,6 @@
 #include "AppFrameTestSupport.h"
 #include "Circle/QVHealthCircleController.h"
 #include "Core/QVNavigationController.h"
-#include "Core/QVPalette.h"
 #include "Discovery/QVNewDiscoveryController.h"
 #include "Mine/QVMineController.h"
 #include "Task/Home/QVNewTaskViewController.h"
@@ -67,9 +66,9 @@ TEST_F(TabFrameTest, FourTabsEachInTheAppsNavigationControllerWithTitlesAndImage
   auto normal = ui::TabBarItem::appearanceTitleTextAttributes(ui::ControlState::Normal);
   auto selected = ui::TabBarItem::appearanceTitleTextAttributes(ui::ControlState::Selected);
   EXPECT_EQ(normal.font, ui::Font::system(12));
-  EXPECT_EQ(normal.color, QVPalette::kTabNormal);
+  EXPECT_EQ(normal.color, ui::Color::gray());
   EXPECT_EQ(selected.font, ui::Font::system(12));
-  EXPECT_EQ(selected.color, QVPalette::kTabSelected);
+  EXPECT_EQ(selected.color, ui::Color::hex(0x683fb7));
 
   // What the user sees: the four titles along the bar.
   host::Headless screen;

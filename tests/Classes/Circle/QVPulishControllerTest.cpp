@@ -1,5 +1,4 @@
 #include "Circle/QVPulishController.h"
-#include "Core/QVPalette.h"
 
 #include "PanelHostScreen.h"
 
@@ -215,10 +214,10 @@ TEST_F(QVPulishControllerTest, LengthLabelCountsDownAndTurnsRedPastFiveHundred) 
   EXPECT_EQ(compose->lenthLabel->text(), "495/500");
   type(std::string(495, 'x'));
   EXPECT_EQ(compose->lenthLabel->text(), "0/500");
-  EXPECT_EQ(compose->lenthLabel->textColor(), QVPalette::kCharCount);
+  EXPECT_EQ(compose->lenthLabel->textColor(), ui::Color::gray());
   type("y");
   EXPECT_EQ(compose->lenthLabel->text(), "0/500") << "keeps its last count";
-  EXPECT_EQ(compose->lenthLabel->textColor(), QVPalette::kCharCountOver);
+  EXPECT_EQ(compose->lenthLabel->textColor(), ui::Color::red());
 }
 
 TEST_F(QVPulishControllerTest, FormFieldsCarryTheCodesTheTasksAndFromOnlyForACheckIn) {

@@ -81,7 +81,7 @@ TEST_F(CircleTabTest, CirclesBecomeTitleButtonsOverPagesAndTheFirstIsShown) {
     EXPECT_EQ(buttons[std::size_t(i)]->tag(), i);
   }
   EXPECT_EQ(disabledButton(*circle), 0);
-  EXPECT_EQ(buttons[0]->currentTitleColor(), QVPalette::kSegmentSelected);
+  EXPECT_EQ(buttons[0]->currentTitleColor(), ui::Color::hex(0xffba00)) << "the chosen one in gold";
   EXPECT_EQ(buttons[1]->currentTitleColor(), QVPalette::kTextOnFill);
   EXPECT_EQ(circleView<ui::ScrollView>(*circle, "titlesScrollView")->contentSize().width, 440);
   EXPECT_EQ(circleView<ui::ScrollView>(*circle, "titlesScrollView")->frame(), (ui::Rect{0, 0, 375, 75}));

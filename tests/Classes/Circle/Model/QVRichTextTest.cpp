@@ -68,7 +68,7 @@ TEST_F(QVRichTextTest, EachRecordKindHasItsStyle) {
       {"post", QVCircleMessage::fromJson({{"m", text}})->attributedText(), 13, QVPalette::kAccent},
       {"comment", QVCommentModel::fromJson({{"com", text}})->attributedText(), 15,
        QVPalette::kAccent},
-      {"notice", QVNotiListModel::fromJson({{"mc", text}})->attributedText(), 10, QVPalette::kNoticeMark},
+      {"notice", QVNotiListModel::fromJson({{"mc", text}})->attributedText(), 10, ui::Color::red()},
       {"post from parts taken before",
        QVRichText::attributedTextWithParts(QVRichText::parts(text), QVRichTextStyle::post()), 13, QVPalette::kAccent},
   };

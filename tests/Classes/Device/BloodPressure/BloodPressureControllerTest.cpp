@@ -5,6 +5,7 @@
 #include "Core/QVCategory.h"
 #include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
+#include "Device/BloodPressureColors.h"
 #include "Device/QVDeviceEntry.h"
 #include "Device/QVKeptReadings.h"
 #include "foundation/FileUtil.h"
@@ -16,9 +17,9 @@ namespace sim = svc::ble::sim;
 
 namespace {
 
-const ui::Color kFirst = QVPalette::kDeviceAccent;
+const ui::Color kFirst = BloodPressureColors::kAccent;
 const ui::Color kPrompt = QVPalette::kAccent;
-const ui::Color kReady = QVPalette::kMeasureReady;
+const ui::Color kReady = BloodPressureColors::kCuffReady;
 const std::string kKeptText = "网络不给力，测量结果已保存，稍后自动上传";
 
 }  // namespace

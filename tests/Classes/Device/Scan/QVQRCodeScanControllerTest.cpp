@@ -1,4 +1,3 @@
-#include "Core/QVPalette.h"
 #include "Device/QVQRCodeScanController.h"
 
 #include "Device/QVScanWebController.h"
@@ -40,7 +39,7 @@ TEST_F(QVQRCodeScanControllerTest, LaysOutTheScanWindowOverTheRunningCamera) {
   auto s = scanner();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->title(), "扫一扫");
-  EXPECT_EQ(s->view()->backgroundColor(), QVPalette::kScanBackground);
+  EXPECT_EQ(s->view()->backgroundColor(), ui::Color::orange());
   EXPECT_FALSE(scannerNav()->isNavigationBarHidden());
 
   auto w = s->scanWindow();
@@ -132,8 +131,8 @@ TEST_F(QVQRCodeScanControllerTest, WithoutAUsableCameraOnlyTheHintShowsAndNothin
     EXPECT_GE(label->frame().width(), 200);
     EXPECT_GE(label->frame().width(), label->sizeThatFits({1000, 40}).width);
     EXPECT_LE(label->frame().maxX(), s->view()->bounds().width());
-    EXPECT_EQ(label->textColor(), QVPalette::kScanNoCamera);
-    EXPECT_EQ(s->view()->backgroundColor(), QVPalette::kScanBackground);
+    EXPECT_EQ(label->textColor(), ui::Color::gray());
+    EXPECT_EQ(s->view()->backgroundColor(), ui::Color::orange());
     EXPECT_FALSE(s->scanWindow());
     EXPECT_FALSE(s->currentSession());
     EXPECT_FALSE(s->previewLayer);

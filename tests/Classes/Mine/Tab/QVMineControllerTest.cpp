@@ -293,6 +293,7 @@ TEST_F(QVMineControllerTest, TheInvitationRowPaintsExactlyTheCoinDigitsBlack) {
     std::string coin;  // what the row shows between the lead and "金币"
   };
   const Case cases[] = {{std::nullopt, "0"}, {"5", "5"}, {"50", "50"}, {"100", "100"}, {"1000", "1000"}};
+  constexpr ui::Color kInvitationRed = ui::Color::hex(0xda2e0c);
   openMine();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.inviteCoin.value_or("absent"));
@@ -306,12 +307,12 @@ TEST_F(QVMineControllerTest, TheInvitationRowPaintsExactlyTheCoinDigitsBlack) {
     ASSERT_TRUE(label && label->attributedText());
     const ui::AttributedString& text = *label->attributedText();
     EXPECT_EQ(text.string(), "成功邀请一位好友奖励" + c.coin + "金币");
-    EXPECT_EQ(label->textColor(), QVPalette::kWarning);
+    EXPECT_EQ(label->textColor(), kInvitationRed);
     const auto colours = coloursOf(text);
     ASSERT_EQ(colours.size(), 10 + c.coin.size() + 2);
     for (std::size_t u = 0; u < colours.size(); ++u) {
       const bool digit = u >= 10 && u < 10 + c.coin.size();
-      EXPECT_EQ(colours[u], digit ? ui::Color::black() : QVPalette::kWarning) << "at " << u;
+      EXPECT_EQ(colours[u], digit ? ui::Color::black() : kInvitationRed) << "at " << u;
     }
   }
 }

@@ -1,5 +1,4 @@
 #include "../../App/LoginScreenTestSupport.h"
-#include "Core/QVPalette.h"
 #include <cmath>
 
 #include "App/QVGuideController.h"
@@ -9,6 +8,7 @@
 #include "Mine/QVHeightController.h"
 #include "Mine/QVSexController.h"
 #include "Mine/QVWeightController.h"
+#include "Mine/QVWizardColors.h"
 #include "Task/Select/QVSelectController.h"
 #include "foundation/UserDefaults.h"
 #include "ui/DatePicker.h"
@@ -75,7 +75,7 @@ TEST_F(ProfileWizardTest, GuideLeadsThroughSexBirthdayHeightAndWeightToTheHabitP
   ASSERT_TRUE(headless->tapIdentifier("maleBtn"));
   EXPECT_EQ(stored("sex"), "1");
   EXPECT_EQ(sex->selectedButton.lock(), sex->maleBtn.lock());
-  EXPECT_EQ(sex->maleView.lock()->backgroundColor(), QVPalette::kSexPicked);
+  EXPECT_EQ(sex->maleView.lock()->backgroundColor(), QVWizardColors::kChosen);
   EXPECT_EQ(sex->femaleView.lock()->backgroundColor(), ui::Color::white());
 
   auto age = top<QVAgeController>();

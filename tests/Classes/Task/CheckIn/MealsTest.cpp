@@ -1,3 +1,4 @@
+#include "Task/CheckIn/QVCheckInColors.h"
 #include "Task/CheckIn/QVMealsView.h"
 #include "Core/QVPalette.h"
 #include "Task/CheckIn/QVThreeMealsCell.h"
@@ -113,8 +114,8 @@ TEST_F(MealsTest, StripEndsAtTodayWithTheDaysBars) {
     std::vector<ui::Color> bars;
   };
   const Expect expects[] = {{0, "3/03", QVPalette::kTextHint, {}},
-                            {1, "3/04", QVPalette::kTextHint, {QVPalette::kBreakfast, QVPalette::kLunch}},
-                            {2, "今日", QVPalette::kGold, {QVPalette::kDinner}}};
+                            {1, "3/04", QVPalette::kTextHint, {QVCheckInColors::kBreakfast, QVCheckInColors::kLunch}},
+                            {2, "今日", QVPalette::kGold, {QVCheckInColors::kDinner}}};
   for (const Expect& e : expects) {
     SCOPED_TRACE(e.label);
     auto cell = std::dynamic_pointer_cast<QVThreeMealsCell>(strip->cellForItemAtIndexPath({0, e.item}));
@@ -148,7 +149,7 @@ TEST_F(MealsTest, BarsStackFromOneBaseAndAReusedCellDropsItsOldBars) {
   const json dinnerOnly{{"f", 2}, {"t", 1}};
   cell->setCellMealsDict(&dinnerOnly);
   ASSERT_EQ(cell->sublayers().size(), 1u);
-  EXPECT_EQ(cell->mealsLayerOne->fillColor(), QVPalette::kDinner);
+  EXPECT_EQ(cell->mealsLayerOne->fillColor(), QVCheckInColors::kDinner);
   EXPECT_EQ(cell->mealsLayerOne->path().bounds().y(), 76);
   EXPECT_FALSE(cell->mealsLayerTwo);
 

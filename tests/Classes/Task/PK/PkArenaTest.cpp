@@ -31,7 +31,7 @@ TEST_F(PkArenaTest, NewCardShowsItsIntroWithTheEnterButtonOff) {
   struct Ring {
     std::weak_ptr<ui::ImageView> view;
     ui::Color color;
-  } rings[] = {{card->myiconView, QVPalette::kPkOwnRing}, {card->othericonView, QVPalette::kPkRivalRing}};
+  } rings[] = {{card->myiconView, ui::Color::hex(0xfc5151)}, {card->othericonView, ui::Color::white()}};
   for (const auto& ring : rings) {
     auto view = ring.view.lock();
     ASSERT_TRUE(view);

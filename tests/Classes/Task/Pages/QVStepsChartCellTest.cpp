@@ -1,4 +1,3 @@
-#include "Core/QVPalette.h"
 #include "Task/Pages/QVStepsChartCell.h"
 
 #include <nlohmann/json.hpp>
@@ -166,7 +165,7 @@ TEST_F(QVStepsChartCellTest, SampleBarChartViewIsBuiltWhenLoaded) {
   // 33.93 is the top of the scale; 1.88 a short bar.
   EXPECT_DOUBLE_EQ(bars[3].height(), view->barChart->plotRect().height());
   EXPECT_NEAR(bars[1].height() / bars[3].height(), 1.88 / 33.93, 1e-9);
-  EXPECT_EQ(view->barChart->strokeColor(), QVPalette::kSampleChartStroke);
+  EXPECT_EQ(view->barChart->strokeColor(), ui::Color::hex(0xffc11b));
 }
 
 }  // namespace

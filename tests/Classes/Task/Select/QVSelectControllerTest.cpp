@@ -1,3 +1,4 @@
+#include "Task/Select/QVSelectColors.h"
 #include "Task/Select/QVSelectController.h"
 
 #include "App/QVTabBarController.h"
@@ -62,7 +63,7 @@ TEST_F(QVSelectControllerTest, ChipsComeFromTheLabelReplyAndChoosingOneWakesTheS
     EXPECT_EQ(cell->contentLabel.lock()->text(), label.lname);
     // The width follows the name's own layout, so longer names make wider chips.
     EXPECT_EQ(cell->frame().size, (ui::Size{label.itemWidth(), 30}));
-    EXPECT_EQ(cell->borderColor(), QVPalette::kChipBorder);
+    EXPECT_EQ(cell->borderColor(), QVSelectColors::kChipOutline);
     EXPECT_EQ(cell->cornerRadius(), 15);
   }
   EXPECT_LT(chip(0)->frame().width(), chip(1)->frame().width());
@@ -83,7 +84,7 @@ TEST_F(QVSelectControllerTest, ChipsComeFromTheLabelReplyAndChoosingOneWakesTheS
   tapChips({"运动"});
   EXPECT_EQ(chip(0)->backgroundColor(), ui::Color::white());
   EXPECT_EQ(chip(0)->contentLabel.lock()->textColor(), QVPalette::kTextSecondary);
-  EXPECT_EQ(chip(0)->borderColor(), QVPalette::kChipBorder);
+  EXPECT_EQ(chip(0)->borderColor(), QVSelectColors::kChipOutline);
   EXPECT_EQ(suggestButton()->backgroundColor(), QVPalette::kInactive);
   headless->tapIdentifier("checkSuggestbtn");
   EXPECT_FALSE(coverShown());

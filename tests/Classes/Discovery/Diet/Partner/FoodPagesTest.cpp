@@ -1,4 +1,3 @@
-#include "Core/QVPalette.h"
 #include "PartnerTestHost.h"
 
 #include <functional>
@@ -139,7 +138,7 @@ TEST_F(FoodPagesTest, TagTitlesAreStyledAndMeasuredOnTheirOwnStyling) {
     ASSERT_TRUE(measured);
     EXPECT_EQ(measured->runs().back().range, (ui::TextRange{3, 3}));
     EXPECT_EQ(measured->runs().back().attributes.font, ui::Font::system(13));
-    EXPECT_EQ(measured->runs().back().attributes.color, QVPalette::kFoodTagMeasured);
+    EXPECT_EQ(measured->runs().back().attributes.color, ui::Color::red());
     EXPECT_TRUE(page->heightCache().hasHeight({0, 1}));
     nav->popToRootViewController(false);
     settle();

@@ -1,8 +1,8 @@
+#include "Discovery/Diet/DietColors.h"
 #include "Discovery/Diet/QuestionVC.h"
 
 #include "../Plan/DietTestHost.h"
 
-#include "Core/QVPalette.h"
 #include "Discovery/Diet/DietPlanVC.h"
 #include "Discovery/Diet/MultipleChoiceCell.h"
 #include "Discovery/Diet/QuestionDataCell.h"
@@ -61,7 +61,7 @@ class QuestionVCTest : public DietTest {
     auto cell = row(i);
     EXPECT_TRUE(cell);
     if (!cell) return false;
-    const bool yellow = cell->queView.lock()->backgroundColor() == QVPalette::kChoiceChosen;
+    const bool yellow = cell->queView.lock()->backgroundColor() == DietColors::kChoiceChosen;
     const bool check = !cell->chiceImage.lock()->isHidden();
     EXPECT_EQ(yellow, check) << "row " << i;
     return yellow && check;
@@ -82,8 +82,8 @@ class QuestionVCTest : public DietTest {
     headless->settle();
   }
   bool nextEnabled() const {
-    const bool red = next().backgroundColor() == QVPalette::kQuestionNext;
-    const bool grey = next().backgroundColor() == QVPalette::kQuestionNextOff;
+    const bool red = next().backgroundColor() == ui::Color::hex(0xfe4c4c);
+    const bool grey = next().backgroundColor() == ui::Color::lightGray();
     EXPECT_NE(red, grey);
     EXPECT_EQ(red, next().isEnabled());
     return next().isEnabled();
@@ -405,7 +405,7 @@ TEST_F(QuestionVCTest, MultipleChoiceGridLaysOutAndFollowsItsRules) {
   EXPECT_DOUBLE_EQ(fifth->frame().width(), w / 3 - 10);
   EXPECT_EQ(fifth->frame().height(), 30);
   EXPECT_EQ(fifth->cornerRadius(), 6);
-  EXPECT_EQ(fifth->backgroundColor(), QVPalette::kChoiceFill);
+  EXPECT_EQ(fifth->backgroundColor(), DietColors::kChoiceFill);
 
   auto flags = [&] { return page->okArray[0]; };
   auto tapOption = [&](const char* text) {
@@ -419,7 +419,7 @@ TEST_F(QuestionVCTest, MultipleChoiceGridLaysOutAndFollowsItsRules) {
   tapOption("a5");
   EXPECT_EQ(flags(), (F{"0", "1", "0", "0", "0", "1", "0"}));
   EXPECT_TRUE(nextEnabled());
-  EXPECT_EQ(buttons()[1]->backgroundColor(), QVPalette::kChoiceChosen);
+  EXPECT_EQ(buttons()[1]->backgroundColor(), DietColors::kChoiceChosen);
   EXPECT_EQ(buttons()[1]->titleColor(ui::ControlState::Normal), ui::Color::white());
   tapOption("a4");  // pairs with a1
   EXPECT_EQ(flags(), (F{"0", "0", "0", "0", "1", "1", "0"}));
