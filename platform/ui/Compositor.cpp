@@ -120,10 +120,25 @@ bool Compositor::draw(bool whole) {
   // Boxes another compositor measured are in its pixels, which may reach past these.
   drawnArea_ = whole ? screen : m.damage.intersection(screen);
   if (drawnArea_.isEmpty()) return false;
+  // A first window that fills what is drawn again with an opaque background of its own, before
+  // anything else, leaves nothing of a clear to see.
+  auto paintsOver = [&](const View& w) {
+    if (w.hidden_ || w.maskLayer_ || w.maskView_ || w.cornerRadius_ > 0) return false;
+    const ViewPresentation pr = w.presentation(now);
+    if (pr.alpha < 1 || !pr.transform.isIdentity() || pr.backgroundColor.a < 1) return false;
+    // Its background's edges go to the nearest pixel edges (Painter::pixelAligned); an edge half
+    // way between two counts as the inner one.
+    auto low = [&](double v) { return std::floor(v * scale_ + 0.5 + 1e-6); };
+    auto high = [&](double v) { return std::floor(v * scale_ + 0.5 - 1e-6); };
+    const double halfW = pr.bounds.width() / 2, halfH = pr.bounds.height() / 2;
+    const double x0 = low(pr.center.x - halfW), x1 = high(pr.center.x + halfW);
+    const double y0 = low(pr.center.y - halfH), y1 = high(pr.center.y + halfH);
+    return Rect{x0, y0, x1 - x0, y1 - y0}.contains(drawnArea_);
+  };
   {
     gfx::Painter p(bitmap_, scale_);
     if (!whole) p.clipPixels(drawnArea_);
-    p.clearWithinClip(clear_);
+    if (windows.empty() || !paintsOver(*windows.front())) p.clearWithinClip(clear_);
     g_drawing = &p;
     g_drawingArea = drawnArea_;
     for (auto& w : windows) w->render(p, now);

@@ -142,6 +142,13 @@ InkBox inkOf(const gfx::Bitmap& b) {
   static thread_local std::vector<std::uint32_t> clearRow;
   if (clearRow.size() < std::size_t(w)) clearRow.resize(std::size_t(w), 0);
   auto blank = [&](int y) { return std::memcmp(row(y), clearRow.data(), std::size_t(w) * 4) == 0; };
+  // Eight clear pixels at a time first: a chart's rows are clear across most of their width.
+  constexpr int kRun = 8;
+  auto clearRun = [](const std::uint32_t* p) {
+    std::uint64_t a, b, c, d;
+    std::memcpy(&a, p, 8), std::memcpy(&b, p + 2, 8), std::memcpy(&c, p + 4, 8), std::memcpy(&d, p + 6, 8);
+    return (a | b | c | d) == 0;
+  };
   InkBox ink;
   while (ink.y0 < h && blank(ink.y0)) ++ink.y0;
   if (ink.y0 == h) return {};
@@ -151,9 +158,11 @@ InkBox inkOf(const gfx::Bitmap& b) {
   for (int y = ink.y0; y < ink.y1; ++y) {
     const std::uint32_t* r = row(y);
     int first = 0;
+    while (first + kRun <= ink.x0 && clearRun(r + first)) first += kRun;
     while (first < ink.x0 && r[first] == 0) ++first;
     ink.x0 = first;
     int last = w;
+    while (last - kRun >= ink.x1 && clearRun(r + last - kRun)) last -= kRun;
     while (last > ink.x1 && r[last - 1] == 0) --last;
     ink.x1 = last;
   }

@@ -322,18 +322,29 @@ std::vector<double> XYGraph::majorTickLocations(const XYAxis& axis) const {
 
 namespace {
 
-std::vector<LaidLabel> layLabels(const XYGraph& g, const XYAxis& axis, const std::vector<double>& ticks) {
+// How many laid-out label texts an axis keeps before it starts again.
+constexpr std::size_t kLaidOutKept = 2048;
+
+std::vector<LaidLabel> layLabels(const XYGraph& g, const XYAxis& axis, const std::vector<double>& ticks,
+                                 std::unordered_map<std::string, std::shared_ptr<const gfx::TextLayout>>& laidOut,
+                                 Font& laidOutFont) {
   std::vector<LaidLabel> out;
   const auto line = g.axisLinePosition(axis);
   if (!line) return out;
   const bool isX = axis.coordinate() == AxisCoordinate::X;
   const double tick = axis.majorTickLineStyle() ? axis.majorTickLength() / 2 : 0;
   const gfx::TextStyle style = textStyleOf(axis.labelTextStyle());
+  if (laidOutFont != style.font || laidOut.size() > kLaidOutKept) {
+    laidOut.clear();
+    laidOutFont = style.font;
+  }
 
   auto place = [&](std::string text, double location, double offset) {
     const auto along = isX ? g.viewX(location) : g.viewY(location);
     if (!along) return;
-    auto layout = gfx::layoutText(text, style);
+    auto& kept = laidOut[text];
+    if (!kept) kept = gfx::layoutText(text, style);
+    std::shared_ptr<const gfx::TextLayout> layout = kept;
     const Size s = layout->size();
     const double d = tick + offset;
     const Rect frame = isX ? Rect{*along - s.width / 2, *line + d, s.width, s.height}
@@ -343,6 +354,7 @@ std::vector<LaidLabel> layLabels(const XYGraph& g, const XYAxis& axis, const std
 
   if (axis.labelingPolicy() == LabelingPolicy::None) {
     const PlotRange& r = isX ? g.defaultPlotSpace().xRange() : g.defaultPlotSpace().yRange();
+    out.reserve(axis.axisLabels().size());
     for (const auto& l : axis.axisLabels())
       if (r.contains(l.location)) place(l.text, l.location, l.offset);
   } else {
@@ -355,7 +367,8 @@ std::vector<LaidLabel> layLabels(const XYGraph& g, const XYAxis& axis, const std
 
 std::vector<PlacedLabel> XYGraph::placedLabels(const XYAxis& axis) const {
   std::vector<PlacedLabel> out;
-  for (auto& l : layLabels(*this, axis, majorTickLocations(axis))) out.push_back(std::move(l.placed));
+  for (auto& l : layLabels(*this, axis, majorTickLocations(axis), axis.laidOut_, axis.laidOutFont_))
+    out.push_back(std::move(l.placed));
   return out;
 }
 
@@ -422,7 +435,7 @@ void XYGraph::drawAxis(gfx::Painter& p, const XYAxis& axis, bool gridOnly) {
 
   const Rect clip = p.clipBounds();
   const Color color = axis.labelStyle_.color;
-  for (const auto& l : layLabels(*this, axis, ticks))
+  for (const auto& l : layLabels(*this, axis, ticks, axis.laidOut_, axis.laidOutFont_))
     if (clip.intersects(l.placed.frame)) p.drawTextLayout(*l.layout, l.placed.frame.origin, color);
 }
 

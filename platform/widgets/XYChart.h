@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "render/Path.h"
@@ -33,6 +34,7 @@
 namespace gfx {
 class Bitmap;
 class Painter;
+class TextLayout;
 }
 
 namespace ui::chart {
@@ -190,6 +192,10 @@ class XYAxis {
   double labelOffset_ = 2;
   ChartTextStyle labelStyle_;
   std::vector<AxisLabel> customLabels_;
+  // Label texts laid out in labelFont_: a chart relabelled at each reload mostly shows texts it
+  // has shown before.
+  mutable std::unordered_map<std::string, std::shared_ptr<const gfx::TextLayout>> laidOut_;
+  mutable Font laidOutFont_;
 };
 
 class Plot {

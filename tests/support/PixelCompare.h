@@ -16,3 +16,12 @@ inline int pixelsApartByMoreThanALevel(const gfx::Bitmap& a, const gfx::Bitmap& 
     }
   return n;
 }
+
+// Pixels that differ at all: for two ways of drawing that must give the same bytes.
+inline int pixelsThatDiffer(const gfx::Bitmap& a, const gfx::Bitmap& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return a.width() * a.height() + 1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += !(a.pixel(x, y) == b.pixel(x, y));
+  return n;
+}

@@ -194,4 +194,40 @@ TEST_F(CompositorDamageTest, AChangeNoViewIsNamedForDrawsTheWholeScreen) {
   EXPECT_EQ(pixelsApartByMoreThanALevel(*comp.bitmap(), *drawnWhole()), 0);
 }
 
+// Where the first window's own opaque background covers the frame, nothing of the clear can show,
+// and the frame is the same whatever the bitmap held before; anywhere else the clear comes first.
+TEST_F(CompositorDamageTest, WhatTheWindowLeavesUncoveredIsClearedFirst) {
+  struct Case {
+    const char* name;
+    std::function<void(ui::Window&)> look;
+  };
+  const Case cases[] = {
+      {"opaque and whole", [](ui::Window&) {}},
+      {"a translucent background", [](ui::Window& w) { w.setBackgroundColor(ui::Color::white().withAlpha(0.5f)); }},
+      {"no background", [](ui::Window& w) { w.setBackgroundColor(ui::Color::clear()); }},
+      {"faded", [](ui::Window& w) { w.setAlpha(0.6f); }},
+      {"hidden", [](ui::Window& w) { w.setHidden(true); }},
+      {"rounded corners", [](ui::Window& w) { w.setCornerRadius(12); }},
+      {"short of the bottom", [](ui::Window& w) { w.setFrame({0, 0, 375, 600}); }},
+      {"a quarter pixel right", [](ui::Window& w) { w.setFrame({0.25, 0, 375, 667}); }},
+      {"scaled down", [](ui::Window& w) { w.setTransform(ui::AffineTransform::scale(0.9, 0.9)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->setBackgroundColor(ui::Color::white());
+    window->setAlpha(1);
+    window->setHidden(false);
+    window->setCornerRadius(0);
+    window->setTransform({});
+    window->setFrame({0, 0, 375, 667});
+    buildScene();
+    c.look(*window);
+    ui::Compositor fresh;
+    fresh.renderNow();
+    comp.bitmap()->fill({200, 10, 10, 255});  // what an earlier frame left
+    comp.renderNow();
+    EXPECT_EQ(pixelsThatDiffer(*comp.bitmap(), *fresh.bitmap()), 0);
+  }
+}
+
 }  // namespace

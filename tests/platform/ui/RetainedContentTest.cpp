@@ -289,6 +289,35 @@ TEST_F(RetainedContentTest, OnlyTheInkOfKeptContentIsPutBack) {
   }
 }
 
+// Kept content is put back as far as its outermost inked pixels reach, wherever they fall: one
+// pixel at a time, rows apart, the outer ones coming last.
+TEST_F(RetainedContentTest, KeptContentReachesItsOutermostPixels) {
+  holder->removeFromSuperview();
+  // Dots of one device pixel in a 40-point (80-pixel) wide view, each in a row of its own.
+  class DotsView : public ui::View {
+   public:
+    DotsView(const ui::Rect& frame, std::vector<int> columns) : View(frame), columns_(std::move(columns)) {}
+    void drawRect(gfx::Painter& p, const ui::Rect&) override {
+      for (std::size_t i = 0; i < columns_.size(); ++i)
+        p.fillRect({columns_[i] / 2.0, 2.0 + 3.0 * double(i), 0.5, 0.5}, ui::Color::rgb255(124, 89, 196));
+    }
+
+   private:
+    std::vector<int> columns_;
+  };
+  const std::vector<int> cases[] = {
+      {0}, {79}, {40, 1, 78}, {40, 7, 72}, {40, 8, 71}, {40, 9, 70}, {40, 15, 64}, {40, 16, 63}, {62, 17, 0, 79},
+  };
+  double y = 20;
+  for (const auto& columns : cases) {
+    window->addSubview(std::make_shared<DotsView>(ui::Rect{100, y, 40, 20}, columns));
+    y += 30;
+  }
+  comp.renderNow();
+  auto anew = drawnAnew(*window);
+  EXPECT_EQ(pixelsThatDiffer(*comp.bitmap(), *anew), 0);
+}
+
 TEST_F(RetainedContentTest, KeptContentStaysWithinItsLimitLeastRecentlyDrawnGoingFirst) {
   holder->removeFromSuperview();
   holder.reset();

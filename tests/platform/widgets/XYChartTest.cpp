@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PixelCompare.h"
 #include "UiTestSupport.h"
 #include "render/Bitmap.h"
 
@@ -88,6 +89,10 @@ class XYChartTest : public UiTest {
     host = std::make_shared<ui::chart::GraphHostingView>(ui::Rect{10, 50, 355, 180});
     graph = std::make_shared<XYGraph>(host->frame());
     host->setHostedGraph(graph);
+    setUpGraph(*graph);
+  }
+  static void setUpGraph(XYGraph& g) {
+    auto graph = &g;
     graph->setPaddings({0, 0, 0, 0});
     graph->setPlotAreaFramePaddings({20, 40, 10, 10});
     graph->setPlotAreaMasksToBorder(false);
@@ -269,6 +274,54 @@ TEST_F(XYChartTest, CustomLabelsSitUnderTheirLocationsAndTheValueAxisIsLabelledE
     EXPECT_EQ(y[std::size_t(k)].text, std::to_string(30 * k));
     EXPECT_NEAR(y[std::size_t(k)].frame.midY(), viewY(30 * k), 1e-9);
     EXPECT_DOUBLE_EQ(y[std::size_t(k)].frame.maxX(), 40 - 2);  // left of the plot area, default offset
+  }
+}
+
+// An axis relabelled again and again draws its labels as a graph that shows them for the first
+// time does: texts shown before, new ones, another face, other numbers.
+TEST_F(XYChartTest, RelabelledAxesDrawAsANewGraphDoes) {
+  struct Labels {
+    const char* name;
+    std::vector<std::string> texts;
+    double size;
+    const char* valueUnit;
+  };
+  const Labels steps[] = {
+      {"first", {"08:00", "08:30", "09:00", "12:15"}, 9, ""},
+      {"the same again", {"08:00", "08:30", "09:00", "12:15"}, 9, ""},
+      {"some new, some shown before", {"08:30", "23:59", "09:00", "", "08:00", "07:07"}, 9, ""},
+      {"another face", {"08:30", "23:59", "09:00", "", "08:00", "07:07"}, 12, ""},
+      {"back to the first face", {"08:00", "08:30"}, 9, ""},
+      {"other value texts", {"08:00", "08:30"}, 9, " bpm"},
+  };
+  auto apply = [](XYGraph& g, const Labels& l) {
+    std::vector<AxisLabel> labels;
+    for (std::size_t i = 0; i < l.texts.size(); ++i) labels.push_back({l.texts[i], double(i) + 0.5, 0});
+    g.defaultPlotSpace().setXRange({0, double(l.texts.size())});
+    g.xAxis().setLabelingPolicy(LabelingPolicy::None);
+    g.xAxis().setLabelTextStyle({ui::Font::system(l.size), ui::Color::gray()});
+    g.xAxis().setAxisLabels(labels);
+    g.yAxis().setLabelFormatter([unit = std::string(l.valueUnit)](double v) { return ui::chart::plainNumber(v) + unit; });
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    apply(*graph, step);
+    const auto kept = shot(2);
+    auto freshHost = std::make_shared<ui::chart::GraphHostingView>(host->frame());
+    auto fresh = std::make_shared<XYGraph>(freshHost->frame());
+    freshHost->setHostedGraph(fresh);
+    setUpGraph(*fresh);
+    apply(*fresh, step);
+    EXPECT_EQ(pixelsThatDiffer(*kept.bitmap, *freshHost->snapshotImage(2)->bitmap()), 0);
+    for (const bool x : {true, false}) {
+      const auto got = graph->placedLabels(x ? graph->xAxis() : graph->yAxis());
+      const auto want = fresh->placedLabels(x ? fresh->xAxis() : fresh->yAxis());
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].text, want[i].text);
+        EXPECT_EQ(got[i].frame, want[i].frame) << got[i].text;
+      }
+    }
   }
 }
 
