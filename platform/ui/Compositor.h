@@ -48,7 +48,9 @@ class Compositor {
   Compositor(Size screen, double scale);
   ~Compositor();
 
-  // The bitmap's pixels for a screen at a scale: a partly covered last pixel counts whole.
+  // The bitmap's pixels for a screen at a scale: the screen's edges go to the nearest pixel edge,
+  // as views' backgrounds do (gfx::Painter::pixelAligned), so a last pixel the screen covers only
+  // in part is not shown half drawn over the clear colour.
   static Size pixelSize(Size screen, double scale);
 
   bool needsRender() const;
