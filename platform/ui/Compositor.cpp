@@ -38,6 +38,16 @@ Rect reach(const AffineTransform& toPixels, const Rect& local, const Rect& clip)
   return Rect{x0, y0, std::ceil(r.maxX()) + 1 - x0, std::ceil(r.maxY()) + 1 - y0}.intersection(clip);
 }
 
+// Whether the window paints every pixel of the screen opaque, so that what lay there need not be
+// cleared first: its background fills its frame on whole pixels, as the bitmap's edges lie.
+bool paintsWholeScreen(const View& w, const ViewPresentation& pr, Size screen) {
+  if (w.isHidden() || w.maskLayer() || w.maskView() || w.cornerRadius() > 0) return false;
+  if (pr.alpha < 1 || pr.backgroundColor.a < 1 || !pr.transform.isIdentity()) return false;
+  const Rect frame{pr.center.x - pr.bounds.width() / 2, pr.center.y - pr.bounds.height() / 2, pr.bounds.width(),
+                   pr.bounds.height()};
+  return frame.contains(Rect{0, 0, screen.width, screen.height});
+}
+
 }  // namespace
 
 void damageWholeScreen() { g_wholeScreen = true; }
@@ -123,7 +133,8 @@ bool Compositor::draw(bool whole) {
   {
     gfx::Painter p(bitmap_, scale_);
     if (!whole) p.clipPixels(drawnArea_);
-    p.clearWithinClip(clear_);
+    if (windows.empty() || !paintsWholeScreen(*windows.front(), windows.front()->presentation(now), screen_))
+      p.clearWithinClip(clear_);
     g_drawing = &p;
     g_drawingArea = drawnArea_;
     for (auto& w : windows) w->render(p, now);

@@ -183,6 +183,17 @@ TEST_F(CompositorDamageTest, AfterAnotherCompositorAtALargerScaleTheFrameStaysIn
   EXPECT_EQ(pixelsApartByMoreThanALevel(*window.bitmap(), *fresh.bitmap()), 0);
 }
 
+// Under an opaque window that fills the screen a frame draws straight over the last one; under a
+// see-through one what left must be cleared first.
+TEST_F(CompositorDamageTest, UnderASeeThroughWindowWhatLeftIsCleared) {
+  window->setBackgroundColor(ui::Color::white().withAlpha(0.5f));
+  buildScene();
+  comp.render();
+  lone->removeFromSuperview();
+  ASSERT_TRUE(comp.render());
+  EXPECT_EQ(pixelsApartByMoreThanALevel(*comp.bitmap(), *drawnWhole()), 0);
+}
+
 TEST_F(CompositorDamageTest, AChangeNoViewIsNamedForDrawsTheWholeScreen) {
   buildScene();
   comp.render();
