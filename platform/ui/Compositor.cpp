@@ -59,7 +59,7 @@ Compositor::Compositor() : Compositor(Application::screenSize(), Application::sc
 
 Size Compositor::pixelSize(Size screen, double scale) {
   if (!(scale > 0)) scale = 1;
-  return {std::ceil(screen.width * scale - 1e-6), std::ceil(screen.height * scale - 1e-6)};
+  return {std::max(1.0, std::floor(screen.width * scale + 0.5)), std::max(1.0, std::floor(screen.height * scale + 0.5))};
 }
 
 Compositor::Compositor(Size screen, double scale)

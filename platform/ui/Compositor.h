@@ -12,7 +12,8 @@
 // its layers', a running animation) before and after, and of the views that left the screen.
 // It then draws the windows clipped to the union of those boxes, and leaves out the subtrees
 // that lie outside it; the rest of the bitmap keeps the last frame's pixels, which are what a
-// full drawing gives there. The whole screen is drawn at the first frame, after a change no view
+// full drawing gives there. The area is cleared first unless the lowest window paints all of the
+// screen opaque. The whole screen is drawn at the first frame, after a change no view
 // is named for (markDisplayChanged, markCompositionChanged), a new clear colour, by renderNow(),
 // and when another compositor drew since (the boxes are then in its pixels).
 #include <cstdint>
@@ -48,7 +49,9 @@ class Compositor {
   Compositor(Size screen, double scale);
   ~Compositor();
 
-  // The bitmap's pixels for a screen at a scale: a partly covered last pixel counts whole.
+  // The bitmap's pixels for a screen at a scale: the screen's edges go to the nearest pixel edge,
+  // as views' backgrounds do (gfx::Painter::pixelAligned), so a last pixel the screen covers only
+  // in part is not shown half drawn over the clear colour.
   static Size pixelSize(Size screen, double scale);
 
   bool needsRender() const;

@@ -12,21 +12,21 @@ void Control::setEnabled(bool e) {
   if (e == enabled_) return;
   enabled_ = e;
   if (!e) highlighted_ = false;
-  markDisplayChanged();
+  setNeedsDisplay();  // the control and what it holds draw their state; the rest of the screen stays
   stateDidChange();
 }
 
 void Control::setSelected(bool s) {
   if (s == selected_) return;
   selected_ = s;
-  markDisplayChanged();
+  setNeedsDisplay();
   stateDidChange();
 }
 
 void Control::setHighlighted(bool h) {
   if (h == highlighted_) return;
   highlighted_ = h;
-  markDisplayChanged();
+  setNeedsDisplay();
   stateDidChange();
 }
 

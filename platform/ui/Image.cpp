@@ -426,8 +426,10 @@ void Image::draw(gfx::Painter& painter, const Rect& rect, double alpha) const {
   const double w = rect.width() * t.a, h = rect.height() * t.d;
   const bool reducedForThis = std::abs(w - reducedFor_.width) < 1e-6 && std::abs(h - reducedFor_.height) < 1e-6;
   if (t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0 && (reducedForThis || worthScaling(*bitmap_, w, h))) {
-    // Where it lands within a pixel, the copy is interpolated; its edges are those of the rect.
-    const double x = t.a * rect.x() + t.tx, y = t.d * rect.y() + t.ty;
+    // Copied at the whole pixel nearest where it lands: a picture scaled for its size stays crisp,
+    // and the copy costs a sixth of one interpolated between pixels (a turning banner lands
+    // between pixels every frame). Its edges are those of the rect.
+    const double x = std::round(t.a * rect.x() + t.tx), y = std::round(t.d * rect.y() + t.ty);
     auto scaled = reducedForThis ? bitmap_ : scaledCache().get(bitmap_, w, h);
     if (alpha < 1) painter.pushGroup();
     painter.drawBitmapAtPixel(*scaled, x, y, &rect, gfx::BitmapEdges::Extend);

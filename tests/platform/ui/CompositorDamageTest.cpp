@@ -14,6 +14,7 @@
 #include "render/Painter.h"
 #include "ui/Animation.h"
 #include "ui/Compositor.h"
+#include "ui/Control.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"
 #include "ui/ScrollView.h"
@@ -30,6 +31,17 @@ class DiscView : public ui::View {
   void drawRect(gfx::Painter& p, const ui::Rect&) override {
     p.fillEllipse(bounds().insetBy(3.3, 3.3), ink);
     p.drawLine({1, bounds().height() - 1.5}, {bounds().width() - 1, 1.5}, ui::Color::black().withAlpha(0.6f), 1.5);
+  }
+};
+
+// Draws its state: pressed, selected, enabled.
+class StateControl : public ui::Control {
+ public:
+  using Control::Control;
+  void drawRect(gfx::Painter& p, const ui::Rect&) override {
+    p.fillEllipse(bounds().insetBy(2.5, 2.5), isHighlighted() ? ui::Color::blue() : ui::Color::green());
+    if (isSelected()) p.fillRect({4, 4, 10, 10}, ui::Color::black());
+    if (!isEnabled()) p.fillRect({bounds().width() - 14, 4, 10, 10}, ui::Color::red());
   }
 };
 
@@ -181,6 +193,41 @@ TEST_F(CompositorDamageTest, AfterAnotherCompositorAtALargerScaleTheFrameStaysIn
   ui::Compositor fresh({375, 667}, 1.4752);
   fresh.renderNow();
   EXPECT_EQ(pixelsApartByMoreThanALevel(*window.bitmap(), *fresh.bitmap()), 0);
+}
+
+// A control's new state is drawn where the control is, and nowhere else.
+TEST_F(CompositorDamageTest, AControlsStateRedrawsOnlyTheControl) {
+  struct Case {
+    const char* name;
+    std::function<void(ui::Control&)> change;
+  } cases[] = {
+      {"highlighted", [](ui::Control& c) { c.setHighlighted(true); }},
+      {"selected", [](ui::Control& c) { c.setSelected(true); }},
+      {"disabled", [](ui::Control& c) { c.setEnabled(false); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    buildScene();
+    auto control = std::make_shared<StateControl>(ui::Rect{200.5, 20, 60.25, 30});
+    holder->addSubview(control);
+    comp.render();
+    c.change(*control);
+    ASSERT_TRUE(comp.render());
+    const ui::Rect area = comp.drawnArea();
+    EXPECT_TRUE(pixelsOf({200.5, 80.5, 60.25, 30}).contains(area)) << area.x() << "," << area.y() << " " << area.width() << "×" << area.height();
+    EXPECT_EQ(pixelsApartByMoreThanALevel(*comp.bitmap(), *drawnWhole()), 0);
+  }
+}
+
+// Under an opaque window that fills the screen a frame draws straight over the last one; under a
+// see-through one what left must be cleared first.
+TEST_F(CompositorDamageTest, UnderASeeThroughWindowWhatLeftIsCleared) {
+  window->setBackgroundColor(ui::Color::white().withAlpha(0.5f));
+  buildScene();
+  comp.render();
+  lone->removeFromSuperview();
+  ASSERT_TRUE(comp.render());
+  EXPECT_EQ(pixelsApartByMoreThanALevel(*comp.bitmap(), *drawnWhole()), 0);
 }
 
 TEST_F(CompositorDamageTest, AChangeNoViewIsNamedForDrawsTheWholeScreen) {

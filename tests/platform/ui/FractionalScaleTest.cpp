@@ -28,8 +28,7 @@ class FractionalScaleTest : public UiTest {
     UiTest::SetUp();
     showKeyWindow();
   }
-  // `clear` shows where no window draws: the last row of pixels, two thirds of which lie below
-  // the screen.
+  // `clear` shows where no window draws.
   std::shared_ptr<gfx::Bitmap> drawn(const ui::Color& clear = ui::Color::black()) {
     ui::Compositor compositor(ui::Application::screenSize(), kScale);
     compositor.setClearColor(clear);
