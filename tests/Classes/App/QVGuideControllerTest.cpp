@@ -174,7 +174,7 @@ TEST_F(QVGuideControllerTest, NextButtonOpensTheSexPageOfTheWizard) {
   ASSERT_EQ(nav->viewControllers().size(), 2u);
   auto sex = std::dynamic_pointer_cast<QVSexController>(nav->topViewController());
   ASSERT_TRUE(sex);
-  EXPECT_EQ(sex->from, 0);
+  EXPECT_EQ(sex->mode(), 0);
   EXPECT_EQ(sex->view()->backgroundColor(), ui::Color::white());
   runFor(0.5);
   EXPECT_FALSE(nav->isNavigationBarHidden()) << "the sex page shows the bar again";
