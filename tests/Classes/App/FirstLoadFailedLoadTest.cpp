@@ -57,6 +57,7 @@
 #include "net/HTTPClient.h"
 #include "ui/Label.h"
 #include "widgets/ProgressHUD.h"
+#include "ViewLookup.h"
 
 namespace firstload {
 
@@ -263,6 +264,10 @@ std::string labelText(const std::weak_ptr<ui::Label>& label) {
   auto l = label.lock();
   return l ? l->text() : "";
 }
+std::string labelText(ui::ViewController& page, std::string_view identifier) {
+  auto* l = viewNamed<ui::Label>(page, identifier);
+  return l ? l->text() : "";
+}
 
 void openPk(FirstLoadFailedLoadTest& t) {
   t.pkHost = std::make_shared<pkarena::TestPkHost>(ui::Rect{0, 400, 375, 267});
@@ -281,8 +286,8 @@ const std::vector<Screen>& screens() {
       {"Invitations", kInvite, Body::Envelope, [](auto& t) { t.push(std::make_shared<QVInvitationFriendsController>()); },
        [](auto& t) {
          auto page = t.template topAs<QVInvitationFriendsController>();
-         return page && labelText(page->myInvitationCodeLabel) == "BEXO88" &&
-                labelText(page->invitationFriendsLabel) == "3";
+         return page && labelText(*page, "myInvitationCodeLabel") == "BEXO88" &&
+                labelText(*page, "invitationFriendsLabel") == "3";
        }},
       {"EyeTaskPage", kTaskData, Body::Envelope, [](auto& t) { openEyePage(t); },
        [](auto& t) {
