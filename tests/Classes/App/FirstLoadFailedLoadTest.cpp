@@ -297,7 +297,7 @@ const std::vector<Screen>& screens() {
       {"MyCoins", QVMyGoldController::kBalancePath, Body::Envelope, [](auto& t) { t.push(QVMakeCoinsPage(0)); },
        [](auto& t) {
          auto page = t.template topAs<QVMyGoldController>();
-         return page && labelText(page->goldLabel) == "260";
+         return page && labelText(*page, "goldLabel") == "260";
        }},
       {"PkQuota", pkarena::kQuota, Body::Envelope, [](auto& t) { openPk(t); },
        [](auto& t) {
