@@ -143,7 +143,8 @@ TEST_F(AppFrameTest, TheGuidesInviteCardComesBackUntilItIsClosed) {
   auto again = guideAtRoot();
   ASSERT_TRUE(again) << root()->className();
   EXPECT_TRUE(screen.findText("+ 5金币"));
-  EXPECT_TRUE(again->coverView && again->coverView->superview() == delegate->window().get());
+  ui::View* card = delegate->window()->viewWithIdentifier("coverView");
+  EXPECT_TRUE(card && card->superview() == delegate->window().get());
 
   // Another user signed in on the phone goes to the tab frame.
   endRun();
