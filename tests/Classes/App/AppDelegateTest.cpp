@@ -1,4 +1,5 @@
 #include "App/QVGuideController.h"
+#include "ViewLookup.h"
 #include "App/QVLaunchController.h"
 #include "App/QVLoginController.h"
 #include "App/QVTabBarController.h"
@@ -188,7 +189,7 @@ TEST_F(AppFrameTest, AfterAnUpgradeTheIntroButtonOpensLoginAndTheNextLaunchTheTa
 TEST_F(AppFrameTest, IntroPagesAreTwoPicturesOnAPagingScrollViewWithTheButtonOnTheSecond) {
   auto intro = std::make_shared<QVLaunchController>();
   intro->view();
-  auto& sv = intro->launchScrollView;
+  auto* sv = viewNamed<ui::ScrollView>(*intro, "launchScrollView");
   ASSERT_TRUE(sv);
   const double w = 375, h = 667;
   EXPECT_EQ(sv->frame(), (ui::Rect{0, 0, w, h}));

@@ -259,7 +259,7 @@ TEST_F(QVMesInformationControllerTest, TheCloseButtonOnlyWhenRoutedAsTheRootOfAP
     EXPECT_EQ(isClose, c.closeButton);
     if (!c.presented) {
       ASSERT_TRUE(left);
-      EXPECT_EQ(left->customView(), nav->button) << "the back button stays";
+      EXPECT_EQ(left->customView(), nav->backButton()) << "the back button stays";
     }
     EXPECT_EQ(flag("infoAndCoin").has_value(), c.flagAfter);
     if (c.presented) {
@@ -285,7 +285,7 @@ TEST_F(QVMesInformationControllerTest, TheCloseButtonOnlyWhenRoutedAsTheRootOfAP
 
   // The next opening from the tasks home is an ordinary pushed list.
   open();
-  EXPECT_EQ(list->navigationItem().leftBarButtonItem()->customView(), nav->button);
+  EXPECT_EQ(list->navigationItem().leftBarButtonItem()->customView(), nav->backButton());
 }
 
 TEST_F(QVMesInformationControllerTest, LeavingHidesTheLoadingIndicatorOfAPageOnItsWay) {
