@@ -5,6 +5,7 @@
 #include "Core/QVPalette.h"
 #include "Mine/QVSexController.h"
 #include "foundation/Json.h"
+#include "foundation/Mapper.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
@@ -31,6 +32,19 @@ namespace {
 constexpr ui::Color kOfferedCoins = ui::Color::hex(0xfcff00);  // the coins offered
 constexpr ui::Color kInviteFieldOutline = ui::Color::red();    // the invitation-code field's outline
 
+// What an accepted invite code's "result" says: the coins it brought and whether the friend who
+// gave it was rewarded too (type 1).
+struct RedeemedCode {
+  int64_t coins = 0;           // "coin"
+  int64_t friendRewarded = 0;  // "type"
+  static const fnd::Fields<RedeemedCode>& mapping() {
+    static const fnd::Fields<RedeemedCode> fields{
+        {"coins", "coin", &RedeemedCode::coins},
+        {"friendRewarded", "type", &RedeemedCode::friendRewarded},
+    };
+    return fields;
+  }
+};
 constexpr double kRedeemedMessageSeconds = 2.0;
 constexpr const char* kInviteSendFailure = "网络不给力";
 
@@ -203,10 +217,10 @@ void QVGuideController::commitClickEvent() {
         // The code is spent: the keyboard has nothing more to type into.
         if (auto self = weakSelf.lock()) self->quitKeyboard();
         const fnd::Json* resultMember = fnd::member(reply, "result");
-        const fnd::Json result = resultMember ? *resultMember : fnd::Json();
-        const long long granted = fnd::intValue(result, "coin");
-        const std::string text = fnd::intValue(result, "type") == 1 ? format("您和您的好友均可获得%lld金币奖励", granted)
-                                                                    : format("您已成功获得%lld金币奖励!", granted);
+        const auto redeemed = resultMember ? fnd::map<RedeemedCode>(*resultMember) : RedeemedCode{};
+        const long long granted = redeemed.coins;
+        const std::string text = redeemed.friendRewarded == 1 ? format("您和您的好友均可获得%lld金币奖励", granted)
+                                                              : format("您已成功获得%lld金币奖励!", granted);
         ui::ProgressHUD::showBusy(text, ui::ProgressHUDMaskType::Dark);
         // Held until the cover is gone: nothing else can take it off the window.
         auto self = weakSelf.lock();

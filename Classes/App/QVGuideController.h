@@ -23,12 +23,8 @@ class QVGuideController : public ui::ViewController, public ui::TextFieldDelegat
   ~QVGuideController() override;
 
   // The registration reward shown on the card; set before the guide is shown.
-  int64_t coin = 0;
   void setCoin(int64_t value) { coin = value; }
-
-  std::shared_ptr<ui::View> coverView;
-  std::shared_ptr<ui::ImageView> RegisterImgView;
-  std::shared_ptr<ui::TextField> inviteField;
+  int64_t reward() const { return coin; }
 
   void loadView() override;
   void viewDidLoad() override;
@@ -56,6 +52,12 @@ class QVGuideController : public ui::ViewController, public ui::TextFieldDelegat
   static constexpr double kCardHeight = 296;
 
  private:
+  int64_t coin = 0;
+  // The card over the window, its picture and its code field.
+  std::shared_ptr<ui::View> coverView;
+  std::shared_ptr<ui::ImageView> RegisterImgView;
+  std::shared_ptr<ui::TextField> inviteField;
+
   void moveCard(double y, const nlohmann::json& userInfo);
   void keepCardOpen(bool open);
   bool cardClosed_ = false;

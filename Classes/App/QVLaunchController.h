@@ -15,9 +15,10 @@ class QVLaunchController : public ui::ViewController, public ui::ScrollViewDeleg
   // The button's action: a new login screen becomes the key window's root.
   void loginPress();
 
-  std::shared_ptr<ui::ScrollView> launchScrollView;
-
   static constexpr double kButtonWidth = 103;
   static constexpr double kButtonHeight = 33;
   static constexpr double kButtonBottomOffset = 90;
+
+ private:
+  std::shared_ptr<ui::ScrollView> launchScrollView;
 };

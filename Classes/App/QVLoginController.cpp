@@ -9,9 +9,11 @@
 #include "Core/QVMobileNumber.h"
 #include "Core/QVNavigationController.h"
 #include "Core/QVPalette.h"
+#include "Core/QVWeChatUser.h"
 #include "Task/Home/QVRemindRestore.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Json.h"
+#include "foundation/Mapper.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Regex.h"
 #include "foundation/RunLoop.h"
@@ -40,6 +42,20 @@
 #include <string>
 
 namespace {
+
+// What a sign-in's "result" says beside the user: whether the account is new and the coins it
+// was welcomed with.
+struct SignInResult {
+  int64_t isNew = 0;         // "is_new"
+  int64_t welcomeCoins = 0;  // "coin"
+  static const fnd::Fields<SignInResult>& mapping() {
+    static const fnd::Fields<SignInResult> fields{
+        {"isNew", "is_new", &SignInResult::isNew},
+        {"welcomeCoins", "coin", &SignInResult::welcomeCoins},
+    };
+    return fields;
+  }
+};
 
 constexpr const char* kCountdownSuffix = "s后重新获取";
 constexpr const char* kCodeTitle = "获取验证码";
@@ -430,11 +446,12 @@ void QVLoginController::loginSucceeded(const fnd::Json& reply) {
   // Keeps this screen alive while it hands the window to the next one.
   auto keep = sharedAs<QVLoginController>();
   std::shared_ptr<ui::ViewController> next;
-  if (fnd::intValue(result, "is_new") != 0) {
+  const auto signedIn = fnd::map<SignInResult>(result);
+  if (signedIn.isNew != 0) {
     auto archived = QVAccount::accountFromSandBox();
     if (archived && fnd::intValue(fnd::Json(archived->sex)) == -1) {
       auto guide = std::make_shared<QVGuideController>();
-      guide->setCoin(fnd::intValue(result, "coin"));
+      guide->setCoin(signedIn.welcomeCoins);
       next = std::make_shared<QVNavigationController>(guide);
     }
   }
@@ -504,9 +521,8 @@ void QVLoginController::getWeChatUnionidWithAccessToken(const std::string& acces
         if (!info.is_object()) return;
         auto self = weakSelf.lock();
         if (!self) return;
-        const fnd::Json* sex = fnd::member(info, "sex");
-        self->weChatLoginMethodWitOpenIdStr(fnd::textValue(info, "openid"), fnd::textValue(info, "nickname"),
-                                            sex ? *sex : fnd::Json(""), fnd::textValue(info, "headimgurl"), pass);
+        const auto user = fnd::map<QVWeChatUser>(info);
+        self->weChatLoginMethodWitOpenIdStr(user.openId, user.nickname, user.sex, user.portrait, pass);
       },
       [pass](const net::TaskPtr&, const net::Error&) {});
 }

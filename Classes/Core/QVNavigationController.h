@@ -20,8 +20,11 @@ class QVNavigationController : public ui::NavigationController {
   static std::shared_ptr<ui::Button> makeBackButton();
 
   // The back button most recently made.
-  std::shared_ptr<ui::Button> button;
+  const std::shared_ptr<ui::Button>& backButton() const { return button; }
 
   static constexpr double kBackButtonWidth = 9;
   static constexpr double kBackButtonHeight = 18;
+
+ private:
+  std::shared_ptr<ui::Button> button;
 };

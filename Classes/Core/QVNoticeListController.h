@@ -18,8 +18,8 @@ class QVNoticeListController : public ui::TableViewController {
  public:
   ~QVNoticeListController() override;
 
-  // The last page asked for; 0 is the first.
-  int64_t page = 0;
+  // The last page asked for and kept; 0 is the first. The footer asks for the one after.
+  int64_t lastPage() const { return page; }
 
   void viewDidLoad() override;
   void viewWillDisappear(bool animated) override;
@@ -56,6 +56,8 @@ class QVNoticeListController : public ui::TableViewController {
   std::vector<std::shared_ptr<QVIntegralMessageList>> notices_;
 
  private:
+  int64_t page = 0;
+
   void setupRefesh();
   // reply null: a transport failure.
   void firstPageFailed(const fnd::Json* reply);

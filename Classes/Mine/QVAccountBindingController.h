@@ -21,8 +21,6 @@ class QVAccountBindingController : public ui::ViewController,
   QVAccountBindingController();
   ~QVAccountBindingController() override;
 
-  std::shared_ptr<ui::Button> bindingBackBtn;  // the sign-out button
-  std::shared_ptr<ui::TableView> tableView;
 
   void viewDidLoad() override;
 
@@ -35,6 +33,8 @@ class QVAccountBindingController : public ui::ViewController,
   void willDisplayCell(ui::TableView* tableView, ui::TableViewCell* cell, const ui::IndexPath& ip) override;
 
  private:
+  std::shared_ptr<ui::Button> bindingBackBtn;  // the sign-out button
+  std::shared_ptr<ui::TableView> tableView;
   // Rows (0 phone, 1 WeChat) the server accepted a bind for while this page showed.
   std::array<bool, 2> boundHere_{};
 };

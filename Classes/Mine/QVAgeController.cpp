@@ -15,7 +15,7 @@ constexpr const char* kFormat = "yyyyMMdd";
 
 }  // namespace
 
-BEXO_NIB(QVAgeController) {
+std::vector<ui::NibObject> buildAgePage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<QVAgeController*>(owner);
   const double W = 375;
   auto picker = ui::Nib::outlet(std::make_shared<ui::DatePicker>(ui::Rect{20, 190, W - 40, 216}), "datePicker");
@@ -28,6 +28,8 @@ BEXO_NIB(QVAgeController) {
   }
   return {layout.root};
 }
+
+BEXO_NIB(QVAgeController) { return buildAgePage(owner); }
 
 QVAgeController::QVAgeController() { setTitle("年龄"); }
 QVAgeController::~QVAgeController() = default;

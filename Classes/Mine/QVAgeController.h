@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -22,20 +24,13 @@ class QVAgeController : public ui::ViewController {
   QVAgeController();
   ~QVAgeController() override;
 
-  int ageFrom = 0;
   void setAgeFrom(int value) { ageFrom = value; }
-
+  int mode() const { return ageFrom; }
   // Editor mode: the birthday ("yyyyMMdd") to start from.
-  std::string myAgeString;
   void setMyAgeString(std::string value) { myAgeString = std::move(value); }
-  // The picked date as "yyyyMMdd"; empty until the picker changes.
-  std::string ageValue;
-  std::function<void(const std::string&)> returnAgeBlock;
+  const std::string& startingBirthday() const { return myAgeString; }
   void returnAgeSting(std::function<void(const std::string&)> block) { returnAgeBlock = std::move(block); }
-
-  std::shared_ptr<ui::DatePicker> datePicker;
-  // Outlet of the interface file.
-  std::weak_ptr<ui::Button> ageNextBtn;
+  const std::function<void(const std::string&)>& returnBlock() const { return returnAgeBlock; }
 
   static constexpr const char* kDefaultBirthday = "19860606";
   static constexpr const char* kMinimumBirthday = "19160101";
@@ -48,4 +43,17 @@ class QVAgeController : public ui::ViewController {
   void datePickerValueChanged();
   // Stores the birthday and pushes the height page.
   void nextBtnClick();
+
+ private:
+  friend std::vector<ui::NibObject> buildAgePage(ui::Responder* owner);
+
+  int ageFrom = 0;
+  std::string myAgeString;
+  // The picked date as "yyyyMMdd"; empty until the picker changes.
+  std::string ageValue;
+  std::function<void(const std::string&)> returnAgeBlock;
+
+  std::shared_ptr<ui::DatePicker> datePicker;
+  // Outlet of the interface file.
+  std::weak_ptr<ui::Button> ageNextBtn;
 };

@@ -17,7 +17,7 @@ constexpr const char* kShopTitle = "兑换商城";
 
 }  // namespace
 
-BEXO_NIB(QVConvertShoppingController) {
+std::vector<ui::NibObject> buildShopPage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<QVConvertShoppingController*>(owner);
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 667 - 64});
   root->setBackgroundColor(ui::Color::white());
@@ -29,6 +29,8 @@ BEXO_NIB(QVConvertShoppingController) {
   if (page) page->shoppingCenterWebView = web;
   return {root};
 }
+
+BEXO_NIB(QVConvertShoppingController) { return buildShopPage(owner); }
 
 QVConvertShoppingController::QVConvertShoppingController() {
   setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it

@@ -4,16 +4,16 @@
 // back through the web history before it leaves; the right item "兑换记录" opens the user's
 // exchange records on a plain web page, except on a page titled "兑换商城".
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "net/WebView.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 class QVConvertShoppingController : public ui::ViewController, public net::WebViewDelegate {
  public:
   QVConvertShoppingController();
-
-  std::weak_ptr<net::WebView> shoppingCenterWebView;  // outlet
 
   // "%@/rest/3.0/goods/list/?token=%@&coin=%@": server address, token, stored total (unescaped).
   static std::string shopAddress();
@@ -31,5 +31,8 @@ class QVConvertShoppingController : public ui::ViewController, public net::WebVi
   void didFinishLoad(net::WebView* webView) override;
 
  private:
+  friend std::vector<ui::NibObject> buildShopPage(ui::Responder* owner);
+
+  std::weak_ptr<net::WebView> shoppingCenterWebView;  // outlet
   void showRecordsItem();
 };

@@ -29,7 +29,7 @@ int openingHeight(const std::string& stored) {
 
 }  // namespace
 
-BEXO_NIB(QVHeightController) {
+std::vector<ui::NibObject> buildHeightPage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<QVHeightController*>(owner);
   const double W = 375, H = 667;
   // The ruler stands along the left edge; the prompt sits above its value, right of it.
@@ -42,6 +42,8 @@ BEXO_NIB(QVHeightController) {
   }
   return {layout.root};
 }
+
+BEXO_NIB(QVHeightController) { return buildHeightPage(owner); }
 
 QVHeightController::QVHeightController() { setTitle("身高"); }
 QVHeightController::~QVHeightController() = default;

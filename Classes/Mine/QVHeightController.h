@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Mine/Ruler/QVRuler.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -23,19 +25,12 @@ class QVHeightController : public ui::ViewController, public QVRulerDelegate {
   QVHeightController();
   ~QVHeightController() override;
 
-  int heightFrom = 0;
   void setHeightFrom(int value) { heightFrom = value; }
-
-  // The ruler's last value, in centimetres.
-  double height = kDefaultHeight;
-  std::function<void(const std::string&)> returnHeightBlcok;
+  int mode() const { return heightFrom; }
   void returnHeightString(std::function<void(const std::string&)> block) { returnHeightBlcok = std::move(block); }
-
-  std::shared_ptr<ui::Label> showLabel;
-  std::shared_ptr<::QVRuler> ruler;
-  // Outlets of the interface file: the top constraint is the prompt's distance from the top.
-  double topConstraint = 0;
-  std::weak_ptr<ui::Button> heightNextBtn;
+  const std::function<void(const std::string&)>& returnBlock() const { return returnHeightBlcok; }
+  // The ruler's last value, in centimetres.
+  double pickedHeight() const { return height; }
 
   static constexpr int kLeast = 80;
   static constexpr int kMost = 300;
@@ -50,5 +45,16 @@ class QVHeightController : public ui::ViewController, public QVRulerDelegate {
   void nextBtn();
 
  private:
+  friend std::vector<ui::NibObject> buildHeightPage(ui::Responder* owner);
+
+  int heightFrom = 0;
+  double height = kDefaultHeight;
+  std::function<void(const std::string&)> returnHeightBlcok;
+
+  std::shared_ptr<ui::Label> showLabel;
+  std::shared_ptr<::QVRuler> ruler;
+  // Outlets of the interface file: the top constraint is the prompt's distance from the top.
+  double topConstraint = 0;
+  std::weak_ptr<ui::Button> heightNextBtn;
   int opening_ = int(kDefaultHeight);
 };

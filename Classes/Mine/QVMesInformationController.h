@@ -20,10 +20,9 @@ class QVMesInformationController : public ui::TableViewController {
   QVMesInformationController();
   ~QVMesInformationController() override;
 
-  // The messages in reply order, all pages appended.
-  std::vector<std::shared_ptr<QVMessInfoModel>> messArray;
-  // The last page asked for; 0 is the first.
-  int64_t page = 0;
+
+  // The last page asked for and kept; 0 is the first. The footer asks for the one after.
+  int64_t lastPage() const { return page; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -43,6 +42,11 @@ class QVMesInformationController : public ui::TableViewController {
   static constexpr const char* kCellIdentifier = "messCellID";
 
  private:
+  // The messages in reply order, all pages appended.
+  std::vector<std::shared_ptr<QVMessInfoModel>> messArray;
+  // The last page asked for; 0 is the first.
+  int64_t page = 0;
+
   bool isRootOfPresentedStack();
   // reply null: a transport failure.
   void pageFailed(const fnd::Json* reply);

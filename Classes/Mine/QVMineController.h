@@ -34,9 +34,6 @@ class QVMineController : public ui::ViewController, public ui::TableViewDataSour
 
   // Created on first use.
   const std::shared_ptr<ui::TableView>& tableView();
-  std::shared_ptr<ui::ImageView> imageview;  // header picture
-  std::shared_ptr<ui::ImageView> iconview;   // avatar
-  std::shared_ptr<ui::Label> nameLabel;      // nickname
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -62,6 +59,9 @@ class QVMineController : public ui::ViewController, public ui::TableViewDataSour
   void scrollViewDidScroll(ui::ScrollView* scrollView) override;
 
  private:
+  std::shared_ptr<ui::ImageView> imageview;  // header picture
+  std::shared_ptr<ui::ImageView> iconview;   // avatar
+  std::shared_ptr<ui::Label> nameLabel;      // nickname
   using AvatarStamp = std::pair<long long, std::uintmax_t>;  // the avatar file's write time and size
 
   std::shared_ptr<ui::TableView> tableView_;

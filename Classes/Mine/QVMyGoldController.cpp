@@ -49,7 +49,7 @@ std::shared_ptr<ui::TableView> recordList(double height, const char* name) {
 
 }  // namespace
 
-BEXO_NIB(QVMyGoldController) {
+std::vector<ui::NibObject> buildMyGoldPage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<QVMyGoldController*>(owner);
   const double H = 667 - 64;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, kWidth, H});
@@ -119,6 +119,8 @@ BEXO_NIB(QVMyGoldController) {
   }
   return {root};
 }
+
+BEXO_NIB(QVMyGoldController) { return buildMyGoldPage(owner); }
 
 QVMyGoldController::QVMyGoldController() {
   setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it

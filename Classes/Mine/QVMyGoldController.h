@@ -4,8 +4,10 @@
 // total the opener passes in shows first; each appearance asks the server for the user's total
 // (GET "/rest/3.0/user/mine/", its "coin") and shows that, as the user default "total_coin" too.
 #include <memory>
+#include <vector>
 
 #include "Mine/Coins/QVCoinRecordsController.h"
+#include "ui/Nib.h"
 
 namespace ui {
 class Button;
@@ -15,16 +17,6 @@ class Label;
 class QVMyGoldController : public QVCoinRecordsController {
  public:
   QVMyGoldController();
-
-  // Outlets.
-  std::weak_ptr<ui::Label> goldLabel;
-  std::weak_ptr<ui::View> topTipView;
-  std::weak_ptr<ui::Button> gainRecordBtn;
-  std::weak_ptr<ui::Button> consumeRecordBtn;
-  std::weak_ptr<ui::View> leftIdentifyView;
-  std::weak_ptr<ui::View> rightIdentifyView;
-  std::weak_ptr<ui::TableView> gainRecordTableView;     // lies over the spend list
-  std::weak_ptr<ui::TableView> consumeRecordTableView;
 
   void loadView() override;
   void viewDidLoad() override;
@@ -42,6 +34,18 @@ class QVMyGoldController : public QVCoinRecordsController {
   void setupTabs() override;
 
  private:
+  friend std::vector<ui::NibObject> buildMyGoldPage(ui::Responder* owner);
+
+  // Outlets.
+  std::weak_ptr<ui::Label> goldLabel;
+  std::weak_ptr<ui::View> topTipView;
+  std::weak_ptr<ui::Button> gainRecordBtn;
+  std::weak_ptr<ui::Button> consumeRecordBtn;
+  std::weak_ptr<ui::View> leftIdentifyView;
+  std::weak_ptr<ui::View> rightIdentifyView;
+  std::weak_ptr<ui::TableView> gainRecordTableView;     // lies over the spend list
+  std::weak_ptr<ui::TableView> consumeRecordTableView;
+
   // `reply` is null for a transport failure.
   void balanceFailed(const fnd::Json* reply);
   bool balanceLoaded_ = false;  // the server's total has come

@@ -36,7 +36,7 @@ std::shared_ptr<ui::View> option(double x, const char* title, int tag, const cha
 
 }  // namespace
 
-BEXO_NIB(QVSexController) {
+std::vector<ui::NibObject> buildSexPage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<QVSexController*>(owner);
   const double W = 375;
   auto options = std::make_shared<ui::View>(ui::Rect{0, 240, W, 120});
@@ -59,6 +59,8 @@ BEXO_NIB(QVSexController) {
   }
   return {layout.root};
 }
+
+BEXO_NIB(QVSexController) { return buildSexPage(owner); }
 
 QVSexController::QVSexController() { setTitle("性别"); }
 

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -19,20 +21,10 @@ class QVSexController : public ui::ViewController {
  public:
   QVSexController();
 
-  int from = 0;
   void setFrom(int value) { from = value; }
-
-  // Editor mode: the code picked ("1" or "0"); empty until a button is tapped.
-  std::string sexString;
-  std::function<void(const std::string&)> returnSexBlock;
+  int mode() const { return from; }
   void returnString(std::function<void(const std::string&)> block) { returnSexBlock = std::move(block); }
-
-  // Outlets of the interface file; the tag is the sex code (1 male, 0 female).
-  std::weak_ptr<ui::Button> maleBtn;
-  std::weak_ptr<ui::Button> femaleBtn;
-  std::weak_ptr<ui::View> maleView;
-  std::weak_ptr<ui::View> femaleView;
-  std::weak_ptr<ui::Button> selectedButton;
+  const std::function<void(const std::string&)>& returnBlock() const { return returnSexBlock; }
 
   void loadView() override;
   void viewDidLoad() override;
@@ -40,4 +32,19 @@ class QVSexController : public ui::ViewController {
   void viewWillDisappear(bool animated) override;
 
   void sexClick(ui::Button* sender);
+
+ private:
+  friend std::vector<ui::NibObject> buildSexPage(ui::Responder* owner);
+
+  int from = 0;
+  // Editor mode: the code picked ("1" or "0"); empty until a button is tapped.
+  std::string sexString;
+  std::function<void(const std::string&)> returnSexBlock;
+
+  // Outlets of the interface file; the tag is the sex code (1 male, 0 female).
+  std::weak_ptr<ui::Button> maleBtn;
+  std::weak_ptr<ui::Button> femaleBtn;
+  std::weak_ptr<ui::View> maleView;
+  std::weak_ptr<ui::View> femaleView;
+  std::weak_ptr<ui::Button> selectedButton;
 };

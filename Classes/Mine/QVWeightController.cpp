@@ -33,7 +33,7 @@ int openingWeight(const std::string& stored) {
 
 }  // namespace
 
-BEXO_NIB(QVWeightController) {
+std::vector<ui::NibObject> buildWeightPage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<QVWeightController*>(owner);
   const double W = 375, H = 667;
   const double top = page ? page->topConstraint : H * 0.25;
@@ -44,6 +44,8 @@ BEXO_NIB(QVWeightController) {
   }
   return {layout.root};
 }
+
+BEXO_NIB(QVWeightController) { return buildWeightPage(owner); }
 
 QVWeightController::QVWeightController() { setTitle("体重"); }
 QVWeightController::~QVWeightController() = default;

@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Mine/Ruler/QVRuler.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -23,21 +25,15 @@ class QVWeightController : public ui::ViewController, public QVRulerDelegate {
   QVWeightController();
   ~QVWeightController() override;
 
-  int weightFrom = 0;
   void setWeightFrom(int value) { weightFrom = value; }
+  int mode() const { return weightFrom; }
   // Centimetres, handed over by the height step.
-  int height = 0;
   void setHeight(int value) { height = value; }
+  int handedHeight() const { return height; }
   // Kilograms picked.
-  int weight = kDefaultWeight;
-  std::function<void(const std::string&)> returnWeightBlock;
+  int pickedWeight() const { return weight; }
   void returnWeightString(std::function<void(const std::string&)> block) { returnWeightBlock = std::move(block); }
-
-  std::shared_ptr<ui::Label> showLabel;
-  std::shared_ptr<::QVRuler> ruler;
-  // Outlets of the interface file: the top constraint is the prompt's distance from the top.
-  double topConstraint = 0;
-  std::weak_ptr<ui::Button> weightNextBtn;
+  const std::function<void(const std::string&)>& returnBlock() const { return returnWeightBlock; }
 
   static constexpr int kLeast = 20;
   static constexpr int kMost = 300;
@@ -53,5 +49,17 @@ class QVWeightController : public ui::ViewController, public QVRulerDelegate {
   void nextBtnClick();
 
  private:
+  friend std::vector<ui::NibObject> buildWeightPage(ui::Responder* owner);
+
+  int weightFrom = 0;
+  int height = 0;
+  int weight = kDefaultWeight;
+  std::function<void(const std::string&)> returnWeightBlock;
+
+  std::shared_ptr<ui::Label> showLabel;
+  std::shared_ptr<::QVRuler> ruler;
+  // Outlets of the interface file: the top constraint is the prompt's distance from the top.
+  double topConstraint = 0;
+  std::weak_ptr<ui::Button> weightNextBtn;
   int opening_ = kDefaultWeight;
 };

@@ -4,6 +4,7 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
+#include "Core/QVWeChatUser.h"
 #include "Mine/Binding/QVAccountBindingView.h"
 #include "foundation/Weakly.h"
 #include "net/HTTPManager.h"
@@ -145,12 +146,11 @@ void QVAccountBindingCell::getWeChatUnionidWithAccessToken(const std::string& ac
       svc::Share::wechatHost() + "/sns/userinfo", {{"access_token", accessToken}, {"openid", openid}},
       [weakSelf](const net::TaskPtr&, const fnd::Json& info) {
         // Nothing to bind unless WeChat said whose account it is.
-        if (!info.is_object() || fnd::textValue(info, "openid").empty()) return;
+        const auto user = fnd::map<QVWeChatUser>(info);
+        if (!info.is_object() || user.openId.empty()) return;
         auto self = weakSelf.lock();
         if (!self) return;
-        const fnd::Json* sex = fnd::member(info, "sex");
-        self->weChantaccountBindingWithOpenIdString(fnd::textValue(info, "openid"), fnd::textValue(info, "nickname"),
-                                                    sex ? *sex : fnd::Json(""), fnd::textValue(info, "headimgurl"));
+        self->weChantaccountBindingWithOpenIdString(user.openId, user.nickname, user.sex, user.portrait);
       },
       [](const net::TaskPtr&, const net::Error&) {});
 }

@@ -31,7 +31,7 @@ std::shared_ptr<ui::Button> tabButton(double x, const char* title, int tag, cons
 
 }  // namespace
 
-BEXO_NIB(EnergyExchangeVC) {
+std::vector<ui::NibObject> buildEnergyExchangePage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<EnergyExchangeVC*>(owner);
   const double H = 667;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, kWidth, H});
@@ -84,6 +84,8 @@ BEXO_NIB(EnergyExchangeVC) {
   }
   return {root};
 }
+
+BEXO_NIB(EnergyExchangeVC) { return buildEnergyExchangePage(owner); }
 
 EnergyExchangeVC::EnergyExchangeVC() = default;
 

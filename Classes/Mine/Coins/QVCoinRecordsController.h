@@ -37,12 +37,11 @@ class QVCoinRecordsController : public ui::ViewController,
   ~QVCoinRecordsController() override;
 
   void setTotleScore(int value) { totleScore = value; }
-  int totleScore = 0;
-
-  std::vector<QVRecordModel> getArray;  // earned, as shown
-  std::vector<QVRecordModel> hisArray;  // spent, as shown
-  int page = 0;                         // last earn page asked for
-  int hispage = 0;                      // last spend page asked for
+  // The total the page shows: the one handed in, then the server's.
+  int totalCoins() const { return totleScore; }
+  // The last page of each list asked for and kept: the next "load more" asks for the one after.
+  int earnPage() const { return page; }
+  int spendPage() const { return hispage; }
 
   void setuptableview();
   void setupRefresh();
@@ -64,6 +63,8 @@ class QVCoinRecordsController : public ui::ViewController,
  protected:
   enum class List { Earn, Spend };
 
+  int totleScore = 0;
+
   // The subclass's outlets.
   virtual std::shared_ptr<ui::TableView> earnList() const = 0;
   virtual std::shared_ptr<ui::TableView> spendList() const = 0;
@@ -71,6 +72,11 @@ class QVCoinRecordsController : public ui::ViewController,
   virtual void setupTabs() = 0;
 
  private:
+  std::vector<QVRecordModel> getArray;  // earned, as shown
+  std::vector<QVRecordModel> hisArray;  // spent, as shown
+  int page = 0;                         // last earn page asked for
+  int hispage = 0;                      // last spend page asked for
+
   std::shared_ptr<ui::TableView> table(List list) const;
   std::vector<QVRecordModel>& records(List list);
   int& pageOf(List list);

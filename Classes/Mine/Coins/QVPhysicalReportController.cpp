@@ -16,7 +16,7 @@ constexpr const char* kAppVersion = "3100";
 
 }  // namespace
 
-BEXO_NIB(QVPhysicalReportController) {
+std::vector<ui::NibObject> buildReportPage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<QVPhysicalReportController*>(owner);
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 667 - 64});
   root->setBackgroundColor(ui::Color::white());
@@ -28,6 +28,8 @@ BEXO_NIB(QVPhysicalReportController) {
   if (page) page->reportWebView = web;
   return {root};
 }
+
+BEXO_NIB(QVPhysicalReportController) { return buildReportPage(owner); }
 
 QVPhysicalReportController::QVPhysicalReportController() {
   setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it

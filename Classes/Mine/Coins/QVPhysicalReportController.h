@@ -4,16 +4,16 @@
 // selected tab's badge goes, whether or not the page loads. The standard back button pops it
 // from any depth of its web history.
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "net/WebView.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 class QVPhysicalReportController : public ui::ViewController, public net::WebViewDelegate {
  public:
   QVPhysicalReportController();
-
-  std::weak_ptr<net::WebView> reportWebView;  // outlet
 
   // "%@device/aio/report/list/?app_version=%@&token=%@": API root, "3100", the token.
   static std::string reportAddress();
@@ -21,4 +21,9 @@ class QVPhysicalReportController : public ui::ViewController, public net::WebVie
   void loadView() override;
   void viewDidLoad() override;
   void didFinishLoad(net::WebView* webView) override;
+
+ private:
+  friend std::vector<ui::NibObject> buildReportPage(ui::Responder* owner);
+
+  std::weak_ptr<net::WebView> reportWebView;  // outlet
 };

@@ -9,7 +9,7 @@
 #include "ui/NavigationController.h"
 #include "ui/Nib.h"
 
-BEXO_NIB(QVCompleteWriteInvitationController) {
+std::vector<ui::NibObject> buildCodeEnteredPage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<QVCompleteWriteInvitationController*>(owner);
   const double W = 375;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, 603});
@@ -38,6 +38,8 @@ BEXO_NIB(QVCompleteWriteInvitationController) {
   if (page) page->completeInvitationLabel = label;
   return {root};
 }
+
+BEXO_NIB(QVCompleteWriteInvitationController) { return buildCodeEnteredPage(owner); }
 
 QVCompleteWriteInvitationController::QVCompleteWriteInvitationController() {
   setTitle("填写邀请码");

@@ -3,7 +3,9 @@
 // to the invitations page below it, past the entry page. Laid out by its interface file
 // ("QVCompleteWriteInvitationController").
 #include <memory>
+#include <vector>
 
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -14,8 +16,11 @@ class QVCompleteWriteInvitationController : public ui::ViewController {
  public:
   QVCompleteWriteInvitationController();
 
-  std::weak_ptr<ui::Label> completeInvitationLabel;  // outlet
-
   void loadView() override;
   void viewWillDisappear(bool animated) override;
+
+ private:
+  friend std::vector<ui::NibObject> buildCodeEnteredPage(ui::Responder* owner);
+
+  std::weak_ptr<ui::Label> completeInvitationLabel;  // outlet
 };

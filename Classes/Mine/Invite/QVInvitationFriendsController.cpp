@@ -25,6 +25,17 @@
 
 #include <string>
 
+const fnd::Fields<QVInvitationFriendsController::Invitation>& QVInvitationFriendsController::Invitation::mapping() {
+  using M = Invitation;
+  static const fnd::Fields<M> fields{
+      {"friends", "count", &M::friends},
+      {"coins", "coin", &M::coins},
+      {"code", &M::code},
+      {"codeEntered", "hic", &M::codeEntered},
+  };
+  return fields;
+}
+
 namespace {
 
 constexpr const char* kRewardRule = "成功邀请一位好友可获得100枚金币,每日最多可获1000枚";
@@ -67,7 +78,7 @@ std::shared_ptr<ui::Button> shareButton(double x, const char* image, const char*
 
 // Designed for the 603 points below the bar of a 375 × 667 screen: the entry row, the reward
 // rule, the two figures, the own code and the three share targets.
-BEXO_NIB(QVInvitationFriendsController) {
+std::vector<ui::NibObject> buildInvitationsPage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<QVInvitationFriendsController*>(owner);
   const double W = 375;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, 603});
@@ -130,6 +141,8 @@ BEXO_NIB(QVInvitationFriendsController) {
   return {root};
 }
 
+BEXO_NIB(QVInvitationFriendsController) { return buildInvitationsPage(owner); }
+
 QVInvitationFriendsController::QVInvitationFriendsController() {
   setTitle("邀请好友");
   setExtendsUnderTopBar(false);
@@ -169,10 +182,10 @@ void QVInvitationFriendsController::queryInvitationCodeInfoRequest() {
         const fnd::Json* info = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
         if (!info) return self->invitationFailed(&reply);
         QVLoadFailure::clearRetryOver(*self->view());
-        if (auto l = self->invitationFriendsLabel.lock()) l->setText(std::to_string(fnd::intValue(*info, "count")));
-        if (auto l = self->rewardGold.lock()) l->setText(std::to_string(fnd::intValue(*info, "coin")));
-        if (auto l = self->myInvitationCodeLabel.lock()) l->setText(fnd::textValue(*info, "code"));
-        self->writeInvitationString = std::to_string(fnd::intValue(*info, "hic"));
+        const auto& shown = self->invitation_.emplace(fnd::map<Invitation>(*info));
+        if (auto l = self->invitationFriendsLabel.lock()) l->setText(std::to_string(shown.friends));
+        if (auto l = self->rewardGold.lock()) l->setText(std::to_string(shown.coins));
+        if (auto l = self->myInvitationCodeLabel.lock()) l->setText(shown.code);
       }),
       fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const net::Error&) {
         self->invitationFailed(nullptr);
@@ -183,7 +196,7 @@ void QVInvitationFriendsController::queryInvitationCodeInfoRequest() {
 // place and leaves the code entry row above it. Once loaded, they stay.
 void QVInvitationFriendsController::invitationFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::show(reply, "网络不给力");
-  if (said.empty() || !writeInvitationString.empty()) return;
+  if (said.empty() || invitation_) return;
   const ui::Rect below = view()->bounds();
   constexpr double kTop = 60;  // under the code entry row
   std::weak_ptr<QVInvitationFriendsController> weakSelf = sharedAs<QVInvitationFriendsController>();
@@ -194,7 +207,7 @@ void QVInvitationFriendsController::invitationFailed(const fnd::Json* reply) {
 void QVInvitationFriendsController::invitationViewTapClick() {
   auto nav = navigationController();
   if (!nav) return;
-  if (writeInvitationString == "1")
+  if (friendCodeEntered())
     nav->pushViewController(std::make_shared<QVCompleteWriteInvitationController>(), true);
   else
     nav->pushViewController(std::make_shared<QVWriteInvitationController>(), true);

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kSendFailure = "网络不给力";
 }  // namespace
 
-BEXO_NIB(QVWriteInvitationController) {
+std::vector<ui::NibObject> buildCodeEntryPage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<QVWriteInvitationController*>(owner);
   const double W = 375;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, 603});
@@ -59,6 +59,8 @@ BEXO_NIB(QVWriteInvitationController) {
   }
   return {root};
 }
+
+BEXO_NIB(QVWriteInvitationController) { return buildCodeEntryPage(owner); }
 
 QVWriteInvitationController::QVWriteInvitationController() {
   setTitle("填写邀请码");

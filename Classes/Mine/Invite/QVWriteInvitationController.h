@@ -3,8 +3,10 @@
 // leads on to the page that says a code was entered. Laid out by its interface file
 // ("QVWriteInvitationController").
 #include <memory>
+#include <vector>
 
 #include "Core/QVRequestGate.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -18,10 +20,6 @@ class QVWriteInvitationController : public ui::ViewController {
 
   QVWriteInvitationController();
 
-  // Outlets of the interface file.
-  std::weak_ptr<ui::TextField> writeInvitationTextField;
-  std::weak_ptr<ui::Button> writeInvitationBtn;
-
   void loadView() override;
   void viewDidLoad() override;
   void touchesBegan(const ui::TouchSet& touches) override;
@@ -29,6 +27,11 @@ class QVWriteInvitationController : public ui::ViewController {
   void writeInvitationBtnClick();
 
  private:
+  friend std::vector<ui::NibObject> buildCodeEntryPage(ui::Responder* owner);
+
+  // Outlets of the interface file.
+  std::weak_ptr<ui::TextField> writeInvitationTextField;
+  std::weak_ptr<ui::Button> writeInvitationBtn;
   // A second tap while the code is out would enter it twice.
   QVRequestGate submitGate_;
 };

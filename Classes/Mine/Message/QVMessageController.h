@@ -15,8 +15,8 @@ class QVMessageController : public ui::TableViewController {
   QVMessageController();
   ~QVMessageController() override;
 
-  std::vector<std::string> messageDataArray;     // the titles, in row order
-  std::vector<std::string> messageIconImgArray;  // the icons' bundle images, in row order
+  // The rows' titles, in row order.
+  const std::vector<std::string>& rowTitles() const { return messageDataArray; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -39,4 +39,8 @@ class QVMessageController : public ui::TableViewController {
   };
   static const Keys kRowKeys[4];
   static constexpr const char* kSumKey = "messageSumCount";
+
+ private:
+  std::vector<std::string> messageDataArray;     // the titles, in row order
+  std::vector<std::string> messageIconImgArray;  // the icons' bundle images, in row order
 };

@@ -7,7 +7,7 @@
 #include "ui/Label.h"
 #include "ui/Nib.h"
 
-BEXO_NIB(QVAboutController) {
+std::vector<ui::NibObject> buildAboutPage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<QVAboutController*>(owner);
   const double W = 375;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, 667});
@@ -29,6 +29,8 @@ BEXO_NIB(QVAboutController) {
   if (page) page->VersionLabel = version;
   return {root};
 }
+
+BEXO_NIB(QVAboutController) { return buildAboutPage(owner); }
 
 QVAboutController::QVAboutController() = default;
 

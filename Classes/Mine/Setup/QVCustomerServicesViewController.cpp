@@ -15,7 +15,7 @@
 #include "ui/Nib.h"
 #include "widgets/ProgressHUD.h"
 
-BEXO_NIB(QVCustomerServicesViewController) {
+std::vector<ui::NibObject> buildFeedbackPage([[maybe_unused]] ui::Responder* owner) {
   auto* page = dynamic_cast<QVCustomerServicesViewController*>(owner);
   const double W = 375;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, 603});
@@ -47,6 +47,8 @@ BEXO_NIB(QVCustomerServicesViewController) {
   }
   return {root};
 }
+
+BEXO_NIB(QVCustomerServicesViewController) { return buildFeedbackPage(owner); }
 
 QVCustomerServicesViewController::QVCustomerServicesViewController() { setExtendsUnderTopBar(false); }
 

@@ -3,8 +3,10 @@
 // enabled while there is any text at all. Sending posts the text as typed; a text the server took
 // is cleared from the box, any other answer leaves the page as it was. Laid out by its interface file ("QVCustomerServicesViewController").
 #include <memory>
+#include <vector>
 
 #include "ui/TextView.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -19,9 +21,6 @@ class QVCustomerServicesViewController : public ui::ViewController, public ui::T
   QVCustomerServicesViewController();
 
   // Outlets of the interface file.
-  std::weak_ptr<ui::TextView> customerServiceTextView;
-  std::weak_ptr<ui::Button> submitBtn;
-
   void loadView() override;
   void viewDidLoad() override;
 
@@ -31,5 +30,10 @@ class QVCustomerServicesViewController : public ui::ViewController, public ui::T
   void customerServiceSubmitBtn();
 
  private:
+  friend std::vector<ui::NibObject> buildFeedbackPage(ui::Responder* owner);
+
+  std::weak_ptr<ui::TextView> customerServiceTextView;
+  std::weak_ptr<ui::Button> submitBtn;
+
   void updateSubmitButton();
 };

@@ -1,4 +1,5 @@
 #include "App/QVGuideController.h"
+#include "ViewLookup.h"
 #include "App/QVLaunchController.h"
 #include "App/QVLoginController.h"
 #include "App/QVTabBarController.h"
@@ -143,7 +144,8 @@ TEST_F(AppFrameTest, TheGuidesInviteCardComesBackUntilItIsClosed) {
   auto again = guideAtRoot();
   ASSERT_TRUE(again) << root()->className();
   EXPECT_TRUE(screen.findText("+ 5金币"));
-  EXPECT_TRUE(again->coverView && again->coverView->superview() == delegate->window().get());
+  ui::View* card = delegate->window()->viewWithIdentifier("coverView");
+  EXPECT_TRUE(card && card->superview() == delegate->window().get());
 
   // Another user signed in on the phone goes to the tab frame.
   endRun();
@@ -187,7 +189,7 @@ TEST_F(AppFrameTest, AfterAnUpgradeTheIntroButtonOpensLoginAndTheNextLaunchTheTa
 TEST_F(AppFrameTest, IntroPagesAreTwoPicturesOnAPagingScrollViewWithTheButtonOnTheSecond) {
   auto intro = std::make_shared<QVLaunchController>();
   intro->view();
-  auto& sv = intro->launchScrollView;
+  auto* sv = viewNamed<ui::ScrollView>(*intro, "launchScrollView");
   ASSERT_TRUE(sv);
   const double w = 375, h = 667;
   EXPECT_EQ(sv->frame(), (ui::Rect{0, 0, w, h}));

@@ -57,6 +57,7 @@
 #include "net/HTTPClient.h"
 #include "ui/Label.h"
 #include "widgets/ProgressHUD.h"
+#include "ViewLookup.h"
 
 namespace firstload {
 
@@ -267,6 +268,10 @@ std::string labelText(ui::View* view) {
   auto* l = dynamic_cast<ui::Label*>(view);
   return l ? l->text() : "";
 }
+std::string labelText(ui::ViewController& page, std::string_view identifier) {
+  auto* l = viewNamed<ui::Label>(page, identifier);
+  return l ? l->text() : "";
+}
 
 void openPk(FirstLoadFailedLoadTest& t) {
   t.pkHost = std::make_shared<pkarena::TestPkHost>(ui::Rect{0, 400, 375, 267});
@@ -285,8 +290,8 @@ const std::vector<Screen>& screens() {
       {"Invitations", kInvite, Body::Envelope, [](auto& t) { t.push(std::make_shared<QVInvitationFriendsController>()); },
        [](auto& t) {
          auto page = t.template topAs<QVInvitationFriendsController>();
-         return page && labelText(page->myInvitationCodeLabel) == "BEXO88" &&
-                labelText(page->invitationFriendsLabel) == "3";
+         return page && labelText(*page, "myInvitationCodeLabel") == "BEXO88" &&
+                labelText(*page, "invitationFriendsLabel") == "3";
        }},
       {"EyeTaskPage", kTaskData, Body::Envelope, [](auto& t) { openEyePage(t); },
        [](auto& t) {
@@ -296,7 +301,7 @@ const std::vector<Screen>& screens() {
       {"MyCoins", QVMyGoldController::kBalancePath, Body::Envelope, [](auto& t) { t.push(QVMakeCoinsPage(0)); },
        [](auto& t) {
          auto page = t.template topAs<QVMyGoldController>();
-         return page && labelText(page->goldLabel) == "260";
+         return page && labelText(*page, "goldLabel") == "260";
        }},
       {"PkQuota", pkarena::kQuota, Body::Envelope, [](auto& t) { openPk(t); },
        [](auto& t) {

@@ -12,6 +12,8 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/TextField.h"
+#include "ViewLookup.h"
+#include "ui/ImageView.h"
 
 namespace {
 
@@ -30,8 +32,11 @@ class QVGuideControllerTest : public LoginScreenTest {
     headless->settle();
   }
 
-  ui::View* cover() const { return guide->coverView.get(); }
-  bool coverShown() const { return guide->coverView && guide->coverView->superview() == window.get(); }
+  // The card lies on the window, over the navigation stack.
+  ui::View* cover() const { return viewNamed(*window, "coverView"); }
+  bool coverShown() const { return cover() && cover()->superview() == window.get(); }
+  ui::ImageView* card() const { return viewNamed<ui::ImageView>(*window, "RegisterImgView"); }
+  ui::TextField* codeField() const { return viewNamed<ui::TextField>(*window, "inviteField"); }
   void typeCode(const std::string& code) {
     ASSERT_TRUE(headless->tapIdentifier("inviteField"));
     ASSERT_TRUE(headless->type(code));
@@ -46,16 +51,16 @@ TEST_F(QVGuideControllerTest, CoverLiesOverTheWholeWindowWithTheReward) {
   EXPECT_EQ(cover()->frame(), (ui::Rect{0, 0, 375, 667 + 64}));
   EXPECT_EQ(cover()->backgroundColor(), ui::Color::black().withAlpha(0.6f));
   EXPECT_TRUE(nav->isNavigationBarHidden());
-  EXPECT_EQ(guide->RegisterImgView->frame(), (ui::Rect{65, 203.5, 248, 296}));
-  EXPECT_TRUE(guide->RegisterImgView->image()) << "the card picture is in the bundle";
+  EXPECT_EQ(card()->frame(), (ui::Rect{65, 203.5, 248, 296}));
+  EXPECT_TRUE(card()->image()) << "the card picture is in the bundle";
 
   auto* reward = dynamic_cast<ui::Label*>(headless->findText("+ 5金币"));
   ASSERT_TRUE(reward);
   EXPECT_EQ(reward->textColor(), ui::Color::hex(0xfcff00));
   EXPECT_EQ(reward->font(), ui::Font::system(24));
-  EXPECT_EQ(guide->inviteField->placeholder(), "填写邀请码");
-  EXPECT_EQ(guide->inviteField->textColor(), QVPalette::kTextSecondary);
-  EXPECT_EQ(guide->inviteField->borderWidth(), 1);
+  EXPECT_EQ(codeField()->placeholder(), "填写邀请码");
+  EXPECT_EQ(codeField()->textColor(), QVPalette::kTextSecondary);
+  EXPECT_EQ(codeField()->borderWidth(), 1);
   // The cover takes the taps meant for the screen beneath it.
   headless->tapIdentifier("nextBtn");
   EXPECT_EQ(nav->viewControllers().size(), 1u);
@@ -80,7 +85,7 @@ TEST_F(QVGuideControllerTest, RedeemedCodeShowsTheRewardForTwoSecondsThenTheCove
     }
     server.clearRequests();
     server.on("POST", kInvite, nlohmann::json{{"status", 0}, {"msg", "ok"}, {"result", {{"type", c.type}, {"coin", 10}}}});
-    guide->inviteField->setText("");
+    codeField()->setText("");
     typeCode("BEXO88");
     ASSERT_TRUE(headless->tapIdentifier("commitClickEvent"));
     ASSERT_TRUE(waitForHud(c.text));
@@ -160,11 +165,11 @@ TEST_F(QVGuideControllerTest, SkipRemovesTheCoverWithoutARequest) {
 TEST_F(QVGuideControllerTest, KeyboardRaisesTheCardOntoItAndLowersItAgain) {
   ASSERT_TRUE(headless->tapIdentifier("inviteField"));
   // Bottom edge on the keyboard: 667 − (296 + 216).
-  EXPECT_EQ(guide->RegisterImgView->frame(), (ui::Rect{65, 155, 248, 296}));
-  EXPECT_TRUE(guide->RegisterImgView->hasAnimations());
+  EXPECT_EQ(card()->frame(), (ui::Rect{65, 155, 248, 296}));
+  EXPECT_TRUE(card()->hasAnimations());
   ASSERT_TRUE(headless->tap({20, 40}));  // the cover, outside the card
-  EXPECT_FALSE(guide->inviteField->isFirstResponder());
-  EXPECT_EQ(guide->RegisterImgView->frame(), (ui::Rect{65, 203.5, 248, 296}));
+  EXPECT_FALSE(codeField()->isFirstResponder());
+  EXPECT_EQ(card()->frame(), (ui::Rect{65, 203.5, 248, 296}));
   EXPECT_TRUE(coverShown());
 }
 
@@ -174,7 +179,7 @@ TEST_F(QVGuideControllerTest, NextButtonOpensTheSexPageOfTheWizard) {
   ASSERT_EQ(nav->viewControllers().size(), 2u);
   auto sex = std::dynamic_pointer_cast<QVSexController>(nav->topViewController());
   ASSERT_TRUE(sex);
-  EXPECT_EQ(sex->from, 0);
+  EXPECT_EQ(sex->mode(), 0);
   EXPECT_EQ(sex->view()->backgroundColor(), ui::Color::white());
   runFor(0.5);
   EXPECT_FALSE(nav->isNavigationBarHidden()) << "the sex page shows the bar again";

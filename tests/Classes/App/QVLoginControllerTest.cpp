@@ -297,7 +297,7 @@ TEST_F(QVLoginControllerTest, PhoneLoginArchivesTheAccountAndChoosesTheNextScree
       ASSERT_EQ(nav->viewControllers().size(), 1u);
       auto guide = std::dynamic_pointer_cast<QVGuideController>(nav->topViewController());
       ASSERT_TRUE(guide);
-      EXPECT_EQ(guide->coin, 30);
+      EXPECT_EQ(guide->reward(), 30);
       headless->settle();
       EXPECT_TRUE(headless->findText("+ 30金币"));
     } else {
@@ -527,7 +527,7 @@ TEST_F(QVLoginControllerWeChatTest, SignInLeadsToTheScreenForTheUser) {
       ASSERT_TRUE(nav);
       auto guide = std::dynamic_pointer_cast<QVGuideController>(nav->topViewController());
       ASSERT_TRUE(guide);
-      EXPECT_EQ(guide->coin, 20);
+      EXPECT_EQ(guide->reward(), 20);
     } else {
       EXPECT_TRUE(std::dynamic_pointer_cast<QVTabBarController>(window->rootViewController()));
     }

@@ -127,7 +127,7 @@ TEST_F(TabFrameTest, PushedScreensGetTheBackButtonHideTheTabBarAndAlwaysAnimate)
   auto nav = tab(0);
   auto rootScreen = nav->viewControllers()[0];
   // The root gets no back button (its own left item, if any, stays).
-  EXPECT_FALSE(nav->button);
+  EXPECT_FALSE(nav->backButton());
   EXPECT_FALSE(rootScreen->hidesBottomBarWhenPushed());
   EXPECT_FALSE(frame->tabBar()->isHidden());
 
@@ -145,7 +145,7 @@ TEST_F(TabFrameTest, PushedScreensGetTheBackButtonHideTheTabBarAndAlwaysAnimate)
   ASSERT_TRUE(item);
   auto back = std::dynamic_pointer_cast<ui::Button>(item->customView());
   ASSERT_TRUE(back);
-  EXPECT_EQ(back, nav->button);
+  EXPECT_EQ(back, nav->backButton());
   EXPECT_EQ(back->size(), (ui::Size{9, 18}));
   EXPECT_EQ(back->image(ui::ControlState::Normal)->name(), "ic_top_return");
   EXPECT_EQ(back->image(ui::ControlState::Highlighted)->name(), "ic_top_return");
@@ -173,7 +173,7 @@ TEST_F(TabFrameTest, EveryTabPushesTheSameWayAndEachPushGetsItsOwnButton) {
     auto b2 = second->navigationItem().leftBarButtonItem();
     ASSERT_TRUE(b1 && b2) << i;
     EXPECT_NE(b1->customView(), b2->customView());
-    EXPECT_EQ(b2->customView(), nav->button);
+    EXPECT_EQ(b2->customView(), nav->backButton());
     EXPECT_TRUE(frame->tabBar()->isHidden()) << i;
   }
 }
@@ -192,13 +192,13 @@ TEST_F(AppFrameTest, TheFirstScreenPushedOnAnEmptyStackIsTheRootAndGetsNoBackBut
   runFor(0.5);
   EXPECT_FALSE(rootScreen->navigationItem().leftBarButtonItem());
   EXPECT_FALSE(rootScreen->hidesBottomBarWhenPushed());
-  EXPECT_FALSE(nav->button);
+  EXPECT_FALSE(nav->backButton());
 
   auto next = std::make_shared<ui::ViewController>();
   nav->pushViewController(next, false);
   EXPECT_TRUE(nav->isTransitioning());
   runFor(0.5);
-  ASSERT_TRUE(nav->button);
+  ASSERT_TRUE(nav->backButton());
   // A tap on the back button, as a finger would.
   host::Headless screen;
   ASSERT_TRUE(screen.tapIdentifier("button"));

@@ -16,6 +16,7 @@
 #include "ui/ImageView.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
+#include "ViewLookup.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST_P(MineWriteFaultsTest, InvitationCode) {
   });
   auto entry = std::make_shared<QVWriteInvitationController>();
   push(entry);
-  entry->writeInvitationTextField.lock()->setText("FRIEND1");
+  viewNamed<ui::TextField>(*entry, "writeInvitationTextField")->setText("FRIEND1");
   faults.spoilFirst(spoil, "POST", path);
   ASSERT_TRUE(headless->tapIdentifier("writeInvitationBtn"));
   settleAll();

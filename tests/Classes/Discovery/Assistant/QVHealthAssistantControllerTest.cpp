@@ -173,7 +173,7 @@ TEST_F(QVHealthAssistantControllerTest, AFailedNextPageIsAskedForAgainAndAnEmpty
   loadMore();
   EXPECT_EQ(hudText(), "服务器繁忙");
   EXPECT_EQ(footer()->state(), ui::RefreshState::Idle);
-  EXPECT_EQ(list->page, 1);
+  EXPECT_EQ(list->lastPage(), 1);
   clearMessage();
 
   server.setFault("GET", kNoticePath, FixtureServer::Fault::None);

@@ -16,6 +16,7 @@
 #include "Mine/Binding/QVAccountBindingView.h"
 #include "Mine/QVAccountBindingController.h"
 #include "ScreenTestHost.h"
+#include "ViewLookup.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "services/Share.h"
@@ -66,12 +67,12 @@ class QVAccountBindingControllerTest : public ScreenTestHost {
     page = std::make_shared<QVAccountBindingController>();
     nav->pushViewController(page, false);
     settle();
-    page->tableView->layoutIfNeeded();
+    viewNamed<ui::TableView>(*page, "tableView")->layoutIfNeeded();
     return page;
   }
   std::shared_ptr<QVAccountBindingCell> cell(int row) {
-    page->tableView->layoutIfNeeded();
-    return std::dynamic_pointer_cast<QVAccountBindingCell>(page->tableView->cellForRowAtIndexPath({0, row}));
+    viewNamed<ui::TableView>(*page, "tableView")->layoutIfNeeded();
+    return std::dynamic_pointer_cast<QVAccountBindingCell>(viewNamed<ui::TableView>(*page, "tableView")->cellForRowAtIndexPath({0, row}));
   }
   std::shared_ptr<ui::Button> rowButton(int row) {
     auto c = cell(row);
@@ -128,7 +129,7 @@ TEST_F(QVAccountBindingControllerTest, RowsShowWhatTheArchivedAccountHasBound) {
     SCOPED_TRACE(c.name);
     saveAccount(c.phone, c.openId);
     open();
-    ASSERT_EQ(page->tableView->numberOfRowsInSection(0), 2);
+    ASSERT_EQ(viewNamed<ui::TableView>(*page, "tableView")->numberOfRowsInSection(0), 2);
     const char* names[2] = {"手机", "微信"};
     const char* images[2] = {"icon_Bind-on-Account", "icon_weixin_03"};
     const bool bound[2] = {c.phoneBound, c.wechatBound};
@@ -157,13 +158,13 @@ TEST_F(QVAccountBindingControllerTest, PageHasItsTitleTableAndSignOutStrip) {
   open();
   EXPECT_EQ(page->title(), "账号绑定");
   EXPECT_EQ(page->view()->backgroundColor(), QVPalette::kBackground);
-  EXPECT_EQ(page->tableView->frame(), (ui::Rect{0, 0, 375, 667 - 64 - 50}));
-  EXPECT_FALSE(page->tableView->isScrollEnabled());
-  EXPECT_EQ(page->bindingBackBtn->frame(), (ui::Rect{0, 667 - 50 - 64, 375, 50}));
-  EXPECT_EQ(page->bindingBackBtn->currentTitle(), "退出登录");
-  EXPECT_EQ(page->bindingBackBtn->backgroundColor(), QVPalette::kAccent);
+  EXPECT_EQ(viewNamed<ui::TableView>(*page, "tableView")->frame(), (ui::Rect{0, 0, 375, 667 - 64 - 50}));
+  EXPECT_FALSE(viewNamed<ui::TableView>(*page, "tableView")->isScrollEnabled());
+  EXPECT_EQ(viewNamed<ui::Button>(*page, "bindingBackBtn")->frame(), (ui::Rect{0, 667 - 50 - 64, 375, 50}));
+  EXPECT_EQ(viewNamed<ui::Button>(*page, "bindingBackBtn")->currentTitle(), "退出登录");
+  EXPECT_EQ(viewNamed<ui::Button>(*page, "bindingBackBtn")->backgroundColor(), QVPalette::kAccent);
   // Below the bar, the strip is the page's last 50 points on screen.
-  EXPECT_EQ(page->bindingBackBtn->convertToScreen({0, 50}).y, 667);
+  EXPECT_EQ(viewNamed<ui::Button>(*page, "bindingBackBtn")->convertToScreen({0, 50}).y, 667);
 }
 
 TEST_F(QVAccountBindingControllerTest, PhoneOverlayCoversTheWindowAndClosesByItsButton) {

@@ -7,6 +7,7 @@
 #include "FaultyReplies.h"
 #include "Mine/QVMyGoldController.h"
 #include "ScreenTestHost.h"
+#include "ViewLookup.h"
 #include "net/Config.h"
 #include "widgets/ProgressHUD.h"
 #include "widgets/PullToRefresh.h"
@@ -44,8 +45,12 @@ class CoinRecordsFailedLoadTest : public ScreenTestHost, public ::testing::WithP
     runFor(0.5);
     settle();
   }
-  std::shared_ptr<ui::TableView> earn() const { return gold->gainRecordTableView.lock(); }
-  std::shared_ptr<ui::TableView> spend() const { return gold->consumeRecordTableView.lock(); }
+  std::shared_ptr<ui::TableView> list(std::string_view identifier) const {
+    auto* table = viewNamed<ui::TableView>(*gold, identifier);
+    return table ? std::static_pointer_cast<ui::TableView>(table->shared()) : nullptr;
+  }
+  std::shared_ptr<ui::TableView> earn() const { return list("gainRecordTableView"); }
+  std::shared_ptr<ui::TableView> spend() const { return list("consumeRecordTableView"); }
   void pullDown(const std::shared_ptr<ui::TableView>& t) {
     ui::RefreshHeader::of(*t)->beginRefreshing();
     settle();
@@ -135,7 +140,7 @@ TEST_P(CoinRecordsFailedLoadTest, AFailedReloadKeepsTheRecordsAndAFailedPageIsNo
   settle();
   EXPECT_EQ(earn()->numberOfRowsInSection(0), 10);
   EXPECT_EQ(footer->state(), ui::RefreshState::Idle);
-  EXPECT_EQ(gold->page, 0) << "the same page is asked for again";
+  EXPECT_EQ(gold->earnPage(), 0) << "the same page is asked for again";
   expectSaid("网络不给力");
 }
 

@@ -7,6 +7,7 @@
 #include "Mine/Coins/energyCell.h"
 #include "Mine/QVConvertShoppingController.h"
 #include "ScreenTestHost.h"
+#include "ViewLookup.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
 #include "ui/Button.h"
@@ -101,8 +102,12 @@ class QVMyGoldControllerTest : public ScreenTestHost {
     runFor(0.5);
     settle();
   }
-  std::shared_ptr<ui::TableView> earn() const { return gold->gainRecordTableView.lock(); }
-  std::shared_ptr<ui::TableView> spend() const { return gold->consumeRecordTableView.lock(); }
+  std::shared_ptr<ui::TableView> list(std::string_view identifier) const {
+    auto* table = viewNamed<ui::TableView>(*gold, identifier);
+    return table ? std::static_pointer_cast<ui::TableView>(table->shared()) : nullptr;
+  }
+  std::shared_ptr<ui::TableView> earn() const { return list("gainRecordTableView"); }
+  std::shared_ptr<ui::TableView> spend() const { return list("consumeRecordTableView"); }
   static ui::RefreshFooter& footer(const std::shared_ptr<ui::TableView>& t) { return *ui::RefreshFooter::of(*t); }
   static ui::RefreshHeader& header(const std::shared_ptr<ui::TableView>& t) { return *ui::RefreshHeader::of(*t); }
   // The user opens the list's tab, scrolls to its end and taps the footer; the replies come in.
@@ -156,7 +161,7 @@ TEST_F(QVMyGoldControllerTest, OpensOnTheGivenTotalAndBothFirstPages) {
   answer(spendPages, "0", ok(records("兑换", 2)));
   open(777);
   EXPECT_EQ(gold->title(), "我的金币");
-  EXPECT_EQ(gold->goldLabel.lock()->text(), "777");
+  EXPECT_EQ(viewNamed<ui::Label>(*gold, "goldLabel")->text(), "777");
   EXPECT_TRUE(headless->findText("兑换商城")) << "the bar's shop label";
   for (const char* path : {kEarn, kSpend}) {
     auto r = server.lastRequest("GET", path);
@@ -193,7 +198,7 @@ TEST_F(QVMyGoldControllerTest, EachAppearanceShowsTheServersTotal) {
   auto asked = server.lastRequest("GET", kMine);
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->param("token"), "tokG");
-  EXPECT_EQ(gold->goldLabel.lock()->text(), "25");
+  EXPECT_EQ(viewNamed<ui::Label>(*gold, "goldLabel")->text(), "25");
   EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("total_coin"), "25");
 
   // Back from the shop after an exchange.
@@ -202,7 +207,7 @@ TEST_F(QVMyGoldControllerTest, EachAppearanceShowsTheServersTotal) {
   settle();
   nav->popViewController(false);
   settle();
-  EXPECT_EQ(gold->goldLabel.lock()->text(), "65");
+  EXPECT_EQ(viewNamed<ui::Label>(*gold, "goldLabel")->text(), "65");
 
   for (const json& failed : {json{{"status", 500001}, {"msg", "x"}}, ok(nullptr), ok({{"info", 0}}), ok({{"coin", "abc"}})}) {
     SCOPED_TRACE(failed.dump());
@@ -211,7 +216,7 @@ TEST_F(QVMyGoldControllerTest, EachAppearanceShowsTheServersTotal) {
     settle();
     nav->popViewController(false);
     settle();
-    EXPECT_EQ(gold->goldLabel.lock()->text(), "65");
+    EXPECT_EQ(viewNamed<ui::Label>(*gold, "goldLabel")->text(), "65");
   }
   EXPECT_EQ(server.requests("GET", kMine).size(), 6u);
 }
@@ -252,7 +257,7 @@ TEST_F(QVMyGoldControllerTest, ComingBackShowsRecordsMadeMeanwhile) {
     EXPECT_EQ(titles(spend()), expected);
     EXPECT_FALSE(spend()->tableFooterView() && spend()->tableFooterView()->identifier() == "emptyLabel");
     EXPECT_EQ(earn()->numberOfRowsInSection(0), 13) << "an unchanged list keeps its later pages";
-    EXPECT_EQ(gold->page, 1);
+    EXPECT_EQ(gold->earnPage(), 1);
     EXPECT_EQ(earn()->contentOffset(), scrolled);
 
     // Back again with nothing changed: nothing doubles.
@@ -287,7 +292,7 @@ TEST_F(QVMyGoldControllerTest, ANextPageOfReplacedRowsIsDropped) {
   server.unhold("GET", kEarn);
   settle();
   EXPECT_EQ(earn()->numberOfRowsInSection(0), 10);
-  EXPECT_EQ(gold->page, 0) << "the footer asks for page 1 next";
+  EXPECT_EQ(gold->earnPage(), 0) << "the footer asks for page 1 next";
   EXPECT_EQ(footer(earn()).state(), ui::RefreshState::Idle);
 }
 
@@ -312,34 +317,34 @@ TEST_F(QVMyGoldControllerTest, AFailedNextPageIsAskedForAgainAndAnEmptyOneEndsTh
     answer(earnPages, "2", c.reply);
     open();
     loadMore(earn());
-    ASSERT_EQ(gold->page, 1);
+    ASSERT_EQ(gold->earnPage(), 1);
     ASSERT_EQ(earn()->numberOfRowsInSection(0), 20);
 
     server.setFault("GET", kEarn, c.fault);
     loadMore(earn());
     server.setFault("GET", kEarn, Fault::None);
-    EXPECT_EQ(gold->page, 1) << "the number is taken back";
+    EXPECT_EQ(gold->earnPage(), 1) << "the number is taken back";
     EXPECT_EQ(earn()->numberOfRowsInSection(0), 20) << "nothing of the failed page shows";
     EXPECT_EQ(footer(earn()).state(), ui::RefreshState::Idle);
     EXPECT_EQ(said(), c.said);
 
     answer(earnPages, "2", ok(records("第三页", 3)));
     loadMore(earn());
-    EXPECT_EQ(gold->page, 2);
+    EXPECT_EQ(gold->earnPage(), 2);
     EXPECT_EQ(titles(earn()).back(), "第三页3");
 
     answer(earnPages, "3", ok(json::array()));
     loadMore(earn());
     EXPECT_EQ(footer(earn()).state(), ui::RefreshState::NoMoreData);
     EXPECT_EQ(footer(earn()).stateLabel()->text(), "最后一页～");
-    EXPECT_EQ(gold->page, 3) << "an empty page keeps its number";
+    EXPECT_EQ(gold->earnPage(), 3) << "an empty page keeps its number";
     loadMore(earn());
     EXPECT_EQ(askedPages(kEarn), (std::vector<std::string>{"0", "1", "2", "2", "3"}));
 
     // Pulling down starts again from the first page and lifts the end.
     pullDown(earn());
     EXPECT_EQ(askedPages(kEarn).back(), "0");
-    EXPECT_EQ(gold->page, 0);
+    EXPECT_EQ(gold->earnPage(), 0);
     EXPECT_EQ(earn()->numberOfRowsInSection(0), 10);
     EXPECT_EQ(footer(earn()).state(), ui::RefreshState::Idle);
     nav->popViewController(false);
@@ -366,7 +371,7 @@ TEST_F(QVMyGoldControllerTest, AFailedFirstPageKeepsTheListAndEndsTheRefresh) {
     answer(spendPages, "0", ok(records("兑换", 3)));
     open();
     loadMore(spend());
-    ASSERT_EQ(gold->hispage, 1);
+    ASSERT_EQ(gold->spendPage(), 1);
 
     answer(spendPages, "0", c.reply);
     server.setFault("GET", kSpend, c.fault);
@@ -374,7 +379,7 @@ TEST_F(QVMyGoldControllerTest, AFailedFirstPageKeepsTheListAndEndsTheRefresh) {
     server.setFault("GET", kSpend, Fault::None);
     EXPECT_FALSE(header(spend()).isRefreshing());
     EXPECT_EQ(titles(spend()), (std::vector<std::string>{"兑换1", "兑换2", "兑换3"}));
-    EXPECT_EQ(gold->hispage, 1) << "the page number stays with the rows shown";
+    EXPECT_EQ(gold->spendPage(), 1) << "the page number stays with the rows shown";
     EXPECT_FALSE(spend()->tableFooterView() && spend()->tableFooterView()->identifier() == "emptyLabel");
     EXPECT_EQ(said(), c.said);
     nav->popViewController(false);
@@ -414,21 +419,21 @@ TEST_F(QVMyGoldControllerTest, TabsSwitchTheListsAndLeaveTheirContents) {
   ASSERT_TRUE(headless->tapIdentifier("consumeRecordBtn"));
   headless->settle();
   EXPECT_TRUE(earn()->isHidden());
-  EXPECT_TRUE(gold->consumeRecordBtn.lock()->isSelected());
-  EXPECT_FALSE(gold->gainRecordBtn.lock()->isSelected());
-  EXPECT_TRUE(gold->leftIdentifyView.lock()->isHidden());
-  EXPECT_FALSE(gold->rightIdentifyView.lock()->isHidden());
+  EXPECT_TRUE(viewNamed<ui::Button>(*gold, "consumeRecordBtn")->isSelected());
+  EXPECT_FALSE(viewNamed<ui::Button>(*gold, "gainRecordBtn")->isSelected());
+  EXPECT_TRUE(viewNamed(*gold, "leftIdentifyView")->isHidden());
+  EXPECT_FALSE(viewNamed(*gold, "rightIdentifyView")->isHidden());
   EXPECT_TRUE(headless->findText("兑换1"));
 
   ASSERT_TRUE(headless->tapIdentifier("gainRecordBtn"));
   headless->settle();
   EXPECT_FALSE(earn()->isHidden());
-  EXPECT_TRUE(gold->gainRecordBtn.lock()->isSelected());
-  EXPECT_FALSE(gold->leftIdentifyView.lock()->isHidden());
-  EXPECT_TRUE(gold->rightIdentifyView.lock()->isHidden());
+  EXPECT_TRUE(viewNamed<ui::Button>(*gold, "gainRecordBtn")->isSelected());
+  EXPECT_FALSE(viewNamed(*gold, "leftIdentifyView")->isHidden());
+  EXPECT_TRUE(viewNamed(*gold, "rightIdentifyView")->isHidden());
   EXPECT_EQ(earn()->numberOfRowsInSection(0), 12);
-  EXPECT_EQ(gold->page, 1);
-  EXPECT_EQ(gold->hispage, 0);
+  EXPECT_EQ(gold->earnPage(), 1);
+  EXPECT_EQ(gold->spendPage(), 0);
   EXPECT_EQ(server.count("GET", kEarn), 2u) << "switching asks for nothing";
 }
 
@@ -457,22 +462,22 @@ TEST_F(QVMyGoldControllerTest, TheOlderPageSharesTheListsWithItsOwnButtons) {
   runFor(0.5);
   settle();
   EXPECT_EQ(old->title(), "我的金币");
-  EXPECT_EQ(old->myEnergy->text(), "35");
-  EXPECT_EQ(old->getRecordTab.lock()->numberOfRowsInSection(0), 2);
-  EXPECT_TRUE(old->conTable.lock()->tableFooterView()) << "an empty spend list";
+  EXPECT_EQ(viewNamed<ui::Label>(*old, "myEnergy")->text(), "35");
+  EXPECT_EQ(viewNamed<ui::TableView>(*old, "getRecordTab")->numberOfRowsInSection(0), 2);
+  EXPECT_TRUE(viewNamed<ui::TableView>(*old, "conTable")->tableFooterView()) << "an empty spend list";
 
   old->setTotleScore(40);
   nav->pushViewController(std::make_shared<ui::ViewController>(), false);
   nav->popViewController(false);
   runFor(0.5);
-  EXPECT_EQ(old->myEnergy->text(), "40") << "set on every appearance";
+  EXPECT_EQ(viewNamed<ui::Label>(*old, "myEnergy")->text(), "40") << "set on every appearance";
 
   ASSERT_TRUE(headless->tapIdentifier("exchangeRecBtn"));
-  EXPECT_TRUE(old->getRecordTab.lock()->isHidden());
-  EXPECT_TRUE(old->exchangeRecBtn.lock()->isSelected());
-  EXPECT_FALSE(old->exchangeBtn.lock()->isSelected());
+  EXPECT_TRUE(viewNamed<ui::TableView>(*old, "getRecordTab")->isHidden());
+  EXPECT_TRUE(viewNamed<ui::Button>(*old, "exchangeRecBtn")->isSelected());
+  EXPECT_FALSE(viewNamed<ui::Button>(*old, "exchangeBtn")->isSelected());
   ASSERT_TRUE(headless->tapIdentifier("exchangeBtn"));
-  EXPECT_FALSE(old->getRecordTab.lock()->isHidden());
+  EXPECT_FALSE(viewNamed<ui::TableView>(*old, "getRecordTab")->isHidden());
 
   ASSERT_TRUE(headless->tapIdentifier("getEnergyLabel"));
   runFor(0.5);

@@ -11,6 +11,7 @@
 #include "Mine/Invite/QVInvitationFriendsController.h"
 #include "Mine/Invite/QVWriteInvitationController.h"
 #include "ScreenTestHost.h"
+#include "ViewLookup.h"
 #include "net/Config.h"
 #include "services/Share.h"
 #include "ui/Button.h"
@@ -51,15 +52,18 @@ class QVInvitationTest : public ScreenTestHost {
     settle();
     return page;
   }
-  std::string text(const std::weak_ptr<ui::Label>& label) {
-    auto l = label.lock();
+  std::string text(std::string_view identifier) {
+    auto* l = viewNamed<ui::Label>(*page, identifier);
     return l ? l->text() : "no label";
   }
-  void tapView(const std::shared_ptr<ui::View>& view) {
+  void tapView(ui::View* view) {
     ASSERT_TRUE(view);
     ASSERT_TRUE(headless->tap(view->convertToScreen({view->bounds().midX(), view->bounds().midY()})));
     runFor(0.5);  // a push comes to rest
     settle();
+  }
+  static ui::TextField* codeField(QVWriteInvitationController& entry) {
+    return viewNamed<ui::TextField>(entry, "writeInvitationTextField");
   }
   std::shared_ptr<ui::ViewController> topPage() { return nav->topViewController(); }
   static std::string hudText() {
@@ -87,14 +91,14 @@ TEST_F(QVInvitationTest, PageShowsTheRewardRuleAndTheFiguresOfTheReply) {
     open();
     EXPECT_EQ(page->title(), "邀请好友");
     EXPECT_EQ(server.lastRequest("GET", kInvitePath)->query, (std::map<std::string, std::string>{{"token", "tokI"}}));
-    EXPECT_EQ(text(page->invitationFriendsLabel), c.friends);
-    EXPECT_EQ(text(page->rewardGold), c.coins);
-    EXPECT_EQ(text(page->myInvitationCodeLabel), c.code);
+    EXPECT_EQ(text("invitationFriendsLabel"), c.friends);
+    EXPECT_EQ(text("rewardGold"), c.coins);
+    EXPECT_EQ(text("myInvitationCodeLabel"), c.code);
     nav->popViewController(false);
     settle();
   }
 
-  auto rule = page->topInvitationrewardLabel.lock()->attributedText();
+  auto rule = viewNamed<ui::Label>(*page, "topInvitationrewardLabel")->attributedText();
   ASSERT_TRUE(rule);
   EXPECT_EQ(rule->string(), "成功邀请一位好友可获得100枚金币,每日最多可获1000枚");
   std::vector<ui::TextRange> grey;
@@ -124,7 +128,7 @@ TEST_F(QVInvitationTest, TopAreaLeadsToTheEntryUntilACodeWasEntered) {
     server.setFault("GET", kInvitePath, c.fault);
     open();
     runFor(6);  // a failure said goes
-    tapView(page->invitationFriendsTopView.lock());
+    tapView(viewNamed(*page, "invitationFriendsTopView"));
     if (c.complete)
       EXPECT_TRUE(std::dynamic_pointer_cast<QVCompleteWriteInvitationController>(topPage()));
     else
@@ -148,10 +152,10 @@ TEST_F(QVInvitationTest, RefusedOrFailedReplyKeepsWhatThePageShowed) {
     settle();
     ASSERT_TRUE(server.waitForRequests("GET", kInvitePath, asked + 1));
     settle();
-    EXPECT_EQ(text(page->invitationFriendsLabel), "1");
-    EXPECT_EQ(text(page->rewardGold), "100");
-    EXPECT_EQ(text(page->myInvitationCodeLabel), "BEXO88");
-    EXPECT_EQ(page->writeInvitationString, "0");
+    EXPECT_EQ(text("invitationFriendsLabel"), "1");
+    EXPECT_EQ(text("rewardGold"), "100");
+    EXPECT_EQ(text("myInvitationCodeLabel"), "BEXO88");
+    EXPECT_FALSE(page->friendCodeEntered());
     EXPECT_EQ(hudText(), said);
     EXPECT_TRUE(retryTexts().empty()) << "the figures stay in their place";
     ui::ProgressHUD::dismiss();
@@ -205,7 +209,7 @@ TEST_F(QVInvitationTest, SharingBeforeTheFirstReplyDrawsWhatTheLabelHolds) {
   nav->pushViewController(page, false);
   headless->settle();
   ASSERT_TRUE(server.waitForHeld("GET", kInvitePath, 1));
-  const std::string shown = text(page->myInvitationCodeLabel);
+  const std::string shown = text("myInvitationCodeLabel");
   ASSERT_TRUE(headless->tapIdentifier("shareToWechatBtn"));
   headless->settle();
   drain();
@@ -218,11 +222,11 @@ TEST_F(QVInvitationTest, SharingBeforeTheFirstReplyDrawsWhatTheLabelHolds) {
 
 TEST_F(QVInvitationTest, EnteringACodeSendsItAsTypedAndOnlyAnAcceptedOneMovesOn) {
   open();
-  tapView(page->invitationFriendsTopView.lock());
+  tapView(viewNamed(*page, "invitationFriendsTopView"));
   auto entry = std::dynamic_pointer_cast<QVWriteInvitationController>(topPage());
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->title(), "填写邀请码");
-  EXPECT_EQ(entry->writeInvitationBtn.lock()->cornerRadius(), 2);
+  EXPECT_EQ(viewNamed(*entry, "writeInvitationBtn")->cornerRadius(), 2);
 
   struct Case {
     const char* name;
@@ -241,7 +245,7 @@ TEST_F(QVInvitationTest, EnteringACodeSendsItAsTypedAndOnlyAnAcceptedOneMovesOn)
     SCOPED_TRACE(c.name);
     server.on("POST", kInvitePath, c.reply);
     server.setFault("POST", kInvitePath, c.fault);
-    auto field = entry->writeInvitationTextField.lock();
+    auto field = codeField(*entry);
     field->setText(c.typed);
     ASSERT_TRUE(headless->tapIdentifier("writeInvitationBtn"));
     ASSERT_TRUE(server.waitForRequests("POST", kInvitePath, ++sent));
@@ -259,7 +263,7 @@ TEST_F(QVInvitationTest, EnteringACodeSendsItAsTypedAndOnlyAnAcceptedOneMovesOn)
 
   server.on("POST", kInvitePath, envelope(0, "填写成功"));
   server.setFault("POST", kInvitePath, Fault::None);
-  entry->writeInvitationTextField.lock()->setText("");
+  codeField(*entry)->setText("");
   ASSERT_TRUE(headless->tapIdentifier("writeInvitationTextField"));
   ASSERT_TRUE(headless->type("BEXO88"));
   ASSERT_TRUE(ui::Keyboard::shared().isVisible());
@@ -271,7 +275,7 @@ TEST_F(QVInvitationTest, EnteringACodeSendsItAsTypedAndOnlyAnAcceptedOneMovesOn)
   EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Success);
   auto complete = std::dynamic_pointer_cast<QVCompleteWriteInvitationController>(topPage());
   ASSERT_TRUE(complete);
-  EXPECT_FALSE(complete->completeInvitationLabel.lock()->text().empty());
+  EXPECT_FALSE(viewNamed<ui::Label>(*complete, "completeInvitationLabel")->text().empty());
   EXPECT_FALSE(ui::Keyboard::shared().isVisible()) << "the code is spent: nothing more to type";
   ui::ProgressHUD::dismiss();
 
@@ -283,8 +287,8 @@ TEST_F(QVInvitationTest, EnteringACodeSendsItAsTypedAndOnlyAnAcceptedOneMovesOn)
   EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ui::ViewController>>{root, page}));
   ASSERT_TRUE(server.waitForRequests("GET", kInvitePath, asked + 1));
   settle();
-  EXPECT_EQ(page->writeInvitationString, "1");
-  tapView(page->invitationFriendsTopView.lock());
+  EXPECT_TRUE(page->friendCodeEntered());
+  tapView(viewNamed(*page, "invitationFriendsTopView"));
   EXPECT_TRUE(std::dynamic_pointer_cast<QVCompleteWriteInvitationController>(topPage()));
 }
 
@@ -294,7 +298,7 @@ TEST_F(QVInvitationTest, TwoTapsOnSubmitEnterTheCodeOnce) {
   nav->pushViewController(entry, false);
   settle();
   server.hold("POST", kInvitePath);
-  entry->writeInvitationTextField.lock()->setText("BEXO88");
+  codeField(*entry)->setText("BEXO88");
   ASSERT_TRUE(headless->tapIdentifier("writeInvitationBtn"));
   ASSERT_TRUE(server.waitForHeld("POST", kInvitePath, 1));
   ASSERT_TRUE(headless->tapIdentifier("writeInvitationBtn"));

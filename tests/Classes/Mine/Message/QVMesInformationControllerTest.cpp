@@ -188,7 +188,7 @@ TEST_F(QVMesInformationControllerTest, AFirstPageThatBringsNothingLeavesAnEmptyL
     EXPECT_EQ(rows(), 0);
     EXPECT_TRUE(footer()->isHidden());
     EXPECT_EQ(footer()->state(), c.footerState);
-    EXPECT_EQ(list->page, 0);
+    EXPECT_EQ(list->lastPage(), 0);
     EXPECT_EQ(hudText(), c.message);
     EXPECT_FALSE(ui::GifIndicator::isShowing());
     clearMessage();
@@ -209,7 +209,7 @@ TEST_F(QVMesInformationControllerTest, AFailedPageIsAskedForAgainAndAnEmptyOneEn
   loadMore();
   EXPECT_EQ(hudText(), "服务器繁忙");
   EXPECT_EQ(footer()->state(), ui::RefreshState::Idle);
-  EXPECT_EQ(list->page, 1);
+  EXPECT_EQ(list->lastPage(), 1);
   EXPECT_FALSE(ui::GifIndicator::isShowing());
   clearMessage();
 
@@ -223,7 +223,9 @@ TEST_F(QVMesInformationControllerTest, AFailedPageIsAskedForAgainAndAnEmptyOneEn
   server.on("GET", kInfoPath, ok(messages(20, 5)));
   loadMore();
   ASSERT_EQ(rows(), 25);
-  EXPECT_EQ(list->messArray[20]->tn, "标题20");
+  auto appended = std::dynamic_pointer_cast<QVMesInfoCell>(list->cellForRowAtIndexPath(list->tableView().get(), {0, 20}));
+  ASSERT_TRUE(appended);
+  EXPECT_EQ(appended->messLabel.lock()->text(), "标题20") << "the next page follows";
   EXPECT_TRUE(headless->findText("标题0")) << "what was shown stays";
 
   server.on("GET", kInfoPath, ok(json::array()));
@@ -257,7 +259,7 @@ TEST_F(QVMesInformationControllerTest, TheCloseButtonOnlyWhenRoutedAsTheRootOfAP
     EXPECT_EQ(isClose, c.closeButton);
     if (!c.presented) {
       ASSERT_TRUE(left);
-      EXPECT_EQ(left->customView(), nav->button) << "the back button stays";
+      EXPECT_EQ(left->customView(), nav->backButton()) << "the back button stays";
     }
     EXPECT_EQ(flag("infoAndCoin").has_value(), c.flagAfter);
     if (c.presented) {
@@ -283,7 +285,7 @@ TEST_F(QVMesInformationControllerTest, TheCloseButtonOnlyWhenRoutedAsTheRootOfAP
 
   // The next opening from the tasks home is an ordinary pushed list.
   open();
-  EXPECT_EQ(list->navigationItem().leftBarButtonItem()->customView(), nav->button);
+  EXPECT_EQ(list->navigationItem().leftBarButtonItem()->customView(), nav->backButton());
 }
 
 TEST_F(QVMesInformationControllerTest, LeavingHidesTheLoadingIndicatorOfAPageOnItsWay) {

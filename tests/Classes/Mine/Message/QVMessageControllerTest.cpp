@@ -182,7 +182,7 @@ TEST_F(QVMessageControllerTest, ATapClearsTheRowsCounterLowersTheTotalAndOpensIt
     item().setBadgeValue(c.badgeBefore);
 
     headless->settle();
-    const auto tapped = headless->tapText(centre->messageDataArray[std::size_t(c.row)]);
+    const auto tapped = headless->tapText(centre->rowTitles()[std::size_t(c.row)]);
     ASSERT_TRUE(tapped) << tapped.why;
     runFor(0.5);
     EXPECT_EQ(defaults.integerForKey("messageSumCount"), c.sumAfter);

@@ -202,7 +202,7 @@ TEST_F(QVNoticeListsTest, AFailedNextPageIsAskedForAgainAndAnEmptyOneEndsTheList
     loadMore();
     EXPECT_EQ(hudText(), "服务器繁忙");
     EXPECT_EQ(footer()->state(), ui::RefreshState::Idle);
-    EXPECT_EQ(list->page, 0);
+    EXPECT_EQ(list->lastPage(), 0);
     clearMessage();
 
     server.setFault("GET", kNoticePath, FixtureServer::Fault::None);

@@ -8,6 +8,7 @@
 #include "Mine/QVAgeController.h"
 #include "Mine/QVHeightController.h"
 #include "Mine/QVSexController.h"
+#include "ViewLookup.h"
 #include "Mine/QVWeightController.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Text.h"
@@ -183,7 +184,7 @@ TEST_F(PersonalInfoTest, BirthdayEditorOpensOnTheStoredBirthday) {
     settleScreens();
     auto age = std::dynamic_pointer_cast<QVAgeController>(nav->topViewController());
     ASSERT_TRUE(age);
-    EXPECT_EQ(age->datePicker->visibleText(), c.shown);
+    EXPECT_EQ(viewNamed<ui::DatePicker>(*age, "datePicker")->visibleText(), c.shown);
     nav->popToRootViewController(false);
     settleScreens();
   }
@@ -202,33 +203,33 @@ TEST_F(PersonalInfoTest, RowsPushTheirEditorsInEditorModeAndTheBlocksWriteTheTap
        [](const auto& vc) {
          auto sex = std::dynamic_pointer_cast<QVSexController>(vc);
          ASSERT_TRUE(sex);
-         EXPECT_EQ(sex->from, 1);
-         sex->returnSexBlock("女");
+         EXPECT_EQ(sex->mode(), 1);
+         sex->returnBlock()("女");
        },
        "女"},
       {1,
        [](const auto& vc) {
          auto age = std::dynamic_pointer_cast<QVAgeController>(vc);
          ASSERT_TRUE(age);
-         EXPECT_EQ(age->ageFrom, 1);
-         EXPECT_EQ(age->myAgeString, "19900315");
-         age->returnAgeBlock("20000101");
+         EXPECT_EQ(age->mode(), 1);
+         EXPECT_EQ(age->startingBirthday(), "19900315");
+         age->returnBlock()("20000101");
        },
        "16岁"},
       {2,
        [](const auto& vc) {
          auto height = std::dynamic_pointer_cast<QVHeightController>(vc);
          ASSERT_TRUE(height);
-         EXPECT_EQ(height->heightFrom, 1);
-         height->returnHeightBlcok("171");
+         EXPECT_EQ(height->mode(), 1);
+         height->returnBlock()("171");
        },
        "171cm"},
       {3,
        [](const auto& vc) {
          auto weight = std::dynamic_pointer_cast<QVWeightController>(vc);
          ASSERT_TRUE(weight);
-         EXPECT_EQ(weight->weightFrom, 1);
-         weight->returnWeightBlock("64");
+         EXPECT_EQ(weight->mode(), 1);
+         weight->returnBlock()("64");
        },
        "64kg"},
   };
@@ -257,7 +258,7 @@ TEST_F(PersonalInfoTest, AnEmptyBirthdayFromTheEditorLeavesTheAgeRowButClearsThe
   settleScreens();
   auto age = std::dynamic_pointer_cast<QVAgeController>(nav->topViewController());
   ASSERT_TRUE(age);
-  age->returnAgeBlock("");
+  age->returnBlock()("");
   EXPECT_EQ(value(1, 1), "26岁");
   EXPECT_EQ(page->personalAgeString, "");
 }

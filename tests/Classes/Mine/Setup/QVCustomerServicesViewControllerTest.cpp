@@ -13,6 +13,7 @@
 #include "Core/QVPalette.h"
 #include "Mine/Setup/QVCustomerServicesViewController.h"
 #include "ScreenTestHost.h"
+#include "ViewLookup.h"
 #include "net/Config.h"
 #include "ui/Button.h"
 #include "widgets/ProgressHUD.h"
@@ -41,8 +42,8 @@ class QVCustomerServicesViewControllerTest : public ScreenTestHost {
     settle();
     return page;
   }
-  std::shared_ptr<ui::TextView> textView() { return page->customerServiceTextView.lock(); }
-  std::shared_ptr<ui::Button> submit() { return page->submitBtn.lock(); }
+  ui::TextView* textView() { return viewNamed<ui::TextView>(*page, "customerServiceTextView"); }
+  ui::Button* submit() { return viewNamed<ui::Button>(*page, "submitBtn"); }
   void expectButton(bool enabled) {
     ASSERT_TRUE(submit());
     EXPECT_EQ(submit()->isEnabled(), enabled);

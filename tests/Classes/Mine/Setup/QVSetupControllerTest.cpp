@@ -17,6 +17,7 @@
 #include "Mine/Setup/QVMeSetupCell.h"
 #include "Mine/Setup/QVSetupController.h"
 #include "ScreenTestHost.h"
+#include "ViewLookup.h"
 #include "net/Config.h"
 #include "net/ImageLoader.h"
 #include "ui/AlertController.h"
@@ -205,7 +206,7 @@ TEST_F(QVSetupControllerTest, TheAboutPageShowsTheBundleVersion) {
     settleScreens();
     EXPECT_EQ(about->title(), "关于Quovia");
     EXPECT_EQ(about->view()->backgroundColor(), QVPalette::kBackground);
-    auto label = about->VersionLabel.lock();
+    auto* label = viewNamed<ui::Label>(*about, "VersionLabel");
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), "Quovia " + version.value_or("3.1.0"));
     EXPECT_EQ(label->font().pointSize, 13);

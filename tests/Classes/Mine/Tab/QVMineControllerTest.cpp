@@ -32,6 +32,7 @@
 #include "Mine/Tab/QVMineCommonCell.h"
 #include "Mine/Tab/QVMyHealthReportCell.h"
 #include "ScreenTestHost.h"
+#include "ViewLookup.h"
 #include "foundation/FileUtil.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
@@ -216,24 +217,24 @@ TEST_F(QVMineControllerTest, TheNicknameComesFromTheDefaultsThenTheAccountThenRe
     if (c.saved) defaults().setString("user_name", *c.saved);
     saveAccount(c.account);
     openMine();
-    EXPECT_EQ(mine->nameLabel->text(), c.shown);
+    EXPECT_EQ(viewNamed<ui::Label>(*mine, "nameLabel")->text(), c.shown);
   }
 }
 
 TEST_F(QVMineControllerTest, TheNicknameChangesOnlyByTheCompletionBroadcastAndTheEditorsBlock) {
   saveAccount("");
   openMine();
-  EXPECT_EQ(mine->nameLabel->text(), "未完善");
-  EXPECT_EQ(mine->nameLabel->frame(), (ui::Rect{89, 85, 375 - 89 - 19, 20}));
+  EXPECT_EQ(viewNamed<ui::Label>(*mine, "nameLabel")->text(), "未完善");
+  EXPECT_EQ(viewNamed<ui::Label>(*mine, "nameLabel")->frame(), (ui::Rect{89, 85, 375 - 89 - 19, 20}));
 
   // Coming back does not read the nickname again.
   defaults().setString("user_name", "悄悄改了");
   tapRow(1, 2);
   back();
-  EXPECT_EQ(mine->nameLabel->text(), "未完善");
+  EXPECT_EQ(viewNamed<ui::Label>(*mine, "nameLabel")->text(), "未完善");
 
   fnd::NotificationCenter::defaultCenter().post("perfectInfo", nullptr, json{{"name", "新来的"}});
-  EXPECT_EQ(mine->nameLabel->text(), "新来的");
+  EXPECT_EQ(viewNamed<ui::Label>(*mine, "nameLabel")->text(), "新来的");
 
   // The header opens the profile editor, whose block puts the saved nickname in the header.
   ASSERT_TRUE(headless->tap({300, 100}));  // the header picture, below the bar
@@ -243,7 +244,7 @@ TEST_F(QVMineControllerTest, TheNicknameChangesOnlyByTheCompletionBroadcastAndTh
   EXPECT_EQ(editor->tableView()->style(), ui::TableViewStyle::Grouped);
   ASSERT_TRUE(editor->returnNameBlock);
   editor->returnNameBlock("编辑后");
-  EXPECT_EQ(mine->nameLabel->text(), "编辑后");
+  EXPECT_EQ(viewNamed<ui::Label>(*mine, "nameLabel")->text(), "编辑后");
 }
 
 TEST_F(QVMineControllerTest, TheReportCounterShowsOnlyAPositiveCountAndFollowsEachAppearance) {
@@ -323,8 +324,8 @@ TEST_F(QVMineControllerTest, PullingPastTheHeaderStretchesItAndASmallerPullKeeps
   EXPECT_EQ(table->contentInset().top, 135);
   EXPECT_EQ(table->contentOffset().y, -135);
   EXPECT_EQ(table->frame(), (ui::Rect{0, 0, 375, 667}));
-  EXPECT_EQ(mine->imageview->frame(), (ui::Rect{0, -155, 375, 155}));
-  EXPECT_EQ(mine->imageview->superview(), table.get());
+  EXPECT_EQ(viewNamed(*mine, "imageview")->frame(), (ui::Rect{0, -155, 375, 155}));
+  EXPECT_EQ(viewNamed(*mine, "imageview")->superview(), table.get());
   struct Step {
     double offset;
     ui::Rect frame;
@@ -339,7 +340,7 @@ TEST_F(QVMineControllerTest, PullingPastTheHeaderStretchesItAndASmallerPullKeeps
   for (const Step& s : steps) {
     SCOPED_TRACE(s.offset);
     table->setContentOffset({0, s.offset});
-    EXPECT_EQ(mine->imageview->frame(), s.frame);
+    EXPECT_EQ(viewNamed(*mine, "imageview")->frame(), s.frame);
   }
 }
 
@@ -375,10 +376,10 @@ TEST_F(QVMineControllerTest, TheAvatarFilePrevailsOverThePortraitAndAFailedPortr
   openMine();
   EXPECT_TRUE(server.waitForRequests("GET", "/portraits/7.png!portrait", 1));
   settleScreens();
-  ASSERT_TRUE(mine->iconview->image());
-  EXPECT_EQ(mine->iconview->image()->pixelWidth(), 40);
-  EXPECT_EQ(mine->iconview->frame(), (ui::Rect{12, 62, 66, 66}));
-  EXPECT_EQ(mine->iconview->cornerRadius(), 33);
+  ASSERT_TRUE(viewNamed<ui::ImageView>(*mine, "iconview")->image());
+  EXPECT_EQ(viewNamed<ui::ImageView>(*mine, "iconview")->image()->pixelWidth(), 40);
+  EXPECT_EQ(viewNamed<ui::ImageView>(*mine, "iconview")->frame(), (ui::Rect{12, 62, 66, 66}));
+  EXPECT_EQ(viewNamed<ui::ImageView>(*mine, "iconview")->cornerRadius(), 33);
 
   // The profile pages wrote the file: the next appearance shows it.
   const auto file = TempBundle::png(300, 300, {255, 0, 0, 255});
@@ -386,8 +387,8 @@ TEST_F(QVMineControllerTest, TheAvatarFilePrevailsOverThePortraitAndAFailedPortr
       .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   tapRow(1, 2);
   back();
-  ASSERT_TRUE(mine->iconview->image());
-  EXPECT_EQ(mine->iconview->image()->pixelWidth(), 300);
+  ASSERT_TRUE(viewNamed<ui::ImageView>(*mine, "iconview")->image());
+  EXPECT_EQ(viewNamed<ui::ImageView>(*mine, "iconview")->image()->pixelWidth(), 300);
   const auto loads = server.count("GET", "/portraits/7.png!portrait");
   std::filesystem::remove(fnd::Paths::documents() / "usericon.png");
 
@@ -396,14 +397,14 @@ TEST_F(QVMineControllerTest, TheAvatarFilePrevailsOverThePortraitAndAFailedPortr
   openMine();
   EXPECT_TRUE(server.waitForRequests("GET", "/portraits/missing.png!portrait", 1));
   settleScreens();
-  EXPECT_EQ(mine->iconview->image(), placeholder);
+  EXPECT_EQ(viewNamed<ui::ImageView>(*mine, "iconview")->image(), placeholder);
   EXPECT_EQ(server.count("GET", "/portraits/7.png!portrait"), loads);
 
   // No portrait at all: the placeholder, and no picture asked for.
   const auto asked = server.requests().size() - server.count("GET", "/rest/3.0/user/info/");
   saveAccount("小明", "");
   openMine();
-  EXPECT_EQ(mine->iconview->image(), placeholder);
+  EXPECT_EQ(viewNamed<ui::ImageView>(*mine, "iconview")->image(), placeholder);
   EXPECT_EQ(server.requests().size() - server.count("GET", "/rest/3.0/user/info/"), asked);
 }
 
@@ -446,13 +447,13 @@ TEST_F(QVMineControllerTest, EachAppearanceShowsTheProfileTheServerHolds) {
     EXPECT_EQ(server.lastRequest("GET", "/rest/3.0/user/info/")->param("token"), "tokM");
     settleScreens();
     settleScreens();
-    EXPECT_EQ(mine->nameLabel->text(), c.name);
+    EXPECT_EQ(viewNamed<ui::Label>(*mine, "nameLabel")->text(), c.name);
     EXPECT_EQ(defaults().stringForKey("user_name"), c.name) << "the own pages show it too";
-    ASSERT_TRUE(mine->iconview->image());
+    ASSERT_TRUE(viewNamed<ui::ImageView>(*mine, "iconview")->image());
     if (c.avatarWidth)
-      EXPECT_EQ(mine->iconview->image()->pixelWidth(), c.avatarWidth);
+      EXPECT_EQ(viewNamed<ui::ImageView>(*mine, "iconview")->image()->pixelWidth(), c.avatarWidth);
     else
-      EXPECT_EQ(mine->iconview->image(), ui::Image::named("ic_circle_default avatar"));
+      EXPECT_EQ(viewNamed<ui::ImageView>(*mine, "iconview")->image(), ui::Image::named("ic_circle_default avatar"));
   }
 }
 
@@ -528,7 +529,7 @@ TEST_F(KeptProfileTest, EachAppearanceKeepsTheServersProfileForEveryPage) {
 
     openMine();
     settleScreens();
-    EXPECT_EQ(mine->nameLabel->text(), "新名");
+    EXPECT_EQ(viewNamed<ui::Label>(*mine, "nameLabel")->text(), "新名");
     ASSERT_TRUE(kept());
     EXPECT_EQ(kept()->user_name, "新名");
     EXPECT_EQ(kept()->portrait, kNewPicture);
@@ -563,9 +564,9 @@ TEST_F(KeptProfileTest, WhatTheHomeCannotKeepIsSaidOnceAndKeptOnceItCan) {
   openMine();
   settleScreens();
   EXPECT_EQ(hudText(), QVServerProfile::kProfileNotKept);
-  EXPECT_EQ(mine->nameLabel->text(), "新名");
-  ASSERT_TRUE(mine->iconview->image());
-  EXPECT_EQ(mine->iconview->image()->pixelWidth(), 20) << "the server's portrait";
+  EXPECT_EQ(viewNamed<ui::Label>(*mine, "nameLabel")->text(), "新名");
+  ASSERT_TRUE(viewNamed<ui::ImageView>(*mine, "iconview")->image());
+  EXPECT_EQ(viewNamed<ui::ImageView>(*mine, "iconview")->image()->pixelWidth(), 20) << "the server's portrait";
   EXPECT_EQ(kept()->user_name, "小明");
   EXPECT_EQ(kept()->portrait, "/portraits/7.png");
   EXPECT_EQ(avatarFileColour(), std::nullopt);
@@ -606,8 +607,8 @@ TEST_F(KeptProfileTest, AnOlderPictureTheHomeCannotRemoveIsPassedOver) {
   settleScreens();
   EXPECT_EQ(hudText(), QVServerProfile::kProfileNotKept);
   EXPECT_TRUE(std::filesystem::exists(QVAvatarFile::avatarPath())) << "read only: the file stays";
-  ASSERT_TRUE(mine->iconview->image());
-  EXPECT_EQ(mine->iconview->image()->pixelWidth(), 20) << "the server's portrait";
+  ASSERT_TRUE(viewNamed<ui::ImageView>(*mine, "iconview")->image());
+  EXPECT_EQ(viewNamed<ui::ImageView>(*mine, "iconview")->image()->pixelWidth(), 20) << "the server's portrait";
 
   ui::ProgressHUD::dismiss();
   settleScreens();

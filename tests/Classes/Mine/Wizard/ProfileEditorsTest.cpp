@@ -8,6 +8,7 @@
 #include "foundation/UserDefaults.h"
 #include "ui/DatePicker.h"
 #include "ui/Label.h"
+#include "ViewLookup.h"
 #include "WriteFaults.h"
 
 namespace {
@@ -100,16 +101,16 @@ class ProfileEditorsTest : public LoginScreenTest {
         ASSERT_TRUE(headless->tapIdentifier("femaleBtn"));
         break;
       case Editor::Birthday: {
-        ui::PickerView& wheels = std::dynamic_pointer_cast<QVAgeController>(opened)->datePicker->wheels();
+        ui::PickerView& wheels = viewNamed<ui::DatePicker>(*opened, "datePicker")->wheels();
         const int row = wheels.selectedRowInComponent(2) + 1;
         ASSERT_TRUE(headless->tap(wheels.convertToScreen(wheels.rowRect(row, 2).center())));
         break;
       }
       case Editor::Height:
-        move(*std::dynamic_pointer_cast<QVHeightController>(opened)->ruler, -3);  // upright: up is taller
+        move(*viewNamed<QVRuler>(*opened, "ruler"), -3);  // upright: up is taller
         break;
       case Editor::Weight:
-        move(*std::dynamic_pointer_cast<QVWeightController>(opened)->ruler, +3);
+        move(*viewNamed<QVRuler>(*opened, "ruler"), +3);
         break;
     }
     runFor(1);

@@ -13,6 +13,7 @@
 #include "foundation/UserDefaults.h"
 #include "ui/DatePicker.h"
 #include "ui/Label.h"
+#include "ViewLookup.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ class ProfileWizardTest : public LoginScreenTest {
     runFor(3);
     headless->settle();
   }
+  static std::string heightLabel(QVHeightController& page) { return viewNamed<ui::Label>(page, "showLabel")->text(); }
+  static std::string weightLabel(QVWeightController& page) { return viewNamed<ui::Label>(page, "showLabel")->text(); }
   static std::string stored(const char* key) {
     return fnd::UserDefaults::standard().stringForKey(key).value_or("(none)");
   }
@@ -74,15 +77,14 @@ TEST_F(ProfileWizardTest, GuideLeadsThroughSexBirthdayHeightAndWeightToTheHabitP
   ASSERT_TRUE(sex);
   ASSERT_TRUE(headless->tapIdentifier("maleBtn"));
   EXPECT_EQ(stored("sex"), "1");
-  EXPECT_EQ(sex->selectedButton.lock(), sex->maleBtn.lock());
-  EXPECT_EQ(sex->maleView.lock()->backgroundColor(), QVWizardColors::kChosen);
-  EXPECT_EQ(sex->femaleView.lock()->backgroundColor(), ui::Color::white());
+  EXPECT_EQ(viewNamed(*sex, "maleView")->backgroundColor(), QVWizardColors::kChosen);
+  EXPECT_EQ(viewNamed(*sex, "femaleView")->backgroundColor(), ui::Color::white());
 
   auto age = top<QVAgeController>();
   ASSERT_TRUE(age);
   EXPECT_EQ(age->title(), "年龄");
   EXPECT_EQ(age->view()->backgroundColor(), ui::Color::white());
-  EXPECT_EQ(age->datePicker->visibleText(), "1986年 6月 6日");
+  EXPECT_EQ(viewNamed<ui::DatePicker>(*age, "datePicker")->visibleText(), "1986年 6月 6日");
   ASSERT_TRUE(headless->tapIdentifier("ageNextBtn"));
   EXPECT_EQ(stored("age"), "19860606") << "an untouched birthday";
 
@@ -90,23 +92,23 @@ TEST_F(ProfileWizardTest, GuideLeadsThroughSexBirthdayHeightAndWeightToTheHabitP
   ASSERT_TRUE(height);
   EXPECT_EQ(height->title(), "身高");
   EXPECT_EQ(height->view()->backgroundColor(), ui::Color::white());
-  EXPECT_EQ(height->showLabel->text(), "160cm");
+  EXPECT_EQ(heightLabel(*height), "160cm");
   // The ruler stands upright: a finger moving down brings the higher values to the marker.
-  drag(*height->ruler, {0, 40});
-  const double picked = height->height;
+  drag(*viewNamed<QVRuler>(*height, "ruler"), {0, 40});
+  const double picked = height->pickedHeight();
   EXPECT_GT(picked, 160);
   EXPECT_EQ(picked, std::floor(picked)) << "a tick under the marker";
-  EXPECT_EQ(height->showLabel->text(), std::to_string(int(picked)) + "cm");
+  EXPECT_EQ(heightLabel(*height), std::to_string(int(picked)) + "cm");
   ASSERT_TRUE(headless->tapIdentifier("heightNextBtn"));
 
   auto weight = top<QVWeightController>();
   ASSERT_TRUE(weight);
   EXPECT_EQ(weight->title(), "体重");
-  EXPECT_EQ(weight->height, int(picked));
-  EXPECT_EQ(weight->showLabel->text(), "50kg");
-  drag(*weight->ruler, {-40, 0});
-  EXPECT_GT(weight->weight, 50);
-  EXPECT_EQ(weight->showLabel->text(), std::to_string(weight->weight) + "kg");
+  EXPECT_EQ(weight->handedHeight(), int(picked));
+  EXPECT_EQ(weightLabel(*weight), "50kg");
+  drag(*viewNamed<QVRuler>(*weight, "ruler"), {-40, 0});
+  EXPECT_GT(weight->pickedWeight(), 50);
+  EXPECT_EQ(weightLabel(*weight), std::to_string(weight->pickedWeight()) + "kg");
   EXPECT_EQ(stored("weight"), "(none)") << "the wizard stores nothing before the upload";
   ASSERT_TRUE(headless->tapIdentifier("weightNextBtn"));
 
@@ -117,7 +119,7 @@ TEST_F(ProfileWizardTest, GuideLeadsThroughSexBirthdayHeightAndWeightToTheHabitP
   ASSERT_TRUE(server.waitForRequests("GET", kLabels, 1)) << "the picker asks for its chips at once";
   ASSERT_TRUE(server.waitForRequests("POST", kHealth, 1));
   settleNetwork();
-  const std::string h = std::to_string(int(picked)), w = std::to_string(weight->weight);
+  const std::string h = std::to_string(int(picked)), w = std::to_string(weight->pickedWeight());
   EXPECT_EQ(server.lastRequest("POST", kHealth)->query,
             (std::map<std::string, std::string>{
                 {"token", "tokW"}, {"sex", "1"}, {"birthday", "19860606"}, {"height", h}, {"weight", w}}));
@@ -130,24 +132,24 @@ TEST_F(ProfileWizardTest, GuideLeadsThroughSexBirthdayHeightAndWeightToTheHabitP
 TEST_F(ProfileWizardTest, TheHeightGoesOnRoundedUpAndTheWeightTruncated) {
   auto height = std::make_shared<QVHeightController>();
   startAt(height);
-  auto& upright = *height->ruler->rulerScrollView;
+  auto& upright = *viewNamed<QVRuler>(*height, "ruler")->rulerScrollView;
   upright.rulerValue = 170.2;
   height->QVRuler(upright);
-  EXPECT_EQ(height->showLabel->text(), "170cm");
+  EXPECT_EQ(heightLabel(*height), "170cm");
   ASSERT_TRUE(headless->tapIdentifier("heightNextBtn"));
   auto weight = top<QVWeightController>();
   ASSERT_TRUE(weight);
-  EXPECT_EQ(weight->height, 171);
-  auto& s = *weight->ruler->rulerScrollView;
+  EXPECT_EQ(weight->handedHeight(), 171);
+  auto& s = *viewNamed<QVRuler>(*weight, "ruler")->rulerScrollView;
   s.rulerValue = 64.9;
   weight->QVRuler(s);
-  EXPECT_EQ(weight->weight, 64);
+  EXPECT_EQ(weight->pickedWeight(), 64);
 }
 
 TEST_F(ProfileWizardTest, TheBirthdayPickerKeepsToItsRangeAndStoresThePickedDay) {
   auto age = std::make_shared<QVAgeController>();
   startAt(age);
-  ui::DatePicker& picker = *age->datePicker;
+  ui::DatePicker& picker = *viewNamed<ui::DatePicker>(*age, "datePicker");
   EXPECT_EQ(picker.locale(), "zh-Hans");
   EXPECT_EQ(picker.minimumDate(), fnd::parseDate("19160101", "yyyyMMdd"));
   EXPECT_EQ(picker.maximumDate(), fnd::parseDate("20110101", "yyyyMMdd"));
@@ -155,7 +157,7 @@ TEST_F(ProfileWizardTest, TheBirthdayPickerKeepsToItsRangeAndStoresThePickedDay)
   const ui::Point below = wheels.convertToScreen(wheels.rowRect(wheels.selectedRowInComponent(2) + 1, 2).center());
   ASSERT_TRUE(headless->tap(below));
   runFor(1);
-  EXPECT_EQ(age->ageValue, "19860607");
+  EXPECT_EQ(picker.visibleText(), "1986年 6月 7日");
   ASSERT_TRUE(headless->tapIdentifier("ageNextBtn"));
   EXPECT_EQ(stored("age"), "19860607");
 }

@@ -270,7 +270,7 @@ TEST_F(QVNewTaskViewControllerTest, ShortcutsBannersAndTheMessageButtonOpenTheir
   ASSERT_TRUE(headless->tapText("我的金币"));
   auto gold = std::dynamic_pointer_cast<QVMyGoldController>(top());
   ASSERT_TRUE(gold);
-  EXPECT_EQ(gold->totleScore, 0);
+  EXPECT_EQ(gold->totalCoins(), 0);
   nav->popViewController(false);
   settleNetwork();
   ui::ProgressHUD::dismiss();  // the coins page's lists are not served here
@@ -299,7 +299,7 @@ TEST_F(QVNewTaskViewControllerTest, ShortcutsBannersAndTheMessageButtonOpenTheir
        [](auto& page) {
          auto coins = std::dynamic_pointer_cast<QVMyGoldController>(page);
          ASSERT_TRUE(coins);
-         EXPECT_EQ(coins->totleScore, 777);
+         EXPECT_EQ(coins->totalCoins(), 777);
        }},
       {[&] { ASSERT_TRUE(headless->tapText("兑换商城")); },
        [](auto& page) { EXPECT_TRUE(std::dynamic_pointer_cast<QVConvertShoppingController>(page)); }},
