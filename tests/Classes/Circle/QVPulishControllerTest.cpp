@@ -86,6 +86,12 @@ class QVPulishControllerTest : public PanelHostTest {
     headless->settle();
   }
   bool onTop() const { return nav->viewControllers().back() == compose; }
+  // The post follows the last upload's reply through the main loop: on a loaded machine it can
+  // start after the network has looked quiet once.
+  void settleUntilPosted() {
+    runUntil([&] { return server.count("POST", QVPulishController::kMessagePath) > 0; }, 10);
+    settleNetwork();
+  }
   std::vector<std::string> postedImages() {
     auto post = server.lastRequest("POST", QVPulishController::kMessagePath);
     if (!post || post->param("images").empty()) return {};
@@ -327,8 +333,7 @@ TEST_F(QVPulishControllerTest, ImagesGoInGridOrderWhateverOrderTheUploadsFinish)
     runUntil([&] { return server.heldCount("POST", kUpload) == k; }, 5);
     runFor(0.05);
   }
-  settleNetwork();
-  settleNetwork();
+  settleUntilPosted();
   EXPECT_EQ(postedImages(), keys);
   EXPECT_FALSE(ui::GifIndicator::isShowing());
   // The storage service stores for signed-in users only: every upload names the account's token.
@@ -471,8 +476,7 @@ TEST_F(QVPulishControllerTest, ARetryCountsTheFailedAttemptsLateUploads) {
   runFor(0.3);
   EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 0u);
   server.unhold("POST", kUpload);
-  settleNetwork();
-  settleNetwork();
+  settleUntilPosted();
   const auto images = postedImages();
   ASSERT_EQ(images.size(), 2u);
   std::lock_guard<std::mutex> lock(mutex);
