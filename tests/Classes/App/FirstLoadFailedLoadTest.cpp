@@ -314,7 +314,7 @@ const std::vector<Screen>& screens() {
          t.settle();
          ASSERT_TRUE(t.headless->tapIdentifier("enterbtn"));
        },
-       [](auto& t) { return t.pkHost->pkUserArray.is_array() && t.pkHost->pkUserArray.size() == 4; }},
+       [](auto& t) { return t.pkHost->pkUserArray && t.pkHost->pkUserArray->size() == 4; }},
       {"CircleNotices", QVNotiListController::kRemindPath, Body::Envelope,
        [](auto& t) { t.push(std::make_shared<QVNotiListController>()); },
        [](auto& t) {
