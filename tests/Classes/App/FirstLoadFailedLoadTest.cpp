@@ -319,7 +319,7 @@ const std::vector<Screen>& screens() {
        [](auto& t) { t.push(std::make_shared<QVNotiListController>()); },
        [](auto& t) {
          auto page = t.template topAs<QVNotiListController>();
-         return page && page->notiListArray.size() == 1;
+         return page && page->notiListArray().size() == 1;
        }},
       {"DataSources", QVDeviceListController::kListPath, Body::Envelope,
        [](auto& t) {
