@@ -342,13 +342,13 @@ void QVPulishController::didSelectItemAtIndexPath(ui::CollectionView* cv, const 
     return;
   }
   auto preview = std::make_shared<QVDelePickerPhotoController>();
-  preview->photoArr = selectedPhotos_;
-  preview->currentIndex = ip.row;
+  preview->setPhotoArr(selectedPhotos_);
+  preview->setCurrentIndex(ip.row);
   std::weak_ptr<QVPulishController> weakSelf = std::static_pointer_cast<QVPulishController>(shared_from_this());
-  preview->returnNewSelectedPhotoArrBlock = fnd::weakly(weakSelf, [](const auto& self, QVPhotoList photos, bool) {
+  preview->setReturnNewSelectedPhotoArrBlock(fnd::weakly(weakSelf, [](const auto& self, QVPhotoList photos, bool) {
     self->setSelectedPhotos(std::move(photos));
     if (auto grid = self->photosCollectionView.lock()) grid->reloadData();
-  });
+  }));
   if (auto nav = navigationController()) nav->pushViewController(preview, true);
 }
 

@@ -39,27 +39,27 @@ void QVDiscoveryController::setupDefult() {
   setAutomaticallyAdjustsScrollViewInsets(false);
   const auto screen = ui::Application::screenSize();
 
-  tableview = std::make_shared<ui::TableView>(ui::Rect{0, 0, screen.width, screen.height - 64 - 49});
-  tableview->setIdentifier("tableview");
-  tableview->setBackgroundColor(QVPalette::kBackground);
-  tableview->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-  tableview->setDelegate(ui::DelegateRef<ui::TableViewDelegate>(this));
-  tableview->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));
-  tableview->registerNib("type", "QVTypeViewCell");
-  page->addSubview(tableview);
+  tableview_ = std::make_shared<ui::TableView>(ui::Rect{0, 0, screen.width, screen.height - 64 - 49});
+  tableview_->setIdentifier("tableview");
+  tableview_->setBackgroundColor(QVPalette::kBackground);
+  tableview_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  tableview_->setDelegate(ui::DelegateRef<ui::TableViewDelegate>(this));
+  tableview_->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));
+  tableview_->registerNib("type", "QVTypeViewCell");
+  page->addSubview(tableview_);
 
   auto header = std::make_shared<ui::View>(ui::Rect{0, 0, screen.width, 238});
-  topScrollview = std::make_shared<ui::BannerCarousel>(ui::Rect{0, 0, screen.width, 139},
+  topScrollview_ = std::make_shared<ui::BannerCarousel>(ui::Rect{0, 0, screen.width, 139},
                                                        ui::Image::named("ic_circle_default avatar"));
-  topScrollview->setIdentifier("topScrollview");
-  topScrollview->setImageLoader([](const std::shared_ptr<ui::ImageView>& v, const std::string& url,
+  topScrollview_->setIdentifier("topScrollview");
+  topScrollview_->setImageLoader([](const std::shared_ptr<ui::ImageView>& v, const std::string& url,
                                    const ui::ImagePtr& placeholder) { net::setImageWithURL(v, url, placeholder); });
-  topScrollview->setDelegate(ui::DelegateRef<ui::BannerCarouselDelegate>(this));
-  header->addSubview(topScrollview);
-  disHeaderView = QVDisHeaderview::creatDisHeaderView();
-  if (disHeaderView) {
-    disHeaderView->setFrame({0, 149, screen.width, 90});
-    header->addSubview(disHeaderView);
+  topScrollview_->setDelegate(ui::DelegateRef<ui::BannerCarouselDelegate>(this));
+  header->addSubview(topScrollview_);
+  disHeaderView_ = QVDisHeaderview::creatDisHeaderView();
+  if (disHeaderView_) {
+    disHeaderView_->setFrame({0, 149, screen.width, 90});
+    header->addSubview(disHeaderView_);
     auto tapOn = [this](const std::weak_ptr<ui::View>& target, void (QVDiscoveryController::*action)()) {
       auto v = target.lock();
       if (!v) return;
@@ -68,17 +68,17 @@ void QVDiscoveryController::setupDefult() {
       v->setUserInteractionEnabled(true);
       v->addGestureRecognizer(tap);
     };
-    tapOn(disHeaderView->ActivityView, &QVDiscoveryController::activityClick);
-    tapOn(disHeaderView->healthCircleView, &QVDiscoveryController::setHealthCircleViewClick);
+    tapOn(disHeaderView_->ActivityView, &QVDiscoveryController::activityClick);
+    tapOn(disHeaderView_->healthCircleView, &QVDiscoveryController::setHealthCircleViewClick);
   }
-  tableview->setTableHeaderView(header);
-  tableview->setTableFooterView(std::make_shared<ui::View>());
+  tableview_->setTableHeaderView(header);
+  tableview_->setTableFooterView(std::make_shared<ui::View>());
 }
 
 void QVDiscoveryController::viewWillAppear(bool animated) {
   ui::ViewController::viewWillAppear(animated);
   if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(false);
-  isfirst = 1;
+  isfirst_ = 1;
   getdisData();
 }
 
@@ -95,23 +95,23 @@ void QVDiscoveryController::getdisData() {
           const auto it = result->find(key);
           return it != result->end() ? *it : none;
         };
-        QVLoadFailure::clearRetry(*self->tableview);
+        QVLoadFailure::clearRetry(*self->tableview_);
         self->loaded_ = true;
-        self->scrollArray.clear();
+        self->scrollArray_.clear();
         const fnd::Json& banners = field("banners");
         if (banners.is_array()) {
           for (const auto& b : banners) {
             QVTopScrollView banner;
             if (b.is_object()) fnd::mapInto(banner, b);
-            self->scrollArray.push_back(std::move(banner));
+            self->scrollArray_.push_back(std::move(banner));
           }
         }
         std::vector<std::string> urls;
-        for (const auto& banner : self->scrollArray) urls.push_back(net::imageHost() + banner.i);
-        self->topScrollview->setImageURLs(std::move(urls));
-        self->typeGroupArray = QVDisTypeGroup::arrayFromJson(field("healths"));
-        self->tableview->reloadData();
-        if (!self->typeGroupArray.empty() && self->typeGroupArray[0]) self->typeGroupArray[0]->open = true;
+        for (const auto& banner : self->scrollArray_) urls.push_back(net::imageHost() + banner.i);
+        self->topScrollview_->setImageURLs(std::move(urls));
+        self->typeGroupArray_ = QVDisTypeGroup::arrayFromJson(field("healths"));
+        self->tableview_->reloadData();
+        if (!self->typeGroupArray_.empty() && self->typeGroupArray_[0]) self->typeGroupArray_[0]->open = true;
       }),
       [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Black);
@@ -124,27 +124,27 @@ void QVDiscoveryController::getdisData() {
 void QVDiscoveryController::loadFailed(const std::string& said) {
   if (said.empty() || loaded_) return;
   std::weak_ptr<QVDiscoveryController> weakSelf = sharedAs<QVDiscoveryController>();
-  QVLoadFailure::offerRetry(*tableview, said, fnd::weakly(weakSelf, &QVDiscoveryController::getdisData));
+  QVLoadFailure::offerRetry(*tableview_, said, fnd::weakly(weakSelf, &QVDiscoveryController::getdisData));
 }
 
 std::shared_ptr<QVDisTypeGroup> QVDiscoveryController::group(int section) const {
-  if (section < 0 || std::size_t(section) >= typeGroupArray.size()) return nullptr;
-  return typeGroupArray[std::size_t(section)];
+  if (section < 0 || std::size_t(section) >= typeGroupArray_.size()) return nullptr;
+  return typeGroupArray_[std::size_t(section)];
 }
 
 void QVDiscoveryController::push(std::shared_ptr<ui::ViewController> page) {
   if (auto nav = navigationController()) nav->pushViewController(std::move(page), true);
 }
 
-int QVDiscoveryController::numberOfSectionsInTableView(ui::TableView*) { return int(typeGroupArray.size()); }
+int QVDiscoveryController::numberOfSectionsInTableView(ui::TableView*) { return int(typeGroupArray_.size()); }
 
 int QVDiscoveryController::numberOfRowsInSection(ui::TableView*, int section) {
   auto g = group(section);
   if (!g) return 0;
   bool open = g->isOpen();
-  if (section == 0 && isfirst == 1) {
+  if (section == 0 && isfirst_ == 1) {
     open = true;
-    isfirst = 0;
+    isfirst_ = 0;
   }
   return open ? int(g->ss.size()) : 0;
 }
@@ -174,7 +174,7 @@ std::shared_ptr<ui::View> QVDiscoveryController::viewForHeaderInSection(ui::Tabl
   return header;
 }
 
-void QVDiscoveryController::headViewTouched(QVHeaderView*) { tableview->reloadData(); }
+void QVDiscoveryController::headViewTouched(QVHeaderView*) { tableview_->reloadData(); }
 
 void QVDiscoveryController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
   auto g = group(ip.section);
@@ -197,9 +197,9 @@ void QVDiscoveryController::didSelectRowAtIndexPath(ui::TableView*, const ui::In
 }
 
 void QVDiscoveryController::bannerCarouselDidSelectItem(ui::BannerCarousel&, int index) {
-  if (index < 0 || std::size_t(index) >= scrollArray.size()) return;
+  if (index < 0 || std::size_t(index) >= scrollArray_.size()) return;
   auto page = std::make_shared<QVScrollViewInfoController>();
-  page->setUrlstr(scrollArray[std::size_t(index)].u);
+  page->setUrlstr(scrollArray_[std::size_t(index)].u);
   push(page);
 }
 

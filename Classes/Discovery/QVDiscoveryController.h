@@ -31,12 +31,10 @@ class QVDiscoveryController : public ui::ViewController,
   QVDiscoveryController();
   ~QVDiscoveryController() override;
 
-  std::shared_ptr<ui::BannerCarousel> topScrollview;
-  std::shared_ptr<ui::TableView> tableview;
-  std::vector<QVTopScrollView> scrollArray;
-  std::vector<std::shared_ptr<QVDisTypeGroup>> typeGroupArray;
-  int32_t isfirst = 0;
-  std::shared_ptr<QVDisHeaderview> disHeaderView;
+  // The groups listed, in the reply's order.
+  const std::vector<std::shared_ptr<QVDisTypeGroup>>& typeGroupArray() const { return typeGroupArray_; }
+  // The header's activity and health-circle row.
+  const std::shared_ptr<QVDisHeaderview>& disHeaderView() const { return disHeaderView_; }
 
   void setupDefult();
   void viewWillAppear(bool animated) override;
@@ -60,5 +58,11 @@ class QVDiscoveryController : public ui::ViewController,
   void loadFailed(const std::string& said);
   void push(std::shared_ptr<ui::ViewController> page);
 
+  std::shared_ptr<ui::BannerCarousel> topScrollview_;
+  std::shared_ptr<ui::TableView> tableview_;
+  std::vector<QVTopScrollView> scrollArray_;
+  std::vector<std::shared_ptr<QVDisTypeGroup>> typeGroupArray_;
+  int32_t isfirst_ = 0;
+  std::shared_ptr<QVDisHeaderview> disHeaderView_;
   bool loaded_ = false;
 };

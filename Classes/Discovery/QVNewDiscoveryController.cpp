@@ -60,7 +60,7 @@ void QVNewDiscoveryController::createTableView() {
   table->registerNib(kTwoID, "QVLentivirusManagerCell");
   table->registerNib(kSingleID, "QVDiscoverySingleCell");
   table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-  discoveryTableView = table;
+  discoveryTableView_ = table;
   view()->addSubview(table);
 }
 
@@ -93,7 +93,7 @@ void QVNewDiscoveryController::getDiscoveryDataRequest() {
         };
         self->healthAssistantArray_ = QVDisInfosModel::arrayFromJson(field("infos"));
         self->questionArray_ = QVDisType::arrayFromJson(field("questionnaires"));
-        auto table = self->discoveryTableView.lock();
+        auto table = self->discoveryTableView_.lock();
         auto header = std::make_shared<QVDiscoveryView>(
             ui::Rect{0, 0, ui::Application::screenSize().width, QVDiscoveryView::kHeight});
         header->setIdentifier("discoveryHeader");
@@ -115,7 +115,7 @@ void QVNewDiscoveryController::getDiscoveryDataRequest() {
 // What an earlier reply showed stays; a screen that never loaded offers the load again.
 void QVNewDiscoveryController::loadFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::show(reply, "网络不给力");
-  auto table = discoveryTableView.lock();
+  auto table = discoveryTableView_.lock();
   if (!table || table->tableHeaderView()) return;
   std::weak_ptr<QVNewDiscoveryController> weakSelf = sharedAs<QVNewDiscoveryController>();
   QVLoadFailure::offerRetry(*table, said, fnd::weakly(weakSelf, &QVNewDiscoveryController::getDiscoveryDataRequest));

@@ -37,8 +37,6 @@ class QVNewDiscoveryController : public ui::ViewController,
   void setQuestionArray(std::vector<std::shared_ptr<QVDisType>> v) { questionArray_ = std::move(v); }
   void setTypeGroupArray(std::vector<std::shared_ptr<QVDisTypeGroup>> v) { typeGroupArray_ = std::move(v); }
 
-  std::weak_ptr<ui::TableView> discoveryTableView;
-
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
@@ -60,6 +58,8 @@ class QVNewDiscoveryController : public ui::ViewController,
  private:
   // Says the failure (reply null: transport); a screen with nothing yet offers a retry.
   void loadFailed(const fnd::Json* reply);
+
+  std::weak_ptr<ui::TableView> discoveryTableView_;
   std::shared_ptr<QVDisTypeGroup> group(int section) const;
 
   std::vector<std::shared_ptr<QVDisInfosModel>> healthAssistantArray_;

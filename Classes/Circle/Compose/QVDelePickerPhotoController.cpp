@@ -20,11 +20,11 @@ constexpr ui::Color kPreviewBar = ui::Color::hex(0x222222);  // the bar over a p
 constexpr const char* kCellID = "PhotoPreviewCell";
 }
 
-QVDelePickerPhotoController::QVDelePickerPhotoController() : photoArr(std::make_shared<std::vector<ui::ImagePtr>>()) {}
+QVDelePickerPhotoController::QVDelePickerPhotoController() : photoArr_(std::make_shared<std::vector<ui::ImagePtr>>()) {}
 
 void QVDelePickerPhotoController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
-  if (!photoArr) photoArr = std::make_shared<std::vector<ui::ImagePtr>>();
+  if (!photoArr_) photoArr_ = std::make_shared<std::vector<ui::ImagePtr>>();
   configCollectionView();
   configCustomNaviBar();
 }
@@ -85,8 +85,8 @@ void QVDelePickerPhotoController::viewWillAppear(bool animated) {
   ui::ViewController::viewWillAppear(animated);
   if (auto nav = navigationController()) nav->setNavigationBarHidden(true, false);
   ui::Application::shared().setStatusBarHidden(true);
-  if (currentIndex != 0 && collectionView_)
-    collectionView_->setContentOffset({double(currentIndex) * view()->bounds().width(), 0}, false);
+  if (currentIndex_ != 0 && collectionView_)
+    collectionView_->setContentOffset({double(currentIndex_) * view()->bounds().width(), 0}, false);
   refreshNaviBarAndBottomBarState();
 }
 
@@ -97,7 +97,7 @@ void QVDelePickerPhotoController::viewWillDisappear(bool animated) {
 }
 
 void QVDelePickerPhotoController::refreshNaviBarAndBottomBarState() {
-  if (counterLabel_) counterLabel_->setText(std::to_string(currentIndex + 1) + "/" + std::to_string(count()));
+  if (counterLabel_) counterLabel_->setText(std::to_string(currentIndex_ + 1) + "/" + std::to_string(count()));
 }
 
 void QVDelePickerPhotoController::back() {
@@ -106,7 +106,7 @@ void QVDelePickerPhotoController::back() {
   // Keep ourselves alive past the pop: the block runs after it.
   auto self = std::static_pointer_cast<QVDelePickerPhotoController>(shared_from_this());
   if (auto nav = navigationController()) nav->popViewController(true);
-  if (returnNewSelectedPhotoArrBlock) returnNewSelectedPhotoArrBlock(photoArr, isSelectOriginalPhoto);
+  if (returnNewSelectedPhotoArrBlock_) returnNewSelectedPhotoArrBlock_(photoArr_, isSelectOriginalPhoto_);
 }
 
 void QVDelePickerPhotoController::deleteBtn(ui::Button*) {
@@ -121,19 +121,19 @@ void QVDelePickerPhotoController::deleteBtn(ui::Button*) {
 }
 
 void QVDelePickerPhotoController::deleteCurrentPhoto() {
-  if (currentIndex < 0 || std::size_t(currentIndex) >= count()) return;
-  const ui::ImagePtr doomed = (*photoArr)[std::size_t(currentIndex)];
-  std::erase(*photoArr, doomed);
-  if (photoArr->empty()) {
+  if (currentIndex_ < 0 || std::size_t(currentIndex_) >= count()) return;
+  const ui::ImagePtr doomed = (*photoArr_)[std::size_t(currentIndex_)];
+  std::erase(*photoArr_, doomed);
+  if (photoArr_->empty()) {
     back();
     return;
   }
   // Deleting the last photo shows the new last one, never an index past the end.
-  if (std::size_t(currentIndex) >= photoArr->size()) currentIndex = std::ptrdiff_t(photoArr->size()) - 1;
+  if (std::size_t(currentIndex_) >= photoArr_->size()) currentIndex_ = std::ptrdiff_t(photoArr_->size()) - 1;
   const double width = view()->bounds().width();
   collectionView_->setContentSize({width * double(count()), view()->bounds().height()});
   collectionView_->reloadData();
-  collectionView_->setContentOffset({double(currentIndex) * width, 0}, false);
+  collectionView_->setContentOffset({double(currentIndex_) * width, 0}, false);
   refreshNaviBarAndBottomBarState();
 }
 
@@ -144,7 +144,7 @@ std::shared_ptr<ui::CollectionViewCell> QVDelePickerPhotoController::cellForItem
   auto cell = cv->dequeueReusableCellAs<ui::PhotoPreviewCell>(kCellID, ip);
   if (!cell) return nullptr;
   cell->imageView()->setBackgroundColor(ui::Color::black());
-  if (std::size_t(ip.row) < count()) cell->setPhoto((*photoArr)[std::size_t(ip.row)]);
+  if (std::size_t(ip.row) < count()) cell->setPhoto((*photoArr_)[std::size_t(ip.row)]);
   cell->imageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
   if (!cell->singleTapGestureBlock) {
     std::weak_ptr<QVDelePickerPhotoController> weakSelf =
@@ -160,7 +160,7 @@ std::shared_ptr<ui::CollectionViewCell> QVDelePickerPhotoController::cellForItem
 void QVDelePickerPhotoController::scrollViewDidScroll(ui::ScrollView* scrollView) {
   const double width = view()->bounds().width();
   if (scrollView != collectionView_.get() || width <= 0) return;
-  currentIndex = std::ptrdiff_t(std::floor(scrollView->contentOffset().x / width));
+  currentIndex_ = std::ptrdiff_t(std::floor(scrollView->contentOffset().x / width));
 }
 
 void QVDelePickerPhotoController::scrollViewDidEndDecelerating(ui::ScrollView*) { refreshNaviBarAndBottomBarState(); }

@@ -23,10 +23,14 @@ class QVDelePickerPhotoController : public ui::ViewController,
 
   QVDelePickerPhotoController();
 
-  QVPhotoList photoArr;
-  std::ptrdiff_t currentIndex = 0;
-  ReturnBlock returnNewSelectedPhotoArrBlock;
-  bool isSelectOriginalPhoto = false;
+  // The compose page's own list (deleting here deletes there), the photo shown first, and what
+  // hears the list on leaving. Set before the push.
+  void setPhotoArr(QVPhotoList photos) { photoArr_ = std::move(photos); }
+  void setCurrentIndex(std::ptrdiff_t index) { currentIndex_ = index; }
+  void setReturnNewSelectedPhotoArrBlock(ReturnBlock block) { returnNewSelectedPhotoArrBlock_ = std::move(block); }
+  const QVPhotoList& photoArr() const { return photoArr_; }
+  // The photo shown.
+  std::ptrdiff_t currentIndex() const { return currentIndex_; }
 
   const std::shared_ptr<ui::CollectionView>& collectionView() const { return collectionView_; }
   const std::shared_ptr<ui::View>& naviBar() const { return naviBar_; }
@@ -50,7 +54,12 @@ class QVDelePickerPhotoController : public ui::ViewController,
   void configCustomNaviBar();
   void refreshNaviBarAndBottomBarState();
   void deleteCurrentPhoto();
-  std::size_t count() const { return photoArr ? photoArr->size() : 0; }
+  std::size_t count() const { return photoArr_ ? photoArr_->size() : 0; }
+
+  QVPhotoList photoArr_;
+  std::ptrdiff_t currentIndex_ = 0;
+  ReturnBlock returnNewSelectedPhotoArrBlock_;
+  bool isSelectOriginalPhoto_ = false;
 
   std::shared_ptr<ui::CollectionView> collectionView_;
   std::shared_ptr<ui::View> naviBar_;

@@ -40,7 +40,7 @@ void QVNotiListController::getNotiList() {
         const fnd::Json* rows = QVReplyStatus::succeeded(reply) ? QVListReply::rows(reply) : nullptr;
         if (!self) return;
         if (!rows) return self->listFailed(&reply);
-        self->notiListArray = QVNotiListModel::arrayFromJson(*rows);
+        self->notiListArray_ = QVNotiListModel::arrayFromJson(*rows);
         QVLoadFailure::clearRetry(*self->tableView());
         self->tableView()->reloadData();
       },
@@ -55,19 +55,19 @@ void QVNotiListController::listFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::said(reply, "您的网络不给力");
   if (said.empty()) return;
   ui::ProgressHUD::showError(said, ui::ProgressHUDMaskType::Dark);
-  if (!notiListArray.empty()) return;
+  if (!notiListArray_.empty()) return;
   std::weak_ptr<QVNotiListController> weakSelf = sharedAs<QVNotiListController>();
   QVLoadFailure::offerRetry(*tableView(), said, fnd::weakly(weakSelf, &QVNotiListController::getNotiList));
 }
 
-int QVNotiListController::numberOfRowsInSection(ui::TableView*, int) { return int(notiListArray.size()); }
+int QVNotiListController::numberOfRowsInSection(ui::TableView*, int) { return int(notiListArray_.size()); }
 
 std::shared_ptr<ui::TableViewCell> QVNotiListController::cellForRowAtIndexPath(ui::TableView* tableView,
                                                                                const ui::IndexPath& ip) {
   auto dequeued = tableView->dequeueReusableCell(QVNotiViewCell::kReuseIdentifier, ip);
   auto cell = std::dynamic_pointer_cast<QVNotiViewCell>(dequeued);
-  if (!cell || std::size_t(ip.row) >= notiListArray.size()) return dequeued;
-  cell->setNotilist(notiListArray[std::size_t(ip.row)]);
+  if (!cell || std::size_t(ip.row) >= notiListArray_.size()) return dequeued;
+  cell->setNotilist(notiListArray_[std::size_t(ip.row)]);
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   if (!cell->notiJumpDidClick) {
     std::weak_ptr<QVNotiListController> weakSelf = sharedAs<QVNotiListController>();

@@ -14,7 +14,8 @@ class QVNotiListController : public ui::TableViewController {
  public:
   QVNotiListController();
 
-  std::vector<std::shared_ptr<QVNotiListModel>> notiListArray;
+  // The notices shown, in the list's order.
+  const std::vector<std::shared_ptr<QVNotiListModel>>& notiListArray() const { return notiListArray_; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -28,4 +29,6 @@ class QVNotiListController : public ui::TableViewController {
  private:
   // `reply` is null for a transport failure.
   void listFailed(const nlohmann::json* reply);
+
+  std::vector<std::shared_ptr<QVNotiListModel>> notiListArray_;
 };

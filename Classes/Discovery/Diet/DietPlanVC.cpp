@@ -185,7 +185,7 @@ void DietPlanVC::requestDietPlanData() {
 // load failed in the page's place and asks again on a tap. A result once shown stays.
 void DietPlanVC::constitutionFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::show(reply, "网络不给力");
-  if (said.empty() || physiqueString) return;
+  if (said.empty() || physiqueString_) return;
   std::weak_ptr<DietPlanVC> weak = weakAs<DietPlanVC>();
   QVLoadFailure::offerRetryOver(*view(), view()->bounds(), said, fnd::weakly(weak, &DietPlanVC::requestDietPlanData));
 }
@@ -210,19 +210,12 @@ void DietPlanVC::applyConstitution(const fnd::Json& reply) {
       label->setAttributedText(std::move(text));
     }
   }
-  physiqueString = code;
+  physiqueString_ = code;
   for (int i = 0; i < 4; ++i) requestSeasonalDishesData(i);
   if (auto grid = dietCollectionView.lock()) grid->reloadData();
 }
 
-fnd::Json& DietPlanVC::sceneDocument(int index) {
-  switch (index) {
-    case 0: return oneJsonDict;
-    case 1: return twoJsonDict;
-    case 2: return threeJsonDict;
-    default: return fourJsonDict;
-  }
-}
+fnd::Json& DietPlanVC::sceneDocument(int index) { return sceneDocuments_[std::size_t(std::clamp(index, 0, 3))]; }
 
 void DietPlanVC::requestSeasonalDishesData(int index) {
   if (index < 0 || index >= 4) return;
@@ -231,7 +224,7 @@ void DietPlanVC::requestSeasonalDishesData(int index) {
   manager.requestSerializer().setValue("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
   manager.responseSerializer().addAcceptableContentType("text/html");
   fnd::Json params = fnd::Json::object();
-  if (kTiles[index].byConstitution) params["tizhi"] = physiqueString.value_or("");
+  if (kTiles[index].byConstitution) params["tizhi"] = physiqueString_.value_or("");
   std::weak_ptr<DietPlanVC> weak = weakAs<DietPlanVC>();
   manager.GET(
       net::partnerAddress() + kTiles[index].path, params,
@@ -282,7 +275,7 @@ std::shared_ptr<ui::CollectionViewCell> DietPlanVC::cellForItemAtIndexPath(ui::C
   QVLoadFailure::clearRetryOver(*content);
   // Before a constitution is known a tap opens nothing anyway, and asks nothing again.
   const std::string& failure = sceneFailures_[std::size_t(indexPath.item())];
-  const bool failed = !failure.empty() && physiqueString && !physiqueString->empty();
+  const bool failed = !failure.empty() && physiqueString_ && !physiqueString_->empty();
   if (auto image = cell->dietImage.lock()) {
     image->setImage(ui::Image::named(tile.image));
     image->setHidden(failed);
@@ -306,8 +299,8 @@ void DietPlanVC::didSelectItemAtIndexPath(ui::CollectionView*, const ui::IndexPa
   const int index = indexPath.item();
   if (index < 0 || index >= 4) return;
   // Before any constitution text is known there is nothing to send as "tizhi" and nothing to say.
-  if (!physiqueString) return;
-  if (physiqueString->empty()) {
+  if (!physiqueString_) return;
+  if (physiqueString_->empty()) {
     TextHUDQV::showText(kNotTestedText, 2);
     return;
   }

@@ -66,6 +66,12 @@ std::vector<Property> properties(const fnd::Json& food) {
   return out;
 }
 
+std::vector<FoodItem> foodItems(const fnd::Json& dish) {
+  std::vector<FoodItem> out;
+  for (const auto& f : array(dish, "foodItems")) out.push_back({text(f, "foodName"), text(f, "imageUrl"), &f});
+  return out;
+}
+
 std::vector<std::string> steps(const fnd::Json& dish) {
   std::vector<std::string> out;
   for (const auto& s : array(dish, "steps")) out.push_back(s.is_string() ? s.get<std::string>() : std::string());

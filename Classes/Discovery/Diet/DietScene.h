@@ -58,6 +58,14 @@ inline constexpr const char* kPropertyIcons[] = {"foodchoose", "fooddesc", "food
 // In the order of kPropertyKeys, leaving out every key that is missing or null.
 std::vector<Property> properties(const fnd::Json& food);
 
+// An element of a dish form's "foodItems".
+struct FoodItem {
+  std::string foodName, imageUrl;
+  const fnd::Json* source;  // the element as the partner sent it (the ingredient page's form)
+};
+// The document must outlive the result, which points into it.
+std::vector<FoodItem> foodItems(const fnd::Json& dish);
+
 // The dish form's texts.
 std::vector<std::string> steps(const fnd::Json& dish);
 // Every step followed by "\n"; numbered "1、…" when asked.

@@ -54,14 +54,13 @@ void DishPracticesVC::loadView() { ui::Nib::loadView(*this, "DishPracticesVC"); 
 
 void DishPracticesVC::viewDidLoad() {
   setTitle(DietScene::text(dishDict_, "itemTitle"));
-  foodDic = DietScene::object(dishDict_, "itemContent");
+  foodDic_ = DietScene::object(dishDict_, "itemContent");
   sections_.title = DietScene::text(dishDict_, "itemTitle");
-  sections_.introduction = DietScene::text(foodDic, "introduction");
-  sections_.foodItems.clear();
-  for (const auto& f : DietScene::array(foodDic, "foodItems")) sections_.foodItems.push_back(&f);
-  sections_.steps = DietScene::steps(foodDic);
+  sections_.introduction = DietScene::text(foodDic_, "introduction");
+  sections_.foodItems = DietScene::foodItems(foodDic_);
+  sections_.steps = DietScene::steps(foodDic_);
   fnd::log("做法详情:" + fnd::compactJson(dishDict_));
-  fnd::log("材料:" + fnd::compactJson(DietScene::array(foodDic, "foodItems")));
+  fnd::log("材料:" + fnd::compactJson(DietScene::array(foodDic_, "foodItems")));
   fnd::log(DietScene::stepsText(sections_.steps, false));
 
   if (!dishTable) return;
@@ -87,12 +86,12 @@ void DishPracticesVC::configure(ui::TableViewCell& cell, const ui::IndexPath& ip
     c->dishTitle->setText(sections_.title);
     c->dishContent->setText(sections_.introduction);
   } else if (auto* c = dynamic_cast<DishCenterCell*>(&cell)) {
-    const fnd::Json* food = ip.row >= 0 && std::size_t(ip.row) < sections_.foodItems.size()
-                                ? sections_.foodItems[std::size_t(ip.row)]
-                                : nullptr;
-    c->dishTitle->setText(food ? DietScene::text(*food, "foodName") : std::string());
+    const DietScene::FoodItem* food = ip.row >= 0 && std::size_t(ip.row) < sections_.foodItems.size()
+                                          ? &sections_.foodItems[std::size_t(ip.row)]
+                                          : nullptr;
+    c->dishTitle->setText(food ? food->foodName : std::string());
     if (loadImages) {
-      std::string picture = food ? DietScene::text(*food, "imageUrl") : std::string();
+      std::string picture = food ? food->imageUrl : std::string();
       if (picture.empty()) {
         net::cancelImageLoad(c->dishImage.get());
         c->dishImage->setImage(nullptr);
@@ -136,7 +135,7 @@ std::optional<double> DishPracticesVC::heightForHeaderInSection(ui::TableView*, 
   return section == kIntroduction ? kNoHeight : kSectionTitleHeight;
 }
 
-std::string DishPracticesVC::notesText() const { return DietScene::notesText(foodDic); }
+std::string DishPracticesVC::notesText() const { return DietScene::notesText(foodDic_); }
 
 double DishPracticesVC::notesHeight() const {
   std::string text = notesText();
@@ -169,6 +168,6 @@ void DishPracticesVC::didSelectRowAtIndexPath(ui::TableView* tableView, const ui
   tableView->deselectRowAtIndexPath(ip, false);
   if (ip.section != kIngredients || ip.row < 0 || std::size_t(ip.row) >= sections_.foodItems.size()) return;
   auto page = std::make_shared<IngredientsVC>();
-  page->setIngredDict(*sections_.foodItems[std::size_t(ip.row)]);
+  page->setIngredDict(*sections_.foodItems[std::size_t(ip.row)].source);
   if (auto nav = navigationController()) nav->pushViewController(page, true);
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Discovery/Diet/DietScene.h"
 #include "foundation/Json.h"
 #include "ui/Nib.h"
 #include "ui/TableView.h"
@@ -31,12 +32,10 @@ class DishPracticesVC : public ui::ViewController, public ui::TableViewDataSourc
 
   std::shared_ptr<ui::TableView> dishTable;  // outlet
 
-  // Made when the view loads: the item's content (an object, empty when it has none) and the
-  // three sections' material.
-  fnd::Json foodDic;
+  // The three sections' material, made when the view loads.
   struct Sections {
     std::string title, introduction;
-    std::vector<const fnd::Json*> foodItems;  // into foodDic
+    std::vector<DietScene::FoodItem> foodItems;  // into the item's content
     std::vector<std::string> steps;
   };
   const Sections& dietArray() const { return sections_; }
@@ -74,6 +73,7 @@ class DishPracticesVC : public ui::ViewController, public ui::TableViewDataSourc
   static const char* identifierFor(int section);
 
   fnd::Json dishDict_;
+  fnd::Json foodDic_;  // the item's content (an object, empty when it has none)
   Sections sections_;
   std::shared_ptr<ui::ImageView> headerImage_;
   std::unique_ptr<ui::TableViewHeightCache> heights_;

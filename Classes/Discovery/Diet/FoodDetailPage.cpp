@@ -47,8 +47,8 @@ std::vector<ui::NibObject> FoodDetailPage::buildView(ui::Responder* owner, const
 
 void FoodDetailPage::viewDidLoad() {
   setTitle(kTitle);
-  foodArray.clear();
-  imageArray = {"", "foodchoose", "fooddesc", "foodnutrient", "foodflavor", "foodavoid"};
+  foodArray_.clear();
+  imageArray_ = {"", "foodchoose", "fooddesc", "foodnutrient", "foodflavor", "foodavoid"};
   if (auto t = table()) {
     t->setSeparatorInset({});
     UITableViewTLCategory::registerCellsWithClasses(
@@ -62,11 +62,11 @@ void FoodDetailPage::viewDidLoad() {
 
 void FoodDetailPage::reconstructionRrray() {
   const fnd::Json& source = food();
-  foodTag = DietScene::foodTags(source);
-  foodArray.clear();
-  foodArray.push_back({Row::Kind::Picture, picture(), {}, {}});
-  for (const auto& tag : foodTag) foodArray.push_back({Row::Kind::Tag, {}, tag, {}});
-  for (auto& p : DietScene::properties(source)) foodArray.push_back({Row::Kind::Property, {}, {}, std::move(p)});
+  foodTag_ = DietScene::foodTags(source);
+  foodArray_.clear();
+  foodArray_.push_back({Row::Kind::Picture, picture(), {}, {}});
+  for (const auto& tag : foodTag_) foodArray_.push_back({Row::Kind::Tag, {}, tag, {}});
+  for (auto& p : DietScene::properties(source)) foodArray_.push_back({Row::Kind::Property, {}, {}, std::move(p)});
 }
 
 const char* FoodDetailPage::identifierFor(const Row& row) {
@@ -102,20 +102,20 @@ void FoodDetailPage::configure(ui::TableViewCell& cell, const Row& row, bool mea
   }
 }
 
-int FoodDetailPage::numberOfRowsInSection(ui::TableView*, int) { return int(foodArray.size()); }
+int FoodDetailPage::numberOfRowsInSection(ui::TableView*, int) { return int(foodArray_.size()); }
 
 std::shared_ptr<ui::TableViewCell> FoodDetailPage::cellForRowAtIndexPath(ui::TableView* tableView,
                                                                          const ui::IndexPath& ip) {
-  if (ip.row < 0 || std::size_t(ip.row) >= foodArray.size()) return nullptr;
-  const Row& row = foodArray[std::size_t(ip.row)];
+  if (ip.row < 0 || std::size_t(ip.row) >= foodArray_.size()) return nullptr;
+  const Row& row = foodArray_[std::size_t(ip.row)];
   auto cell = tableView->dequeueReusableCell(identifierFor(row), ip);
   configure(*cell, row, false, true);
   return cell;
 }
 
 std::optional<double> FoodDetailPage::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
-  if (!heights_ || ip.row < 0 || std::size_t(ip.row) >= foodArray.size()) return std::nullopt;
-  const Row& row = foodArray[std::size_t(ip.row)];
+  if (!heights_ || ip.row < 0 || std::size_t(ip.row) >= foodArray_.size()) return std::nullopt;
+  const Row& row = foodArray_[std::size_t(ip.row)];
   return heights_->heightForCell(identifierFor(row), ip,
                                  [&](ui::TableViewCell& cell) { configure(cell, row, true, false); });
 }

@@ -27,12 +27,8 @@ class FoodDetailPage : public ui::ViewController, public ui::TableViewDataSource
     DietScene::FoodTag tag;        // Tag
     DietScene::Property property;  // Property
   };
-  std::vector<DietScene::FoodTag> foodTag;
-  std::vector<Row> foodArray;
-  std::vector<std::string> imageArray;
-
-  // Builds foodTag and foodArray from the source; run once, at the end of viewDidLoad.
-  void reconstructionRrray();
+  // The source's tags as shown, in order.
+  const std::vector<DietScene::FoodTag>& tags() const { return foodTag_; }
   ui::TableViewHeightCache& heightCache() { return *heights_; }
 
   void viewDidLoad() override;
@@ -55,9 +51,14 @@ class FoodDetailPage : public ui::ViewController, public ui::TableViewDataSource
   virtual const fnd::Json& food() const = 0;
 
  private:
+  // Builds the tags and the rows from the source; run once, at the end of viewDidLoad.
+  void reconstructionRrray();
   // `measured`: the template's styling of a tag title rather than the shown one's.
   void configure(ui::TableViewCell& cell, const Row& row, bool measured, bool loadImages);
   static const char* identifierFor(const Row& row);
 
+  std::vector<DietScene::FoodTag> foodTag_;
+  std::vector<Row> foodArray_;
+  std::vector<std::string> imageArray_;
   std::unique_ptr<ui::TableViewHeightCache> heights_;
 };

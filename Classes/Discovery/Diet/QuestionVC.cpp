@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "Core/QVAccount.h"
 #include "Core/QVCategory.h"
@@ -13,6 +15,7 @@
 #include "Discovery/Diet/MultipleChoiceCell.h"
 #include "Discovery/Diet/QueSleepCell.h"
 #include "Discovery/Diet/QuestionDataCell.h"
+#include "foundation/Mapper.h"
 #include "foundation/Weakly.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -64,6 +67,22 @@ int64_t answerNumber(const fnd::Json* v) {
   }
   return 0;
 }
+
+// The answers the user gave last time: "result"'s "surverContent", keyed by the question's
+// number from "1".
+struct PreviousAnswers {
+  std::map<std::string, fnd::Json> byQuestion;
+
+  int64_t optionOf(std::size_t question) const {
+    auto it = byQuestion.find(std::to_string(question + 1));
+    return it == byQuestion.end() ? 0 : answerNumber(&it->second);
+  }
+
+  static const fnd::Fields<PreviousAnswers>& mapping() {
+    static const fnd::Fields<PreviousAnswers> fields{{"byQuestion", "surverContent", &PreviousAnswers::byQuestion}};
+    return fields;
+  }
+};
 
 bool statusIsZero(const fnd::Json& reply) {
   const fnd::Json* s = fnd::member(reply, "status");
@@ -251,13 +270,12 @@ void QuestionVC::getQueDietData() {
 
 void QuestionVC::applyPreviousAnswers(const fnd::Json& reply) {
   const fnd::Json* result = fnd::member(reply, "result");
-  const bool hasEntries = result && (result->is_object() || result->is_array()) && !result->empty();
-  const fnd::Json* answers = hasEntries ? fnd::member(*result, "surverContent") : nullptr;
+  const auto previous = result ? fnd::map<PreviousAnswers>(*result) : PreviousAnswers{};
   // An empty or late reply never wipes what the user chose: it only fills questions left alone.
-  if (answers && answers->is_object()) {
+  if (!previous.byQuestion.empty()) {
     for (std::size_t k = 0; k < okArray.size() && k < 7; ++k) {
       if (answered_[k]) continue;
-      const int64_t a = answerNumber(fnd::member(*answers, std::to_string(k + 1)));
+      const int64_t a = previous.optionOf(k);
       if (a < 1 || a > int64_t(okArray[k].size())) continue;
       if (std::find(okArray[k].begin(), okArray[k].end(), "1") != okArray[k].end()) continue;
       okArray[k][std::size_t(a - 1)] = "1";

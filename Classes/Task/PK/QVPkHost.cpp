@@ -9,6 +9,7 @@
 #include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
+#include "foundation/Mapper.h"
 #include "Core/TextHUDQV.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/Weakly.h"
@@ -165,14 +166,12 @@ void QVPkHost::applyQuota(const fnd::Json& reply) {
   }
   if (pkBgView)
     if (auto face = pkBgView->firestView.lock()) QVLoadFailure::clearRetryOver(*face);
-  auto number = [result](const char* key) -> std::string {
-    const fnd::Json* value = result ? fnd::member(*result, key) : nullptr;
-    return value ? std::to_string(fnd::intValue(*value)) : "";
-  };
-  lefttimes = result ? int(fnd::intValue(*result, "left")) : 0;
+  const auto quota = fnd::map<QVPkQuota>(*result);
+  auto number = [](const std::optional<int64_t>& value) { return value ? std::to_string(*value) : ""; };
+  lefttimes = int(quota.left.value_or(0));
   if (!pkBgView) return;
-  setText(pkBgView->everydayLabel, number("limit"));
-  setText(pkBgView->remainderLabel, number("left"));
+  setText(pkBgView->everydayLabel, number(quota.limit));
+  setText(pkBgView->remainderLabel, number(quota.left));
   if (auto enter = pkBgView->enterbtn.lock()) {
     enter->setEnabled(lefttimes > 0);
     enter->setBackgroundColor(lefttimes > 0 ? QVPalette::kAccent : QVPalette::kInactive);
@@ -216,7 +215,7 @@ void QVPkHost::applyUsers(const fnd::Json& reply) {
     ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Black);
     return usersFailed(kNetworkFailure);
   }
-  pkUserArray = *rows;
+  pkUserArray = pkOpponentsFrom(*rows);
   if (pkBgView)
     if (auto picker = pkBgView->secondView.lock()) QVLoadFailure::clearRetryOver(*picker);
 }
@@ -225,7 +224,7 @@ void QVPkHost::applyUsers(const fnd::Json& reply) {
 // has come, the picker says so in their place and asks again on a tap. A list held from before
 // still plays.
 void QVPkHost::usersFailed(const std::string& said) {
-  if (pkUserArray.is_array() || !pkBgView) return;
+  if (pkUserArray || !pkBgView) return;
   auto picker = pkBgView->secondView.lock();
   if (!picker) return;
   auto weak = weakHost();
@@ -240,8 +239,8 @@ void QVPkHost::qvpkBgView(QVPkBgView& view, QVPkPickerBtn, ui::Button* card) {
   if (!card || lefttimes <= 0) return;
   std::size_t index = 0;
   while (index < 4 && QVPkBgView::kCardTags[index] != card->tag()) ++index;
-  if (index == 4 || !pkUserArray.is_array() || pkUserArray.size() <= index || !pkUserArray[index].is_object()) return;
-  const fnd::Json opponent = pkUserArray[index];  // this pick plays the list held now
+  if (index == 4 || !pkUserArray || pkUserArray->size() <= index || !(*pkUserArray)[index]) return;
+  const QVPkOpponent opponent = *(*pkUserArray)[index];  // this pick plays the list held now
   const QVPkRules rules = pkRules();
   auto keep = view.sharedAs<QVPkBgView>();  // the list request below must not end this card
 
@@ -260,17 +259,16 @@ void QVPkHost::qvpkBgView(QVPkBgView& view, QVPkPickerBtn, ui::Button* card) {
   setText(view.myNameLabel, myName());
   showMyAvatar(view.myiconView);
 
-  const std::string data = fnd::textValue(opponent, "data");
-  setText(view.otherNameLabel, shownName(fnd::textValue(opponent, "name")));
-  if (rules.otherText) setValueText(view.otherStepsLabel, rules.otherText(data), QVPalette::kTextHint);
-  loadAvatar(view.othericonView, fnd::textValue(opponent, "portrait"));
+  setText(view.otherNameLabel, shownName(opponent.name));
+  if (rules.otherText) setValueText(view.otherStepsLabel, rules.otherText(opponent.data), QVPalette::kTextHint);
+  loadAvatar(view.othericonView, opponent.portrait);
 
-  const bool win = rules.myValue >= fnd::intValue(fnd::Json(data));
+  const bool win = rules.myValue >= fnd::intValue(fnd::Json(opponent.data));
   setHidden(view.mywinHatView, !win);
   setHidden(view.wintipView, !win);
   setHidden(view.otherwinHatView, win);
   setHidden(view.losetipView, win);
-  sendReport(fnd::member(opponent, "uid") ? opponent["uid"] : fnd::Json(), win);
+  sendReport(opponent.uid, win);
 
   setHidden(view.secondView, true);
   setHidden(view.thirdView, false);

@@ -18,9 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Task/PK/QVPkBgView.h"
+#include "Task/PK/QVPkReply.h"
 #include "Task/PK/QVPkRules.h"
 #include "foundation/Json.h"
 
@@ -35,7 +37,7 @@ class QVPkHost : public QvpkBgViewDelegate {
 
   // ---- The seat ----
   std::shared_ptr<QVPkBgView> pkBgView;  // the card of the latest opening
-  fnd::Json pkUserArray;                 // the latest opponent list (null before the first)
+  std::optional<QVPkOpponents> pkUserArray;  // the latest opponent list (none before the first)
   int lefttimes = 0;                     // attempts left today, as counted here
 
   // The entry action: the join rule, then a new cover and card on the key window and the quota

@@ -314,12 +314,12 @@ const std::vector<Screen>& screens() {
          t.settle();
          ASSERT_TRUE(t.headless->tapIdentifier("enterbtn"));
        },
-       [](auto& t) { return t.pkHost->pkUserArray.is_array() && t.pkHost->pkUserArray.size() == 4; }},
+       [](auto& t) { return t.pkHost->pkUserArray && t.pkHost->pkUserArray->size() == 4; }},
       {"CircleNotices", QVNotiListController::kRemindPath, Body::Envelope,
        [](auto& t) { t.push(std::make_shared<QVNotiListController>()); },
        [](auto& t) {
          auto page = t.template topAs<QVNotiListController>();
-         return page && page->notiListArray.size() == 1;
+         return page && page->notiListArray().size() == 1;
        }},
       {"DataSources", QVDeviceListController::kListPath, Body::Envelope,
        [](auto& t) {
@@ -356,7 +356,7 @@ const std::vector<Screen>& screens() {
       {"DietPlan", DietPlanVC::kConstitutionPath, Body::Envelope, [](auto& t) { t.push(std::make_shared<DietPlanVC>()); },
        [](auto& t) {
          auto page = t.template topAs<DietPlanVC>();
-         return page && page->physiqueString == "平和质";
+         return page && page->physique() == "平和质";
        }},
       {"CoinShop", kShop, Body::Page, [](auto& t) { t.push(QVMakeShopPage()); }, [](auto& t) { return t.titled("金币商城"); }},
       {"Activities", kActivities, Body::Page,
@@ -384,7 +384,7 @@ const std::vector<Screen>& screens() {
       {"DietTiles", kRecipes, Body::Document, [](auto& t) { t.push(std::make_shared<DietPlanVC>()); },
        [](auto& t) {
          auto page = t.template topAs<DietPlanVC>();
-         return page && page->oneJsonDict.is_object();
+         return page && page->scene(0).is_object();
        }},
       {"OlderDiscovery", QVDiscoveryController::kFoundPath, Body::Envelope,
        [](auto& t) { t.push(std::make_shared<QVDiscoveryController>()); },

@@ -56,7 +56,7 @@ class QVDelePickerPhotoControllerTest : public PanelHostTest {
 TEST_F(QVDelePickerPhotoControllerTest, OpensOnTheTappedPhotoWithoutBars) {
   auto preview = openAt(2);
   ASSERT_TRUE(preview);
-  EXPECT_EQ(preview->photoArr, list) << "the compose page's list itself";
+  EXPECT_EQ(preview->photoArr(), list) << "the compose page's list itself";
   EXPECT_EQ(counter(*preview), "3/3");
   EXPECT_DOUBLE_EQ(preview->collectionView()->contentOffset().x, 2 * 375.0);
   EXPECT_TRUE(nav->isNavigationBarHidden());
@@ -95,7 +95,7 @@ TEST_F(QVDelePickerPhotoControllerTest, DeletingMovesToTheRightPhoto) {
     std::vector<ui::ImagePtr> expected;
     for (int k : c.left) expected.push_back(photos[std::size_t(k)]);
     EXPECT_EQ(*list, expected) << "gone from the opener's list too";
-    EXPECT_EQ(preview->currentIndex, c.index);
+    EXPECT_EQ(preview->currentIndex(), c.index);
     EXPECT_EQ(counter(*preview), c.counter);
     // The photo shown is the current one.
     bool shown = false;
@@ -138,7 +138,7 @@ TEST_F(QVDelePickerPhotoControllerTest, ASingleTapHidesTheBarAndTheNextBringsItB
   ASSERT_TRUE(second && second->singleTapGestureBlock);
   second->singleTapGestureBlock();
   EXPECT_FALSE(preview->naviBar()->isHidden());
-  EXPECT_EQ(preview->currentIndex, 1);
+  EXPECT_EQ(preview->currentIndex(), 1);
 }
 
 }  // namespace

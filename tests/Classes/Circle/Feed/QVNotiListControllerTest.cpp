@@ -38,19 +38,19 @@ TEST_F(NoticesTest, RowsShowThePostsTextOrElseItsPhoto) {
   ASSERT_TRUE(text);
   EXPECT_EQ(text->nameLabel.lock()->text(), "用户21");
   EXPECT_EQ(text->notiLabel.lock()->text(), "评论了你的动态");
-  EXPECT_EQ(text->timeLabel.lock()->text(), list->notiListArray[0]->rt());
+  EXPECT_EQ(text->timeLabel.lock()->text(), list->notiListArray()[0]->rt());
   expectShowsText(*text, true);
   ASSERT_TRUE(text->infoBtn.lock()->attributedText());
-  EXPECT_EQ(*text->infoBtn.lock()->attributedText(), list->notiListArray[0]->attributedText());
+  EXPECT_EQ(*text->infoBtn.lock()->attributedText(), list->notiListArray()[0]->attributedText());
 
   auto photo = row(*list, 1);
   ASSERT_TRUE(photo);
   expectShowsText(*photo, false);
 
   // A reused cell follows each notice, both ways.
-  text->setNotilist(list->notiListArray[1]);
+  text->setNotilist(list->notiListArray()[1]);
   expectShowsText(*text, false);
-  text->setNotilist(list->notiListArray[0]);
+  text->setNotilist(list->notiListArray()[0]);
   expectShowsText(*text, true);
 
   // Avatars go without the thumbnail suffix; the photo comes from the image host.

@@ -1,5 +1,6 @@
 // Every opener of the discovery tab against every kind of link: what the opened page is given and
 // the exact request that reaches the server when it loads.
+#include "ViewLookup.h"
 #include "Core/QVHealthListDetailController.h"
 #include "Discovery/QVLentivirusManagerCell.h"
 #include "Discovery/QVNewDiscoveryController.h"
@@ -97,7 +98,7 @@ TEST_F(DiscoveryLinksTest, EachOpenerGivesItsPageTheLinkAsTheServerShouldReceive
       server.clearRequests();
       show(std::make_shared<QVNewDiscoveryController>());
       if (o == Opener::RightHalf) {
-        auto table = std::dynamic_pointer_cast<QVNewDiscoveryController>(nav->viewControllers()[0])->discoveryTableView.lock();
+        auto table = viewNamed<ui::TableView>(*nav->viewControllers()[0], "discoveryTableView");
         auto cell = std::dynamic_pointer_cast<QVLentivirusManagerCell>(table->cellForRowAtIndexPath({0, 0}));
         ASSERT_TRUE(cell);
         tapView(cell->rightView.lock());

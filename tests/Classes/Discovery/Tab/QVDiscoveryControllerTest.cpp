@@ -4,6 +4,7 @@
 #include "Discovery/Diet/DietPlanVC.h"
 #include "Discovery/QVDisHeaderview.h"
 #include "Discovery/QVDiscoveryController.h"
+#include "ViewLookup.h"
 #include "Discovery/QVDiscoveryModels.h"
 #include "Discovery/QVHeaderView.h"
 #include "Discovery/QVScrollViewInfoController.h"
@@ -27,7 +28,9 @@ class QVDiscoveryControllerTest : public DiscoveryTabTest {
     page = std::make_shared<QVDiscoveryController>();
     show(page);
   }
-  int rows(int section) { return page->tableview->numberOfRowsInSection(section); }
+  ui::TableView& table() { return *viewNamed<ui::TableView>(*page, "tableview"); }
+  ui::BannerCarousel& carousel() { return *viewNamed<ui::BannerCarousel>(*page, "topScrollview"); }
+  int rows(int section) { return table().numberOfRowsInSection(section); }
 
   std::shared_ptr<QVDiscoveryController> page;
 };
@@ -50,16 +53,16 @@ TEST_F(QVDiscoveryControllerTest, OnlyTheFirstGroupStartsOpenAndHeadersFoldTheir
   ASSERT_TRUE(request);
   EXPECT_EQ(request->param("token"), dw::kToken);
   EXPECT_EQ(page->title(), "发现");
-  ASSERT_EQ(page->tableview->numberOfSections(), 2);
+  ASSERT_EQ(table().numberOfSections(), 2);
   EXPECT_EQ(rows(0), 6);
   EXPECT_EQ(rows(1), 0);
-  EXPECT_EQ(page->topScrollview->imageURLs(),
+  EXPECT_EQ(carousel().imageURLs(),
             (std::vector<std::string>{server.baseUrl() + "/banners/1.png", server.baseUrl() + "/banners/2.png"}));
 
   auto arrowAngle = [&](int section) {
-    page->tableview->setContentOffset({0, page->tableview->rectForHeaderInSection(section).y() - 100});
+    table().setContentOffset({0, table().rectForHeaderInSection(section).y() - 100});
     headless->settle();
-    auto header = std::dynamic_pointer_cast<QVHeaderView>(page->tableview->headerViewForSection(section));
+    auto header = std::dynamic_pointer_cast<QVHeaderView>(table().headerViewForSection(section));
     EXPECT_TRUE(header);
     return header ? header->arrowImageView.lock()->transform() : ui::AffineTransform{};
   };
@@ -67,7 +70,7 @@ TEST_F(QVDiscoveryControllerTest, OnlyTheFirstGroupStartsOpenAndHeadersFoldTheir
   EXPECT_EQ(arrowAngle(1), ui::AffineTransform::rotation(-3 * std::numbers::pi / 2));
   for (bool open : {true, false}) {
     arrowAngle(1);
-    auto header = std::dynamic_pointer_cast<QVHeaderView>(page->tableview->headerViewForSection(1));
+    auto header = std::dynamic_pointer_cast<QVHeaderView>(table().headerViewForSection(1));
     ASSERT_TRUE(header);
     header->bgView.lock()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
     headless->settle();
@@ -99,7 +102,7 @@ TEST_F(QVDiscoveryControllerTest, ServiceTapsFollowTheirLinkValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.service);
     open(olderWorld(base));
-    page->tableview->scrollToRowAtIndexPath({0, c.row}, ui::TableViewScrollPosition::Middle, false);
+    table().scrollToRowAtIndexPath({0, c.row}, ui::TableViewScrollPosition::Middle, false);
     tapText(c.service);
     if (c.opens == "alert") {
       auto a = alert();
@@ -147,8 +150,8 @@ TEST_F(QVDiscoveryControllerTest, BannerAndEntriesOpenTheirPages) {
 
 TEST_F(QVDiscoveryControllerTest, RefusalsAndFailuresKeepTheLastBannersAndGroups) {
   open(olderWorld(server.baseUrl()));
-  const auto groups = page->typeGroupArray;
-  const auto banners = page->topScrollview->imageURLs();
+  const auto groups = page->typeGroupArray();
+  const auto banners = carousel().imageURLs();
   struct Case {
     json reply;
     FixtureServer::Fault fault;
@@ -164,8 +167,8 @@ TEST_F(QVDiscoveryControllerTest, RefusalsAndFailuresKeepTheLastBannersAndGroups
     server.setFault("GET", dw::kFoundPath, c.fault);
     page->getdisData();
     settleNetwork();
-    EXPECT_EQ(page->typeGroupArray, groups);
-    EXPECT_EQ(page->topScrollview->imageURLs(), banners);
+    EXPECT_EQ(page->typeGroupArray(), groups);
+    EXPECT_EQ(carousel().imageURLs(), banners);
     EXPECT_EQ(hudText(), c.hud);
     if (auto hud = ui::ProgressHUD::current(); hud && !c.hud.empty()) {
       EXPECT_EQ(hud->style(), ui::ProgressHUDStyle::Error);
@@ -190,7 +193,7 @@ TEST_F(QVDiscoveryControllerTest, CounterShowsTheRaisedStoredCountWhicheverObser
     if (frameFirst) frame = center.addObserver("pushNotification", raise);
     open(olderWorld(server.baseUrl()));
     if (!frameFirst) frame = center.addObserver("pushNotification", raise);
-    auto header = page->disHeaderView;
+    auto header = page->disHeaderView();
     ASSERT_TRUE(header);
     auto badge = header->discoveryIdentify.lock();
     EXPECT_TRUE(badge->isHidden());

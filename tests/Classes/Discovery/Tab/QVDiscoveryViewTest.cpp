@@ -1,3 +1,4 @@
+#include "ViewLookup.h"
 #include "Discovery/Diet/DietPlanVC.h"
 #include "Discovery/Diet/QuestionVC.h"
 #include "Discovery/QVDiscoveryView.h"
@@ -21,7 +22,7 @@ class QVDiscoveryViewTest : public DiscoveryTabTest {
     show(tab);
   }
   std::shared_ptr<QVDiscoveryView> header() const {
-    auto t = tab->discoveryTableView.lock();
+    auto* t = viewNamed<ui::TableView>(*tab, "discoveryTableView");
     return t ? std::dynamic_pointer_cast<QVDiscoveryView>(t->tableHeaderView()) : nullptr;
   }
   std::shared_ptr<QVNewDiscoveryController> tab;

@@ -1,3 +1,4 @@
+#include "ViewLookup.h"
 #include "Device/BloodPressureController.h"
 #include "Device/QVQRCodeScanController.h"
 #include "Discovery/QVDisTreatmentServerCell.h"
@@ -31,7 +32,10 @@ class QVNewDiscoveryControllerTest : public DiscoveryTabTest {
     show(tab);
     return tab;
   }
-  std::shared_ptr<ui::TableView> table() const { return tab->discoveryTableView.lock(); }
+  std::shared_ptr<ui::TableView> table() const {
+    auto* t = viewNamed<ui::TableView>(*tab, "discoveryTableView");
+    return t ? t->sharedAs<ui::TableView>() : nullptr;
+  }
   std::shared_ptr<QVDiscoveryView> header() const {
     return std::dynamic_pointer_cast<QVDiscoveryView>(table()->tableHeaderView());
   }

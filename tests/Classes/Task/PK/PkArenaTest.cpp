@@ -166,7 +166,7 @@ TEST_F(PkArenaTest, EnterShowsTheCardsAndAsksTheListWithTheTaskData) {
     EXPECT_EQ(list->param("token"), "tokK");
     EXPECT_EQ(list->hasParam("task_data"), *c.sent != '\0');
     EXPECT_EQ(list->param("task_data"), c.sent);
-    EXPECT_EQ(host->pkUserArray, fourUsers());
+    EXPECT_EQ(names(host->pkUserArray), kFourNames);
     host->pkCoverView->removeFromSuperview();
   }
 }
@@ -185,11 +185,11 @@ TEST_F(PkArenaTest, ARefusedOrFailedListKeepsTheListHeld) {
     SCOPED_TRACE(c.name);
     ui::ProgressHUD::dismiss();
     runFor(1);
-    host->pkUserArray = fourUsers();
+    host->pkUserArray = pkOpponentsFrom(fourUsers());
     server.on("GET", kUsers, c.reply);
     server.setFault("GET", kUsers, c.fault);
     QVPkBgView& card = enter();
-    EXPECT_EQ(host->pkUserArray, fourUsers());
+    EXPECT_EQ(names(host->pkUserArray), kFourNames);
     EXPECT_EQ(hudText(), c.hud);
     EXPECT_EQ(hudMask(), ui::ProgressHUDMaskType::Black);
     EXPECT_TRUE(shows(card.secondView));

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ inline Json user(const Json& uid, const std::string& name, const std::string& da
 inline Json fourUsers() {
   return Json::array({user(101, "阿甲", "13"), user("102", "阿乙", "12"), user(103, "阿丙", "9"), user(104, "阿丁", "7")});
 }
+
+// The names of a held opponent list, "" for an element that plays no card.
+inline std::vector<std::string> names(const std::optional<QVPkOpponents>& list) {
+  std::vector<std::string> out;
+  if (list)
+    for (const auto& opponent : *list) out.push_back(opponent ? opponent->name : "");
+  return out;
+}
+inline const std::vector<std::string> kFourNames{"阿甲", "阿乙", "阿丙", "阿丁"};
 
 class TestPkHost : public ui::View, public QVPkHost {
  public:

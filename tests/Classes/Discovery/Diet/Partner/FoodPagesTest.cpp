@@ -104,7 +104,7 @@ TEST_F(FoodPagesTest, RowsArePictureTagsThenPropertiesWithTheirIcons) {
       EXPECT_EQ(page->title(), "食材详情");
       EXPECT_EQ(tableOf(*page).separatorStyle(), ui::TableViewCellSeparatorStyle::None);
       EXPECT_EQ(rows(*page), c.rows);
-      EXPECT_EQ(page->foodTag.size(), c.food["foodTags"].size());
+      EXPECT_EQ(page->tags().size(), c.food["foodTags"].size());
       auto pictureRow = cell<FoodImageCell>(*page, 0);
       ASSERT_TRUE(pictureRow);
       settle();
