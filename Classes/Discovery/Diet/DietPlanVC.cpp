@@ -215,7 +215,14 @@ void DietPlanVC::applyConstitution(const fnd::Json& reply) {
   if (auto grid = dietCollectionView.lock()) grid->reloadData();
 }
 
-fnd::Json& DietPlanVC::sceneDocument(int index) { return sceneDocuments_[std::size_t(std::clamp(index, 0, 3))]; }
+fnd::Json& DietPlanVC::sceneDocument(int index) {
+  switch (index) {
+    case 0: return oneJsonDict_;
+    case 1: return twoJsonDict_;
+    case 2: return threeJsonDict_;
+    default: return fourJsonDict_;
+  }
+}
 
 void DietPlanVC::requestSeasonalDishesData(int index) {
   if (index < 0 || index >= 4) return;

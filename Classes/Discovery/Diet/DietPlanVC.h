@@ -4,7 +4,6 @@
 // constitution, fruit, meat). Every appearance asks for the constitution and then for the four
 // documents. Laid out by its interface file ("DietPlanVC"). A tile whose document failed to come
 // says so in its picture's place; its tap asks again.
-#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -38,9 +37,12 @@ class DietPlanVC : public ui::ViewController, public ui::CollectionViewDataSourc
   std::weak_ptr<ui::View> topCoverView;
 
   // The constitution code of the last usable reply ("" not tested); none before one arrived.
-  const std::optional<std::string>& physique() const { return physiqueString_; }
-  // The partner document of scene 0..3 (null until that scene's first good reply).
-  const fnd::Json& scene(int index) const { return sceneDocuments_[std::size_t(std::clamp(index, 0, 3))]; }
+  const std::optional<std::string>& physiqueString() const { return physiqueString_; }
+  // The partner documents of scenes 0 to 3 (null until that scene's first good reply).
+  const fnd::Json& oneJsonDict() const { return oneJsonDict_; }
+  const fnd::Json& twoJsonDict() const { return twoJsonDict_; }
+  const fnd::Json& threeJsonDict() const { return threeJsonDict_; }
+  const fnd::Json& fourJsonDict() const { return fourJsonDict_; }
 
   const std::shared_ptr<ui::Button>& retestButton() const { return retestButton_; }
   const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
@@ -76,7 +78,7 @@ class DietPlanVC : public ui::ViewController, public ui::CollectionViewDataSourc
   void showSceneFailure(int index, std::string said);
 
   std::optional<std::string> physiqueString_;
-  std::array<fnd::Json, 4> sceneDocuments_;  // oneJsonDict to fourJsonDict
+  fnd::Json oneJsonDict_, twoJsonDict_, threeJsonDict_, fourJsonDict_;
   std::shared_ptr<ui::Button> retestButton_;
   std::shared_ptr<ui::Button> backButton_;
   std::array<std::string, 4> sceneFailures_;

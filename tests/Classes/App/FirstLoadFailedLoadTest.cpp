@@ -356,7 +356,7 @@ const std::vector<Screen>& screens() {
       {"DietPlan", DietPlanVC::kConstitutionPath, Body::Envelope, [](auto& t) { t.push(std::make_shared<DietPlanVC>()); },
        [](auto& t) {
          auto page = t.template topAs<DietPlanVC>();
-         return page && page->physique() == "平和质";
+         return page && page->physiqueString() == "平和质";
        }},
       {"CoinShop", kShop, Body::Page, [](auto& t) { t.push(QVMakeShopPage()); }, [](auto& t) { return t.titled("金币商城"); }},
       {"Activities", kActivities, Body::Page,
@@ -384,7 +384,7 @@ const std::vector<Screen>& screens() {
       {"DietTiles", kRecipes, Body::Document, [](auto& t) { t.push(std::make_shared<DietPlanVC>()); },
        [](auto& t) {
          auto page = t.template topAs<DietPlanVC>();
-         return page && page->scene(0).is_object();
+         return page && page->oneJsonDict().is_object();
        }},
       {"OlderDiscovery", QVDiscoveryController::kFoundPath, Body::Envelope,
        [](auto& t) { t.push(std::make_shared<QVDiscoveryController>()); },

@@ -85,7 +85,7 @@ TEST_F(DietPlanVCTest, AConstitutionShowsTheResultLineAndAsksForTheFourScenes) {
   for (std::size_t r = 1; r < text.runs().size(); ++r) EXPECT_FALSE(text.runs()[r].attributes.color);
   EXPECT_FALSE(coverShown());
   EXPECT_TRUE(retestShown());
-  EXPECT_EQ(page->physique(), "A,C");
+  EXPECT_EQ(page->physiqueString(), "A,C");
 
   // The partner's requests: the platform client, unsigned, exactly as it encodes the query.
   const char* targets[4] = {"/open/scene/recipe?&tizhi=A%2CC", "/open/scene/soup?&tizhi=A%2CC", "/open/scene/shuiguo",
@@ -98,8 +98,8 @@ TEST_F(DietPlanVCTest, AConstitutionShowsTheResultLineAndAsksForTheFourScenes) {
     EXPECT_FALSE(r->hasHeader("sign"));
     EXPECT_EQ(r->header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
   }
-  EXPECT_EQ(page->scene(0), sceneDocument("scene0"));
-  EXPECT_EQ(page->scene(3), sceneDocument("scene3"));
+  EXPECT_EQ(page->oneJsonDict(), sceneDocument("scene0"));
+  EXPECT_EQ(page->fourJsonDict(), sceneDocument("scene3"));
 }
 
 TEST_F(DietPlanVCTest, GridHasFourTilesInTwoColumnsLowerThanWide) {
@@ -169,7 +169,7 @@ TEST_F(DietPlanVCTest, AReplyWithoutAConstitutionTextChangesNothing) {
     server.clearRequests();
     open();
     EXPECT_EQ(sceneCount(), 0u);
-    EXPECT_FALSE(page->physique());
+    EXPECT_FALSE(page->physiqueString());
     EXPECT_TRUE(coverShown());
     EXPECT_FALSE(retestShown());
     tapTile(2);
@@ -191,7 +191,7 @@ TEST_F(DietPlanVCTest, AReplyWithoutAConstitutionTextChangesNothing) {
   settle();
   EXPECT_EQ(server.count("GET", kUserInfo), 1u);
   EXPECT_EQ(sceneCount(), 0u);
-  EXPECT_EQ(page->physique(), "B");
+  EXPECT_EQ(page->physiqueString(), "B");
   EXPECT_EQ(page->physiqueLabel.lock()->attributedText()->string(), "您的体质属于B");
   EXPECT_FALSE(retestShown()) << "hidden on each appearance until a constitution arrives";
 }
@@ -201,7 +201,7 @@ TEST_F(DietPlanVCTest, ATileOpensItsDocumentOnceItHasArrived) {
   open(false);
   // The scene requests follow the constitution reply, which the main loop must take in first.
   ASSERT_TRUE(runUntil([&] { return server.heldCount("GET", kScenes[0]) == 1; }));
-  ASSERT_TRUE(runUntil([&] { return !page->scene(3).is_null(); })) << "the other scenes are in";
+  ASSERT_TRUE(runUntil([&] { return !page->fourJsonDict().is_null(); })) << "the other scenes are in";
   tapTile(0);
   ASSERT_TRUE(runUntil([&] { return server.heldCount("GET", kScenes[0]) == 2; })) << "the tap asks again";
   EXPECT_EQ(top(), page) << "nothing to open yet";
@@ -256,7 +256,7 @@ TEST_F(DietPlanVCTest, HtmlRepliesAreDocumentsAndRefusedRepliesAreFailures) {
     SCOPED_TRACE(c.name);
     server.setFault("GET", kScenes[3], c.fault);
     open();
-    EXPECT_EQ(!page->scene(3).is_null(), c.stored);
+    EXPECT_EQ(!page->fourJsonDict().is_null(), c.stored);
     tapTile(3);
     EXPECT_EQ(std::dynamic_pointer_cast<FruitController>(top()) != nullptr, c.stored);
     nav->popToRootViewController(false);
@@ -268,19 +268,19 @@ TEST_F(DietPlanVCTest, HtmlRepliesAreDocumentsAndRefusedRepliesAreFailures) {
   });
   server.setFault("GET", kScenes[3], FixtureServer::Fault::None);
   open();
-  EXPECT_TRUE(page->scene(3).is_null());
+  EXPECT_TRUE(page->fourJsonDict().is_null());
 }
 
 TEST_F(DietPlanVCTest, AFailedSceneRequestKeepsTheEarlierDocument) {
   open();
-  ASSERT_EQ(page->scene(1), sceneDocument("scene1"));
+  ASSERT_EQ(page->twoJsonDict(), sceneDocument("scene1"));
   server.setFault("GET", kScenes[1], FixtureServer::Fault::Status500);
   tapTile(1);
   auto list = std::dynamic_pointer_cast<MealListVC>(top());
   ASSERT_TRUE(list);
   EXPECT_EQ(list->condic(), sceneDocument("scene1"));
   settle();
-  EXPECT_EQ(page->scene(1), sceneDocument("scene1"));
+  EXPECT_EQ(page->twoJsonDict(), sceneDocument("scene1"));
 }
 
 TEST_F(DietPlanVCTest, EveryAppearanceRepeatsTheChain) {
