@@ -190,10 +190,16 @@ std::optional<double> BloodPressureCell::recordValue(const fnd::Json& record, co
 }
 
 void BloodPressureCell::buildLabelTitle(chart::XYGraph& graph, const std::vector<fnd::Json>& records) {
+  std::vector<std::string> times;
+  times.reserve(records.size());
+  for (const auto& record : records) times.push_back(timeLabel(record));
+  labelTimes(graph, std::move(times));
+}
+
+void BloodPressureCell::labelTimes(chart::XYGraph& graph, std::vector<std::string> times) {
   std::vector<chart::AxisLabel> labels;
-  labels.reserve(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i)
-    labels.push_back({timeLabel(records[i]), double(i) + 0.5, 0});
+  labels.reserve(times.size());
+  for (std::size_t i = 0; i < times.size(); ++i) labels.push_back({std::move(times[i]), double(i) + 0.5, 0});
   auto& x = graph.xAxis();
   // Ten "HH:mm" labels share about 300 points: a small face keeps them apart.
   x.setLabelTextStyle({ui::Font::system(9), QVPalette::kTextSecondary});
@@ -207,6 +213,10 @@ void BloodPressureCell::fitValueRange(chart::XYGraph& graph, const std::vector<f
   for (const auto& record : records)
     for (const char* key : keys)
       if (auto v = recordValue(record, key)) highest = std::max(highest, *v);
+  fitValueRange(graph, highest);
+}
+
+void BloodPressureCell::fitValueRange(chart::XYGraph& graph, double highest) {
   // Readings as high as the server takes (systolic 300, pulse 250) stay inside, labelled in 60s.
   const bool tall = highest > kValueTop;
   const double top = tall ? std::ceil(highest / 60) * 60 : kValueTop;

@@ -65,7 +65,11 @@ class BloodPressureCell : public ui::TableViewCell, public ui::NibAwakable, publ
                                                        std::shared_ptr<ui::chart::GraphHostingView>& host);
   // The x range from 0 over n records, a label at i + 0.5 for each.
   static void buildLabelTitle(ui::chart::XYGraph& graph, const std::vector<fnd::Json>& records);
+  // The same from the records' time labels, in order.
+  static void labelTimes(ui::chart::XYGraph& graph, std::vector<std::string> times);
   // The value axis from 0 to 180, or higher to hold the largest of `keys` in `records`.
   static void fitValueRange(ui::chart::XYGraph& graph, const std::vector<fnd::Json>& records,
                             std::initializer_list<const char*> keys);
+  // The same for the largest value itself.
+  static void fitValueRange(ui::chart::XYGraph& graph, double highest);
 };

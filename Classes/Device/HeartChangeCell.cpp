@@ -1,5 +1,7 @@
 #include "Device/HeartChangeCell.h"
 
+#include <algorithm>
+
 #include "Core/QVPalette.h"
 #include "Device/BloodPressureCell.h"
 #include "foundation/NotificationCenter.h"
@@ -84,18 +86,29 @@ void HeartChangeCell::setUp() {
 }
 
 void HeartChangeCell::bloodHeartRateb(const fnd::Json& userInfo) {
-  heartRateDict = userInfo;
-  heartRateArray = BloodPressureCell::recordsOf(userInfo, "hrs");
+  pulses_.clear();
+  if (const fnd::Json* list = fnd::member(userInfo, "hrs"); list && list->is_array()) {
+    pulses_.reserve(list->size());
+    for (const auto& record : *list)
+      pulses_.push_back({BloodPressureCell::timeLabel(record), BloodPressureCell::recordValue(record, "hr")});
+  }
   setXAxies();
   if (graph) graph->reloadData();
 }
 
 void HeartChangeCell::setXAxies() {
   if (!graph) return;
-  graph->defaultPlotSpace().setXRange({0, double(heartRateArray.size())});
+  graph->defaultPlotSpace().setXRange({0, double(pulses_.size())});
   graph->xAxis().setMajorIntervalLength(1);
-  BloodPressureCell::buildLabelTitle(*graph, heartRateArray);
-  BloodPressureCell::fitValueRange(*graph, heartRateArray, {"hr"});
+  std::vector<std::string> times;
+  times.reserve(pulses_.size());
+  double highest = 0;
+  for (const auto& pulse : pulses_) {
+    times.push_back(pulse.time);
+    if (pulse.rate) highest = std::max(highest, *pulse.rate);
+  }
+  BloodPressureCell::labelTimes(*graph, std::move(times));
+  BloodPressureCell::fitValueRange(*graph, highest);
 }
 
 void HeartChangeCell::setHeartRateArr(std::vector<fnd::Json> records) { heartRateArr = std::move(records); }
@@ -109,14 +122,14 @@ void HeartChangeCell::setHeartRateDic(const fnd::Json& record) {
 }
 
 int HeartChangeCell::numberOfRecords(chart::Plot& plot) {
-  return plot.identifier() == "heartRate" ? int(heartRateArray.size()) : 0;
+  return plot.identifier() == "heartRate" ? int(pulses_.size()) : 0;
 }
 
 std::optional<double> HeartChangeCell::number(chart::Plot& plot, chart::PlotField f, int index) {
-  if (plot.identifier() != "heartRate" || index < 0 || std::size_t(index) >= heartRateArray.size())
+  if (plot.identifier() != "heartRate" || index < 0 || std::size_t(index) >= pulses_.size())
     return std::nullopt;
   // Each point stands over its time label, in the middle of its slot.
   if (f == chart::PlotField::ScatterX) return double(index) + 0.5;
-  if (f == chart::PlotField::ScatterY) return BloodPressureCell::recordValue(heartRateArray[std::size_t(index)], "hr");
+  if (f == chart::PlotField::ScatterY) return pulses_[std::size_t(index)].rate;
   return std::nullopt;
 }

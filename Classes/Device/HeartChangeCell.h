@@ -26,8 +26,12 @@ class HeartChangeCell : public ui::TableViewCell, public ui::NibAwakable, public
 
   std::shared_ptr<ui::chart::XYGraph> graph;
   std::weak_ptr<ui::chart::GraphHostingView> hostingView;
-  std::vector<fnd::Json> heartRateArray;
-  fnd::Json heartRateDict;
+  // What the chart shows of a reading, read once from the history it is handed.
+  struct Pulse {
+    std::string time;  // "HH:mm"
+    std::optional<double> rate;
+  };
+  const std::vector<Pulse>& pulses() const { return pulses_; }
   // Filled only by the two setters below; not plotted.
   std::vector<fnd::Json> heartRateArr;
 
@@ -43,4 +47,7 @@ class HeartChangeCell : public ui::TableViewCell, public ui::NibAwakable, public
   std::optional<double> number(ui::chart::Plot& plot, ui::chart::PlotField field, int index) override;
 
   std::string className() const override { return "HeartChangeCell"; }
+
+ private:
+  std::vector<Pulse> pulses_;
 };
