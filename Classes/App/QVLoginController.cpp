@@ -132,7 +132,7 @@ ui::Window* keyWindow() { return ui::Application::shared().keyWindow(); }
 
 // The interface file: four blocks (title, fields, login button, WeChat) whose tops the four
 // layout distances set, designed for 375 × 667 and stretching with the width.
-BEXO_NIB(QVLoginController) {
+std::vector<ui::NibObject> buildLoginPage(ui::Responder* owner) {
   auto* screen = dynamic_cast<QVLoginController*>(owner);
   const double W = 375;
 
@@ -243,6 +243,8 @@ BEXO_NIB(QVLoginController) {
   }
   return {root};
 }
+
+BEXO_NIB(QVLoginController) { return buildLoginPage(owner); }
 
 std::vector<ui::Font> QVLoginController::fonts() {
   std::vector<ui::Font> out{ui::Font::boldSystem(kLogoSize)};

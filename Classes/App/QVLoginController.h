@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Core/QVRequestGate.h"
+#include "ui/Nib.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
@@ -49,20 +50,6 @@ class QVLoginController : public ui::ViewController, public ui::TextFieldDelegat
   QVLoginController() = default;
   ~QVLoginController() override;
 
-  // Outlets of the interface file.
-  std::weak_ptr<ui::TextField> phoneNumTextField;
-  std::weak_ptr<ui::TextField> captchaTextField;
-  std::weak_ptr<ui::Button> captchaBtn;  // tag 1
-  std::weak_ptr<ui::Button> loginBtn;    // tag 2
-  std::weak_ptr<ui::Button> weiChatBtn;
-  std::weak_ptr<ui::Label> NoAuthCodeLbale;
-  LayoutDistance topConstraint, middleConstraint, btnConstraint, imageConstraint;
-  LayoutDistance capBtnWidthconstraint;
-
-  // Seconds left in the code countdown, and its repeating timer.
-  int64_t count = 0;
-  std::shared_ptr<fnd::Timer> countTimer;
-
   void loadView() override;
   void viewDidLoad() override;
 
@@ -96,6 +83,22 @@ class QVLoginController : public ui::ViewController, public ui::TextFieldDelegat
   void touchesBegan(const ui::TouchSet& touches) override;
 
  private:
+  friend std::vector<ui::NibObject> buildLoginPage(ui::Responder* owner);
+
+  // Outlets of the interface file.
+  std::weak_ptr<ui::TextField> phoneNumTextField;
+  std::weak_ptr<ui::TextField> captchaTextField;
+  std::weak_ptr<ui::Button> captchaBtn;  // tag 1
+  std::weak_ptr<ui::Button> loginBtn;    // tag 2
+  std::weak_ptr<ui::Button> weiChatBtn;
+  std::weak_ptr<ui::Label> NoAuthCodeLbale;
+  LayoutDistance topConstraint, middleConstraint, btnConstraint, imageConstraint;
+  LayoutDistance capBtnWidthconstraint;
+
+  // Seconds left in the code countdown, and its repeating timer.
+  int64_t count = 0;
+  std::shared_ptr<fnd::Timer> countTimer;
+
   // Both login roads once the server said yes: the archive, the message, the next root screen
   // and the registration id upload.
   void loginSucceeded(const nlohmann::json& reply);

@@ -28,13 +28,13 @@ class QVTabBarController : public ui::TabBarController {
   // "myHealthReportInfo": the me badge shows the stored "physicalNum".
   void myHealthReportClick();
 
-  // The circle badge count last shown.
-  int64_t discoverySumCount = 0;
-
   static constexpr int kCircleTab = 1;
   static constexpr int kMineTab = 3;
 
  private:
+  // The circle badge count last shown.
+  int64_t discoverySumCount = 0;
+
   fnd::NotificationCenter::Token pushObservation_;
   fnd::NotificationCenter::Token reportObservation_;
 };

@@ -19,8 +19,6 @@ class QVServerWebPage : public ui::ViewController, public net::WebViewDelegate {
   // After every finished load (links included) the title follows the page.
   void didFinishLoad(net::WebView* webView) override;
 
-  std::shared_ptr<net::WebView> webView;
-
  protected:
   explicit QVServerWebPage(bool scalesPageToFit, bool translucentBar)
       : scalesPageToFit_(scalesPageToFit), translucentBar_(translucentBar) {}
@@ -28,6 +26,7 @@ class QVServerWebPage : public ui::ViewController, public net::WebViewDelegate {
   virtual const std::string& address() const = 0;
 
  private:
+  std::shared_ptr<net::WebView> webView;
   bool scalesPageToFit_;
   bool translucentBar_;
 };

@@ -43,12 +43,6 @@ ui::AttributedString promptText(const ui::Font& rest) {
   return s;
 }
 
-// The integer a reply gives for `key`, as the measuring cell writes it.
-std::string integerText(const std::optional<fnd::Json>& dict, const char* key) {
-  if (!dict) return "0";
-  return std::to_string(fnd::intValue(*dict, key));
-}
-
 void setTextIfChanged(const std::weak_ptr<ui::Label>& weakLabel, const std::string& text) {
   auto l = weakLabel.lock();
   if (l && l->text() != text) l->setText(text);
@@ -63,6 +57,16 @@ std::string pendingMark(std::size_t kept) {
 }
 
 }  // namespace
+
+const fnd::Fields<BloodPressureController::LatestReading>& BloodPressureController::LatestReading::mapping() {
+  using M = LatestReading;
+  static const fnd::Fields<M> fields{
+      {"systolic", "hv", &M::systolic},
+      {"diastolic", "lv", &M::diastolic},
+      {"heartRate", "hr", &M::heartRate},
+  };
+  return fields;
+}
 
 BloodPressureController::BloodPressureController() : dict(fnd::Json::object()) { setTitle("血压管理"); }
 
@@ -254,9 +258,11 @@ void BloodPressureController::showReading(MeasuringProcessCell& cell) {
     setTextIfChanged(cell.lowLabel, kept.back().lv);
     setTextIfChanged(cell.heartRateLabel, kept.back().hr);
   } else {
-    setTextIfChanged(cell.highLabel, integerText(bloodDict, "hv"));
-    setTextIfChanged(cell.lowLabel, integerText(bloodDict, "lv"));
-    setTextIfChanged(cell.heartRateLabel, integerText(bloodDict, "hr"));
+    // "0" before any history.
+    const LatestReading shown = latest_.value_or(LatestReading{});
+    setTextIfChanged(cell.highLabel, std::to_string(shown.systolic));
+    setTextIfChanged(cell.lowLabel, std::to_string(shown.diastolic));
+    setTextIfChanged(cell.heartRateLabel, std::to_string(shown.heartRate));
   }
   if (auto mark = cell.pendingLabel.lock()) {
     setTextIfChanged(mark, kept.empty() ? std::string() : pendingMark(kept.size()));
@@ -282,6 +288,7 @@ void BloodPressureController::historyReply(const fnd::Json& reply) {
   if (!result) return historyFailed(&reply);
   if (tableview) QVLoadFailure::clearRetryAbove(*tableview);
   bloodDict = *result;
+  latest_ = fnd::map<LatestReading>(*result);
   fnd::NotificationCenter::defaultCenter().post("bloodPressHeartRate", nullptr, *bloodDict);
   if (tableview) tableview->reloadRowsAtIndexPaths({ui::IndexPath{0, 0}});
 }

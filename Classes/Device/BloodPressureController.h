@@ -10,6 +10,7 @@
 //
 // The driver, the 0.05-second state poll and the tip bar live while the page is on screen; each
 // appearance starts them anew. The poll touches views only when what they show changes.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/Json.h"
+#include "foundation/Mapper.h"
 #include "foundation/RunLoop.h"
 #include "net/WebView.h"
 #include "ui/Label.h"
@@ -51,8 +53,6 @@ class BloodPressureController : public ui::ViewController,
   std::shared_ptr<fnd::Timer> timer;
   // The last reading taken here: "hv", "lv", "hr" as decimal texts.
   fnd::Json dict;
-  // The "result" of the last accepted history reply.
-  std::optional<fnd::Json> bloodDict;
   std::weak_ptr<MeasuringProcessCell> processcell;
   std::weak_ptr<TopView> topview;
   std::weak_ptr<ui::View> tipView;
@@ -60,6 +60,8 @@ class BloodPressureController : public ui::ViewController,
   std::shared_ptr<net::WebView> manualWebView;
 
   TipLook tipLook() const { return tipLook_; }
+  // Whether a history reply was accepted since the page was made.
+  bool hasHistory() const { return bloodDict.has_value(); }
 
   void viewDidLoad() override;
   void creatTableview();
@@ -88,6 +90,18 @@ class BloodPressureController : public ui::ViewController,
   std::string className() const override { return "BloodPressureController"; }
 
  private:
+  // The newest reading a history reply gives beside its charts' lists.
+  struct LatestReading {
+    int64_t systolic = 0;   // "hv"
+    int64_t diastolic = 0;  // "lv"
+    int64_t heartRate = 0;  // "hr"
+    static const fnd::Fields<LatestReading>& mapping();
+  };
+
+  // The "result" of the last accepted history reply, as the charts take it, and its newest reading.
+  std::optional<fnd::Json> bloodDict;
+  std::optional<LatestReading> latest_;
+
   void buildTipBar();
   void applyTipLook(TipLook look);
   void historyReply(const fnd::Json& reply);

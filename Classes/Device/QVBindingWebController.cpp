@@ -45,7 +45,7 @@ void showBindReply(const fnd::Json& reply) {
 
 }  // namespace
 
-BEXO_NIB(QVBindingWebController) {
+std::vector<ui::NibObject> buildBindingWebPage(ui::Responder* owner) {
   auto* page = dynamic_cast<QVBindingWebController*>(owner);
   const double W = 375, H = 667 - 64;
   auto web = ui::Nib::outlet(std::make_shared<net::WebView>(ui::Rect{0, 0, W, H}), "webView");
@@ -54,6 +54,8 @@ BEXO_NIB(QVBindingWebController) {
   if (page) page->webView = web;
   return {web};
 }
+
+BEXO_NIB(QVBindingWebController) { return buildBindingWebPage(owner); }
 
 QVBindingWebController::QVBindingWebController() {
   setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it

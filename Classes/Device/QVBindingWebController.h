@@ -13,9 +13,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/Json.h"
 #include "net/WebView.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -46,9 +48,8 @@ class QVBindingWebController : public ui::ViewController,
   void setDevicename(std::string name) { devicename_ = std::move(name); }
   const std::string& devicename() const { return devicename_; }
 
-  std::weak_ptr<net::WebView> webView;  // outlet
-  std::shared_ptr<ui::WebProgressView> progressView;
-  std::shared_ptr<net::WebViewProgress> progressProxy;
+  // The load-progress bar; null until the view loads.
+  const std::shared_ptr<ui::WebProgressView>& progressBar() const { return progressView; }
 
   void loadView() override;
   void viewDidLoad() override;
@@ -67,6 +68,12 @@ class QVBindingWebController : public ui::ViewController,
   static std::optional<std::string> queryValue(const std::string& url, const std::string& name);
 
  private:
+  friend std::vector<ui::NibObject> buildBindingWebPage(ui::Responder* owner);
+
+  std::weak_ptr<net::WebView> webView;  // outlet
+  std::shared_ptr<ui::WebProgressView> progressView;
+  std::shared_ptr<net::WebViewProgress> progressProxy;
+
   void bind(const std::string& code);
   void returnAfterBindReply(const fnd::Json& reply);
   void reloadListBelow();

@@ -1,11 +1,13 @@
 #include "Device/QVDeviceGroup.h"
 
+#include "Core/QVListReply.h"
+
 #include <nlohmann/json.hpp>
 
 std::vector<std::shared_ptr<QVDeviceGroup>> QVDeviceGroup::groupsOfListReply(const fnd::Json& reply) {
   std::vector<std::shared_ptr<QVDeviceGroup>> groups;
-  const fnd::Json* result = fnd::member(reply, "result");
-  if (!result || !result->is_array()) return groups;
+  const fnd::Json* result = QVListReply::rows(reply);
+  if (!result) return groups;
   for (const auto& element : *result) {
     if (!element.is_object()) continue;
     auto group = std::make_shared<QVDeviceGroup>();

@@ -13,7 +13,7 @@
 #include "ui/NavigationController.h"
 #include "ui/Nib.h"
 
-BEXO_NIB(QVDeviceInfoController) {
+std::vector<ui::NibObject> buildDeviceInfoPage(ui::Responder* owner) {
   auto* page = dynamic_cast<QVDeviceInfoController*>(owner);
   const double W = 375, H = 667 - 64;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
@@ -85,6 +85,8 @@ BEXO_NIB(QVDeviceInfoController) {
   }
   return {root};
 }
+
+BEXO_NIB(QVDeviceInfoController) { return buildDeviceInfoPage(owner); }
 
 QVDeviceInfoController::QVDeviceInfoController() {
   setExtendsUnderTopBar(false);  // laid out below the bar, not beneath it

@@ -5,8 +5,10 @@
 // ("QVDeviceInfoController"); the opener sets the title and the record first.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/QVDeviceModel.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -27,13 +29,6 @@ class QVDeviceInfoController : public ui::ViewController {
   void setDevice(QVDeviceModel device) { device_ = std::move(device); }
   const QVDeviceModel& device() const { return device_; }
 
-  std::weak_ptr<ui::ImageView> deviceIcon;  // outlets
-  std::weak_ptr<ui::Label> deviceTitle;
-  std::weak_ptr<ui::Label> deviceSubTitle;
-  std::weak_ptr<ui::Label> devicedescLabel;
-  std::weak_ptr<ui::Button> downloadBtn;
-  std::weak_ptr<ui::Button> bindingBtn;
-
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -42,6 +37,16 @@ class QVDeviceInfoController : public ui::ViewController {
   void BindingBtn();
 
  private:
+  friend std::vector<ui::NibObject> buildDeviceInfoPage(ui::Responder* owner);
+
+  // Outlets of the interface file.
+  std::weak_ptr<ui::ImageView> deviceIcon;
+  std::weak_ptr<ui::Label> deviceTitle;
+  std::weak_ptr<ui::Label> deviceSubTitle;
+  std::weak_ptr<ui::Label> devicedescLabel;
+  std::weak_ptr<ui::Button> downloadBtn;
+  std::weak_ptr<ui::Button> bindingBtn;
+
   std::string titleName_;
   QVDeviceModel device_;
 };

@@ -28,11 +28,6 @@ class QVDeviceListController : public ui::ViewController,
   QVDeviceListController();
   ~QVDeviceListController() override;
 
-  std::vector<std::shared_ptr<QVDeviceGroup>> DeviceGroupArray;
-  std::shared_ptr<ui::TableView> tableView;
-  // Height of the tip text, measured when the page loads.
-  double tipHeight = 0;
-
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
@@ -51,6 +46,11 @@ class QVDeviceListController : public ui::ViewController,
   void deviceheadViewTouched(QVDeviceHeaderView* header) override;
 
  private:
+  std::vector<std::shared_ptr<QVDeviceGroup>> DeviceGroupArray;
+  std::shared_ptr<ui::TableView> tableView;
+  // Height of the tip text, measured when the page loads.
+  double tipHeight = 0;
+
   void applyListReply(const fnd::Json& reply);
   // `reply` is null for a transport failure.
   void loadFailed(const fnd::Json* reply);

@@ -5,7 +5,7 @@
 #include "ui/NavigationController.h"
 #include "ui/Nib.h"
 
-BEXO_NIB(QVScanWebController) {
+std::vector<ui::NibObject> buildScanWebPage(ui::Responder* owner) {
   auto* page = dynamic_cast<QVScanWebController*>(owner);
   const double W = 375, H = 667 - 64;
   auto web = ui::Nib::outlet(std::make_shared<net::WebView>(ui::Rect{0, 0, W, H}), "webView");
@@ -14,6 +14,8 @@ BEXO_NIB(QVScanWebController) {
   if (page) page->webView = web;
   return {web};
 }
+
+BEXO_NIB(QVScanWebController) { return buildScanWebPage(owner); }
 
 QVScanWebController::QVScanWebController() { setExtendsUnderTopBar(false); }
 

@@ -3,8 +3,10 @@
 // document; anything else is shown as plain text: markup stays as written, nothing is fetched.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/WebView.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 class QVScanWebController : public ui::ViewController, public net::WebViewDelegate {
@@ -17,14 +19,15 @@ class QVScanWebController : public ui::ViewController, public net::WebViewDelega
   void setScanString(std::string code) { scanString_ = std::move(code); }
   const std::string& scanString() const { return scanString_; }
 
-  std::weak_ptr<net::WebView> webView;  // outlet
-
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void didFinishLoad(net::WebView* webView) override;
 
  private:
+  friend std::vector<ui::NibObject> buildScanWebPage(ui::Responder* owner);
+
+  std::weak_ptr<net::WebView> webView;  // outlet
   std::string urlString_;
   std::string scanString_;
 };

@@ -99,6 +99,10 @@ void QVPerfectInfoController::didSelectRowAtIndexPath(ui::TableView* tableView, 
 
 // MARK: photo sheet
 
+bool QVPerfectInfoController::photoSheetShows() const {
+  return personalCoverView && personalCoverView->superview();
+}
+
 void QVPerfectInfoController::addCoverViewOfPersonalInfo() {
   auto* window = keyWindow();
   if (!window) return;

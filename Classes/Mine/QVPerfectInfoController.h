@@ -30,13 +30,10 @@ class QVPerfectInfoController : public ui::TableViewController, public svc::Imag
   // nickname was stored on this device ("user_name", even an empty one, lets the user pass).
   static bool needsProfile();
 
-  std::shared_ptr<ui::View> personalCoverView;
-  ui::ImagePtr NewImage;
-  std::shared_ptr<QVAvatarCell> avatarCell;
-  std::shared_ptr<QVEditPersonalNickNameCell> nickNameCell;
-  std::shared_ptr<QVPerfectInfoHeaderView> headerView;
-  // The coins pop-up while it shows.
-  std::shared_ptr<ui::View> popupView;
+  // Whether the photo sheet is up on the key window.
+  bool photoSheetShows() const;
+  // The last picked picture as scaled for the avatar.
+  const ui::ImagePtr& scaledAvatar() const { return NewImage; }
 
   void viewDidLoad() override;
 
@@ -70,6 +67,14 @@ class QVPerfectInfoController : public ui::TableViewController, public svc::Imag
   static constexpr double kPopDelay = 0.25;
 
  private:
+  std::shared_ptr<ui::View> personalCoverView;
+  ui::ImagePtr NewImage;
+  std::shared_ptr<QVAvatarCell> avatarCell;
+  std::shared_ptr<QVEditPersonalNickNameCell> nickNameCell;
+  std::shared_ptr<QVPerfectInfoHeaderView> headerView;
+  // The coins pop-up while it shows.
+  std::shared_ptr<ui::View> popupView;
+
   // From a picture's pick until its save's outcome (QVServerProfile::pictureOnItsWay()).
   std::shared_ptr<void> pictureOnItsWay_;
   void presentPicker(svc::Photos::Source source);

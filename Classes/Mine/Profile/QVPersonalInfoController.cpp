@@ -281,6 +281,10 @@ void QVPersonalInfoController::didSelectRowAtIndexPath(ui::TableView* tableView,
 
 // MARK: photo sheet and avatar
 
+bool QVPersonalInfoController::photoSheetShows() const {
+  return personalInfoCoverView && personalInfoCoverView->superview();
+}
+
 void QVPersonalInfoController::addPersonalInfoCoverView() {
   auto* window = keyWindow();
   if (!window) return;

@@ -36,22 +36,15 @@ class QVPersonalInfoController : public ui::TableViewController,
   using NameBlock = std::function<void(const std::string& nickname)>;
   // Called with the nickname once the server took it (status 0).
   void returnBlock(NameBlock block) { returnNameBlock = std::move(block); }
-  NameBlock returnNameBlock;
+  const NameBlock& nameBlock() const { return returnNameBlock; }
 
-  // Snapshots of the user defaults, read again whenever the page comes on screen.
-  std::string personaluserNameString;
-  std::string personalSexString;
-  std::string personalAgeString;
-  std::string personalHeightString;
-  std::string personalWeightString;
-
-  // The photo sheet and the nickname overlay live on the key window while open.
-  std::shared_ptr<ui::View> personalInfoCoverView;
-  std::shared_ptr<ui::View> nickNameCoverView;
-  std::shared_ptr<ui::View> bgView;
-  std::shared_ptr<ui::TextField> nickNameTextField;
-  // The last scaled avatar.
-  ui::ImagePtr NewImage;
+  // What the sex and birthday editors last handed back, or the defaults as the page last came on screen.
+  const std::string& sexSnapshot() const { return personalSexString; }
+  const std::string& birthdaySnapshot() const { return personalAgeString; }
+  // Whether the photo sheet is up on the key window.
+  bool photoSheetShows() const;
+  // The last picked picture as scaled for the avatar.
+  const ui::ImagePtr& scaledAvatar() const { return NewImage; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -113,6 +106,23 @@ class QVPersonalInfoController : public ui::TableViewController,
   static constexpr double kKeyboardHeight = 216;
 
  private:
+  NameBlock returnNameBlock;
+
+  // Snapshots of the user defaults, read again whenever the page comes on screen.
+  std::string personaluserNameString;
+  std::string personalSexString;
+  std::string personalAgeString;
+  std::string personalHeightString;
+  std::string personalWeightString;
+
+  // The photo sheet and the nickname overlay live on the key window while open.
+  std::shared_ptr<ui::View> personalInfoCoverView;
+  std::shared_ptr<ui::View> nickNameCoverView;
+  std::shared_ptr<ui::View> bgView;
+  std::shared_ptr<ui::TextField> nickNameTextField;
+  // The last scaled avatar.
+  ui::ImagePtr NewImage;
+
   void movePanel(double y);
   void presentPicker(svc::Photos::Source source);
   std::shared_ptr<ui::TableViewCell> makeCell(const ui::IndexPath& ip);

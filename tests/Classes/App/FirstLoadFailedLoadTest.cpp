@@ -351,7 +351,7 @@ const std::vector<Screen>& screens() {
        [](auto& t) { t.push(QVMakeBloodPressurePage()); },
        [](auto& t) {
          auto page = t.template topAs<BloodPressureController>();
-         return page && page->bloodDict.has_value();
+         return page && page->hasHistory();
        }},
       {"DietPlan", DietPlanVC::kConstitutionPath, Body::Envelope, [](auto& t) { t.push(std::make_shared<DietPlanVC>()); },
        [](auto& t) {

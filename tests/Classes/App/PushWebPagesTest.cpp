@@ -1,5 +1,6 @@
 #include "App/QVNotificationJumpController.h"
 #include "AppFrameTestSupport.h"
+#include "ViewLookup.h"
 #include "Core/QVAppInfo.h"
 #include "Core/QVHealthListDetailController.h"
 #include "host/Headless.h"
@@ -38,7 +39,7 @@ TEST_F(PushWebPagesTest, HealthListPageLoadsWithTheTokenAndTakesTheDocumentTitle
   EXPECT_EQ(page->title(), "春季养生小贴士");
   EXPECT_EQ(presentedNav()->navigationBar()->displayedTitle(), "春季养生小贴士");
   EXPECT_TRUE(presentedNav()->navigationBar()->isTranslucent());
-  EXPECT_EQ(page->webView->frame(), (ui::Rect{0, 0, 375, 667}));
+  EXPECT_EQ(viewNamed<net::WebView>(*page, "webView")->frame(), (ui::Rect{0, 0, 375, 667}));
   auto request = server.lastRequest("GET", "/rest/3.0/notice/7/");
   ASSERT_TRUE(request);
   EXPECT_EQ(request->param("token"), "T0K");
@@ -50,11 +51,11 @@ TEST_F(PushWebPagesTest, HealthListPageLoadsWithTheTokenAndTakesTheDocumentTitle
   EXPECT_GE(host::Headless::visibleRect(*text)->y(), 64);
 
   // The title follows every finished load.
-  page->webView->loadRequest(server.baseUrl() + "/rest/3.0/notice/8/?token=T0K");
+  viewNamed<net::WebView>(*page, "webView")->loadRequest(server.baseUrl() + "/rest/3.0/notice/8/?token=T0K");
   ASSERT_TRUE(runUntil([&] { return page->title() == "第二篇"; }));
   // A page that fails keeps the title it had.
-  page->webView->loadRequest(server.baseUrl() + "/rest/3.0/notice/404/");
-  ASSERT_TRUE(runUntil([&] { return !page->webView->isLoading(); }));
+  viewNamed<net::WebView>(*page, "webView")->loadRequest(server.baseUrl() + "/rest/3.0/notice/404/");
+  ASSERT_TRUE(runUntil([&] { return !viewNamed<net::WebView>(*page, "webView")->isLoading(); }));
   EXPECT_EQ(page->title(), "第二篇");
 }
 
@@ -63,7 +64,7 @@ TEST_F(PushWebPagesTest, NotificationPageLoadsAnAbsoluteAddressScaledToFit) {
   runFor(0.5);
   auto page = presented<QVNotificationJumpController>();
   ASSERT_TRUE(page);
-  EXPECT_TRUE(page->webView->scalesPageToFit());
+  EXPECT_TRUE(viewNamed<net::WebView>(*page, "webView")->scalesPageToFit());
   ASSERT_TRUE(runUntil([&] { return !page->title().empty(); }));
   EXPECT_EQ(page->title(), "金币活动");
   auto request = server.lastRequest("GET", "/pages/activity");

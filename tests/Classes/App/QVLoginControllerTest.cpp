@@ -7,6 +7,7 @@
 #include "Core/QVNavigationController.h"
 #include "Core/QVPalette.h"
 #include "LoginScreenTestSupport.h"
+#include "ViewLookup.h"
 #include "WriteFaults.h"
 #include "foundation/FileUtil.h"
 #include "foundation/UserDefaults.h"
@@ -60,10 +61,10 @@ class QVLoginControllerTest : public LoginScreenTest {
   }
 
   void enter(const std::string& phone, const std::string& code) {
-    login->phoneNumTextField.lock()->setText(phone);
-    login->captchaTextField.lock()->setText(code);
+    viewNamed<ui::TextField>(*login, "phoneNumTextField")->setText(phone);
+    viewNamed<ui::TextField>(*login, "captchaTextField")->setText(code);
   }
-  ui::Button& codeButton() { return *login->captchaBtn.lock(); }
+  ui::Button& codeButton() { return *viewNamed<ui::Button>(*login, "captchaBtn"); }
   // Lets a message's indicator go away, so its mask no longer takes the taps.
   void clearHud() {
     runFor(6);
@@ -77,21 +78,22 @@ TEST_F(QVLoginControllerTest, OutletsCarryTheirNamesAndTheBlocksFollowTheScreenH
   for (const char* id : {"phoneNumTextField", "captchaTextField", "captchaBtn", "loginBtn", "weiChatBtn", "NoAuthCodeLbale"})
     EXPECT_TRUE(headless->findIdentifier(id)) << id;
   EXPECT_EQ(codeButton().tag(), 1);
-  EXPECT_EQ(login->loginBtn.lock()->tag(), 2);
-  EXPECT_DOUBLE_EQ(login->topConstraint.constant(), 0.12 * 667);
-  EXPECT_DOUBLE_EQ(login->middleConstraint.constant(), 0.44 * 667);
-  EXPECT_DOUBLE_EQ(login->btnConstraint.constant(), 0.64 * 667);
-  EXPECT_DOUBLE_EQ(login->imageConstraint.constant(), 0.8 * 667);
-  // The code row's top is where the middle distance says; the login button where the button one says.
-  auto codeField = login->captchaTextField.lock();
-  EXPECT_NEAR(codeField->convertRectTo(codeField->bounds(), nullptr).y(), 0.44 * 667, 0.01);
-  auto loginButton = login->loginBtn.lock();
-  EXPECT_NEAR(loginButton->convertRectTo(loginButton->bounds(), nullptr).y(), 0.64 * 667, 0.01);
+  EXPECT_EQ(viewNamed<ui::Button>(*login, "loginBtn")->tag(), 2);
+  // Each block's top is its share of the screen height: the wordmark 56 points into the title
+  // block, the phone row a row above the code row.
+  const auto top = [](ui::View* v) { return v->convertRectTo(v->bounds(), nullptr).y(); };
+  EXPECT_NEAR(top(headless->findText("Bexo")), 0.12 * 667 + 56, 0.01);
+  EXPECT_NEAR(top(viewNamed(*login, "phoneNumTextField")), 0.44 * 667 - 57, 0.01);
+  auto codeField = viewNamed<ui::TextField>(*login, "captchaTextField");
+  EXPECT_NEAR(top(codeField), 0.44 * 667, 0.01);
+  auto loginButton = viewNamed<ui::Button>(*login, "loginBtn");
+  EXPECT_NEAR(top(loginButton), 0.64 * 667, 0.01);
+  EXPECT_NEAR(top(viewNamed(*login, "weiChatBtn")), 0.8 * 667, 0.01);
   EXPECT_EQ(codeButton().width(), 80);
   EXPECT_EQ(codeButton().cornerRadius(), codeButton().height() / 2);
   EXPECT_EQ(codeButton().borderColor(), QVPalette::kAccent);
   EXPECT_EQ(loginButton->cornerRadius(), 1.7);
-  EXPECT_EQ(login->phoneNumTextField.lock()->placeholder(), "请输入手机号码");
+  EXPECT_EQ(viewNamed<ui::TextField>(*login, "phoneNumTextField")->placeholder(), "请输入手机号码");
   EXPECT_EQ(codeField->keyboardType(), ui::KeyboardType::NumberPad);
 }
 
@@ -125,7 +127,7 @@ TEST_F(QVLoginControllerTest, InputChecksAnswerInOrderAndSendNothing) {
     EXPECT_EQ(hud->maskType(), ui::ProgressHUDMaskType::Dark);
     EXPECT_TRUE(codeButton().isEnabled()) << "no countdown";
     if (std::string(c.button) == "loginBtn") {
-      EXPECT_EQ(login->loginBtn.lock()->backgroundColor(), QVPalette::kAccentPressed);
+      EXPECT_EQ(viewNamed<ui::Button>(*login, "loginBtn")->backgroundColor(), QVPalette::kAccentPressed);
     }
     clearHud();
   }
@@ -138,10 +140,10 @@ TEST_F(QVLoginControllerTest, TheNumberFieldTakesElevenDigitsHoweverTheyCome) {
   ASSERT_TRUE(headless->tapIdentifier("phoneNumTextField"));
   ASSERT_TRUE(headless->type("13800000000abc"));
   ASSERT_TRUE(headless->type("123"));
-  EXPECT_EQ(login->phoneNumTextField.lock()->text(), "13800000000");
+  EXPECT_EQ(viewNamed<ui::TextField>(*login, "phoneNumTextField")->text(), "13800000000");
   ASSERT_TRUE(headless->tapIdentifier("captchaTextField"));
   ASSERT_TRUE(headless->type("12a34b56"));
-  EXPECT_EQ(login->captchaTextField.lock()->text(), "123456");
+  EXPECT_EQ(viewNamed<ui::TextField>(*login, "captchaTextField")->text(), "123456");
 }
 
 TEST_F(QVLoginControllerTest, MobileNumberPatterns) {
@@ -186,7 +188,6 @@ TEST_F(QVLoginControllerTest, CodeButtonCountsDownSixtySecondsOnTheClock) {
   EXPECT_EQ(codeButton().currentTitle(), "获取验证码");
   EXPECT_EQ(codeButton().width(), 80);
   EXPECT_TRUE(codeButton().isEnabled());
-  EXPECT_FALSE(login->countTimer);
   runFor(5);
   EXPECT_EQ(codeButton().currentTitle(), "获取验证码") << "the timer is gone";
 
@@ -225,9 +226,9 @@ TEST_F(QVLoginControllerTest, CodeRequestMessageFollowsTheReply) {
     ASSERT_TRUE(waitForHud(c.message));
     EXPECT_EQ(ui::ProgressHUD::current()->style(), c.style);
     EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Dark);
-    EXPECT_EQ(login->captchaTextField.lock()->isFirstResponder(), c.focusesCode);
+    EXPECT_EQ(viewNamed<ui::TextField>(*login, "captchaTextField")->isFirstResponder(), c.focusesCode);
     EXPECT_FALSE(codeButton().isEnabled());
-    login->captchaTextField.lock()->resignFirstResponder();
+    viewNamed<ui::TextField>(*login, "captchaTextField")->resignFirstResponder();
     clearHud();
   }
 }
@@ -417,7 +418,7 @@ TEST_F(QVLoginControllerTest, WeChatButtonShowsOnlyWithWeChatInstalled) {
     SCOPED_TRACE(installed);
     svc::Share::setApplicationInstalled("wechat", installed);
     show();
-    EXPECT_EQ(login->weiChatBtn.lock()->isHidden(), !installed);
+    EXPECT_EQ(viewNamed<ui::Button>(*login, "weiChatBtn")->isHidden(), !installed);
     EXPECT_EQ(headless->findText("微信登录") != nullptr, installed);
   }
 }
@@ -435,7 +436,7 @@ TEST_F(QVLoginControllerTest, ScreenMovesAboveTheKeyboardAndBack) {
   ASSERT_TRUE(headless->tapIdentifier("captchaTextField"));
   EXPECT_EQ(v->frame().y(), -110);
   ASSERT_TRUE(headless->pressReturn());
-  EXPECT_FALSE(login->captchaTextField.lock()->isFirstResponder());
+  EXPECT_FALSE(viewNamed<ui::TextField>(*login, "captchaTextField")->isFirstResponder());
   EXPECT_EQ(v->frame(), (ui::Rect{0, 0, 375, 667})) << "the return key takes the keyboard and the shift away";
   runFor(0.3);
   headless->settle();
@@ -443,7 +444,7 @@ TEST_F(QVLoginControllerTest, ScreenMovesAboveTheKeyboardAndBack) {
 
   ASSERT_TRUE(headless->tapIdentifier("phoneNumTextField"));
   ASSERT_TRUE(headless->tap({20, 20}));  // on the screen, outside the fields
-  EXPECT_FALSE(login->phoneNumTextField.lock()->isFirstResponder());
+  EXPECT_FALSE(viewNamed<ui::TextField>(*login, "phoneNumTextField")->isFirstResponder());
   EXPECT_EQ(v->frame(), (ui::Rect{0, 0, 375, 667}));
   runFor(0.3);
   EXPECT_FALSE(ui::Keyboard::shared().isVisible());
@@ -461,9 +462,9 @@ TEST_F(QVLoginControllerTest, ScreenMovesOnlyWhenTheFieldsWouldBeCovered) {
     auto screen = std::make_shared<QVLoginController>();
     w->setRootViewController(screen);
     w->makeKeyAndVisible();
-    screen->phoneNumTextField.lock()->becomeFirstResponder();
+    viewNamed<ui::TextField>(*screen, "phoneNumTextField")->becomeFirstResponder();
     EXPECT_EQ(screen->view()->frame().y(), c.y);
-    screen->phoneNumTextField.lock()->resignFirstResponder();
+    viewNamed<ui::TextField>(*screen, "phoneNumTextField")->resignFirstResponder();
     w->setHidden(true);
   }
   ui::Application::setScreenSize({375, 667});

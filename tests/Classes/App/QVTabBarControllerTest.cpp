@@ -82,7 +82,6 @@ TEST_F(TabFrameTest, CircleCommentPushesCountUpOnTheCircleTab) {
     EXPECT_EQ(badge(1), std::to_string(n));
   }
   EXPECT_EQ(fnd::UserDefaults::standard().integerForKey("discoverySumCount"), 3);
-  EXPECT_EQ(frame->discoverySumCount, 3);
   // Other types leave it alone; so do other tabs.
   circleComment("11");
   circleComment("12");

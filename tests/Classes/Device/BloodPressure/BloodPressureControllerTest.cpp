@@ -366,7 +366,7 @@ TEST_F(BloodPressureTest, UnusableHistoryRepliesChangeNothingAndATapAsksAgain) {
         "bloodPressHeartRate", [&broadcasts](const fnd::Notification&) { ++broadcasts; });
     open();
     EXPECT_EQ(broadcasts, 0);
-    EXPECT_FALSE(page->bloodDict.has_value());
+    EXPECT_FALSE(page->hasHistory());
     EXPECT_EQ(shownReading(), (std::vector<std::string>{"0", "0", "0"}));
     auto hud = ui::ProgressHUD::current();
     EXPECT_EQ(hud && ui::ProgressHUD::isVisible() ? hud->status() : "", c.said);

@@ -22,13 +22,13 @@ class DeviceListFailedLoadTest : public PartnerDeviceTest, public ::testing::Wit
 
 TEST_P(DeviceListFailedLoadTest, AFailedLoadSaysSoAndKeepsTheGroups) {
   auto list = openList();
-  ASSERT_EQ(list->tableView->numberOfSections(), 3);
+  ASSERT_EQ(table(*list).numberOfSections(), 3);
 
   serveFaulty(server, "GET", kListPath, GetParam(), ResultKind::Array);
   list->loadData();
   ASSERT_TRUE(server.waitForRequests("GET", kListPath, 2));
   settleNetwork();
-  EXPECT_EQ(list->tableView->numberOfSections(), 3);
+  EXPECT_EQ(table(*list).numberOfSections(), 3);
   expectFailureSaidOnce();
 }
 

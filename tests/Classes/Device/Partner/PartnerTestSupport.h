@@ -11,6 +11,7 @@
 #include "Device/QVDeviceInfoController.h"
 #include "Device/QVDeviceListCell.h"
 #include "Device/QVDeviceListController.h"
+#include "ViewLookup.h"
 #include "ui/NavigationBar.h"
 
 #include <memory>
@@ -81,14 +82,15 @@ class PartnerDeviceTest : public DataSourceTest {
     headless->settle();
     return list;
   }
-  int rows(QVDeviceListController& list, int section) { return list.tableView->numberOfRowsInSection(section); }
+  static ui::TableView& table(QVDeviceListController& list) { return *viewNamed<ui::TableView>(list, "tableView"); }
+  int rows(QVDeviceListController& list, int section) { return table(list).numberOfRowsInSection(section); }
   std::shared_ptr<QVDeviceHeaderView> headerOf(QVDeviceListController& list, int section) {
-    list.tableView->layoutIfNeeded();
-    return std::dynamic_pointer_cast<QVDeviceHeaderView>(list.tableView->headerViewForSection(section));
+    table(list).layoutIfNeeded();
+    return std::dynamic_pointer_cast<QVDeviceHeaderView>(table(list).headerViewForSection(section));
   }
   std::shared_ptr<QVDeviceListCell> cellOf(QVDeviceListController& list, int section, int row) {
-    list.tableView->layoutIfNeeded();
-    return std::dynamic_pointer_cast<QVDeviceListCell>(list.tableView->cellForRowAtIndexPath({section, row}));
+    table(list).layoutIfNeeded();
+    return std::dynamic_pointer_cast<QVDeviceListCell>(table(list).cellForRowAtIndexPath({section, row}));
   }
   // A finger on the middle of a view.
   void tapView(const std::shared_ptr<ui::View>& view) {

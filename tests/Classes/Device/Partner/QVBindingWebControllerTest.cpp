@@ -225,10 +225,10 @@ TEST_F(QVBindingWebControllerTest, WithOnlyAnAddressItIsAPlainPageWithProgressBu
   EXPECT_EQ(hudText(), "正在加载中...");
   EXPECT_EQ(hudStyle(), ui::ProgressHUDStyle::Busy);
   EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Black);
-  ASSERT_TRUE(web->progressView);
-  EXPECT_EQ(web->progressView->superview(), nav->navigationBar().get());
-  EXPECT_EQ(web->progressView->frame(), (ui::Rect{0, 42, 375, 2}));
-  EXPECT_DOUBLE_EQ(web->progressView->progress(), 0.1);
+  ASSERT_TRUE(web->progressBar());
+  EXPECT_EQ(web->progressBar()->superview(), nav->navigationBar().get());
+  EXPECT_EQ(web->progressBar()->frame(), (ui::Rect{0, 42, 375, 2}));
+  EXPECT_DOUBLE_EQ(web->progressBar()->progress(), 0.1);
 
   server.unhold("GET", auth);
   ASSERT_TRUE(headless->waitFor("同意授权", 5));
@@ -267,7 +267,7 @@ TEST_F(QVBindingWebControllerTest, LeavingEmptiesTheCacheAndTheCookiesAndTakesIt
   EXPECT_EQ(cache.diskCapacity(), 0u);
   EXPECT_TRUE(net::CookieStorage::shared().cookies().empty());
   EXPECT_EQ(hudText(), "");
-  EXPECT_FALSE(web->progressView->superview());
+  EXPECT_FALSE(web->progressBar()->superview());
 }
 
 }  // namespace

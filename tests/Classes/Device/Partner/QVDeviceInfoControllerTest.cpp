@@ -30,9 +30,9 @@ TEST_F(QVDeviceInfoControllerTest, ShowsThePartnerAndItsDownloadOpensTheStorePag
   });
   auto detail = openDetail(1);
   EXPECT_EQ(detail->title(), "走呗");
-  EXPECT_EQ(detail->deviceTitle.lock()->text(), "走呗");
-  EXPECT_EQ(detail->deviceSubTitle.lock()->text(), "走呗的一句话");
-  EXPECT_EQ(detail->devicedescLabel.lock()->text(), "走呗的介绍");
+  EXPECT_EQ(viewNamed<ui::Label>(*detail, "deviceTitle")->text(), "走呗");
+  EXPECT_EQ(viewNamed<ui::Label>(*detail, "deviceSubTitle")->text(), "走呗的一句话");
+  EXPECT_EQ(viewNamed<ui::Label>(*detail, "devicedescLabel")->text(), "走呗的介绍");
   EXPECT_TRUE(server.waitForRequests("GET", "/logo/1300002.png", 1));
   EXPECT_FALSE(nav->navigationBar()->isTranslucent());
 

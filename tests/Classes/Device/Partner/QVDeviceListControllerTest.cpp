@@ -34,7 +34,7 @@ TEST_F(QVDeviceListControllerTest, GroupsStartShutAndTheirHeadersFoldThemOpenAnd
   EXPECT_EQ(list->title(), "设备&app管理");
   EXPECT_FALSE(ui::GifIndicator::isShowing());
 
-  ASSERT_EQ(list->tableView->numberOfSections(), 3);
+  ASSERT_EQ(table(*list).numberOfSections(), 3);
   for (int s = 0; s < 3; ++s) {
     EXPECT_EQ(rows(*list, s), 0) << s;
     EXPECT_EQ(arrowOf(*list, s), arrow(false)) << s;
@@ -131,9 +131,8 @@ TEST_F(QVDeviceListControllerTest, TheTipGrowsWithItsLinesAndTheTableLeavesItsRo
     const double W = widths[i];
     const double h = ui::textSize(QVDeviceListController::kTip, ui::Font::system(14), {W - 20, 1e9}).height;
     heights[i] = h;
-    EXPECT_EQ(list->tipHeight, h);
-    EXPECT_EQ(list->tableView->frame(), (ui::Rect{0, 0, W, 667 - h - 15}));
-    auto tip = list->tableView->tableHeaderView();
+    EXPECT_EQ(table(*list).frame(), (ui::Rect{0, 0, W, 667 - h - 15}));
+    auto tip = table(*list).tableHeaderView();
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->frame(), (ui::Rect{0, 0, W, h + 15}));
     EXPECT_EQ(tip->backgroundColor(), QVPalette::kTipBackground);
@@ -157,20 +156,20 @@ TEST_F(QVDeviceListControllerTest, AFailedLoadSaysSoAndARefusalKeepsWhatTheTable
   EXPECT_EQ(hudStyle(), ui::ProgressHUDStyle::Error);
   EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Black);
   EXPECT_FALSE(ui::GifIndicator::isShowing());
-  EXPECT_EQ(failed->tableView->numberOfSections(), 0);
+  EXPECT_EQ(table(*failed).numberOfSections(), 0);
   clearMessage();
   nav->popViewController(false);
   settleScreens();
 
   server.setFault("GET", kListPath, Fault::None);
   auto list = openList();
-  ASSERT_EQ(list->tableView->numberOfSections(), 3);
+  ASSERT_EQ(table(*list).numberOfSections(), 3);
   server.on("GET", kListPath,
             envelope(nlohmann::json::array({group("步数", nlohmann::json::array(), true)}), 450000, "服务维护中"));
   list->loadData();
   ASSERT_TRUE(server.waitForRequests("GET", kListPath, 2));
   settleNetwork();
-  EXPECT_EQ(list->tableView->numberOfSections(), 3);
+  EXPECT_EQ(table(*list).numberOfSections(), 3);
   EXPECT_EQ(headerText(*list, 1), "睡眠");
   EXPECT_EQ(hudText(), "服务维护中");
   EXPECT_EQ(hudStyle(), ui::ProgressHUDStyle::Error);
@@ -182,7 +181,7 @@ TEST_F(QVDeviceListControllerTest, AFailedLoadSaysSoAndARefusalKeepsWhatTheTable
   list->loadData();
   ASSERT_TRUE(server.waitForRequests("GET", kListPath, 3));
   settleNetwork();
-  EXPECT_EQ(list->tableView->numberOfSections(), 3);
+  EXPECT_EQ(table(*list).numberOfSections(), 3);
   EXPECT_EQ(hudText(), "网络不给力");
   clearMessage();
 
@@ -191,7 +190,7 @@ TEST_F(QVDeviceListControllerTest, AFailedLoadSaysSoAndARefusalKeepsWhatTheTable
   list->loadData();
   ASSERT_TRUE(server.waitForRequests("GET", kListPath, 4));
   settleNetwork();
-  EXPECT_EQ(list->tableView->numberOfSections(), 0);
+  EXPECT_EQ(table(*list).numberOfSections(), 0);
   EXPECT_EQ(hudText(), "");
 }
 
@@ -205,7 +204,7 @@ TEST_F(QVDeviceListControllerTest, TheMeTabRowOpensTheList) {
   settleScreens();
   auto list = std::dynamic_pointer_cast<QVDeviceListController>(stack().back());
   ASSERT_TRUE(list);
-  EXPECT_EQ(list->tableView->numberOfSections(), 3);
+  EXPECT_EQ(table(*list).numberOfSections(), 3);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Core/QVLinkEscaping.h"
 #include "ScanTestSupport.h"
+#include "ViewLookup.h"
 #include "net/HtmlDocument.h"
 #include "ui/NavigationController.h"
 
@@ -44,7 +45,7 @@ TEST_F(QVScanWebControllerTest, LinksLoadEscapedAndTakeTheDocumentTitle) {
     auto page = open(c.urlString, c.scanString);
     EXPECT_FALSE(nav->isNavigationBarHidden());
     EXPECT_EQ(page->urlString(), QVEscapeLink(c.urlString));
-    auto web = page->webView.lock();
+    auto web = viewNamed<net::WebView>(*page, "webView");
     ASSERT_TRUE(web);
     EXPECT_EQ(web->url(), QVEscapeLink(c.urlString));
     ASSERT_EQ(server.count("GET", c.path), 1u);
@@ -71,7 +72,7 @@ TEST_F(QVScanWebControllerTest, TextsShowAsWrittenAndFetchNothing) {
     SCOPED_TRACE(text.substr(0, 40));
     server.clearRequests();
     auto page = open(text, text);
-    auto web = page->webView.lock();
+    auto web = viewNamed<net::WebView>(*page, "webView");
     ASSERT_TRUE(web);
     EXPECT_EQ(page->title(), "扫一扫");
     EXPECT_EQ(page->urlString(), text);
@@ -86,7 +87,7 @@ TEST_F(QVScanWebControllerTest, TextsShowAsWrittenAndFetchNothing) {
 TEST_F(QVScanWebControllerTest, ControlCharactersAndBrokenUtf8ShowWithoutHarm) {
   const std::string text("a\x01\x1f\x7f\xff\xfe\xc3(\xe4\xb8 b\0c", 14);
   auto page = open(text, text);
-  auto web = page->webView.lock();
+  auto web = viewNamed<net::WebView>(*page, "webView");
   ASSERT_TRUE(web);
   EXPECT_EQ(page->title(), "扫一扫");
   EXPECT_EQ(web->url(), "about:blank");

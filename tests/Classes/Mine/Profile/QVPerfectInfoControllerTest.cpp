@@ -6,13 +6,16 @@
 #include "Mine/Profile/QVEditPersonalNickNameCell.h"
 #include "Mine/Profile/QVPerfectInfoHeaderView.h"
 #include "Mine/QVMineEntry.h"
+#include "ViewLookup.h"
 #include "foundation/FileUtil.h"
 #include "foundation/NotificationCenter.h"
+#include "ui/Application.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
+#include "ui/Window.h"
 
 #include <vector>
 
@@ -44,7 +47,12 @@ class PerfectInfoTest : public ProfileTestHost {
     page = std::dynamic_pointer_cast<QVPerfectInfoController>(nav->topViewController());
     return page;
   }
-  std::shared_ptr<ui::TextField> field() { return page->nickNameCell->personalNickname.lock(); }
+  std::shared_ptr<ui::TableViewCell> cell(int row) {
+    return page->cellForRowAtIndexPath(page->tableView().get(), ui::IndexPath::forRow(row, 0));
+  }
+  std::shared_ptr<ui::TextField> field() {
+    return std::dynamic_pointer_cast<QVEditPersonalNickNameCell>(cell(1))->personalNickname.lock();
+  }
   void typeName(const std::string& name) {
     ASSERT_TRUE(field()->becomeFirstResponder());
     ASSERT_TRUE(headless->type(name));
@@ -61,7 +69,11 @@ class PerfectInfoTest : public ProfileTestHost {
   static void writeAvatar() {
     ASSERT_TRUE(QVAvatarFile::saveImage(ui::Image::fromColor(ui::Color::red(), {300, 300}), QVAvatarFile::kFileName));
   }
-  bool popupShows() const { return page->popupView && page->popupView->superview(); }
+  // The pop-up lives on the key window, and outlives the page's own reference.
+  static bool popupShows() {
+    ui::Window* key = ui::Application::shared().keyWindow();
+    return key && viewNamed(*key, "perfectInfoPopup");
+  }
 
   std::shared_ptr<QVPerfectInfoController> page;
   fnd::NotificationCenter::Token observer;
@@ -151,7 +163,7 @@ TEST_F(PerfectInfoTest, PhotoSheetButtonsByCamera) {
     ASSERT_TRUE(open());
     page->didSelectRowAtIndexPath(page->tableView().get(), ui::IndexPath::forRow(0, 0));
     headless->settle();
-    ASSERT_TRUE(page->personalCoverView && page->personalCoverView->superview());
+    ASSERT_TRUE(page->photoSheetShows());
     ASSERT_TRUE(headless->tapText(c.button));
     settleScreens();
     auto shown = picker();
@@ -162,7 +174,7 @@ TEST_F(PerfectInfoTest, PhotoSheetButtonsByCamera) {
       shown->dismissViewController(false);
       headless->settle();
     }
-    EXPECT_FALSE(page->personalCoverView->superview());
+    EXPECT_FALSE(page->photoSheetShows());
     EXPECT_EQ(nav->topViewController() != page, c.popped);
     if (!c.popped) nav->popViewController(false);
     headless->settle();
@@ -221,7 +233,7 @@ TEST_F(PerfectInfoTest, APickedPhotoIsKeptAndShownButNotUploadedBeforeSaving) {
   EXPECT_EQ(file->width(), 300);
   EXPECT_EQ(file->height(), 300);
   EXPECT_EQ(file->pixel(2, 150), (gfx::Pixel{0, 0, 255, 255}));
-  EXPECT_EQ(page->avatarCell->iconImageView.lock()->image(), page->NewImage);
+  EXPECT_EQ(std::dynamic_pointer_cast<QVAvatarCell>(cell(0))->iconImageView.lock()->image(), page->scaledAvatar());
   settleNetwork();
   EXPECT_EQ(server.count("POST", kUpload), 0u);
 }
@@ -310,9 +322,9 @@ TEST_F(PerfectInfoTest, AnAcceptedSaveShowsThePopupForOneAndAHalfSecondsThenGoes
   const std::weak_ptr<QVPerfectInfoController> weakPage = page;
   page.reset();
   runFor(1.49);
-  EXPECT_TRUE(weakPage.lock()->popupView);
+  EXPECT_TRUE(popupShows());
   runFor(0.02);
-  EXPECT_FALSE(weakPage.lock()->popupView) << "gone after 1.5 s";
+  EXPECT_FALSE(popupShows()) << "gone after 1.5 s";
   EXPECT_EQ(nav->topViewController(), weakPage.lock());
   runFor(0.2);
   EXPECT_EQ(nav->topViewController(), weakPage.lock()) << "still there 0.2 s later";

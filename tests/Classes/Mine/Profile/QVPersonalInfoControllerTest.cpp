@@ -13,6 +13,7 @@
 #include "foundation/FileUtil.h"
 #include "foundation/Text.h"
 #include "ui/AlertController.h"
+#include "ui/Application.h"
 #include "ui/DatePicker.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -59,7 +60,13 @@ class PersonalInfoTest : public ProfileTestHost {
         page->cellForRowAtIndexPath(page->tableView().get(), ui::IndexPath::forRow(0, 0)));
     return cell ? cell->iconImageView.lock() : nullptr;
   }
-  bool panelShows() const { return page->nickNameCoverView && page->nickNameCoverView->superview(); }
+  // The nickname panel and its parts live on the key window.
+  template <class V = ui::View>
+  V* panelPart(std::string_view id) const {
+    ui::Window* key = ui::Application::shared().keyWindow();
+    return key ? viewNamed<V>(*key, id) : nullptr;
+  }
+  bool panelShows() const { return panelPart("nickNameCoverView") != nullptr; }
   void typeNickname(const std::string& text) {
     tapRow(0, 1);
     ASSERT_TRUE(panelShows());
@@ -241,9 +248,9 @@ TEST_F(PersonalInfoTest, RowsPushTheirEditorsInEditorModeAndTheBlocksWriteTheTap
     ASSERT_NE(editor, page);
     c.answer(editor);
     if (c.row == 0) {
-      EXPECT_EQ(page->personalSexString, "女");
+      EXPECT_EQ(page->sexSnapshot(), "女");
     } else if (c.row == 1) {
-      EXPECT_EQ(page->personalAgeString, "20000101");
+      EXPECT_EQ(page->birthdaySnapshot(), "20000101");
     }
     nav->popViewController(false);
     settleScreens();
@@ -260,7 +267,7 @@ TEST_F(PersonalInfoTest, AnEmptyBirthdayFromTheEditorLeavesTheAgeRowButClearsThe
   ASSERT_TRUE(age);
   age->returnBlock()("");
   EXPECT_EQ(value(1, 1), "26岁");
-  EXPECT_EQ(page->personalAgeString, "");
+  EXPECT_EQ(page->birthdaySnapshot(), "");
 }
 
 TEST_F(PersonalInfoTest, NicknameCutKeepsSixteenUnitsAndNeverSplitsACharacter) {
@@ -289,7 +296,7 @@ TEST_F(PersonalInfoTest, NicknameCutKeepsSixteenUnitsAndNeverSplitsACharacter) {
   // Pasted into the panel.
   open();
   typeNickname(fifteen + "😀x");
-  EXPECT_EQ(page->nickNameTextField->text(), fifteen);
+  EXPECT_EQ(panelPart<ui::TextField>("nickNameTextField")->text(), fifteen);
 }
 
 TEST_F(PersonalInfoTest, TypingStopsAtTheNicknameLimitAndSaysSo) {
@@ -301,14 +308,14 @@ TEST_F(PersonalInfoTest, TypingStopsAtTheNicknameLimitAndSaysSo) {
   std::u16string units = fnd::utf8ToUtf16(forty);
   ASSERT_EQ(units.size(), 40u);
   for (char16_t u : units) ASSERT_TRUE(headless->type(fnd::utf16ToUtf8(std::u16string(1, u))));
-  EXPECT_EQ(page->nickNameTextField->text(), "abcdefghij一二三四五六");
+  EXPECT_EQ(panelPart<ui::TextField>("nickNameTextField")->text(), "abcdefghij一二三四五六");
   EXPECT_EQ(hudText(), QVEditPersonalNickNameCell::kLimitMessage);
   ui::ProgressHUD::dismiss();
   // An accent typed on a full field stays off it rather than splitting a letter.
   headless->settle();
-  page->nickNameTextField->setText("abcdefghijklmnoe");
+  panelPart<ui::TextField>("nickNameTextField")->setText("abcdefghijklmnoe");
   ASSERT_TRUE(headless->type("\u0301"));
-  EXPECT_EQ(page->nickNameTextField->text(), "abcdefghijklmnoe");
+  EXPECT_EQ(panelPart<ui::TextField>("nickNameTextField")->text(), "abcdefghijklmnoe");
   EXPECT_EQ(hudText(), QVEditPersonalNickNameCell::kLimitMessage);
 }
 
@@ -316,13 +323,13 @@ TEST_F(PersonalInfoTest, NicknamePanelRisesWithTheKeyboardAndClosingSavesNothing
   open();
   tapRow(0, 1);
   ASSERT_TRUE(panelShows());
-  EXPECT_EQ(page->nickNameTextField->placeholder(), "小明");
+  EXPECT_EQ(panelPart<ui::TextField>("nickNameTextField")->placeholder(), "小明");
   runFor(0.5);
-  EXPECT_DOUBLE_EQ(page->bgView->frame().origin.y, 667 - 270 - 216);
+  EXPECT_DOUBLE_EQ(panelPart("bgView")->frame().origin.y, 667 - 270 - 216);
   ASSERT_TRUE(headless->type("新名字"));
   ASSERT_TRUE(headless->pressReturn());
   runFor(0.5);
-  EXPECT_DOUBLE_EQ(page->bgView->frame().origin.y, 667 - 270);
+  EXPECT_DOUBLE_EQ(panelPart("bgView")->frame().origin.y, 667 - 270);
   ASSERT_TRUE(headless->tapIdentifier("closeNickNameBtn"));
   headless->settle();
   EXPECT_FALSE(panelShows());
@@ -444,7 +451,7 @@ TEST_F(PersonalInfoTest, PhotoSheetButtons) {
     SCOPED_TRACE(testing::Message() << c.button << " camera " << c.camera);
     svc::Photos::setCameraAvailable(c.camera);
     tapRow(0, 0);
-    ASSERT_TRUE(page->personalInfoCoverView && page->personalInfoCoverView->superview());
+    ASSERT_TRUE(page->photoSheetShows());
     EXPECT_DOUBLE_EQ(headless->findIdentifier("takePhotoBtn")->frame().origin.y, 667 - 150);
     ASSERT_TRUE(headless->tapText(c.button));
     settleScreens();
@@ -456,7 +463,7 @@ TEST_F(PersonalInfoTest, PhotoSheetButtons) {
       shown->dismissViewController(false);
       headless->settle();
     }
-    EXPECT_EQ(page->personalInfoCoverView->superview() != nullptr, c.sheetStays);
+    EXPECT_EQ(page->photoSheetShows(), c.sheetStays);
     page->removePersonalInfoCoverView();
   }
 }
@@ -470,8 +477,8 @@ TEST_F(PersonalInfoTest, APickedPhotoBecomesA300SquareFileTheRowAndTheSavedPortr
   EXPECT_EQ(file->height(), 300);
   // The centred square: the green band at the photo's left edge was cut off.
   EXPECT_EQ(file->pixel(2, 150), (gfx::Pixel{0, 0, 255, 255}));
-  EXPECT_EQ(avatarIcon()->image(), page->NewImage);
-  EXPECT_EQ(page->NewImage->pixelWidth(), 300);
+  EXPECT_EQ(avatarIcon()->image(), page->scaledAvatar());
+  EXPECT_EQ(page->scaledAvatar()->pixelWidth(), 300);
 
   auto upload = server.lastRequest("POST", kUpload);
   ASSERT_TRUE(upload);

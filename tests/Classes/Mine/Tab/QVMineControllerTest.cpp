@@ -242,8 +242,8 @@ TEST_F(QVMineControllerTest, TheNicknameChangesOnlyByTheCompletionBroadcastAndTh
   auto editor = std::dynamic_pointer_cast<QVPersonalInfoController>(nav->topViewController());
   ASSERT_TRUE(editor);
   EXPECT_EQ(editor->tableView()->style(), ui::TableViewStyle::Grouped);
-  ASSERT_TRUE(editor->returnNameBlock);
-  editor->returnNameBlock("编辑后");
+  ASSERT_TRUE(editor->nameBlock());
+  editor->nameBlock()("编辑后");
   EXPECT_EQ(viewNamed<ui::Label>(*mine, "nameLabel")->text(), "编辑后");
 }
 
