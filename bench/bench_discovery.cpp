@@ -135,7 +135,7 @@ void DiscoveryReplyToFirstFrame(benchmark::State& state, Reply which) {
   const std::string text = reply.dump();
   {
     OnWindow<QVNewDiscoveryController> tab(std::make_shared<QVNewDiscoveryController>());
-    auto table = tab.screen->discoveryTableView.lock();
+    auto* table = dynamic_cast<ui::TableView*>(tab.screen->view()->viewWithIdentifier("discoveryTableView"));
     if (!table) return skipAll(state, "the tab has no table");
     // As the tab's reply block goes; one untimed round first, so that every picture is cached.
     auto apply = [&](std::vector<double>* map, std::vector<double>* header, std::vector<double>* frame) {
@@ -196,7 +196,7 @@ void ScrollGroups20x6(benchmark::State& state) {
   if (!fnd::member(reply, "result")) return skipAll(state, "no discovery reply from the server");
   {
     OnWindow<QVNewDiscoveryController> tab(std::make_shared<QVNewDiscoveryController>());
-    auto table = tab.screen->discoveryTableView.lock();
+    auto* table = dynamic_cast<ui::TableView*>(tab.screen->view()->viewWithIdentifier("discoveryTableView"));
     if (!table) return skipAll(state, "the tab has no table");
     const fnd::Json& result = reply["result"];
     tab.screen->setTypeGroupArray(QVDisTypeGroup::arrayFromJson(result["healths"]));
@@ -356,7 +356,6 @@ void ScrollNoticeList(benchmark::State& state) {
       n->c += std::to_string(k);
       notices.push_back(n);
     }
-    list.screen->page = 100;
     ui::TableView& table = *list.screen->tableView();
     table.reloadData();
     list.comp.render();

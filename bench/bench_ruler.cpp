@@ -49,13 +49,16 @@ void WeightRulerFrame(benchmark::State& state) {
   comp.render();
   fnd::RunLoop::main().drain();
 
-  auto& scroll = *editor->ruler->rulerScrollView;
+  auto* ruler = dynamic_cast<QVRuler*>(editor->view()->viewWithIdentifier("ruler"));
+  auto* label = dynamic_cast<ui::Label*>(editor->view()->viewWithIdentifier("showLabel"));
+  if (!ruler || !label) return bench::skipAll(state, "the weight page has no ruler");
+  auto& scroll = *ruler->rulerScrollView;
   const double low = scroll.minimumContentOffset().x, high = scroll.maximumContentOffset().x;
   double step = 7;
   std::vector<double> times;
   bool drawn = true;
   int labelChanges = 0;
-  std::string last = editor->showLabel->text();
+  std::string last = label->text();
   for (auto _ : state) {
     const auto start = Steady::now();
     double x = scroll.contentOffset().x + step;
@@ -69,8 +72,8 @@ void WeightRulerFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(frame);
     times.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
     drawn = drawn && frame;
-    if (editor->showLabel->text() != last) {
-      last = editor->showLabel->text();
+    if (label->text() != last) {
+      last = label->text();
       ++labelChanges;
     }
   }

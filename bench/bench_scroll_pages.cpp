@@ -149,8 +149,7 @@ void CoinsList(benchmark::State& state) {
   scrollPage(
       state, [](DemoServer&) { return std::make_shared<QVMyGoldController>(); },
       [](ui::ViewController& page) {
-        auto table = static_cast<QVMyGoldController&>(page).gainRecordTableView.lock();
-        return table.get();
+        return dynamic_cast<ui::TableView*>(page.view()->viewWithIdentifier("gainRecordTableView"));
       });
 }
 BENCHMARK(CoinsList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -190,11 +189,11 @@ void PostWithComments(benchmark::State& state) {
   scrollPage(state, postWithComments, [](ui::ViewController& page) {
     auto& comments = static_cast<QVCommentController&>(page);
     // The footer's pages, as dragging it at the end would bring them, until all 50 are in.
-    for (int i = 0; i < 10 && comments.comtArray.size() < 50; ++i) {
+    for (int i = 0; i < 10 && comments.comtArray().size() < 50; ++i) {
       comments.getMoreCommentData();
       bench::waitForNetwork();
     }
-    return comments.comtArray.size() < 50 ? nullptr : comments.tableview.lock().get();
+    return comments.comtArray().size() < 50 ? nullptr : dynamic_cast<ui::TableView*>(comments.view()->viewWithIdentifier("tableview"));
   });
 }
 BENCHMARK(PostWithComments)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
