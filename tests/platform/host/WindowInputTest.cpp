@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "HostTestSupport.h"
+#include "SdlEvents.h"
 #include "host/WindowHost.h"
 #include "ui/AlertController.h"
 #include "ui/Compositor.h"
@@ -12,15 +13,6 @@
 #include "ui/ScrollView.h"
 
 namespace {
-
-SDL_Event windowSized(int w, int h) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-  e.window.data1 = w;
-  e.window.data2 = h;
-  return e;
-}
 
 SDL_Event mouseButton(Uint32 type, int x, int y) {
   SDL_Event e{};

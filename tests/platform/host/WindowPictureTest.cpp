@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "HostTestSupport.h"
+#include "SdlEvents.h"
 #include "host/WindowHost.h"
 #include "render/Bitmap.h"
 #include "render/Painter.h"
@@ -10,15 +11,6 @@
 #include "ui/ImageView.h"
 
 namespace {
-
-SDL_Event resizedTo(int w, int h) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-  e.window.data1 = w;
-  e.window.data2 = h;
-  return e;
-}
 
 // Fills its bounds where they fall, between pixels too, as a bar's drawing does.
 class UnalignedFill : public ui::View {
@@ -41,7 +33,7 @@ TEST_F(WindowPictureTest, TheEdgesOfThePictureAreDrawnWhole) {
   host::WindowHost host;
   const std::pair<int, int> sizes[] = {{1200, 1000}, {500, 900}, {600, 1000}, {553, 984}, {900, 1600}, {401, 1000}, {750, 1334}};
   for (const auto& [w, h] : sizes) {
-    host.handle(resizedTo(w, h));
+    host.handle(windowSized(w, h));
     const ui::Rect shown = host.pictureRect();
     ui::Compositor backing(ui::Application::screenSize(), host.drawingScale());
     backing.renderNow();
