@@ -3,7 +3,9 @@
 //     while the driver's state stands still. Budget: 50 µs, and no redraw: the display generation
 //     must not move (the run fails otherwise).
 //   BarCell365 / PulseCell365: the page's chart cells given a history of 365 readings by the
-//     page's broadcast, then the window drawn at 750 × 1334 pixels. Budget: 4 ms each.
+//     page's broadcast, then the frame drawn as the app draws it: the pixels of the 750 × 1334
+//     screen that changed ("pixels" counts them). Budget: 4 ms each. The run fails when that
+//     frame differs from the whole screen drawn again.
 // Measure a Release build in a folder of its own:
 //   cmake -S . -B build-bp-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBEXO_BENCH=ON -DBEXO_TESTS=OFF
 //   cmake --build build-bp-bench --target bench_blood_pressure
@@ -12,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -85,12 +88,23 @@ void chartCell(benchmark::State& state, std::shared_ptr<Cell> cell) {
   const json history = yearOfReadings();
   ui::Compositor comp({375, 667}, 2);
   comp.render();
+  bool drawn = true;
+  double pixels = 0;
   for (auto _ : state) {
     fnd::NotificationCenter::defaultCenter().post("bloodPressHeartRate", nullptr, history);
     fnd::RunLoop::main().drain();  // the bar chart redraws on the next turn
-    comp.renderNow();
+    // As the app's frame: only what the broadcast changed is drawn again.
+    drawn = comp.render() && drawn;
+    pixels = comp.drawnArea().width() * comp.drawnArea().height();
   }
-  state.counters["pixels"] = double(comp.bitmap()->width()) * double(comp.bitmap()->height());
+  state.counters["pixels"] = pixels;
+  // The frame drawn in part must be the one a whole redraw gives.
+  const auto partial = comp.bitmap()->copy();
+  comp.renderNow();
+  const auto whole = comp.bitmap();
+  const std::size_t bytes = std::size_t(whole->stride()) * std::size_t(whole->height());
+  if (!drawn) state.SkipWithError("a broadcast drew no frame");
+  else if (std::memcmp(partial->data(), whole->data(), bytes) != 0) state.SkipWithError("the frame differs from a whole redraw");
   window.reset();
   ui::Application::shared().reset();
 }
