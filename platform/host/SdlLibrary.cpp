@@ -53,6 +53,7 @@ constexpr fnd::LazyLibrary xlib("libX11.so.6");
 }  // namespace
 
 BEXO_LAZY_FUNCTION(xlib, XErrorHandler, XSetErrorHandler, (XErrorHandler handler), (handler))
+BEXO_LAZY_FUNCTION(xlib, XIOErrorHandler, XSetIOErrorHandler, (XIOErrorHandler handler), (handler))
 BEXO_LAZY_FUNCTION(xlib, int, XSync, (Display* display, Bool discard), (display, discard))
 BEXO_LAZY_FUNCTION(xlib, Bool, XQueryExtension,
                    (Display* display, const char* name, int* opcode, int* event, int* error),

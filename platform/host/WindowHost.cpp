@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "foundation/Log.h"
+#include "foundation/UserDefaults.h"
 #include "foundation/Text.h"
 #include "foundation/RunLoop.h"
 #include "host/Headless.h"
@@ -45,6 +46,9 @@ namespace {
 
 // Pixels a point the window opens at (750 × 1334 for the screen, when the display is tall enough).
 constexpr double kScale = 2;
+// Room for a window manager's frame (title bar, borders) on each side of a window centred on the
+// display: SDL places the window's own area there and the frame goes around it.
+constexpr double kFrameRoomX = 8, kFrameRoomY = 40;
 // Points a notch of the wheel moves the content.
 constexpr double kWheelStep = 40;
 
@@ -152,6 +156,9 @@ struct Picture {
 ::Window g_xWindow = 0;
 bool g_xWindowGone = false;
 XErrorHandler g_previousXHandler = nullptr;
+XIOErrorHandler g_previousXIOHandler = nullptr;
+
+int onXIOError(Display*) { endForLostDisplay(); }
 
 int onXError(Display* display, XErrorEvent* error) {
   if (g_xWindow && (g_xWindowGone || error->resourceid == g_xWindow)) {
@@ -192,6 +199,21 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
 }
 
 }  // namespace
+
+ui::Size defaultWindowSize(ui::Size usable) {
+  const ui::Size screen = ui::Application::screenSize();
+  const double w = screen.width * kScale, h = screen.height * kScale;
+  const double height = std::floor(
+      std::clamp(std::min(usable.height - 2 * kFrameRoomY, (usable.width - 2 * kFrameRoomX) * h / w), h / 4, h));
+  return {std::round(height * w / h), height};
+}
+
+void endForLostDisplay() {
+  std::cerr << "bexo: the display connection was closed" << std::endl;
+  fnd::UserDefaults::standard().synchronize();
+  // exit(), not _exit(): the handlers that end the other threads and write what is pending run.
+  std::exit(0);
+}
 
 bool isSoftwareGL(std::string_view glRenderer) {
   const std::string lower = fnd::asciiLower(glRenderer);
@@ -241,6 +263,7 @@ struct WindowHost::Impl {
       // The errors of tearing down a window already gone arrive while the handler still listens.
       XSync(xDisplay, False);
       XSetErrorHandler(g_previousXHandler);
+      XSetIOErrorHandler(g_previousXIOHandler);
       g_xWindow = 0;
       g_xWindowGone = false;
     }
@@ -275,17 +298,13 @@ bool WindowHost::Impl::open() {
     std::cerr << "bexo: cannot open a window: " << SDL_GetError() << std::endl;
     return false;
   }
-  ui::Size screen = ui::Application::screenSize();
-  const int pixelW = int(std::lround(screen.width * kScale));
-  const int pixelH = int(std::lround(screen.height * kScale));
-  // Too tall for the display: a smaller window, same picture.
-  double fit = 1;
+  // Too large for the display: a smaller window, same picture.
+  ui::Size size = defaultWindowSize({1e9, 1e9});
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
-    fit = std::min({1.0, (usable.h - 40) / double(pixelH), usable.w / double(pixelW)});
-  fit = std::max(fit, 0.25);
-  window = SDL_CreateWindow("Bexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(pixelW * fit),
-                            int(pixelH * fit), SDL_WINDOW_RESIZABLE);
+    size = defaultWindowSize({double(usable.w), double(usable.h)});
+  window = SDL_CreateWindow("Bexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width), int(size.height),
+                            SDL_WINDOW_RESIZABLE);
   if (!window) {
     std::cerr << "bexo: cannot open a window: " << SDL_GetError() << std::endl;
     return false;
@@ -314,6 +333,7 @@ bool WindowHost::Impl::open() {
     g_xWindow = info.info.x11.window;
     g_xWindowGone = false;
     g_previousXHandler = XSetErrorHandler(onXError);
+    g_previousXIOHandler = XSetIOErrorHandler(onXIOError);
     waker = std::make_unique<DisplayWaker>(ConnectionNumber(xDisplay));
   }
   return true;

@@ -18,7 +18,8 @@
 // 10 ms slices).
 //
 // A window destroyed by another client is closed as by its close button: the X errors that
-// SDL's calls on it draw are taken as that close rather than ending the process.
+// SDL's calls on it draw are taken as that close rather than ending the process. A display
+// connection that another client cut (xkill) ends the app as a close does too (endForLostDisplay).
 //
 // With a script the window shows while the script drives the app (the screen follows each
 // step); the run ends with the script's result. The host draws the status bar over the top 20
@@ -46,6 +47,17 @@ bool isSoftwareGL(std::string_view glRenderer);
 // DRI3 or DRI2, NVIDIA's driver through NV-GLX; without them GL could only draw on the CPU, and
 // is not loaded at all.
 bool displayMayOfferGPU(const std::function<bool(const char* extension)>& offers);
+
+// The window's size in pixels when it opens, on a display whose usable area (without panels) is
+// `usable` pixels: the screen at scale 2 (750 × 1334), or as large as fits there with its
+// same aspect once room is left for the window manager's frame, as a window placed in the
+// middle of the area has it above and below.
+ui::Size defaultWindowSize(ui::Size usable);
+
+// The display connection is gone (another client killed it: `xdotool windowkill`, xkill): Xlib
+// cannot go on and its handler must not return. Writes what is pending as a normal end does and
+// ends the process with 0.
+[[noreturn]] void endForLostDisplay();
 
 class WindowHost {
  public:

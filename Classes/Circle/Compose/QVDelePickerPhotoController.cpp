@@ -64,7 +64,9 @@ void QVDelePickerPhotoController::configCustomNaviBar() {
   deleteButton->addTarget(this, &QVDelePickerPhotoController::deleteBtn, ui::ControlEvents::TouchUpInside);
   naviBar_->addSubview(deleteButton);
 
-  auto backButton = std::make_shared<ui::Button>(ui::Rect{10, 10, 44, 44});
+  // The bar's whole height at the corner, its arrow where it was: a finger that lands a little
+  // below or beside the arrow still goes back, as on a navigation bar.
+  auto backButton = std::make_shared<ui::Button>(ui::Rect{0, 0, 64, 64});
   backButton->setIdentifier("backBtn");
   backButton->setImage(ui::Image::named("navi_back"), ui::ControlState::Normal);
   backButton->setTitleColor(ui::Color::white());

@@ -71,6 +71,29 @@ TEST_F(QVDelePickerPhotoControllerTest, OpensOnTheTappedPhotoWithoutBars) {
   EXPECT_EQ(compose->selectedPhotoList(), list);
 }
 
+// The preview's own bar has a 24-point arrow centred at (32, 32): a press near it goes back as
+// on a navigation bar, one well away from it does not.
+TEST_F(QVDelePickerPhotoControllerTest, APressNearTheBackArrowGoesBack) {
+  struct Case {
+    const char* where;
+    ui::Point point;
+    bool back;
+  };
+  for (const Case& c : {Case{"on the arrow", {32, 32}, true}, Case{"14 points below it, still in the bar", {30, 58}, true},
+                        Case{"in the bar's corner", {2, 2}, true}, Case{"between it and the counter", {100, 32}, false},
+                        Case{"below the bar", {32, 90}, false}}) {
+    SCOPED_TRACE(c.where);
+    auto preview = openAt(0);
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(headless->tap(c.point));
+    runFor(1);
+    headless->settle();
+    EXPECT_EQ(composeOnTop(), c.back);
+    if (!composeOnTop()) nav->popViewController(false);
+    headless->settle();
+  }
+}
+
 TEST_F(QVDelePickerPhotoControllerTest, DeletingMovesToTheRightPhoto) {
   struct Case {
     int at;
