@@ -68,7 +68,7 @@ class DisplayWaker {
     thread_.join();
     if (stopFd_ >= 0) ::close(stopFd_);
   }
-  // The main thread has read the display's input: watch for more.
+  // The main thread has read the display's input and goes to sleep: wake it for more.
   void rearm() {
     {
       std::lock_guard lock(m_);
@@ -76,6 +76,12 @@ class DisplayWaker {
       armed_ = true;
     }
     cv_.notify_all();
+  }
+  // The main thread is awake and reads the display itself before it sleeps again: the replies
+  // to its own requests (a present's sync) must not wake it once more.
+  void disarm() {
+    std::lock_guard lock(m_);
+    armed_ = false;
   }
 
  private:
@@ -91,7 +97,7 @@ class DisplayWaker {
       const int n = stopFd_ >= 0 ? ::poll(p, 2, -1) : ::poll(p, 1, 100);
       std::lock_guard lock(m_);
       if (stop_) return;
-      if (n > 0 && p[0].revents != 0) {
+      if (n > 0 && p[0].revents != 0 && armed_) {
         armed_ = false;
         fnd::RunLoop::main().post([] {});
       }
@@ -568,6 +574,7 @@ void WindowHost::Impl::idle(double most) {
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   if (waker) waker->rearm();
   fnd::RunLoop::main().runOnce(wait);
+  if (waker) waker->disarm();
 }
 
 WindowHost::WindowHost() : impl_(std::make_unique<Impl>()) {}
