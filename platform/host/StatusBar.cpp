@@ -94,12 +94,12 @@ BarState& barState() {
   return s;
 }
 
-// The device's zone is the process's TZ. The C library's conversion, not ICU's calendars, keeps
-// a few milliseconds of ICU start-up off the launch path.
+// The device's zone is the process's TZ as fnd::resetDeviceTimeZone last read it (the C library
+// reads it at its first use), not read again each frame. The C library's conversion, not ICU's
+// calendars, keeps a few milliseconds of ICU start-up off the launch path.
 std::string clockText() {
   std::time_t t = static_cast<std::time_t>(std::floor(fnd::Clock::current().now()));
   std::tm local{};
-  tzset();
   if (!localtime_r(&t, &local)) return "";
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d:%02d", local.tm_hour % 100, local.tm_min % 100);
