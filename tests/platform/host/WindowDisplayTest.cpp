@@ -55,10 +55,13 @@ class VirtualDisplay {
                             {}, dir / "xvfb.out", dir / "xvfb.err");
     for (int i = 0; pid_ > 0 && i < 300 && name_.empty(); ++i) {
       const std::string number = slurp(dir / "xvfb.out");
-      if (!number.empty() && number.back() == '\n')
+      if (!number.empty() && number.back() == '\n') {
         name_ = ":" + number.substr(0, number.size() - 1);
-      else
+      } else if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;  // it could not start: no display, at once rather than after the wait
+      } else {
         usleep(100'000);
+      }
     }
     if (!name_.empty()) x_ = XOpenDisplay(name_.c_str());
   }
@@ -153,6 +156,7 @@ TEST_F(WindowDisplayTest, TheDisplayShowsTheWholePictureAfterPartialFramesAResiz
   VirtualDisplay display(dir);
   if (!display.x()) GTEST_SKIP() << "Xvfb is not installed or did not start";
   EnvGuard on("DISPLAY", display.name().c_str());
+  EnvGuard x11("SDL_VIDEODRIVER", "x11");  // that display, whatever the session around the test uses
   EnvGuard byDefault("SDL_RENDER_DRIVER", nullptr);  // the renderer the virtual display gets
   host::WindowHost host;
   ASSERT_TRUE(host.open());
