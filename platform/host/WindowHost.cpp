@@ -47,6 +47,8 @@ namespace {
 constexpr double kScale = 2;
 // Points a notch of the wheel moves the content.
 constexpr double kWheelStep = 40;
+// Seconds between the frames of an animation.
+constexpr double kFrameInterval = 1.0 / 60;
 
 // Wakes the main run loop when the X display connection has input, so the loop can sleep
 // until its next timer and still answer the mouse at once. It sleeps in poll() until the
@@ -561,7 +563,7 @@ void WindowHost::Impl::presentWithRenderer() {
 
 double WindowHost::Impl::sleepFor() const {
   double now = fnd::Clock::current().now();
-  if ((ui::animationsRunning(now) && ui::isScreenShown()) || mouseDown) return 1.0 / 60;
+  if ((ui::animationsRunning(now) && ui::isScreenShown()) || mouseDown) return kFrameInterval;
   double wait = 1.0;
   if (auto next = fnd::RunLoop::main().nextFireDate()) wait = std::clamp(*next - now, 0.0, 1.0);
   if (!waker) wait = std::min(wait, 0.01);
@@ -572,7 +574,9 @@ void WindowHost::Impl::idle(double most) {
   double wait = std::min(most, sleepFor());
   SDL_PumpEvents();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-  if (waker) waker->rearm();
+  // Input that comes during a sleep of a frame or less waits for that frame: the watcher is not
+  // woken twice a frame, to watch and for the reply to the frame's present, while content moves.
+  if (waker && wait > kFrameInterval) waker->rearm();
   fnd::RunLoop::main().runOnce(wait);
   if (waker) waker->disarm();
 }

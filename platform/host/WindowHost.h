@@ -15,8 +15,8 @@
 // surface, which keeps the last frame, and only that part on to the display; with GL into the
 // texture, which is drawn whole (a GPU's buffers keep nothing). Otherwise the host
 // sleeps on the main run loop until its next timer, a posted block or input (on X11 a small
-// thread watches the display connection and wakes the loop; elsewhere the sleep is cut into
-// 10 ms slices).
+// thread watches the display connection and wakes the loop, for sleeps longer than a frame: input
+// during an animation waits for its next frame; elsewhere the sleep is cut into 10 ms slices).
 //
 // A window destroyed by another client is closed as by its close button: the X errors that
 // SDL's calls on it draw are taken as that close rather than ending the process.
