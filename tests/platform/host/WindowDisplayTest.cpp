@@ -17,6 +17,7 @@
 #include "host/WindowHost.h"
 #include "render/Bitmap.h"
 #include "ui/Compositor.h"
+#include "ui/Visibility.h"
 
 // After everything else: Xlib defines None, Bool and Status as macros.
 #include <X11/Xlib.h>
@@ -188,6 +189,30 @@ TEST_F(WindowDisplayTest, TheDisplayShowsTheWholePictureAfterPartialFramesAResiz
   XDestroyWindow(display.x(), cover);
   XSync(display.x(), False);
   EXPECT_EQ(differingAfterFrames(display, w, host), 0) << "exposed";
+
+  // Down to a single pixel, where the picture is larger than the window, and back.
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{1000, 1334}}) {
+    const ui::Rect before = host.pictureRect();
+    XMoveResizeWindow(display.x(), w, 0, 0, width, height);
+    XSync(display.x(), False);
+    for (int i = 0; i < 100 && host.pictureRect() == before; ++i) usleep(20'000), host.frame();
+    ASSERT_NE(host.pictureRect(), before) << width << " × " << height;
+    EXPECT_EQ(differingAfterFrames(display, w, host), 0) << "resized to " << width << " × " << height;
+  }
+
+  // Hidden, as a window manager hides a minimised window, while the screen changes; shown again,
+  // it shows the screen as it is now.
+  XUnmapWindow(display.x(), w);
+  XSync(display.x(), False);
+  for (int i = 0; i < 100 && ui::isScreenShown(); ++i) usleep(20'000), host.frame();
+  ASSERT_FALSE(ui::isScreenShown());
+  retitle("藏着换的");
+  host.frame();
+  XMapWindow(display.x(), w);
+  XSync(display.x(), False);
+  for (int i = 0; i < 100 && !ui::isScreenShown(); ++i) usleep(20'000), host.frame();
+  ASSERT_TRUE(ui::isScreenShown());
+  EXPECT_EQ(differingAfterFrames(display, w, host), 0) << "shown again";
 }
 
 }  // namespace
