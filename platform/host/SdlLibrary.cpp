@@ -46,6 +46,23 @@ BEXO_LAZY_FUNCTION(sdl, void, SDL_StopTextInput, (void), ())
 BEXO_LAZY_FUNCTION(sdl, void, SDL_GetWindowSize, (SDL_Window* window, int* w, int* h), (window, w, h))
 BEXO_LAZY_FUNCTION(sdl, int, SDL_GetRendererOutputSize, (SDL_Renderer* renderer, int* w, int* h),
                    (renderer, w, h))
+BEXO_LAZY_FUNCTION(sdl, void, SDL_GetWindowSizeInPixels, (SDL_Window* window, int* w, int* h), (window, w, h))
+BEXO_LAZY_FUNCTION(sdl, SDL_Surface*, SDL_GetWindowSurface, (SDL_Window* window), (window))
+BEXO_LAZY_FUNCTION(sdl, int, SDL_UpdateWindowSurface, (SDL_Window* window), (window))
+BEXO_LAZY_FUNCTION(sdl, int, SDL_UpdateWindowSurfaceRects, (SDL_Window* window, const SDL_Rect* rects, int numrects),
+                   (window, rects, numrects))
+BEXO_LAZY_FUNCTION(sdl, int, SDL_LockSurface, (SDL_Surface* surface), (surface))
+BEXO_LAZY_FUNCTION(sdl, void, SDL_UnlockSurface, (SDL_Surface* surface), (surface))
+BEXO_LAZY_FUNCTION(sdl, int, SDL_FillRect, (SDL_Surface* surface, const SDL_Rect* rect, Uint32 color),
+                   (surface, rect, color))
+BEXO_LAZY_FUNCTION(sdl, Uint32, SDL_MapRGB, (const SDL_PixelFormat* format, Uint8 r, Uint8 g, Uint8 b),
+                   (format, r, g, b))
+BEXO_LAZY_FUNCTION(sdl, int, SDL_ConvertPixels,
+                   (int width, int height, Uint32 srcFormat, const void* src, int srcPitch, Uint32 dstFormat,
+                    void* dst, int dstPitch),
+                   (width, height, srcFormat, src, srcPitch, dstFormat, dst, dstPitch))
+BEXO_LAZY_FUNCTION(sdl, SDL_bool, SDL_IntersectRect, (const SDL_Rect* a, const SDL_Rect* b, SDL_Rect* result),
+                   (a, b, result))
 
 // And Xlib's, for the window another client destroys (WindowHost.cpp).
 namespace {

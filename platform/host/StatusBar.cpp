@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "foundation/RunLoop.h"
 #include "host/LaunchImage.h"
@@ -94,16 +97,33 @@ BarState& barState() {
   return s;
 }
 
-// The device's zone is the process's TZ. The C library's conversion, not ICU's calendars, keeps
-// a few milliseconds of ICU start-up off the launch path.
-std::string clockText() {
-  std::time_t t = static_cast<std::time_t>(std::floor(fnd::Clock::current().now()));
+// The device's zone is the process's TZ as fnd::resetDeviceTimeZone last read it (the C library
+// reads it at its first use), not read again each frame. The C library's conversion, not ICU's
+// calendars, keeps a few milliseconds of ICU start-up off the launch path.
+std::optional<std::tm> localTime(std::time_t t) {
   std::tm local{};
-  tzset();
-  if (!localtime_r(&t, &local)) return "";
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", local.tm_hour % 100, local.tm_min % 100);
-  return buf;
+  if (!localtime_r(&t, &local)) return std::nullopt;
+  return local;
+}
+
+// The C library reads the zone's rule again at each conversion past its last transition: a frame
+// of an animation asks for the time sixty times a second, and it changes once a second at most.
+std::string clockText() {
+  struct Kept {
+    std::optional<std::time_t> second;
+    std::string zone;
+    std::string text;
+  };
+  static Kept kept;
+  const std::time_t second = static_cast<std::time_t>(std::floor(fnd::Clock::current().now()));
+  const char* env = std::getenv("TZ");
+  const std::string_view zone = env ? env : "";
+  if (kept.second == second && kept.zone == zone) return kept.text;
+  char buf[8] = "";
+  if (auto local = localTime(second))
+    std::snprintf(buf, sizeof buf, "%02d:%02d", local->tm_hour % 100, local->tm_min % 100);
+  kept = {second, std::string(zone), buf};
+  return kept.text;
 }
 
 std::shared_ptr<StatusBarView> barView() {

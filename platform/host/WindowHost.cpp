@@ -51,6 +51,8 @@ constexpr double kScale = 2;
 constexpr double kFrameRoomX = 8, kFrameRoomY = 40;
 // Points a notch of the wheel moves the content.
 constexpr double kWheelStep = 40;
+// Seconds between the frames of an animation.
+constexpr double kFrameInterval = 1.0 / 60;
 
 // Wakes the main run loop when the X display connection has input, so the loop can sleep
 // until its next timer and still answer the mouse at once. It sleeps in poll() until the
@@ -72,7 +74,7 @@ class DisplayWaker {
     thread_.join();
     if (stopFd_ >= 0) ::close(stopFd_);
   }
-  // The main thread has read the display's input: watch for more.
+  // The main thread has read the display's input and goes to sleep: wake it for more.
   void rearm() {
     {
       std::lock_guard lock(m_);
@@ -80,6 +82,12 @@ class DisplayWaker {
       armed_ = true;
     }
     cv_.notify_all();
+  }
+  // The main thread is awake and reads the display itself before it sleeps again: the replies
+  // to its own requests (a present's sync) must not wake it once more.
+  void disarm() {
+    std::lock_guard lock(m_);
+    armed_ = false;
   }
 
  private:
@@ -95,7 +103,7 @@ class DisplayWaker {
       const int n = stopFd_ >= 0 ? ::poll(p, 2, -1) : ::poll(p, 1, 100);
       std::lock_guard lock(m_);
       if (stop_) return;
-      if (n > 0 && p[0].revents != 0) {
+      if (n > 0 && p[0].revents != 0 && armed_) {
         armed_ = false;
         fnd::RunLoop::main().post([] {});
       }
@@ -168,14 +176,21 @@ int onXError(Display* display, XErrorEvent* error) {
   return g_previousXHandler ? g_previousXHandler(display, error) : 0;
 }
 
-// SDL's software renderer, its window's pixels in X's shared memory rather than a GL texture.
-SDL_Renderer* softwareRenderer(SDL_Window* window) {
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+bool isSoftwareRenderer(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  return SDL_GetRendererInfo(renderer, &info) == 0 && std::string_view(info.name) == "software";
 }
 
+// A GL renderer where a GPU draws; none where SDL's software renderer would be chosen, whose
+// present sends the whole window to the display: the window's own surface is drawn instead.
 SDL_Renderer* createRenderer(SDL_Window* window) {
-  if (std::getenv("SDL_RENDER_DRIVER")) return SDL_CreateRenderer(window, -1, 0);  // asked for by name
+  if (const char* named = std::getenv("SDL_RENDER_DRIVER")) {
+    if (fnd::asciiLower(named) == "software") return nullptr;
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer || !isSoftwareRenderer(renderer)) return renderer;
+    SDL_DestroyRenderer(renderer);
+    return nullptr;
+  }
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
@@ -184,18 +199,42 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
           int opcode = 0, event = 0, error = 0;
           return XQueryExtension(display, name, &opcode, &event, &error) != False;
         }))
-      return softwareRenderer(window);
+      return nullptr;
   }
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  if (!renderer) return nullptr;
+  if (isSoftwareRenderer(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    return nullptr;
+  }
   SDL_RendererInfo info2;
-  if (!renderer || SDL_GetRendererInfo(renderer, &info2) != 0 || std::string_view(info2.name).find("opengl") != 0)
-    return renderer;
+  if (SDL_GetRendererInfo(renderer, &info2) != 0 || std::string_view(info2.name).find("opengl") != 0) return renderer;
   using GetString = const unsigned char* (*)(unsigned);
   auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
   if (!name || !isSoftwareGL(reinterpret_cast<const char*>(name))) return renderer;
   SDL_DestroyRenderer(renderer);
-  return softwareRenderer(window);
+  return nullptr;
+}
+
+// Copies the bitmap's `from` into the surface at `to`'s place, clipped to the surface; the part
+// of the surface written (empty when none is).
+SDL_Rect copyToSurface(const gfx::Bitmap& b, SDL_Rect from, SDL_Point to, SDL_Surface* surface) {
+  const SDL_Rect bounds{0, 0, surface->w, surface->h};
+  const SDL_Rect want{to.x, to.y, from.w, from.h};
+  SDL_Rect where{};
+  if (!SDL_IntersectRect(&want, &bounds, &where)) return {};
+  from.x += where.x - to.x, from.y += where.y - to.y;
+  // X's 24-bit visuals take the picture's bytes as they are: the alpha byte is not shown.
+  Uint32 format = surface->format->format;
+  if (format == SDL_PIXELFORMAT_RGB888) format = SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {};
+  const auto* src = b.data() + std::ptrdiff_t(from.y) * b.stride() + std::ptrdiff_t(from.x) * 4;
+  auto* dst = static_cast<std::uint8_t*>(surface->pixels) + std::ptrdiff_t(where.y) * surface->pitch +
+              std::ptrdiff_t(where.x) * surface->format->BytesPerPixel;
+  const int ok = SDL_ConvertPixels(where.w, where.h, SDL_PIXELFORMAT_ARGB8888, src, b.stride(), format, dst, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return ok == 0 ? where : SDL_Rect{};
 }
 
 }  // namespace
@@ -231,6 +270,8 @@ bool displayMayOfferGPU(const std::function<bool(const char* extension)>& offers
 struct WindowHost::Impl {
   Headless* driver = nullptr;
   SDL_Window* window = nullptr;
+  // A GPU's renderer, which keeps nothing between frames; without one the picture is copied into
+  // the window's own surface, which keeps the last frame.
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   std::unique_ptr<ui::Compositor> compositor;
@@ -239,11 +280,9 @@ struct WindowHost::Impl {
   bool mouseDown = false;
   bool textInput = false;
   bool needPresent = false;
-  // Whether the next present shows the whole texture (the window's pixels are new or were lost).
+  // Whether the next present shows the whole picture (the window's pixels are new or were lost).
   bool presentWhole = true;
-  // SDL's software renderer draws into the window's own pixels, which keep the last frame.
-  bool keepsPixels = false;
-  // The texture's pixels changed since the last present.
+  // The picture's pixels changed since the last present.
   std::optional<SDL_Rect> changed;
   bool tried = false, opened = false;
   Picture picture;
@@ -267,17 +306,25 @@ struct WindowHost::Impl {
       g_xWindow = 0;
       g_xWindowGone = false;
     }
-    if ((window || renderer) && !gone) SDL_Quit();
+    if (window && !gone) SDL_Quit();
   }
 
   bool open();
   void handle(const SDL_Event& e);
   void frame();
+  void present();
+  void presentOnSurface();
+  void presentWithRenderer();
   // Renderer pixels a window unit of a window `windowW` wide (above 1 on a high-density display).
   double outputRatio(int windowW) const {
     int w = 0, h = 0;
-    if (!renderer || windowW <= 0 || SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0) return 1;
-    return double(w) / windowW;
+    if (!window || windowW <= 0) return 1;
+    if (renderer) {
+      if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return 1;
+    } else {
+      SDL_GetWindowSizeInPixels(window, &w, &h);
+    }
+    return w > 0 ? double(w) / windowW : 1;
   }
   double drawingScale() const { return picture.scale; }
   // The compositor and the texture at drawingScale().
@@ -310,13 +357,14 @@ bool WindowHost::Impl::open() {
     return false;
   }
   renderer = createRenderer(window);
-  if (!renderer) renderer = softwareRenderer(window);
   if (!renderer) {
-    std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
-    return false;
+    // The window's pixels in X's shared memory rather than a texture of a GL drawing on the CPU.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window)) {
+      std::cerr << "bexo: cannot draw in the window: " << SDL_GetError() << std::endl;
+      return false;
+    }
   }
-  SDL_RendererInfo rendererInfo;
-  keepsPixels = SDL_GetRendererInfo(renderer, &rendererInfo) == 0 && std::string_view(rendererInfo.name) == "software";
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   picture.fit(w, h, outputRatio(w));
@@ -435,11 +483,13 @@ void WindowHost::Impl::wheel(const SDL_MouseWheelEvent& e) {
 
 bool WindowHost::Impl::makeCanvas() {
   compositor = std::make_unique<ui::Compositor>(ui::Application::screenSize(), drawingScale());
+  needPresent = presentWhole = true;
+  changed.reset();
+  if (!renderer) return true;
   if (texture) SDL_DestroyTexture(texture);
   const auto& bitmap = compositor->bitmap();
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, bitmap->width(),
                               bitmap->height());
-  needPresent = presentWhole = true;
   return texture != nullptr;
 }
 
@@ -476,13 +526,14 @@ void WindowHost::Impl::frame() {
     return;
   }
   if (compositor->render()) {
-    // Only what the frame drew again goes to the texture.
+    // Only what the frame drew again goes on (to the texture, or to the window's surface).
     const auto& bitmap = compositor->bitmap();
     const ui::Rect area =
         compositor->drawnArea().intersection({0, 0, double(bitmap->width()), double(bitmap->height())});
     const SDL_Rect r{int(area.x()), int(area.y()), int(area.width()), int(area.height())};
-    SDL_UpdateTexture(texture, &r, bitmap->data() + std::ptrdiff_t(r.y) * bitmap->stride() + std::ptrdiff_t(r.x) * 4,
-                      bitmap->stride());
+    if (texture)
+      SDL_UpdateTexture(texture, &r, bitmap->data() + std::ptrdiff_t(r.y) * bitmap->stride() + std::ptrdiff_t(r.x) * 4,
+                        bitmap->stride());
     if (changed) {
       const int x0 = std::min(changed->x, r.x), y0 = std::min(changed->y, r.y);
       const int x1 = std::max(changed->x + changed->w, r.x + r.w), y1 = std::max(changed->y + changed->h, r.y + r.h);
@@ -492,33 +543,47 @@ void WindowHost::Impl::frame() {
     }
     needPresent = true;
   }
-  if (needPresent) {
-    const SDL_Rect where = picture.rect();
-    const int textureW = compositor->bitmap()->width(), textureH = compositor->bitmap()->height();
-    int outputW = 0, outputH = 0;
-    SDL_GetRendererOutputSize(renderer, &outputW, &outputH);
-    if (keepsPixels && !presentWhole && changed && where.w == textureW && where.h == textureH) {
-      // Pixel for pixel into a window that kept the last frame: only what changed is copied.
-      const SDL_Rect to{where.x + changed->x, where.y + changed->y, changed->w, changed->h};
-      SDL_RenderCopy(renderer, texture, &*changed, &to);
-    } else if (!keepsPixels || presentWhole || changed) {
-      // The bars around the picture, when there are any (GL's buffers keep nothing).
-      if (!keepsPixels || where.x > 0 || where.y > 0 || where.w < outputW || where.h < outputH) {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-      }
-      SDL_RenderCopy(renderer, texture, nullptr, &where);
-    }
-    SDL_RenderPresent(renderer);
-    needPresent = presentWhole = false;
-    changed.reset();
-  }
+  if (needPresent) present();
   closeIfGone();
+}
+
+void WindowHost::Impl::present() {
+  if (renderer)
+    presentWithRenderer();
+  else
+    presentOnSurface();
+  needPresent = presentWhole = false;
+  changed.reset();
+}
+
+// The surface keeps the last frame: only what changed is copied and sent to the display, unless
+// the surface is new (the first frame, a resize) or the display lost what it showed (an expose).
+void WindowHost::Impl::presentOnSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return;
+  const gfx::Bitmap& bitmap = *compositor->bitmap();
+  if (presentWhole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    copyToSurface(bitmap, {0, 0, bitmap.width(), bitmap.height()}, {picture.x, picture.y}, surface);
+    SDL_UpdateWindowSurface(window);
+  } else if (changed) {
+    const SDL_Rect sent = copyToSurface(bitmap, *changed, {picture.x + changed->x, picture.y + changed->y}, surface);
+    if (sent.w > 0 && sent.h > 0) SDL_UpdateWindowSurfaceRects(window, &sent, 1);
+  }
+}
+
+// A GPU's buffers keep nothing: the bars and the whole picture each time.
+void WindowHost::Impl::presentWithRenderer() {
+  const SDL_Rect where = picture.rect();
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, &where);
+  SDL_RenderPresent(renderer);
 }
 
 double WindowHost::Impl::sleepFor() const {
   double now = fnd::Clock::current().now();
-  if ((ui::animationsRunning(now) && ui::isScreenShown()) || mouseDown) return 1.0 / 60;
+  if ((ui::animationsRunning(now) && ui::isScreenShown()) || mouseDown) return kFrameInterval;
   double wait = 1.0;
   if (auto next = fnd::RunLoop::main().nextFireDate()) wait = std::clamp(*next - now, 0.0, 1.0);
   if (!waker) wait = std::min(wait, 0.01);
@@ -529,8 +594,11 @@ void WindowHost::Impl::idle(double most) {
   double wait = std::min(most, sleepFor());
   SDL_PumpEvents();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-  if (waker) waker->rearm();
+  // Input that comes during a sleep of a frame or less waits for that frame: the watcher is not
+  // woken twice a frame, to watch and for the reply to the frame's present, while content moves.
+  if (waker && wait > kFrameInterval) waker->rearm();
   fnd::RunLoop::main().runOnce(wait);
+  if (waker) waker->disarm();
 }
 
 WindowHost::WindowHost() : impl_(std::make_unique<Impl>()) {}
@@ -538,6 +606,10 @@ WindowHost::WindowHost() : impl_(std::make_unique<Impl>()) {}
 WindowHost::~WindowHost() = default;
 
 void WindowHost::handle(const SDL_Event& event) { impl_->handle(event); }
+
+void WindowHost::frame() {
+  if (impl_->opened) impl_->frame();
+}
 
 double WindowHost::drawingScale() const { return impl_->drawingScale(); }
 

@@ -11,11 +11,12 @@
 // them.
 //
 // The window is redrawn only when ui::displayGeneration() moved or an animation is showing, and
-// then only what changed (ui::Compositor::drawnArea()) goes to the texture and, with SDL's
-// software renderer, whose window keeps the last frame, on to the window; otherwise the host
+// then only what changed (ui::Compositor::drawnArea()) goes on: without a GPU into the window's own
+// surface, which keeps the last frame, and only that part on to the display; with GL into the
+// texture, which is drawn whole (a GPU's buffers keep nothing). Otherwise the host
 // sleeps on the main run loop until its next timer, a posted block or input (on X11 a small
-// thread watches the display connection and wakes the loop; elsewhere the sleep is cut into
-// 10 ms slices).
+// thread watches the display connection and wakes the loop, for sleeps longer than a frame: input
+// during an animation waits for its next frame; elsewhere the sleep is cut into 10 ms slices).
 //
 // A window destroyed by another client is closed as by its close button: the X errors that
 // SDL's calls on it draw are taken as that close rather than ending the process. A display
@@ -39,8 +40,8 @@ namespace host {
 class Headless;
 
 // The renderer goes by what the machine offers. Where GL runs on the CPU (Mesa's llvmpipe,
-// softpipe or swrast) SDL's software renderer presents a frame sooner and holds a fraction of the
-// memory and threads; GL stays where a GPU draws.
+// softpipe or swrast) the window's own surface (SDL's software path) presents a frame sooner and
+// holds a fraction of the memory and threads; GL stays where a GPU draws.
 // Whether GL_RENDERER names a rasteriser that runs on the CPU.
 bool isSoftwareGL(std::string_view glRenderer);
 // Whether an X display may give GL a GPU, by the extensions it offers: Mesa reaches one through
@@ -74,6 +75,9 @@ class WindowHost {
   // window could be opened or a step failed; 2 for a script that cannot be read.
   int run(Headless& driver, const std::optional<std::filesystem::path>& script = std::nullopt);
 
+  // One turn of run()'s loop without its sleep: SDL's events, what the run loop holds, and what
+  // changed drawn and shown. Tests step an open window with it.
+  void frame();
   // What the window does with one of SDL's events; tests drive the window's input through it
   // without opening a window (the window's size comes with its SIZE_CHANGED event).
   void handle(const SDL_Event& event);

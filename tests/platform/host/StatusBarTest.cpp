@@ -68,6 +68,16 @@ TEST_F(StatusBarTest, ShowsTheClockTimeInTheDeviceZone) {
   ASSERT_TRUE(view);
   EXPECT_EQ(host::Headless::visibleRect(*view), (ui::Rect{0, 0, 375, 20})) << "the top 20 points";
 
+  // Another zone within the same second: the time is read again, not kept from the last frame.
+  setenv("TZ", "America/New_York", 1);
+  fnd::resetDeviceTimeZone();
+  headless->settle();
+  EXPECT_EQ(host::statusBarState().time, "20:05");
+  setenv("TZ", "Asia/Shanghai", 1);
+  fnd::resetDeviceTimeZone();
+  headless->settle();
+  EXPECT_EQ(host::statusBarState().time, "09:05");
+
   headless->wait(29);
   EXPECT_EQ(host::statusBarState().time, "09:05");
   headless->wait(1);
