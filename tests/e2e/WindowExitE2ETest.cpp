@@ -68,7 +68,8 @@ TEST_F(WindowExitE2ETest, TheDisplayGoingFirstEndsTheSignedInAppWithoutAFault) {
   if (!code) window->crash(), window->wait(30s);
   const std::string err = readText(tmp / "window.err");
   ASSERT_TRUE(code) << "the app did not end when its display went away\n" << err;
-  EXPECT_EQ(*code, 1) << "Xlib ends the process with 1 when the display is lost\n" << err;
+  EXPECT_EQ(*code, 0) << "a lost display ends the app as a close does\n" << err;
+  EXPECT_NE(err.find("the display connection was closed"), std::string::npos) << err;
   for (const char* fault : {"Sanitizer", "runtime error", "free()", "terminate called"})
     EXPECT_EQ(err.find(fault), std::string::npos) << fault << "\n" << err.substr(err.find("XIO") == std::string::npos ? 0 : err.find("XIO"));
 }

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "HostTestSupport.h"
 #include "foundation/Paths.h"
@@ -44,9 +45,15 @@ TEST_F(WindowOpeningTest, TheWindowFitsTheDisplaysUsableArea) {
 // Xlib's handler for a connection another client closed must not return; the app ends as a close
 // does: what waits to be written is written and the exit status is 0.
 TEST_F(WindowOpeningTest, ALostDisplayConnectionEndsTheAppCleanly) {
+  // The child exits through the app's own exit path, which waits on threads a plain fork lacks:
+  // it runs this test again from the start, so it is told the parent's home through the environment.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempDir home;
+  const char* parentsHome = std::getenv("BEXO_LOST_DISPLAY_HOME");
+  const std::filesystem::path used = parentsHome ? std::filesystem::path(parentsHome) : home.path();
+  ::setenv("BEXO_LOST_DISPLAY_HOME", used.c_str(), 1);
   const std::filesystem::path before = fnd::Paths::home();
-  fnd::Paths::setHome(home.path());
+  fnd::Paths::setHome(used);
   fnd::UserDefaults::resetStandard();
   EXPECT_EXIT(
       {
@@ -56,6 +63,7 @@ TEST_F(WindowOpeningTest, ALostDisplayConnectionEndsTheAppCleanly) {
       ::testing::ExitedWithCode(0), "the display connection was closed");
   fnd::UserDefaults::resetStandard();
   EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("StepCover"), std::optional<std::string>("1"));
+  ::unsetenv("BEXO_LOST_DISPLAY_HOME");
   fnd::Paths::setHome(before);
   fnd::UserDefaults::resetStandard();
 }
