@@ -101,7 +101,7 @@ class QVCommentController::InputDelegate : public ui::TextViewDelegate {
   std::weak_ptr<QVCommentController> page_;
 };
 
-BEXO_NIB(QVCommentController) {
+std::vector<ui::NibObject> buildCommentPage(ui::Responder* owner) {
   auto* page = dynamic_cast<QVCommentController*>(owner);
   const double W = 375, H = 667 - 64;
   auto root = std::make_shared<CommentPageView>(ui::Rect{0, 0, W, H});
@@ -157,6 +157,8 @@ BEXO_NIB(QVCommentController) {
   }
   return {root};
 }
+
+BEXO_NIB(QVCommentController) { return buildCommentPage(owner); }
 
 QVCommentController::QVCommentController() { setTitle("详情"); }
 

@@ -33,6 +33,7 @@
 #include "Circle/Model/QVPraiseModel.h"
 #include "Core/QVRequestGate.h"
 #include "foundation/NotificationCenter.h"
+#include "ui/Nib.h"
 #include "ui/TableView.h"
 #include "ui/TextView.h"
 #include "ui/ViewController.h"
@@ -75,13 +76,6 @@ class QVCommentController : public ui::ViewController,
   const std::vector<std::shared_ptr<QVPraiseModel>>& praiseArray() const { return praiseArray_; }
   // The last comment page asked for with "pn" (0: the first page, asked for without one).
   int lastPageAsked() const { return page_; }
-
-  // Outlets of the interface file.
-  std::weak_ptr<ui::TableView> tableview;
-  std::weak_ptr<QVEmotionTextView> bottomTextView;
-  std::weak_ptr<ui::Button> bottomSendBtn;
-  std::weak_ptr<ui::Button> emoticonBtnOutlet;  // the keyboard switch ("emoticonBtn")
-  std::shared_ptr<ui::LayoutConstraint> bottomConstraint;
 
   // The post cell in the table's header.
   std::shared_ptr<QVHealthCircleCell> headerCell() const { return headerCell_; }
@@ -133,6 +127,8 @@ class QVCommentController : public ui::ViewController,
   static constexpr double kCountHeaderHeight = 30;
 
  private:
+  friend std::vector<ui::NibObject> buildCommentPage(ui::Responder* owner);
+
   // Both lists from a reply's "result" object; paging starts over.
   void replaceLists(const fnd::Json& result);
   // A first page or post that failed to come while the page shows no lists: what was said over
@@ -153,6 +149,12 @@ class QVCommentController : public ui::ViewController,
   void pushTrends(const std::string& pp, const std::string& pn, int psex, int64_t userid);
 
   class InputDelegate;
+  // Outlets of the interface file.
+  std::weak_ptr<ui::TableView> tableview;
+  std::weak_ptr<QVEmotionTextView> bottomTextView;
+  std::weak_ptr<ui::Button> bottomSendBtn;
+  std::weak_ptr<ui::Button> emoticonBtnOutlet;  // the keyboard switch ("emoticonBtn")
+  std::shared_ptr<ui::LayoutConstraint> bottomConstraint;
   std::shared_ptr<QVCircleMessage> circleMessage_;
   std::vector<std::shared_ptr<QVCircleMessage>> circleMsgArray_;
   std::vector<std::shared_ptr<QVCommentModel>> comtArray_;

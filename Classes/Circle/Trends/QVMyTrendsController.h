@@ -41,7 +41,6 @@ class QVMyTrendsController : public ui::ViewController, public ui::ScrollViewDel
   const std::shared_ptr<QVMyTrendsHeaderView>& headerView() const { return headerView_; }
   const std::shared_ptr<ui::ScrollView>& titlesScrollView() const { return titlesScrollView_; }
   const std::shared_ptr<ui::ScrollView>& contentsScrollView() const { return contentsScrollView_; }
-  const std::vector<std::shared_ptr<QVMineTitle>>& titleArray() const { return titleArray_; }
   ui::Button* selectedButton() const { return selectedButton_.lock().get(); }
   const std::shared_ptr<ui::Button>& backButton() const { return button_; }
   // The empty view while it shows (null otherwise).

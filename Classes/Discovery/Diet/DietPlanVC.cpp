@@ -67,7 +67,7 @@ class DietPlanView : public ui::View {
 
 }  // namespace
 
-BEXO_NIB(DietPlanVC) {
+std::vector<ui::NibObject> buildDietPlanPage(ui::Responder* owner) {
   auto* page = dynamic_cast<DietPlanVC*>(owner);
   const double W = 375, H = 603;
   auto root = std::make_shared<DietPlanView>(ui::Rect{0, 0, W, H});
@@ -126,6 +126,8 @@ BEXO_NIB(DietPlanVC) {
   }
   return {root};
 }
+
+BEXO_NIB(DietPlanVC) { return buildDietPlanPage(owner); }
 
 DietPlanVC::DietPlanVC() = default;
 

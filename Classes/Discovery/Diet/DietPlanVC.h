@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "foundation/Json.h"
 #include "ui/CollectionView.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -29,12 +31,6 @@ class DietPlanVC : public ui::ViewController, public ui::CollectionViewDataSourc
 
   DietPlanVC();
   ~DietPlanVC() override;
-
-  // Outlets of the interface file.
-  std::weak_ptr<ui::Label> physiqueLabel;
-  std::weak_ptr<ui::CollectionView> dietCollectionView;
-  std::weak_ptr<ui::LayoutConstraint> DietCollectionviewHeight;
-  std::weak_ptr<ui::View> topCoverView;
 
   // The constitution code of the last usable reply ("" not tested); none before one arrived.
   const std::optional<std::string>& physiqueString() const { return physiqueString_; }
@@ -69,6 +65,8 @@ class DietPlanVC : public ui::ViewController, public ui::CollectionViewDataSourc
                                                  const ui::IndexPath& indexPath) override;
 
  private:
+  friend std::vector<ui::NibObject> buildDietPlanPage(ui::Responder* owner);
+
   void applyConstitution(const fnd::Json& reply);
   // `reply` is null for a transport failure.
   void constitutionFailed(const fnd::Json* reply);
@@ -76,6 +74,12 @@ class DietPlanVC : public ui::ViewController, public ui::CollectionViewDataSourc
   void sceneFailed(int index);
   // What tile `index` says in its picture's place; "" shows the picture.
   void showSceneFailure(int index, std::string said);
+
+  // Outlets of the interface file.
+  std::weak_ptr<ui::Label> physiqueLabel;
+  std::weak_ptr<ui::CollectionView> dietCollectionView;
+  std::weak_ptr<ui::LayoutConstraint> DietCollectionviewHeight;
+  std::weak_ptr<ui::View> topCoverView;
 
   std::optional<std::string> physiqueString_;
   fnd::Json oneJsonDict_, twoJsonDict_, threeJsonDict_, fourJsonDict_;

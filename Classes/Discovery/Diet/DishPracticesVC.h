@@ -30,8 +30,6 @@ class DishPracticesVC : public ui::ViewController, public ui::TableViewDataSourc
   void setDishDict(fnd::Json item) { dishDict_ = std::move(item); }
   const fnd::Json& dishDict() const { return dishDict_; }
 
-  std::shared_ptr<ui::TableView> dishTable;  // outlet
-
   // The three sections' material, made when the view loads.
   struct Sections {
     std::string title, introduction;
@@ -72,6 +70,7 @@ class DishPracticesVC : public ui::ViewController, public ui::TableViewDataSourc
   void configure(ui::TableViewCell& cell, const ui::IndexPath& ip, bool numbered, bool loadImages);
   static const char* identifierFor(int section);
 
+  std::shared_ptr<ui::TableView> dishTable;  // outlet
   fnd::Json dishDict_;
   fnd::Json foodDic_;  // the item's content (an object, empty when it has none)
   Sections sections_;

@@ -34,7 +34,7 @@ void putOnKeyWindow(const std::shared_ptr<ui::View>& view) {
 }  // namespace
 
 // The introduction fills the page above the join button.
-BEXO_NIB(QVGetTaskController) {
+std::vector<ui::NibObject> buildGetTaskPage(ui::Responder* owner) {
   auto* page = dynamic_cast<QVGetTaskController*>(owner);
   const double W = 375, H = 667 - 64;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
@@ -65,6 +65,8 @@ BEXO_NIB(QVGetTaskController) {
   }
   return {root};
 }
+
+BEXO_NIB(QVGetTaskController) { return buildGetTaskPage(owner); }
 
 QVGetTaskController::QVGetTaskController() = default;
 

@@ -20,6 +20,7 @@
 #include "Core/QVRequestGate.h"
 #include "Task/Library/QVTargetSheetView.h"
 #include "Task/Library/TargetGroupsReply.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -56,10 +57,6 @@ class QVGetTaskController : public ui::ViewController, public QVTargetSheetDeleg
   // The last target reply ("groups" and "targets").
   const TargetGroupsReply& targetGroups() const { return targetGroups_; }
 
-  // Outlets of the interface file.
-  std::weak_ptr<net::WebView> webView;
-  std::weak_ptr<ui::Button> getTaskBtn;
-
   // The target sheet and the dimmer (which also carries the reminder prompt), on the key window
   // while shown.
   const std::shared_ptr<QVTargetSheetView>& coverView() const { return coverView_; }
@@ -95,12 +92,18 @@ class QVGetTaskController : public ui::ViewController, public QVTargetSheetDeleg
   static constexpr double kJoinButtonHeight = 44;
 
  private:
+  friend std::vector<ui::NibObject> buildGetTaskPage(ui::Responder* owner);
+
   bool hasTaskId() const;
   void targetFailed(const nlohmann::json* reply);
   // The rows the target table shows from now on; the row of `defaults` among them is pre-chosen.
   void showTargets(std::vector<TargetGroupsReply::Target> rows);
   void setJoinButtonDisabled();
   void removeDimmer();
+
+  // Outlets of the interface file.
+  std::weak_ptr<net::WebView> webView;
+  std::weak_ptr<ui::Button> getTaskBtn;
 
   nlohmann::json task_id_;  // as the opener gave it (number or text), sent unchanged; null: none
   std::string url_;

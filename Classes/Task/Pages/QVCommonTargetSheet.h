@@ -26,16 +26,6 @@ class QVCommonTargetSheet : public QVTargetSheetDelegate, public std::enable_sha
                       std::weak_ptr<ui::Button> commonResetBtn);
   ~QVCommonTargetSheet() override;
 
-  // The groups reply ("groups" and "targets"), in reply order.
-  TargetGroupsReply commonGroups;
-  // The chosen target's ids as the reply gave them.
-  std::string commonTaskIDStr;
-  std::string commonTargetIDStr;
-  // The row of the current target among the shown ones.
-  std::ptrdiff_t cellNum = 0;
-
-  std::shared_ptr<QVTargetSheetView> commonresetTargetCoverView;
-
   // GET "/rest/3.0/task/target/".
   void resetTargetRequestOfCommon();
   void applyGroupsReply(const fnd::Json& reply);
@@ -56,6 +46,15 @@ class QVCommonTargetSheet : public QVTargetSheetDelegate, public std::enable_sha
 
  private:
   void showTargets(std::vector<TargetGroupsReply::Target> rows);
+
+  // The groups reply ("groups" and "targets"), in reply order.
+  TargetGroupsReply commonGroups;
+  // The chosen target's ids as the reply gave them.
+  std::string commonTaskIDStr;
+  std::string commonTargetIDStr;
+  // The row of the current target among the shown ones.
+  std::ptrdiff_t cellNum = 0;
+  std::shared_ptr<QVTargetSheetView> commonresetTargetCoverView;
 
   int taskID_;
   int targetGroupID_;

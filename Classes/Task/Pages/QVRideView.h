@@ -23,19 +23,6 @@ class QVRideView : public ui::View, public QVTargetSheetDelegate {
   void setRideTargetString(std::string s) { rideTargetString = std::move(s); setNeedsLayout(); }
   void setRideViewGroupArray(std::vector<TargetGroupsReply::Group> groups) { rideViewGroupArray = std::move(groups); }
 
-  std::string ridSourceString;
-  std::string rideTargetString;
-  std::vector<TargetGroupsReply::Group> rideViewGroupArray;
-  std::vector<TargetGroupsReply::Target> rideTaskTargetArray;
-  // Group id text → targets; never given the reply on this screen.
-  std::map<std::string, std::vector<TargetGroupsReply::Target>> rideGroupDict;
-
-  std::shared_ptr<ui::View> tipView, targetView, septalLineView;
-  std::shared_ptr<ui::Label> tipLabel, resetTargetLabel, rewardLabel;
-  std::shared_ptr<ui::ImageView> nextImageView, resetTargetImgView, rewardImgView;
-  std::shared_ptr<ui::Button> resetBtn, rewardBtn;
-  std::shared_ptr<QVTargetSheetView> resetTargetCoverView;
-
   void jumpToGetTask();
   void resetBtnClick();
   void rewardBtnClick() {}
@@ -50,4 +37,17 @@ class QVRideView : public ui::View, public QVTargetSheetDelegate {
  private:
   void setUpRideTableView();
   void createRideGroupsView();
+
+  std::string ridSourceString;
+  std::string rideTargetString;
+  std::vector<TargetGroupsReply::Group> rideViewGroupArray;
+  std::vector<TargetGroupsReply::Target> rideTaskTargetArray;
+  // Group id text → targets; never given the reply on this screen.
+  std::map<std::string, std::vector<TargetGroupsReply::Target>> rideGroupDict;
+
+  std::shared_ptr<ui::View> tipView, targetView, septalLineView;
+  std::shared_ptr<ui::Label> tipLabel, resetTargetLabel, rewardLabel;
+  std::shared_ptr<ui::ImageView> nextImageView, resetTargetImgView, rewardImgView;
+  std::shared_ptr<ui::Button> resetBtn, rewardBtn;
+  std::shared_ptr<QVTargetSheetView> resetTargetCoverView;
 };

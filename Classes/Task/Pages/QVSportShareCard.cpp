@@ -188,7 +188,7 @@ void QVSportShareCard::shareBtnClick(int tag) {
     });
   }
   svc::Share::hideNotInstalledPlatforms({"qq", "qzone", "wxsession", "wxtimeline"});
-  if (onShared) onShared();
+  if (onShared_) onShared_();
 }
 
 void QVSportShareCard::friendGroup(ui::ViewController& page, int64_t circleID) {

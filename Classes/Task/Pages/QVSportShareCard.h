@@ -43,7 +43,7 @@ class QVSportShareCard : public std::enable_shared_from_this<QVSportShareCard> {
   void shareBtnClick(int tag);
   void removeShareCover();
   // Called after every share target (the page clears its menu cover).
-  std::function<void()> onShared;
+  void setOnShared(std::function<void()> block) { onShared_ = std::move(block); }
 
   // The background with the card over it at its width and 0.9 of its height.
   static ui::ImagePtr addImage(const ui::ImagePtr& background, const ui::ImagePtr& card);
@@ -65,4 +65,5 @@ class QVSportShareCard : public std::enable_shared_from_this<QVSportShareCard> {
   std::shared_ptr<ui::ImageView> bgimageView_;
   std::vector<ui::ImagePtr> limitSnacksSelectedPhotos_;
   ui::Rect snapshotArea_;
+  std::function<void()> onShared_;
 };

@@ -679,7 +679,7 @@ void QVTaskDetailController::ShareBtnClick() {
   info.figures = {stepCircleView_, stepsStr_, kmL_, calL_};
   shareCard_ = std::make_shared<QVSportShareCard>(sharedAs<QVTaskDetailController>(), info);
   std::weak_ptr<QVTaskDetailController> weakSelf = sharedAs<QVTaskDetailController>();
-  shareCard_->onShared = fnd::weakly(weakSelf, &QVTaskDetailController::removeCover);
+  shareCard_->setOnShared(fnd::weakly(weakSelf, &QVTaskDetailController::removeCover));
   shareCard_->ShareBtnClick();
 }
 

@@ -376,7 +376,7 @@ const std::vector<Screen>& screens() {
       {"TaskIntroTargets", kTaskTargets, Body::Envelope, [](auto& t) { openTaskIntro(t); },
        [](auto& t) {
          auto page = t.template topAs<QVGetTaskController>();
-         auto join = page ? page->getTaskBtn.lock() : nullptr;
+         auto* join = page ? viewNamed<ui::Button>(*page, "getTaskBtn") : nullptr;
          return join && join->isEnabled() && page->targetGroups().offersTargets();
        }},
       {"TaskIntroPage", kTaskIntro, Body::Page, [](auto& t) { openTaskIntro(t); },

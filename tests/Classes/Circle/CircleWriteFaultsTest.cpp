@@ -116,14 +116,14 @@ class DetailWriteFaultsTest : public DetailTest, public ::testing::WithParamInte
     DetailTest::prepare();
     net::setServerAddress(faults.proxy.baseUrl());
   }
-  std::vector<int64_t> ids(const QVCommentController& page) const {
+  std::vector<int64_t> ids(QVCommentController& page) const {
     std::vector<int64_t> out;
     for (const auto& c : page.comtArray()) out.push_back(c->cid);
     return out;
   }
   // Taps the delete button of comment `id`'s row, then "确定".
   void deleteRowOf(QVCommentController& page, int64_t id) {
-    auto table = page.tableview.lock();
+    auto table = tableOf(page);
     for (int r = 0; r < table->numberOfRowsInSection(1); ++r) {
       table->scrollToRowAtIndexPath({1, r}, ui::TableViewScrollPosition::None, false);
       table->layoutIfNeeded();

@@ -20,6 +20,7 @@
 #include "net/Config.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
+#include "ViewLookup.h"
 #include "widgets/ProgressHUD.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST_P(TaskWriteFaultsTest, JoinATask) {
   join();
   EXPECT_EQ(hudText(), "服务器超时");
   EXPECT_EQ(page->isDoing(), "0");
-  EXPECT_EQ(page->getTaskBtn.lock()->currentTitle(), "领取任务") << "offered again";
+  EXPECT_EQ(viewNamed<ui::Button>(*page, "getTaskBtn")->currentTitle(), "领取任务") << "offered again";
   EXPECT_EQ(ledger.rows(), reachesServer(spoil) ? 1u : 0u);
 
   ui::ProgressHUD::dismiss();

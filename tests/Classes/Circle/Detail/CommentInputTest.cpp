@@ -23,12 +23,12 @@ using nlohmann::json;
 
 class CommentInputTest : public DetailTest {
  protected:
-  static std::shared_ptr<QVEmotionTextView> input(const QVCommentController& page) { return page.bottomTextView.lock(); }
-  void focus(const QVCommentController& page) {
+  static QVEmotionTextView* input(QVCommentController& page) { return inputOf(page); }
+  void focus(QVCommentController& page) {
     input(page)->becomeFirstResponder();
     headless->settle();
   }
-  void typeText(const QVCommentController& page, const std::string& text) {
+  void typeText(QVCommentController& page, const std::string& text) {
     focus(page);
     if (text.empty()) return;
     ASSERT_TRUE(headless->type(text));
@@ -39,13 +39,13 @@ class CommentInputTest : public DetailTest {
   }
   std::vector<FixtureServer::Request> sent() const { return server.requests("POST", cw::kCommentPath); }
   // The comment row `row`, scrolled into view.
-  static std::shared_ptr<QVCommentCell> rowCell(const QVCommentController& page, int row) {
-    auto table = page.tableview.lock();
+  static std::shared_ptr<QVCommentCell> rowCell(QVCommentController& page, int row) {
+    auto table = tableOf(page);
     table->scrollToRowAtIndexPath({1, row}, ui::TableViewScrollPosition::None, false);
     table->layoutIfNeeded();
     return std::dynamic_pointer_cast<QVCommentCell>(table->cellForRowAtIndexPath({1, row}));
   }
-  static std::string shownName(const QVCommentController& page, int row) {
+  static std::string shownName(QVCommentController& page, int row) {
     auto cell = rowCell(page, row);
     return cell ? cell->cmtUserNameLabel.lock()->text() : "";
   }
@@ -92,9 +92,9 @@ TEST_F(CommentInputTest, TypedControlCharactersAreNotSentAndEmojiGoWhole) {
 
 TEST_F(CommentInputTest, ARowTapMakesItTheReplyTargetUntilAnotherRowIsTapped) {
   auto page = open();
-  auto table = page->tableview.lock();
+  auto table = tableOf(*page);
   table->selectRowAtIndexPath({1, 1}, false);
-  page->didSelectRowAtIndexPath(table.get(), {1, 1});
+  page->didSelectRowAtIndexPath(table, {1, 1});
   headless->settle();
   EXPECT_EQ(input(*page)->placeholder(), "回复 用户22的评论");
   EXPECT_TRUE(input(*page)->isFirstResponder());
@@ -104,7 +104,7 @@ TEST_F(CommentInputTest, ARowTapMakesItTheReplyTargetUntilAnotherRowIsTapped) {
     EXPECT_EQ(sent().back().param("replier_id"), "22") << text << ": still a reply";
   }
   // The own comment is a reply target like any other.
-  page->didSelectRowAtIndexPath(table.get(), {1, 2});
+  page->didSelectRowAtIndexPath(table, {1, 2});
   typeText(*page, "三");
   tapSend();
   EXPECT_EQ(sent().back().param("replier_id"), std::to_string(cw::kMyUserId));
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SendWayTest,
 
 TEST_F(CommentInputTest, TheSendButtonIsGreyWhileTheInputIsEmpty) {
   auto page = open();
-  auto send = page->bottomSendBtn.lock();
+  auto send = viewNamed<ui::Button>(*page, "bottomSendBtn");
   EXPECT_EQ(send->backgroundColor(), QVPalette::kInactive);
   typeText(*page, "a");
   EXPECT_EQ(send->backgroundColor(), QVPalette::kAccent);
@@ -314,7 +314,7 @@ class SentCommentShownTest : public CommentInputTest, public ::testing::WithPara
 
   // Pages to the end of the list as a reader scrolling down does.
   void scrollToEnd(QVCommentController& page) {
-    auto table = page.tableview.lock();
+    auto table = tableOf(page);
     for (int i = 0; i < 10 && page.footer()->state() != ui::RefreshState::NoMoreData; ++i) {
       table->layoutIfNeeded();
       table->setContentOffset(table->maximumContentOffset());
@@ -341,7 +341,7 @@ TEST_P(SentCommentShownTest, TheNewCommentShowsAboveTheInputBarAndCounts) {
   runFor(1);  // the list scrolls
   headless->settle();
 
-  auto table = page->tableview.lock();
+  auto table = tableOf(*page);
   ASSERT_FALSE(page->comtArray().empty());
   const auto& last = page->comtArray().back();
   EXPECT_EQ(last->cern, cw::kMyName);
@@ -410,7 +410,7 @@ class CommentDeleteTest : public CommentInputTest {
   }
   // Taps the delete button of the row showing comment `id`, then "确定".
   void deleteRowOf(QVCommentController& page, int64_t id) {
-    auto table = page.tableview.lock();
+    auto table = tableOf(page);
     for (int r = 0; r < table->numberOfRowsInSection(1); ++r) {
       auto cell = rowCell(page, r);
       if (!cell || cell->comment->cid != id) continue;
@@ -426,7 +426,7 @@ class CommentDeleteTest : public CommentInputTest {
     }
     FAIL() << "no row for comment " << id;
   }
-  static std::vector<int64_t> ids(const QVCommentController& page) {
+  static std::vector<int64_t> ids(QVCommentController& page) {
     std::vector<int64_t> out;
     for (const auto& c : page.comtArray()) out.push_back(c->cid);
     return out;
@@ -446,7 +446,7 @@ TEST_F(CommentDeleteTest, DeletesTheOwnCommentAndLowersTheCountOnce) {
   EXPECT_EQ(asked->param("comment_id"), "502");
   EXPECT_EQ(ids(*page), (std::vector<int64_t>{500, 501}));
   EXPECT_EQ(page->circleMessage()->cc, 2);
-  auto table = page->tableview.lock();
+  auto table = tableOf(*page);
   table->scrollToRowAtIndexPath({1, 0}, ui::TableViewScrollPosition::Top, false);
   EXPECT_TRUE(headless->findText("2条评论"));
 }
@@ -537,7 +537,7 @@ TEST_F(CommentInputTest, TheSwitchSwapsKeyboardsAndRefocusesAfterATenthOfASecond
   auto page = open();
   focus(*page);
   auto field = input(*page);
-  auto switchButton = page->emoticonBtnOutlet.lock();
+  auto switchButton = viewNamed<ui::Button>(*page, "emoticonBtn");
   ASSERT_TRUE(headless->tapIdentifier("emoticonBtn"));
   EXPECT_TRUE(std::dynamic_pointer_cast<QVEmotionKeyboard>(field->inputView()));
   EXPECT_EQ(field->inputView()->frame().size, (ui::Size{375, 216}));
@@ -562,18 +562,18 @@ TEST_F(CommentInputTest, TheSwitchSwapsKeyboardsAndRefocusesAfterATenthOfASecond
 
 TEST_F(CommentInputTest, TheInputBarRisesWithTheKeyboard) {
   auto page = open();
-  EXPECT_DOUBLE_EQ(page->bottomConstraint->constant(), 0);
+  auto* bar = viewNamed(*page, "bottomSendBtn")->superview();
+  const double bottom = page->view()->bounds().height();
+  EXPECT_DOUBLE_EQ(bar->frame().maxY(), bottom);
   focus(*page);
-  EXPECT_DOUBLE_EQ(page->bottomConstraint->constant(), ui::Keyboard::kHeight);
   runFor(0.3);
-  auto bar = page->bottomSendBtn.lock()->superview();
-  EXPECT_DOUBLE_EQ(bar->frame().maxY(), page->view()->bounds().height() - ui::Keyboard::kHeight);
+  EXPECT_DOUBLE_EQ(bar->frame().maxY(), bottom - ui::Keyboard::kHeight);
   // Dragging the table puts the keyboard away.
-  auto table = page->tableview.lock();
-  page->scrollViewWillBeginDragging(table.get());
+  auto table = tableOf(*page);
+  page->scrollViewWillBeginDragging(table);
   runFor(0.3);
   EXPECT_FALSE(input(*page)->isFirstResponder());
-  EXPECT_DOUBLE_EQ(page->bottomConstraint->constant(), 0);
+  EXPECT_DOUBLE_EQ(bar->frame().maxY(), bottom);
 }
 
 TEST_F(CommentInputTest, BroadcastsReachOnlyTheInputInUseAndThePageOnScreen) {

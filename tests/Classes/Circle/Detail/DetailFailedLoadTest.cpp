@@ -33,7 +33,7 @@ TEST_P(DetailFailedLoadTest, AFailedFirstPageKeepsTheCommentsAndPraisers) {
   settleNetwork();
   EXPECT_EQ(server.count("GET", cw::kDetailLessPath), 2u);
   ASSERT_EQ(page->comtArray().size(), 3u);
-  EXPECT_EQ(page->tableview.lock()->numberOfRowsInSection(1), 3);
+  EXPECT_EQ(tableOf(*page)->numberOfRowsInSection(1), 3);
   EXPECT_FALSE(headless->findText(QVLoadFailure::kRetryText));
   serveFaulty(server, "GET", cw::kDetailLessPath, GetParam(), ResultKind::Object);
   page->getNewCommentData();  // as after a comment was sent

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "../CircleScreenTest.h"
+#include "Circle/Emotion/QVEmotionTextView.h"
 #include "Circle/Model/QVCircleMessage.h"
 #include "Circle/QVCommentController.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Keyboard.h"
+#include "ViewLookup.h"
 #include "ui/TableView.h"
 #include "widgets/PullToRefresh.h"
 
@@ -52,6 +54,12 @@ class DetailTest : public CircleScreenTest {
     settleNetwork();
     headless->settle();
     return page;
+  }
+
+  // The page's table and input, found by their identifiers as a script finds them.
+  static ui::TableView* tableOf(QVCommentController& page) { return viewNamed<ui::TableView>(page, "tableview"); }
+  static QVEmotionTextView* inputOf(QVCommentController& page) {
+    return viewNamed<QVEmotionTextView>(page, "bottomTextView");
   }
 
   // Lets a shown message go away.

@@ -26,7 +26,6 @@ using nlohmann::json;
 
 class QVCommentControllerTest : public DetailTest {
  protected:
-  static std::shared_ptr<ui::TableView> tableOf(const QVCommentController& page) { return page.tableview.lock(); }
 
   // The comment rows on screen, top to bottom.
   static std::vector<std::shared_ptr<QVCommentCell>> commentRows(QVCommentController& page) {

@@ -10,6 +10,7 @@
 #include "Task/Remind/QVRemindListController.h"
 #include "net/WebView.h"
 #include "ui/Button.h"
+#include "ViewLookup.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -105,7 +106,7 @@ class QVGetTaskControllerTest : public LoginScreenTest {
     headless->settle();
   }
 
-  ui::Button& joinButton() { return *page->getTaskBtn.lock(); }
+  ui::Button& joinButton() { return *viewNamed<ui::Button>(*page, "getTaskBtn"); }
   bool sheetShown() const { return page->coverView() && page->coverView()->superview() == window.get(); }
   bool groupListShown() const {
     return page->coverView() && page->coverView()->groupTableView && page->coverView()->groupTableView->superview();
@@ -154,7 +155,7 @@ TEST_F(QVGetTaskControllerTest, LoadsTheIntroAndTheTargetsOnce) {
   EXPECT_EQ(request->query, (std::map<std::string, std::string>{{"task_id", "3005"}, {"token", "tokJ"}}));
   EXPECT_TRUE(request->hasHeader("sign"));
   EXPECT_EQ(server.count("GET", "/intro/1"), 1u);
-  EXPECT_EQ(page->webView.lock()->url(), server.baseUrl() + "/intro/1");
+  EXPECT_EQ(viewNamed<net::WebView>(*page, "webView")->url(), server.baseUrl() + "/intro/1");
   EXPECT_FALSE(nav->navigationBar()->isTranslucent());
   const auto* first = page->targetGroups().firstTarget();
   ASSERT_TRUE(first);

@@ -1,10 +1,12 @@
 #include "Task/Pages/QVRideController.h"
 
 #include "../Remind/RemindScreenTestSupport.h"
+#include "ViewLookup.h"
 
 #include "Task/Library/QVGetTaskController.h"
 #include "Task/Pages/QVStepsChartCell.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/TableView.h"
 
 namespace {
@@ -47,10 +49,9 @@ class QVRideControllerTest : public RemindScreenTest {
     push(page);
     awaitReply("GET", kTargetPath, 1);
   }
-  bool sheetShows() {
-    const auto& sheet = page->rideTipView()->resetTargetCoverView;
-    return sheet && sheet->window();
-  }
+  // The target sheet on the key window, found by its identifier.
+  QVTargetSheetView* sheet() { return viewNamed<QVTargetSheetView>(*window, "resetTargetCoverView"); }
+  bool sheetShows() { return sheet() != nullptr; }
   bool barShows() { return page->setRemindBtn() && page->setRemindBtn()->window() == window.get(); }
 
   QVTaskUserModel riding;
@@ -64,13 +65,12 @@ TEST_F(QVRideControllerTest, LoadsTheTargetGroupsAndLaysOutTheTaskWithARingAtIts
   EXPECT_EQ(get->param("task_id"), "3004");
   EXPECT_EQ(get->param("target_group_id"), "12");
   EXPECT_EQ(get->param("token"), "tokR");
-  EXPECT_EQ(page->rideTipView()->rideViewGroupArray.size(), 3u) << "the groups handed to the ride view";
 
   EXPECT_EQ(page->title(), "骑行");
   auto& ride = *page->rideTipView();
-  EXPECT_EQ(ride.tipLabel->text(), "来自任务:骑行(" + riding.taskTopInfoStr() + ")");
-  EXPECT_EQ(ride.resetTargetLabel->text(), "每周骑行120分钟");
-  EXPECT_EQ(ride.rewardLabel->text(), "暂无数据");
+  EXPECT_EQ(viewNamed<ui::Label>(ride, "tipLabel")->text(), "来自任务:骑行(" + riding.taskTopInfoStr() + ")");
+  EXPECT_EQ(viewNamed<ui::Label>(ride, "resetTargetLabel")->text(), "每周骑行120分钟");
+  EXPECT_EQ(viewNamed<ui::Label>(ride, "rewardLabel")->text(), "暂无数据");
   auto& strip = *page->rideBottomView();
   EXPECT_EQ(strip.frame().y(), 158 + 7);
   EXPECT_EQ(strip.rideDataSourceLabel->text(), "数据来源：");
@@ -88,15 +88,15 @@ TEST_F(QVRideControllerTest, SeveralGroupsOpenTheSheetWithTheirNamesOnly) {
   const std::string screen = headless->dump();
   for (const char* name : {"第1组", "第2组", "第3组", "重设目标（重设成功后第二天生效）"})
     EXPECT_NE(screen.find(name), std::string::npos) << name;
-  EXPECT_EQ(page->rideTipView()->rideTaskTargetArray.size(), 0u);
-  EXPECT_FALSE(page->rideTipView()->resetTargetCoverView->okBtn->isEnabled());
+  EXPECT_EQ(sheet()->tableView->numberOfRowsInSection(0), 0);
+  EXPECT_FALSE(sheet()->okBtn->isEnabled());
 
   // A group's name leads nowhere and the grey button cannot be pressed.
   ASSERT_TRUE(headless->tapText("第2组"));
   ASSERT_TRUE(headless->tapIdentifier("rideOkBtn"));
   headless->settle();
-  EXPECT_TRUE(sheetShows());
-  EXPECT_EQ(page->rideTipView()->rideTaskTargetArray.size(), 0u);
+  ASSERT_TRUE(sheetShows());
+  EXPECT_EQ(sheet()->tableView->numberOfRowsInSection(0), 0);
 
   ASSERT_TRUE(headless->tapIdentifier("closeBtn"));
   headless->settle();
@@ -123,7 +123,7 @@ TEST_F(QVRideControllerTest, TargetButtonOpensNothingWithoutSeveralGroups) {
     open();
     ASSERT_TRUE(headless->tapIdentifier("resetBtn"));
     headless->settle();
-    EXPECT_FALSE(page->rideTipView()->resetTargetCoverView);
+    EXPECT_FALSE(sheetShows());
     nav->popViewController(false);
     settleScreens();
   }

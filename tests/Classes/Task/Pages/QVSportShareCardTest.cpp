@@ -40,7 +40,7 @@ class QVSportShareCardTest : public RemindScreenTest {
   void open(int taskID = kTaskIdWalkSteps) {
     info.taskID = taskID;
     card = std::make_shared<QVSportShareCard>(taskPage, info);
-    card->onShared = [this] { ++shared; };
+    card->setOnShared([this] { ++shared; });
     card->ShareBtnClick();
     headless->settle();
   }

@@ -1,4 +1,5 @@
 #include "PartnerTestHost.h"
+#include "ViewLookup.h"
 
 #include "Discovery/Diet/DishCell.h"
 #include "Discovery/Diet/DishCenterCell.h"
@@ -20,11 +21,13 @@ class DishPageTest : public PartnerTest {
     page->setDishDict(std::move(item));
     return show(page);
   }
+  static ui::TableView& tableOf(DishPracticesVC& page) { return *viewNamed<ui::TableView>(page, "dishTable"); }
   template <class C>
   std::shared_ptr<C> cell(DishPracticesVC& page, const ui::IndexPath& ip) {
-    page.dishTable->scrollToRowAtIndexPath(ip, ui::TableViewScrollPosition::Top, false);
-    page.dishTable->layoutIfNeeded();
-    return std::dynamic_pointer_cast<C>(page.dishTable->cellForRowAtIndexPath(ip));
+    auto& table = tableOf(page);
+    table.scrollToRowAtIndexPath(ip, ui::TableViewScrollPosition::Top, false);
+    table.layoutIfNeeded();
+    return std::dynamic_pointer_cast<C>(table.cellForRowAtIndexPath(ip));
   }
   json threeFoods() const { return json::array({foodItem("山药"), foodItem("小米"), foodItem("红枣")}); }
   static std::vector<json> twoNotes() {
@@ -34,7 +37,7 @@ class DishPageTest : public PartnerTest {
 
 TEST_F(DishPageTest, ShowsIntroductionIngredientsAndSteps) {
   auto page = open(dishItem("山药小米粥", threeFoods(), {"淘米", "切山药", "同煮"}, twoNotes()));
-  auto& table = *page->dishTable;
+  auto& table = tableOf(*page);
   EXPECT_EQ(page->title(), "山药小米粥");
   EXPECT_EQ(table.tableHeaderView()->frame(), (ui::Rect{0, 0, 375, 150}));
   EXPECT_TRUE(runUntil([&] { return page->headerImage()->image() != nullptr; }, 10));
@@ -71,7 +74,7 @@ TEST_F(DishPageTest, RowsAreMeasuredOnTemplatesTheStepsOnesNumbered) {
   std::string longStep(30, 'x');
   for (int i = 0; i < 4; ++i) longStep += " 把山药去皮切成小块再放入锅中";
   auto page = open(dishItem("粥", threeFoods(), {"淘米", longStep, "同煮"}, {}));
-  auto& table = *page->dishTable;
+  auto& table = tableOf(*page);
   table.layoutIfNeeded();
   auto* tmpl = dynamic_cast<DishDetailCell*>(page->heightCache().templateCell("DishDetailCell"));
   ASSERT_TRUE(tmpl);
@@ -90,7 +93,7 @@ TEST_F(DishPageTest, RowsAreMeasuredOnTemplatesTheStepsOnesNumbered) {
 
 TEST_F(DishPageTest, NotesFollowTheIngredients) {
   auto page = open(dishItem("粥", threeFoods(), {"煮"}, twoNotes()));
-  auto& table = *page->dishTable;
+  auto& table = tableOf(*page);
   EXPECT_EQ(page->notesText(), "山药:去皮时戴手套\n红枣:去核\n");
   EXPECT_GT(page->notesHeight(), 0);
   EXPECT_DOUBLE_EQ(table.rectForFooterInSection(1).height(), page->notesHeight());
@@ -108,7 +111,7 @@ TEST_F(DishPageTest, NotesFollowTheIngredients) {
 
 TEST_F(DishPageTest, AnEmptyDishKeepsItsThreeSections) {
   auto page = open(dishItem("清汤", {}, {}, {}));
-  auto& table = *page->dishTable;
+  auto& table = tableOf(*page);
   ASSERT_EQ(table.numberOfSections(), 3);
   EXPECT_EQ(table.numberOfRowsInSection(0), 1);
   EXPECT_EQ(table.numberOfRowsInSection(1), 0);
@@ -123,15 +126,15 @@ TEST_F(DishPageTest, AnIngredientRowOpensItsPageOthersOnlyDeselect) {
   json foods = threeFoods();
   auto page = open(dishItem("粥", foods, {"煮"}, {}));
   for (ui::IndexPath ip : {ui::IndexPath{0, 0}, ui::IndexPath{2, 0}}) {
-    tapRow(*page->dishTable, ip);
+    tapRow(tableOf(*page), ip);
     EXPECT_EQ(top(), page) << ip.description();
-    EXPECT_FALSE(page->dishTable->indexPathForSelectedRow()) << ip.description();
+    EXPECT_FALSE(tableOf(*page).indexPathForSelectedRow()) << ip.description();
   }
-  tapRow(*page->dishTable, {1, 2});
+  tapRow(tableOf(*page), {1, 2});
   auto ingredient = std::dynamic_pointer_cast<IngredientsVC>(top());
   ASSERT_TRUE(ingredient);
   EXPECT_EQ(ingredient->ingredDict(), foods[2]);
-  EXPECT_FALSE(page->dishTable->indexPathForSelectedRow());
+  EXPECT_FALSE(tableOf(*page).indexPathForSelectedRow());
 }
 
 TEST_F(DishPageTest, HostileDishesReadAsEmpty) {
@@ -156,7 +159,7 @@ TEST_F(DishPageTest, HostileDishesReadAsEmpty) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto page = open(c.item);
-    auto& table = *page->dishTable;
+    auto& table = tableOf(*page);
     ASSERT_EQ(table.numberOfRowsInSection(1), c.ingredients);
     EXPECT_EQ(page->notesText(), c.notes);
     EXPECT_EQ(cell<DishDetailCell>(*page, {2, 0})->detailContent->text(), c.steps);

@@ -2,6 +2,7 @@
 
 #include "Core/QVPalette.h"
 #include "DietTestHost.h"
+#include "ViewLookup.h"
 
 #include "Discovery/Diet/DietPlanCollectionCell.h"
 #include "Discovery/Diet/FruitController.h"
@@ -11,7 +12,6 @@
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
-#include "ui/LayoutConstraint.h"
 #include "ui/NavigationBar.h"
 
 namespace {
@@ -51,10 +51,10 @@ class DietPlanVCTest : public DietTest {
     for (const char* s : kScenes) n += server.count("GET", s);
     return n;
   }
-  bool coverShown() const { return !page->topCoverView.lock()->isHidden(); }
+  bool coverShown() const { return !viewNamed(*page, "topCoverView")->isHidden(); }
   bool retestShown() const { return !page->retestButton()->isHidden(); }
   void tapTile(int i) {
-    auto grid = page->dietCollectionView.lock();
+    auto* grid = viewNamed<ui::CollectionView>(*page, "dietCollectionView");
     auto cell = grid->cellForItemAtIndexPath(ui::IndexPath::forItem(i, 0));
     ASSERT_TRUE(cell);
     auto rect = host::Headless::visibleRect(*cell);
@@ -75,7 +75,7 @@ TEST_F(DietPlanVCTest, AConstitutionShowsTheResultLineAndAsksForTheFourScenes) {
   EXPECT_EQ(info->param("token"), "tokD");
   EXPECT_TRUE(info->hasHeader("sign"));
 
-  auto label = page->physiqueLabel.lock();
+  auto* label = viewNamed<ui::Label>(*page, "physiqueLabel");
   ASSERT_TRUE(label->attributedText());
   const auto& text = *label->attributedText();
   EXPECT_EQ(text.string(), "您的体质属于A,C");
@@ -104,8 +104,7 @@ TEST_F(DietPlanVCTest, AConstitutionShowsTheResultLineAndAsksForTheFourScenes) {
 
 TEST_F(DietPlanVCTest, GridHasFourTilesInTwoColumnsLowerThanWide) {
   open();
-  EXPECT_EQ(page->DietCollectionviewHeight.lock()->constant(), 365);
-  auto grid = page->dietCollectionView.lock();
+  auto* grid = viewNamed<ui::CollectionView>(*page, "dietCollectionView");
   EXPECT_EQ(grid->frame().height(), 365);
   const char* labels[4] = {"应季食单", "汤粥补水", "水果超人", "无肉不欢"};
   const char* images[4] = {"ic_yingjishidan", "ic_tangzhoubushui", "ic_shuiguochaoren", "ic_buroubuhuan"};
@@ -131,7 +130,7 @@ TEST_F(DietPlanVCTest, NotTestedKeepsTheCoverAndTilesOnlySayWhy) {
   open();
   EXPECT_TRUE(coverShown());
   EXPECT_FALSE(retestShown());
-  EXPECT_FALSE(page->physiqueLabel.lock()->attributedText());
+  EXPECT_FALSE(viewNamed<ui::Label>(*page, "physiqueLabel")->attributedText());
   EXPECT_EQ(server.lastRequest("GET", kScenes[0])->target, "/open/scene/recipe?&tizhi=");
   EXPECT_EQ(server.lastRequest("GET", kScenes[1])->target, "/open/scene/soup?&tizhi=");
 
@@ -192,7 +191,7 @@ TEST_F(DietPlanVCTest, AReplyWithoutAConstitutionTextChangesNothing) {
   EXPECT_EQ(server.count("GET", kUserInfo), 1u);
   EXPECT_EQ(sceneCount(), 0u);
   EXPECT_EQ(page->physiqueString(), "B");
-  EXPECT_EQ(page->physiqueLabel.lock()->attributedText()->string(), "您的体质属于B");
+  EXPECT_EQ(viewNamed<ui::Label>(*page, "physiqueLabel")->attributedText()->string(), "您的体质属于B");
   EXPECT_FALSE(retestShown()) << "hidden on each appearance until a constitution arrives";
 }
 
@@ -297,7 +296,7 @@ TEST_F(DietPlanVCTest, EveryAppearanceRepeatsTheChain) {
   EXPECT_EQ(server.count("GET", kUserInfo), 1u);
   EXPECT_EQ(sceneCount(), 4u);
   EXPECT_EQ(server.lastRequest("GET", kScenes[0])->param("tizhi"), "D");
-  EXPECT_EQ(page->physiqueLabel.lock()->attributedText()->string(), "您的体质属于D");
+  EXPECT_EQ(viewNamed<ui::Label>(*page, "physiqueLabel")->attributedText()->string(), "您的体质属于D");
   EXPECT_TRUE(retestShown());
 }
 
