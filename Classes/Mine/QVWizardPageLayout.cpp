@@ -3,6 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
+#include "Core/QVReplyStatus.h"
 #include "Mine/Profile/QVServerProfile.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
@@ -50,14 +51,13 @@ void QVSaveProfileField(const std::string& field, const std::string& value, cons
   QVHTTPSessionManager::PUTWithPath(
       "/rest/3.0/user/info/", {{"token", QVAccount::currentToken()}, {field, value}}, true, true, true,
       [value, defaultKey, putBack](const net::TaskPtr&, const fnd::Json& reply) {
-        const fnd::Json* status = fnd::member(reply, "status");
-        if (status && fnd::intValue(*status) == 0) {
+        if (QVReplyStatus::status(reply) == 0) {
           auto& defaults = fnd::UserDefaults::standard();
           defaults.setString(defaultKey, value);
           defaults.synchronize();
           return;
         }
-        const std::string msg = fnd::textValue(reply, "msg");
+        const std::string msg = QVReplyStatus::message(reply);
         putBack(msg.empty() ? "服务器繁忙" : msg);
       },
       [putBack, field, defaultKey, block, shown](const net::TaskPtr&, const net::Error&) {
