@@ -205,7 +205,7 @@ void QVCheckInPanel::postBoolCheckIn(std::function<void()> checkedIn, ui::Progre
         }
         undo();
         if (QVReplyStatus::isForcedLogout(reply)) return;
-        std::string text = fnd::textValue(reply, "msg");
+        std::string text = QVReplyStatus::message(reply);
         ui::ProgressHUD::showError(text.empty() ? "打卡失败" : text, mask);
       },
       [pass, mask, undo](const net::TaskPtr&, const net::Error&) {
