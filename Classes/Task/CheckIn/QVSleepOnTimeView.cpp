@@ -112,6 +112,7 @@ void QVSleepOnTimeView::punchClick() {
     return;
   }
   postBoolCheckIn([this] {
+    markTodayDone();
     showDone();
     // Today's tick follows the check-in, not the next opening of the page.
     metDays_.insert(todayKey());
