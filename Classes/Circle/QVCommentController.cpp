@@ -213,7 +213,7 @@ void QVCommentController::viewDidLoad() {
   observers_.push_back(center.addObserver(QVHealthCircleCell::kPraiseNotification,
                                           fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) {
                                             if (!self->circleMessage_) return;
-                                            if (fnd::intValue(n.userInfo, "Mid") != self->circleMessage_->mid) return;
+                                            if (fnd::map<QVPostNotice>(n.userInfo).mid != self->circleMessage_->mid) return;
                                             self->getNewCommentData();
                                           })));
 }

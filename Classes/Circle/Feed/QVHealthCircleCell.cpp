@@ -39,6 +39,11 @@
 #include <algorithm>
 #include <cstdio>
 
+const fnd::Fields<QVPostNotice>& QVPostNotice::mapping() {
+  static const fnd::Fields<QVPostNotice> fields{{"mid", "Mid", &QVPostNotice::set_mid}};
+  return fields;
+}
+
 namespace {
 
 constexpr const char* kPraisePath = "/rest/3.0/message/praise/";
