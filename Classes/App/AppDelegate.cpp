@@ -16,6 +16,7 @@
 #include "Mine/QVMesInformationController.h"
 #include "foundation/DayChange.h"
 #include "foundation/Log.h"
+#include "foundation/Mapper.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/Weakly.h"
@@ -52,7 +53,18 @@ void setRouteFlag(const char* key) {
   defaults.synchronize();
 }
 
-// The payload's address, when it has one a page can load.
+// What a remote notification says, mapped where it arrives: its kind ("10" a comment on a post,
+// "11" and "14" information and coins, "12" a page) and, for a comment, the comment and its post.
+struct PushPayload {
+  std::string type, cid, mid;
+  static const fnd::Fields<PushPayload>& mapping() {
+    static const fnd::Fields<PushPayload> fields{
+        {"type", &PushPayload::type}, {"cid", &PushPayload::cid}, {"mid", &PushPayload::mid}};
+    return fields;
+  }
+};
+
+// The payload's address, when it has one a page can load: only a text is one.
 std::optional<std::string> usableURL(const fnd::Json& payload) {
   const fnd::Json* url = fnd::member(payload, "url");
   if (!url || !url->is_string()) return std::nullopt;
@@ -215,7 +227,7 @@ bool AppDelegate::signedIn() const {
 
 void AppDelegate::didReceiveRemoteNotification(const fnd::Json& payload) {
   if (!payload.is_object() || !signedIn()) return;
-  const std::string type = fnd::textValue(payload, "type");
+  const std::string type = fnd::map<PushPayload>(payload).type;
   if (type == "10") fnd::NotificationCenter::defaultCenter().post("pushNotification", nullptr, payload);
   // Only a notification the user tapped (delivered while coming back from the background) opens a screen.
   if (state_ != ApplicationState::Inactive) return;
@@ -229,14 +241,14 @@ void AppDelegate::didReceiveRemoteNotification(const fnd::Json& payload) {
 
 void AppDelegate::jumpToOtherControllerWith(const fnd::Json& payload) {
   if (!payload.is_object() || !signedIn()) return;
-  const std::string type = fnd::textValue(payload, "type");
-  if (type == "10") {
+  const auto push = fnd::map<PushPayload>(payload);
+  if (push.type == "10") {
     setRouteFlag("push");
     auto comment = std::make_shared<QVCommentController>();
-    comment->setPushCid(fnd::textValue(payload, "cid"));
-    comment->setPushMid(fnd::textValue(payload, "mid"));
+    comment->setPushCid(push.cid);
+    comment->setPushMid(push.mid);
     present(comment);
-  } else if (type == "11" || type == "14") {
+  } else if (push.type == "11" || push.type == "14") {
     setRouteFlag("infoAndCoin");
     present(std::make_shared<QVMesInformationController>());
   } else {

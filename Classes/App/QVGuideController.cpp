@@ -3,6 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
+#include "Core/QVReplyStatus.h"
 #include "Mine/QVSexController.h"
 #include "foundation/Json.h"
 #include "foundation/Mapper.h"
@@ -213,11 +214,10 @@ void QVGuideController::commitClickEvent() {
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/invite/code/", params, true, true, true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
-        if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
+        if (!QVReplyStatus::succeeded(reply)) return ui::ProgressHUD::showInfo(QVReplyStatus::message(reply), ui::ProgressHUDMaskType::Dark);
         // The code is spent: the keyboard has nothing more to type into.
         if (auto self = weakSelf.lock()) self->quitKeyboard();
-        const fnd::Json* resultMember = fnd::member(reply, "result");
-        const auto redeemed = resultMember ? fnd::map<RedeemedCode>(*resultMember) : RedeemedCode{};
+        const auto redeemed = fnd::map<RedeemedCode>(QVReplyStatus::result(reply));
         const long long granted = redeemed.coins;
         const std::string text = redeemed.friendRewarded == 1 ? format("您和您的好友均可获得%lld金币奖励", granted)
                                                               : format("您已成功获得%lld金币奖励!", granted);

@@ -6,9 +6,11 @@
 #include "Core/QVAppInfo.h"
 #include "Core/QVCategory.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
 #include "Core/QVMobileNumber.h"
 #include "Core/QVNavigationController.h"
 #include "Core/QVPalette.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/QVWeChatUser.h"
 #include "Task/Home/QVRemindRestore.h"
 #include "foundation/FileUtil.h"
@@ -395,7 +397,7 @@ void QVLoginController::getCaptchaMethod() {
       "/rest/3.0/user/verification/", params, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         // Only a sent code is announced; a refusal says why.
-        if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
+        if (!QVReplyStatus::succeeded(reply)) return ui::ProgressHUD::showInfo(QVReplyStatus::message(reply), ui::ProgressHUDMaskType::Dark);
         ui::ProgressHUD::showSuccess("短信验证码发送成功", ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock())
           if (auto code = self->captchaTextField.lock()) code->becomeFirstResponder();
@@ -421,7 +423,7 @@ bool QVLoginController::loginMethod() {
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/user/login/phone/", params, true, true, true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
-        if (fnd::intValue(reply, "status") != 0) return ui::ProgressHUD::showInfo(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
+        if (!QVReplyStatus::succeeded(reply)) return ui::ProgressHUD::showInfo(QVReplyStatus::message(reply), ui::ProgressHUDMaskType::Dark);
         if (auto self = weakSelf.lock()) self->loginSucceeded(reply);
       },
       // Never silent: the user stays here and signs in again.
@@ -430,8 +432,8 @@ bool QVLoginController::loginMethod() {
 }
 
 void QVLoginController::loginSucceeded(const fnd::Json& reply) {
-  const fnd::Json* resultMember = fnd::member(reply, "result");
-  const fnd::Json result = resultMember && resultMember->is_object() ? *resultMember : fnd::Json::object();
+  const fnd::Json* resultMember = QVListReply::object(reply);
+  const fnd::Json result = resultMember ? *resultMember : fnd::Json::object();
   const fnd::Json* userMember = fnd::member(result, "user");
   fnd::Json user = userMember && userMember->is_object() ? *userMember : fnd::Json::object();
   for (const char* key : {"user_id", "coin", "token", "is_new"})
@@ -443,7 +445,7 @@ void QVLoginController::loginSucceeded(const fnd::Json& reply) {
     return ui::ProgressHUD::showError(kSignInNotKept, ui::ProgressHUDMaskType::Dark);
   keepSexOfAccount(*account);
 
-  ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
+  ui::ProgressHUD::showSuccess(QVReplyStatus::message(reply), ui::ProgressHUDMaskType::Dark);
 
   // Keeps this screen alive while it hands the window to the next one.
   auto keep = sharedAs<QVLoginController>();
@@ -545,7 +547,7 @@ void QVLoginController::weChatLoginMethodWitOpenIdStr(const std::string& openId,
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/user/login/third/", params, true, true, true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
-        if (fnd::intValue(reply, "status") != 0) return;
+        if (!QVReplyStatus::succeeded(reply)) return;
         if (auto self = weakSelf.lock()) self->loginSucceeded(reply);
       },
       [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showInfo(kSignInFailed, ui::ProgressHUDMaskType::Dark); });

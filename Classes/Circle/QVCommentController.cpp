@@ -15,6 +15,7 @@
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
+#include "Core/QVReplyStatus.h"
 #include "Mine/QVMineEntry.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Text.h"
@@ -214,7 +215,7 @@ void QVCommentController::viewDidLoad() {
   observers_.push_back(center.addObserver(QVHealthCircleCell::kPraiseNotification,
                                           fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& n) {
                                             if (!self->circleMessage_) return;
-                                            if (fnd::intValue(n.userInfo, "Mid") != self->circleMessage_->mid) return;
+                                            if (fnd::map<QVPostNotice>(n.userInfo).mid != self->circleMessage_->mid) return;
                                             self->getNewCommentData();
                                           })));
 }
@@ -626,8 +627,7 @@ void QVCommentController::sendComment() {
         // The draft goes only once the server has the comment.
         if (auto field = self->bottomTextView.lock()) field->setText("");
         self->showSendState(true);
-        const fnd::Json* result = fnd::member(reply, "result");
-        const fnd::Json* id = result ? fnd::member(*result, "cid") : nullptr;
+        const fnd::Json* id = fnd::member(QVReplyStatus::result(reply), "cid");
         if (id) self->sentComment_ = fnd::intValue(*id);
         // The count is the server's, not ours plus one: a retried comment the server had already
         // stored may be in the count the page was opened with.

@@ -13,6 +13,7 @@
 #include "Core/QVCategory.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/QVUploadStorage.h"
 #include "Core/UIImageTLCategory.h"
 #include "foundation/Date.h"
@@ -634,16 +635,14 @@ void QVPulishController::publishImage(std::size_t attempt) {
 
 void QVPulishController::postPublished(std::size_t attempt, const fnd::Json& reply) {
   if (attempt != attempt_) return;
-  const fnd::Json* status = fnd::member(reply, "status");
-  if (!status || fnd::intValue(*status) != 0) {
-    const std::string msg = fnd::textValue(reply, "msg");
+  if (QVReplyStatus::status(reply) != 0) {
+    const std::string msg = QVReplyStatus::message(reply);
     publishFailed(attempt, msg.empty() ? "发布失败" : msg);
     return;
   }
   ui::GifIndicator::dismiss();
   if (detailVCBlock_) detailVCBlock_();
-  const fnd::Json* result = fnd::member(reply, "result");
-  const fnd::Json* coin = result && result->is_object() ? fnd::member(*result, "coin") : nullptr;
+  const fnd::Json* coin = fnd::member(QVReplyStatus::result(reply), "coin");
   if (coin && fnd::intValue(*coin) != 0) {
     showCoinPopup(fnd::textValue(*coin));
     return;

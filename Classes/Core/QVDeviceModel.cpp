@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Core/QVListReply.h"
+
 std::vector<QVDeviceModel> QVDeviceModel::devicesOfListReply(const fnd::Json& reply) {
-  const fnd::Json* result = fnd::member(reply, "result");
-  if (!result || !result->is_array() || result->empty()) return {};
+  const fnd::Json* result = QVListReply::rows(reply);
+  if (!result || result->empty()) return {};
   const fnd::Json* devices = fnd::member(result->front(), "device");
   if (!devices || !devices->is_array()) return {};
   return fnd::mapArray<QVDeviceModel>(*devices);

@@ -3,6 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVCategory.h"
 #include "Core/QVParametersSign.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/QVRootScreens.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Log.h"
@@ -192,8 +193,7 @@ std::optional<fnd::Json> refusalEnvelope(const net::Error& error) {
     return std::nullopt;
   auto body = fnd::parseJson(error.responseBody);
   if (!body || !body->is_object()) return std::nullopt;
-  const fnd::Json* status = fnd::member(*body, "status");
-  if (!status || fnd::intValue(*status) == 0 || fnd::textValue(*body, "msg").empty()) return std::nullopt;
+  if (QVReplyStatus::status(*body).value_or(0) == 0 || QVReplyStatus::message(*body).empty()) return std::nullopt;
   return body;
 }
 
@@ -383,7 +383,7 @@ void QVHTTPSessionManager::handleSuccessPrint(bool printLog, const std::string& 
     handleFailurePrint(printLog, action, task, error, failure);
     return;
   }
-  handleSessionStatus(fnd::intValue(result, "status"));
+  handleSessionStatus(QVReplyStatus::status(result).value_or(0));
   if (!fnd::logQuiet()) {
     std::string pretty = withShortenedTokens(result).dump(4, ' ', false, fnd::Json::error_handler_t::replace);
     std::erase(pretty, '\\');

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Core/QVReplyStatus.h"
+
 namespace QVListReply {
 
 const fnd::Json* rows(const fnd::Json& reply) {
-  const fnd::Json* result = fnd::member(reply, "result");
-  return result && result->is_array() ? result : nullptr;
+  const fnd::Json& result = QVReplyStatus::result(reply);
+  return result.is_array() ? &result : nullptr;
 }
 
 const fnd::Json* rows(const fnd::Json& reply, std::string_view key) {
@@ -16,8 +18,8 @@ const fnd::Json* rows(const fnd::Json& reply, std::string_view key) {
 }
 
 const fnd::Json* object(const fnd::Json& reply) {
-  const fnd::Json* result = fnd::member(reply, "result");
-  return result && result->is_object() ? result : nullptr;
+  const fnd::Json& result = QVReplyStatus::result(reply);
+  return result.is_object() ? &result : nullptr;
 }
 
 }  // namespace QVListReply

@@ -13,9 +13,9 @@
 namespace QVLoadFailure {
 
 std::string said(const fnd::Json* reply, std::string_view networkText) {
-  if (reply && reply->is_object() && fnd::member(*reply, "status") && !QVReplyStatus::succeeded(*reply)) {
+  if (reply && QVReplyStatus::status(*reply) && !QVReplyStatus::succeeded(*reply)) {
     if (QVReplyStatus::isForcedLogout(*reply)) return {};
-    std::string text = fnd::textValue(*reply, "msg");
+    std::string text = QVReplyStatus::message(*reply);
     return text.empty() ? std::string(networkText) : text;
   }
   return std::string(networkText);
@@ -24,7 +24,7 @@ std::string said(const fnd::Json* reply, std::string_view networkText) {
 std::string show(const fnd::Json* reply, std::string_view networkText) {
   std::string text = said(reply, networkText);
   if (text.empty()) return text;
-  if (reply && reply->is_object() && fnd::member(*reply, "status") && !QVReplyStatus::succeeded(*reply))
+  if (reply && QVReplyStatus::status(*reply) && !QVReplyStatus::succeeded(*reply))
     ui::ProgressHUD::showInfo(text, ui::ProgressHUDMaskType::Dark);
   else
     ui::ProgressHUD::showError(text, ui::ProgressHUDMaskType::Dark);

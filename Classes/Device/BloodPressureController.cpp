@@ -231,8 +231,8 @@ void BloodPressureController::upLoadIndicatorWithDict(const fnd::Json& record) {
   QVKeptReadings::upload(reading, [weakSelf, id = reading.requestId](const fnd::Json* reply) {
     if (!reply) {
       ui::ProgressHUD::showError(kKeptText);
-    } else if (fnd::intValue(*reply, "status") != 0) {
-      const std::string msg = fnd::textValue(*reply, "msg");
+    } else if (!QVReplyStatus::succeeded(*reply)) {
+      const std::string msg = QVReplyStatus::message(*reply);
       ui::ProgressHUD::showError(msg.empty() ? "网络不给力" : msg);
     }
     // A delivered reading had the history asked for as it left the kept ones.

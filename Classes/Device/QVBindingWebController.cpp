@@ -24,18 +24,12 @@ namespace {
 
 constexpr const char* kBindFailed = "绑定设备失败";
 
-// The reply's status; none when it has no "status" at all, which is no binding either.
-std::optional<int64_t> statusOf(const fnd::Json& reply) {
-  if (!fnd::member(reply, "status")) return std::nullopt;
-  return fnd::intValue(reply, "status");
-}
-
 // The reply's word for the user: a binding made, or the partner already bound, in the
 // information style; any other status is a failure.
 void showBindReply(const fnd::Json& reply) {
   if (QVReplyStatus::isForcedLogout(reply)) return;  // the sign-out has spoken
-  const auto status = statusOf(reply);
-  std::string msg = fnd::textValue(reply, "msg");
+  const auto status = QVReplyStatus::status(reply);
+  std::string msg = QVReplyStatus::message(reply);
   if (status == 0 || status == QVBindingWebController::kAlreadyBound) {
     if (!msg.empty()) ui::ProgressHUD::showInfo(msg, ui::ProgressHUDMaskType::Black);
     return;
@@ -181,12 +175,12 @@ void QVBindingWebController::returnAfterBindReply(const fnd::Json& reply) {
   if (at == stack.end() || at - stack.begin() < 2) return;
   std::shared_ptr<ui::ViewController> below = *(at - 2);
   if (QVIsTaskDataSourcePage(below.get())) {
-    if (statusOf(reply) == 0) {
+    if (QVReplyStatus::status(reply) == 0) {
       fnd::Json info = {{"devicename", devicename_}, {"device_id", device_id_}};
       fnd::NotificationCenter::defaultCenter().post(kTaskSourceDeviceListNotification, nullptr, info);
     }
   } else if (auto list = std::dynamic_pointer_cast<QVDeviceListController>(below)) {
-    const auto status = statusOf(reply);
+    const auto status = QVReplyStatus::status(reply);
     if (status == 0 || status == kAlreadyBound) list->deviceBound(device_id_);
   } else {
     return;

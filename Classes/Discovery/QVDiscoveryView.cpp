@@ -294,12 +294,8 @@ void QVDiscoveryView::requestDietPlanData() {
       kUserIndexPath, {{"token", QVAccount::currentToken()}}, false, false, true,
       fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showError(reply);
-        const auto result = reply.find("result");
-        bool unanswered = false;
-        if (result != reply.end() && result->is_object()) {
-          const auto physical = result->find("physical");
-          unanswered = physical != result->end() && physical->is_string() && physical->get<std::string>().empty();
-        }
+        const fnd::Json* physical = fnd::member(QVReplyStatus::result(reply), "physical");
+        const bool unanswered = physical && physical->is_string() && physical->get_ref<const std::string&>().empty();
         if (unanswered) {
           auto question = std::make_shared<QuestionVC>();
           question->typeString = "diet";

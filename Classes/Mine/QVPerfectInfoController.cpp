@@ -5,6 +5,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
+#include "Core/QVReplyStatus.h"
 #include "Mine/Profile/QVAvatarCell.h"
 #include "Mine/Profile/QVAvatarFile.h"
 #include "Mine/Profile/QVEditPersonalNickNameCell.h"
@@ -225,9 +226,9 @@ void QVPerfectInfoController::perfectInfoSaveBlock(const fnd::Json& uploadReply)
       kMessagePath, params, false, false, true,
       [weakSelf, name, portrait](const net::TaskPtr&, const fnd::Json& reply) {
         auto self = weakSelf.lock();
-        if (fnd::intValue(reply, "status") != 0) {
+        if (!QVReplyStatus::succeeded(reply)) {
           if (self) self->pictureOnItsWay_.reset();
-          const std::string msg = fnd::textValue(reply, "msg");
+          const std::string msg = QVReplyStatus::message(reply);
           showMessage(msg.empty() ? "服务器繁忙" : msg);
           return;
         }

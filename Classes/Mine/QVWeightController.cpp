@@ -2,6 +2,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVReplyStatus.h"
 #include "Mine/QVWizardColors.h"
 #include "Mine/QVWizardPageLayout.h"
 #include "Task/QVTaskEntry.h"
@@ -102,8 +103,7 @@ void QVWeightController::nextBtnClick() {
   QVHTTPSessionManager::POSTWithPath(
       "/rest/3.0/user/info/health/", params, true, true, true,
       [heightText, weightText, failed](const net::TaskPtr&, const fnd::Json& reply) {
-        const fnd::Json* status = fnd::member(reply, "status");
-        if (!status || fnd::intValue(*status) != 0) return failed();
+        if (QVReplyStatus::status(reply) != 0) return failed();
         auto& stored = fnd::UserDefaults::standard();
         stored.setString("height", heightText);
         stored.setString("weight", weightText);

@@ -3,6 +3,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
+#include "Core/QVReplyStatus.h"
 #include "Mine/Profile/QVServerProfile.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
@@ -40,6 +41,27 @@ QVWizardPageLayout QVWizardPageLayout::make(const std::string& promptText, const
   return page;
 }
 
+std::string QVProfileFieldNotKept(const std::string& field) {
+  const char* name = field == "sex"        ? "性别"
+                     : field == "birthday" ? "生日"
+                     : field == "height"   ? "身高"
+                     : field == "weight"   ? "体重"
+                                           : "资料";
+  return std::string(name) + "未能保存到手机，请检查存储空间";
+}
+
+namespace {
+
+// The server holds the value either way, so the row keeps it; the phone not keeping it is said in
+// the profile pages' way.
+void keepProfileField(const std::string& field, const std::string& defaultKey, const std::string& value) {
+  auto& defaults = fnd::UserDefaults::standard();
+  defaults.setString(defaultKey, value);
+  if (!defaults.synchronize()) ui::ProgressHUD::showInfo(QVProfileFieldNotKept(field), ui::ProgressHUDMaskType::Black);
+}
+
+}  // namespace
+
 void QVSaveProfileField(const std::string& field, const std::string& value, const std::string& defaultKey,
                         std::function<void(const std::string&)> block, const std::string& stored,
                         std::function<std::string(const std::string&)> shown) {
@@ -49,15 +71,9 @@ void QVSaveProfileField(const std::string& field, const std::string& value, cons
   };
   QVHTTPSessionManager::PUTWithPath(
       "/rest/3.0/user/info/", {{"token", QVAccount::currentToken()}, {field, value}}, true, true, true,
-      [value, defaultKey, putBack](const net::TaskPtr&, const fnd::Json& reply) {
-        const fnd::Json* status = fnd::member(reply, "status");
-        if (status && fnd::intValue(*status) == 0) {
-          auto& defaults = fnd::UserDefaults::standard();
-          defaults.setString(defaultKey, value);
-          defaults.synchronize();
-          return;
-        }
-        const std::string msg = fnd::textValue(reply, "msg");
+      [field, value, defaultKey, putBack](const net::TaskPtr&, const fnd::Json& reply) {
+        if (QVReplyStatus::status(reply) == 0) return keepProfileField(field, defaultKey, value);
+        const std::string msg = QVReplyStatus::message(reply);
         putBack(msg.empty() ? "服务器繁忙" : msg);
       },
       [putBack, field, defaultKey, block, shown](const net::TaskPtr&, const net::Error&) {
@@ -70,9 +86,7 @@ void QVSaveProfileField(const std::string& field, const std::string& value, cons
                                    : field == "weight"   ? profile.weight
                                                          : std::string();
           if (held.empty()) return;
-          auto& defaults = fnd::UserDefaults::standard();
-          defaults.setString(defaultKey, held);
-          defaults.synchronize();
+          keepProfileField(field, defaultKey, held);
           if (block) block(shown ? shown(held) : held);
         });
       });

@@ -29,10 +29,15 @@ struct QVWizardPageLayout {
 // stores `value` under the user default `defaultKey`; otherwise the reply's "msg" (a lost request:
 // "服务器繁忙") shows as an error and `block`, when set, gets `stored`, so the row that already
 // took the new value shows the stored one again. A lost reply then asks the server, whose value is
-// stored and handed to `block` as `shown` words it. Neither the page nor its row need outlive it.
+// stored and handed to `block` as `shown` words it. A value the phone cannot keep (a full or
+// read-only home) is said with QVProfileFieldNotKept(field). Neither the page nor its row need
+// outlive it.
 void QVSaveProfileField(const std::string& field, const std::string& value, const std::string& defaultKey,
                         std::function<void(const std::string&)> block, const std::string& stored,
                         std::function<std::string(const std::string&)> shown = {});
+
+// "性别未能保存到手机，请检查存储空间" and the like for "birthday", "height" and "weight".
+std::string QVProfileFieldNotKept(const std::string& field);
 
 // The stored profile value the editors start from: the user default `key`, else the account's
 // field (empty when neither holds one).

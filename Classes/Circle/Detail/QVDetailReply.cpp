@@ -10,7 +10,7 @@ namespace QVDetailReply {
 bool accepted(const fnd::Json& reply, std::string_view fallback) {
   if (QVReplyStatus::succeeded(reply)) return true;
   if (QVReplyStatus::isForcedLogout(reply)) return false;
-  std::string text = fnd::textValue(reply, "msg");
+  std::string text = QVReplyStatus::message(reply);
   if (text.empty()) text = fallback;
   if (!text.empty()) ui::ProgressHUD::showError(text, ui::ProgressHUDMaskType::Dark);
   return false;

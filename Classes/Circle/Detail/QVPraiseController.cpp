@@ -10,6 +10,7 @@
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
+#include "Core/QVReplyStatus.h"
 #include "foundation/Weakly.h"
 #include "ui/NavigationController.h"
 #include "widgets/GifIndicator.h"
@@ -98,8 +99,7 @@ void QVPraiseController::requestMorePraiseData() {
           if (accepted) ui::ProgressHUD::showError(kPageFailure, ui::ProgressHUDMaskType::Dark);
           return;
         }
-        const fnd::Json* result = fnd::member(reply, "result");
-        auto more = QVPraiseModel::arrayFromJson(result ? *result : fnd::Json());
+        auto more = QVPraiseModel::arrayFromJson(QVReplyStatus::result(reply));
         if (more.empty()) {
           if (self->footer_) self->footer_->endRefreshingWithNoMoreData();
           return;

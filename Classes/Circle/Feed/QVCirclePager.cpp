@@ -143,10 +143,9 @@ void QVCirclePager::showPage(std::vector<std::shared_ptr<QVCircleMessage>> recei
 }
 
 void QVCirclePager::remoVewRow(const fnd::Notification& notification) {
-  const fnd::Json& info = notification.userInfo;
   // "Row" names a row of the list the post was deleted from, not necessarily this one: the id decides.
-  if (fnd::member(info, "Mid")) {
-    const int64_t mid = fnd::intValue(info, "Mid");
+  if (const auto notice = fnd::map<QVPostNotice>(notification.userInfo); notice.mid) {
+    const int64_t mid = *notice.mid;
     auto it = std::find_if(circleMsgArray.begin(), circleMsgArray.end(),
                            [mid](const auto& m) { return m && m->mid == mid; });
     if (it != circleMsgArray.end()) {

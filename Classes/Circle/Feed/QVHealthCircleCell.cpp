@@ -39,6 +39,11 @@
 #include <algorithm>
 #include <cstdio>
 
+const fnd::Fields<QVPostNotice>& QVPostNotice::mapping() {
+  static const fnd::Fields<QVPostNotice> fields{{"mid", "Mid", &QVPostNotice::set_mid}};
+  return fields;
+}
+
 namespace {
 
 constexpr const char* kPraisePath = "/rest/3.0/message/praise/";
@@ -314,8 +319,7 @@ void QVHealthCircleCell::sendPraise(bool praise) {
     }
     // The server's count and state when the reply carries them (another user may have praised
     // meanwhile), else the tap's.
-    const fnd::Json* result = fnd::member(reply, "result");
-    const fnd::Json* pc = result ? fnd::member(*result, "pc") : nullptr;
+    const fnd::Json* pc = fnd::member(QVReplyStatus::result(reply), "pc");
     message->pc = pc && pc->is_number_integer() ? pc->get<int>() : message->pc + (praise ? 1 : -1);
     message->hp = praise ? 1 : 0;
     announcePraise(*message);
@@ -328,8 +332,7 @@ void QVHealthCircleCell::sendPraise(bool praise) {
         QVCommentController::kDetailPath, messageParams(*message), true, true, true,
         [message, showPost](const net::TaskPtr&, const fnd::Json& reply) {
           if (!QVReplyStatus::succeeded(reply)) return;
-          const fnd::Json* result = fnd::member(reply, "result");
-          const fnd::Json* post = result ? fnd::member(*result, "message") : nullptr;
+          const fnd::Json* post = fnd::member(QVReplyStatus::result(reply), "message");
           if (!post || !post->is_object()) return;
           const auto held = QVCircleMessage::fromJson(*post);
           if (held->mid != message->mid) return;

@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "foundation/Mapper.h"
 #include "ui/Nib.h"
 #include "ui/TableViewCell.h"
 
@@ -31,6 +33,13 @@ class Window;
 class QVCircleMessage;
 class QVCircleCollectionView;
 class RBAttributeLabel;
+
+// The post a praise or deletion broadcast names ("Mid"), mapped where the broadcast is heard.
+struct QVPostNotice {
+  std::optional<int64_t> mid;  // none when the broadcast names no post
+  void set_mid(int64_t value) { mid = value; }
+  static const fnd::Fields<QVPostNotice>& mapping();
+};
 
 class QVHealthCircleCell : public ui::TableViewCell, public ui::NibAwakable {
  public:

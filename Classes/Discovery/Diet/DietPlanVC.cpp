@@ -193,8 +193,7 @@ void DietPlanVC::constitutionFailed(const fnd::Json* reply) {
 }
 
 void DietPlanVC::applyConstitution(const fnd::Json& reply) {
-  const fnd::Json* result = fnd::member(reply, "result");
-  const fnd::Json* physical = result ? fnd::member(*result, "physical") : nullptr;
+  const fnd::Json* physical = fnd::member(QVReplyStatus::result(reply), "physical");
   // Without a text there is nothing to show or to send as "tizhi": the page stays as it was, and
   // says so when the reply was no answer at all.
   if (!physical || !physical->is_string()) {

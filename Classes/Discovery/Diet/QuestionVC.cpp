@@ -9,6 +9,7 @@
 #include "Core/QVCategory.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UITableViewTLCategory.h"
 #include "Discovery/Diet/DietColors.h"
 #include "Discovery/Diet/DietPlanVC.h"
@@ -269,8 +270,7 @@ void QuestionVC::getQueDietData() {
 }
 
 void QuestionVC::applyPreviousAnswers(const fnd::Json& reply) {
-  const fnd::Json* result = fnd::member(reply, "result");
-  const auto previous = result ? fnd::map<PreviousAnswers>(*result) : PreviousAnswers{};
+  const auto previous = fnd::map<PreviousAnswers>(QVReplyStatus::result(reply));
   // An empty or late reply never wipes what the user chose: it only fills questions left alone.
   if (!previous.byQuestion.empty()) {
     for (std::size_t k = 0; k < okArray.size() && k < 7; ++k) {
@@ -342,7 +342,7 @@ void QuestionVC::commitSportData() {
         if (!self) return;
         if (!statusIsZero(reply)) {
           // Refused answers stay on the last question, so the user can send them again.
-          ui::ProgressHUD::showError(fnd::textValue(reply, "msg"));
+          ui::ProgressHUD::showError(QVReplyStatus::message(reply));
           return;
         }
         if (auto nav = self->navigationController()) nav->pushViewController(std::make_shared<DietPlanVC>(), true);

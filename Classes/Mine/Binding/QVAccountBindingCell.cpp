@@ -171,7 +171,7 @@ void QVAccountBindingCell::weChantaccountBindingWithOpenIdString(const std::stri
       kBindThirdPath, params, false, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
-        ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
+        ui::ProgressHUD::showSuccess(QVReplyStatus::message(reply), ui::ProgressHUDMaskType::Dark);
         auto self = weakSelf.lock();
         if (self && self->didBind) self->didBind(1);
       },

@@ -155,7 +155,7 @@ void QVAccountBindingView::accountBindingCaptcha(ui::Button* sender) {
       QVAccountBindingCell::kCodePath, {{"phone", field ? field->text() : ""}}, true, false, true,
       [weakSelf, button](const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
-        ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
+        ui::ProgressHUD::showSuccess(QVReplyStatus::message(reply), ui::ProgressHUDMaskType::Dark);
         auto self = weakSelf.lock();
         auto b = button.lock();
         if (self && b) self->startCountdown(*b);
@@ -217,7 +217,7 @@ void QVAccountBindingView::immediatelyBindingBtnClick() {
           account->phone = number;
           account->save();
         }
-        ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Dark);
+        ui::ProgressHUD::showSuccess(QVReplyStatus::message(reply), ui::ProgressHUDMaskType::Dark);
         auto self = weakSelf.lock();
         if (self && self->didBindPhone) self->didBindPhone();
       },

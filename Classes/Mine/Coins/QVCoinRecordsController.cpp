@@ -5,6 +5,7 @@
 #include "Core/QVListReply.h"
 #include "Core/QVLoadFailure.h"
 #include "Core/QVPalette.h"
+#include "Core/QVReplyStatus.h"
 #include "Device/QVDeviceEntry.h"
 #include "Mine/Coins/energyCell.h"
 #include "Mine/QVConvertShoppingController.h"
@@ -28,7 +29,7 @@ constexpr const char* kNoMoreTitle = "最后一页～";
 constexpr const char* kNetworkFailure = "网络不给力";
 
 bool accepted(const fnd::Json& reply) {
-  return reply.is_object() && fnd::member(reply, "status") && fnd::intValue(reply, "status") == 0;
+  return QVReplyStatus::status(reply) == 0;
 }
 
 // None when the reply brought no list: a failed page, never an empty one.

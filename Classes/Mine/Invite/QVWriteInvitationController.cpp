@@ -89,7 +89,7 @@ void QVWriteInvitationController::writeInvitationBtnClick() {
       kInvitePath, params, true, true, true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
-        ui::ProgressHUD::showSuccess(fnd::textValue(reply, "msg"), ui::ProgressHUDMaskType::Black);
+        ui::ProgressHUD::showSuccess(QVReplyStatus::message(reply), ui::ProgressHUDMaskType::Black);
         auto self = weakSelf.lock();
         if (!self) return;
         if (auto nav = self->navigationController())

@@ -50,7 +50,7 @@ void showMessage(const std::string& text) { ui::ProgressHUD::showInfo(text, ui::
 
 // The server's own words for a refusal, else a general one.
 std::string refusalText(const fnd::Json& reply, const char* fallback) {
-  std::string msg = fnd::textValue(reply, "msg");
+  std::string msg = QVReplyStatus::message(reply);
   return msg.empty() ? fallback : msg;
 }
 
@@ -563,7 +563,7 @@ void QVPersonalInfoController::saveBtnClick() {
   QVHTTPSessionManager::PUTWithPath(
       kInfoPath, {{"token", QVAccount::currentToken()}, {"user_name", name}}, false, false, true,
       [weakSelf, name, block](const net::TaskPtr&, const fnd::Json& reply) {
-        if (fnd::intValue(reply, "status") != 0) {
+        if (!QVReplyStatus::succeeded(reply)) {
           showMessage(refusalText(reply, "服务器繁忙"));
           return;
         }

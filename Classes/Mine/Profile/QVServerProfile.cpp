@@ -8,6 +8,7 @@
 
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
+#include "Core/QVListReply.h"
 #include "Core/QVOwnAvatar.h"
 #include "Core/QVReplyStatus.h"
 #include "Mine/Profile/QVAvatarFile.h"
@@ -110,8 +111,8 @@ void QVServerProfile::read(std::function<void(const QVServerProfile&)> done) {
   QVHTTPSessionManager::GETWithPath(
       kPath, {{"token", QVAccount::currentToken()}}, false, false, true,
       [done = std::move(done), began](const net::TaskPtr&, const fnd::Json& reply) {
-        const fnd::Json* result = fnd::member(reply, "result");
-        if (!QVReplyStatus::succeeded(reply) || !result || !result->is_object()) return;
+        const fnd::Json* result = QVListReply::object(reply);
+        if (!QVReplyStatus::succeeded(reply) || !result) return;
         QVServerProfile profile;
         fnd::mapInto(profile, *result, fnd::KeyBy::name);
         if (began == savesTaken) keep(profile, began);

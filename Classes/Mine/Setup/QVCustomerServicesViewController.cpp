@@ -8,6 +8,7 @@
 #include "Core/QVAccount.h"
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
+#include "Core/QVReplyStatus.h"
 #include "foundation/Json.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -87,9 +88,8 @@ void QVCustomerServicesViewController::customerServiceSubmitBtn() {
   QVHTTPSessionManager::POSTWithPath(
       kFeedbackPath, params, false, true, true,
       [weakSelf, sent = text->text()](const net::TaskPtr&, const fnd::Json& reply) {
-        const int64_t status = fnd::intValue(reply, "status");
-        const std::string msg = fnd::textValue(reply, "msg");
-        if (fnd::member(reply, "status") && status == 0) {
+        const std::string msg = QVReplyStatus::message(reply);
+        if (QVReplyStatus::status(reply) == 0) {
           ui::ProgressHUD::showSuccess(msg, ui::ProgressHUDMaskType::Black);
           // Sent: the box empties (unless typed on meanwhile), so the same text is not sent twice.
           if (auto self = weakSelf.lock())
@@ -100,7 +100,7 @@ void QVCustomerServicesViewController::customerServiceSubmitBtn() {
           return;
         }
         // The client has already sent the user to the login screen for these.
-        if (status == kStatusSignedInElsewhere || status == kStatusLoginAbnormal) return;
+        if (QVReplyStatus::isForcedLogout(reply)) return;
         if (!msg.empty()) ui::ProgressHUD::showInfo(msg, ui::ProgressHUDMaskType::Black);
       },
       [](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Black); });

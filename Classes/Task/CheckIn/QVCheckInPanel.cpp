@@ -34,7 +34,10 @@ int64_t QVCheckInPanel::dayValue(const std::string& date) const {
   return it == dayValues_.end() ? 0 : it->second;
 }
 
-int64_t QVCheckInPanel::todayDone() const { return today_ ? fnd::intValue(fnd::Json(today_->a)) : 0; }
+int64_t QVCheckInPanel::todayDone() const {
+  if (checkedInToday_) return 1;
+  return today_ ? fnd::intValue(fnd::Json(today_->a)) : 0;
+}
 
 std::string QVCheckInPanel::todayKey() { return fnd::formatDate(fnd::now(), "yyyyMMdd"); }
 
@@ -70,6 +73,7 @@ void QVCheckInPanel::storeTask(const QVTaskUserModel& model, std::string call) {
 void QVCheckInPanel::storeToday(std::optional<QVQueryTaskData> today, std::string call) {
   record(std::move(call));
   today_ = std::move(today);
+  checkedInToday_ = false;
 }
 
 void QVCheckInPanel::storeDayValues(QVDayValueMap values) {
@@ -205,7 +209,7 @@ void QVCheckInPanel::postBoolCheckIn(std::function<void()> checkedIn, ui::Progre
         }
         undo();
         if (QVReplyStatus::isForcedLogout(reply)) return;
-        std::string text = fnd::textValue(reply, "msg");
+        std::string text = QVReplyStatus::message(reply);
         ui::ProgressHUD::showError(text.empty() ? "打卡失败" : text, mask);
       },
       [pass, mask, undo](const net::TaskPtr&, const net::Error&) {
@@ -217,6 +221,11 @@ void QVCheckInPanel::postBoolCheckIn(std::function<void()> checkedIn, ui::Progre
 void QVCheckInPanel::countTodayCheckIn() {
   const std::string today = historyDates_.empty() ? todayKey() : historyDates_.front();
   ++dayValues_[today];
+  setNeedsLayout();
+}
+
+void QVCheckInPanel::markTodayDone() {
+  checkedInToday_ = true;
   setNeedsLayout();
 }
 

@@ -138,6 +138,9 @@ class QVCheckInPanel : public ui::View,
   // A check-in the server took counts in today's day value at once: the strip and the next layout
   // pass show it without a new panel.
   void countTodayCheckIn();
+  // A check-in the server took makes today read as done (todayDone() 1) until the host hands over
+  // a new record of today, so a later layout pass keeps the done state.
+  void markTodayDone();
   // The common done state: tap target hidden, done view shown, `ring` showing `ringImage`.
   void showDoneState(ui::ImageView* ring, const std::string& ringImage);
 
@@ -156,6 +159,7 @@ class QVCheckInPanel : public ui::View,
   std::vector<std::string> calls_;
   QVTaskUserModel taskModel_;
   std::optional<QVQueryTaskData> today_;
+  bool checkedInToday_ = false;
   QVDayValueMap dayValues_;
   QVHistoryDates historyDates_;
   std::weak_ptr<ui::CollectionView> stripSlot_;

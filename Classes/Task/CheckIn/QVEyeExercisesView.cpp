@@ -1,6 +1,7 @@
 #include "Task/CheckIn/QVEyeExercisesView.h"
 
 #include "Core/QVPalette.h"
+#include "Core/QVReplyStatus.h"
 #include "Core/UIViewExtension.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
 #include "Task/CheckIn/QVEyeExerciseController.h"
@@ -129,7 +130,7 @@ void QVEyeExercisesView::punchClick() {
   QVCheckInPanel::ReplyTaker takeReply;
   if (target == 2 && isAfternoon(hour) && n == 1) {
     takeReply = [checkedIn](const fnd::Json& reply) {
-      if (fnd::intValue(reply, "status") != kAfternoonCounted) return false;
+      if (QVReplyStatus::status(reply) != kAfternoonCounted) return false;
       ui::ProgressHUD::showSuccess("成功打卡", ui::ProgressHUDMaskType::Black);
       flagAfternoon();
       checkedIn();

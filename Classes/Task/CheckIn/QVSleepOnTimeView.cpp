@@ -6,6 +6,7 @@
 
 #include "Core/QVPalette.h"
 #include "Task/CheckIn/QVCheckInPanelParts.h"
+#include "Task/Home/QVTaskSource.h"
 #include "foundation/Date.h"
 #include "foundation/Weakly.h"
 #include "ui/Application.h"
@@ -111,6 +112,7 @@ void QVSleepOnTimeView::punchClick() {
     return;
   }
   postBoolCheckIn([this] {
+    markTodayDone();
     showDone();
     // Today's tick follows the check-in, not the next opening of the page.
     metDays_.insert(todayKey());
@@ -155,7 +157,7 @@ void QVSleepOnTimeView::scrollViewDidEndDecelerating(ui::ScrollView* scrollView)
 }
 
 void QVSleepOnTimeView::commonChangeDataSourceName(const fnd::Notification& note) {
-  const std::string name = fnd::textValue(note.userInfo, "deviceName");
+  const std::string name = fnd::map<QVTaskSource>(note.userInfo).deviceName;
   if (auto line = sleepDataSourceLabel()) {
     if (name == "手机") {
       line->setHidden(true);

@@ -53,11 +53,7 @@ const char* kSignInFailure = "签到失败";
 // A number as the reply gave it: "5", "12.5".
 std::string plainNumber(double value) { return fnd::textValue(fnd::Json(value)); }
 
-const fnd::Json& resultOf(const fnd::Json& reply) {
-  static const fnd::Json none;
-  const fnd::Json* result = fnd::member(reply, "result");
-  return result ? *result : none;
-}
+const fnd::Json& resultOf(const fnd::Json& reply) { return QVReplyStatus::result(reply); }
 
 // Whether the account's "yyyyMMdd…" registration time falls on today. A text shorter than eight
 // characters or holding anything but digits is no date, so it never matches.
@@ -377,7 +373,7 @@ void QVNewTaskViewController::getSignInRequest() {
 
 void QVNewTaskViewController::signInFailed(const fnd::Json* reply) {
   if (reply && QVReplyStatus::isForcedLogout(*reply)) return;
-  std::string text = reply ? fnd::textValue(*reply, "msg") : std::string();
+  std::string text = reply ? QVReplyStatus::message(*reply) : std::string();
   ui::ProgressHUD::showError(text.empty() ? kSignInFailure : text, ui::ProgressHUDMaskType::Dark);
   // A lost reply may hide a sign-in the server made, and a refusal may mean one made earlier:
   // the label shows the server's sign state again.

@@ -1,6 +1,7 @@
 #include "Task/Home/QVRemindRequest.h"
 
 #include "Core/QVAccount.h"
+#include "Core/QVReplyStatus.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,5 @@ void QVRemindRequest::GETRemindsWithTaskID(int taskID, Loaded success, QVHTTPSes
 }
 
 std::vector<QVRemindModel> QVRemindRequest::remindsOfReply(const fnd::Json& reply) {
-  const fnd::Json* result = fnd::member(reply, "result");
-  return result ? fnd::mapArray<QVRemindModel>(*result) : std::vector<QVRemindModel>{};
+  return fnd::mapArray<QVRemindModel>(QVReplyStatus::result(reply));
 }

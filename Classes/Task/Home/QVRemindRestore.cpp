@@ -39,8 +39,7 @@ void QVRemindRestore::scheduleRemindsOfSignedInUser() {
       "/rest/3.0/task/user/", {{"token", token}}, true, true, true,
       [token](const net::TaskPtr&, const fnd::Json& reply) {
         if (!stillSignedIn(token) || !QVReplyStatus::succeeded(reply)) return;
-        const fnd::Json* result = fnd::member(reply, "result");
-        const fnd::Json* tasks = result ? fnd::member(*result, "tasks") : nullptr;
+        const fnd::Json* tasks = fnd::member(QVReplyStatus::result(reply), "tasks");
         if (!tasks) return;
         for (const QVTaskUserModel& task : fnd::mapArray<QVTaskUserModel>(*tasks)) scheduleRemindsOfTask(task.task_id, token);
       },

@@ -320,8 +320,8 @@ void QVGetTaskController::queryUserRemind() {
         if (!self) return;
         auto nav = self->navigationController();
         if (!nav) return;
-        const fnd::Json* result = fnd::member(reply, "result");
-        const bool hasReminders = result && (result->is_array() || result->is_object()) && !result->empty();
+        const fnd::Json& result = QVReplyStatus::result(reply);
+        const bool hasReminders = (result.is_array() || result.is_object()) && !result.empty();
         const int taskId = int(fnd::intValue(self->task_id_));
         const int targetId = int(fnd::intValue(fnd::Json(self->targetIDStr_)));
         if (hasReminders) {

@@ -2,29 +2,30 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/Json.h"
+
+const fnd::Fields<TargetGroupsReply::Group>& TargetGroupsReply::Group::mapping() {
+  static const fnd::Fields<Group> fields{{"gid", &Group::gid}, {"gname", &Group::gname}};
+  return fields;
+}
+
+const fnd::Fields<TargetGroupsReply::Target>& TargetGroupsReply::Target::mapping() {
+  static const fnd::Fields<Target> fields{
+      {"task_id", &Target::task_id},         {"target_id", &Target::target_id}, {"target_desc", &Target::target_desc},
+      {"coin", &Target::coin},               {"time", &Target::set_time},       {"days", &Target::days},
+  };
+  return fields;
+}
+
+const fnd::Fields<TargetGroupsReply>& TargetGroupsReply::mapping() {
+  static const fnd::Fields<TargetGroupsReply> fields{
+      {"groups", &TargetGroupsReply::groups},
+      {"targets", &TargetGroupsReply::targets},
+  };
+  return fields;
+}
 
 TargetGroupsReply TargetGroupsReply::fromResult(const nlohmann::json& result) {
-  TargetGroupsReply reply;
-  const fnd::Json* groups = fnd::member(result, "groups");
-  if (groups && groups->is_array()) {
-    for (const auto& g : *groups) reply.groups.push_back({fnd::textValue(g, "gid"), fnd::textValue(g, "gname")});
-  }
-  const fnd::Json* targets = fnd::member(result, "targets");
-  if (targets && targets->is_object()) {
-    for (auto it = targets->begin(); it != targets->end(); ++it) {
-      if (!it.value().is_array()) continue;
-      auto& rows = reply.targets[it.key()];
-      for (const auto& t : it.value()) {
-        const fnd::Json* time = fnd::member(t, "time");
-        rows.push_back({fnd::textValue(t, "task_id"), fnd::textValue(t, "target_id"), fnd::textValue(t, "target_desc"),
-                        fnd::textValue(t, "coin"),
-                        time && !time->is_null() ? std::optional<std::string>(fnd::textValue(*time)) : std::nullopt,
-                        fnd::textValue(t, "days")});
-      }
-    }
-  }
-  return reply;
+  return fnd::map<TargetGroupsReply>(result);
 }
 
 const std::vector<TargetGroupsReply::Target>& TargetGroupsReply::targetsOfGroup(std::size_t index) const {

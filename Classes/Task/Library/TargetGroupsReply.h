@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Mapper.h"
+
 struct TargetGroupsReply {
   struct Group {
     std::string gid;
     std::string gname;
+    static const fnd::Fields<Group>& mapping();
   };
   struct Target {
     std::string task_id;
@@ -23,10 +26,14 @@ struct TargetGroupsReply {
     std::string coin;
     std::optional<std::string> time;  // default reminder time; none when the row has none
     std::string days;                 // default reminder weekdays, Monday first
+    void set_time(std::string value) { time = std::move(value); }
+    static const fnd::Fields<Target>& mapping();
   };
 
   std::vector<Group> groups;                              // "groups"
   std::map<std::string, std::vector<Target>> targets;     // "targets", by gid text
+
+  static const fnd::Fields<TargetGroupsReply>& mapping();
 
   // Lenient: a non-object, missing or mistyped member gives no groups or no rows.
   static TargetGroupsReply fromResult(const nlohmann::json& result);

@@ -32,7 +32,7 @@ constexpr const char* kNetworkFailure = "网络不给力";
 constexpr const char* kPlaceholder = "ic_circle_default avatar";
 
 void showError(const fnd::Json& reply, ui::ProgressHUDMaskType mask) {
-  std::string text = fnd::textValue(reply, "msg");
+  std::string text = QVReplyStatus::message(reply);
   ui::ProgressHUD::showError(text.empty() ? kNetworkFailure : text, mask);
 }
 
@@ -284,7 +284,7 @@ void QVPkHost::sendReport(const fnd::Json& uid, bool win) {
       [weak](const net::TaskPtr&, const fnd::Json& reply) {
         if (QVReplyStatus::succeeded(reply) || QVReplyStatus::isForcedLogout(reply)) return;
         // A refused PK gives its attempt back from the next pick on; the result shown stays.
-        if (fnd::intValue(reply, "status") == kStatusRefused) {
+        if (QVReplyStatus::status(reply) == kStatusRefused) {
           if (auto self = weak.lock()) ++self->lefttimes;
         }
         showError(reply, ui::ProgressHUDMaskType::None);

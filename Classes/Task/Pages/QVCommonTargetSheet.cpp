@@ -41,8 +41,7 @@ void QVCommonTargetSheet::resetTargetRequestOfCommon() {
 
 void QVCommonTargetSheet::applyGroupsReply(const fnd::Json& reply) {
   if (!QVReplyStatus::succeeded(reply)) return;
-  const fnd::Json* result = fnd::member(reply, "result");
-  commonGroups = TargetGroupsReply::fromResult(result ? *result : fnd::Json());
+  commonGroups = TargetGroupsReply::fromResult(QVReplyStatus::result(reply));
   if (!commonGroups.hasSingleTarget()) return;
   if (auto button = commonResetBtn_.lock()) {
     button->setBackgroundColor(QVPalette::kInactive);

@@ -17,3 +17,10 @@ const fnd::Fields<QVRewardRecord>& QVRewardRecord::mapping() {
 }
 
 int64_t QVWholeValue(double value) { return fnd::intValue(fnd::Json(value)); }
+
+std::shared_ptr<const QVDayRecords> QVDayRecordsOf(const fnd::Json& days) {
+  auto records = std::make_shared<QVDayRecords>();
+  if (days.is_object())
+    for (const auto& [date, day] : days.items()) records->emplace(date, fnd::map<QVQueryTaskData>(day));
+  return records;
+}

@@ -8,6 +8,7 @@
 #include "Core/QVHTTPSessionManager.h"
 #include "Core/QVPalette.h"
 #include "Core/QVReplyStatus.h"
+#include "Task/Pages/QVRewardRecord.h"
 #include "Task/Pages/QVTaskOverlay.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Weakly.h"
@@ -83,7 +84,7 @@ void QVRewardRow::claim(ui::ViewController& page, int taskID, const QVRewardReco
       "/rest/3.0/task/coin/", params, true, true, true,
       [pass, self = QVTaskOverlay::heldBy(page, this), coins, added = std::move(added)](const net::TaskPtr&,
                                                                                         const fnd::Json& reply) {
-        if (fnd::intValue(reply, "status") == kStatusCoinsTaken) {
+        if (QVReplyStatus::status(reply) == kStatusCoinsTaken) {
           QVReplyStatus::showInfo(reply);
           if (auto row = self.lock()) row->spend();
           return;
@@ -91,9 +92,8 @@ void QVRewardRow::claim(ui::ViewController& page, int taskID, const QVRewardReco
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "网络不给力");
         auto row = self.lock();
         if (!row) return;
-        const fnd::Json* result = fnd::member(reply, "result");
         row->showCover(coins);
-        added(result ? int(fnd::intValue(*result, "cn")) : 0);
+        added(int(fnd::intValue(fnd::Json(fnd::map<QVRewardRecord>(QVReplyStatus::result(reply)).coins))));
         row->spend();
       },
       [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("网络不给力", ui::ProgressHUDMaskType::Dark); });

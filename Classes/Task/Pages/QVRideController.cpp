@@ -30,8 +30,7 @@ void QVRideController::resetTargetRequestOfRiding() {
       "/rest/3.0/task/target/", params, false, false, true,
       fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVReplyStatus::succeeded(reply)) return;
-        const fnd::Json* result = fnd::member(reply, "result");
-        const TargetGroupsReply groups = TargetGroupsReply::fromResult(result ? *result : fnd::Json());
+        const TargetGroupsReply groups = TargetGroupsReply::fromResult(QVReplyStatus::result(reply));
         self->rideGroupArray_ = groups.groups;
         self->rideGroupDict_ = groups.targets;
         if (self->rideTipView_) self->rideTipView_->setRideViewGroupArray(groups.groups);

@@ -27,14 +27,14 @@ QVStepsChartCell::QVStepsChartCell() = default;
 QVStepsChartCell::QVStepsChartCell(const ui::Rect& frame) : ui::CollectionViewCell(frame) {}
 
 void QVStepsChartCell::calculateMaxValueOfHistorySteps() {
-  if (!stepsChartDict_ || !stepsChartDict_->is_object() || stepsChartDict_->empty()) return;
+  if (!stepsChartDays_ || stepsChartDays_->empty()) return;
   cellstepsValueArrayM_.clear();
   const auto n = static_cast<std::size_t>(std::max<int64_t>(cellSumDays_, 0));
   const std::size_t count = std::min(n, cellHistoryDateArray_.size());
   cellstepsValueArrayM_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const fnd::Json* day = fnd::member(*stepsChartDict_, cellHistoryDateArray_[i]);
-    cellstepsValueArrayM_.push_back(day ? static_cast<int>(fnd::intValue(*day, "dv")) : 0);
+    const auto day = stepsChartDays_->find(cellHistoryDateArray_[i]);
+    cellstepsValueArrayM_.push_back(day == stepsChartDays_->end() ? 0 : static_cast<int>(QVWholeValue(day->second.dv)));
   }
   MaxValue_ = cellstepsValueArrayM_.empty()
                   ? 0
@@ -43,7 +43,7 @@ void QVStepsChartCell::calculateMaxValueOfHistorySteps() {
 
 void QVStepsChartCell::drawRect(gfx::Painter& painter, const ui::Rect&) {
   lastBar_ = {};
-  if (!stepsChartDict_ || !stepsChartDict_->is_object() || stepsChartDict_->empty()) return;
+  if (!stepsChartDays_ || stepsChartDays_->empty()) return;
   calculateMaxValueOfHistorySteps();
   const double H = bounds().height() - kDateBand;
   const double target = fnd::doubleValue(fnd::Json(cellTargetValue_));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Json.h"
+#include "Task/Pages/QVDayRecord.h"
 #include "ui/CollectionViewCell.h"
 #include "ui/Label.h"
 
@@ -24,10 +24,9 @@ class QVStepsChartCell : public ui::CollectionViewCell {
 
   void setStepsNumber(int value) { stepsNumber_ = value; }
   int stepsNumber() const { return stepsNumber_; }
-  // Date "yyyyMMdd" → day record; its "dv" is the day's value. Shared with the host (every
+  // The days of the history by date; a day's done value is its bar. Shared with the host (every
   // cell of a strip reads the same reply); null counts as empty.
-  void setStepsChartDict(std::shared_ptr<const fnd::Json> dict) { stepsChartDict_ = std::move(dict); }
-  const std::shared_ptr<const fnd::Json>& stepsChartDict() const { return stepsChartDict_; }
+  void setStepsChartDays(std::shared_ptr<const QVDayRecords> days) { stepsChartDays_ = std::move(days); }
   void setCellHistoryDateArray(std::vector<std::string> dates) { cellHistoryDateArray_ = std::move(dates); }
   const std::vector<std::string>& cellHistoryDateArray() const { return cellHistoryDateArray_; }
   void setCellSumDays(int64_t days) { cellSumDays_ = days; }
@@ -36,7 +35,7 @@ class QVStepsChartCell : public ui::CollectionViewCell {
   const std::string& cellTargetValue() const { return cellTargetValue_; }
   void setUpdateTargetViewFrame(std::function<void(float)> block) { updateTargetViewFrame_ = std::move(block); }
 
-  // Sets MaxValue to the largest "dv" of the first cellSumDays dates (0 without any).
+  // Sets MaxValue to the largest done value of the first cellSumDays dates (0 without any).
   void calculateMaxValueOfHistorySteps();
   int MaxValue() const { return MaxValue_; }
   const std::vector<int>& cellstepsValueArrayM() const { return cellstepsValueArrayM_; }
@@ -51,7 +50,7 @@ class QVStepsChartCell : public ui::CollectionViewCell {
 
  private:
   int stepsNumber_ = 0;
-  std::shared_ptr<const fnd::Json> stepsChartDict_;
+  std::shared_ptr<const QVDayRecords> stepsChartDays_;
   std::vector<std::string> cellHistoryDateArray_;
   int64_t cellSumDays_ = 0;
   std::string cellTargetValue_;

@@ -82,7 +82,7 @@ std::shared_ptr<QVStepsHistoryStrip> QVStepsHistoryStrip::addHistoryCollectionVi
 }
 
 void QVStepsHistoryStrip::setStepsTaskDict(const fnd::Json& dict) {
-  stepsTaskDict_ = std::make_shared<const fnd::Json>(dict.is_object() ? dict : fnd::Json::object());
+  stepsTaskDict_ = QVDayRecordsOf(dict);
   if (collectionview_) collectionview_->reloadData();
 }
 
@@ -109,9 +109,15 @@ std::pair<std::string, bool> QVStepsHistoryStrip::labelForDate(const std::string
   return {month + "/" + day, false};
 }
 
+std::optional<QVQueryTaskData> QVStepsHistoryStrip::dayOf(const std::string& date) const {
+  if (!stepsTaskDict_) return std::nullopt;
+  const auto day = stepsTaskDict_->find(date);
+  if (day == stepsTaskDict_->end()) return std::nullopt;
+  return day->second;
+}
+
 QVStepsHistoryStrip::DayTexts QVStepsHistoryStrip::textsForDate(const std::string& date) const {
-  const QVQueryTaskData r =
-      stepsTaskDict_ ? QVDayRecordOf<QVQueryTaskData>(*stepsTaskDict_, date).value_or(QVQueryTaskData{}) : QVQueryTaskData{};
+  const QVQueryTaskData r = dayOf(date).value_or(QVQueryTaskData{});
   const int dv = static_cast<int>(QVWholeValue(r.dv));
 
   DayTexts t;
@@ -164,12 +170,11 @@ std::shared_ptr<ui::CollectionViewCell> QVStepsHistoryStrip::cellForItemAtIndexP
   auto cell = std::dynamic_pointer_cast<QVStepsChartCell>(base);
   if (!cell || ip.row < 0 || std::size_t(ip.row) >= itemDates_.size()) return base;
   const std::string& date = itemDates_[std::size_t(ip.row)];
-  static const auto kEmpty = std::make_shared<const fnd::Json>(fnd::Json::object());
-  cell->setStepsChartDict(stepsTaskDict_ ? stepsTaskDict_ : kEmpty);
+  cell->setStepsChartDays(stepsTaskDict_);
   cell->setCellHistoryDateArray(dates_.historyDateArray);
   cell->setCellSumDays(dates_.sumDays);
   cell->setCellTargetValue(targetValue_);
-  const auto record = stepsTaskDict_ ? QVDayRecordOf<QVQueryTaskData>(*stepsTaskDict_, date) : std::nullopt;
+  const auto record = dayOf(date);
   cell->setStepsNumber(record ? static_cast<int>(QVWholeValue(record->dv)) : 0);
   std::weak_ptr<QVStepsHistoryStrip> weakSelf = weak_from_this();
   cell->setUpdateTargetViewFrame(fnd::weakly(weakSelf, &QVStepsHistoryStrip::moveTargetLine));

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Task/Pages/QVDayRecord.h"
 #include "foundation/Json.h"
 #include "ui/CollectionView.h"
 #include "ui/ImageView.h"
@@ -54,9 +55,8 @@ class QVStepsHistoryStrip : public ui::CollectionViewDataSource,
                                                                        std::string targetUnit);
 
   void setDisplay(Display display) { display_ = std::move(display); }
-  // The day records of the last reply ("result"): date → record. Reloads the strip.
+  // The day records of the last reply ("result"): date → record, mapped once. Reloads the strip.
   void setStepsTaskDict(const fnd::Json& dict);
-  const std::shared_ptr<const fnd::Json>& stepsTaskDict() const { return stepsTaskDict_; }
 
   // The strip's dates in item order: oldest first.
   const std::vector<std::string>& itemDates() const { return itemDates_; }
@@ -80,6 +80,8 @@ class QVStepsHistoryStrip : public ui::CollectionViewDataSource,
   void scrollViewDidEndDecelerating(ui::ScrollView* scrollView) override;
 
  private:
+  // The mapped record of `date`, none when the last reply holds no entry for it.
+  std::optional<QVQueryTaskData> dayOf(const std::string& date) const;
   QVStepsHistoryStrip() = default;
   bool isLastWeek(const std::string& date) const;
   void moveTargetLine(float height);
@@ -88,7 +90,7 @@ class QVStepsHistoryStrip : public ui::CollectionViewDataSource,
   Dates dates_;
   std::vector<std::string> itemDates_;
   std::string targetValue_, targetUnit_;
-  std::shared_ptr<const fnd::Json> stepsTaskDict_;
+  std::shared_ptr<const QVDayRecords> stepsTaskDict_;
   std::weak_ptr<ui::View> host_;
   Display display_;
   std::shared_ptr<ui::CollectionView> collectionview_;

@@ -240,8 +240,7 @@ void QVTaskCommonController::getTaskSingleRequest() {
       "/rest/3.0/task/single/", {{"task_id", taskIDString_}, {"token", QVAccount::currentToken()}}, true, true, true,
       fnd::weakly(weakSelf, [](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVReplyStatus::succeeded(reply)) return;
-        const fnd::Json* result = fnd::member(reply, "result");
-        if (result && result->is_object()) self->commonSingle_ = fnd::map<QVTaskSummary>(*result);
+        if (const fnd::Json* result = QVListReply::object(reply)) self->commonSingle_ = fnd::map<QVTaskSummary>(*result);
       }),
       [](const net::TaskPtr&, const net::Error&) {});
 }
@@ -375,9 +374,10 @@ void QVTaskCommonController::takeChosenSource(const fnd::Notification& note) {
     return choice && static_cast<void*>(choice.get()) == note.object.get() && choice->taskIDStr() == taskIDString_;
   });
   if (!forThisTask) return;
+  const auto source = fnd::map<QVTaskSource>(note.userInfo);
   QVDataSourceModel chosen;
-  chosen.did = int(fnd::intValue(note.userInfo, "deviceId"));
-  chosen.name = fnd::textValue(note.userInfo, "deviceName");
+  chosen.did = source.deviceId;
+  chosen.name = source.deviceName;
   chosen.tid = taskIDString_;
   std::vector<QVDataSourceModel> sources = commonDeviceBindingArray_.value_or(std::vector<QVDataSourceModel>{});
   std::erase_if(sources, [this](const QVDataSourceModel& s) { return s.tid == taskIDString_; });

@@ -168,8 +168,23 @@ void QVTaskDataSourceController::rowAction(const QVDeviceModel& source) {
   }
 }
 
+namespace {
+
+// A partner bound on the device pages, as "TaskSourceDeviceListNotification" names it.
+struct BoundPartner : QVTaskSource {
+  static const fnd::Fields<BoundPartner>& mapping() {
+    static const fnd::Fields<BoundPartner> fields{
+        {"deviceName", "devicename", &QVTaskSource::deviceName},
+        {"deviceId", "device_id", &QVTaskSource::deviceId},
+    };
+    return fields;
+  }
+};
+
+}  // namespace
+
 void QVTaskDataSourceController::deviceBound(const fnd::Json& userInfo) {
-  pendingBound_ = Bound{fnd::textValue(userInfo, "devicename"), int(fnd::intValue(userInfo, "device_id"))};
+  pendingBound_ = fnd::map<BoundPartner>(userInfo);
   offerBoundSource();
 }
 
@@ -211,7 +226,8 @@ void QVTaskDataSourceController::switchSource(const Bound& source) {
 void QVTaskDataSourceController::applySwitchReply(const fnd::Json& reply, const Bound& source) {
   if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, kSwitchFailed);
   // Also after a switch among bound sources: a page left naming the old one would contradict its values.
-  fnd::Json info = {{"deviceName", source.deviceName}, {"deviceId", source.deviceId}};
+  fnd::Json info;
+  fnd::toJson(source, info);
   fnd::NotificationCenter::defaultCenter().post(kDataSourceDeviceNameNotification,
                                                 sharedAs<QVTaskDataSourceController>(), info);
   popBack();

@@ -13,6 +13,7 @@
 
 #include "Core/QVDeviceModel.h"
 #include "Core/QVRequestGate.h"
+#include "Task/Home/QVTaskSource.h"
 #include "Task/QVTaskEntry.h"
 #include "foundation/Json.h"
 #include "ui/TableView.h"
@@ -57,10 +58,7 @@ class QVTaskDataSourceController : public ui::ViewController,
   void offerReload(const std::string& said);
   // A source to switch to; as `pendingBound_`, a binding announced while this page was covered,
   // waiting for it to come back on top.
-  struct Bound {
-    std::string deviceName;
-    int deviceId = 0;
-  };
+  using Bound = QVTaskSource;
 
   bool fillsPhoneAsManual();
   void deviceBound(const fnd::Json& userInfo);

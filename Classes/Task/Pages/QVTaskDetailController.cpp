@@ -339,7 +339,7 @@ void QVTaskDetailController::viewWillAppear(bool) {
     fnd::NotificationCenter::defaultCenter().addObserver(
         weakSelf, kDataSourceDeviceNameNotification,
         fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification& note) {
-          self->changeDataSourceName(note.userInfo);
+          self->changeDataSourceName(fnd::map<QVTaskSource>(note.userInfo));
         }));
     // Steps set by hand or by a script (the window's F3) reach the walking page that shows them.
     if (taskID() == kTaskIdWalkSteps)
@@ -390,11 +390,10 @@ void QVTaskDetailController::writeDataSourceLabel(const std::string& name, bool 
   label->setText(text);
 }
 
-void QVTaskDetailController::changeDataSourceName(const fnd::Json& userInfo) {
-  const std::string name = fnd::textValue(userInfo, "deviceName");
-  const std::string deviceId = fnd::textValue(userInfo, "deviceId");
+void QVTaskDetailController::changeDataSourceName(const QVTaskSource& source) {
+  const std::string& name = source.deviceName;
   if (noDataView_) noDataView_->removeFromSuperview();
-  if (deviceId == std::to_string(kDataSourcePhone)) {
+  if (source.deviceId == kDataSourcePhone) {
     // Only walking counts the phone's steps as its value; the others read theirs from the server.
     if (taskID() == kTaskIdWalkSteps)
       readSportDataOfSensor();

@@ -50,6 +50,8 @@ class QVSportShareCard;
 class QVStepCircleView;
 class QVStepsHistoryStrip;
 
+struct QVTaskSource;
+
 class QVTaskDetailController : public ui::ViewController, public QVPkHost {
  public:
   QVTaskDetailController();
@@ -135,7 +137,7 @@ class QVTaskDetailController : public ui::ViewController, public QVPkHost {
   void immediatelyReceiveBtnEvent();
   void getRemindRequest();
   void getSingleTaskRequest();
-  void changeDataSourceName(const fnd::Json& userInfo);
+  void changeDataSourceName(const QVTaskSource& source);
   void dataSourceTimerFired();
   void readSportDataOfSensor();
   void uploadStepsRequestWithDate(const std::string& date, const std::string& endTime, const std::string& steps);

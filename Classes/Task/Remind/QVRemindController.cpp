@@ -348,7 +348,7 @@ void QVRemindController::sendCreate(const std::string& mask, const std::string& 
       [weakSelf, pass, taskID = task_id_, mask, remindTime, msg = remind_msg_](const net::TaskPtr&,
                                                                               const fnd::Json& reply) {
         auto self = weakSelf.lock();
-        if (fnd::intValue(reply, "status") == kStatusLimitReached) {
+        if (QVReplyStatus::status(reply) == kStatusLimitReached) {
           ui::ProgressHUD::showInfo("提醒个数超出限制", ui::ProgressHUDMaskType::Dark);
           if (!self) return;
           if (auto nav = self->navigationController(); nav && nav->topViewController() == self)
@@ -357,8 +357,7 @@ void QVRemindController::sendCreate(const std::string& mask, const std::string& 
         }
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply, "保存失败");
         if (self) self->pushList();
-        const fnd::Json* result = fnd::member(reply, "result");
-        const std::string key = result ? fnd::textValue(*result, "ct") : std::string();
+        const std::string key = fnd::textValue(QVReplyStatus::result(reply), "ct");
         QVRemindNotification::scheduleNotificationWithTaskID(taskID, -1, mask, key, msg, remindTime);
       },
       [pass](const net::TaskPtr&, const net::Error&) { ui::ProgressHUD::showError("保存失败", ui::ProgressHUDMaskType::Dark); });

@@ -278,8 +278,7 @@ void QVSelectController::askSuggestions() {
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
         auto self = weakSelf.lock();
         if (!self) return;
-        const fnd::Json* result = fnd::member(reply, "result");
-        self->tasksArray = result ? fnd::mapArray<QVTasksModel>(*result) : std::vector<QVTasksModel>{};
+        self->tasksArray = fnd::mapArray<QVTasksModel>(QVReplyStatus::result(reply));
         self->showSuggestions();
       },
       [](const net::TaskPtr&, const net::Error&) {});

@@ -5,6 +5,7 @@
 #include "Mine/QVHeightController.h"
 #include "Mine/QVSexController.h"
 #include "Mine/QVWeightController.h"
+#include "foundation/FileUtil.h"
 #include "foundation/UserDefaults.h"
 #include "ui/DatePicker.h"
 #include "ui/Label.h"
@@ -37,18 +38,19 @@ class ProfileEditorsTest : public LoginScreenTest {
 
   enum class Editor { Sex, Birthday, Height, Weight };
   // Each editor: the field it sends, a new value, the default it keeps, what its block is handed
-  // and the value stored before.
+  // and the value stored before; what it says when the phone cannot keep the value.
   struct EditorCase {
     std::string name;
     Editor editor;
-    std::string field, sent, defaultKey, handed, storedText;
+    std::string field, sent, defaultKey, handed, storedText, notKept;
   };
   static const std::vector<EditorCase>& editorCases() {
     static const std::vector<EditorCase> cases = {
-        {"sex", Editor::Sex, "sex", "0", "sex", "女", "男"},
-        {"birthday", Editor::Birthday, "birthday", "19900316", "age", "19900316", "19900315"},
-        {"height", Editor::Height, "height", "171", "height", "171", "168"},
-        {"weight", Editor::Weight, "weight", "64", "weight", "64", "61"},
+        {"sex", Editor::Sex, "sex", "0", "sex", "女", "男", "性别未能保存到手机，请检查存储空间"},
+        {"birthday", Editor::Birthday, "birthday", "19900316", "age", "19900316", "19900315",
+         "生日未能保存到手机，请检查存储空间"},
+        {"height", Editor::Height, "height", "171", "height", "171", "168", "身高未能保存到手机，请检查存储空间"},
+        {"weight", Editor::Weight, "weight", "64", "weight", "64", "61", "体重未能保存到手机，请检查存储空间"},
     };
     return cases;
   }
@@ -216,6 +218,33 @@ TEST_F(ProfileEditorsTest, ChangedFieldsAreSavedOrPutBack) {
         EXPECT_EQ(stored(e.defaultKey), "(none)");
         EXPECT_EQ(heard, (std::vector<std::string>{e.handed, e.storedText}));
       }
+      runFor(6);
+    }
+  }
+}
+
+// A value the server took (from its reply, or read back after the reply was lost) that the home
+// cannot keep (a full or read-only disk) stays in the row and is said not kept.
+TEST_F(ProfileEditorsTest, AValueTheHomeCannotKeepIsSaid) {
+  for (const auto& e : editorCases()) {
+    for (const Fault fault : {Fault::None, Fault::Drop}) {
+      SCOPED_TRACE(e.name + (fault == Fault::None ? ", taken" : ", reply lost"));
+      fnd::UserDefaults::standard().removeObjectForKey(e.defaultKey);
+      ASSERT_TRUE(fnd::UserDefaults::standard().synchronize());
+      server.setFault("PUT", kInfo, fault);
+      server.on("GET", kInfo, Json{{"status", 0}, {"msg", ""}, {"result", {{e.field, e.sent}}}});
+      heard.clear();
+      open(e.editor);
+      change(e.editor);
+      fnd::failWritesUnder(home.path());
+      leave();
+      settleNetwork();
+      settleNetwork();
+      fnd::failWritesUnder({});
+      EXPECT_EQ(hudText(), e.notKept);
+      ASSERT_FALSE(heard.empty());
+      EXPECT_EQ(heard.back(), e.handed) << "the row shows what the server holds";
+      ui::ProgressHUD::dismiss();
       runFor(6);
     }
   }

@@ -99,6 +99,12 @@ TEST_F(SleepOnTimeTest, PhoneSourceWindow) {
     if (c.sent == 1) {
       EXPECT_FALSE(panel->punchCardView.lock()->isHidden());
       EXPECT_EQ(ringOf(*panel), QVSleepOnTimeView::kGreyRing);
+      // A later layout pass, still within the hour, reads today as done.
+      panel->setNeedsLayout();
+      panel->layoutIfNeeded();
+      EXPECT_EQ(ringOf(*panel), QVSleepOnTimeView::kGreyRing);
+      EXPECT_TRUE(panel->unPunchCardView.lock()->isHidden());
+      EXPECT_FALSE(panel->punchCardView.lock()->isHidden());
     }
     clearMessage();
   }

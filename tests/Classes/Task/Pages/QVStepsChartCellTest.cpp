@@ -25,7 +25,7 @@ class QVStepsChartCellTest : public UiTest {
       if (dv.is_object()) (*dict)[date] = dv;  // a record without a value
       else if (!dv.is_null()) (*dict)[date] = {{"dv", dv}};
     }
-    cell.setStepsChartDict(dict);
+    cell.setStepsChartDays(QVDayRecordsOf(*dict));
     cell.setCellHistoryDateArray(dates);
     cell.setCellSumDays(int64_t(dates.size()));
     cell.setCellTargetValue(target);
@@ -105,8 +105,7 @@ TEST_F(QVStepsChartCellTest, NothingToScaleDrawsAndReportsNothing) {
 
 TEST_F(QVStepsChartCellTest, OnlyTheLeadingSumDaysDatesMakeTheScale) {
   auto cell = loadCell();
-  auto dict = std::make_shared<json>(json{{"20260620", {{"dv", 1000}}}, {"20260619", {{"dv", 50000}}}});
-  cell->setStepsChartDict(dict);
+  cell->setStepsChartDays(QVDayRecordsOf(json{{"20260620", {{"dv", 1000}}}, {"20260619", {{"dv", 50000}}}}));
   cell->setCellHistoryDateArray({"20260620", "20260619"});
   cell->setCellSumDays(1);
   cell->calculateMaxValueOfHistorySteps();
@@ -127,14 +126,14 @@ TEST_F(QVStepsChartCellTest, AReusedCellIsDescribedByItsLatestSettingsOnly) {
   EXPECT_EQ(cell->MaxValue(), 2000);
   EXPECT_DOUBLE_EQ(cell->lastBarRect().height(), 83.0 / 2);
   // An empty history draws nothing, whatever else is set.
-  cell->setStepsChartDict(std::make_shared<json>(json::object()));
+  cell->setStepsChartDays(QVDayRecordsOf(json::object()));
   paint(*cell);
   EXPECT_TRUE(cell->lastBarRect().isEmpty());
 }
 
 TEST_F(QVStepsChartCellTest, WithoutTheBlockTheBarIsStillDrawn) {
   auto cell = loadCell();
-  cell->setStepsChartDict(std::make_shared<json>(json{{"20260620", {{"dv", 5000}}}}));
+  cell->setStepsChartDays(QVDayRecordsOf(json{{"20260620", {{"dv", 5000}}}}));
   cell->setCellHistoryDateArray({"20260620"});
   cell->setCellSumDays(1);
   cell->setCellTargetValue("5000");
