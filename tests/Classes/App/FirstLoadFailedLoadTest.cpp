@@ -345,7 +345,7 @@ const std::vector<Screen>& screens() {
       {"HabitPicker", kHabits, Body::Envelope, [](auto& t) { t.push(std::make_shared<QVSelectController>()); },
        [](auto& t) {
          auto page = t.template topAs<QVSelectController>();
-         return page && page->habitArray.size() == 1;
+         return page && page->habitArray().size() == 1;
        }},
       {"BloodPressure", BloodPressureController::kHistoryPath, Body::Envelope,
        [](auto& t) { t.push(QVMakeBloodPressurePage()); },
