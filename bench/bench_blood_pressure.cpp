@@ -64,9 +64,10 @@ void PollWithNothingChanged(benchmark::State& state) {
   fnd::RunLoop::main().runUntil([&] { return page->tipLook() == BloodPressureController::TipLook::Prompt; }, 5);
   bench::waitForNetwork();
   comp.render();
-  if (!page->processcell.lock() || !page->topview.lock()) return bench::skipAll(state, "the page's cells are not laid out");
-  // Stop the page's own timer: the benchmark calls the poll itself.
-  page->timer->invalidate();
+  auto* table = dynamic_cast<ui::TableView*>(page->view()->viewWithIdentifier("tableview"));
+  if (!table || !table->cellForRowAtIndexPath({0, 0}) || !table->headerViewForSection(0))
+    return bench::skipAll(state, "the page's cells are not laid out");
+  // The page's own poll does not fire: the run loop does not run while the benchmark calls the poll.
   const auto generation = ui::displayGeneration();
   for (auto _ : state) page->bloothState();
   if (ui::displayGeneration() != generation) state.SkipWithError("the poll marked views for redrawing");

@@ -158,11 +158,7 @@ std::shared_ptr<ui::View> withIdentifier(const std::shared_ptr<ui::View>& root, 
   return nullptr;
 }
 
-template <class V>
-bool shows(const std::weak_ptr<V>& weak) {
-  auto v = weak.lock();
-  return v && !v->isHidden();
-}
+bool shows(const std::shared_ptr<ui::View>& v) { return v && !v->isHidden(); }
 
 void TapToDoneState(benchmark::State& state) {
   bench::TempAppHome home;
@@ -180,8 +176,8 @@ void TapToDoneState(benchmark::State& state) {
       server = std::make_unique<LiveServer>(home.dir / ("server" + std::to_string(round++)));
       const auto task = server->signedIn ? server->joinedTask(kSnacksTask) : std::nullopt;
       auto panel = task ? screen.build(*task) : nullptr;
-      const auto point = panel ? PanelScreen::tapPoint(panel->unPunchCardView.lock()) : std::nullopt;
-      if (!point || shows(panel->punchCardView)) {
+      const auto point = panel ? PanelScreen::tapPoint(withIdentifier(panel, "unPunchCardView")) : std::nullopt;
+      if (!point || shows(withIdentifier(panel, "punchCardView"))) {
         failure = !server->signedIn ? "the demo sign-in failed"
                   : !task          ? "the demo user has no snacks task"
                   : !point         ? "the check-in target cannot be tapped"
@@ -193,7 +189,7 @@ void TapToDoneState(benchmark::State& state) {
       const auto start = Steady::now();
       ui::Application::shared().tap(*point);
       const bool done = fnd::RunLoop::main().runUntil(
-          [&] { return shows(panel->punchCardView) && !shows(panel->unPunchCardView); }, 5);
+          [&] { return shows(withIdentifier(panel, "punchCardView")) && !shows(withIdentifier(panel, "unPunchCardView")); }, 5);
       times.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
       if (!done) {
         state.SkipWithError("the panel did not reach its done state");
@@ -218,7 +214,7 @@ void PkButtonToQuota(benchmark::State& state) {
     const auto point = panel ? PanelScreen::tapPoint(withIdentifier(panel, "pkBtn")) : std::nullopt;
     if (!point) state.SkipWithError(!task ? "the demo user's snacks task did not arrive" : "the PK button cannot be tapped");
     auto filled = [&](const QVPkBgView* before) {
-      const auto card = panel->pkBgView;
+      const auto card = panel->pkBgView();
       if (!card || card.get() == before) return false;
       auto limit = card->everydayLabel.lock();
       auto left = card->remainderLabel.lock();
@@ -226,10 +222,10 @@ void PkButtonToQuota(benchmark::State& state) {
     };
     for (auto _ : state) {
       state.PauseTiming();
-      if (panel->pkCoverView) panel->pkCoverView->removeFromSuperview();
+      if (ui::View* cover = panel->pkBgView() ? panel->pkBgView()->superview() : nullptr) cover->removeFromSuperview();
       ui::GifIndicator::dismiss();
       screen.settle();
-      const QVPkBgView* before = panel->pkBgView.get();
+      const QVPkBgView* before = panel->pkBgView().get();
       state.ResumeTiming();
       const auto start = Steady::now();
       ui::Application::shared().tap(*point);
@@ -240,7 +236,7 @@ void PkButtonToQuota(benchmark::State& state) {
         break;
       }
     }
-    if (panel && panel->pkCoverView) panel->pkCoverView->removeFromSuperview();
+    if (ui::View* cover = panel && panel->pkBgView() ? panel->pkBgView()->superview() : nullptr) cover->removeFromSuperview();
   }
   state.counters["median_ms"] = medianMs(times);
   fnd::RunLoop::main().reset();

@@ -86,7 +86,7 @@ struct CircleTab {
   CircleTab() {
     window->setRootViewController(nav);
     window->makeKeyAndVisible();
-    fnd::RunLoop::main().runUntil([this] { return feed() && !feed()->circleMsgArray.empty(); }, 10);
+    fnd::RunLoop::main().runUntil([this] { return feed() && !feed()->circleMsgArray().empty(); }, 10);
     settle();
   }
   // Frames until the refresh animations have ended and the pictures that cells and their photo
@@ -158,7 +158,7 @@ void CircleTabFrame(benchmark::State& state) {
   }
   {
     CircleTab tab;
-    const std::size_t posts = tab.feed() ? tab.feed()->circleMsgArray.size() : 0;
+    const std::size_t posts = tab.feed() ? tab.feed()->circleMsgArray().size() : 0;
     if (posts < 10) state.SkipWithError("circle 1's first page did not arrive");
     std::vector<double> times;
     for (auto _ : state) {
@@ -240,13 +240,13 @@ void ScrollFeedToEnd(benchmark::State& state) {
   {
     CircleTab tab;
     QVHealthBasicController* feed = tab.feed();
-    if (!feed || feed->circleMsgArray.empty()) {
+    if (!feed || feed->circleMsgArray().empty()) {
       return skipAll(state, "circle 1's first page did not arrive");
     }
     // 500 posts like the demo's, with its pictures and portraits.
-    const auto demo = feed->circleMsgArray;
+    const auto demo = feed->circleMsgArray();
     auto reply = fnd::parseJson(feedReply(7, 500, demo));
-    feed->circleMsgArray = QVCircleMessage::arrayFromJson(QVReplyStatus::resultArray(*reply));
+    feed->replacePostsForBench(QVCircleMessage::arrayFromJson(QVReplyStatus::resultArray(*reply)));
     ui::TableView& table = *feed->tableView();
     table.reloadData();
     tab.comp.render();
@@ -301,7 +301,7 @@ void ScrollFeedToEnd(benchmark::State& state) {
     state.counters["max_frame"] = longestAt;
     state.counters["frames_over_8ms"] = over8;
     state.counters["frames"] = double(frames);
-    state.counters["posts"] = double(feed->circleMsgArray.size());
+    state.counters["posts"] = double(feed->circleMsgArray().size());
   }
 }
 BENCHMARK(ScrollFeedToEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -18,6 +18,7 @@
 #include "Task/CheckIn/QVGifPlayController.h"
 #include "foundation/RunLoop.h"
 #include "ui/Application.h"
+#include "ui/CollectionView.h"
 #include "ui/Compositor.h"
 #include "ui/Window.h"
 
@@ -40,7 +41,8 @@ void StepChangeToFrame(benchmark::State& state) {
   comp.render();
   fnd::RunLoop::main().drain();
 
-  auto pager = player->collectionview;
+  auto* pager = dynamic_cast<ui::CollectionView*>(player->view()->viewWithIdentifier("collectionview"));
+  if (!pager) return bench::skipAll(state, "the pager was not found");
   const double pageWidth = pager->bounds().width();
   int step = 0;
   std::vector<double> times;

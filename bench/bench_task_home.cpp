@@ -135,8 +135,8 @@ void TaskReplyToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["median_ms"] = medianMs(times);
-  state.counters["rows"] = double(screen.home->taskUserArray.size());
-  if (screen.home->taskUserArray.size() != 30) state.SkipWithError("the reply did not list 30 tasks");
+  state.counters["rows"] = double(screen.home->taskUserArray().size());
+  if (screen.home->taskUserArray().size() != 30) state.SkipWithError("the reply did not list 30 tasks");
   fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 5);
   fnd::RunLoop::main().reset();
 }
@@ -151,7 +151,7 @@ void AppearanceToRowsDrawn(benchmark::State& state) {
   {
     HomeScreen screen;
     ui::Compositor comp({375, 667}, 2);
-    auto rowsBack = [&] { return !screen.home->taskUserArray.empty(); };
+    auto rowsBack = [&] { return !screen.home->taskUserArray().empty(); };
     // First appearance, and the pictures into the memory cache.
     fnd::RunLoop::main().runUntil(rowsBack, 10);
     fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
@@ -163,17 +163,19 @@ void AppearanceToRowsDrawn(benchmark::State& state) {
     for (auto _ : state) {
       state.PauseTiming();
       screen.disappear();
-      screen.home->taskUserArray.clear();
       fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
       state.ResumeTiming();
       const auto start = Steady::now();
       screen.appear();
-      fnd::RunLoop::main().runUntil(rowsBack, 10);
+      // The rows the page already holds stay: the round ends once the appearance's replies are in
+      // and applied (a reply is queued for the main loop before the count drops).
+      fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
+      fnd::RunLoop::main().drain();
       benchmark::DoNotOptimize(comp.render());
       times.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
     }
     state.counters["median_ms"] = medianMs(times);
-    state.counters["rows"] = double(screen.home->taskUserArray.size());
+    state.counters["rows"] = double(screen.home->taskUserArray().size());
     fnd::RunLoop::main().runUntil([] { return net::networkActivityCount() == 0; }, 10);
     fnd::RunLoop::main().runUntil([] { return false; }, 0.2);
   }

@@ -107,7 +107,7 @@ class QVPulishController::TextDelegate : public ui::TextViewDelegate {
   QVPulishController* page_;  // owns this delegate
 };
 
-BEXO_NIB(QVPulishController) {
+std::vector<ui::NibObject> buildPulishPage(ui::Responder* owner) {
   auto* page = dynamic_cast<QVPulishController*>(owner);
   const double W = 375, H = 667;
   auto root = std::make_shared<QVPulishView>(ui::Rect{0, 0, W, H});
@@ -161,6 +161,8 @@ BEXO_NIB(QVPulishController) {
   }
   return {root};
 }
+
+BEXO_NIB(QVPulishController) { return buildPulishPage(owner); }
 
 QVPulishController::QVPulishController()
     : ti_(std::make_unique<fnd::Json>(fnd::Json::array())),

@@ -17,6 +17,7 @@
 #include "foundation/NotificationCenter.h"
 #include "services/ImagePicker.h"
 #include "ui/CollectionView.h"
+#include "ui/Nib.h"
 #include "ui/ViewController.h"
 #include "widgets/PhotoPicker.h"
 
@@ -70,16 +71,6 @@ class QVPulishController : public ui::ViewController,
   // The grid's height for `photos` picked photos (nullopt above 9: left as it is).
   static std::optional<double> gridHeight(std::size_t photos, double screenWidth);
 
-  // Outlets of the interface file.
-  std::weak_ptr<QVEmotionTextView> textView;
-  std::weak_ptr<ui::Label> userTaskInfolabel;
-  std::weak_ptr<ui::CollectionView> photosCollectionView;
-  std::weak_ptr<ui::Button> emoticonButton;
-  std::shared_ptr<ui::LayoutConstraint> collectionViewHeight;
-  std::shared_ptr<ui::LayoutConstraint> bottomConstraint;
-  std::shared_ptr<ui::Label> lenthLabel;
-  std::shared_ptr<ui::View> customCoverView;
-
   int leftCount() const { return leftCount_; }
   bool isPublishing() const { return publishing_; }
 
@@ -110,6 +101,19 @@ class QVPulishController : public ui::ViewController,
                                                    const std::vector<ui::ImagePtr>& photos) override;
 
  private:
+  friend std::vector<ui::NibObject> buildPulishPage(ui::Responder* owner);
+
+  // Outlets of the interface file.
+  std::weak_ptr<QVEmotionTextView> textView;
+  std::weak_ptr<ui::Label> userTaskInfolabel;
+  std::weak_ptr<ui::CollectionView> photosCollectionView;
+  std::weak_ptr<ui::Button> emoticonButton;
+  std::shared_ptr<ui::LayoutConstraint> collectionViewHeight;
+  std::shared_ptr<ui::LayoutConstraint> bottomConstraint;
+  // The text's count, and the photo source sheet on the key window while it shows.
+  std::shared_ptr<ui::Label> lenthLabel;
+  std::shared_ptr<ui::View> customCoverView;
+
   void setupdefault();
   void setuptextView();
   void setupPhotoPickerCollectionView();

@@ -68,11 +68,11 @@ const fnd::Fields<BloodPressureController::LatestReading>& BloodPressureControll
   return fields;
 }
 
-BloodPressureController::BloodPressureController() : dict(fnd::Json::object()) { setTitle("血压管理"); }
+BloodPressureController::BloodPressureController() { setTitle("血压管理"); }
 
 BloodPressureController::~BloodPressureController() {
-  if (timer) timer->invalidate();
-  if (auto bar = tipView.lock()) bar->removeFromSuperview();
+  if (timer_) timer_->invalidate();
+  if (auto bar = tipView_.lock()) bar->removeFromSuperview();
 }
 
 void BloodPressureController::viewDidLoad() {
@@ -82,20 +82,19 @@ void BloodPressureController::viewDidLoad() {
       weakSelf, QVKeptReadings::kChangedNotification,
       fnd::weakly(weakSelf, [](const auto& self, const fnd::Notification&) { self->keptReadingsChanged(); }));
   setTitle("血压管理");
-  dict = fnd::Json::object();
   auto record = ui::BarButtonItem::withTitle("手动记录");
   record->setTarget(this, &BloodPressureController::manuallyRecord);
   navigationItem().setRightBarButtonItem(record);
 }
 
 void BloodPressureController::creatTableview() {
-  tableview = ui::Nib::outlet(std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped), "tableview");
-  tableview->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  tableview->setBackgroundColor(BloodPressureColors::kBackground);
-  tableview->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-  tableview->setDataSource(this);
-  tableview->setDelegate(this);
-  view()->addSubview(tableview);
+  tableview_ = ui::Nib::outlet(std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped), "tableview");
+  tableview_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  tableview_->setBackgroundColor(BloodPressureColors::kBackground);
+  tableview_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  tableview_->setDataSource(this);
+  tableview_->setDelegate(this);
+  view()->addSubview(tableview_);
 }
 
 void BloodPressureController::viewWillAppear(bool animated) {
@@ -108,12 +107,12 @@ void BloodPressureController::viewWillAppear(bool animated) {
 }
 
 void BloodPressureController::init37SDK() {
-  sdk = std::make_shared<Mhealth37>();
+  sdk_ = std::make_shared<Mhealth37>();
   std::weak_ptr<BloodPressureController> weakSelf = sharedAs<BloodPressureController>();
-  sdk->press = fnd::weakly(weakSelf, &BloodPressureController::press);
-  view()->addSubview(sdk);
-  if (timer) timer->invalidate();
-  timer = fnd::Timer::scheduled(kPollInterval, true, [weakSelf](fnd::Timer& t) {
+  sdk_->press = fnd::weakly(weakSelf, &BloodPressureController::press);
+  view()->addSubview(sdk_);
+  if (timer_) timer_->invalidate();
+  timer_ = fnd::Timer::scheduled(kPollInterval, true, [weakSelf](fnd::Timer& t) {
     if (auto self = weakSelf.lock())
       self->bloothState();
     else
@@ -122,7 +121,7 @@ void BloodPressureController::init37SDK() {
 }
 
 void BloodPressureController::buildTipBar() {
-  if (auto old = tipView.lock()) old->removeFromSuperview();
+  if (auto old = tipView_.lock()) old->removeFromSuperview();
   auto window = ui::Application::shared().keyWindowShared();
   if (!window) return;
   const ui::Size screen = ui::Application::screenSize();
@@ -144,15 +143,15 @@ void BloodPressureController::buildTipBar() {
   bar->setUserInteractionEnabled(false);
   bar->addSubview(text);
   window->addSubview(bar);
-  tipView = bar;
-  label = text;
+  tipView_ = bar;
+  label_ = text;
   tipLook_ = TipLook::First;
 }
 
 void BloodPressureController::bloothState() {
-  if (!sdk) return;
-  if (auto cell = processcell.lock()) setTextIfChanged(cell->processLabel, liveText());
-  const auto& state = sdk->connectState();
+  if (!sdk_) return;
+  if (auto cell = processcell_.lock()) setTextIfChanged(cell->processLabel, liveText());
+  const auto& state = sdk_->connectState();
   if (!state) return;
   // A lost or failed connection needs the meter again, as a switched-off radio does.
   if (*state == "蓝牙已打开，请扫描外设" || *state == "蓝牙已关闭" || *state == "已断开连接" || *state == "连接失败")
@@ -162,17 +161,17 @@ void BloodPressureController::bloothState() {
 }
 
 std::string BloodPressureController::liveText() const {
-  const fnd::Json* progress = sdk ? fnd::member(sdk->dataPro(), "Progress") : nullptr;
+  const fnd::Json* progress = sdk_ ? fnd::member(sdk_->dataPro(), "Progress") : nullptr;
   return progress ? fnd::textValue(*progress) : "0";
 }
 
 void BloodPressureController::applyTipLook(TipLook look) {
-  if (auto header = topview.lock())
+  if (auto header = topview_.lock())
     setTextIfChanged(header->currentStatues, look == TipLook::Ready ? "链接成功,准备测量" : "请您链接设备");
   if (look == tipLook_) return;
   tipLook_ = look;
-  auto bar = tipView.lock();
-  auto text = label.lock();
+  auto bar = tipView_.lock();
+  auto text = label_.lock();
   if (!bar || !text) return;
   if (look == TipLook::Ready) {
     bar->setBackgroundColor(BloodPressureColors::kCuffReady);
@@ -189,18 +188,18 @@ void BloodPressureController::applyTipLook(TipLook look) {
 }
 
 void BloodPressureController::bottomViewClick() {
-  if (!sdk) return;
-  sdk->setDataPro(fnd::Json::object());
-  sdk->setArrrrrrrr(fnd::Json::object());
-  sdk->startMessure();
+  if (!sdk_) return;
+  sdk_->setDataPro(fnd::Json::object());
+  sdk_->setArrrrrrrr(fnd::Json::object());
+  sdk_->startMessure();
   fnd::NotificationCenter::defaultCenter().post("loadCoverView");
 }
 
 void BloodPressureController::startMessure() {
-  if (!sdk) return;
-  sdk->setDataPro(fnd::Json::object());
-  sdk->setArrrrrrrr(fnd::Json::object());
-  sdk->startMessure();
+  if (!sdk_) return;
+  sdk_->setDataPro(fnd::Json::object());
+  sdk_->setArrrrrrrr(fnd::Json::object());
+  sdk_->startMessure();
 }
 
 void BloodPressureController::press(const fnd::Json& reading) {
@@ -209,16 +208,16 @@ void BloodPressureController::press(const fnd::Json& reading) {
     const fnd::Json* v = fnd::member(reading, key);
     if (!v || v->is_null()) return;
   }
-  dict = {{"hv", fnd::textValue(reading, "high")}, {"lv", fnd::textValue(reading, "low")},
+  const fnd::Json dict = {{"hv", fnd::textValue(reading, "high")}, {"lv", fnd::textValue(reading, "low")},
           {"hr", fnd::textValue(reading, "herad")}};
   // The cuff's last pressure is no longer news: the big number becomes the reading's systolic.
-  if (sdk) sdk->setDataPro({{"Progress", dict["hv"]}});
+  if (sdk_) sdk_->setDataPro({{"Progress", dict.at("hv")}});
   fnd::NotificationCenter::defaultCenter().post("RemoveCoverView");
   upLoadIndicatorWithDict(dict);
-  if (!tableview) return;
-  tableview->reloadData();
+  if (!tableview_) return;
+  tableview_->reloadData();
   // The new chart cells must be listening before the history's broadcast can come.
-  tableview->layoutIfNeeded();
+  tableview_->layoutIfNeeded();
 }
 
 void BloodPressureController::upLoadIndicatorWithDict(const fnd::Json& record) {
@@ -246,7 +245,7 @@ void BloodPressureController::keptReadingsChanged() {
   const std::size_t kept = QVKeptReadings::ofSignedInUser().size();
   const bool delivered = kept < keptCount_;
   keptCount_ = kept;
-  if (auto cell = processcell.lock()) showReading(*cell);
+  if (auto cell = processcell_.lock()) showReading(*cell);
   if (delivered) requestIndicatorData();
 }
 
@@ -286,46 +285,46 @@ void BloodPressureController::historyReply(const fnd::Json& reply) {
   if (fnd::boolValue(reply, "type")) return;
   const fnd::Json* result = QVReplyStatus::succeeded(reply) ? QVListReply::object(reply) : nullptr;
   if (!result) return historyFailed(&reply);
-  if (tableview) QVLoadFailure::clearRetryAbove(*tableview);
+  if (tableview_) QVLoadFailure::clearRetryAbove(*tableview_);
   bloodDict = *result;
   latest_ = fnd::map<LatestReading>(*result);
   fnd::NotificationCenter::defaultCenter().post("bloodPressHeartRate", nullptr, *bloodDict);
-  if (tableview) tableview->reloadRowsAtIndexPaths({ui::IndexPath{0, 0}});
+  if (tableview_) tableview_->reloadRowsAtIndexPaths({ui::IndexPath{0, 0}});
 }
 
 // The figures and charts of an earlier reply stay; with none, the page offers the history again.
 void BloodPressureController::historyFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::show(reply, "网络不给力");
-  if (bloodDict || !tableview) return;
+  if (bloodDict || !tableview_) return;
   std::weak_ptr<BloodPressureController> weakSelf = sharedAs<BloodPressureController>();
-  QVLoadFailure::offerRetryAbove(*tableview, said,
+  QVLoadFailure::offerRetryAbove(*tableview_, said,
                                  fnd::weakly(weakSelf, &BloodPressureController::requestIndicatorData));
 }
 
 void BloodPressureController::manuallyRecord() {
   auto page = std::make_shared<ui::ViewController>();
   page->setTitle("手动录入");
-  manualWebView = ui::Nib::outlet(std::make_shared<net::WebView>(page->view()->bounds()), "manualWebView");
-  manualWebView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  manualWebView->setDelegate(ui::DelegateRef<net::WebViewDelegate>(this));
+  manualWebView_ = ui::Nib::outlet(std::make_shared<net::WebView>(page->view()->bounds()), "manualWebView");
+  manualWebView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  manualWebView_->setDelegate(ui::DelegateRef<net::WebViewDelegate>(this));
   page->view()->setBackgroundColor(ui::Color::white());
-  page->view()->addSubview(manualWebView);
-  manualWebView->loadRequest(net::serverAddress() + "/page/device/hand.html?token=" + QVAccount::currentToken());
+  page->view()->addSubview(manualWebView_);
+  manualWebView_->loadRequest(net::serverAddress() + "/page/device/hand.html?token=" + QVAccount::currentToken());
   page->setHidesBottomBarWhenPushed(true);
   if (auto nav = navigationController()) nav->pushViewController(page, true);
 }
 
 void BloodPressureController::viewWillDisappear(bool animated) {
   ui::ViewController::viewWillDisappear(animated);
-  if (auto bar = tipView.lock()) bar->removeFromSuperview();
+  if (auto bar = tipView_.lock()) bar->removeFromSuperview();
 }
 
 void BloodPressureController::viewDidDisappear(bool animated) {
   ui::ViewController::viewDidDisappear(animated);
-  if (timer) timer->invalidate();
-  timer.reset();
-  if (sdk) sdk->removeFromSuperview();
-  sdk.reset();
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+  if (sdk_) sdk_->removeFromSuperview();
+  sdk_.reset();
 }
 
 int BloodPressureController::numberOfSectionsInTableView(ui::TableView*) { return 3; }
@@ -341,7 +340,7 @@ std::shared_ptr<ui::TableViewCell> BloodPressureController::cellForRowAtIndexPat
       showReading(*measuring);
       // A cell rebuilt after a reading (the history's reload) starts with the reading's systolic, not "0".
       setTextIfChanged(measuring->processLabel, liveText());
-      processcell = measuring;
+      processcell_ = measuring;
     }
     cell = measuring;
   } else if (ip.section == 1) {
@@ -378,7 +377,7 @@ std::shared_ptr<ui::View> BloodPressureController::viewForHeaderInSection(ui::Ta
   auto header = TopView::CreatedTopView();
   if (header && tipLook_ == TipLook::Ready)
     setTextIfChanged(header->currentStatues, "链接成功,准备测量");
-  topview = header;
+  topview_ = header;
   return header;
 }
 

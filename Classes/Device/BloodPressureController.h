@@ -48,18 +48,9 @@ class BloodPressureController : public ui::ViewController,
   BloodPressureController();
   ~BloodPressureController() override;
 
-  std::shared_ptr<ui::TableView> tableview;
-  std::shared_ptr<Mhealth37> sdk;
-  std::shared_ptr<fnd::Timer> timer;
-  // The last reading taken here: "hv", "lv", "hr" as decimal texts.
-  fnd::Json dict;
-  std::weak_ptr<MeasuringProcessCell> processcell;
-  std::weak_ptr<TopView> topview;
-  std::weak_ptr<ui::View> tipView;
-  std::weak_ptr<ui::Label> label;
-  std::shared_ptr<net::WebView> manualWebView;
-
   TipLook tipLook() const { return tipLook_; }
+  // Whether the state poll runs (only while the page is on screen).
+  bool isPolling() const { return timer_ && timer_->isValid(); }
   // Whether a history reply was accepted since the page was made.
   bool hasHistory() const { return bloodDict.has_value(); }
 
@@ -114,6 +105,16 @@ class BloodPressureController : public ui::ViewController,
   // A reading kept, sent or delivered: the mark follows, and a delivered one asks for the history.
   void keptReadingsChanged();
 
+  std::shared_ptr<ui::TableView> tableview_;
+  // The meter's driver, a view of the page's while it is on screen.
+  std::shared_ptr<Mhealth37> sdk_;
+  std::shared_ptr<fnd::Timer> timer_;
+  std::weak_ptr<MeasuringProcessCell> processcell_;
+  std::weak_ptr<TopView> topview_;
+  // On the key window, not the page's view.
+  std::weak_ptr<ui::View> tipView_;
+  std::weak_ptr<ui::Label> label_;
+  std::shared_ptr<net::WebView> manualWebView_;
   std::size_t keptCount_ = 0;
   TipLook tipLook_ = TipLook::First;
 };

@@ -43,7 +43,7 @@ QVQRCodeScanController::QVQRCodeScanController() = default;
 
 QVQRCodeScanController::~QVQRCodeScanController() {
   // The run loop keeps a repeating timer until it is invalidated.
-  if (timer) timer->invalidate();
+  if (timer_) timer_->invalidate();
   if (session_) session_->stopRunning();
 }
 
@@ -83,12 +83,12 @@ void QVQRCodeScanController::viewDidLoad() {
   scanWindow_->setClipsToBounds(true);
   view()->addSubview(scanWindow_);
 
-  upOrdown = false;
-  num = 0;
-  line = std::make_shared<ui::ImageView>(ui::Rect{kLineInset, -kLineSide, kLineSide, kLineSide});
-  line->setIdentifier("line");
-  line->setImage(ui::Image::named("qrcode_scanline_barcode"));
-  scanWindow_->addSubview(line);
+  upOrdown_ = false;
+  num_ = 0;
+  line_ = std::make_shared<ui::ImageView>(ui::Rect{kLineInset, -kLineSide, kLineSide, kLineSide});
+  line_->setIdentifier("line");
+  line_->setImage(ui::Image::named("qrcode_scanline_barcode"));
+  scanWindow_->addSubview(line_);
 
   const auto w = scanWindow_->frame();
   hintLabel_ = std::make_shared<ui::Label>(ui::Rect{w.x(), w.maxY() + 5, kWindowSide, 40});
@@ -111,22 +111,22 @@ void QVQRCodeScanController::viewWillAppear(bool animated) {
 
 std::shared_ptr<camera::CaptureSession> QVQRCodeScanController::session() {
   if (session_) return session_;
-  device = camera::CaptureDevice::defaultVideoDevice();
-  input = camera::CaptureDeviceInput::make(device);
-  output = std::make_shared<camera::MetadataOutput>();
-  output->setDelegate(ui::DelegateRef<camera::MetadataOutputDelegate>(this));
+  device_ = camera::CaptureDevice::defaultVideoDevice();
+  input_ = camera::CaptureDeviceInput::make(device_);
+  output_ = std::make_shared<camera::MetadataOutput>();
+  output_->setDelegate(ui::DelegateRef<camera::MetadataOutputDelegate>(this));
   session_ = std::make_shared<camera::CaptureSession>();
   session_->setPresetHigh();
-  if (input && session_->canAddInput(input)) session_->addInput(input);
-  if (session_->canAddOutput(output)) session_->addOutput(output);
-  output->setMetadataObjectTypes(
+  if (input_ && session_->canAddInput(input_)) session_->addInput(input_);
+  if (session_->canAddOutput(output_)) session_->addOutput(output_);
+  output_->setMetadataObjectTypes(
       {camera::CodeType::EAN13, camera::CodeType::EAN8, camera::CodeType::Code128, camera::CodeType::QR});
-  if (previewLayer) previewLayer->removeFromSuperview();
-  previewLayer = std::make_shared<camera::VideoPreviewLayer>(session_);
-  previewLayer->setIdentifier("previewLayer");
-  previewLayer->setFrame(view()->bounds());
-  previewLayer->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  view()->insertSubview(previewLayer, 0);
+  if (previewLayer_) previewLayer_->removeFromSuperview();
+  previewLayer_ = std::make_shared<camera::VideoPreviewLayer>(session_);
+  previewLayer_->setIdentifier("previewLayer");
+  previewLayer_->setFrame(view()->bounds());
+  previewLayer_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  view()->insertSubview(previewLayer_, 0);
   return session_;
 }
 
@@ -138,42 +138,42 @@ void QVQRCodeScanController::rescanQRCode() {
 void QVQRCodeScanController::setupScanAnimation() {
   invalidTimer();
   std::weak_ptr<QVQRCodeScanController> weakSelf = sharedAs<QVQRCodeScanController>();
-  timer = fnd::Timer::make(kLineStep, true, fnd::weakly(weakSelf, [](const auto& self, fnd::Timer&) {
+  timer_ = fnd::Timer::make(kLineStep, true, fnd::weakly(weakSelf, [](const auto& self, fnd::Timer&) {
     self->animation1();
   }));
-  timer->add(fnd::RunLoopMode::Common);
+  timer_->add(fnd::RunLoopMode::Common);
 }
 
 void QVQRCodeScanController::invalidTimer() {
-  if (!timer) return;
-  if (timer->isValid()) timer->invalidate();
-  timer.reset();
+  if (!timer_) return;
+  if (timer_->isValid()) timer_->invalidate();
+  timer_.reset();
 }
 
 // The line's top moves down two points a step, from −119 to 121, then starts again at the top.
 void QVQRCodeScanController::animation1() {
-  if (!line) return;
-  if (!upOrdown) {
-    num += 1;
-    line->setFrame({kLineInset, 2.0 * num - kHalfLine, kLineSide, kHalfLine});
-    if (2 * num >= kLineSide) upOrdown = true;
+  if (!line_) return;
+  if (!upOrdown_) {
+    num_ += 1;
+    line_->setFrame({kLineInset, 2.0 * num_ - kHalfLine, kLineSide, kHalfLine});
+    if (2 * num_ >= kLineSide) upOrdown_ = true;
   } else {
-    num -= 1;
-    line->setFrame({kLineInset, kHalfLine - 2.0 * num, kLineSide, kHalfLine});
-    if (num <= 0) upOrdown = false;
+    num_ -= 1;
+    line_->setFrame({kLineInset, kHalfLine - 2.0 * num_, kLineSide, kHalfLine});
+    if (num_ <= 0) upOrdown_ = false;
   }
 }
 
 void QVQRCodeScanController::didOutputMetadataObjects(camera::MetadataOutput& from,
                                                       const std::vector<camera::MetadataObject>& objects) {
   // A report of an earlier session, or one after the scan has ended, reads nothing.
-  if (&from != output.get() || !session_ || !session_->isRunning()) return;
+  if (&from != output_.get() || !session_ || !session_->isRunning()) return;
   // A picture without a code: the camera and the line go on.
   if (objects.empty()) return;
-  scanResult = objects.front().stringValue;
+  const std::string scanResult = objects.front().stringValue;
   fnd::log("ReadableCode = " + scanResult);
   auto keep = sharedAs<QVQRCodeScanController>();
-  if (scanSuccessHandler) scanSuccessHandler(*this, scanResult);
+  if (scanSuccessHandler_) scanSuccessHandler_(*this, scanResult);
   stopScanning();
   session_.reset();
 }

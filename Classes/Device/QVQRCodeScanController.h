@@ -30,24 +30,13 @@ class QVQRCodeScanController : public ui::ViewController, public svc::camera::Me
   QVQRCodeScanController();
   ~QVQRCodeScanController() override;
 
-  int num = 0;
-  bool upOrdown = false;  // false: the line moves on, true: it comes back
-  std::string scanResult;
-  std::shared_ptr<fnd::Timer> timer;
-  std::shared_ptr<svc::camera::CaptureDevice> device;
-  std::shared_ptr<svc::camera::CaptureDeviceInput> input;
-  std::shared_ptr<svc::camera::MetadataOutput> output;
-  std::shared_ptr<svc::camera::VideoPreviewLayer> previewLayer;
-  std::shared_ptr<ui::ImageView> line;
-  ScanSuccessHandler scanSuccessHandler;
-
   // The views of the screen (null while not made): the scan window, its hint, and the label shown
   // in their place without a usable camera.
   const std::shared_ptr<ui::ImageView>& scanWindow() const { return scanWindow_; }
   const std::shared_ptr<ui::Label>& hintLabel() const { return hintLabel_; }
   const std::shared_ptr<ui::Label>& noCameraLabel() const { return noCameraLabel_; }
 
-  void setScanSuccessHandler(ScanSuccessHandler handler) { scanSuccessHandler = std::move(handler); }
+  void setScanSuccessHandler(ScanSuccessHandler handler) { scanSuccessHandler_ = std::move(handler); }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -68,6 +57,16 @@ class QVQRCodeScanController : public ui::ViewController, public svc::camera::Me
 
  private:
   void stopScanning();
+
+  int num_ = 0;
+  bool upOrdown_ = false;  // false: the line moves on, true: it comes back
+  std::shared_ptr<fnd::Timer> timer_;
+  std::shared_ptr<svc::camera::CaptureDevice> device_;
+  std::shared_ptr<svc::camera::CaptureDeviceInput> input_;
+  std::shared_ptr<svc::camera::MetadataOutput> output_;
+  std::shared_ptr<svc::camera::VideoPreviewLayer> previewLayer_;
+  std::shared_ptr<ui::ImageView> line_;
+  ScanSuccessHandler scanSuccessHandler_;
 
   std::shared_ptr<svc::camera::CaptureSession> session_;
   std::shared_ptr<ui::ImageView> scanWindow_;

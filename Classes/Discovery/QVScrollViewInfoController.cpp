@@ -50,23 +50,23 @@ std::string shareImage() {
 QVScrollViewInfoController::QVScrollViewInfoController() { setExtendsUnderTopBar(false); }
 
 QVScrollViewInfoController::~QVScrollViewInfoController() {
-  if (window) window->setHidden(true);
+  if (window_) window_->setHidden(true);
 }
 
 void QVScrollViewInfoController::viewDidLoad() {
   view()->setBackgroundColor(ui::Color::white());
 
-  webView = std::make_shared<net::WebView>(view()->bounds());
-  webView->setIdentifier("webView");
-  webView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  view()->addSubview(webView);
+  webView_ = std::make_shared<net::WebView>(view()->bounds());
+  webView_->setIdentifier("webView");
+  webView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  view()->addSubview(webView_);
 
-  progressProxy = std::make_shared<net::WebViewProgress>();
-  webView->setDelegate(ui::DelegateRef<net::WebViewDelegate>(progressProxy));
-  progressProxy->setWebViewProxyDelegate(ui::DelegateRef<net::WebViewDelegate>(this));
-  progressProxy->setProgressDelegate(ui::DelegateRef<net::WebViewProgressDelegate>(this));
+  progressProxy_ = std::make_shared<net::WebViewProgress>();
+  webView_->setDelegate(ui::DelegateRef<net::WebViewDelegate>(progressProxy_));
+  progressProxy_->setWebViewProxyDelegate(ui::DelegateRef<net::WebViewDelegate>(this));
+  progressProxy_->setProgressDelegate(ui::DelegateRef<net::WebViewProgressDelegate>(this));
 
-  progressView = ui::WebProgressView::underNavigationBar(navigationController().get(), view()->bounds().width());
+  progressView_ = ui::WebProgressView::underNavigationBar(navigationController().get(), view()->bounds().width());
 
   // The web view asks about a load at once; the page's appearance, which hides the share
   // button, has to come first, so the first load starts on the loop's next turn.
@@ -96,23 +96,23 @@ void QVScrollViewInfoController::viewWillAppear(bool animated) {
     navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(backButton_));
   if (auto nav = navigationController()) {
     const auto& bar = nav->navigationBar();
-    progressView->setFrame({0, bar->bounds().height() - 2, bar->bounds().width(), 2});
-    bar->addSubview(progressView);
+    progressView_->setFrame({0, bar->bounds().height() - 2, bar->bounds().width(), 2});
+    bar->addSubview(progressView_);
   }
   shareButton_->setHidden(true);
 }
 
 void QVScrollViewInfoController::viewWillDisappear(bool animated) {
   ui::ViewController::viewWillDisappear(animated);
-  progressView->removeFromSuperview();
+  progressView_->removeFromSuperview();
 }
 
 void QVScrollViewInfoController::loadUrl() {
-  if (webView) webView->loadRequest(QVEscapeLink(urlstr_));
+  if (webView_) webView_->loadRequest(QVEscapeLink(urlstr_));
 }
 
 void QVScrollViewInfoController::Back() {
-  if (webView && webView->canGoBack()) return webView->goBack();
+  if (webView_ && webView_->canGoBack()) return webView_->goBack();
   if (auto nav = navigationController()) nav->popViewController(true);
 }
 
@@ -131,14 +131,14 @@ bool QVScrollViewInfoController::shouldStartLoad(net::WebView*, const std::strin
 }
 
 void QVScrollViewInfoController::webViewProgress(net::WebViewProgress*, double progress) {
-  if (progressView) progressView->setProgress(progress, true);
-  if (webView) setTitle(webView->stringByEvaluatingJavaScript("document.title"));
+  if (progressView_) progressView_->setProgress(progress, true);
+  if (webView_) setTitle(webView_->stringByEvaluatingJavaScript("document.title"));
 }
 
 void QVScrollViewInfoController::shareActivityClick() {
   removeCustomWindow();
   std::weak_ptr<QVScrollViewInfoController> weakSelf = sharedAs<QVScrollViewInfoController>();
-  window = QVSharePanel::show(
+  window_ = QVSharePanel::show(
       kFirstPlatformTag,
       fnd::weakly(weakSelf, [](const auto& self, ui::Button& tapped) { self->buttonClick(&tapped); }),
       fnd::weakly(weakSelf, &QVScrollViewInfoController::removeCustomWindow));
@@ -165,4 +165,4 @@ void QVScrollViewInfoController::buttonClick(ui::Button* sender) {
   removeCustomWindow();
 }
 
-void QVScrollViewInfoController::removeCustomWindow() { QVSharePanel::dismiss(window); }
+void QVScrollViewInfoController::removeCustomWindow() { QVSharePanel::dismiss(window_); }

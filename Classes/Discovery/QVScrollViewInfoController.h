@@ -27,11 +27,10 @@ class QVScrollViewInfoController : public ui::ViewController,
   void setUrlstr(std::string url) { urlstr_ = std::move(url); }
   const std::string& urlstr() const { return urlstr_; }
 
-  std::shared_ptr<net::WebView> webView;
-  std::shared_ptr<ui::WebProgressView> progressView;
-  std::shared_ptr<net::WebViewProgress> progressProxy;
+  // The load-progress bar, on the navigation bar while the page shows.
+  const std::shared_ptr<ui::WebProgressView>& progressView() const { return progressView_; }
   // The share panel's overlay while it shows.
-  std::shared_ptr<ui::Window> window;
+  const std::shared_ptr<ui::Window>& sharePanel() const { return window_; }
 
   // The share fields of the last load that started: the address up to its "?", and the texts
   // after "title=" and "desc=" up to the next "&".
@@ -62,4 +61,8 @@ class QVScrollViewInfoController : public ui::ViewController,
   std::string activity_urlStr_, activity_title_, activity_desc_;
   std::shared_ptr<ui::Button> shareButton_;
   std::shared_ptr<ui::Button> backButton_;
+  std::shared_ptr<net::WebView> webView_;
+  std::shared_ptr<ui::WebProgressView> progressView_;
+  std::shared_ptr<net::WebViewProgress> progressProxy_;
+  std::shared_ptr<ui::Window> window_;
 };

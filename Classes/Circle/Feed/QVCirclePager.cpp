@@ -63,19 +63,19 @@ void QVCirclePager::requestPage(bool next) {
   query["token"] = QVAccount::currentToken();
   query["circle_id"] = cid;
   if (next) {
-    query["message_sequence"] = message_sequence;
-    query["message_id"] = message_id;
+    query["message_sequence"] = message_sequence_;
+    query["message_id"] = message_id_;
   }
   auto sent = std::make_shared<const fnd::Json>(std::move(query));
-  params = sent;
+  params_ = sent;
   std::weak_ptr<QVCirclePager> weakSelf = sharedAs<QVCirclePager>();
   QVHTTPSessionManager::GETWithPath(
       path_, *sent, true, true, true,
       fnd::weakly(weakSelf, [sent, next](const auto& self, const net::TaskPtr&, const fnd::Json& reply) {
-        if (self->params == sent) self->takePage(reply, next, sent);
+        if (self->params_ == sent) self->takePage(reply, next, sent);
       }),
       fnd::weakly(weakSelf, [sent, next](const auto& self, const net::TaskPtr&, const net::Error&) {
-        if (self->params != sent) return;
+        if (self->params_ != sent) return;
         self->endRefreshing(next, false);
         ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Dark);
       }));
@@ -108,7 +108,7 @@ void QVCirclePager::takePage(const fnd::Json& reply, bool next, const std::share
   }
   auto received = QVCircleMessage::arrayFromJson(posts);
   // The cursor: the last post's, kept as it was after an empty page.
-  std::string sequence = message_sequence, id = message_id;
+  std::string sequence = message_sequence_, id = message_id_;
   if (!posts.empty()) {
     sequence = fnd::textValue(posts.back(), "mseq");
     id = fnd::textValue(posts.back(), "mid");
@@ -118,21 +118,21 @@ void QVCirclePager::takePage(const fnd::Json& reply, bool next, const std::share
   std::weak_ptr<QVCirclePager> weakSelf = sharedAs<QVCirclePager>();
   QVCircleMessage::prepareRows(received,
                                fnd::weakly(weakSelf, [sent, next, received, sequence, id](const auto& self) mutable {
-                                 if (self->params != sent) return;
-                                 self->message_sequence = std::move(sequence);
-                                 self->message_id = std::move(id);
+                                 if (self->params_ != sent) return;
+                                 self->message_sequence_ = std::move(sequence);
+                                 self->message_id_ = std::move(id);
                                  self->showPage(std::move(received), next);
                                }));
 }
 
 void QVCirclePager::showPage(std::vector<std::shared_ptr<QVCircleMessage>> received, bool next) {
   if (next) {
-    for (auto& post : received) circleMsgArray.push_back(std::move(post));
+    for (auto& post : received) circleMsgArray_.push_back(std::move(post));
     tableView()->reloadData();
     endRefreshing(true);
     return;
   }
-  circleMsgArray = std::move(received);
+  circleMsgArray_ = std::move(received);
   // A new first page may have more after it, whatever an older list reached, and a next page it
   // overtook will not be used.
   if (auto footer = ui::RefreshFooter::of(*tableView())) {
@@ -146,11 +146,11 @@ void QVCirclePager::remoVewRow(const fnd::Notification& notification) {
   // "Row" names a row of the list the post was deleted from, not necessarily this one: the id decides.
   if (const auto notice = fnd::map<QVPostNotice>(notification.userInfo); notice.mid) {
     const int64_t mid = *notice.mid;
-    auto it = std::find_if(circleMsgArray.begin(), circleMsgArray.end(),
+    auto it = std::find_if(circleMsgArray_.begin(), circleMsgArray_.end(),
                            [mid](const auto& m) { return m && m->mid == mid; });
-    if (it != circleMsgArray.end()) {
-      const int row = int(it - circleMsgArray.begin());
-      circleMsgArray.erase(it);
+    if (it != circleMsgArray_.end()) {
+      const int row = int(it - circleMsgArray_.begin());
+      circleMsgArray_.erase(it);
       tableView()->deleteRowsAtIndexPaths({ui::IndexPath::forRow(row, 0)});
     }
   }
@@ -158,21 +158,21 @@ void QVCirclePager::remoVewRow(const fnd::Notification& notification) {
 }
 
 int QVCirclePager::numberOfRowsInSection(ui::TableView* tableView, int) {
-  if (auto footer = ui::RefreshFooter::of(*tableView)) footer->setHidden(circleMsgArray.empty());
-  return int(circleMsgArray.size());
+  if (auto footer = ui::RefreshFooter::of(*tableView)) footer->setHidden(circleMsgArray_.empty());
+  return int(circleMsgArray_.size());
 }
 
 std::optional<double> QVCirclePager::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
-  if (std::size_t(ip.row) >= circleMsgArray.size()) return std::nullopt;
-  return circleMsgArray[std::size_t(ip.row)]->cellHeight();
+  if (std::size_t(ip.row) >= circleMsgArray_.size()) return std::nullopt;
+  return circleMsgArray_[std::size_t(ip.row)]->cellHeight();
 }
 
 std::shared_ptr<ui::TableViewCell> QVCirclePager::cellForRowAtIndexPath(ui::TableView* tableView,
                                                                         const ui::IndexPath& ip) {
   auto dequeued = tableView->dequeueReusableCell(QVHealthCircleCell::kReuseIdentifier, ip);
   auto cell = std::dynamic_pointer_cast<QVHealthCircleCell>(dequeued);
-  if (!cell || std::size_t(ip.row) >= circleMsgArray.size()) return dequeued;
-  const auto& message = circleMsgArray[std::size_t(ip.row)];
+  if (!cell || std::size_t(ip.row) >= circleMsgArray_.size()) return dequeued;
+  const auto& message = circleMsgArray_[std::size_t(ip.row)];
   cell->setCircleMessage(message);
   cell->setClickRow(ip.row);
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
@@ -183,9 +183,9 @@ std::shared_ptr<ui::TableViewCell> QVCirclePager::cellForRowAtIndexPath(ui::Tabl
 }
 
 void QVCirclePager::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
-  if (std::size_t(ip.row) >= circleMsgArray.size()) return;
+  if (std::size_t(ip.row) >= circleMsgArray_.size()) return;
   auto detail = std::make_shared<QVCommentController>();
-  detail->setCircleMessage(circleMsgArray[std::size_t(ip.row)]);
-  detail->setCircleMsgArray(circleMsgArray);
+  detail->setCircleMessage(circleMsgArray_[std::size_t(ip.row)]);
+  detail->setCircleMsgArray(circleMsgArray_);
   if (auto nav = navigationController()) nav->pushViewController(detail, true);
 }

@@ -24,12 +24,11 @@ class QVCirclePager : public ui::TableViewController {
   int cid = 0;
   void setCid(int v) { cid = v; }
 
-  std::vector<std::shared_ptr<QVCircleMessage>> circleMsgArray;
-  // The cursor: "mseq" and "mid" of the last post received, as sent ("" before any).
-  std::string message_sequence;
-  std::string message_id;
-  // The parameters of the request sent last.
-  std::shared_ptr<const fnd::Json> params;
+  // The posts listed, in the order shown.
+  const std::vector<std::shared_ptr<QVCircleMessage>>& circleMsgArray() const { return circleMsgArray_; }
+  // The one setter for measurements: a list longer than any page, in place of the posts listed
+  // (the caller reloads the table).
+  void replacePostsForBench(std::vector<std::shared_ptr<QVCircleMessage>> posts) { circleMsgArray_ = std::move(posts); }
 
   void viewDidLoad() override;
 
@@ -56,6 +55,12 @@ class QVCirclePager : public ui::TableViewController {
   // `loaded` false: the page failed, and the header keeps its last-updated time.
   void endRefreshing(bool next, bool loaded = true);
 
+  std::vector<std::shared_ptr<QVCircleMessage>> circleMsgArray_;
+  // The cursor: "mseq" and "mid" of the last post received, as sent ("" before any).
+  std::string message_sequence_;
+  std::string message_id_;
+  // The parameters of the request sent last.
+  std::shared_ptr<const fnd::Json> params_;
   std::string path_;
   fnd::NotificationCenter::Token deleteObservation_;
 };

@@ -175,7 +175,7 @@ std::optional<double> QVCheckInPanel::minimumLineSpacingForSectionAtIndex(ui::Co
 
 void QVCheckInPanel::attachCheckInTap(std::function<void()> action) {
   if (tap_) return;
-  auto target = unPunchCardView.lock();
+  auto target = unPunchCardView_.lock();
   if (!target) return;
   target->setUserInteractionEnabled(true);
   tap_ = std::make_shared<ui::TapGestureRecognizer>();
@@ -230,8 +230,8 @@ void QVCheckInPanel::markTodayDone() {
 }
 
 void QVCheckInPanel::showDoneState(ui::ImageView* ring, const std::string& ringImage) {
-  if (auto v = unPunchCardView.lock()) v->setHidden(true);
-  if (auto v = punchCardView.lock()) v->setHidden(false);
+  if (auto v = unPunchCardView_.lock()) v->setHidden(true);
+  if (auto v = punchCardView_.lock()) v->setHidden(false);
   if (ring) ring->setImage(ui::Image::named(ringImage));
 }
 

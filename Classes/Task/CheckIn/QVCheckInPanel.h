@@ -65,12 +65,12 @@ class QVCheckInPanel : public ui::View,
   const std::shared_ptr<ui::CollectionView>& ownDayStrip() const { return ownStrip_; }
   std::shared_ptr<ui::CollectionView> stripSlot() const { return stripSlot_.lock(); }
 
-  // Outlets of the tap panels' interface files: the tap target and the done view.
-  std::weak_ptr<ui::View> unPunchCardView;
-  std::weak_ptr<ui::View> punchCardView;
+  // From the tap panels' interface files: the tap target and the done view.
+  void setCheckInViews(const std::shared_ptr<ui::View>& tapTarget, const std::shared_ptr<ui::View>& doneView) {
+    unPunchCardView_ = tapTarget;
+    punchCardView_ = doneView;
+  }
 
-  // The PK seat: `pkBgView`, `pkUserArray` and `lefttimes` come with the arena; the cover is ours.
-  std::shared_ptr<ui::View> pkCoverView;
   // The opponent list request of the arena.
   void getUserArray() { pkRequestUsers(); }
 
@@ -118,7 +118,9 @@ class QVCheckInPanel : public ui::View,
   // Whether a done-mark cell ticks the day: a value other than 0.
   virtual bool dayMarked(const std::string& date) const { return dayValue(date) != 0; }
 
-  // Attaches the check-in tap to `unPunchCardView`, once for the panel's life.
+  // The tap target (null on panels without one).
+  std::shared_ptr<ui::View> unPunchCardView() const { return unPunchCardView_.lock(); }
+  // Attaches the check-in tap to the tap target, once for the panel's life.
   void attachCheckInTap(std::function<void()> action);
   bool checkInTapAttached() const { return tap_ != nullptr; }
 
@@ -153,9 +155,13 @@ class QVCheckInPanel : public ui::View,
   // The task, the title and today's value from the day values; the three-meals panel compares
   // something else and says so itself.
   QVPkRules pkRules() const override;
-  std::shared_ptr<ui::View>& pkCover() override { return pkCoverView; }
+  std::shared_ptr<ui::View>& pkCover() override { return pkCoverView_; }
 
  private:
+  std::weak_ptr<ui::View> unPunchCardView_;
+  std::weak_ptr<ui::View> punchCardView_;
+  // The arena's dimming cover of the latest opening; the rest of the seat comes with the arena.
+  std::shared_ptr<ui::View> pkCoverView_;
   std::vector<std::string> calls_;
   QVTaskUserModel taskModel_;
   std::optional<QVQueryTaskData> today_;

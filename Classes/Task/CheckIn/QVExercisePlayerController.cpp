@@ -13,13 +13,14 @@
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
+#include "ui/Nib.h"
 
 #include <algorithm>
 
 QVExercisePlayerController::QVExercisePlayerController(std::string title) : title_(std::move(title)) {}
 
 QVExercisePlayerController::~QVExercisePlayerController() {
-  if (timer) timer->invalidate();
+  if (timer_) timer_->invalidate();
 }
 
 void QVExercisePlayerController::viewDidLoad() {
@@ -49,28 +50,29 @@ void QVExercisePlayerController::setupDefault() {
   layout->setScrollDirection(ui::CollectionViewScrollDirection::Horizontal);
   layout->setMinimumLineSpacing(0);
 
-  collectionview = std::make_shared<ui::CollectionView>(ui::Rect{0, 0, W, H - kBarHeight - kTopBars}, layout);
-  collectionview->setBackgroundColor(ui::Color::white());
-  collectionview->setPagingEnabled(true);
-  collectionview->setDataSource(this);
-  collectionview->setDelegate(this);
-  collectionview->setShowsHorizontalScrollIndicator(false);
-  collectionview->setBounces(false);
-  view()->addSubview(collectionview);
-  collectionview->registerClass<QVSpineGifCell>(QVSpineGifCell::kReuseIdentifier);
+  collectionview_ = ui::Nib::outlet(
+      std::make_shared<ui::CollectionView>(ui::Rect{0, 0, W, H - kBarHeight - kTopBars}, layout), "collectionview");
+  collectionview_->setBackgroundColor(ui::Color::white());
+  collectionview_->setPagingEnabled(true);
+  collectionview_->setDataSource(this);
+  collectionview_->setDelegate(this);
+  collectionview_->setShowsHorizontalScrollIndicator(false);
+  collectionview_->setBounces(false);
+  view()->addSubview(collectionview_);
+  collectionview_->registerClass<QVSpineGifCell>(QVSpineGifCell::kReuseIdentifier);
 
   scrollToStep(0);
   addNSTimer();
 
-  auto bar = std::make_shared<ui::View>(ui::Rect{0, collectionview->frame().maxY(), W, kBarHeight});
+  auto bar = std::make_shared<ui::View>(ui::Rect{0, collectionview_->frame().maxY(), W, kBarHeight});
   bar->setBackgroundColor(QVPalette::kGold);
-  auto label = std::make_shared<ui::Label>(ui::Rect{0, kBarHeight / 2 - 10, W, 20});
+  auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{0, kBarHeight / 2 - 10, W, 20}), "bottomTimeLabel");
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setTextColor(ui::Color::white());
   label->setFont(ui::Font::system(13));
   label->setText(firstCountdownText());
   bar->addSubview(label);
-  bottomTimeLabel = label;
+  bottomTimeLabel_ = label;
   view()->addSubview(bar);
 
   beginStep(0);
@@ -80,15 +82,15 @@ void QVExercisePlayerController::addNSTimer() {
   // One clock a page: a timer still running would tick twice a second.
   removeNSTimer();
   auto self = weakAs<QVExercisePlayerController>();
-  timer = fnd::Timer::scheduled(
+  timer_ = fnd::Timer::scheduled(
       1, true,
       fnd::weakly(self, [](const auto& page, fnd::Timer&) { page->timeFireMethod(); }),
       fnd::RunLoopMode::Common);
 }
 
 void QVExercisePlayerController::removeNSTimer() {
-  if (timer) timer->invalidate();
-  timer.reset();
+  if (timer_) timer_->invalidate();
+  timer_.reset();
 }
 
 int QVExercisePlayerController::numberOfItemsInSection(ui::CollectionView*, int) { return int(gifArray().size()); }
@@ -109,9 +111,9 @@ void QVExercisePlayerController::scrollViewWillBeginDragging(ui::ScrollView*) { 
 void QVExercisePlayerController::scrollViewDidEndDragging(ui::ScrollView*, bool) { addNSTimer(); }
 
 void QVExercisePlayerController::scrollViewDidEndDecelerating(ui::ScrollView*) {
-  if (!collectionview) return;
-  const ui::Point centre = collectionview->convertPointFrom(collectionview->center(), view().get());
-  if (auto ip = collectionview->indexPathForItemAtPoint(centre)) beginStep(ip->item());
+  if (!collectionview_) return;
+  const ui::Point centre = collectionview_->convertPointFrom(collectionview_->center(), view().get());
+  if (auto ip = collectionview_->indexPathForItemAtPoint(centre)) beginStep(ip->item());
 }
 
 void QVExercisePlayerController::beginStep(int step) { timelong = secondsOf(step); }
@@ -123,9 +125,9 @@ int QVExercisePlayerController::secondsOf(int step) {
 }
 
 int QVExercisePlayerController::stepOnScreen() {
-  if (!collectionview) return 0;
+  if (!collectionview_) return 0;
   int last = 0;
-  for (const auto& ip : collectionview->indexPathsForVisibleItems()) last = std::max(last, ip.item());
+  for (const auto& ip : collectionview_->indexPathsForVisibleItems()) last = std::max(last, ip.item());
   return last;
 }
 
@@ -139,11 +141,11 @@ void QVExercisePlayerController::advanceFrom(int step) {
 }
 
 void QVExercisePlayerController::showCountdown(const std::string& text) {
-  if (auto label = bottomTimeLabel.lock()) label->setText(text);
+  if (auto label = bottomTimeLabel_.lock()) label->setText(text);
 }
 
 void QVExercisePlayerController::scrollToStep(int step) {
-  collectionview->scrollToItemAtIndexPath(ui::IndexPath::forItem(step, 0), ui::CollectionViewScrollPosition::Left, true);
+  collectionview_->scrollToItemAtIndexPath(ui::IndexPath::forItem(step, 0), ui::CollectionViewScrollPosition::Left, true);
 }
 
 void QVExercisePlayerController::finish() {

@@ -24,12 +24,6 @@ class QVExercisePlayerController : public ui::ViewController,
  public:
   ~QVExercisePlayerController() override;
 
-  // Seconds left of the current step (eye) or repetition (spine).
-  int timelong = 0;
-  std::shared_ptr<fnd::Timer> timer;
-  std::shared_ptr<ui::CollectionView> collectionview;
-  std::weak_ptr<ui::Label> bottomTimeLabel;
-
   // Animation names, the seconds of a step (or of one repetition) as decimal texts, and the
   // instructions, by step.
   virtual const std::vector<std::string>& gifArray() = 0;
@@ -59,6 +53,9 @@ class QVExercisePlayerController : public ui::ViewController,
  protected:
   explicit QVExercisePlayerController(std::string title);
 
+  // Seconds left of the current step (eye) or repetition (spine), counted down by each tick.
+  int timelong = 0;
+
   // The countdown line as the page opens.
   virtual std::string firstCountdownText() const = 0;
   // Sets the counters for a step about to run from its start.
@@ -76,4 +73,7 @@ class QVExercisePlayerController : public ui::ViewController,
   void scrollToStep(int step);
   void finish();
   std::string title_;
+  std::shared_ptr<fnd::Timer> timer_;
+  std::shared_ptr<ui::CollectionView> collectionview_;
+  std::weak_ptr<ui::Label> bottomTimeLabel_;
 };

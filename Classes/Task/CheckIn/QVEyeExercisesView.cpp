@@ -38,8 +38,7 @@ BEXO_NIB(QVEyeExercisesView) {
   auto howTo = parts::label({15, 200, 345, 24}, 14, QVPalette::kAccent, "howToDoEyeExercises", "怎么做眼睛保健操？");
   auto strip = panel->addWithCornerButtons({ring, tap, done, info, howTo});
   panel->bgImageView = ring;
-  panel->unPunchCardView = tap;
-  panel->punchCardView = done;
+  panel->setCheckInViews(tap, done);
   panel->doOrUndoInfoLabel = top;
   panel->midLabelInfo = mid;
   panel->bottomLabelInfo = bottom;
@@ -79,7 +78,7 @@ void QVEyeExercisesView::layoutSubviews() {
   const std::string today = historyDates().empty() ? std::string() : historyDates().front();
   punchCardTimes_ = int(dayValue(today));
   const int n = punchCardTimes_;
-  auto tap = unPunchCardView.lock();
+  auto tap = unPunchCardView();
   switch (targetValue()) {
     case 2:
       // A count above what a half-day can take still shows that half done.
@@ -172,7 +171,7 @@ void QVEyeExercisesView::showPrompt(Prompt prompt) {
 
 void QVEyeExercisesView::closeHalfDay(Prompt done) {
   showPrompt(done);
-  if (auto tap = unPunchCardView.lock()) tap->setUserInteractionEnabled(false);
+  if (auto tap = unPunchCardView()) tap->setUserInteractionEnabled(false);
   if (auto l = bottomLabelInfo.lock()) l->setTextColor(ui::Color::black());
 }
 

@@ -50,8 +50,7 @@ BEXO_NIB(QVLimitSnacksView) {
   for (const auto& view : std::vector<std::shared_ptr<ui::View>>{ring, tap, done, strip, share, circle, pk})
     panel->addSubview(view);
   panel->bgImageView = ring;
-  panel->unPunchCardView = tap;
-  panel->punchCardView = done;
+  panel->setCheckInViews(tap, done);
   panel->setUpDayStrip(strip, QVDayCellKind::Mark, "limiSnacksCell", 0.0);
   return {panel};
 }

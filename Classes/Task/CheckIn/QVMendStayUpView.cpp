@@ -33,8 +33,7 @@ BEXO_NIB(QVMendStayUpView) {
   auto window = parts::label({15, 202, 345, 18}, 13, QVPalette::kTextHint, "punchCardTimeLabel");
   auto strip = panel->addWithCornerButtons({ring, tap, done, times, target, window});
   panel->bgimageview = ring;
-  panel->unPunchCardView = tap;
-  panel->punchCardView = done;
+  panel->setCheckInViews(tap, done);
   panel->timesLabel = times;
   panel->targetLabelinfo = target;
   panel->punchCardTimeLabel = window;

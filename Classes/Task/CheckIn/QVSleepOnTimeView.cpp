@@ -44,8 +44,7 @@ std::vector<ui::NibObject> buildSleepOnTimeView() {
        std::vector<std::shared_ptr<ui::View>>{ring, tap, done, caption, time, prompt, strip, window, source, circle, pk})
     panel->addSubview(view);
   panel->bgImageView = ring;
-  panel->unPunchCardView = tap;
-  panel->punchCardView = done;
+  panel->setCheckInViews(tap, done);
   panel->sleepOnTimeLabel = caption;
   panel->targetSleepTimeLabel = time;
   panel->clickPunck = prompt;
@@ -64,7 +63,7 @@ std::shared_ptr<QVSleepOnTimeView> QVSleepOnTimeView::createSleepView() {
 }
 
 void QVSleepOnTimeView::awakeFromNib() {
-  if (auto tap = unPunchCardView.lock()) tap->setUserInteractionEnabled(true);
+  if (auto tap = unPunchCardView()) tap->setUserInteractionEnabled(true);
   std::weak_ptr<QVSleepOnTimeView> weakSelf = std::static_pointer_cast<QVSleepOnTimeView>(shared());
   fnd::NotificationCenter::defaultCenter().addObserver(
       weakSelf, "DataSourceDeviceName", fnd::weakly(weakSelf, &QVSleepOnTimeView::commonChangeDataSourceName));

@@ -31,8 +31,7 @@ BEXO_NIB(QVSpineExerciseView) {
   auto howTo = parts::label({15, 200, 345, 24}, 14, QVPalette::kAccent, "howToDoSpineExerciseLabel", "怎么做颈椎操？");
   auto strip = panel->addWithCornerButtons({ring, tap, done, next, howTo});
   panel->bgimageView = ring;
-  panel->unPunchCardView = tap;
-  panel->punchCardView = done;
+  panel->setCheckInViews(tap, done);
   panel->punchcardTimesLabel = progress;
   panel->havePucnCardTimesLabel = doneProgress;
   panel->nextTimePunchCardLabel = next;

@@ -90,24 +90,24 @@ void QVNewTaskViewController::viewDidLoad() {
   message->setTarget(this, &QVNewTaskViewController::messageBtnClick);
   navigationItem().setLeftBarButtonItem(message);
 
-  signLabel = std::make_shared<ui::Label>();
-  signLabel->setIdentifier("signLabel");
-  signLabel->setFont(ui::Font::system(15));
-  signLabel->setTextColor(QVPalette::kAccent);
-  signLabel->setTextAlignment(ui::TextAlignment::Center);
-  signLabel->setAdjustsFontSizeToFitWidth(true);
+  signLabel_ = std::make_shared<ui::Label>();
+  signLabel_->setIdentifier("signLabel");
+  signLabel_->setFont(ui::Font::system(15));
+  signLabel_->setTextColor(QVPalette::kAccent);
+  signLabel_->setTextAlignment(ui::TextAlignment::Center);
+  signLabel_->setAdjustsFontSizeToFitWidth(true);
   setSignText("签到+5", true);
   auto tap = std::make_shared<ui::TapGestureRecognizer>();
   tap->addTarget(this, &QVNewTaskViewController::rightItemLabelClick);
-  signLabel->addGestureRecognizer(tap);
-  navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(signLabel));
+  signLabel_->addGestureRecognizer(tap);
+  navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(signLabel_));
 
-  topView = std::make_shared<ui::View>(ui::Rect{0, 0, W, kTopViewHeight});
+  topView_ = std::make_shared<ui::View>(ui::Rect{0, 0, W, kTopViewHeight});
   auto separator = std::make_shared<ui::View>(ui::Rect{0, kTopViewHeight - 10, W, 10});
   separator->setBackgroundColor(QVPalette::kTabBackground);
-  topView->addSubview(separator);
-  bottomView = std::make_shared<ui::View>(ui::Rect{0, kTopViewHeight, W, H - (kTopViewHeight - 10)});
-  bottomView->setIdentifier("bottomView");
+  topView_->addSubview(separator);
+  bottomView_ = std::make_shared<ui::View>(ui::Rect{0, kTopViewHeight, W, H - (kTopViewHeight - 10)});
+  bottomView_->setIdentifier("bottomView");
 
   createTaskTableView();
   loopGraphOfTop();
@@ -130,35 +130,35 @@ void QVNewTaskViewController::viewWillAppear(bool) {
 
 void QVNewTaskViewController::createTaskTableView() {
   const ui::Size screen = ui::Application::screenSize();
-  taskTableView = std::make_shared<ui::TableView>(ui::Rect{0, 0, screen.width, screen.height});
-  taskTableView->setIdentifier("taskTableView");
-  taskTableView->setBackgroundColor(QVPalette::kTabBackground);
-  taskTableView->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-  taskTableView->registerNib("taskCell", "QVTaskViewCell");
-  taskTableView->setRowHeight(QVTaskViewCell::kRowHeight);
-  taskTableView->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));
-  taskTableView->setDelegate(ui::DelegateRef<ui::TableViewDelegate>(this));
-  taskTableView->setTableHeaderView(topView);
+  taskTableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 0, screen.width, screen.height});
+  taskTableView_->setIdentifier("taskTableView");
+  taskTableView_->setBackgroundColor(QVPalette::kTabBackground);
+  taskTableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  taskTableView_->registerNib("taskCell", "QVTaskViewCell");
+  taskTableView_->setRowHeight(QVTaskViewCell::kRowHeight);
+  taskTableView_->setDataSource(ui::DelegateRef<ui::TableViewDataSource>(this));
+  taskTableView_->setDelegate(ui::DelegateRef<ui::TableViewDelegate>(this));
+  taskTableView_->setTableHeaderView(topView_);
   // The placeholder waits for a reply that lists no tasks: a load that fails must not say so.
-  taskTableView->setTableFooterView(std::make_shared<ui::View>());
-  view()->addSubview(taskTableView);
+  taskTableView_->setTableFooterView(std::make_shared<ui::View>());
+  view()->addSubview(taskTableView_);
 }
 
 void QVNewTaskViewController::loopGraphOfTop() {
-  topScrollview = std::make_shared<ui::BannerCarousel>(ui::Rect{0, 0, topView->width(), kBannerHeight},
+  topScrollview_ = std::make_shared<ui::BannerCarousel>(ui::Rect{0, 0, topView_->width(), kBannerHeight},
                                                        ui::Image::named("ic_circle_default avatar"));
-  topScrollview->setIdentifier("topScrollview");
-  topScrollview->setImageLoader([](const std::shared_ptr<ui::ImageView>& v, const std::string& url,
+  topScrollview_->setIdentifier("topScrollview");
+  topScrollview_->setImageLoader([](const std::shared_ptr<ui::ImageView>& v, const std::string& url,
                                    const ui::ImagePtr& placeholder) { net::setImageWithURL(v, url, placeholder); });
-  topScrollview->setDelegate(ui::DelegateRef<ui::BannerCarouselDelegate>(this));
-  topView->addSubview(topScrollview);
+  topScrollview_->setDelegate(ui::DelegateRef<ui::BannerCarouselDelegate>(this));
+  topView_->addSubview(topScrollview_);
 }
 
 void QVNewTaskViewController::regionOfActivity() {
-  const double W = topView->width();
-  activeView = std::make_shared<ui::View>(ui::Rect{0, kBannerHeight, W, 100});
-  activeView->setBackgroundColor(ui::Color::white());
-  topView->addSubview(activeView);
+  const double W = topView_->width();
+  activeView_ = std::make_shared<ui::View>(ui::Rect{0, kBannerHeight, W, 100});
+  activeView_->setBackgroundColor(ui::Color::white());
+  topView_->addSubview(activeView_);
   for (int i = 0; i < 4; ++i) {
     auto button = std::make_shared<ui::Button>(ui::Rect{W / 4 * i, 0, W / 4, 100});
     button->setTag(i);
@@ -168,26 +168,26 @@ void QVNewTaskViewController::regionOfActivity() {
     button->titleLabel()->setFont(ui::Font::system(12));
     UIButtonQVImageTitleStyle::setButtonImageTitleStyle(*button, 3, 8);
     button->addTarget(this, &QVNewTaskViewController::activityBtnClick, ui::ControlEvents::TouchUpInside);
-    activeView->addSubview(button);
+    activeView_->addSubview(button);
     if (i == 1) {
       button->setIdentifier("rewardButton");
-      rewardButton = button;
+      rewardButton_ = button;
     }
   }
 }
 
 void QVNewTaskViewController::viewOfNoGetTask() {
-  const double W = bottomView->width();
+  const double W = bottomView_->width();
   auto image = std::make_shared<ui::ImageView>(ui::Image::named("ic_home_placeholder"));
   image->setFrame({W / 2 - 48, 50, 96, 96});
-  bottomView->addSubview(image);
+  bottomView_->addSubview(image);
 
   auto label = std::make_shared<ui::Label>(ui::Rect{0, image->frame().maxY() + 21, W, 16});
   label->setText("您还没有领取任务哦~");
   label->setFont(ui::Font::system(15));
   label->setTextColor(QVPalette::kTextHint);
   label->setTextAlignment(ui::TextAlignment::Center);
-  bottomView->addSubview(label);
+  bottomView_->addSubview(label);
 
   auto button = std::make_shared<ui::Button>(ui::Rect{W / 2 - 75, label->frame().maxY() + 10, 150, 40});
   button->setTitle("马上领取");
@@ -197,14 +197,14 @@ void QVNewTaskViewController::viewOfNoGetTask() {
   button->setCornerRadius(2);
   button->setClipsToBounds(true);
   button->addTarget(this, &QVNewTaskViewController::getTaskBtnClick, ui::ControlEvents::TouchUpInside);
-  bottomView->addSubview(button);
+  bottomView_->addSubview(button);
 }
 
 void QVNewTaskViewController::setupTopScrollview() {
   std::vector<std::string> urls;
-  urls.reserve(scrollArray.size());
-  for (const auto& banner : scrollArray) urls.push_back(net::imageHost() + banner.i);
-  topScrollview->setImageURLs(std::move(urls));
+  urls.reserve(scrollArray_.size());
+  for (const auto& banner : scrollArray_) urls.push_back(net::imageHost() + banner.i);
+  topScrollview_->setImageURLs(std::move(urls));
 }
 
 // ---- Requests ----
@@ -246,29 +246,29 @@ void QVNewTaskViewController::applyTaskReply(const fnd::Json& reply) {
   if (!QVReplyStatus::succeeded(reply) || !QVListReply::rows(reply, "tasks")) {
     taskListFailed(&reply);
   } else {
-    taskTableView->setTableFooterView(std::make_shared<ui::View>());
+    taskTableView_->setTableFooterView(std::make_shared<ui::View>());
     auto result = UserTasksReply::fromResult(resultOf(reply));  // stores "total_coin"
-    scrollArray = std::move(result.banners);
+    scrollArray_ = std::move(result.banners);
     setupTopScrollview();
-    taskUserArray = std::move(result.tasks);
-    taskSin = std::make_shared<QVTaskSign>(result.sign);
+    taskUserArray_ = std::move(result.tasks);
+    taskSin_ = std::make_shared<QVTaskSign>(result.sign);
     auto& defaults = fnd::UserDefaults::standard();
     defaults.setString("invite_coin", std::to_string(result.invite_coin));
     getUsingDeviceRequest();
     showSignState();
-    if (taskUserArray.empty()) taskTableView->setTableFooterView(bottomView);
+    if (taskUserArray_.empty()) taskTableView_->setTableFooterView(bottomView_);
   }
-  taskTableView->reloadData();
+  taskTableView_->reloadData();
 }
 
 // Said every time; the rows and sign state of an earlier reply stay. Without them the home knows
 // neither tasks nor sign-in reward: the sign button goes blank and the list offers the load again.
 void QVNewTaskViewController::taskListFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::show(reply, kTaskLoadFailure);
-  if (taskSin || !taskUserArray.empty()) return;
+  if (taskSin_ || !taskUserArray_.empty()) return;
   setSignText("", false);
   std::weak_ptr<QVNewTaskViewController> weakSelf = sharedAs<QVNewTaskViewController>();
-  QVLoadFailure::offerRetry(*taskTableView, said, fnd::weakly(weakSelf, &QVNewTaskViewController::getTaskListRequest));
+  QVLoadFailure::offerRetry(*taskTableView_, said, fnd::weakly(weakSelf, &QVNewTaskViewController::getTaskListRequest));
 }
 
 void QVNewTaskViewController::applyUserStatusReply(const fnd::Json& reply) {
@@ -280,8 +280,8 @@ void QVNewTaskViewController::applyUserStatusReply(const fnd::Json& reply) {
   message->setTarget(this, &QVNewTaskViewController::messageBtnClick);
   navigationItem().setLeftBarButtonItem(message);
 
-  if (rewardButton)
-    rewardButton->setImage(ui::Image::named(status.activity != 0 ? "ic_home_activity_new2" : "ic_home_activity_new"),
+  if (rewardButton_)
+    rewardButton_->setImage(ui::Image::named(status.activity != 0 ? "ic_home_activity_new2" : "ic_home_activity_new"),
                            ui::ControlState::Normal);
 
   if (status.aio > 0) {
@@ -292,7 +292,7 @@ void QVNewTaskViewController::applyUserStatusReply(const fnd::Json& reply) {
 
 void QVNewTaskViewController::applyUsingDeviceReply(const fnd::Json& reply) {
   if (!QVReplyStatus::succeeded(reply)) return;
-  usingDeviceArray = fnd::mapArray<QVDataSourceModel>(resultOf(reply));
+  usingDeviceArray_ = fnd::mapArray<QVDataSourceModel>(resultOf(reply));
   phoneStepsCatchUp();
 }
 
@@ -301,11 +301,11 @@ void QVNewTaskViewController::phoneStepsCatchUp() {
   if (registeredToday(account ? account->register_time : "")) return;
 
   int targetId = 0;
-  auto walking = std::find_if(taskUserArray.begin(), taskUserArray.end(),
+  auto walking = std::find_if(taskUserArray_.begin(), taskUserArray_.end(),
                               [](const QVTaskUserModel& t) { return t.task_id == kTaskIdWalkSteps; });
-  if (walking != taskUserArray.end()) targetId = walking->target_id;
+  if (walking != taskUserArray_.end()) targetId = walking->target_id;
 
-  const auto& sources = *usingDeviceArray;
+  const auto& sources = *usingDeviceArray_;
   const bool phoneWalks = std::any_of(sources.begin(), sources.end(), [](const QVDataSourceModel& s) {
     return s.did == kDataSourcePhone && s.tid == kTaskIdWalkSteps;
   });
@@ -324,16 +324,16 @@ std::shared_ptr<QVTaskDetailController> QVNewTaskViewController::makeStepsCatchU
 // ---- Sign-in ----
 
 void QVNewTaskViewController::setSignText(const std::string& text, bool open) {
-  signLabel->setText(text);
-  signLabel->sizeToFit();
-  signLabel->setUserInteractionEnabled(open);
+  signLabel_->setText(text);
+  signLabel_->sizeToFit();
+  signLabel_->setUserInteractionEnabled(open);
 }
 
 void QVNewTaskViewController::showSignState() {
-  if (taskSin->is_signin == 1)
-    setSignText("明日+" + plainNumber(taskSin->next_coin), false);
+  if (taskSin_->is_signin == 1)
+    setSignText("明日+" + plainNumber(taskSin_->next_coin), false);
   else
-    setSignText("签到+" + plainNumber(taskSin->signin_coin), true);
+    setSignText("签到+" + plainNumber(taskSin_->signin_coin), true);
 }
 
 void QVNewTaskViewController::rightItemLabelClick() { getSignInRequest(); }
@@ -348,7 +348,7 @@ void QVNewTaskViewController::getSignInRequest() {
         if (!QVReplyStatus::succeeded(reply)) return self->signInFailed(&reply);
         const auto model = fnd::map<QVTaskSignModel>(resultOf(reply));
         // The total moved by the reward: handed on to the coins page and the shop.
-        if (self->taskSin) self->taskSin->setTotal_coin(self->taskSin->total_coin() + model.coin);
+        if (self->taskSin_) self->taskSin_->setTotal_coin(self->taskSin_->total_coin() + model.coin);
 
         auto cover = QVSignCover::show();
         auto tap = std::make_shared<ui::TapGestureRecognizer>();
@@ -383,11 +383,11 @@ void QVNewTaskViewController::signInFailed(const fnd::Json* reply) {
 void QVNewTaskViewController::signGestureClick() {
   QVSignCover::hide();
   QVSignRewardView::hide();
-  if (taskSin) return setSignText("明日+" + plainNumber(taskSin->next_coin), false);
+  if (taskSin_) return setSignText("明日+" + plainNumber(taskSin_->next_coin), false);
   // Signed in before any task reply: no next-day coins to show yet; the server's sign state
   // will say them.
-  const bool wasOpen = signLabel->isUserInteractionEnabled();
-  signLabel->setUserInteractionEnabled(false);
+  const bool wasOpen = signLabel_->isUserInteractionEnabled();
+  signLabel_->setUserInteractionEnabled(false);
   if (wasOpen) getTaskListRequest();
 }
 
@@ -408,7 +408,7 @@ void QVNewTaskViewController::activityBtnClick(ui::Button* sender) {
       return push(QVMakeArticlePage(net::serverAddress() + "/rest/3.0/activity/list/?token=" + QVAccount::currentToken()));
     }
     case 2: {
-      return push(QVMakeCoinsPage(taskSin ? static_cast<int>(taskSin->total_coin()) : 0));
+      return push(QVMakeCoinsPage(taskSin_ ? static_cast<int>(taskSin_->total_coin()) : 0));
     }
     default:
       return push(QVMakeShopPage());
@@ -419,33 +419,33 @@ void QVNewTaskViewController::getTaskBtnClick() { push(std::make_shared<QVTaskLi
 
 // ---- List and banners ----
 
-int QVNewTaskViewController::numberOfRowsInSection(ui::TableView*, int) { return int(taskUserArray.size()); }
+int QVNewTaskViewController::numberOfRowsInSection(ui::TableView*, int) { return int(taskUserArray_.size()); }
 
 std::shared_ptr<ui::TableViewCell> QVNewTaskViewController::cellForRowAtIndexPath(ui::TableView* tableView,
                                                                                   const ui::IndexPath& indexPath) {
   auto cell = tableView->dequeueReusableCell("taskCell", indexPath);
   if (auto taskCell = std::dynamic_pointer_cast<QVTaskViewCell>(cell))
-    taskCell->setTaskUserModel(taskUserArray.at(std::size_t(indexPath.row)));
+    taskCell->setTaskUserModel(taskUserArray_.at(std::size_t(indexPath.row)));
   return cell;
 }
 
 void QVNewTaskViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& indexPath) {
-  if (indexPath.row < 0 || std::size_t(indexPath.row) >= taskUserArray.size()) return;
-  const QVTaskUserModel& task = taskUserArray[std::size_t(indexPath.row)];
+  if (indexPath.row < 0 || std::size_t(indexPath.row) >= taskUserArray_.size()) return;
+  const QVTaskUserModel& task = taskUserArray_[std::size_t(indexPath.row)];
   if (task.task_id == kTaskIdWalkSteps || task.task_id == kTaskIdRunning || task.task_id == kTaskIdRiding) {
     auto page = std::make_shared<QVTaskDetailController>();
     page->setDetailTaskUserModel(task);
-    page->setDeviceBindingArray(usingDeviceArray);
+    page->setDeviceBindingArray(usingDeviceArray_);
     return push(page);
   }
   auto page = std::make_shared<QVTaskCommonController>();
   page->setTaskUserModel(task);
   page->setRemind_msgString(task.remind_msg);
-  page->setCommonDeviceBindingArray(usingDeviceArray);
+  page->setCommonDeviceBindingArray(usingDeviceArray_);
   push(page);
 }
 
 void QVNewTaskViewController::bannerCarouselDidSelectItem(ui::BannerCarousel&, int index) {
-  if (index < 0 || std::size_t(index) >= scrollArray.size()) return;
-  push(QVMakeArticlePage(scrollArray[std::size_t(index)].u));
+  if (index < 0 || std::size_t(index) >= scrollArray_.size()) return;
+  push(QVMakeArticlePage(scrollArray_[std::size_t(index)].u));
 }

@@ -36,23 +36,15 @@ class QVNewTaskViewController : public ui::ViewController,
   QVNewTaskViewController();
   ~QVNewTaskViewController() override;
 
-  std::shared_ptr<ui::BannerCarousel> topScrollview;
   // Shortcut images and titles, in button order.
   const std::vector<std::string>& imageArray();
   const std::vector<std::string>& nameArrray();
-  std::shared_ptr<ui::View> topView;     // list header: banners, shortcuts, separator
-  std::shared_ptr<ui::View> activeView;  // the shortcut strip
-  std::shared_ptr<ui::TableView> taskTableView;
-  std::shared_ptr<ui::View> bottomView;  // the no-task placeholder (list footer)
 
-  // What the last successful replies said.
-  std::vector<QVTopScrollView> scrollArray;
-  std::vector<QVTaskUserModel> taskUserArray;
-  std::shared_ptr<QVTaskSign> taskSin;                                // none before the first
-  std::optional<std::vector<QVDataSourceModel>> usingDeviceArray;    // none before the first
-
-  std::shared_ptr<ui::Label> signLabel;   // the sign-in button
-  std::shared_ptr<ui::Button> rewardButton;  // the prize-activities shortcut
+  // What the last successful replies said: the tasks listed, the sign state (none before the
+  // first) and the bound data sources (none before the first).
+  const std::vector<QVTaskUserModel>& taskUserArray() const { return taskUserArray_; }
+  const std::shared_ptr<QVTaskSign>& taskSin() const { return taskSin_; }
+  const std::optional<std::vector<QVDataSourceModel>>& usingDeviceArray() const { return usingDeviceArray_; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -105,6 +97,19 @@ class QVNewTaskViewController : public ui::ViewController,
   void showSignState();
   void setSignText(const std::string& text, bool open);
   void push(std::shared_ptr<ui::ViewController> page);
+
+  std::shared_ptr<ui::BannerCarousel> topScrollview_;
+  std::shared_ptr<ui::View> topView_;     // list header: banners, shortcuts, separator
+  std::shared_ptr<ui::View> activeView_;  // the shortcut strip
+  std::shared_ptr<ui::TableView> taskTableView_;
+  std::shared_ptr<ui::View> bottomView_;  // the no-task placeholder (list footer)
+  std::shared_ptr<ui::Label> signLabel_;     // the sign-in button, on the navigation bar
+  std::shared_ptr<ui::Button> rewardButton_;  // the prize-activities shortcut
+
+  std::vector<QVTopScrollView> scrollArray_;
+  std::vector<QVTaskUserModel> taskUserArray_;
+  std::shared_ptr<QVTaskSign> taskSin_;
+  std::optional<std::vector<QVDataSourceModel>> usingDeviceArray_;
 
   std::vector<std::string> imageArray_;
   std::vector<std::string> nameArrray_;

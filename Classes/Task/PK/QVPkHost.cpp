@@ -117,7 +117,7 @@ void QVPkHost::pkOpen() {
   pkCover() = cover;
 
   auto card = QVPkBgView::CreatpkBgView();
-  pkBgView = card;
+  pkBgView_ = card;
   card->delegate = weakHost();
   if (rules.title) setText(card->pkTaskLabel, *rules.title);
   card->setFrame({0.145 * W, 0.185 * H, 0.71 * W, 0.6 * H});
@@ -145,8 +145,8 @@ void QVPkHost::pkRequestQuota() {
 // Without the quota the card would show blank counts over an enter button that may lead nowhere:
 // its first face says the load failed and asks again on a tap.
 void QVPkHost::quotaFailed(const std::string& said) {
-  if (said.empty() || !pkBgView) return;
-  auto face = pkBgView->firestView.lock();
+  if (said.empty() || !pkBgView_) return;
+  auto face = pkBgView_->firestView.lock();
   if (!face) return;
   auto weak = weakHost();
   QVLoadFailure::offerRetryOver(*face, face->bounds(), said, fnd::weakly(weak, [](const auto& self) {
@@ -164,17 +164,17 @@ void QVPkHost::applyQuota(const fnd::Json& reply) {
     ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Black);
     return quotaFailed(kNetworkFailure);
   }
-  if (pkBgView)
-    if (auto face = pkBgView->firestView.lock()) QVLoadFailure::clearRetryOver(*face);
+  if (pkBgView_)
+    if (auto face = pkBgView_->firestView.lock()) QVLoadFailure::clearRetryOver(*face);
   const auto quota = fnd::map<QVPkQuota>(*result);
   auto number = [](const std::optional<int64_t>& value) { return value ? std::to_string(*value) : ""; };
-  lefttimes = int(quota.left.value_or(0));
-  if (!pkBgView) return;
-  setText(pkBgView->everydayLabel, number(quota.limit));
-  setText(pkBgView->remainderLabel, number(quota.left));
-  if (auto enter = pkBgView->enterbtn.lock()) {
-    enter->setEnabled(lefttimes > 0);
-    enter->setBackgroundColor(lefttimes > 0 ? QVPalette::kAccent : QVPalette::kInactive);
+  lefttimes_ = int(quota.left.value_or(0));
+  if (!pkBgView_) return;
+  setText(pkBgView_->everydayLabel, number(quota.limit));
+  setText(pkBgView_->remainderLabel, number(quota.left));
+  if (auto enter = pkBgView_->enterbtn.lock()) {
+    enter->setEnabled(lefttimes_ > 0);
+    enter->setBackgroundColor(lefttimes_ > 0 ? QVPalette::kAccent : QVPalette::kInactive);
     enter->layoutIfNeeded();
   }
 }
@@ -215,17 +215,17 @@ void QVPkHost::applyUsers(const fnd::Json& reply) {
     ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Black);
     return usersFailed(kNetworkFailure);
   }
-  pkUserArray = pkOpponentsFrom(*rows);
-  if (pkBgView)
-    if (auto picker = pkBgView->secondView.lock()) QVLoadFailure::clearRetryOver(*picker);
+  pkUserArray_ = pkOpponentsFrom(*rows);
+  if (pkBgView_)
+    if (auto picker = pkBgView_->secondView.lock()) QVLoadFailure::clearRetryOver(*picker);
 }
 
 // Face-down cards with no opponents behind them would take a tap and do nothing: while no list
 // has come, the picker says so in their place and asks again on a tap. A list held from before
 // still plays.
 void QVPkHost::usersFailed(const std::string& said) {
-  if (pkUserArray || !pkBgView) return;
-  auto picker = pkBgView->secondView.lock();
+  if (pkUserArray_ || !pkBgView_) return;
+  auto picker = pkBgView_->secondView.lock();
   if (!picker) return;
   auto weak = weakHost();
   QVLoadFailure::offerRetryOver(*picker, picker->bounds(), said, fnd::weakly(weak, [](const auto& self) {
@@ -236,23 +236,23 @@ void QVPkHost::usersFailed(const std::string& said) {
 // ---- Picking ----
 
 void QVPkHost::qvpkBgView(QVPkBgView& view, QVPkPickerBtn, ui::Button* card) {
-  if (!card || lefttimes <= 0) return;
+  if (!card || lefttimes_ <= 0) return;
   std::size_t index = 0;
   while (index < 4 && QVPkBgView::kCardTags[index] != card->tag()) ++index;
-  if (index == 4 || !pkUserArray || pkUserArray->size() <= index || !(*pkUserArray)[index]) return;
-  const QVPkOpponent opponent = *(*pkUserArray)[index];  // this pick plays the list held now
+  if (index == 4 || !pkUserArray_ || pkUserArray_->size() <= index || !(*pkUserArray_)[index]) return;
+  const QVPkOpponent opponent = *(*pkUserArray_)[index];  // this pick plays the list held now
   const QVPkRules rules = pkRules();
   auto keep = view.sharedAs<QVPkBgView>();  // the list request below must not end this card
 
   pkRequestUsers();
 
-  --lefttimes;
-  if (lefttimes < 1) {
+  --lefttimes_;
+  if (lefttimes_ < 1) {
     setHidden(view.onceBtn, true);
     setHidden(view.outOfLabel, false);
     setText(view.remainderLabel, "0");
   } else {
-    setText(view.remainderLabel, std::to_string(lefttimes));
+    setText(view.remainderLabel, std::to_string(lefttimes_));
   }
 
   setValueText(view.myStepsLabel, rules.myText, QVPalette::kAccent);
@@ -285,7 +285,7 @@ void QVPkHost::sendReport(const fnd::Json& uid, bool win) {
         if (QVReplyStatus::succeeded(reply) || QVReplyStatus::isForcedLogout(reply)) return;
         // A refused PK gives its attempt back from the next pick on; the result shown stays.
         if (QVReplyStatus::status(reply) == kStatusRefused) {
-          if (auto self = weak.lock()) ++self->lefttimes;
+          if (auto self = weak.lock()) ++self->lefttimes_;
         }
         showError(reply, ui::ProgressHUDMaskType::None);
       },

@@ -12,7 +12,8 @@
 //     std::shared_ptr<ui::View>& pkCover() override { return pkCoverView; }
 //   };
 //
-// The seat (`pkBgView`, `pkUserArray`, `lefttimes`) lives here under the names every host shows.
+// The seat (the card, the opponent list, the attempts left) lives here, private; hosts and tests
+// read it by name.
 // The host must be held by a shared_ptr (views and controllers are); replies write into the card
 // the host holds when they arrive. Main thread only.
 #include <nlohmann/json.hpp>
@@ -35,10 +36,12 @@ class QVPkHost : public QvpkBgViewDelegate {
  public:
   ~QVPkHost() override;
 
-  // ---- The seat ----
-  std::shared_ptr<QVPkBgView> pkBgView;  // the card of the latest opening
-  std::optional<QVPkOpponents> pkUserArray;  // the latest opponent list (none before the first)
-  int lefttimes = 0;                     // attempts left today, as counted here
+  // The card of the latest opening (null before the first).
+  const std::shared_ptr<QVPkBgView>& pkBgView() const { return pkBgView_; }
+  // Attempts left today, as counted here.
+  int lefttimes() const { return lefttimes_; }
+  // The latest opponent list, whose first four play the cards (none before the first).
+  const std::optional<QVPkOpponents>& pkUserArray() const { return pkUserArray_; }
 
   // The entry action: the join rule, then a new cover and card on the key window and the quota
   // request.
@@ -70,4 +73,8 @@ class QVPkHost : public QvpkBgViewDelegate {
   void usersFailed(const std::string& said);
   void quotaFailed(const std::string& said);
   void sendReport(const fnd::Json& uid, bool win);
+
+  std::shared_ptr<QVPkBgView> pkBgView_;
+  std::optional<QVPkOpponents> pkUserArray_;
+  int lefttimes_ = 0;
 };

@@ -222,7 +222,7 @@ QVTaskDetailController::~QVTaskDetailController() {
   // and the reward cover go with their parts).
   QVTaskOverlay::remove(stepCoverView_);
   QVTaskOverlay::remove(coverView_);
-  QVTaskOverlay::remove(pkBgView);
+  QVTaskOverlay::remove(pkBgView());
 }
 
 int QVTaskDetailController::taskID() const { return int(fnd::intValue(fnd::Json(taskIDStr_))); }
@@ -599,7 +599,7 @@ void QVTaskDetailController::SetRemindClick() {
 void QVTaskDetailController::removeCover() {
   menu_.close();
   QVTaskOverlay::remove(coverView_);
-  QVTaskOverlay::remove(pkBgView);
+  QVTaskOverlay::remove(pkBgView());
 }
 
 void QVTaskDetailController::switchingBtnClick() {

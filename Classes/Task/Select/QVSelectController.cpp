@@ -126,7 +126,7 @@ QVSelectController::QVSelectController() = default;
 
 QVSelectController::~QVSelectController() {
   // The cover lives on the key window, not in this screen's view.
-  if (coverView) coverView->removeFromSuperview();
+  if (coverView_) coverView_->removeFromSuperview();
 }
 
 void QVSelectController::loadView() { ui::Nib::loadView(*this, "QVSelectController"); }
@@ -136,7 +136,6 @@ void QVSelectController::viewDidLoad() {
   setupCollectionView();
   gettaskLabel();
   setSuggestButtonLive(false);
-  suggestIndex = 0;
 }
 
 void QVSelectController::setupCollectionView() {
@@ -163,7 +162,7 @@ void QVSelectController::gettaskLabel() {
         const fnd::Json* rows = QVReplyStatus::succeeded(reply) ? QVListReply::rows(reply) : nullptr;
         if (!self) return;
         if (!rows) return self->labelsFailed(&reply);
-        self->habitArray = fnd::mapArray<QVHabitLabel>(*rows);
+        self->habitArray_ = fnd::mapArray<QVHabitLabel>(*rows);
         QVLoadFailure::clearRetryOver(*self->view());
         if (auto chips = self->collectionView.lock()) chips->reloadData();
       },
@@ -177,7 +176,7 @@ void QVSelectController::gettaskLabel() {
 void QVSelectController::labelsFailed(const fnd::Json* reply) {
   const std::string said = QVLoadFailure::show(reply, "网络不给力");
   auto chips = collectionView.lock();
-  if (said.empty() || !habitArray.empty() || !chips) return;
+  if (said.empty() || !habitArray_.empty() || !chips) return;
   std::weak_ptr<QVSelectController> weakSelf = sharedAs<QVSelectController>();
   QVLoadFailure::offerRetryOver(*view(), chips->frame(), said,
                                 fnd::weakly(weakSelf, &QVSelectController::gettaskLabel));
@@ -192,22 +191,22 @@ void QVSelectController::setSuggestButtonLive(bool live) {
 
 // ---- chips ----
 
-int QVSelectController::numberOfItemsInSection(ui::CollectionView*, int) { return int(habitArray.size()); }
+int QVSelectController::numberOfItemsInSection(ui::CollectionView*, int) { return int(habitArray_.size()); }
 
 std::shared_ptr<ui::CollectionViewCell> QVSelectController::cellForItemAtIndexPath(ui::CollectionView* cv,
                                                                                    const ui::IndexPath& ip) {
   auto cell = cv->dequeueReusableCellAs<QVSelecteCell>("selectCell", ip);
-  if (!cell || ip.row >= int(habitArray.size())) return cell;
-  const QVHabitLabel& label = habitArray[std::size_t(ip.row)];
+  if (!cell || ip.row >= int(habitArray_.size())) return cell;
+  const QVHabitLabel& label = habitArray_[std::size_t(ip.row)];
   cell->setHabitLabel(label);
-  paintChip(*cell, contains(labels, label.lid));
+  paintChip(*cell, contains(labels_, label.lid));
   return cell;
 }
 
 std::optional<ui::Size> QVSelectController::sizeForItemAtIndexPath(ui::CollectionView*, ui::CollectionViewLayout*,
                                                                    const ui::IndexPath& ip) {
-  if (ip.row >= int(habitArray.size())) return std::nullopt;
-  return ui::Size{habitArray[std::size_t(ip.row)].itemWidth(), QVSelecteCell::kHeight};
+  if (ip.row >= int(habitArray_.size())) return std::nullopt;
+  return ui::Size{habitArray_[std::size_t(ip.row)].itemWidth(), QVSelecteCell::kHeight};
 }
 
 std::optional<ui::EdgeInsets> QVSelectController::insetForSectionAtIndex(ui::CollectionView*,
@@ -216,18 +215,18 @@ std::optional<ui::EdgeInsets> QVSelectController::insetForSectionAtIndex(ui::Col
 }
 
 void QVSelectController::didSelectItemAtIndexPath(ui::CollectionView* cv, const ui::IndexPath& ip) {
-  if (ip.row >= int(habitArray.size())) return;
-  const int lid = habitArray[std::size_t(ip.row)].lid;
-  if (!contains(labels, lid)) labels.push_back(lid);
+  if (ip.row >= int(habitArray_.size())) return;
+  const int lid = habitArray_[std::size_t(ip.row)].lid;
+  if (!contains(labels_, lid)) labels_.push_back(lid);
   if (auto cell = std::dynamic_pointer_cast<QVSelecteCell>(cv->cellForItemAtIndexPath(ip))) paintChip(*cell, true);
   setSuggestButtonLive(true);
 }
 
 void QVSelectController::didDeselectItemAtIndexPath(ui::CollectionView* cv, const ui::IndexPath& ip) {
-  if (ip.row >= int(habitArray.size())) return;
-  erase(labels, habitArray[std::size_t(ip.row)].lid);
+  if (ip.row >= int(habitArray_.size())) return;
+  erase(labels_, habitArray_[std::size_t(ip.row)].lid);
   if (auto cell = std::dynamic_pointer_cast<QVSelecteCell>(cv->cellForItemAtIndexPath(ip))) paintChip(*cell, false);
-  if (labels.empty()) setSuggestButtonLive(false);
+  if (labels_.empty()) setSuggestButtonLive(false);
 }
 
 // ---- the suggestion cover ----
@@ -237,48 +236,48 @@ void QVSelectController::checkSuggestBtn() {
 
   const ui::Size screen = ui::Application::screenSize();
   const double W = screen.width, H = screen.height;
-  coverView = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{W, 0, W, H}), "coverView");
-  coverView->setUserInteractionEnabled(true);
-  auto blur = std::make_shared<ui::DarkBlurView>(coverView->bounds());
+  coverView_ = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{W, 0, W, H}), "coverView");
+  coverView_->setUserInteractionEnabled(true);
+  auto blur = std::make_shared<ui::DarkBlurView>(coverView_->bounds());
   blur->setAlpha(1);
   blur->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  coverView->addSubview(blur);
+  coverView_->addSubview(blur);
 
-  tableview = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{kListX, 0, W - kListX, H}), "tableview");
+  tableview_ = ui::Nib::outlet(std::make_shared<ui::TableView>(ui::Rect{kListX, 0, W - kListX, H}), "tableview");
   // A darker panel on the backdrop, so the page beneath does not read through the rows.
-  tableview->setBackgroundColor(ui::Color::black().withAlpha(0.45f));
-  tableview->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-  tableview->setAllowsMultipleSelection(true);
-  tableview->setRowHeight(QVSuggestCell::kRowHeight);
-  tableview->registerNib("suggestCell", "QVSuggestCell");
-  tableview->setTableHeaderView(QVSuggestHeaderView::suggestHeaderView());
-  footerView = QVSuggestFooterView::suggestFooterView();
-  if (footerView) footerView->delegate = this;
-  tableview->setTableFooterView(footerView);
-  tableview->setDataSource(this);
-  tableview->setDelegate(this);
-  blur->addSubview(tableview);
+  tableview_->setBackgroundColor(ui::Color::black().withAlpha(0.45f));
+  tableview_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  tableview_->setAllowsMultipleSelection(true);
+  tableview_->setRowHeight(QVSuggestCell::kRowHeight);
+  tableview_->registerNib("suggestCell", "QVSuggestCell");
+  tableview_->setTableHeaderView(QVSuggestHeaderView::suggestHeaderView());
+  footerView_ = QVSuggestFooterView::suggestFooterView();
+  if (footerView_) footerView_->delegate = this;
+  tableview_->setTableFooterView(footerView_);
+  tableview_->setDataSource(this);
+  tableview_->setDelegate(this);
+  blur->addSubview(tableview_);
   showSuggestions();
 
-  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(coverView);
-  auto cover = coverView;
+  if (ui::Window* window = ui::Application::shared().keyWindow()) window->addSubview(coverView_);
+  auto cover = coverView_;
   ui::animate(kCoverInSeconds, [&] { cover->setX(0); });
 
   auto swipe = std::make_shared<ui::SwipeGestureRecognizer>();
   swipe->setDirection(ui::SwipeRight);
   swipe->addTarget(this, &QVSelectController::Swip);
-  coverView->addGestureRecognizer(swipe);
+  coverView_->addGestureRecognizer(swipe);
 }
 
 void QVSelectController::askSuggestions() {
   std::weak_ptr<QVSelectController> weakSelf = sharedAs<QVSelectController>();
   QVHTTPSessionManager::GETWithPath(
-      kSuggestionPath, {{"labels", joined(labels)}, {"token", QVAccount::currentToken()}}, true, true, true,
+      kSuggestionPath, {{"labels", joined(labels_)}, {"token", QVAccount::currentToken()}}, true, true, true,
       [weakSelf](const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
         auto self = weakSelf.lock();
         if (!self) return;
-        self->tasksArray = fnd::mapArray<QVTasksModel>(QVReplyStatus::result(reply));
+        self->tasksArray_ = fnd::mapArray<QVTasksModel>(QVReplyStatus::result(reply));
         self->showSuggestions();
       },
       [](const net::TaskPtr&, const net::Error&) {});
@@ -287,56 +286,55 @@ void QVSelectController::askSuggestions() {
 void QVSelectController::showSuggestions() {
   // A choice the list no longer offers cannot be seen or taken back, so it is not kept.
   std::vector<int> listed;
-  for (int id : targetArray) {
-    bool offered = std::any_of(tasksArray.begin(), tasksArray.end(),
+  for (int id : targetArray_) {
+    bool offered = std::any_of(tasksArray_.begin(), tasksArray_.end(),
                                [id](const QVTasksModel& task) { return task.target_id == id; });
     if (offered) listed.push_back(id);
   }
-  targetArray = std::move(listed);
-  suggestIndex = int(targetArray.size());
-  if (footerView) footerView->setSuggestArray(targetArray);
-  if (!tableview) return;
-  tableview->reloadData();
-  for (std::size_t row = 0; row < tasksArray.size(); ++row) {
-    if (contains(targetArray, tasksArray[row].target_id)) tableview->selectRowAtIndexPath({0, int(row)}, false);
+  targetArray_ = std::move(listed);
+  if (footerView_) footerView_->setSuggestArray(targetArray_);
+  if (!tableview_) return;
+  tableview_->reloadData();
+  for (std::size_t row = 0; row < tasksArray_.size(); ++row) {
+    if (contains(targetArray_, tasksArray_[row].target_id)) tableview_->selectRowAtIndexPath({0, int(row)}, false);
   }
 }
 
 void QVSelectController::Swip() {
-  if (!coverView) return;
-  auto cover = coverView;
+  if (!coverView_) return;
+  auto cover = coverView_;
   const double W = ui::Application::screenSize().width;
   ui::animate(kCoverOutSeconds, [&] { cover->setX(W); }, [cover](bool) { cover->removeFromSuperview(); });
 }
 
 // ---- suggestions ----
 
-int QVSelectController::numberOfRowsInSection(ui::TableView*, int) { return int(tasksArray.size()); }
+int QVSelectController::numberOfRowsInSection(ui::TableView*, int) { return int(tasksArray_.size()); }
 
 std::shared_ptr<ui::TableViewCell> QVSelectController::cellForRowAtIndexPath(ui::TableView* tv,
                                                                              const ui::IndexPath& ip) {
   auto cell = tv->dequeueReusableCell("suggestCell", ip);
   auto row = std::dynamic_pointer_cast<QVSuggestCell>(cell);
-  if (!row || ip.row >= int(tasksArray.size())) return cell;
-  const QVTasksModel& task = tasksArray[std::size_t(ip.row)];
+  if (!row || ip.row >= int(tasksArray_.size())) return cell;
+  const QVTasksModel& task = tasksArray_[std::size_t(ip.row)];
   if (auto label = row->suggestLabel.lock()) label->setText(task.target_desc);
   if (auto tick = row->checkImageView.lock())
-    tick->setImage(ui::Image::named(contains(targetArray, task.target_id) ? "ic_right_yellow52x52"
+    tick->setImage(ui::Image::named(contains(targetArray_, task.target_id) ? "ic_right_yellow52x52"
                                                                           : "ic_right_gray52x52"));
   return cell;
 }
 
 void QVSelectController::setTick(const ui::IndexPath& ip, bool chosen) {
-  if (!tableview) return;
-  auto row = std::dynamic_pointer_cast<QVSuggestCell>(tableview->cellForRowAtIndexPath(ip));
+  if (!tableview_) return;
+  auto row = std::dynamic_pointer_cast<QVSuggestCell>(tableview_->cellForRowAtIndexPath(ip));
   if (!row) return;
   if (auto tick = row->checkImageView.lock())
     tick->setImage(ui::Image::named(chosen ? "ic_right_yellow52x52" : "ic_right_gray52x52"));
 }
 
 void QVSelectController::didSelectRowAtIndexPath(ui::TableView* tv, const ui::IndexPath& ip) {
-  if (ip.row >= int(tasksArray.size())) return;
-  if (int(targetArray.size()) >= kMostSuggestions) {
+  if (ip.row >= int(tasksArray_.size())) return;
+  if (int(targetArray_.size()) >= kMostSuggestions) {
     tv->deselectRowAtIndexPath(ip, false);
     setTick(ip, false);
     ui::ProgressHUD::showBusy(kLimitMessage, ui::ProgressHUDMaskType::Dark);
@@ -344,19 +342,17 @@ void QVSelectController::didSelectRowAtIndexPath(ui::TableView* tv, const ui::In
     fnd::dispatchAfter(kLimitMessageSeconds, [] { ui::ProgressHUD::dismiss(); });
     return;
   }
-  const int target = tasksArray[std::size_t(ip.row)].target_id;
-  if (!contains(targetArray, target)) targetArray.push_back(target);
-  suggestIndex = int(targetArray.size());
+  const int target = tasksArray_[std::size_t(ip.row)].target_id;
+  if (!contains(targetArray_, target)) targetArray_.push_back(target);
   setTick(ip, true);
-  if (footerView) footerView->setSuggestArray(targetArray);
+  if (footerView_) footerView_->setSuggestArray(targetArray_);
 }
 
 void QVSelectController::didDeselectRowAtIndexPath(ui::TableView*, const ui::IndexPath& ip) {
-  if (ip.row >= int(tasksArray.size())) return;
-  erase(targetArray, tasksArray[std::size_t(ip.row)].target_id);
-  suggestIndex = int(targetArray.size());
+  if (ip.row >= int(tasksArray_.size())) return;
+  erase(targetArray_, tasksArray_[std::size_t(ip.row)].target_id);
   setTick(ip, false);
-  if (footerView) footerView->setSuggestArray(targetArray);
+  if (footerView_) footerView_->setSuggestArray(targetArray_);
 }
 
 // ---- leaving ----
@@ -367,14 +363,14 @@ void QVSelectController::suggestFooter(QVSuggestFooterView*, ui::Button*) {
   ui::GifIndicator::show();
   std::weak_ptr<QVSelectController> weakSelf = sharedAs<QVSelectController>();
   QVHTTPSessionManager::POSTWithPath(
-      kLabelPath, {{"labels", joined(labels)}, {"target_ids", joined(targetArray)}, {"token", QVAccount::currentToken()}}, true, true,
+      kLabelPath, {{"labels", joined(labels_)}, {"target_ids", joined(targetArray_)}, {"token", QVAccount::currentToken()}}, true, true,
       true,
       [weakSelf, pass](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
         if (!QVReplyStatus::succeeded(reply)) return QVReplyStatus::showInfo(reply);
         auto self = weakSelf.lock();
         if (!self) return;
-        if (self->coverView) self->coverView->removeFromSuperview();
+        if (self->coverView_) self->coverView_->removeFromSuperview();
         self->showTabFrame();
       },
       [pass](const net::TaskPtr&, const net::Error&) {

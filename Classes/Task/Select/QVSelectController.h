@@ -36,16 +36,10 @@ class QVSelectController : public ui::ViewController,
   std::weak_ptr<ui::FlowLayout> collectionViewLayout;
   std::weak_ptr<ui::Button> checkSuggestbtn;
 
-  std::vector<QVHabitLabel> habitArray;
-  std::vector<int> labels;  // chosen chips' ids, in the order chosen
-  std::vector<QVTasksModel> tasksArray;
-  std::vector<int> targetArray;  // chosen suggestions' target ids, in the order chosen
-  int suggestIndex = 0;          // how many suggestions are chosen
-
-  // The suggestion cover, on the key window while shown; rebuilt at each opening.
-  std::shared_ptr<ui::ImageView> coverView;
-  std::shared_ptr<ui::TableView> tableview;
-  std::shared_ptr<QVSuggestFooterView> footerView;
+  // The chips shown, as the label reply listed them.
+  const std::vector<QVHabitLabel>& habitArray() const { return habitArray_; }
+  // The chosen suggestions' target ids, in the order chosen: what the get-task post sends.
+  const std::vector<int>& chosenTargets() const { return targetArray_; }
 
   static constexpr int kMostSuggestions = 6;
   static constexpr double kLimitMessageSeconds = 5;
@@ -95,4 +89,13 @@ class QVSelectController : public ui::ViewController,
   void showTabFrame();
   // The get-task post in flight: a second tap would join the same tasks again.
   QVRequestGate getTaskGate_;
+
+  std::vector<QVHabitLabel> habitArray_;
+  std::vector<int> labels_;  // chosen chips' ids, in the order chosen
+  std::vector<QVTasksModel> tasksArray_;
+  std::vector<int> targetArray_;  // chosen suggestions' target ids, in the order chosen
+  // The suggestion cover, on the key window while shown; rebuilt at each opening.
+  std::shared_ptr<ui::ImageView> coverView_;
+  std::shared_ptr<ui::TableView> tableview_;
+  std::shared_ptr<QVSuggestFooterView> footerView_;
 };

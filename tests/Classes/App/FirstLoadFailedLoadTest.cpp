@@ -305,8 +305,8 @@ const std::vector<Screen>& screens() {
        }},
       {"PkQuota", pkarena::kQuota, Body::Envelope, [](auto& t) { openPk(t); },
        [](auto& t) {
-         return t.pkHost->pkBgView && labelText(t.pkHost->pkBgView->remainderLabel) == "2" &&
-                labelText(t.pkHost->pkBgView->everydayLabel) == "3";
+         return t.pkHost->pkBgView() && labelText(t.pkHost->pkBgView()->remainderLabel) == "2" &&
+                labelText(t.pkHost->pkBgView()->everydayLabel) == "3";
        }},
       {"PkArena", pkarena::kUsers, Body::Envelope,
        [](auto& t) {
@@ -314,7 +314,7 @@ const std::vector<Screen>& screens() {
          t.settle();
          ASSERT_TRUE(t.headless->tapIdentifier("enterbtn"));
        },
-       [](auto& t) { return t.pkHost->pkUserArray && t.pkHost->pkUserArray->size() == 4; }},
+       [](auto& t) { return t.pkHost->pkUserArray() && t.pkHost->pkUserArray()->size() == 4; }},
       {"CircleNotices", QVNotiListController::kRemindPath, Body::Envelope,
        [](auto& t) { t.push(std::make_shared<QVNotiListController>()); },
        [](auto& t) {
@@ -345,7 +345,7 @@ const std::vector<Screen>& screens() {
       {"HabitPicker", kHabits, Body::Envelope, [](auto& t) { t.push(std::make_shared<QVSelectController>()); },
        [](auto& t) {
          auto page = t.template topAs<QVSelectController>();
-         return page && page->habitArray.size() == 1;
+         return page && page->habitArray().size() == 1;
        }},
       {"BloodPressure", BloodPressureController::kHistoryPath, Body::Envelope,
        [](auto& t) { t.push(QVMakeBloodPressurePage()); },

@@ -34,7 +34,7 @@ class FeedWriteFaultsTest : public FeedPageTest, public ::testing::WithParamInte
     FAIL() << "no 确定";
   }
   bool listed(int64_t mid) const {
-    for (const auto& m : feed->circleMsgArray)
+    for (const auto& m : feed->circleMsgArray())
       if (m->mid == mid) return true;
     return false;
   }
@@ -104,7 +104,7 @@ TEST_P(FeedWriteFaultsTest, DeleteOwnPost) {
   settle();
   expectStoredOnceWithOneId(faults, ledger, "DELETE", cw::kFeedPath);
   EXPECT_FALSE(listed(120));
-  EXPECT_EQ(feed->circleMsgArray.size(), 9u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 9u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spoils, FeedWriteFaultsTest, ::testing::ValuesIn(writeSpoils()),

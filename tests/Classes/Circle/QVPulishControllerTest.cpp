@@ -1,4 +1,5 @@
 #include "Circle/QVPulishController.h"
+#include "ViewLookup.h"
 
 #include "PanelHostScreen.h"
 
@@ -73,7 +74,16 @@ class QVPulishControllerTest : public PanelHostTest {
     return ui::Image::render({40.0 + 120 * double(i), 30.0 + 90 * double(i)}, 1, [](gfx::Painter&) {});
   }
 
-  std::shared_ptr<QVEmotionTextView> text() const { return compose->textView.lock(); }
+  std::shared_ptr<QVEmotionTextView> text() const {
+    auto* t = viewNamed<QVEmotionTextView>(*compose, "textView");
+    return t ? t->sharedAs<QVEmotionTextView>() : nullptr;
+  }
+  // The photo grid's height as laid out.
+  double gridShownHeight() const {
+    compose->view()->layoutIfNeeded();
+    auto* grid = viewNamed<ui::CollectionView>(*compose, "photosCollectionView");
+    return grid ? grid->frame().height() : -1;
+  }
   void type(const std::string& s) {
     text()->becomeFirstResponder();
     ui::Keyboard::shared().type(s);
@@ -117,11 +127,11 @@ class QVPulishControllerTest : public PanelHostTest {
 TEST_F(QVPulishControllerTest, ShowsTheTitleTheTagsAndTheOpenersList) {
   open(0, 2);
   EXPECT_EQ(compose->title(), "发动态");
-  auto tags = compose->userTaskInfolabel.lock();
+  auto tags = viewNamed<ui::Label>(*compose, "userTaskInfolabel");
   ASSERT_TRUE(tags);
   EXPECT_EQ(tags->text(), "#吃水果 - 每天拍一次#三餐 - 按时吃饭");
   EXPECT_EQ(compose->selectedPhotoList(), list) << "the opener's list itself";
-  EXPECT_EQ(compose->lenthLabel->text(), "500/500");
+  EXPECT_EQ(viewNamed<ui::Label>(*compose, "lenthLabel")->text(), "500/500");
   EXPECT_EQ(compose->leftCount(), 9);
 }
 
@@ -141,7 +151,7 @@ TEST_F(QVPulishControllerTest, ManyTaskTagsWrapAndTheBarGrowsToShowThemAll) {
     compose->setSelectedPhotos(list);
     nav->pushViewController(compose, false);
     headless->settle();
-    auto tags = compose->userTaskInfolabel.lock();
+    auto tags = viewNamed<ui::Label>(*compose, "userTaskInfolabel");
     ASSERT_TRUE(tags);
     const ui::Rect frame = tags->frame();
     EXPECT_GE(frame.height() + 0.5, ui::textSize(tags->text(), tags->font(), {frame.width(), 1e9}).height)
@@ -176,7 +186,7 @@ TEST_F(QVPulishControllerTest, GridHasAnAddCellWhereTheNextPhotoGoesUntilNinePho
     SCOPED_TRACE(c.photos);
     list = std::make_shared<std::vector<ui::ImagePtr>>();
     open(1, c.photos);
-    auto grid = compose->photosCollectionView.lock();
+    auto grid = viewNamed<ui::CollectionView>(*compose, "photosCollectionView");
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->numberOfItemsInSection(0), c.items);
     auto add = grid->viewWithIdentifier("addPhotoCell");
@@ -192,7 +202,7 @@ TEST_F(QVPulishControllerTest, GridHasAnAddCellWhereTheNextPhotoGoesUntilNinePho
         EXPECT_DOUBLE_EQ(shown.y - gridOrigin.y, 13);
       }
     }
-    EXPECT_DOUBLE_EQ(compose->collectionViewHeight->constant(), c.height);
+    EXPECT_DOUBLE_EQ(gridShownHeight(), c.height);
     nav->popViewController(false);
     headless->settle();
   }
@@ -212,18 +222,18 @@ TEST_F(QVPulishControllerTest, TypingStartsWhereThePlaceholderStands) {
 TEST_F(QVPulishControllerTest, LengthLabelCountsDownAndTurnsRedPastFiveHundred) {
   open(1, 0);
   type("abc");
-  EXPECT_EQ(compose->lenthLabel->text(), "497/500");
+  EXPECT_EQ(viewNamed<ui::Label>(*compose, "lenthLabel")->text(), "497/500");
   // An emoticon counts as one character.
   text()->insertEmotion(QVEmotionTools::defaultEmotions().at(0));
   fnd::NotificationCenter::defaultCenter().post(QVEmotionKeyboard::kDidSelectNotification, nullptr,
                                                 {{"selectEmotion", QVEmotionTools::defaultEmotions().at(1).toJson()}});
-  EXPECT_EQ(compose->lenthLabel->text(), "495/500");
+  EXPECT_EQ(viewNamed<ui::Label>(*compose, "lenthLabel")->text(), "495/500");
   type(std::string(495, 'x'));
-  EXPECT_EQ(compose->lenthLabel->text(), "0/500");
-  EXPECT_EQ(compose->lenthLabel->textColor(), ui::Color::gray());
+  EXPECT_EQ(viewNamed<ui::Label>(*compose, "lenthLabel")->text(), "0/500");
+  EXPECT_EQ(viewNamed<ui::Label>(*compose, "lenthLabel")->textColor(), ui::Color::gray());
   type("y");
-  EXPECT_EQ(compose->lenthLabel->text(), "0/500") << "keeps its last count";
-  EXPECT_EQ(compose->lenthLabel->textColor(), ui::Color::red());
+  EXPECT_EQ(viewNamed<ui::Label>(*compose, "lenthLabel")->text(), "0/500") << "keeps its last count";
+  EXPECT_EQ(viewNamed<ui::Label>(*compose, "lenthLabel")->textColor(), ui::Color::red());
 }
 
 TEST_F(QVPulishControllerTest, FormFieldsCarryTheCodesTheTasksAndFromOnlyForACheckIn) {
@@ -602,9 +612,9 @@ TEST_F(QVPulishControllerTest, AlbumOffersWhatIsLeftAndFillsTheGrid) {
   runFor(1);
   headless->settle();
   EXPECT_EQ(list->size(), 9u) << "added to the opener's list";
-  auto grid = compose->photosCollectionView.lock();
+  auto grid = viewNamed<ui::CollectionView>(*compose, "photosCollectionView");
   EXPECT_EQ(grid->numberOfItemsInSection(0), 9) << "no add cell at nine";
-  EXPECT_DOUBLE_EQ(compose->collectionViewHeight->constant(), (W - 30) / 4 * 3 + 13);
+  EXPECT_DOUBLE_EQ(gridShownHeight(), (W - 30) / 4 * 3 + 13);
 }
 
 TEST_F(QVPulishControllerTest, ACameraPhotoIsSavedAndAdded) {
@@ -622,14 +632,14 @@ TEST_F(QVPulishControllerTest, ACameraPhotoIsSavedAndAdded) {
   headless->settle();
   EXPECT_EQ(list->size(), 4u);
   EXPECT_EQ(svc::Photos::albumPhotos().size(), 1u);
-  EXPECT_DOUBLE_EQ(compose->collectionViewHeight->constant(), (W - 30) / 4 * 2 + 13);
+  EXPECT_DOUBLE_EQ(gridShownHeight(), (W - 30) / 4 * 2 + 13);
   svc::Photos::setCameraAvailable(std::nullopt);
 }
 
 TEST_F(QVPulishControllerTest, EmoticonButtonSwapsTheKeyboards) {
   open(1, 0);
   text()->becomeFirstResponder();
-  auto button = compose->emoticonButton.lock();
+  auto button = viewNamed<ui::Button>(*compose, "emoticonBtn");
   ASSERT_TRUE(button);
   ASSERT_TRUE(headless->tapIdentifier("emoticonBtn"));
   runFor(0.2);

@@ -1,4 +1,5 @@
 #include "Discovery/QVScrollViewInfoController.h"
+#include "ViewLookup.h"
 
 #include "Core/QVNavigationController.h"
 #include "FixtureServer.h"
@@ -95,7 +96,7 @@ TEST_F(QVScrollViewInfoControllerTest, LoadsTheAddressEscapedOnceMoreTitledByThe
     auto request = server.lastRequest("GET", "/pages/one");
     ASSERT_TRUE(request);
     EXPECT_EQ(request->target, c.target);
-    EXPECT_EQ(info->progressView->progress(), 1) << "the bar ran to its end";
+    EXPECT_EQ(info->progressView()->progress(), 1) << "the bar ran to its end";
     nav->popViewController(false);
     runFor(0.5);
   }
@@ -105,14 +106,14 @@ TEST_F(QVScrollViewInfoControllerTest, TheProgressBarLiesUnderTheNavigationBarWh
   open(server.baseUrl() + "/pages/one");
   ASSERT_TRUE(waitForTitle("活动一"));
   const auto& bar = nav->navigationBar();
-  ASSERT_EQ(info->progressView->superview(), bar.get());
-  EXPECT_EQ(info->progressView->frame(), (ui::Rect{0, bar->bounds().height() - 2, bar->bounds().width(), 2}));
+  ASSERT_EQ(info->progressView()->superview(), bar.get());
+  EXPECT_EQ(info->progressView()->frame(), (ui::Rect{0, bar->bounds().height() - 2, bar->bounds().width(), 2}));
   nav->pushViewController(std::make_shared<ui::ViewController>(), false);
   runFor(0.5);
-  EXPECT_EQ(info->progressView->superview(), nullptr);
+  EXPECT_EQ(info->progressView()->superview(), nullptr);
   nav->popViewController(false);
   runFor(0.5);
-  EXPECT_EQ(info->progressView->superview(), bar.get());
+  EXPECT_EQ(info->progressView()->superview(), bar.get());
 }
 
 TEST_F(QVScrollViewInfoControllerTest, BackStepsThroughTheHistoryBeforeLeaving) {
@@ -153,9 +154,9 @@ TEST_F(QVScrollViewInfoControllerTest, ShareFieldsFollowTheLastLoadThatStarted) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // A page that showed the button first, so a hidden one was hidden again.
-    info->webView->loadRequest(b + "/p/x?title=t0&desc=d0");
+    viewNamed<net::WebView>(*info, "webView")->loadRequest(b + "/p/x?title=t0&desc=d0");
     ASSERT_TRUE(shareShown());
-    info->webView->loadRequest(c.url);
+    viewNamed<net::WebView>(*info, "webView")->loadRequest(c.url);
     EXPECT_EQ(shareShown(), c.shown);
     if (!c.shown) continue;
     EXPECT_EQ(info->activity_urlStr(), c.base);
@@ -186,8 +187,8 @@ TEST_F(QVScrollViewInfoControllerTest, TheSharePanelRisesAboveEverythingAndCance
   ASSERT_TRUE(waitForTitle("控糖"));
   ASSERT_TRUE(shareShown()) << "a share page opened first shows the button";
   ASSERT_TRUE(headless->tapText("分享"));
-  ASSERT_TRUE(info->window);
-  const auto overlay = info->window;
+  ASSERT_TRUE(info->sharePanel());
+  const auto overlay = info->sharePanel();
   EXPECT_EQ(overlay->windowLevel(), ui::WindowLevelAlert + 2);
   EXPECT_EQ(overlay->frame(), (ui::Rect{0, 0, 375, 667}));
   EXPECT_TRUE(overlay->isKeyWindow());
@@ -208,7 +209,7 @@ TEST_F(QVScrollViewInfoControllerTest, TheSharePanelRisesAboveEverythingAndCance
   runFor(2);  // the springs settle
   headless->settle();
   ASSERT_TRUE(headless->tapIdentifier("shareCancel"));
-  EXPECT_FALSE(info->window);
+  EXPECT_FALSE(info->sharePanel());
   EXPECT_TRUE(overlay->isHidden());
   runFor(1);
   EXPECT_TRUE(svc::Share::history().empty());
@@ -227,7 +228,7 @@ TEST_F(QVScrollViewInfoControllerTest, APlatformSharesTheTitleTextLinkAndAppIcon
     runFor(2);
     headless->settle();
     ASSERT_TRUE(headless->tapIdentifier("share_" + platform));
-    EXPECT_FALSE(info->window) << "the panel closes at once";
+    EXPECT_FALSE(info->sharePanel()) << "the panel closes at once";
     runFor(1);
     const auto history = svc::Share::history();
     ASSERT_EQ(history.size(), 1u);

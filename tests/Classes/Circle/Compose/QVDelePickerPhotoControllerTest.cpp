@@ -1,4 +1,5 @@
 #include "Circle/Compose/QVDelePickerPhotoController.h"
+#include "ViewLookup.h"
 
 #include "PanelHostScreen.h"
 
@@ -110,7 +111,7 @@ TEST_F(QVDelePickerPhotoControllerTest, DeletingMovesToTheRightPhoto) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
     *list = photos;
-    compose->photosCollectionView.lock()->reloadData();
+    viewNamed<ui::CollectionView>(*compose, "photosCollectionView")->reloadData();
     headless->settle();
     auto preview = openAt(c.at);
     ASSERT_TRUE(preview);
@@ -130,7 +131,7 @@ TEST_F(QVDelePickerPhotoControllerTest, DeletingMovesToTheRightPhoto) {
     ASSERT_TRUE(headless->tapIdentifier("backBtn"));
     runFor(1);
     headless->settle();
-    EXPECT_EQ(compose->photosCollectionView.lock()->numberOfItemsInSection(0), 3);
+    EXPECT_EQ(viewNamed<ui::CollectionView>(*compose, "photosCollectionView")->numberOfItemsInSection(0), 3);
   }
 }
 
@@ -141,7 +142,7 @@ TEST_F(QVDelePickerPhotoControllerTest, DeletingEveryPhotoGoesBack) {
   EXPECT_TRUE(list->empty());
   EXPECT_TRUE(composeOnTop());
   EXPECT_FALSE(nav->isNavigationBarHidden());
-  EXPECT_EQ(compose->photosCollectionView.lock()->numberOfItemsInSection(0), 1) << "only the add cell";
+  EXPECT_EQ(viewNamed<ui::CollectionView>(*compose, "photosCollectionView")->numberOfItemsInSection(0), 1) << "only the add cell";
 }
 
 TEST_F(QVDelePickerPhotoControllerTest, ASingleTapHidesTheBarAndTheNextBringsItBack) {

@@ -136,14 +136,14 @@ TEST_P(CircleFailedLoadTest, AFeedKeepsItsPostsAndAFailedNextPageIsNoEndOfTheLis
   auto feed = std::make_shared<QVHealthBasicController>();
   feed->setCid(1);
   push(feed);
-  ASSERT_EQ(feed->circleMsgArray.size(), 10u);
+  ASSERT_EQ(feed->circleMsgArray().size(), 10u);
   auto* header = ui::RefreshHeader::of(*feed->tableView());
   auto* footer = ui::RefreshFooter::of(*feed->tableView());
 
   serveFaulty(server, "GET", cw::kFeedPath, GetParam(), ResultKind::Array);
   header->beginRefreshing();
   settle();
-  EXPECT_EQ(feed->circleMsgArray.size(), 10u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 10u);
   EXPECT_EQ(feed->tableView()->numberOfRowsInSection(0), 10);
   EXPECT_FALSE(header->isRefreshing());
 
@@ -151,7 +151,7 @@ TEST_P(CircleFailedLoadTest, AFeedKeepsItsPostsAndAFailedNextPageIsNoEndOfTheLis
   ASSERT_EQ(footer->state(), ui::RefreshState::Idle);
   footer->beginRefreshing();
   settle();
-  EXPECT_EQ(feed->circleMsgArray.size(), 10u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 10u);
   EXPECT_EQ(footer->state(), ui::RefreshState::Idle) << "a failed page is no end of the list";
   EXPECT_EQ(hudText(), "您的网络不给力");
 }

@@ -63,7 +63,7 @@ class FeedPageTest : public FeedTest {
     feed = std::make_shared<QVHealthBasicController>();
     feed->setCid(1);
     push(feed);
-    ASSERT_EQ(feed->circleMsgArray.size(), 10u);
+    ASSERT_EQ(feed->circleMsgArray().size(), 10u);
   }
   void TearDown() override {
     feed.reset();

@@ -25,7 +25,7 @@ class FeedListTest : public FeedTest {
   static ui::RefreshFooter* footer(QVHealthBasicController& feed) { return ui::RefreshFooter::of(*feed.tableView()); }
   static std::vector<int64_t> mids(const QVHealthBasicController& feed) {
     std::vector<int64_t> out;
-    for (const auto& m : feed.circleMsgArray) out.push_back(m->mid);
+    for (const auto& m : feed.circleMsgArray()) out.push_back(m->mid);
     return out;
   }
   void loadMore(QVHealthBasicController& feed) {
@@ -54,7 +54,7 @@ TEST_F(FeedListTest, PagesFollowTheCursorUntilAnEmptyPageAndARefreshStartsOver) 
     EXPECT_FALSE(r.hasParam("message_id"));
     EXPECT_FALSE(r.hasParam("message_sequence"));
   }
-  EXPECT_EQ(feed->circleMsgArray.size(), 10u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 10u);
   EXPECT_EQ(feed->tableView()->numberOfRowsInSection(0), 10);
   EXPECT_FALSE(header(*feed)->isRefreshing());
   EXPECT_FALSE(footer(*feed)->isHidden());
@@ -64,30 +64,30 @@ TEST_F(FeedListTest, PagesFollowTheCursorUntilAnEmptyPageAndARefreshStartsOver) 
   EXPECT_EQ(next.param("message_sequence"), "1114");
   EXPECT_EQ(next.param("message_id"), "114");
   EXPECT_EQ(next.param("circle_id"), "1");
-  EXPECT_EQ(feed->circleMsgArray.size(), 20u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 20u);
   EXPECT_EQ(footer(*feed)->state(), ui::RefreshState::Idle);
 
   loadMore(*feed);
   EXPECT_EQ(feedRequests().back().param("message_id"), "104");
-  EXPECT_EQ(feed->circleMsgArray.size(), 23u);
-  EXPECT_EQ(feed->circleMsgArray.back()->mid, 101);
+  EXPECT_EQ(feed->circleMsgArray().size(), 23u);
+  EXPECT_EQ(feed->circleMsgArray().back()->mid, 101);
 
   loadMore(*feed);
-  EXPECT_EQ(feed->circleMsgArray.size(), 23u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 23u);
   EXPECT_EQ(footer(*feed)->state(), ui::RefreshState::NoMoreData);
 
   // A successful first page may be followed by more again.
   pull(*feed);
-  EXPECT_EQ(feed->circleMsgArray.size(), 10u);
-  EXPECT_EQ(feed->circleMsgArray.front()->mid, 123);
+  EXPECT_EQ(feed->circleMsgArray().size(), 10u);
+  EXPECT_EQ(feed->circleMsgArray().front()->mid, 123);
   EXPECT_EQ(footer(*feed)->state(), ui::RefreshState::Idle);
   loadMore(*feed);
-  EXPECT_EQ(feed->circleMsgArray.size(), 20u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 20u);
 }
 
 TEST_F(FeedListTest, OnlyTheReplyOfTheRequestSentLastIsUsed) {
   auto feed = openFeed(1);
-  ASSERT_EQ(feed->circleMsgArray.size(), 10u);
+  ASSERT_EQ(feed->circleMsgArray().size(), 10u);
   server.hold("GET", cw::kFeedPath);
   // Lets a released reply in while the other stays held.
   auto take = [&] { settleNetwork(int(server.heldCount("GET", cw::kFeedPath))); };
@@ -100,11 +100,11 @@ TEST_F(FeedListTest, OnlyTheReplyOfTheRequestSentLastIsUsed) {
   EXPECT_FALSE(header(*feed)->isRefreshing());
   ASSERT_TRUE(server.releaseHeld("GET", cw::kFeedPath, 0));
   take();
-  EXPECT_EQ(feed->circleMsgArray.size(), 10u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 10u);
   EXPECT_EQ(footer(*feed)->state(), ui::RefreshState::Refreshing) << "a dropped reply ends no animation";
   ASSERT_TRUE(server.releaseHeld("GET", cw::kFeedPath, 0));
   take();
-  EXPECT_EQ(feed->circleMsgArray.size(), 20u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 20u);
   EXPECT_EQ(footer(*feed)->state(), ui::RefreshState::Idle);
 
   // The other way round: a next page overtaken by a pull is dropped, the first page wins.
@@ -114,23 +114,23 @@ TEST_F(FeedListTest, OnlyTheReplyOfTheRequestSentLastIsUsed) {
   ASSERT_TRUE(server.waitForHeld("GET", cw::kFeedPath, 2));
   ASSERT_TRUE(server.releaseHeld("GET", cw::kFeedPath, 1));
   take();
-  EXPECT_EQ(feed->circleMsgArray.size(), 10u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 10u);
   EXPECT_FALSE(header(*feed)->isRefreshing());
   EXPECT_EQ(footer(*feed)->state(), ui::RefreshState::Idle) << "the overtaken next page will not end it";
   ASSERT_TRUE(server.releaseHeld("GET", cw::kFeedPath, 0));
   take();
-  EXPECT_EQ(feed->circleMsgArray.size(), 10u);
-  EXPECT_EQ(feed->circleMsgArray.back()->mid, 114);
+  EXPECT_EQ(feed->circleMsgArray().size(), 10u);
+  EXPECT_EQ(feed->circleMsgArray().back()->mid, 114);
   server.unhold("GET", cw::kFeedPath);
 }
 
 TEST_F(FeedListTest, ARefusedPageChangesNothingAndSaysWhy) {
   auto feed = openFeed(1);
-  ASSERT_EQ(feed->circleMsgArray.size(), 10u);
+  ASSERT_EQ(feed->circleMsgArray().size(), 10u);
   server.on("GET", cw::kFeedPath, cw::refused("圈子维护中"));
 
   pull(*feed);
-  EXPECT_EQ(feed->circleMsgArray.size(), 10u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 10u);
   EXPECT_EQ(feed->tableView()->numberOfRowsInSection(0), 10);
   EXPECT_FALSE(header(*feed)->isRefreshing());
   EXPECT_EQ(hudText(), "圈子维护中");
@@ -138,7 +138,7 @@ TEST_F(FeedListTest, ARefusedPageChangesNothingAndSaysWhy) {
 
   runFor(5);
   loadMore(*feed);
-  EXPECT_EQ(feed->circleMsgArray.size(), 10u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 10u);
   EXPECT_EQ(footer(*feed)->state(), ui::RefreshState::Idle) << "a refusal is not the end of the list";
   EXPECT_EQ(hudText(), "圈子维护中");
 
@@ -146,7 +146,7 @@ TEST_F(FeedListTest, ARefusedPageChangesNothingAndSaysWhy) {
   runFor(5);
   server.setFault("GET", cw::kFeedPath, FixtureServer::Fault::Drop);
   pull(*feed);
-  EXPECT_EQ(feed->circleMsgArray.size(), 10u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 10u);
   EXPECT_FALSE(header(*feed)->isRefreshing());
   EXPECT_EQ(hudText(), "您的网络不给力");
 }
@@ -156,7 +156,7 @@ TEST_F(FeedListTest, AnEmptyOrMisshapenFirstPageLeavesNoRowsAndNoFooter) {
                                       nlohmann::json{{"status", 0}, {"msg", ""}}}) {
     server.on("GET", cw::kFeedPath, reply);
     auto feed = openFeed(1);
-    EXPECT_TRUE(feed->circleMsgArray.empty()) << reply.dump();
+    EXPECT_TRUE(feed->circleMsgArray().empty()) << reply.dump();
     EXPECT_EQ(feed->tableView()->numberOfRowsInSection(0), 0);
     EXPECT_TRUE(footer(*feed)->isHidden()) << reply.dump();
     nav->popToRootViewController(false);
@@ -166,8 +166,8 @@ TEST_F(FeedListTest, AnEmptyOrMisshapenFirstPageLeavesNoRowsAndNoFooter) {
 TEST_F(FeedListTest, ADeletedPostLeavesEveryListShowingItByItsId) {
   auto one = openFeed(1);
   auto two = openFeed(2);
-  ASSERT_EQ(one->circleMsgArray.size(), 10u);
-  ASSERT_EQ(two->circleMsgArray.size(), 10u);
+  ASSERT_EQ(one->circleMsgArray().size(), 10u);
+  ASSERT_EQ(two->circleMsgArray().size(), 10u);
   const auto before2 = mids(*two);
 
   // "Row" is the row in the list the post was deleted from; others hold it elsewhere or not at all.
@@ -192,8 +192,8 @@ TEST_F(FeedListTest, ARowOpensItsPostAndThePosterOpensTheirTrends) {
   auto cell = std::dynamic_pointer_cast<QVHealthCircleCell>(feed->tableView()->cellForRowAtIndexPath({0, 1}));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->clickRow, 1);
-  EXPECT_EQ(cell->colltionviewHConstraint->constant(), feed->circleMsgArray[1]->CollectionSize().height);
-  EXPECT_EQ(cell->collectionViewWConstraint->constant(), feed->circleMsgArray[1]->CollectionSize().width);
+  EXPECT_EQ(cell->colltionviewHConstraint->constant(), feed->circleMsgArray()[1]->CollectionSize().height);
+  EXPECT_EQ(cell->collectionViewWConstraint->constant(), feed->circleMsgArray()[1]->CollectionSize().width);
 
   auto first = std::dynamic_pointer_cast<QVHealthCircleCell>(feed->tableView()->cellForRowAtIndexPath({0, 0}));
   ASSERT_TRUE(first);
@@ -203,7 +203,7 @@ TEST_F(FeedListTest, ARowOpensItsPostAndThePosterOpensTheirTrends) {
   settle();
   auto trends = std::dynamic_pointer_cast<QVMyTrendsController>(nav->topViewController());
   ASSERT_TRUE(trends);
-  const auto& poster = *feed->circleMsgArray[0];
+  const auto& poster = *feed->circleMsgArray()[0];
   EXPECT_EQ(trends->userid(), poster.pid);
   EXPECT_EQ(trends->pn(), poster.pn);
   EXPECT_EQ(trends->pp(), poster.pp);
@@ -215,8 +215,8 @@ TEST_F(FeedListTest, ARowOpensItsPostAndThePosterOpensTheirTrends) {
   settle();
   auto detail = std::dynamic_pointer_cast<QVCommentController>(nav->topViewController());
   ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->circleMessage(), feed->circleMsgArray[2]);
-  EXPECT_EQ(detail->circleMsgArray(), feed->circleMsgArray);
+  EXPECT_EQ(detail->circleMessage(), feed->circleMsgArray()[2]);
+  EXPECT_EQ(detail->circleMsgArray(), feed->circleMsgArray());
 
   // A comment sent there counts in the row at once, before the first page asked again is back.
   const int64_t before = detail->circleMessage()->cc;
@@ -242,7 +242,7 @@ TEST_F(FeedListTest, BackFromAPostDeepInTheFeedTheListShowsRows) {
   auto feed = openFeed(1);
   loadMore(*feed);
   loadMore(*feed);
-  ASSERT_EQ(feed->circleMsgArray.size(), 23u);
+  ASSERT_EQ(feed->circleMsgArray().size(), 23u);
   auto table = feed->tableView();
   table->setContentOffset(table->maximumContentOffset());
   headless->settle();
@@ -253,11 +253,11 @@ TEST_F(FeedListTest, BackFromAPostDeepInTheFeedTheListShowsRows) {
 
   nav->popViewController(false);
   settle();
-  ASSERT_EQ(feed->circleMsgArray.size(), 10u);
+  ASSERT_EQ(feed->circleMsgArray().size(), 10u);
   EXPECT_LT(table->contentOffset().y, deep);
   EXPECT_LE(table->contentOffset().y, table->maximumContentOffset().y);
   EXPECT_FALSE(table->indexPathsForVisibleRows().empty()) << "offset " << table->contentOffset().y;
-  EXPECT_TRUE(headless->findText(feed->circleMsgArray.back()->pn)) << "the first page's last post shows";
+  EXPECT_TRUE(headless->findText(feed->circleMsgArray().back()->pn)) << "the first page's last post shows";
 }
 
 }  // namespace

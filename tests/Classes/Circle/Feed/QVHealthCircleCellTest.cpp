@@ -140,12 +140,12 @@ TEST_F(PostCellTest, FillsFromThePost) {
   EXPECT_EQ(own->sexImageView.lock()->image()->name(), "ic_circle_man");
 
   // A praised post shows so, and a reused cell follows each post.
-  auto praised = feed->circleMsgArray[3];
+  auto praised = feed->circleMsgArray()[3];
   praised->hp = 1;
   own->setCircleMessage(praised);
   EXPECT_TRUE(own->isprised());
   EXPECT_EQ(praiseImage(*own), "ic_circle_praise_selected");
-  own->setCircleMessage(feed->circleMsgArray[0]);
+  own->setCircleMessage(feed->circleMsgArray()[0]);
   EXPECT_FALSE(own->isprised());
   EXPECT_TRUE(own->deletBtn.lock()->isHidden());
 }
@@ -282,7 +282,7 @@ TEST_F(PostCellTest, DeletingAnOwnPostAsksFirstAndTheListDropsIt) {
   settle();
   EXPECT_EQ(server.count("DELETE", cw::kFeedPath), 1u);
   EXPECT_TRUE(announced.empty());
-  EXPECT_EQ(feed->circleMsgArray.size(), 10u);
+  EXPECT_EQ(feed->circleMsgArray().size(), 10u);
   EXPECT_EQ(hudText(), "不能删除");
   runFor(5);
 
@@ -315,8 +315,8 @@ TEST_F(PostCellTest, DeletingAnOwnPostAsksFirstAndTheListDropsIt) {
   EXPECT_EQ(sent->param("message_id"), "120");
   ASSERT_EQ(announced.size(), 1u);
   EXPECT_EQ(announced[0], (nlohmann::json{{"Row", 3}, {"Cid", 1}, {"Mid", 120}}));
-  EXPECT_EQ(feed->circleMsgArray.size(), 9u);
-  for (const auto& m : feed->circleMsgArray) EXPECT_NE(m->mid, 120);
+  EXPECT_EQ(feed->circleMsgArray().size(), 9u);
+  for (const auto& m : feed->circleMsgArray()) EXPECT_NE(m->mid, 120);
 }
 
 TEST_F(PostCellTest, TheSharePanelFliesInAboveEverything) {

@@ -50,7 +50,7 @@ class QVUserInfoControllerTest : public TrendsTest {
   }
   std::vector<int64_t> mids() const {
     std::vector<int64_t> out;
-    for (const auto& m : list->circleMsgArray) out.push_back(m->mid);
+    for (const auto& m : list->circleMsgArray()) out.push_back(m->mid);
     return out;
   }
 
@@ -177,7 +177,7 @@ TEST_F(QVUserInfoControllerTest, RowTapOpensTheDetailAndScrollsAreReported) {
   headless->settle();
   auto detail = std::dynamic_pointer_cast<QVCommentController>(nav->topViewController());
   ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->circleMessage(), list->circleMsgArray[2]);
+  EXPECT_EQ(detail->circleMessage(), list->circleMsgArray()[2]);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(BloodPressureChartsTest, ChartCellsMadeAfterTheHistoryShowIt) {
           {"hr", 75},
           {"bps", json::array({record(201612011230LL, 120, 80, nullptr), record(201612010805LL, 135, 88, nullptr)})},
           {"hrs", json::array({record(201612011230LL, nullptr, nullptr, 70)})}});
-  page->tableview->reloadData();
+  table()->reloadData();
   headless->settle();
   drain();
   auto bars = barCell();

@@ -31,8 +31,8 @@ TEST_F(BloodPressureTest, OpensWithTitleHistoryAndFirstTipBar) {
   headless->settle();
   EXPECT_EQ(page->title(), "血压管理");
   ASSERT_TRUE(tipBarInWindow());
-  auto bar = page->tipView.lock();
-  auto label = page->label.lock();
+  auto* bar = tipBar();
+  auto* label = tipLabel();
   EXPECT_EQ(bar->frame(), (ui::Rect{0, 667 - 43, 375, 43}));
   EXPECT_EQ(bar->backgroundColor(), kFirst);
   EXPECT_EQ(label->text(), BloodPressureController::kPromptText);
@@ -88,7 +88,8 @@ TEST_F(BloodPressureTest, TipBarLooksFollowTheMeter) {
       {"connection failed after connecting",
        [this, meterConnected] {
          meterConnected();
-         auto& sdk = *page->sdk;
+         ASSERT_TRUE(driver());
+         auto& sdk = *driver();
          ASSERT_TRUE(sdk.periperal());
          sdk.didFailToConnect(*sdk.manger(), *sdk.periperal(), nullptr);
          runFor(1);
@@ -107,13 +108,13 @@ TEST_F(BloodPressureTest, TipBarLooksFollowTheMeter) {
     sim::reset();
     open();
     c.act();
-    auto bar = page->tipView.lock();
-    auto label = page->label.lock();
+    auto* bar = tipBar();
+    auto* label = tipLabel();
     ASSERT_TRUE(bar && label);
     EXPECT_EQ(bar->backgroundColor(), c.colour);
     EXPECT_EQ(label->text(), c.text);
     EXPECT_TRUE(label->isUserInteractionEnabled());
-    auto header = std::dynamic_pointer_cast<TopView>(page->tableview->headerViewForSection(0));
+    auto header = std::dynamic_pointer_cast<TopView>(table()->headerViewForSection(0));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->currentStatues.lock()->text(), c.status);
     nav->popToRootViewController(false);
@@ -126,7 +127,7 @@ TEST_F(BloodPressureTest, PollWithNothingChangedRedrawsNothing) {
   sim::setMeterOn(true);
   open();
   runFor(3);
-  ASSERT_EQ(page->label.lock()->text(), "开始测量");
+  ASSERT_EQ(tipLabel()->text(), "开始测量");
   const auto before = ui::displayGeneration();
   for (int i = 0; i < 20; ++i) page->bloothState();
   EXPECT_EQ(ui::displayGeneration(), before);
@@ -137,7 +138,7 @@ TEST_F(BloodPressureTest, MeasurementAgainstTheSimulatedMeter) {
   sim::setNextReading(137, 86, 73);
   open();
   runFor(3);
-  ASSERT_EQ(page->label.lock()->text(), "开始测量");
+  ASSERT_EQ(tipLabel()->text(), "开始测量");
 
   tap("label");
   runFor(1);
@@ -158,7 +159,6 @@ TEST_F(BloodPressureTest, MeasurementAgainstTheSimulatedMeter) {
   EXPECT_EQ(upload->param("hr"), "73");
   EXPECT_EQ(upload->param("token"), bp_world::kToken);
   EXPECT_EQ(upload->query.size(), 4u) << "no time and no device number go up";
-  EXPECT_EQ(page->dict, (json{{"hv", "137"}, {"lv", "86"}, {"hr", "73"}}));
 
   // The history was asked for after the upload, so the cell and the charts show the new reading.
   const auto all = server.requests();
@@ -173,8 +173,8 @@ TEST_F(BloodPressureTest, MeasurementAgainstTheSimulatedMeter) {
   EXPECT_TRUE(measuringCell()->coverView.lock()->isHidden());
   EXPECT_EQ(measuringCell()->processLabel.lock()->text(), "137") << "not the cuff's last pressure";
   // A later history reply rebuilds the cell; the reading's systolic stays before any poll.
-  page->tableview->reloadRowsAtIndexPaths({ui::IndexPath{0, 0}});
-  page->tableview->layoutIfNeeded();
+  table()->reloadRowsAtIndexPaths({ui::IndexPath{0, 0}});
+  table()->layoutIfNeeded();
   EXPECT_EQ(measuringCell()->processLabel.lock()->text(), "137") << "a rebuilt cell";
   auto bars = barCell();
   ASSERT_TRUE(bars);
@@ -200,10 +200,10 @@ TEST_F(BloodPressureTest, IncompleteReportIsIgnored) {
   };
   for (const auto& report : reports) {
     SCOPED_TRACE(report.dump());
-    page->sdk->press(report);
+    driver()->press(report);
     settleNetwork();
     EXPECT_EQ(uploadCount(), 0u);
-    EXPECT_EQ(page->dict, json::object());
+    EXPECT_EQ(shownReading(), (std::vector<std::string>{"120", "80", "70"}));
   }
 }
 
@@ -237,7 +237,7 @@ TEST_F(BloodPressureTest, HistoryIsAskedAgainOnceTheUploadHasEnded) {
     open();
     const std::size_t before = historyCount();
     server.hold("POST", path);
-    page->sdk->press({{"high", "131"}, {"low", "85"}, {"herad", "66"}, {"device_no", "x"}});
+    driver()->press({{"high", "131"}, {"low", "85"}, {"herad", "66"}, {"device_no", "x"}});
     ASSERT_TRUE(server.waitForHeld("POST", path, 1));
     settleNetwork(1);
     EXPECT_EQ(historyCount(), before) << "not before the upload has ended";
@@ -273,7 +273,7 @@ TEST_F(BloodPressureTest, AReadingTheServerDidNotAnswerIsKeptMarkedAndSentAgainW
     SCOPED_TRACE(c.name);
     open();
     server.setFault("POST", path, c.fault);
-    page->sdk->press({{"high", "141"}, {"low", "92"}, {"herad", "77"}});
+    driver()->press({{"high", "141"}, {"low", "92"}, {"herad", "77"}});
     settleNetwork();
     runFor(0.2);
     EXPECT_EQ(hudError(), kKeptText);
@@ -286,7 +286,7 @@ TEST_F(BloodPressureTest, AReadingTheServerDidNotAnswerIsKeptMarkedAndSentAgainW
     EXPECT_NE(kept->find(first), std::string::npos) << *kept;
 
     // A second failed reading: both kept, the newest shown.
-    page->sdk->press({{"high", "139"}, {"low", "90"}, {"herad", "75"}});
+    driver()->press({{"high", "139"}, {"low", "90"}, {"herad", "75"}});
     settleNetwork();
     runFor(0.2);
     EXPECT_EQ(shownReading(), (std::vector<std::string>{"139", "90", "75"}));
@@ -322,7 +322,7 @@ TEST_F(BloodPressureTest, AReadingTheServerDidNotAnswerIsKeptMarkedAndSentAgainW
   // Another user's kept reading is neither shown nor sent; a damaged file holds none.
   server.setFault("POST", path, FixtureServer::Fault::Drop);
   open();
-  page->sdk->press({{"high", "150"}, {"low", "95"}, {"herad", "80"}});
+  driver()->press({{"high", "150"}, {"low", "95"}, {"herad", "80"}});
   settleNetwork();
   nav->popToRootViewController(false);
   settle();
@@ -370,7 +370,7 @@ TEST_F(BloodPressureTest, UnusableHistoryRepliesChangeNothingAndATapAsksAgain) {
     EXPECT_EQ(shownReading(), (std::vector<std::string>{"0", "0", "0"}));
     auto hud = ui::ProgressHUD::current();
     EXPECT_EQ(hud && ui::ProgressHUD::isVisible() ? hud->status() : "", c.said);
-    EXPECT_EQ(QVLoadFailure::retryView(*page->tableview) != nullptr, !c.said.empty());
+    EXPECT_EQ(QVLoadFailure::retryView(*table()) != nullptr, !c.said.empty());
     nav->popToRootViewController(false);
     settle();
   }
@@ -389,14 +389,14 @@ TEST_F(BloodPressureTest, UnusableHistoryRepliesChangeNothingAndATapAsksAgain) {
   settle();
   EXPECT_EQ(historyCount(), before + 1);
   EXPECT_EQ(shownReading(), (std::vector<std::string>{"150", "95", "80"}));
-  EXPECT_FALSE(QVLoadFailure::retryView(*page->tableview)) << "the strip goes with the good reply";
+  EXPECT_FALSE(QVLoadFailure::retryView(*table())) << "the strip goes with the good reply";
 
   // Once shown, a failed reload keeps the figures and offers nothing in their place.
   server.setFault("GET", BloodPressureController::kHistoryPath, FixtureServer::Fault::Drop);
   page->requestIndicatorData();
   settle();
   EXPECT_EQ(shownReading(), (std::vector<std::string>{"150", "95", "80"}));
-  EXPECT_FALSE(QVLoadFailure::retryView(*page->tableview));
+  EXPECT_FALSE(QVLoadFailure::retryView(*table()));
 }
 
 // Leaving the screen takes the tip bar off the window and drops the driver; the manual-record
@@ -408,7 +408,8 @@ TEST_F(BloodPressureTest, ManualRecordPageAndLeavingTheScreen) {
   sim::setMeterOn(true);
   open();
   runFor(3);
-  std::weak_ptr<Mhealth37> firstDriver = page->sdk;
+  ASSERT_TRUE(driver());
+  std::weak_ptr<Mhealth37> firstDriver = driver()->sharedAs<Mhealth37>();
   ASSERT_FALSE(firstDriver.expired());
   const std::size_t historyBefore = historyCount();
 
@@ -425,7 +426,7 @@ TEST_F(BloodPressureTest, ManualRecordPageAndLeavingTheScreen) {
   EXPECT_EQ(asked->target, "/page/device/hand.html?token=" + std::string(bp_world::kToken));
   EXPECT_FALSE(tipBarInWindow());
   EXPECT_TRUE(firstDriver.expired()) << "the driver goes with the screen";
-  EXPECT_FALSE(page->timer);
+  EXPECT_FALSE(page->isPolling());
 
   // The meter was let go, so the new driver finds it again.
   nav->popViewController(false);
@@ -433,11 +434,11 @@ TEST_F(BloodPressureTest, ManualRecordPageAndLeavingTheScreen) {
   runFor(3);
   EXPECT_TRUE(tipBarInWindow());
   EXPECT_EQ(historyCount(), historyBefore + 1);
-  ASSERT_TRUE(page->sdk);
-  EXPECT_EQ(page->label.lock()->text(), "开始测量");
+  ASSERT_TRUE(driver());
+  EXPECT_EQ(tipLabel()->text(), "开始测量");
 
   nav->popViewController(false);
   settle();
   EXPECT_FALSE(tipBarInWindow());
-  EXPECT_FALSE(page->sdk);
+  EXPECT_FALSE(driver());
 }

@@ -18,6 +18,7 @@
 #include "Device/Mhealth37.h"
 #include "Device/TopView.h"
 #include "ScreenTestHost.h"
+#include "ViewLookup.h"
 #include "foundation/NotificationCenter.h"
 #include "net/Config.h"
 #include "services/Bluetooth.h"
@@ -94,14 +95,25 @@ class BloodPressureTest : public ScreenTestHost {
     ASSERT_TRUE(outcome) << outcome.why;
   }
 
+  ui::TableView* table() { return viewNamed<ui::TableView>(*page, "tableview"); }
+  // The meter's driver, a view of the page's while the page is on screen.
+  Mhealth37* driver() {
+    for (const auto& v : page->view()->subviews())
+      if (auto* d = dynamic_cast<Mhealth37*>(v.get())) return d;
+    return nullptr;
+  }
+  // The tip bar and its text, on the key window.
+  ui::View* tipBar() const { return viewNamed(*window, "tipView"); }
+  ui::Label* tipLabel() const { return viewNamed<ui::Label>(*window, "label"); }
+
   std::shared_ptr<MeasuringProcessCell> measuringCell() {
-    return std::dynamic_pointer_cast<MeasuringProcessCell>(page->tableview->cellForRowAtIndexPath({0, 0}));
+    return std::dynamic_pointer_cast<MeasuringProcessCell>(table()->cellForRowAtIndexPath({0, 0}));
   }
   std::shared_ptr<BloodPressureCell> barCell() {
-    return std::dynamic_pointer_cast<BloodPressureCell>(page->tableview->cellForRowAtIndexPath({1, 0}));
+    return std::dynamic_pointer_cast<BloodPressureCell>(table()->cellForRowAtIndexPath({1, 0}));
   }
   std::shared_ptr<HeartChangeCell> pulseCell() {
-    return std::dynamic_pointer_cast<HeartChangeCell>(page->tableview->cellForRowAtIndexPath({2, 0}));
+    return std::dynamic_pointer_cast<HeartChangeCell>(table()->cellForRowAtIndexPath({2, 0}));
   }
   // The measuring cell's (high, low, heart rate) texts.
   std::vector<std::string> shownReading() {
@@ -110,7 +122,7 @@ class BloodPressureTest : public ScreenTestHost {
     return {cell->highLabel.lock()->text(), cell->lowLabel.lock()->text(), cell->heartRateLabel.lock()->text()};
   }
   bool tipBarInWindow() const {
-    auto bar = page->tipView.lock();
+    auto* bar = tipBar();
     return bar && bar->superview() == window.get();
   }
   static std::string hudError() {

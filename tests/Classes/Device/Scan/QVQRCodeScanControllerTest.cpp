@@ -2,6 +2,7 @@
 
 #include "Device/QVScanWebController.h"
 #include "ScanTestSupport.h"
+#include "ViewLookup.h"
 #include "render/Bitmap.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -26,6 +27,7 @@ class QVQRCodeScanControllerTest : public ScanScreenTest {
   std::shared_ptr<QVScanWebController> scanPage() const {
     return std::dynamic_pointer_cast<QVScanWebController>(nav->topViewController());
   }
+  static ui::ImageView* line(QVQRCodeScanController& s) { return viewNamed<ui::ImageView>(s, "line"); }
   static std::string blankPng() {
     auto b = gfx::Bitmap::create(320, 240);
     b->fill(gfx::Pixel{255, 255, 255, 255});
@@ -49,10 +51,11 @@ TEST_F(QVQRCodeScanControllerTest, LaysOutTheScanWindowOverTheRunningCamera) {
   ASSERT_TRUE(w->image());
   EXPECT_EQ(w->image()->name(), "qrcode_border");
   EXPECT_EQ(w->image()->capInsets(), (ui::EdgeInsets{25, 25, 25, 25}));
-  ASSERT_TRUE(s->line);
-  EXPECT_EQ(s->line->superview(), w.get());
-  ASSERT_TRUE(s->line->image());
-  EXPECT_EQ(s->line->image()->name(), "qrcode_scanline_barcode");
+  auto* scanLine = line(*s);
+  ASSERT_TRUE(scanLine);
+  EXPECT_EQ(scanLine->superview(), w.get());
+  ASSERT_TRUE(scanLine->image());
+  EXPECT_EQ(scanLine->image()->name(), "qrcode_scanline_barcode");
 
   auto hint = s->hintLabel();
   ASSERT_TRUE(hint);
@@ -64,51 +67,47 @@ TEST_F(QVQRCodeScanControllerTest, LaysOutTheScanWindowOverTheRunningCamera) {
   EXPECT_FALSE(s->noCameraLabel());
 
   // The camera picture lies beneath everything else, the whole view over.
-  ASSERT_TRUE(s->previewLayer);
+  auto* preview = viewNamed<camera::VideoPreviewLayer>(*s, "previewLayer");
+  ASSERT_TRUE(preview);
   ASSERT_FALSE(s->view()->subviews().empty());
-  EXPECT_EQ(s->view()->subviews().front(), s->previewLayer);
-  EXPECT_EQ(s->previewLayer->frame(), s->view()->bounds());
+  EXPECT_EQ(s->view()->subviews().front().get(), preview);
+  EXPECT_EQ(preview->frame(), s->view()->bounds());
   auto session = s->currentSession();
   ASSERT_TRUE(session);
   EXPECT_TRUE(session->isRunning());
   EXPECT_TRUE(session->isPresetHigh());
-  EXPECT_EQ(s->previewLayer->session(), session);
+  EXPECT_EQ(preview->session(), session);
   ASSERT_EQ(session->outputs().size(), 1u);
   EXPECT_EQ(session->outputs()[0]->metadataObjectTypes(),
             (std::vector<camera::CodeType>{camera::CodeType::EAN13, camera::CodeType::EAN8, camera::CodeType::Code128,
                                           camera::CodeType::QR}));
   EXPECT_EQ(session->inputs().size(), 1u);
-  ASSERT_TRUE(s->timer);
-  EXPECT_TRUE(s->timer->isValid());
+  const ui::Rect before = scanLine->frame();
+  runFor(QVQRCodeScanController::kLineStep);
+  EXPECT_NE(scanLine->frame(), before) << "the line runs";
 }
 
 TEST_F(QVQRCodeScanControllerTest, TheLineStepsDownTwoPointsEveryTickAndStartsAgainAtTheTop) {
-  openScanner();
-  auto s = scanner();
-  ASSERT_TRUE(s);
-  // From a known start: the line as the screen first shows it.
-  s->invalidTimer();
-  s->num = 0;
-  s->upOrdown = false;
-  s->setupScanAnimation();
+  // The line starts with the screen's view, from a known time.
+  auto s = std::make_shared<QVQRCodeScanController>();
+  s->view();
   const double start = now();
+  auto* scanLine = line(*s);
+  ASSERT_TRUE(scanLine);
+  // The line as the screen first shows it, above the window, before its first tick.
+  EXPECT_EQ(scanLine->frame(), (ui::Rect{3, -242, 242, 242}));
   struct Step {
     int ticks;
-    int num;
-    bool upOrdown;
     double top, height;
   };
   const std::vector<Step> steps = {
-      {1, 1, false, -119, 121},   {60, 60, false, -1, 121},    {120, 120, false, 119, 121},
-      {121, 121, true, 121, 121}, {122, 120, true, -119, 121}, {241, 1, true, 119, 121},
-      {242, 0, false, 121, 121},  {243, 1, false, -119, 121},
+      {1, -119, 121},  {60, -1, 121},   {120, 119, 121}, {121, 121, 121},
+      {122, -119, 121}, {241, 119, 121}, {242, 121, 121}, {243, -119, 121},
   };
   for (const auto& st : steps) {
     SCOPED_TRACE(st.ticks);
     runFor(start + st.ticks * QVQRCodeScanController::kLineStep + 0.005 - now());
-    EXPECT_EQ(s->num, st.num);
-    EXPECT_EQ(s->upOrdown, st.upOrdown);
-    EXPECT_EQ(s->line->frame(), (ui::Rect{3, st.top, 242, st.height}));
+    EXPECT_EQ(scanLine->frame(), (ui::Rect{3, st.top, 242, st.height}));
   }
 }
 
@@ -135,8 +134,8 @@ TEST_F(QVQRCodeScanControllerTest, WithoutAUsableCameraOnlyTheHintShowsAndNothin
     EXPECT_EQ(s->view()->backgroundColor(), ui::Color::orange());
     EXPECT_FALSE(s->scanWindow());
     EXPECT_FALSE(s->currentSession());
-    EXPECT_FALSE(s->previewLayer);
-    EXPECT_FALSE(s->timer);
+    EXPECT_FALSE(viewNamed(*s, "previewLayer"));
+    EXPECT_FALSE(line(*s)) << "no line to run";
     EXPECT_TRUE(holdQR("<quovia>aio011001#v120"));
     EXPECT_EQ(scanned, "");
     EXPECT_EQ(presented(), scannerNav());
@@ -205,20 +204,22 @@ TEST_F(QVQRCodeScanControllerTest, OnlyTheFirstReportWithACodeIsRead) {
   EXPECT_TRUE(scanned.empty());
   ASSERT_TRUE(s->currentSession());
   EXPECT_TRUE(s->currentSession()->isRunning());
-  ASSERT_TRUE(s->timer);
-  EXPECT_TRUE(s->timer->isValid());
-  const int before = s->num;
+  auto* scanLine = line(*s);
+  ASSERT_TRUE(scanLine);
+  const ui::Rect before = scanLine->frame();
   runFor(0.1);
-  EXPECT_NE(s->num, before);
+  EXPECT_NE(scanLine->frame(), before);
   EXPECT_EQ(presented(), scannerNav());
 
   // Then a code is read once; the session is dropped and the line stops.
-  auto output = s->output;
+  ASSERT_EQ(s->currentSession()->outputs().size(), 1u);
+  auto output = s->currentSession()->outputs()[0];
   ASSERT_TRUE(holdQR("第一个"));
   EXPECT_EQ(scanned, std::vector<std::string>{"第一个"});
-  EXPECT_EQ(s->scanResult, "第一个");
   EXPECT_FALSE(s->currentSession());
-  EXPECT_FALSE(s->timer);
+  const ui::Rect stopped = scanLine->frame();
+  runFor(0.1);
+  EXPECT_EQ(scanLine->frame(), stopped) << "the line stops";
   // A late report of the ended session reads nothing.
   s->didOutputMetadataObjects(*output, {{camera::CodeType::QR, "第二个"}});
   ASSERT_TRUE(holdQR("第三个"));
@@ -231,7 +232,8 @@ TEST_F(QVQRCodeScanControllerTest, BackTurnsTheCameraOffAndStopsTheLine) {
   ASSERT_TRUE(s);
   auto session = s->currentSession();
   ASSERT_TRUE(session);
-  std::weak_ptr<fnd::Timer> timer = s->timer;
+  auto* scanLine = line(*s);
+  ASSERT_TRUE(scanLine);
   bool scanned = false;
   s->setScanSuccessHandler([&](QVQRCodeScanController&, const std::string&) { scanned = true; });
   auto outcome = headless->tapIdentifier("backBtn");
@@ -239,13 +241,9 @@ TEST_F(QVQRCodeScanControllerTest, BackTurnsTheCameraOffAndStopsTheLine) {
   settle();
   EXPECT_FALSE(presented());
   EXPECT_FALSE(session->isRunning());
-  EXPECT_FALSE(s->timer);
-  const int num = s->num;
+  const ui::Rect stopped = scanLine->frame();
   runFor(1);
-  EXPECT_EQ(s->num, num);
-  if (auto t = timer.lock()) {
-    EXPECT_FALSE(t->isValid());
-  }
+  EXPECT_EQ(scanLine->frame(), stopped) << "the line stops";
   ASSERT_TRUE(holdQR("<quovia>aio011001#v120"));
   EXPECT_FALSE(scanned);
   EXPECT_EQ(nav->viewControllers().size(), 1u);

@@ -1,6 +1,7 @@
 // What every tap panel shares: the factories, the day strip, the check-in reply rule and the way
 // to the task's circle. The no-staying-up panel carries them here (its window is easy to stand in).
 #include "PanelHostScreen.h"
+#include "ViewLookup.h"
 
 #include "Circle/QVHealthCircleController.h"
 #include "Core/QVPalette.h"
@@ -231,8 +232,8 @@ TEST_F(CheckInPanelTest, CheckInReplyRule) {
     EXPECT_EQ(hud->status(), c.text);
     EXPECT_EQ(hud->style(), c.style);
     EXPECT_EQ(hud->maskType(), ui::ProgressHUDMaskType::Black);
-    EXPECT_EQ(panel->unPunchCardView.lock()->isHidden(), c.done);
-    EXPECT_EQ(panel->punchCardView.lock()->isHidden(), !c.done);
+    EXPECT_EQ(viewNamed(*panel, "unPunchCardView")->isHidden(), c.done);
+    EXPECT_EQ(viewNamed(*panel, "punchCardView")->isHidden(), !c.done);
     clearMessage();
   }
 }
@@ -243,7 +244,7 @@ TEST_F(CheckInPanelTest, ForcedLogoutStatusSaysNothingMore) {
   tapCheckIn();
   // The client's own word stays; the panel adds none and stays not done.
   EXPECT_EQ(hudText(), "登录异常，请重新登录");
-  EXPECT_FALSE(panel->unPunchCardView.lock()->isHidden());
+  EXPECT_FALSE(viewNamed(*panel, "unPunchCardView")->isHidden());
 }
 
 TEST_F(CheckInPanelTest, CircleButtonPushesTheTasksCircle) {
@@ -283,12 +284,12 @@ TEST_F(CheckInPanelTest, PkButtonsOpenTheirArenas) {
     ASSERT_TRUE(panel);
     ASSERT_TRUE(headless->tapIdentifier(c.button));
     headless->settle();
-    ASSERT_TRUE(panel->pkBgView);
-    EXPECT_TRUE(panel->pkBgView->window());
-    EXPECT_EQ(panel->pkBgView->pkTaskLabel.lock()->text(), c.title);
+    ASSERT_TRUE(panel->pkBgView());
+    EXPECT_TRUE(panel->pkBgView()->window());
+    EXPECT_EQ(panel->pkBgView()->pkTaskLabel.lock()->text(), c.title);
     settleNetwork();
     clearMessage();
-    if (panel->pkCoverView) panel->pkCoverView->removeFromSuperview();
+    if (ui::View* cover = panel->pkBgView() ? panel->pkBgView()->superview() : nullptr) cover->removeFromSuperview();
   }
 }
 

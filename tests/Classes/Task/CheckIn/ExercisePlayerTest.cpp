@@ -39,7 +39,6 @@ TEST_F(ExercisePlayerTest, EyeStepsLastTheirSecondsAndTheSetEndsAt160) {
   for (const auto& a : ui::AlertController::current()->displayedActions()) actions.push_back(a->title());
   EXPECT_EQ(actions, (std::vector<std::string>{"马上去打卡", "再做一遍"}));
   // The timer is gone: the count stands while the alert is up.
-  EXPECT_FALSE(player->timer);
   runTo(170);
   EXPECT_EQ(countdown(*player), "还剩(0秒)");
 }
@@ -65,7 +64,9 @@ TEST_F(ExercisePlayerTest, SpineStepsRunTheirRepetitionsAndTheSetEndsAt688) {
                          });
   runTo(688);
   EXPECT_EQ(alertMessage(), "恭喜完成！");
-  EXPECT_FALSE(player->timer);
+  const std::string last = countdown(*player);
+  runTo(700);
+  EXPECT_EQ(countdown(*player), last) << "the count stands while the alert is up";
 }
 
 // "再做一遍" runs once the alert has faded (0.3 s): step 1 again with its full time and, for
@@ -89,7 +90,6 @@ TEST_F(ExercisePlayerTest, DoAgainStartsOverFromStepOne) {
     runFor(0.5);
     EXPECT_EQ(alertMessage(), "");
     EXPECT_EQ(restingStep(*player), 0);
-    EXPECT_EQ(player->timelong, c.spine ? 13 : 20);
     if (c.spine) {
       EXPECT_EQ(std::static_pointer_cast<QVGifPlayController>(player)->lastTimes(), 15);
     }
@@ -110,10 +110,12 @@ TEST_F(ExercisePlayerTest, DoAgainStartsOverFromStepOne) {
 TEST_F(ExercisePlayerTest, PageSitsBelowTheBarAndBackStopsTheTimer) {
   auto player = open<QVGifPlayController>();
   EXPECT_FALSE(nav->navigationBar()->isTranslucent());
-  const ui::Rect pager = player->collectionview->convertRectTo(player->collectionview->bounds(), nullptr);
+  auto* pagerView = viewNamed<ui::CollectionView>(*player, "collectionview");
+  ASSERT_TRUE(pagerView);
+  const ui::Rect pager = pagerView->convertRectTo(pagerView->bounds(), nullptr);
   EXPECT_DOUBLE_EQ(pager.y(), 64);
   EXPECT_DOUBLE_EQ(pager.height(), 667 - 64 - 40);
-  auto label = player->bottomTimeLabel.lock();
+  auto* label = viewNamed<ui::Label>(*player, "bottomTimeLabel");
   ASSERT_TRUE(label);
   const ui::Rect bar = label->superview()->convertRectTo(label->superview()->bounds(), nullptr);
   EXPECT_DOUBLE_EQ(bar.y(), 667 - 40);
@@ -125,7 +127,6 @@ TEST_F(ExercisePlayerTest, PageSitsBelowTheBarAndBackStopsTheTimer) {
   headless->settle();
   EXPECT_EQ(nav->viewControllers().back(), taskPage);
   EXPECT_TRUE(nav->navigationBar()->isTranslucent());
-  EXPECT_FALSE(player->timer);
   const std::string left = countdown(*player);
   EXPECT_EQ(left, "还剩15次 (10秒)");
   runFor(30);
@@ -138,12 +139,12 @@ TEST_F(ExercisePlayerTest, SwipesChooseTheStep) {
   struct Case {
     bool spine;
     int swipes;
-    int timelong, lastTimes;
+    int lastTimes;
     const char* before;  // the line kept until the next tick
     const char* nextTick;
   };
-  for (const Case& c : {Case{false, 2, 60, 0, "还剩(15秒)", "还剩(59秒)"},
-                        Case{true, 1, 16, 9, "还剩15次 (8秒)", "还剩9次 (15秒)"}}) {
+  for (const Case& c : {Case{false, 2, 0, "还剩(15秒)", "还剩(59秒)"},
+                        Case{true, 1, 9, "还剩15次 (8秒)", "还剩9次 (15秒)"}}) {
     SCOPED_TRACE(c.spine ? "spine" : "eye");
     std::shared_ptr<QVExercisePlayerController> player;
     if (c.spine)
@@ -157,13 +158,12 @@ TEST_F(ExercisePlayerTest, SwipesChooseTheStep) {
       headless->settle();
     }
     EXPECT_EQ(restingStep(*player), c.swipes);
-    EXPECT_EQ(player->timelong, c.timelong);
     if (c.spine) {
       EXPECT_EQ(std::static_pointer_cast<QVGifPlayController>(player)->lastTimes(), c.lastTimes);
     }
     EXPECT_EQ(countdown(*player), c.before);
-    ASSERT_TRUE(player->timer);
-    runFor(player->timer->fireDate() - now());
+    // The clock starts again as the finger lifts, less than a second ago: one tick in the next second.
+    runFor(1);
     EXPECT_EQ(countdown(*player), c.nextTick);
     nav->popViewController(false);
     headless->settle();
@@ -180,10 +180,11 @@ std::shared_ptr<ui::ImageView> shownAnimation(const QVSpineGifCell& cell) {
 }
 
 std::shared_ptr<QVSpineGifCell> pageOf(QVExercisePlayerController& player, int step) {
-  player.collectionview->layoutIfNeeded();
+  auto* pager = viewNamed<ui::CollectionView>(player, "collectionview");
+  if (!pager) return nullptr;
+  pager->layoutIfNeeded();
   fnd::RunLoop::main().drain();  // a page made just now loads its animation
-  return std::dynamic_pointer_cast<QVSpineGifCell>(
-      player.collectionview->cellForItemAtIndexPath(ui::IndexPath::forItem(step, 0)));
+  return std::dynamic_pointer_cast<QVSpineGifCell>(pager->cellForItemAtIndexPath(ui::IndexPath::forItem(step, 0)));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Task/CheckIn/QVSpineGifCell.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
+#include "ViewLookup.h"
 #include "host/Headless.h"
 #include "ui/AlertController.h"
 #include "ui/Label.h"
@@ -54,12 +55,12 @@ class ExercisePlayerTest : public UiTest {
   }
 
   static std::string countdown(QVExercisePlayerController& player) {
-    auto label = player.bottomTimeLabel.lock();
+    auto* label = viewNamed<ui::Label>(player, "bottomTimeLabel");
     return label ? label->text() : "no label";
   }
   // The step the pager rests on, from 0 (-1 while between two pages).
   static int restingStep(QVExercisePlayerController& player) {
-    auto pager = player.collectionview;
+    auto* pager = viewNamed<ui::CollectionView>(player, "collectionview");
     const double x = pager->contentOffset().x, w = pager->bounds().width();
     const int step = int(x / w + 0.5);
     return std::abs(x - step * w) < 0.5 ? step : -1;

@@ -1,6 +1,7 @@
 // The eye-exercise panel: its morning and afternoon states as laid out at exact hours, what a
 // tap leads to for each reply, the afternoon flag and its day, and the screens it opens.
 #include "PanelHostScreen.h"
+#include "ViewLookup.h"
 
 #include "Task/CheckIn/QVEyeExerciseController.h"
 #include "Task/CheckIn/QVEyeExercisesView.h"
@@ -48,13 +49,13 @@ class EyeExerciseTest : public PanelHostTest {
 
   // "ring|top|middle|bottom|tap" where tap is "tap" (takes touches), "closed" or "hidden", and
   // "done view" follows when the once-a-day done view shows.
-  static std::string look(const QVEyeExercisesView& panel) {
+  static std::string look(QVEyeExercisesView& panel) {
     auto text = [](const std::weak_ptr<ui::Label>& l) { return l.lock()->text(); };
-    auto tap = panel.unPunchCardView.lock();
+    auto tap = viewNamed(panel, "unPunchCardView");
     std::string s = panel.bgImageView.lock()->image()->name() + "|" + text(panel.doOrUndoInfoLabel) + "|" +
                     text(panel.midLabelInfo) + "|" + text(panel.bottomLabelInfo) + "|" +
                     (tap->isHidden() ? "hidden" : tap->isUserInteractionEnabled() ? "tap" : "closed");
-    if (!panel.punchCardView.lock()->isHidden()) s += "|done view";
+    if (!viewNamed(panel, "punchCardView")->isHidden()) s += "|done view";
     return s;
   }
 };
@@ -198,9 +199,9 @@ TEST_F(EyeExerciseTest, HowToOpensThePlayerAndPkTheOfficeArena) {
 
   ASSERT_TRUE(headless->tapIdentifier("startPKBtn"));
   headless->settle();
-  ASSERT_TRUE(panel->pkBgView);
-  EXPECT_TRUE(panel->pkBgView->superview());
-  EXPECT_EQ(panel->pkBgView->pkTaskLabel.lock()->text(), "办公运动竞技场");
+  ASSERT_TRUE(panel->pkBgView());
+  EXPECT_TRUE(panel->pkBgView()->superview());
+  EXPECT_EQ(panel->pkBgView()->pkTaskLabel.lock()->text(), "办公运动竞技场");
 }
 
 }  // namespace

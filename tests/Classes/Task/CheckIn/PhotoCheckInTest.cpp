@@ -187,11 +187,11 @@ TEST_F(PhotoCheckInTest, PKButtonsOpenTheDietArena) {
     ASSERT_TRUE(panel);
     ASSERT_TRUE(headless->tapIdentifier(c.button));
     headless->settle();
-    EXPECT_EQ(panel->pkBgView && panel->pkBgView->superview(), c.opens);
+    EXPECT_EQ(panel->pkBgView() && panel->pkBgView()->superview(), c.opens);
     if (c.opens) {
-      EXPECT_EQ(panel->pkBgView->pkTaskLabel.lock()->text(), "饮食健康竞技场");
-      panel->pkBgView->removeFromSuperview();
-      if (panel->pkCoverView) panel->pkCoverView->removeFromSuperview();
+      EXPECT_EQ(panel->pkBgView()->pkTaskLabel.lock()->text(), "饮食健康竞技场");
+      // The cover holds the card.
+      if (ui::View* cover = panel->pkBgView()->superview()) cover->removeFromSuperview();
     } else {
       EXPECT_TRUE(headless->findText("至少达标三次才可以参加哦～"));
     }

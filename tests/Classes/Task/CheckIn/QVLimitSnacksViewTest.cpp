@@ -1,4 +1,5 @@
 #include <algorithm>
+#include "ViewLookup.h"
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,8 +51,8 @@ TEST_F(LimitSnacksTest, TapAtAnyHourChecksIn) {
     headless->settle();
     EXPECT_EQ(requestsTo(kCheckIn).size(), 1u);
     EXPECT_EQ(hudText(), "成功打卡");
-    EXPECT_TRUE(panel->unPunchCardView.lock()->isHidden());
-    EXPECT_FALSE(panel->punchCardView.lock()->isHidden());
+    EXPECT_TRUE(viewNamed(*panel, "unPunchCardView")->isHidden());
+    EXPECT_FALSE(viewNamed(*panel, "punchCardView")->isHidden());
     EXPECT_EQ(panel->bgImageView.lock()->image()->name(), QVLimitSnacksView::kDisabledRing);
     // The tap target is gone: nothing more is sent.
     EXPECT_FALSE(headless->tapIdentifier("unPunchCardView"));
@@ -63,8 +64,8 @@ TEST_F(LimitSnacksTest, TapAtAnyHourChecksIn) {
 
 TEST_F(LimitSnacksTest, DoneTodayOpensDone) {
   auto panel = open({{"20260305", day("1", 1)}});
-  EXPECT_TRUE(panel->unPunchCardView.lock()->isHidden());
-  EXPECT_FALSE(panel->punchCardView.lock()->isHidden());
+  EXPECT_TRUE(viewNamed(*panel, "unPunchCardView")->isHidden());
+  EXPECT_FALSE(viewNamed(*panel, "punchCardView")->isHidden());
   EXPECT_EQ(panel->bgImageView.lock()->image()->name(), QVLimitSnacksView::kDisabledRing);
 }
 

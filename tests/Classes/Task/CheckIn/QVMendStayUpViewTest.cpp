@@ -1,4 +1,5 @@
 #include "PanelHostScreen.h"
+#include "ViewLookup.h"
 
 #include "Task/CheckIn/QVMendStayUpView.h"
 #include "ui/ImageView.h"
@@ -54,8 +55,8 @@ TEST_F(MendStayUpTest, TapChecksInOnlyInTheHourBeforeTheTarget) {
       EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Info);
       EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Black);
     }
-    EXPECT_EQ(panel->unPunchCardView.lock()->isHidden(), c.opens);
-    EXPECT_EQ(panel->punchCardView.lock()->isHidden(), !c.opens);
+    EXPECT_EQ(viewNamed(*panel, "unPunchCardView")->isHidden(), c.opens);
+    EXPECT_EQ(viewNamed(*panel, "punchCardView")->isHidden(), !c.opens);
     if (c.opens) {
       EXPECT_EQ(ringOf(*panel), QVMendStayUpView::kDisabledRing);
     }
@@ -108,8 +109,8 @@ TEST_F(MendStayUpTest, RingIsDecidedWhenLaidOut) {
     if (!c.today.is_null()) days["20260305"] = c.today;
     auto panel = openAt(local(2026, 3, 5, c.hour, 30), "2300", days);
     EXPECT_EQ(ringOf(*panel), c.ring);
-    EXPECT_EQ(panel->unPunchCardView.lock()->isHidden(), c.done);
-    EXPECT_EQ(panel->punchCardView.lock()->isHidden(), !c.done);
+    EXPECT_EQ(viewNamed(*panel, "unPunchCardView")->isHidden(), c.done);
+    EXPECT_EQ(viewNamed(*panel, "punchCardView")->isHidden(), !c.done);
   }
 }
 

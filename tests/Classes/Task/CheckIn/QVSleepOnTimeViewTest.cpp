@@ -1,4 +1,5 @@
 #include "PanelHostScreen.h"
+#include "ViewLookup.h"
 
 #include "Task/CheckIn/QVSleepCollectionViewCell.h"
 #include "Task/CheckIn/QVSleepOnTimeView.h"
@@ -93,18 +94,18 @@ TEST_F(SleepOnTimeTest, PhoneSourceWindow) {
     tapCheckIn();
     EXPECT_EQ(requestsTo(kCheckIn).size(), c.sent);
     EXPECT_EQ(hudText(), c.hud);
-    EXPECT_EQ(panel->unPunchCardView.lock()->isHidden(), c.sent == 1);
+    EXPECT_EQ(viewNamed(*panel, "unPunchCardView")->isHidden(), c.sent == 1);
     EXPECT_EQ(shows(*panel, "今日已打卡"), c.sent == 1);
     EXPECT_EQ(shows(*panel, "点击打卡"), c.sent != 1) << "the prompt is not drawn over the done mark";
     if (c.sent == 1) {
-      EXPECT_FALSE(panel->punchCardView.lock()->isHidden());
+      EXPECT_FALSE(viewNamed(*panel, "punchCardView")->isHidden());
       EXPECT_EQ(ringOf(*panel), QVSleepOnTimeView::kGreyRing);
       // A later layout pass, still within the hour, reads today as done.
       panel->setNeedsLayout();
       panel->layoutIfNeeded();
       EXPECT_EQ(ringOf(*panel), QVSleepOnTimeView::kGreyRing);
-      EXPECT_TRUE(panel->unPunchCardView.lock()->isHidden());
-      EXPECT_FALSE(panel->punchCardView.lock()->isHidden());
+      EXPECT_TRUE(viewNamed(*panel, "unPunchCardView")->isHidden());
+      EXPECT_FALSE(viewNamed(*panel, "punchCardView")->isHidden());
     }
     clearMessage();
   }
@@ -141,15 +142,15 @@ TEST_F(SleepOnTimeTest, TapRecogniserIsAttachedOnce) {
     panel->setNeedsLayout();
     panel->layoutIfNeeded();
   }
-  EXPECT_EQ(panel->unPunchCardView.lock()->gestureRecognizers().size(), 1u);
+  EXPECT_EQ(viewNamed(*panel, "unPunchCardView")->gestureRecognizers().size(), 1u);
   tapCheckIn();
   EXPECT_EQ(requestsTo(kCheckIn).size(), 1u);
 }
 
 TEST_F(SleepOnTimeTest, DoneTodayAndLabels) {
   auto panel = openAt(10, 0, kSleepSourcePhone, "2300", {{"20260305", day("1", 1)}});
-  EXPECT_TRUE(panel->unPunchCardView.lock()->isHidden());
-  EXPECT_FALSE(panel->punchCardView.lock()->isHidden());
+  EXPECT_TRUE(viewNamed(*panel, "unPunchCardView")->isHidden());
+  EXPECT_FALSE(viewNamed(*panel, "punchCardView")->isHidden());
   EXPECT_TRUE(shows(*panel, "今日已打卡"));
   EXPECT_FALSE(shows(*panel, "点击打卡")) << "a done day reopened shows no prompt";
   EXPECT_EQ(ringOf(*panel), QVSleepOnTimeView::kGreyRing);

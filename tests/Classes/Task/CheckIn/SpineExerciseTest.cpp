@@ -1,6 +1,7 @@
 // The spine-exercise panel: progress and done state as laid out, the ten-minute lock between
 // check-ins (stored per user, as a number), refused check-ins, and the screens it opens.
 #include "PanelHostScreen.h"
+#include "ViewLookup.h"
 
 #include "Task/CheckIn/QVGifPlayController.h"
 #include "Task/CheckIn/QVSpineExerciseView.h"
@@ -35,8 +36,8 @@ class SpineExerciseTest : public PanelHostTest {
     auto label = panel.nextTimePunchCardLabel.lock();
     return label->isHidden() ? "hidden" : label->text();
   }
-  static bool done(const QVSpineExerciseView& panel) {
-    return panel.unPunchCardView.lock()->isHidden() && !panel.punchCardView.lock()->isHidden() &&
+  static bool done(QVSpineExerciseView& panel) {
+    return viewNamed(panel, "unPunchCardView")->isHidden() && !viewNamed(panel, "punchCardView")->isHidden() &&
            panel.bgimageView.lock()->image()->name() == QVSpineExerciseView::kDisabledRing;
   }
 };
@@ -226,9 +227,9 @@ TEST_F(SpineExerciseTest, HowToOpensThePlayerAndPkTheOfficeArena) {
 
   ASSERT_TRUE(headless->tapIdentifier("startPKBtn"));
   headless->settle();
-  ASSERT_TRUE(panel->pkBgView);
-  EXPECT_TRUE(panel->pkBgView->superview());
-  EXPECT_EQ(panel->pkBgView->pkTaskLabel.lock()->text(), "办公运动竞技场");
+  ASSERT_TRUE(panel->pkBgView());
+  EXPECT_TRUE(panel->pkBgView()->superview());
+  EXPECT_EQ(panel->pkBgView()->pkTaskLabel.lock()->text(), "办公运动竞技场");
 }
 
 }  // namespace

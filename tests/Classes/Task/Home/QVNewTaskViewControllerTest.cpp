@@ -27,22 +27,21 @@ using nlohmann::json;
 class QVNewTaskViewControllerTest : public TaskHomeTest {
  protected:
   std::vector<std::shared_ptr<QVTaskViewCell>> cells() {
-    home->taskTableView->layoutIfNeeded();
+    taskTable()->layoutIfNeeded();
     std::vector<std::shared_ptr<QVTaskViewCell>> out;
-    for (const auto& ip : home->taskTableView->indexPathsForVisibleRows())
-      out.push_back(std::dynamic_pointer_cast<QVTaskViewCell>(home->taskTableView->cellForRowAtIndexPath(ip)));
+    for (const auto& ip : taskTable()->indexPathsForVisibleRows())
+      out.push_back(std::dynamic_pointer_cast<QVTaskViewCell>(taskTable()->cellForRowAtIndexPath(ip)));
     return out;
   }
-  bool placeholderShown() const { return home->taskTableView->tableFooterView() == home->bottomView; }
   ui::ImagePtr messageImage() {
     auto item = home->navigationItem().leftBarButtonItem();
     return item ? item->image() : nullptr;
   }
   void tapRow(int row) {
-    home->taskTableView->scrollToRowAtIndexPath(ui::IndexPath::forRow(row, 0), ui::TableViewScrollPosition::Middle,
+    taskTable()->scrollToRowAtIndexPath(ui::IndexPath::forRow(row, 0), ui::TableViewScrollPosition::Middle,
                                                 false);
     headless->settle();
-    auto cell = home->taskTableView->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0));
+    auto cell = taskTable()->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0));
     ASSERT_TRUE(cell);
     auto rect = host::Headless::visibleRect(*cell);
     ASSERT_TRUE(rect);
@@ -65,9 +64,9 @@ TEST_F(QVNewTaskViewControllerTest, BeforeAnyReplyShowsNoPlaceholderAndAnOpenSig
   EXPECT_FALSE(headless->findText("您还没有领取任务哦~"));
   EXPECT_FALSE(headless->findText("马上领取"));
   for (const char* name : {"任务库", "有奖活动", "我的金币", "兑换商城"}) EXPECT_TRUE(headless->findText(name)) << name;
-  EXPECT_EQ(home->taskTableView->tableHeaderView()->height(), 249);
-  EXPECT_FALSE(home->taskSin);
-  EXPECT_FALSE(home->usingDeviceArray);
+  EXPECT_EQ(taskTable()->tableHeaderView()->height(), 249);
+  EXPECT_FALSE(home->taskSin());
+  EXPECT_FALSE(home->usingDeviceArray());
   EXPECT_EQ(server.count("GET", kDevices), 0u) << "the sources are asked for only after a task reply";
   EXPECT_FALSE(ui::ProgressHUD::isVisible());
   server.unhold("GET", kTasks);
@@ -118,7 +117,7 @@ TEST_F(QVNewTaskViewControllerTest, TaskReplyListsTheRowsInItsOrderWithBannersAn
     EXPECT_EQ(rows[i]->height(), 130);
     EXPECT_EQ(rows[i]->goldtextbgView.lock()->cornerRadius(), 2);
   }
-  EXPECT_EQ(home->topScrollview->imageURLs(),
+  EXPECT_EQ(viewNamed<ui::BannerCarousel>(*home, "topScrollview")->imageURLs(),
             (std::vector<std::string>{server.baseUrl() + "/banners/a.png", server.baseUrl() + "/banners/b.png"}));
   auto& defaults = fnd::UserDefaults::standard();
   EXPECT_EQ(defaults.stringForKey("total_coin").value_or(""), "320");
@@ -166,8 +165,8 @@ TEST_F(QVNewTaskViewControllerTest, AFailedTaskReplyKeepsWhatTheLastOneSaidAndSa
     EXPECT_FALSE(placeholderShown());
     EXPECT_EQ(signText(), "明日+12");
     EXPECT_EQ(server.count("GET", kDevices), 0u);
-    ASSERT_TRUE(home->usingDeviceArray);
-    EXPECT_EQ(home->usingDeviceArray->size(), 1u);
+    ASSERT_TRUE(home->usingDeviceArray());
+    EXPECT_EQ(home->usingDeviceArray()->size(), 1u);
     ASSERT_TRUE(ui::ProgressHUD::current());
     EXPECT_EQ(ui::ProgressHUD::current()->status(), c.said);
     ui::ProgressHUD::dismiss();
@@ -193,7 +192,7 @@ TEST_F(QVNewTaskViewControllerTest, SignLabelFollowsTheServersSignState) {
     showHomeAndSettle();
     EXPECT_EQ(signText(), c.text);
     EXPECT_EQ(signOpen(), c.open);
-    EXPECT_GT(home->signLabel->width(), 0);
+    EXPECT_GT(signLabel()->width(), 0);
   }
 }
 
@@ -217,7 +216,7 @@ TEST_F(QVNewTaskViewControllerTest, UserStatusMarksTheMessageButtonTheActivitySh
     server.on("GET", kStatus, ok({{"info", c.info}, {"activity", c.activity}, {"coin", 9}, {"aio", c.aio}}));
     showHomeAndSettle();
     EXPECT_EQ(messageImage(), ui::Image::named(c.message));
-    EXPECT_EQ(home->rewardButton->image(ui::ControlState::Normal), ui::Image::named(c.reward));
+    EXPECT_EQ(viewNamed<ui::Button>(*home, "rewardButton")->image(ui::ControlState::Normal), ui::Image::named(c.reward));
     EXPECT_EQ(fnd::UserDefaults::standard().integerForKey("physicalNum"), c.aio > 0 ? c.aio : 1);
     EXPECT_EQ(posts, c.aio > 0 ? 1 : 0);
   }
@@ -235,14 +234,14 @@ TEST_F(QVNewTaskViewControllerTest, RowsOpenTheSportPageForSportTasksAndTheCommo
   server.on("POST", "/rest/3.0/task/step/data/", ok(json::object()));
   server.on("GET", "/rest/3.0/task/data/", ok(json::object()));
   showHomeAndSettle();
-  ASSERT_FALSE(home->usingDeviceArray);
+  ASSERT_FALSE(home->usingDeviceArray());
   for (int row : {0, 1, 2}) {
     SCOPED_TRACE(row);
     tapRow(row);
     auto page = std::dynamic_pointer_cast<QVTaskDetailController>(top());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->detailTaskUserModel().task_id, home->taskUserArray[std::size_t(row)].task_id);
-    EXPECT_EQ(page->title(), home->taskUserArray[std::size_t(row)].task_name);
+    EXPECT_EQ(page->detailTaskUserModel().task_id, home->taskUserArray()[std::size_t(row)].task_id);
+    EXPECT_EQ(page->title(), home->taskUserArray()[std::size_t(row)].task_name);
     EXPECT_FALSE(page->deviceBindingArray());
     nav->popViewController(false);
     settleNetwork();
@@ -305,7 +304,7 @@ TEST_F(QVNewTaskViewControllerTest, ShortcutsBannersAndTheMessageButtonOpenTheir
        [](auto& page) { EXPECT_TRUE(std::dynamic_pointer_cast<QVConvertShoppingController>(page)); }},
       {[&] { home->navigationItem().leftBarButtonItem()->performAction(); },
        [](auto& page) { EXPECT_TRUE(std::dynamic_pointer_cast<QVMesInformationController>(page)); }},
-      {[&] { home->bannerCarouselDidSelectItem(*home->topScrollview, 0); },
+      {[&] { home->bannerCarouselDidSelectItem(*viewNamed<ui::BannerCarousel>(*home, "topScrollview"), 0); },
        [](auto& page) {
          auto info = std::dynamic_pointer_cast<QVScrollViewInfoController>(page);
          ASSERT_TRUE(info);

@@ -73,9 +73,9 @@ TEST_F(SignInTest, RewardShowsOverTheDimmedWindowAndClosesAfterThreeSeconds) {
 // The reward moved the total: the coins page and the shop get the total with it.
 TEST_F(SignInTest, TheRewardIsHandedOnToTheCoinTotal) {
   showHomeAndSettle();
-  ASSERT_EQ(home->taskSin->total_coin(), 320);
+  ASSERT_EQ(home->taskSin()->total_coin(), 320);
   tapSignIn();
-  EXPECT_EQ(home->taskSin->total_coin(), 340);
+  EXPECT_EQ(home->taskSin()->total_coin(), 340);
   EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("total_coin"), "340");
 }
 
@@ -202,7 +202,7 @@ TEST_F(SignInTest, ASignInBeforeAnyTaskReplyClosesTheButtonAndAsksForTheTasksAga
   showHome();
   ASSERT_TRUE(server.waitForHeld("GET", kTasks, 1));
   settleReplies(1);
-  ASSERT_FALSE(home->taskSin);
+  ASSERT_FALSE(home->taskSin());
   ASSERT_TRUE(headless->tapIdentifier("signLabel"));
   ASSERT_TRUE(server.waitForRequests("POST", kSignIn, 1));
   settleReplies(1);

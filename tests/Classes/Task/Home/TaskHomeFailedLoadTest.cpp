@@ -3,6 +3,7 @@
 // placeholder of a user without tasks; knowing nothing yet, it shows no sign-in reward and a tap
 // on its empty list loads again.
 #include "Core/QVLoadFailure.h"
+#include "ViewLookup.h"
 #include "FaultyReplies.h"
 #include "TaskHomeTestSupport.h"
 #include "widgets/BannerCarousel.h"
@@ -13,10 +14,9 @@ using nlohmann::json;
 
 class TaskHomeFailedLoadTest : public TaskHomeTest, public ::testing::WithParamInterface<FaultyReply> {
  protected:
-  bool placeholderShown() const { return home->taskTableView->tableFooterView() == home->bottomView; }
-  int rows() const { return home->taskTableView->numberOfRowsInSection(0); }
+  int rows() const { return taskTable()->numberOfRowsInSection(0); }
   void serveFault() { serveFaulty(server, "GET", kTasks, GetParam(), ResultKind::Object); }
-  bool retryOffered() const { return QVLoadFailure::retryView(*home->taskTableView) != nullptr; }
+  bool retryOffered() const { return QVLoadFailure::retryView(*taskTable()) != nullptr; }
   void tapRetryAndSeeTheTasks() {
     server.setFault("GET", kTasks, FixtureServer::Fault::None);
     server.on("GET", kTasks, ok(tasksResult({task(3000, 300001, "每天走路")}, sign(0, 7, 12))));
@@ -56,10 +56,10 @@ TEST_P(TaskHomeFailedLoadTest, AFailedReloadKeepsTheRowsBannersAndSignState) {
   serveFault();
   reappear();
   EXPECT_EQ(rows(), 2);
-  EXPECT_EQ(home->taskUserArray.size(), 2u);
+  EXPECT_EQ(home->taskUserArray().size(), 2u);
   EXPECT_FALSE(placeholderShown());
   EXPECT_FALSE(headless->findText("您还没有领取任务哦~"));
-  EXPECT_EQ(home->scrollArray.size(), 1u);
+  EXPECT_EQ(viewNamed<ui::BannerCarousel>(*home, "topScrollview")->imageURLs().size(), 1u);
   EXPECT_EQ(signText(), "明日+12");
   expectSaid("网络不给力");
   EXPECT_FALSE(retryOffered()) << "the rows stay in its place";

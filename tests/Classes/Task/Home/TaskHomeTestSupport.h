@@ -4,6 +4,7 @@
 // tab's navigation controller on a white key window, and the headless host. The manual clock
 // starts on 2026-01-07 02:00 UTC, the same day in UTC and in China.
 #include <gtest/gtest.h>
+#include "ViewLookup.h"
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -112,8 +113,15 @@ class TaskHomeTest : public UiTest {
   }
 
   // The sign-in label's text and whether it takes taps.
-  std::string signText() const { return home->signLabel->text(); }
-  bool signOpen() const { return home->signLabel->isUserInteractionEnabled(); }
+  // The home's views, by their identifiers (the sign-in button is on the navigation bar).
+  ui::Label* signLabel() const { return viewNamed<ui::Label>(*window, "signLabel"); }
+  ui::TableView* taskTable() const { return viewNamed<ui::TableView>(*home, "taskTableView"); }
+  bool placeholderShown() const {
+    auto footer = taskTable()->tableFooterView();
+    return footer && footer->identifier() == "bottomView";
+  }
+  std::string signText() const { return signLabel()->text(); }
+  bool signOpen() const { return signLabel()->isUserInteractionEnabled(); }
   std::shared_ptr<ui::ViewController> top() { return nav->topViewController(); }
 
   TempHome home_;

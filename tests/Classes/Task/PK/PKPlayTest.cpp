@@ -19,7 +19,7 @@ class PKPlayTest : public SportPageTest {
     server.on("GET", kUsers, ok(Json::array()));
   }
   void TearDown() override {
-    if (ui::View* cover = page && page->pkBgView ? page->pkBgView->superview() : nullptr) cover->removeFromSuperview();
+    if (ui::View* cover = page && page->pkBgView() ? page->pkBgView()->superview() : nullptr) cover->removeFromSuperview();
     SportPageTest::TearDown();
   }
   void openWith(int taskId, const Json& days) {
@@ -50,21 +50,21 @@ TEST_F(PKPlayTest, JoinRulesByTask) {
     openWith(c.task, c.days);
     ASSERT_TRUE(headless->tapIdentifier("pkBtn"));
     settle();
-    const bool joined = page->pkBgView && page->pkBgView->superview();
+    const bool joined = page->pkBgView() && page->pkBgView()->superview();
     EXPECT_EQ(joined, *c.refusal == '\0');
     if (joined) {
-      EXPECT_EQ(page->pkBgView->pkTaskLabel.lock()->text(), c.title);
-      ui::View* shown = page->pkBgView->superview();
+      EXPECT_EQ(page->pkBgView()->pkTaskLabel.lock()->text(), c.title);
+      ui::View* shown = page->pkBgView()->superview();
       ASSERT_TRUE(shown) << "the card on its cover";
       auto cover = shown->shared();
       EXPECT_EQ(cover->superview(), window.get());
       auto quota = server.lastRequest("GET", kQuota);
       ASSERT_TRUE(quota);
       EXPECT_EQ(quota->param("task_id"), std::to_string(c.task));
-      EXPECT_EQ(page->lefttimes, 3);
+      EXPECT_EQ(page->lefttimes(), 3);
       ASSERT_TRUE(headless->tap({10, 10}));
       headless->settle();
-      EXPECT_TRUE(page->pkBgView->superview()) << "the cover ignores taps";
+      EXPECT_TRUE(page->pkBgView()->superview()) << "the cover ignores taps";
       ASSERT_TRUE(headless->tapIdentifier("closeBtn"));
       headless->settle();
       EXPECT_FALSE(cover->superview());
@@ -82,8 +82,8 @@ TEST_F(PKPlayTest, RidingBeforeItsFirstMondayJoinsWithoutATest) {
   ASSERT_TRUE(page->mondays().empty());
   ASSERT_TRUE(headless->tapIdentifier("pkBtn"));
   settle();
-  ASSERT_TRUE(page->pkBgView && page->pkBgView->superview());
-  EXPECT_EQ(page->pkBgView->pkTaskLabel.lock()->text(), "骑行竞技场");
+  ASSERT_TRUE(page->pkBgView() && page->pkBgView()->superview());
+  EXPECT_EQ(page->pkBgView()->pkTaskLabel.lock()->text(), "骑行竞技场");
 }
 
 // What the page sends with the opponent list and shows for both sides, by task.
@@ -117,9 +117,9 @@ TEST_F(PKPlayTest, TaskDataAndValueTextsByTask) {
     EXPECT_EQ(list->hasParam("task_data") ? list->param("task_data") : "<none>", c.sent);
     ASSERT_TRUE(headless->tapIdentifier("pickerBtn2000"));
     settle();
-    EXPECT_EQ(page->pkBgView->myStepsLabel.lock()->text(), c.mine);
-    EXPECT_EQ(page->pkBgView->otherStepsLabel.lock()->text(), c.other);
-    page->pkBgView->superview()->removeFromSuperview();
+    EXPECT_EQ(page->pkBgView()->myStepsLabel.lock()->text(), c.mine);
+    EXPECT_EQ(page->pkBgView()->otherStepsLabel.lock()->text(), c.other);
+    page->pkBgView()->superview()->removeFromSuperview();
   }
 }
 

@@ -76,7 +76,7 @@ TEST_F(PkArenaTest, JoinRuleRefusesWithoutOpeningAnything) {
   ASSERT_TRUE(headless->tapIdentifier("startPKBtn"));
   settle();
   EXPECT_TRUE(headless->findText("至少达标三次才可以参加哦～"));
-  EXPECT_FALSE(host->pkBgView);
+  EXPECT_FALSE(host->pkBgView());
   EXPECT_FALSE(host->pkCoverView);
   EXPECT_TRUE(server.requests().empty());
 }
@@ -99,7 +99,7 @@ TEST_F(PkArenaTest, OpeningPutsTheCardOnADimCoverAndAsksTheQuota) {
   EXPECT_EQ(quota->param("token"), "tokK");
   EXPECT_EQ(text(card.everydayLabel), "3");
   EXPECT_EQ(text(card.remainderLabel), "2");
-  EXPECT_EQ(host->lefttimes, 2);
+  EXPECT_EQ(host->lefttimes(), 2);
   auto enterBtn = card.enterbtn.lock();
   EXPECT_TRUE(enterBtn->isEnabled());
   EXPECT_EQ(enterBtn->backgroundColor(), QVPalette::kAccent);
@@ -122,9 +122,14 @@ TEST_F(PkArenaTest, QuotaRepliesThatLeaveTheEnterButtonOff) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // An earlier count from a good quota: only a quota that arrives may change it.
+    server.on("GET", kQuota, ok({{"limit", 5}, {"left", 5}}));
+    server.setFault("GET", kQuota, FixtureServer::Fault::None);
+    open();
+    ASSERT_EQ(host->lefttimes(), 5);
+    host->pkCoverView->removeFromSuperview();
     ui::ProgressHUD::dismiss();
     runFor(1);
-    host->lefttimes = 5;  // an earlier count: only a quota that arrives may change it
     server.on("GET", kQuota, c.reply);
     server.setFault("GET", kQuota, c.fault);
     QVPkBgView& card = open();
@@ -132,7 +137,7 @@ TEST_F(PkArenaTest, QuotaRepliesThatLeaveTheEnterButtonOff) {
     auto enterBtn = card.enterbtn.lock();
     EXPECT_FALSE(enterBtn->isEnabled());
     EXPECT_EQ(enterBtn->backgroundColor(), QVPalette::kInactive);
-    EXPECT_EQ(host->lefttimes, *c.hud ? 5 : 0);
+    EXPECT_EQ(host->lefttimes(), *c.hud ? 5 : 0);
     EXPECT_EQ(hudText(), c.hud);
     if (*c.hud) {
       auto hud = ui::ProgressHUD::current();
@@ -166,7 +171,7 @@ TEST_F(PkArenaTest, EnterShowsTheCardsAndAsksTheListWithTheTaskData) {
     EXPECT_EQ(list->param("token"), "tokK");
     EXPECT_EQ(list->hasParam("task_data"), *c.sent != '\0');
     EXPECT_EQ(list->param("task_data"), c.sent);
-    EXPECT_EQ(names(host->pkUserArray), kFourNames);
+    EXPECT_EQ(names(host->pkUserArray()), kFourNames);
     host->pkCoverView->removeFromSuperview();
   }
 }
@@ -181,15 +186,18 @@ TEST_F(PkArenaTest, ARefusedOrFailedListKeepsTheListHeld) {
       {"refused", {{"status", 3}, {"msg", "对手不足"}}, FixtureServer::Fault::None, "对手不足"},
       {"dropped", ok(Json::array()), FixtureServer::Fault::Drop, "网络不给力"},
   };
+  // A list held from a good entry.
+  enter();
+  ASSERT_EQ(names(host->pkUserArray()), kFourNames);
+  host->pkCoverView->removeFromSuperview();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ui::ProgressHUD::dismiss();
     runFor(1);
-    host->pkUserArray = pkOpponentsFrom(fourUsers());
     server.on("GET", kUsers, c.reply);
     server.setFault("GET", kUsers, c.fault);
     QVPkBgView& card = enter();
-    EXPECT_EQ(names(host->pkUserArray), kFourNames);
+    EXPECT_EQ(names(host->pkUserArray()), kFourNames);
     EXPECT_EQ(hudText(), c.hud);
     EXPECT_EQ(hudMask(), ui::ProgressHUDMaskType::Black);
     EXPECT_TRUE(shows(card.secondView));
@@ -217,7 +225,7 @@ TEST_F(PkArenaTest, TwoAttemptsThenOutOfAttemptsEachReported) {
   EXPECT_FALSE(shows(card.onceBtn));
   EXPECT_TRUE(shows(card.outOfLabel));
   EXPECT_EQ(server.count("POST", kReport), 2u) << "the last attempt is reported too";
-  EXPECT_EQ(host->lefttimes, 0);
+  EXPECT_EQ(host->lefttimes(), 0);
 
   // No attempt left: a card does nothing more.
   auto* fourth = dynamic_cast<ui::Button*>(card.viewWithTag(4000));
@@ -225,7 +233,7 @@ TEST_F(PkArenaTest, TwoAttemptsThenOutOfAttemptsEachReported) {
   host->qvpkBgView(card, QVPkPickerBtn{}, fourth);
   settle();
   EXPECT_EQ(server.count("POST", kReport), 2u);
-  EXPECT_EQ(host->lefttimes, 0);
+  EXPECT_EQ(host->lefttimes(), 0);
   EXPECT_EQ(text(card.otherNameLabel), "阿乙");
 }
 
@@ -323,7 +331,7 @@ TEST_F(PkArenaTest, ACardWithoutItsRecordDoesNothing) {
     QVPkBgView& card = enter();
     server.clearRequests();
     tap("pickerBtn4000");
-    EXPECT_EQ(host->lefttimes, 2);
+    EXPECT_EQ(host->lefttimes(), 2);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(shows(card.secondView));
     EXPECT_EQ(text(card.remainderLabel), "2");
@@ -356,7 +364,7 @@ TEST_F(PkArenaTest, RefusedOrFailedReportsKeepTheResult) {
     server.setFault("POST", kReport, c.fault);
     QVPkBgView& card = enter();
     tap("pickerBtn2000");
-    EXPECT_EQ(host->lefttimes, c.lefttimes);
+    EXPECT_EQ(host->lefttimes(), c.lefttimes);
     EXPECT_EQ(hudText(), c.hud);
     if (*c.hud) {
       EXPECT_EQ(hudMask(), ui::ProgressHUDMaskType::None);

@@ -107,8 +107,8 @@ class PkArenaTest : public UiTest {
   QVPkBgView& open() {
     EXPECT_TRUE(headless->tapIdentifier("startPKBtn"));
     settle();
-    EXPECT_TRUE(host->pkBgView);
-    return *host->pkBgView;
+    EXPECT_TRUE(host->pkBgView());
+    return *host->pkBgView();
   }
   void tap(const std::string& identifier) {
     EXPECT_TRUE(headless->tapIdentifier(identifier)) << identifier;

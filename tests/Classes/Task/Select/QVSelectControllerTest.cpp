@@ -31,7 +31,7 @@ class QVSelectControllerTest : public SelectScreenTest {
     return std::dynamic_pointer_cast<QVSelecteCell>(chips->cellForItemAtIndexPath({0, item}));
   }
   std::shared_ptr<ui::Button> suggestButton() { return picker->checkSuggestbtn.lock(); }
-  std::shared_ptr<ui::Button> getButton() { return picker->footerView->suggestBtn.lock(); }
+  ui::Button* getButton() const { return viewNamed<ui::Button>(*window, "suggestBtn"); }
   bool tabFrameIsRoot() const {
     return std::dynamic_pointer_cast<QVTabBarController>(window->rootViewController()) != nullptr;
   }
@@ -55,11 +55,11 @@ TEST_F(QVSelectControllerTest, ChipsComeFromTheLabelReplyAndChoosingOneWakesTheS
   ASSERT_TRUE(request);
   EXPECT_EQ(request->query, (std::map<std::string, std::string>{{"token", "tokS"}}));
 
-  ASSERT_EQ(picker->habitArray.size(), 3u);
+  ASSERT_EQ(picker->habitArray().size(), 3u);
   for (int i = 0; i < 3; ++i) {
     auto cell = chip(i);
     ASSERT_TRUE(cell);
-    const auto& label = picker->habitArray[std::size_t(i)];
+    const auto& label = picker->habitArray()[std::size_t(i)];
     EXPECT_EQ(cell->contentLabel.lock()->text(), label.lname);
     // The width follows the name's own layout, so longer names make wider chips.
     EXPECT_EQ(cell->frame().size, (ui::Size{label.itemWidth(), 30}));
@@ -96,9 +96,12 @@ TEST_F(QVSelectControllerTest, EveryRowOfChipsIsPackedFromTheLeft) {
   Json list = Json::array();
   const char* names[] = {"运动", "饮食健康", "早睡早起不熬夜", "护眼", "控制零食", "多吃水果蔬菜", "颈椎保健", "减肥", "戒烟限酒"};
   for (int i = 0; i < 9; ++i) list.push_back({{"lid", i + 1}, {"lname", names[i]}});
-  picker->habitArray = fnd::mapArray<QVHabitLabel>(list);
+  server.on("GET", kLabelPath, envelope(list));
+  picker = std::make_shared<QVSelectController>();
+  nav->pushViewController(picker, false);
+  awaitReply("GET", kLabelPath, 2);
+  ASSERT_EQ(picker->habitArray().size(), 9u);
   auto chips = picker->collectionView.lock();
-  chips->reloadData();
   chips->layoutIfNeeded();
   std::map<double, std::vector<ui::Rect>> rowsByTop;
   for (int i = 0; i < 9; ++i) {
@@ -142,7 +145,7 @@ TEST_F(QVSelectControllerTest, RefusedLabelReplyStoresNothing) {
     auto fresh = std::make_shared<QVSelectController>();
     fresh->view();
     awaitReply("GET", kLabelPath, asked + 1);
-    EXPECT_TRUE(fresh->habitArray.empty());
+    EXPECT_TRUE(fresh->habitArray().empty());
     EXPECT_EQ(hudText(), c.shown);
     runFor(6);
   }
@@ -152,16 +155,21 @@ TEST_F(QVSelectControllerTest, CoverSlidesInOverADarkBlurAndOnlyARightSwipeClose
   tapChips({"运动"});
   openCover();
   ASSERT_TRUE(coverShown());
-  auto cover = picker->coverView;
-  EXPECT_EQ(cover->frame(), (ui::Rect{0, 0, 375, 667}));
-  EXPECT_TRUE(cover->isUserInteractionEnabled());
-  auto blur = std::dynamic_pointer_cast<ui::DarkBlurView>(cover->subviews().at(0));
+  ASSERT_TRUE(cover());
+  auto sheet = cover()->sharedAs<ui::View>();
+  EXPECT_EQ(sheet->frame(), (ui::Rect{0, 0, 375, 667}));
+  EXPECT_TRUE(sheet->isUserInteractionEnabled());
+  auto blur = std::dynamic_pointer_cast<ui::DarkBlurView>(sheet->subviews().at(0));
   ASSERT_TRUE(blur);
-  EXPECT_EQ(blur->frame(), cover->bounds());
-  EXPECT_EQ(picker->tableview->frame(), (ui::Rect{90, 0, 285, 667}));
-  EXPECT_EQ(picker->tableview->separatorStyle(), ui::TableViewCellSeparatorStyle::None);
-  EXPECT_TRUE(std::dynamic_pointer_cast<QVSuggestHeaderView>(picker->tableview->tableHeaderView()));
-  EXPECT_EQ(picker->tableview->tableFooterView(), picker->footerView);
+  EXPECT_EQ(blur->frame(), sheet->bounds());
+  auto* list = suggestionList();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->frame(), (ui::Rect{90, 0, 285, 667}));
+  EXPECT_EQ(list->separatorStyle(), ui::TableViewCellSeparatorStyle::None);
+  EXPECT_TRUE(std::dynamic_pointer_cast<QVSuggestHeaderView>(list->tableHeaderView()));
+  auto footer = std::dynamic_pointer_cast<QVSuggestFooterView>(list->tableFooterView());
+  ASSERT_TRUE(footer);
+  EXPECT_EQ(footer->suggestBtn.lock().get(), getButton());
   EXPECT_EQ(tickOf("每天走8000步"), kGrey);
   EXPECT_EQ(tickOf("每天喝8杯水"), kGrey);
   EXPECT_FALSE(getButton()->isEnabled());
@@ -169,13 +177,13 @@ TEST_F(QVSelectControllerTest, CoverSlidesInOverADarkBlurAndOnlyARightSwipeClose
 
   swipeCover(300, 100);
   EXPECT_TRUE(coverShown());
-  EXPECT_EQ(cover->frame().x(), 0);
+  EXPECT_EQ(sheet->frame().x(), 0);
 
   ASSERT_TRUE(headless->swipe({100, 300}, {300, 300}, 0.04));
-  EXPECT_EQ(cover->frame().x(), 375);
-  EXPECT_TRUE(cover->superview()) << "it slides out first";
+  EXPECT_EQ(sheet->frame().x(), 375);
+  EXPECT_TRUE(sheet->superview()) << "it slides out first";
   runFor(0.2);
-  EXPECT_FALSE(cover->superview());
+  EXPECT_FALSE(sheet->superview());
 }
 
 TEST_F(QVSelectControllerTest, SixSuggestionsAtMostAndTheLimitMessageStaysFiveSeconds) {
@@ -187,15 +195,15 @@ TEST_F(QVSelectControllerTest, SixSuggestionsAtMostAndTheLimitMessageStaysFiveSe
   EXPECT_TRUE(getButton()->isEnabled());
   EXPECT_EQ(getButton()->backgroundColor(), QVPalette::kAccent);
   tapRows({"吃水果"});
-  EXPECT_EQ(picker->suggestIndex, 6);
+  EXPECT_EQ(picker->chosenTargets().size(), 6u);
 
   tapRows({"早睡"});
   EXPECT_EQ(hudText(), kLimitMessage);
   EXPECT_EQ(ui::ProgressHUD::current()->style(), ui::ProgressHUDStyle::Busy);
   EXPECT_EQ(ui::ProgressHUD::current()->maskType(), ui::ProgressHUDMaskType::Dark);
   EXPECT_EQ(tickOf("早睡"), kGrey);
-  EXPECT_EQ(picker->suggestIndex, 6);
-  EXPECT_EQ(picker->targetArray, (std::vector<int>{11, 12, 13, 14, 15, 16}));
+  EXPECT_EQ(picker->chosenTargets().size(), 6u);
+  EXPECT_EQ(picker->chosenTargets(), (std::vector<int>{11, 12, 13, 14, 15, 16}));
   runFor(4.9);
   EXPECT_TRUE(ui::ProgressHUD::isVisible());
   runFor(0.4);
@@ -205,12 +213,12 @@ TEST_F(QVSelectControllerTest, SixSuggestionsAtMostAndTheLimitMessageStaysFiveSe
   tapRows({"跑步", "早睡"});
   EXPECT_EQ(tickOf("跑步"), kGrey);
   EXPECT_EQ(tickOf("早睡"), kYellow);
-  EXPECT_EQ(picker->targetArray, (std::vector<int>{11, 13, 14, 15, 16, 17}));
+  EXPECT_EQ(picker->chosenTargets(), (std::vector<int>{11, 13, 14, 15, 16, 17}));
 
   tapRows({"走路", "骑行", "喝水", "吃早餐", "吃水果"});
   EXPECT_TRUE(getButton()->isEnabled());
   tapRows({"早睡"});
-  EXPECT_EQ(picker->suggestIndex, 0);
+  EXPECT_EQ(picker->chosenTargets().size(), 0u);
   EXPECT_FALSE(getButton()->isEnabled());
   EXPECT_EQ(getButton()->backgroundColor(), QVPalette::kInactive);
 }
@@ -243,7 +251,9 @@ TEST_F(QVSelectControllerTest, GetTaskPostsTheChoicesInOrderThenTheTabFrameTakes
 
   ASSERT_TRUE(headless->tapIdentifier("suggestBtn"));
   EXPECT_TRUE(ui::GifIndicator::isShowing());
-  picker->footerView->getTaskClick(getButton().get());  // in flight: sends nothing
+  auto footer = std::dynamic_pointer_cast<QVSuggestFooterView>(suggestionList()->tableFooterView());
+  ASSERT_TRUE(footer);
+  footer->getTaskClick(getButton());  // in flight: sends nothing
   awaitReply("POST", kLabelPath, 1);
   EXPECT_EQ(server.count("POST", kLabelPath), 1u);
   EXPECT_EQ(server.lastRequest("POST", kLabelPath)->query,
@@ -319,12 +329,12 @@ TEST_F(QVSelectControllerTest, ReopenedCoverKeepsOnlyChoicesStillListed) {
   EXPECT_EQ(tickOf("每天跑步30分钟"), kYellow);
   EXPECT_EQ(tickOf("吃早餐"), kGrey);
   EXPECT_EQ(tickOf("每天喝8杯水"), "");
-  EXPECT_EQ(picker->suggestIndex, 2);
+  EXPECT_EQ(picker->chosenTargets().size(), 2u);
   EXPECT_TRUE(getButton()->isEnabled());
 
   tapRows({"每天跑步30分钟"});
   EXPECT_EQ(tickOf("每天跑步30分钟"), kGrey) << "a restored tick is taken back by one tap";
-  EXPECT_EQ(picker->suggestIndex, 1);
+  EXPECT_EQ(picker->chosenTargets().size(), 1u);
   ASSERT_TRUE(headless->tapIdentifier("suggestBtn"));
   awaitReply("POST", kLabelPath, 1);
   EXPECT_EQ(server.lastRequest("POST", kLabelPath)->param("target_ids"), "11");
@@ -351,10 +361,10 @@ TEST_F(QVSelectControllerTest, RefusedSuggestionReplyKeepsThePreviousList) {
     server.on("GET", kSuggestionPath, envelope(rows({{99, "别的任务"}}), c.status, c.msg));
     openCover();
     EXPECT_EQ(hudText(), c.shown);
-    EXPECT_EQ(picker->tasksArray.size(), 3u);
+    EXPECT_EQ(suggestionList()->numberOfRowsInSection(0), 3);
     EXPECT_EQ(tickOf("每天喝8杯水"), kYellow);
     EXPECT_EQ(tickOf("别的任务"), "");
-    EXPECT_EQ(picker->targetArray, (std::vector<int>{13}));
+    EXPECT_EQ(picker->chosenTargets(), (std::vector<int>{13}));
     window->setRootViewController(nav);
     runFor(6);
     headless->settle();

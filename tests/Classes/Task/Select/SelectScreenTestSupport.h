@@ -11,6 +11,7 @@
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ViewLookup.h"
 
 #include <map>
 #include <memory>
@@ -81,7 +82,10 @@ class SelectScreenTest : public LoginScreenTest {
     ASSERT_TRUE(headless->tapIdentifier("checkSuggestbtn"));
     awaitReply("GET", kSuggestionPath, asked + 1);
   }
-  bool coverShown() const { return picker->coverView && picker->coverView->superview() == window.get(); }
+  // The suggestion cover and its list, on the key window while shown.
+  ui::View* cover() const { return viewNamed(*window, "coverView"); }
+  ui::TableView* suggestionList() const { return viewNamed<ui::TableView>(*window, "tableview"); }
+  bool coverShown() const { return cover() && cover()->superview() == window.get(); }
   void swipeCover(double fromX, double toX) {
     ASSERT_TRUE(headless->swipe({fromX, 300}, {toX, 300}));
     runFor(0.3);
@@ -90,7 +94,9 @@ class SelectScreenTest : public LoginScreenTest {
 
   // The tick's picture on the row showing `text` ("" when there is no such row).
   std::string tickOf(const std::string& text) {
-    for (auto& cell : picker->tableview->visibleCells()) {
+    auto* list = suggestionList();
+    if (!list) return "";
+    for (auto& cell : list->visibleCells()) {
       auto row = std::dynamic_pointer_cast<QVSuggestCell>(cell);
       auto label = row ? row->suggestLabel.lock() : nullptr;
       auto tick = row ? row->checkImageView.lock() : nullptr;
