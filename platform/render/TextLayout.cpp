@@ -55,6 +55,7 @@ struct State {
   // Asking Pango for a font's metrics loads the font for every script it covers: a rich text's
   // inline pictures are sized by them each time one is built.
   std::map<std::tuple<std::string, double, FontWeight>, FontMetrics> metrics;
+  std::vector<cairo_glyph_t> glyphBuffer;  // a run's glyphs on their way to cairo
 
   State() : context(newThreadFontContext()) {
     pango_cairo_context_set_shape_renderer(context, drawShape, nullptr, nullptr);
@@ -348,6 +349,134 @@ void drawShape(cairo_t* cr, PangoAttrShape* attr, gboolean doPath, gpointer) {
   cairo_new_path(cr);
   static_cast<const InlineObject*>(attr->data)->drawInline(*drawingPainter, box);
   cairo_restore(cr);
+}
+
+}  // namespace
+
+// ---- glyph runs ----
+
+// A short layout's glyphs as Pango's cairo renderer hands them to cairo: per run its font and
+// start, per glyph its offset from that start, all in Pango units. Drawing them again makes the
+// same cairo calls with the same numbers, so the same pixels, without walking the layout, its
+// attributes and the renderer's state on every draw (a chart draws hundreds of labels a frame).
+// Text Pango draws more than glyphs for (colours or lines from attributes, inline objects,
+// boxes for missing glyphs) is not kept, and Pango draws it.
+struct GlyphRuns {
+  struct Glyph {
+    unsigned long index;
+    int x, y;  // advance plus offset; the glyph's own vertical offset
+  };
+  struct Run {
+    cairo_scaled_font_t* font;
+    int x, y;
+    std::size_t begin, end;  // into glyphs
+  };
+  std::vector<Glyph> glyphs;
+  std::vector<Run> runs;
+  bool replayable = true;
+
+  GlyphRuns() = default;
+  GlyphRuns(const GlyphRuns&) = delete;
+  GlyphRuns& operator=(const GlyphRuns&) = delete;
+  ~GlyphRuns() {
+    for (const Run& r : runs) cairo_scaled_font_destroy(r.font);
+  }
+};
+
+namespace {
+
+// A Pango renderer that draws nothing and keeps what a cairo renderer would draw.
+struct GlyphRecorder {
+  PangoRenderer parent;
+  GlyphRuns* out;
+};
+struct GlyphRecorderClass {
+  PangoRendererClass parent;
+};
+
+GType glyphRecorderType();
+
+GlyphRuns& recorded(PangoRenderer* r) { return *reinterpret_cast<GlyphRecorder*>(r)->out; }
+
+void recordGlyphs(PangoRenderer* r, PangoFont* font, PangoGlyphString* glyphs, int x, int y) {
+  GlyphRuns& out = recorded(r);
+  if (!out.replayable) return;
+  cairo_scaled_font_t* scaled =
+      font && PANGO_IS_CAIRO_FONT(font) ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)) : nullptr;
+  if (!scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS ||
+      pango_renderer_get_color(r, PANGO_RENDER_PART_FOREGROUND) ||
+      pango_renderer_get_alpha(r, PANGO_RENDER_PART_FOREGROUND)) {
+    out.replayable = false;
+    return;
+  }
+  const std::size_t begin = out.glyphs.size();
+  int advance = 0;
+  for (int i = 0; i < glyphs->num_glyphs; ++i) {
+    const PangoGlyphInfo& g = glyphs->glyphs[i];
+    if (g.glyph != PANGO_GLYPH_EMPTY) {
+      if (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+        out.replayable = false;
+        return;
+      }
+      out.glyphs.push_back({g.glyph, advance + g.geometry.x_offset, g.geometry.y_offset});
+    }
+    advance += g.geometry.width;
+  }
+  out.runs.push_back({cairo_scaled_font_reference(scaled), x, y, begin, out.glyphs.size()});
+}
+
+void recordGlyphItem(PangoRenderer* r, const char*, PangoGlyphItem* item, int x, int y) {
+  recordGlyphs(r, item->item->analysis.font, item->glyphs, x, y);
+}
+
+void refuse(PangoRenderer* r) { recorded(r).replayable = false; }
+
+void glyphRecorderClassInit(gpointer klass, gpointer) {
+  auto* c = static_cast<PangoRendererClass*>(klass);
+  c->draw_glyphs = recordGlyphs;
+  c->draw_glyph_item = recordGlyphItem;
+  c->draw_rectangle = [](PangoRenderer* r, PangoRenderPart, int, int, int, int) { refuse(r); };
+  c->draw_error_underline = [](PangoRenderer* r, int, int, int, int) { refuse(r); };
+  c->draw_shape = [](PangoRenderer* r, PangoAttrShape*, int, int) { refuse(r); };
+  c->draw_trapezoid = [](PangoRenderer* r, PangoRenderPart, double, double, double, double, double, double) {
+    refuse(r);
+  };
+  c->draw_glyph = [](PangoRenderer* r, PangoFont*, PangoGlyph, double, double) { refuse(r); };
+}
+
+GType glyphRecorderType() {
+  static const GType type = g_type_register_static_simple(
+      PANGO_TYPE_RENDERER, "BexoGlyphRecorder", sizeof(GlyphRecorderClass), glyphRecorderClassInit,
+      sizeof(GlyphRecorder), nullptr, GTypeFlags(0));
+  return type;
+}
+
+std::unique_ptr<GlyphRuns> recordGlyphRuns(PangoLayout* layout) {
+  auto runs = std::make_unique<GlyphRuns>();
+  auto* recorder = static_cast<GlyphRecorder*>(g_object_new(glyphRecorderType(), nullptr));
+  recorder->out = runs.get();
+  pango_renderer_draw_layout(&recorder->parent, layout, 0, 0);
+  g_object_unref(recorder);
+  return runs;
+}
+
+// Draws the runs with the current point as the layout's origin, as pango_cairo_show_layout does.
+void showGlyphRuns(cairo_t* cr, const GlyphRuns& runs) {
+  double ox = 0, oy = 0;
+  cairo_get_current_point(cr, &ox, &oy);
+  std::vector<cairo_glyph_t>& buffer = state().glyphBuffer;
+  cairo_scaled_font_t* current = nullptr;
+  for (const GlyphRuns::Run& run : runs.runs) {
+    const double baseX = ox + double(run.x) / PANGO_SCALE, baseY = oy + double(run.y) / PANGO_SCALE;
+    buffer.clear();
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+      const GlyphRuns::Glyph& g = runs.glyphs[i];
+      buffer.push_back({g.index, baseX + double(g.x) / PANGO_SCALE,
+                        g.y == 0 ? baseY : baseY + double(g.y) / PANGO_SCALE});
+    }
+    if (run.font != current) cairo_set_scaled_font(cr, current = run.font);
+    cairo_show_glyphs(cr, buffer.data(), int(buffer.size()));
+  }
 }
 
 }  // namespace
@@ -818,9 +947,15 @@ void TextLayout::draw(Painter& painter, Point origin, const Color& color) const 
   }
   cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
   cairo_move_to(cr, origin.x + alignShift_, origin.y);
-  Painter* outer = std::exchange(drawingPainter, &painter);
-  pango_cairo_show_layout(cr, layout_);
-  drawingPainter = outer;
+  if (!glyphs_) glyphs_ = recordGlyphRuns(layout_);
+  // Surfaces that keep the text with its glyphs (PDF) get it from Pango.
+  if (glyphs_->replayable && !cairo_surface_has_show_text_glyphs(cairo_get_target(cr))) {
+    showGlyphRuns(cr, *glyphs_);
+  } else {
+    Painter* outer = std::exchange(drawingPainter, &painter);
+    pango_cairo_show_layout(cr, layout_);
+    drawingPainter = outer;
+  }
   cairo_restore(cr);
 }
 

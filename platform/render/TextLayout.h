@@ -28,6 +28,7 @@ typedef struct _PangoLayout PangoLayout;
 namespace gfx {
 
 class Painter;
+struct GlyphRuns;  // a drawn layout's glyphs as they go to cairo (TextLayout.cpp)
 
 struct TextStyle {
   Font font = Font::system(17);
@@ -74,6 +75,7 @@ class TextLayout {
   friend struct TextLayoutAccess;
   TextLayout() = default;
   mutable PangoLayout* layout_ = nullptr;
+  mutable std::unique_ptr<GlyphRuns> glyphs_;  // taken from the layout when first drawn
   std::unique_ptr<Lazy> lazy_;
   Size size_;
   int shownLines_ = 0, totalLines_ = 0;

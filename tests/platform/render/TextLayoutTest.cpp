@@ -449,3 +449,63 @@ TEST(TextLayoutTest, AUnitWrittenWithASlashStaysOnOneLine) {
   }
   EXPECT_EQ(endsInSlash, 0);
 }
+
+// A layout draws the pixels Pango's cairo renderer draws for it, at the screen's scale, at
+// fractional and rotated origins, drawn twice over itself (overlapping chart labels), in several
+// scripts and fonts, and with colours and lines from its attributes.
+TEST(TextLayoutTest, DrawsThePixelsPangosRendererDraws) {
+  auto plain = [](const char* text, TextStyle st = style(13), double width = kUnlimited) {
+    return layoutText(text, st, width);
+  };
+  TextStyle centred = style(15);
+  centred.alignment = TextAlignment::Center;
+  AttributedString coloured("收缩压 ");
+  coloured.append("128", {.color = Color::red()});
+  coloured.append(" mmHg", {.underline = true});
+  coloured.append(" 心率", {.strikethrough = true, .kern = 1.5});
+  const std::shared_ptr<const TextLayout> layouts[] = {
+      plain("12-31"),
+      plain("血压 120/80 mmHg"),
+      plain("今天 😀👍🏽 早安"),
+      plain("مرحبا 123"),
+      plain("早睡早起身体好，每天坚持打卡，健康生活从今天开始", centred, 120),
+      plain("A tab\tand ligatures: office fluffy", style(11)),
+      layoutText(coloured, style(14)),
+  };
+  struct Place {
+    Point origin;
+    double angle;
+  } places[] = {{{3, 5}, 0}, {{10.3, 7.71}, 0}, {{40.5, 20.25}, M_PI / 6}};
+  for (std::size_t i = 0; i < std::size(layouts); ++i)
+    for (const Place& at : places) {
+      SCOPED_TRACE(testing::Message() << "layout " << i << " at " << at.origin.x << "," << at.origin.y);
+      const TextLayout& layout = *layouts[i];
+      auto shot = [&](bool pango) {
+        auto bitmap = Bitmap::create(400, 160);
+        Painter p(bitmap, 2);
+        p.rotate(at.angle);
+        for (int twice = 0; twice < 2; ++twice) {
+          if (!pango) {
+            layout.draw(p, at.origin, Color::black());
+            continue;
+          }
+          cairo_t* cr = p.cairo();
+          cairo_save(cr);
+          cairo_set_source_rgba(cr, 0, 0, 0, 1);
+          cairo_move_to(cr, at.origin.x, at.origin.y);
+          pango_cairo_show_layout(cr, layout.pangoLayout());
+          cairo_restore(cr);
+        }
+        return bitmap;
+      };
+      const auto ours = shot(false), pangos = shot(true);
+      int inked = 0, differ = 0;
+      for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 400; ++x) {
+          inked += pangos->pixel(x, y).a > 0;
+          differ += !(ours->pixel(x, y) == pangos->pixel(x, y));
+        }
+      EXPECT_GT(inked, 50);
+      EXPECT_EQ(differ, 0);
+    }
+}
