@@ -61,7 +61,7 @@ void QVCirclePager::loadMoreMessageData() {
 void QVCirclePager::requestPage(bool next) {
   fnd::Json query = pageParameters();
   query["token"] = QVAccount::currentToken();
-  query["circle_id"] = cid;
+  query["circle_id"] = cid_;
   if (next) {
     query["message_sequence"] = message_sequence_;
     query["message_id"] = message_id_;

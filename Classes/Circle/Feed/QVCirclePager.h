@@ -21,8 +21,8 @@ class QVCircleMessage;
 
 class QVCirclePager : public ui::TableViewController {
  public:
-  int cid = 0;
-  void setCid(int v) { cid = v; }
+  // The circle whose posts are listed.
+  void setCid(int v) { cid_ = v; }
 
   // The posts listed, in the order shown.
   const std::vector<std::shared_ptr<QVCircleMessage>>& circleMsgArray() const { return circleMsgArray_; }
@@ -55,6 +55,7 @@ class QVCirclePager : public ui::TableViewController {
   // `loaded` false: the page failed, and the header keeps its last-updated time.
   void endRefreshing(bool next, bool loaded = true);
 
+  int cid_ = 0;
   std::vector<std::shared_ptr<QVCircleMessage>> circleMsgArray_;
   // The cursor: "mseq" and "mid" of the last post received, as sent ("" before any).
   std::string message_sequence_;

@@ -212,7 +212,7 @@ void QVMyTrendsController::setupAllChildVces() {
   std::weak_ptr<QVMyTrendsController> weakSelf = sharedAs<QVMyTrendsController>();
   for (const auto& title : titleArray_) {
     auto list = std::make_shared<QVUserInfoController>();
-    list->cid = title->cid;
+    list->setCid(title->cid);
     list->setUserid(userid_);
     std::weak_ptr<QVUserInfoController> weakList = list;
     list->setContentOffsetBlock([weakSelf, weakList](int y) {

@@ -36,7 +36,7 @@ class QVUserInfoControllerTest : public TrendsTest {
 
   std::shared_ptr<QVUserInfoController> open() {
     list = std::make_shared<QVUserInfoController>();
-    list->cid = 1;
+    list->setCid(1);
     list->setUserid(21);
     nav->pushViewController(list, false);
     settle();
