@@ -220,6 +220,8 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, bool
     detachRemoved();
     return;
   }
+  // A leaving screen's field gives up the keyboard as the screen starts to go, not once it has gone.
+  if (!push && from && from->viewIfLoaded()) from->viewIfLoaded()->endEditing(true);
   if (live || appearing) {
     if (from) from->beginAppearanceTransition(false, live && animated);
     if (to) to->beginAppearanceTransition(true, live && animated);

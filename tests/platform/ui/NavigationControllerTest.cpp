@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "LoggingScreen.h"
 #include "UiTestSupport.h"
@@ -14,6 +15,7 @@
 #include "ui/Keyboard.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationItem.h"
+#include "ui/TextField.h"
 #include "ui/Window.h"
 
 using namespace ui;
@@ -87,6 +89,32 @@ TEST_F(NavigationControllerTest, PopsMirrorThePushAndReleaseThePoppedScreen) {
   EXPECT_EQ(log, (CallLog{"b.willDisappear+", "a.willAppear+", "b.didDisappear+", "a.didAppear+"}));
   EXPECT_TRUE(weakB.expired());  // nothing keeps a popped screen once its transition is over
   EXPECT_EQ(nav->popViewController(true), nullptr);  // the root stays
+}
+
+// As on a phone, the keyboard goes down with the page's slide rather than over the page below.
+TEST_F(NavigationControllerTest, APoppedScreensFieldGivesUpTheKeyboardAsTheSlideStarts) {
+  const std::vector<std::function<void(NavigationController&, ViewController*)>> pops = {
+      [](NavigationController& nav, ViewController*) { nav.popViewController(true); },
+      [](NavigationController& nav, ViewController* root) { nav.popToViewController(root, true); },
+      [](NavigationController& nav, ViewController*) { nav.popToRootViewController(true); },
+  };
+  for (std::size_t i = 0; i < pops.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto a = screen("a");
+    auto nav = showNav(a);
+    auto b = screen("b");
+    nav->pushViewController(b, false);
+    auto field = std::make_shared<TextField>(Rect{10, 100, 200, 30});
+    b->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(Keyboard::shared().isVisible());
+    pops[i](*nav, a.get());
+    EXPECT_TRUE(nav->isTransitioning());
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    runFor(0.3);
+    Keyboard::shared().reset();
+  }
 }
 
 TEST_F(NavigationControllerTest, PopToRootAndPopToAScreenReturnWhatLeft) {
