@@ -1,3 +1,4 @@
+#include "EnvGuard.h"
 #include "TestPaths.h"
 #include "foundation/Paths.h"
 
@@ -12,22 +13,6 @@ namespace fs = std::filesystem;
 using namespace fnd;
 
 namespace {
-
-// Restores an environment variable when the test ends.
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-  }
-  ~EnvGuard() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class PathsTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "EnvGuard.h"
 #include "HostTestSupport.h"
 #include "Spawn.h"
 #include "host/WindowHost.h"
@@ -24,28 +25,6 @@
 #include <X11/Xutil.h>
 
 namespace {
-
-// An environment variable set (or unset) for the guard's life.
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvGuard() {
-    if (saved_)
-      setenv(name_, saved_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 // Xvfb on a display number it picks, and a connection of the test's own to it.
 class VirtualDisplay {

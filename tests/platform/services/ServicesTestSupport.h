@@ -1,6 +1,7 @@
 #pragma once
 // Shared fixture of the device-service tests: a fresh temporary home, a manual clock and an empty
 // main loop per test, and every service back to its start-up state (as in a new process).
+#include "EnvGuard.h"
 #include "TempHome.h"
 #include "UiTestSupport.h"
 #include "services/Analytics.h"
@@ -26,27 +27,7 @@ namespace fs = std::filesystem;
 // 2026-01-07 10:00:00 UTC, a Wednesday.
 inline constexpr double kWednesday10 = 1767780000.0;
 
-// Restores an environment variable when the test ends.
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const char* value) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvGuard() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ::EnvGuard;
 
 class ServicesTest : public UiTest {
  protected:
