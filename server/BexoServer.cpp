@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -45,6 +46,31 @@ bool portInUse(int port) {
   bool inUse = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == EADDRINUSE;
   ::close(fd);
   return inUse;
+}
+
+// A token in a log is a credential handed to whoever reads it: the request log keeps a short
+// prefix of each, as the app's own log does, enough to tell sessions apart.
+std::string loggedTarget(std::string_view target) {
+  const std::size_t query = target.find('?');
+  if (query == std::string_view::npos) return std::string(target);
+  std::string out(target.substr(0, query + 1));
+  std::string_view rest = target.substr(query + 1);
+  while (true) {
+    const std::size_t end = rest.find('&');
+    const std::string_view pair = rest.substr(0, end);
+    const std::size_t eq = pair.find('=');
+    const std::string_view key = pair.substr(0, eq);
+    if (eq != std::string_view::npos && (key == "token" || key == "access_token")) {
+      const std::string_view value = pair.substr(eq + 1);
+      out.append(key).append("=").append(value.substr(0, std::min<std::size_t>(4, value.size() / 2))).append("…");
+    } else {
+      out.append(pair);
+    }
+    if (end == std::string_view::npos) break;
+    out += '&';
+    rest = rest.substr(end + 1);
+  }
+  return out;
 }
 
 }  // namespace
@@ -167,7 +193,7 @@ int BexoServer::start() {
   http_->Delete(".*", handler);
   if (log_.verbose()) {
     http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-      log_.write(req.method + " " + req.target + " -> " + std::to_string(res.status));
+      log_.write(req.method + " " + loggedTarget(req.target) + " -> " + std::to_string(res.status));
     });
   }
 

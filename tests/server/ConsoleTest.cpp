@@ -41,6 +41,9 @@ TEST_F(ServerConsole, QuietByDefaultEveryRequestWithVerbose) {
     ASSERT_EQ(raw("GET", "/rest/3.0/activity/list/")->status, 200);
     server_.reset();  // the request log is written once the reply is sent
     for (const Line& line : lines) EXPECT_EQ(logged(line.prefix), verbose || line.quiet) << line.prefix;
+    // A token in a log is a credential: each request line keeps a short prefix of it.
+    EXPECT_EQ(logged("POST /rest/3.0/device/indicator/bp/?"), verbose);
+    for (const std::string& l : logLines()) EXPECT_EQ(l.find(token), std::string::npos) << l;
     std::lock_guard<std::mutex> lock(logMutex_);
     log_.clear();
   }
