@@ -297,9 +297,7 @@ void QVDiscoveryView::requestDietPlanData() {
         const fnd::Json* physical = fnd::member(QVReplyStatus::result(reply), "physical");
         const bool unanswered = physical && physical->is_string() && physical->get_ref<const std::string&>().empty();
         if (unanswered) {
-          auto question = std::make_shared<QuestionVC>();
-          question->typeString = "diet";
-          question->titleString = "体质测评";
+          auto question = std::make_shared<QuestionVC>("diet", "体质测评");
           self->push(question);
         } else {
           self->push(std::make_shared<DietPlanVC>());

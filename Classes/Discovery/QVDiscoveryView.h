@@ -27,8 +27,6 @@ class QVDiscoveryView : public ui::View {
 
   explicit QVDiscoveryView(const ui::Rect& frame);
 
-  std::vector<std::shared_ptr<QVDisInfosModel>> cellArray;
-  std::vector<std::shared_ptr<QVDisType>> testArray;
   void setCellArray(std::vector<std::shared_ptr<QVDisInfosModel>> items);
   void setTestArray(std::vector<std::shared_ptr<QVDisType>> entries);
   // One questionnaire entry in an icon, a title and (when given) a description; none blanks them.
@@ -52,6 +50,10 @@ class QVDiscoveryView : public ui::View {
   // The constitution check: GET kUserIndexPath; on status 0 the questionnaire when "physical" is
   // the empty text, else the diet plan; another status shows its "msg".
   void requestDietPlanData();
+
+ private:
+  std::vector<std::shared_ptr<QVDisInfosModel>> cellArray;
+  std::vector<std::shared_ptr<QVDisType>> testArray;
 
   std::weak_ptr<ui::View> healthTopView, yellowView;
   std::weak_ptr<ui::Label> healthNameLabel;
@@ -77,7 +79,6 @@ class QVDiscoveryView : public ui::View {
   std::weak_ptr<ui::Label> bottomTitleLabel;
   std::weak_ptr<ui::View> testBottomLineView;
 
- private:
   void openItem(std::size_t k);
   void openEntry(std::size_t k, bool titledWhenAbsolute);
   void push(std::shared_ptr<ui::ViewController> page);

@@ -260,9 +260,7 @@ void DietPlanVC::showSceneFailure(int index, std::string said) {
 }
 
 void DietPlanVC::DietPlan() {
-  auto questions = std::make_shared<QuestionVC>();
-  questions->typeString = "diet";
-  questions->titleString = "体质测评";
+  auto questions = std::make_shared<QuestionVC>("diet", "体质测评");
   if (auto nav = navigationController()) nav->pushViewController(questions, true);
 }
 

@@ -12,8 +12,6 @@ class FruitDetailController : public FoodDetailPage {
   void setDetailDict(fnd::Json item) { detailDict_ = std::move(item); }
   const fnd::Json& detailDict() const { return detailDict_; }
 
-  std::weak_ptr<ui::TableView> tableView;  // outlet
-
   void loadView() override;
   static std::vector<ui::NibObject> buildView(ui::Responder* owner) { return FoodDetailPage::buildView(owner, "tableView"); }
 
@@ -24,5 +22,6 @@ class FruitDetailController : public FoodDetailPage {
   const fnd::Json& food() const override;
 
  private:
+  std::weak_ptr<ui::TableView> tableView;  // outlet
   fnd::Json detailDict_;
 };

@@ -12,8 +12,6 @@ class IngredientsVC : public FoodDetailPage {
   void setIngredDict(fnd::Json item) { ingredDict_ = std::move(item); }
   const fnd::Json& ingredDict() const { return ingredDict_; }
 
-  std::shared_ptr<ui::TableView> foodTable;  // outlet
-
   void loadView() override;
   static std::vector<ui::NibObject> buildView(ui::Responder* owner) { return FoodDetailPage::buildView(owner, "foodTable"); }
 
@@ -24,5 +22,6 @@ class IngredientsVC : public FoodDetailPage {
   const fnd::Json& food() const override { return ingredDict_; }
 
  private:
+  std::shared_ptr<ui::TableView> foodTable;  // outlet
   fnd::Json ingredDict_;
 };

@@ -94,7 +94,7 @@ bool statusIsZero(const fnd::Json& reply) {
 
 }  // namespace
 
-BEXO_NIB(QuestionVC) {
+std::vector<ui::NibObject> buildQuestionPage(ui::Responder* owner) {
   auto* page = dynamic_cast<QuestionVC*>(owner);
   const double W = 375, H = 603;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
@@ -161,7 +161,12 @@ BEXO_NIB(QuestionVC) {
   return {root};
 }
 
-QuestionVC::QuestionVC() { setExtendsUnderTopBar(false); }
+BEXO_NIB(QuestionVC) { return buildQuestionPage(owner); }
+
+QuestionVC::QuestionVC(std::string type, std::string title)
+    : typeString(std::move(type)), titleString(std::move(title)) {
+  setExtendsUnderTopBar(false);
+}
 
 QuestionVC::~QuestionVC() = default;
 
@@ -237,15 +242,21 @@ void QuestionVC::addHeaderView() {
 }
 
 void QuestionVC::resetQuestions() {
+  takeQuestions(typeString == "diet" ? dietQuestions() : fnd::Json::array());
+}
+
+void QuestionVC::takeQuestions(fnd::Json questions) {
   itemArray.clear();
   okArray.clear();
   queIndex = 0;
-  dataArray = fnd::Json::array();
-  if (typeString == "diet") {
-    dataArray = dietQuestions();
-    for (const auto& q : dataArray) okArray.emplace_back(q["item"].size(), "0");
-  }
+  dataArray = std::move(questions);
+  for (const auto& q : dataArray) okArray.emplace_back(q["item"].size(), "0");
   answered_.assign(okArray.size(), false);
+}
+
+void QuestionVC::setQuestions(fnd::Json questions) {
+  takeQuestions(std::move(questions));
+  if (auto table = questionTable.lock()) table->reloadData();
 }
 
 void QuestionVC::viewWillAppear(bool) {

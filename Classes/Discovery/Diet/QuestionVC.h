@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/Json.h"
+#include "ui/Nib.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
@@ -26,27 +27,17 @@ class QuestionVC : public ui::ViewController, public ui::TableViewDataSource, pu
   static constexpr const char* kNextTitle = "下一题";
   static constexpr const char* kSubmitTitle = "查看测试结果";
 
-  QuestionVC();
+  // `type` picks the questionnaire ("diet" asks the constitution questions), `title` heads the page.
+  QuestionVC(std::string type, std::string title);
   ~QuestionVC() override;
 
-  std::string typeString;
-  std::string titleString;
-
-  // The questions shown ({"title", "item": [texts], "type"}), the question index and the choice
-  // flags ("1" chosen, one array per question, as many flags as options).
-  fnd::Json dataArray = fnd::Json::array();
-  int64_t queIndex = 0;
-  std::vector<std::string> itemArray;
-  std::vector<std::vector<std::string>> okArray;
-
-  // Outlets of the interface file.
-  std::weak_ptr<ui::TableView> questionTable;
-  std::weak_ptr<ui::Button> theNextQuestion;
-  std::weak_ptr<ui::Button> theUpQue;
-  std::weak_ptr<ui::Label> titleLabel;
-  std::weak_ptr<ui::View> topicView;
-  std::weak_ptr<ui::Label> topicLable;
-  std::weak_ptr<ui::View> contentView;
+  const std::string& type() const { return typeString; }
+  const std::string& pageTitle() const { return titleString; }
+  // The choice flags of question k ("1" chosen), as its options show them.
+  const std::vector<std::string>& choices(std::size_t k) const { return okArray.at(k); }
+  // Replaces the questions shown, none answered (each {"title", "item": [texts], "type"}: "1" a
+  // grid of options). The built-in questionnaires have no grid; tests lay one out through this.
+  void setQuestions(fnd::Json questions);
 
   // The seven constitution questions.
   static fnd::Json dietQuestions();
@@ -73,7 +64,29 @@ class QuestionVC : public ui::ViewController, public ui::TableViewDataSource, pu
   void didSelectRowAtIndexPath(ui::TableView* tableView, const ui::IndexPath& indexPath) override;
 
  private:
+  friend std::vector<ui::NibObject> buildQuestionPage(ui::Responder* owner);
+
+  std::string typeString;
+  std::string titleString;
+
+  // The questions shown ({"title", "item": [texts], "type"}), the question index and the choice
+  // flags ("1" chosen, one array per question, as many flags as options).
+  fnd::Json dataArray = fnd::Json::array();
+  int64_t queIndex = 0;
+  std::vector<std::string> itemArray;
+  std::vector<std::vector<std::string>> okArray;
+
+  // Outlets of the interface file.
+  std::weak_ptr<ui::TableView> questionTable;
+  std::weak_ptr<ui::Button> theNextQuestion;
+  std::weak_ptr<ui::Button> theUpQue;
+  std::weak_ptr<ui::Label> titleLabel;
+  std::weak_ptr<ui::View> topicView;
+  std::weak_ptr<ui::Label> topicLable;
+  std::weak_ptr<ui::View> contentView;
+
   void resetQuestions();
+  void takeQuestions(fnd::Json questions);
   void applyPreviousAnswers(const fnd::Json& reply);
   void updateNextButton();
   void showQuestionLines();

@@ -23,7 +23,7 @@ const char* const kPlatformButtons[4] = {"ic_task_share_quovia.png", "ic_task_sh
 
 }  // namespace
 
-BEXO_NIB(QVLimitSnacksView) {
+std::vector<ui::NibObject> buildLimitSnacksPanel(ui::Responder*) {
   auto panel = std::make_shared<QVLimitSnacksView>(ui::Rect{0, 0, parts::kWidth, parts::kHeight});
   panel->setBackgroundColor(ui::Color::white());
   panel->setAutoresizingMask(ui::FlexibleWidth);
@@ -55,6 +55,8 @@ BEXO_NIB(QVLimitSnacksView) {
   return {panel};
 }
 
+BEXO_NIB(QVLimitSnacksView) { return buildLimitSnacksPanel(owner); }
+
 QVLimitSnacksView::~QVLimitSnacksView() {
   if (coverView) coverView->removeFromSuperview();
 }
@@ -70,7 +72,7 @@ void QVLimitSnacksView::awakeFromNib() {
 void QVLimitSnacksView::setSnacksViewModel(const QVTaskUserModel& model) {
   storeTask(model, "setSnacksViewModel");
   limitSnacksTargetValue = model.target_value;
-  limitSnacksCircleID = model.circle_id;
+  limitSnacksCircleID_ = model.circle_id;
   limitSnacksTaskID = model.task_id;
   limitSnacksTaskName = model.task_name;
   limitSnacksTargetID = model.target_id;
@@ -79,7 +81,7 @@ void QVLimitSnacksView::setSnacksViewModel(const QVTaskUserModel& model) {
                       {"tn", limitSnacksTaskName},
                       {"tgid", limitSnacksTargetID},
                       {"tgd", limitSnacksTargetDesc}};
-  limitSnacksArrayM = fnd::Json::array({limitSnacksDictM});
+  limitSnacksArrayM_ = fnd::Json::array({limitSnacksDictM});
 }
 
 void QVLimitSnacksView::layoutSubviews() {
@@ -170,7 +172,7 @@ void QVLimitSnacksView::shareBtnClick(ui::Button* sender) {
   const int tag = sender ? sender->tag() : -1;
   if (tag == 0) {
     if (!stopAtProfileGate()) {
-      auto compose = QVMakeCompose(limitSnacksCircleID, limitSnacksArrayM, 1,
+      auto compose = QVMakeCompose(limitSnacksCircleID_, limitSnacksArrayM_, 1,
                                    std::make_shared<std::vector<ui::ImagePtr>>(limitSnacksSelectedPhotos));
       if (auto nav = UIViewExtension::getCurrentNavController(*this)) nav->pushViewController(compose, true);
     }

@@ -10,6 +10,7 @@
 
 #include "Task/CheckIn/QVCheckInPanel.h"
 #include "ui/Image.h"
+#include "ui/Nib.h"
 
 namespace ui {
 class Button;
@@ -33,21 +34,9 @@ class QVLimitSnacksView : public QVCheckInPanel, public ui::NibAwakable {
     storeCollectionView(std::move(view), "setBottomCollectionview");
   }
   std::shared_ptr<ui::CollectionView> bottomCollectionview() const { return stripSlot(); }
-
-  // What the share takes from the task record.
-  std::string limitSnacksTargetValue;
-  int limitSnacksCircleID = 0;
-  int limitSnacksTaskID = 0;
-  std::string limitSnacksTaskName;
-  int limitSnacksTargetID = 0;
-  std::string limitSnacksTargetDesc;
-  fnd::Json limitSnacksDictM = fnd::Json::object();  // {"tid", "tn", "tgid", "tgd"}
-  fnd::Json limitSnacksArrayM = fnd::Json::array();  // the task-info list for the compose page
-  std::vector<ui::ImagePtr> limitSnacksSelectedPhotos;
-  // The share card's full-screen cover (none before the first opening).
-  std::shared_ptr<ui::View> coverView;
-
-  std::weak_ptr<ui::ImageView> bgImageView;
+  // What the compose page is opened with: the task's circle and its task-info list.
+  int limitSnacksCircleID() const { return limitSnacksCircleID_; }
+  const fnd::Json& limitSnacksArrayM() const { return limitSnacksArrayM_; }
 
   // The check-in tap.
   void PunchCard();
@@ -75,6 +64,23 @@ class QVLimitSnacksView : public QVCheckInPanel, public ui::NibAwakable {
   std::string pkTitle() const override { return QVPkRules::kTitleDiet; }
 
  private:
+  friend std::vector<ui::NibObject> buildLimitSnacksPanel(ui::Responder* owner);
+
+  // What the share takes from the task record.
+  std::string limitSnacksTargetValue;
+  int limitSnacksCircleID_ = 0;
+  int limitSnacksTaskID = 0;
+  std::string limitSnacksTaskName;
+  int limitSnacksTargetID = 0;
+  std::string limitSnacksTargetDesc;
+  fnd::Json limitSnacksDictM = fnd::Json::object();  // {"tid", "tn", "tgid", "tgd"}
+  fnd::Json limitSnacksArrayM_ = fnd::Json::array();  // the task-info list for the compose page
+  std::vector<ui::ImagePtr> limitSnacksSelectedPhotos;
+  // The share card's full-screen cover (none before the first opening).
+  std::shared_ptr<ui::View> coverView;
+
+  std::weak_ptr<ui::ImageView> bgImageView;
+
   // True (after pushing the profile page) while the profile is incomplete.
   bool stopAtProfileGate();
 };

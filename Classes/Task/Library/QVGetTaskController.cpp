@@ -350,7 +350,7 @@ void QVGetTaskController::targetSheetDidPickGroup(QVTargetSheetView& sheet, cons
 }
 
 void QVGetTaskController::targetSheetDidChooseRow(QVTargetSheetView& sheet, std::size_t row) {
-  const auto& target = sheet.targets[row];
+  const auto& target = sheet.targets()[row];
   taskIDStr_ = target.task_id;
   targetIDStr_ = target.target_id;
   // With several groups the reminder speaks of the chosen target.

@@ -81,7 +81,7 @@ void QVTargetSheetView::hideGroups() {
 }
 
 void QVTargetSheetView::showTargets(std::vector<TargetGroupsReply::Target> rows, std::optional<std::size_t> chosen) {
-  targets = std::move(rows);
+  targets_ = std::move(rows);
   chosenRow = chosen;
   setOkEnabled(chosen.has_value());
   tableView->reloadData();
@@ -100,7 +100,7 @@ void QVTargetSheetView::okClick() {
 
 int QVTargetSheetView::numberOfRowsInSection(ui::TableView* table, int) {
   if (groupTableView && table == groupTableView.get()) return int(groupTitles.size());
-  if (table == tableView.get()) return int(targets.size());
+  if (table == tableView.get()) return int(targets_.size());
   return 0;
 }
 
@@ -114,7 +114,7 @@ std::shared_ptr<ui::TableViewCell> QVTargetSheetView::cellForRowAtIndexPath(ui::
   }
   auto cell = table->dequeueReusableCell(QVTaskTargetCell::kReuseIdentifier, indexPath);
   auto targetCell = std::dynamic_pointer_cast<QVTaskTargetCell>(cell);
-  if (targetCell && row < targets.size()) targetCell->showTarget(targets[row], chosenRow == row);
+  if (targetCell && row < targets_.size()) targetCell->showTarget(targets_[row], chosenRow == row);
   return cell;
 }
 
@@ -130,7 +130,7 @@ void QVTargetSheetView::didSelectRowAtIndexPath(ui::TableView* table, const ui::
     if (auto delegate = delegate_.lock()) delegate->targetSheetDidPickGroup(*this, groupIds[row]);
     return;
   }
-  if (table != tableView.get() || !rowsChoosable || row >= targets.size()) return;
+  if (table != tableView.get() || !rowsChoosable || row >= targets_.size()) return;
   chosenRow = row;
   setOkEnabled(true);
   for (const auto& path : tableView->indexPathsForVisibleRows()) {

@@ -41,20 +41,15 @@ class QVTargetSheetView : public ui::View, public ui::TableViewDataSource, publi
 
   QVTargetSheetView(const std::string& headerText, Names names);
 
-  std::shared_ptr<ui::Button> closeBtn;
-  std::shared_ptr<ui::TableView> tableView;
-  std::shared_ptr<ui::TableView> groupTableView;  // once the group list was shown
-  std::shared_ptr<ui::Button> okBtn;
-  std::shared_ptr<ui::Label> headerLabel;
-
-  // The group list's names and ids, in reply order.
-  std::vector<std::string> groupTitles;
-  std::vector<std::string> groupIds;
-  // The rows the target table shows, and the one ticked yellow.
-  std::vector<TargetGroupsReply::Target> targets;
-  std::optional<std::size_t> chosenRow;
+  // The parts a user sees: the target table, the group list (null until first shown) and the
+  // confirm button.
+  ui::TableView* targetTable() const { return tableView.get(); }
+  ui::TableView* groupTable() const { return groupTableView.get(); }
+  ui::Button* okButton() const { return okBtn.get(); }
+  // The rows the target table shows.
+  const std::vector<TargetGroupsReply::Target>& targets() const { return targets_; }
   // Off: target rows do not react to taps.
-  bool rowsChoosable = true;
+  void setRowsChoosable(bool choosable) { rowsChoosable = choosable; }
 
   void setDelegate(ui::DelegateRef<QVTargetSheetDelegate> delegate) { delegate_ = std::move(delegate); }
   void setHeaderText(const std::string& text);
@@ -79,6 +74,21 @@ class QVTargetSheetView : public ui::View, public ui::TableViewDataSource, publi
   void didDeselectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
 
  private:
+  std::shared_ptr<ui::Button> closeBtn;
+  std::shared_ptr<ui::TableView> tableView;
+  std::shared_ptr<ui::TableView> groupTableView;  // once the group list was shown
+  std::shared_ptr<ui::Button> okBtn;
+  std::shared_ptr<ui::Label> headerLabel;
+
+  // The group list's names and ids, in reply order.
+  std::vector<std::string> groupTitles;
+  std::vector<std::string> groupIds;
+  // The rows the target table shows, and the one ticked yellow.
+  std::vector<TargetGroupsReply::Target> targets_;
+  std::optional<std::size_t> chosenRow;
+  // Off: target rows do not react to taps.
+  bool rowsChoosable = true;
+
   void setOkEnabled(bool enabled);
   void okClick();
 

@@ -123,8 +123,8 @@ void QVCommonTargetSheet::targetSheetDidPickGroup(QVTargetSheetView& sheet, cons
 }
 
 void QVCommonTargetSheet::targetSheetDidChooseRow(QVTargetSheetView& sheet, std::size_t row) {
-  commonTaskIDStr = sheet.targets[row].task_id;
-  commonTargetIDStr = sheet.targets[row].target_id;
+  commonTaskIDStr = sheet.targets()[row].task_id;
+  commonTargetIDStr = sheet.targets()[row].target_id;
 }
 
 void QVCommonTargetSheet::targetSheetDidConfirm(QVTargetSheetView&) { removeResetTargetCoverView(); }

@@ -127,7 +127,7 @@ void QVRideView::setUpRideTableView() {
   resetTargetCoverView = std::make_shared<QVTargetSheetView>(
       "重设目标（重设成功后第二天生效）",
       QVTargetSheetView::Names{"resetTargetCoverView", "closeBtn", "rideTableView", "rideOkBtn", "rideGroupTableView"});
-  resetTargetCoverView->rowsChoosable = false;
+  resetTargetCoverView->setRowsChoosable(false);
   resetTargetCoverView->setDelegate(this);
   resetTargetCoverView->show();
 }

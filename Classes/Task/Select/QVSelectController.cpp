@@ -82,7 +82,7 @@ std::shared_ptr<ui::Label> textLabel(const ui::Rect& frame, const char* text, co
 }  // namespace
 
 // The chips under a short prompt; the suggestions button and skip at the bottom.
-BEXO_NIB(QVSelectController) {
+std::vector<ui::NibObject> buildSelectPage(ui::Responder* owner) {
   auto* picker = dynamic_cast<QVSelectController*>(owner);
   const double W = 375, H = 667;
   auto root = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
@@ -121,6 +121,8 @@ BEXO_NIB(QVSelectController) {
   }
   return {root};
 }
+
+BEXO_NIB(QVSelectController) { return buildSelectPage(owner); }
 
 QVSelectController::QVSelectController() = default;
 

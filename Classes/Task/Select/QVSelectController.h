@@ -12,6 +12,7 @@
 #include "Task/Select/QVSuggestFooterView.h"
 #include "Task/Select/QVTasksModel.h"
 #include "ui/CollectionView.h"
+#include "ui/Nib.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
@@ -30,11 +31,6 @@ class QVSelectController : public ui::ViewController,
  public:
   QVSelectController();
   ~QVSelectController() override;
-
-  // Outlets of the interface file.
-  std::weak_ptr<ui::CollectionView> collectionView;
-  std::weak_ptr<ui::FlowLayout> collectionViewLayout;
-  std::weak_ptr<ui::Button> checkSuggestbtn;
 
   // The chips shown, as the label reply listed them.
   const std::vector<QVHabitLabel>& habitArray() const { return habitArray_; }
@@ -79,6 +75,13 @@ class QVSelectController : public ui::ViewController,
   void suggestFooter(QVSuggestFooterView* footer, ui::Button* getTaskBtn) override;
 
  private:
+  friend std::vector<ui::NibObject> buildSelectPage(ui::Responder* owner);
+
+  // Outlets of the interface file.
+  std::weak_ptr<ui::CollectionView> collectionView;
+  std::weak_ptr<ui::FlowLayout> collectionViewLayout;
+  std::weak_ptr<ui::Button> checkSuggestbtn;
+
   // `reply` is null for a transport failure.
   void labelsFailed(const fnd::Json* reply);
   void setSuggestButtonLive(bool live);

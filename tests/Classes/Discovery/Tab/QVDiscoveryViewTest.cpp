@@ -34,20 +34,20 @@ TEST_F(QVDiscoveryViewTest, PlacesItsAreasAsLaidOutForTheScreenWidth) {
   ASSERT_TRUE(h);
   h->layoutIfNeeded();
   struct Case {
-    std::weak_ptr<ui::View> view;
+    const char* name;
     ui::Rect frame;
   };
   const std::vector<Case> cases = {
-      {h->healthTopView, {0, 0, 375, 40}},         {h->moreView, {275, 0, 100, 40}},
-      {h->firstView, {0, 40, 375, 85.3}},          {h->twoView, {0, 125.3, 375, 85.3}},
-      {h->seperateView, {0, 210.6, 375, 12}},      {h->testTopView, {0, 222.6, 375, 40}},
-      {h->leftView, {0, 262.6, 187.5, 92.6}},      {h->rightView, {187.5, 262.6, 187.5, 92.6}},
-      {h->testBottomView, {0, 355.2, 375, 40}},    {h->testBottomLineView, {0, 395.2, 375, 12}},
-      {h->firstImgView, {10, 13, 66.6, 59.3}},     {h->bottomIconImgView, {28.6, 9, 22, 22}},
+      {"healthTopView", {0, 0, 375, 40}},         {"moreView", {275, 0, 100, 40}},
+      {"firstView", {0, 40, 375, 85.3}},          {"twoView", {0, 125.3, 375, 85.3}},
+      {"seperateView", {0, 210.6, 375, 12}},      {"testTopView", {0, 222.6, 375, 40}},
+      {"leftView", {0, 262.6, 187.5, 92.6}},      {"rightView", {187.5, 262.6, 187.5, 92.6}},
+      {"testBottomView", {0, 355.2, 375, 40}},    {"testBottomLineView", {0, 395.2, 375, 12}},
+      {"firstImgView", {10, 13, 66.6, 59.3}},     {"bottomIconImgView", {28.6, 9, 22, 22}},
   };
   for (const auto& c : cases) {
-    auto v = c.view.lock();
-    ASSERT_TRUE(v);
+    auto* v = viewNamed(*h, c.name);
+    ASSERT_TRUE(v) << c.name;
     const auto f = v->frame();
     EXPECT_NEAR(f.x(), c.frame.x(), 1e-9) << v->identifier();
     EXPECT_NEAR(f.y(), c.frame.y(), 1e-9) << v->identifier();
@@ -66,20 +66,20 @@ TEST_F(QVDiscoveryViewTest, EntriesLineUpAndALongDescriptionShowsWhole) {
   auto h = header();
   ASSERT_TRUE(h);
   h->layoutIfNeeded();
-  auto screenX = [](const std::weak_ptr<auto>& v) { return v.lock()->convertToScreen({0, 0}).x; };
-  EXPECT_DOUBLE_EQ(screenX(h->bottomIconImgView), screenX(h->leftIconImgView));
-  EXPECT_DOUBLE_EQ(screenX(h->bottomTitleLabel), screenX(h->leftTitleLabel));
+  auto screenX = [&](const char* name) { return viewNamed(*h, name)->convertToScreen({0, 0}).x; };
+  EXPECT_DOUBLE_EQ(screenX("bottomIconImgView"), screenX("leftIconImgView"));
+  EXPECT_DOUBLE_EQ(screenX("bottomTitleLabel"), screenX("leftTitleLabel"));
 
   struct Case {
     const char* name;
-    std::weak_ptr<ui::Label> desc;
+    const char* desc;
     std::string text;
     bool wraps;
   };
-  const Case cases[] = {{"Long", h->leftDescLabel, longText, true}, {"Short", h->rightDescLabel, "体质测评说明", false}};
+  const Case cases[] = {{"Long", "leftDescLabel", longText, true}, {"Short", "rightDescLabel", "体质测评说明", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto desc = c.desc.lock();
+    auto* desc = viewNamed<ui::Label>(*h, c.desc);
     ASSERT_TRUE(desc);
     EXPECT_EQ(desc->text(), c.text);
     const ui::Rect f = desc->frame();
@@ -120,8 +120,8 @@ TEST_F(QVDiscoveryViewTest, TheConstitutionCheckOpensAPageOnlyOnStatusZero) {
     if (c.opens == "question") {
       auto q = top<QuestionVC>();
       ASSERT_TRUE(q);
-      EXPECT_EQ(q->typeString, "diet");
-      EXPECT_EQ(q->titleString, "体质测评");
+      EXPECT_EQ(q->type(), "diet");
+      EXPECT_EQ(q->pageTitle(), "体质测评");
     } else if (c.opens == "plan") {
       EXPECT_TRUE(top<DietPlanVC>());
     } else {
@@ -148,13 +148,13 @@ TEST_F(QVDiscoveryViewTest, AreasWithoutAnItemOrEntryStayBlankAndDoNothing) {
                  json::array()));
   auto h = header();
   ASSERT_TRUE(h);
-  EXPECT_EQ(h->firstTitleLabel.lock()->text(), "唯一");
-  EXPECT_EQ(h->twoTitleLabel.lock()->text(), "");
-  EXPECT_EQ(h->twoTimeLabel.lock()->text(), "");
-  EXPECT_FALSE(h->twoImgView.lock()->image());
-  EXPECT_EQ(h->rightTitleLabel.lock()->text(), "");
-  EXPECT_FALSE(h->rightIconImgView.lock()->image());
-  EXPECT_EQ(h->bottomTitleLabel.lock()->text(), "");
+  EXPECT_EQ(viewNamed<ui::Label>(*h, "firstTitleLabel")->text(), "唯一");
+  EXPECT_EQ(viewNamed<ui::Label>(*h, "twoTitleLabel")->text(), "");
+  EXPECT_EQ(viewNamed<ui::Label>(*h, "twoTimeLabel")->text(), "");
+  EXPECT_FALSE(viewNamed<ui::ImageView>(*h, "twoImgView")->image());
+  EXPECT_EQ(viewNamed<ui::Label>(*h, "rightTitleLabel")->text(), "");
+  EXPECT_FALSE(viewNamed<ui::ImageView>(*h, "rightIconImgView")->image());
+  EXPECT_EQ(viewNamed<ui::Label>(*h, "bottomTitleLabel")->text(), "");
   server.clearRequests();
   for (const char* blank : {"twoView", "rightView", "testBottomView"}) {
     tap(blank);

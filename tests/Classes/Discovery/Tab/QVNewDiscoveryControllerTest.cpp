@@ -40,6 +40,10 @@ class QVNewDiscoveryControllerTest : public DiscoveryTabTest {
     return std::dynamic_pointer_cast<QVDiscoveryView>(table()->tableHeaderView());
   }
   static std::string text(const std::weak_ptr<ui::Label>& l) { return l.lock() ? l.lock()->text() : "<none>"; }
+  static std::string text(ui::View& root, const char* name) {
+    auto* l = viewNamed<ui::Label>(root, name);
+    return l ? l->text() : "<none>";
+  }
   static void signInWithPhone(const json& phone) {
     QVAccount::accountWithDict({{"token", dw::kToken}, {"user_id", 7}, {"phone", phone}})->save();
   }
@@ -57,14 +61,14 @@ TEST_F(QVNewDiscoveryControllerTest, ShowsTheHeaderAndEachGroupInTheCellItsServi
   auto h = header();
   ASSERT_TRUE(h);
   EXPECT_EQ(h->frame(), (ui::Rect{0, 0, 375, 407}));
-  EXPECT_EQ(text(h->firstTitleLabel), "控糖小知识");
-  EXPECT_EQ(text(h->firstTimeLabel), "2016-05-20");
-  EXPECT_EQ(text(h->twoTitleLabel), "少盐饮食");
-  EXPECT_EQ(text(h->twoTimeLabel), "2016-04-18");
-  EXPECT_EQ(text(h->leftTitleLabel), "健康评估");
-  EXPECT_EQ(text(h->rightTitleLabel), "体质测评");
-  EXPECT_EQ(text(h->rightDescLabel), "体质测评说明");
-  EXPECT_EQ(text(h->bottomTitleLabel), "睡眠测评");
+  EXPECT_EQ(text(*h, "firstTitleLabel"), "控糖小知识");
+  EXPECT_EQ(text(*h, "firstTimeLabel"), "2016-05-20");
+  EXPECT_EQ(text(*h, "twoTitleLabel"), "少盐饮食");
+  EXPECT_EQ(text(*h, "twoTimeLabel"), "2016-04-18");
+  EXPECT_EQ(text(*h, "leftTitleLabel"), "健康评估");
+  EXPECT_EQ(text(*h, "rightTitleLabel"), "体质测评");
+  EXPECT_EQ(text(*h, "rightDescLabel"), "体质测评说明");
+  EXPECT_EQ(text(*h, "bottomTitleLabel"), "睡眠测评");
 
   auto t = table();
   ASSERT_EQ(t->numberOfSections(), 4);

@@ -33,7 +33,9 @@ class LimitSnacksTest : public PanelHostTest {
     model.target_desc = "不吃零食";
     return openPanel<QVLimitSnacksView>(model, days, 3);
   }
-  bool coverShows(const QVLimitSnacksView& panel) { return panel.coverView && panel.coverView->window(); }
+  // The share card's cover, on the key window while it shows.
+  ui::View* cover() const { return viewNamed(*window, "coverView"); }
+  bool coverShows() const { return cover() != nullptr; }
   void settleScreens() {
     runFor(0.6);
     headless->settle();
@@ -53,7 +55,7 @@ TEST_F(LimitSnacksTest, TapAtAnyHourChecksIn) {
     EXPECT_EQ(hudText(), "成功打卡");
     EXPECT_TRUE(viewNamed(*panel, "unPunchCardView")->isHidden());
     EXPECT_FALSE(viewNamed(*panel, "punchCardView")->isHidden());
-    EXPECT_EQ(panel->bgImageView.lock()->image()->name(), QVLimitSnacksView::kDisabledRing);
+    EXPECT_EQ(viewNamed<ui::ImageView>(*panel, "bgImageView")->image()->name(), QVLimitSnacksView::kDisabledRing);
     // The tap target is gone: nothing more is sent.
     EXPECT_FALSE(headless->tapIdentifier("unPunchCardView"));
     settleNetwork();
@@ -66,19 +68,19 @@ TEST_F(LimitSnacksTest, DoneTodayOpensDone) {
   auto panel = open({{"20260305", day("1", 1)}});
   EXPECT_TRUE(viewNamed(*panel, "unPunchCardView")->isHidden());
   EXPECT_FALSE(viewNamed(*panel, "punchCardView")->isHidden());
-  EXPECT_EQ(panel->bgImageView.lock()->image()->name(), QVLimitSnacksView::kDisabledRing);
+  EXPECT_EQ(viewNamed<ui::ImageView>(*panel, "bgImageView")->image()->name(), QVLimitSnacksView::kDisabledRing);
 }
 
 TEST_F(LimitSnacksTest, ModelSetterReplacesTheTaskInfoRecord) {
   auto panel = open();
   const json expected = json::array({{{"tid", 1007}, {"tn", "少吃零食"}, {"tgid", 10071}, {"tgd", "不吃零食"}}});
-  EXPECT_EQ(panel->limitSnacksArrayM, expected);
-  EXPECT_EQ(panel->limitSnacksCircleID, 42);
+  EXPECT_EQ(panel->limitSnacksArrayM(), expected);
+  EXPECT_EQ(panel->limitSnacksCircleID(), 42);
   auto other = task(1007, "1", 2007, "不吃甜食");
   panel->setSnacksViewModel(other);
-  ASSERT_EQ(panel->limitSnacksArrayM.size(), 1u);
-  EXPECT_EQ(panel->limitSnacksArrayM[0]["tid"], 2007);
-  EXPECT_EQ(panel->limitSnacksArrayM[0]["tn"], "不吃甜食");
+  ASSERT_EQ(panel->limitSnacksArrayM().size(), 1u);
+  EXPECT_EQ(panel->limitSnacksArrayM()[0]["tid"], 2007);
+  EXPECT_EQ(panel->limitSnacksArrayM()[0]["tn"], "不吃甜食");
 }
 
 TEST_F(LimitSnacksTest, IncompleteProfileOpensTheProfilePageInsteadOfTheCard) {
@@ -86,7 +88,7 @@ TEST_F(LimitSnacksTest, IncompleteProfileOpensTheProfilePageInsteadOfTheCard) {
   auto panel = open();
   ASSERT_TRUE(headless->tapIdentifier("shareBtn"));
   settleScreens();
-  EXPECT_FALSE(coverShows(*panel));
+  EXPECT_FALSE(coverShows());
   auto profile = std::dynamic_pointer_cast<QVPerfectInfoController>(nav->topViewController());
   ASSERT_TRUE(profile);
   EXPECT_EQ(profile->title(), "完善信息");
@@ -96,9 +98,9 @@ TEST_F(LimitSnacksTest, CardWithFourPlatformButtons) {
   auto panel = open();
   ASSERT_TRUE(headless->tapIdentifier("shareBtn"));
   settleScreens();
-  ASSERT_TRUE(coverShows(*panel));
-  EXPECT_EQ(panel->coverView->frame(), (ui::Rect{0, 0, 375, 667}));
-  auto* card = dynamic_cast<ui::ImageView*>(panel->coverView->viewWithIdentifier("shareCardView"));
+  ASSERT_TRUE(coverShows());
+  EXPECT_EQ(cover()->frame(), (ui::Rect{0, 0, 375, 667}));
+  auto* card = dynamic_cast<ui::ImageView*>(cover()->viewWithIdentifier("shareCardView"));
   ASSERT_TRUE(card);
   EXPECT_NEAR(card->x(), 30, 1e-9);
   EXPECT_NEAR(card->y(), 667 * 0.15, 1e-9);
@@ -228,10 +230,10 @@ TEST_F(LimitSnacksTest, TapOnTheCoverOrTheCardClosesWithoutSharing) {
   for (ui::Point where : {ui::Point{10, 20}, ui::Point{187, 200}}) {
     ASSERT_TRUE(headless->tapIdentifier("shareBtn"));
     settleScreens();
-    ASSERT_TRUE(coverShows(*panel));
+    ASSERT_TRUE(coverShows());
     ASSERT_TRUE(headless->tap(where));
     settleScreens();
-    EXPECT_FALSE(coverShows(*panel));
+    EXPECT_FALSE(coverShows());
   }
   EXPECT_TRUE(svc::Share::history().empty());
   EXPECT_EQ(nav->viewControllers().size(), 1u);
@@ -243,12 +245,12 @@ TEST_F(LimitSnacksTest, CircleButtonComposesAPlainPostWithTheCard) {
   settleScreens();
   ASSERT_TRUE(headless->tapIdentifier("shareBtnClick0"));
   settleScreens();
-  EXPECT_FALSE(coverShows(*panel));
+  EXPECT_FALSE(coverShows());
   auto compose = std::dynamic_pointer_cast<QVPulishController>(nav->topViewController());
   ASSERT_TRUE(compose);
   EXPECT_EQ(compose->circle_id(), 42);
   EXPECT_EQ(compose->publishFrom(), 1);
-  EXPECT_EQ(compose->ti(), panel->limitSnacksArrayM);
+  EXPECT_EQ(compose->ti(), panel->limitSnacksArrayM());
   EXPECT_EQ(compose->ti().size(), 1u);
   ASSERT_EQ(compose->selectedPhotos().size(), 1u);
   EXPECT_EQ(compose->selectedPhotos()[0]->size(), ui::Image::named("bg_snacks_quovia")->size());
@@ -260,7 +262,9 @@ TEST_F(LimitSnacksTest, CircleButtonComposesAPlainPostWithTheCard) {
   settleScreens();
   ASSERT_TRUE(headless->tapIdentifier("shareBtnClick0"));
   settleScreens();
-  EXPECT_EQ(panel->limitSnacksSelectedPhotos.size(), 1u);
+  auto again = std::dynamic_pointer_cast<QVPulishController>(nav->topViewController());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->selectedPhotos().size(), 1u);
 }
 
 TEST_F(LimitSnacksTest, PlatformButtonsShareTheCard) {
@@ -277,7 +281,7 @@ TEST_F(LimitSnacksTest, PlatformButtonsShareTheCard) {
     settleScreens();
     ASSERT_TRUE(headless->tapIdentifier("shareBtnClick" + std::to_string(c.tag)));
     settleScreens();
-    EXPECT_FALSE(coverShows(*panel));
+    EXPECT_FALSE(coverShows());
     const auto history = svc::Share::history();
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history.back().platform, c.platform);

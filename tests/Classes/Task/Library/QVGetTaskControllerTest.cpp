@@ -109,23 +109,23 @@ class QVGetTaskControllerTest : public LoginScreenTest {
   ui::Button& joinButton() { return *viewNamed<ui::Button>(*page, "getTaskBtn"); }
   bool sheetShown() const { return page->coverView() && page->coverView()->superview() == window.get(); }
   bool groupListShown() const {
-    return page->coverView() && page->coverView()->groupTableView && page->coverView()->groupTableView->superview();
+    return page->coverView() && page->coverView()->groupTable() && page->coverView()->groupTable()->superview();
   }
   bool dimmerShown() const { return page->coverView2() && page->coverView2()->superview() == window.get(); }
   bool promptShown() { return dimmerShown() && headless->findText("设置提醒") && headless->findText("不需要"); }
   std::shared_ptr<QVTaskTargetCell> targetCell(int r) {
-    return std::dynamic_pointer_cast<QVTaskTargetCell>(page->coverView()->tableView->cellForRowAtIndexPath({0, r}));
+    return std::dynamic_pointer_cast<QVTaskTargetCell>(page->coverView()->targetTable()->cellForRowAtIndexPath({0, r}));
   }
   std::vector<std::string> ticks() {
     std::vector<std::string> names;
-    for (int r = 0; r < page->coverView()->tableView->numberOfRowsInSection(0); ++r) {
+    for (int r = 0; r < page->coverView()->targetTable()->numberOfRowsInSection(0); ++r) {
       auto cell = targetCell(r);
       names.push_back(cell ? cell->checkImageView.lock()->image()->name() : "?");
     }
     return names;
   }
   bool confirmEnabled() const {
-    const auto& ok = page->coverView()->okBtn;
+    auto* ok = page->coverView()->okButton();
     return ok->isEnabled() && ok->backgroundColor() == QVPalette::kAccent;
   }
   // The parameter of the last such request ("" when there was none).
@@ -243,10 +243,10 @@ TEST_F(QVGetTaskControllerTest, SheetPreChoosesTheDefaultTargetThenJoinsAndLater
   ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));
   ASSERT_TRUE(sheetShown());
   EXPECT_TRUE(sameRect(page->coverView()->frame(), ui::Rect{0, 0, 375, 667}));
-  EXPECT_TRUE(sameRect(page->coverView()->tableView->frame(), ui::Rect{0, 0.6 * 667, 375, 0.4 * 667 - 44}));
+  EXPECT_TRUE(sameRect(page->coverView()->targetTable()->frame(), ui::Rect{0, 0.6 * 667, 375, 0.4 * 667 - 44}));
   EXPECT_TRUE(sameRect(headless->findIdentifier("close")->frame(), ui::Rect{345, 0.6 * 667 - 30, 20, 20}));
-  EXPECT_TRUE(sameRect(page->coverView()->okBtn->frame(), ui::Rect{0, 623, 375, 44}));
-  EXPECT_EQ(page->coverView()->okBtn->currentTitle(), "确定");
+  EXPECT_TRUE(sameRect(page->coverView()->okButton()->frame(), ui::Rect{0, 623, 375, 44}));
+  EXPECT_EQ(page->coverView()->okButton()->currentTitle(), "确定");
   EXPECT_TRUE(headless->findText("设定目标"));
   EXPECT_EQ(ticks(), (std::vector<std::string>{G, Y, G}));
   EXPECT_TRUE(confirmEnabled());
@@ -285,8 +285,8 @@ TEST_F(QVGetTaskControllerTest, WithoutADefaultRowTheConfirmWaitsForAChoice) {
   open(kThreeTargets, "0", 999);
   ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));
   EXPECT_EQ(ticks(), (std::vector<std::string>{G, G, G}));
-  EXPECT_FALSE(page->coverView()->okBtn->isEnabled());
-  EXPECT_EQ(page->coverView()->okBtn->backgroundColor(), QVPalette::kInactive);
+  EXPECT_FALSE(page->coverView()->okButton()->isEnabled());
+  EXPECT_EQ(page->coverView()->okButton()->backgroundColor(), QVPalette::kInactive);
   headless->tapIdentifier("btn");
   EXPECT_TRUE(sheetShown());
 
@@ -322,14 +322,17 @@ TEST_F(QVGetTaskControllerTest, SeveralGroupsShowTheGroupListFirst) {
   ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));
   ASSERT_TRUE(sheetShown());
   ASSERT_TRUE(groupListShown());
-  EXPECT_TRUE(sameRect(page->coverView()->groupTableView->frame(), ui::Rect{0, 0.6 * 667, 375, 300}));
-  EXPECT_EQ(page->coverView()->tableView->numberOfRowsInSection(0), 0);
-  EXPECT_EQ(page->coverView()->groupTitles, (std::vector<std::string>{"轻松", "挑战"}));
-  EXPECT_EQ(page->coverView()->groupIds, (std::vector<std::string>{"51", "52"}));
+  EXPECT_TRUE(sameRect(page->coverView()->groupTable()->frame(), ui::Rect{0, 0.6 * 667, 375, 300}));
+  EXPECT_EQ(page->coverView()->targetTable()->numberOfRowsInSection(0), 0);
+  auto& groups = *page->coverView()->groupTable();
+  std::vector<std::string> shown;
+  for (int r = 0; r < groups.numberOfRowsInSection(0); ++r)
+    shown.push_back(groups.cellForRowAtIndexPath({0, r})->textLabel()->text());
+  EXPECT_EQ(shown, (std::vector<std::string>{"轻松", "挑战"}));
 
   ASSERT_TRUE(headless->tapText("挑战"));
   EXPECT_FALSE(groupListShown());
-  EXPECT_EQ(page->coverView()->tableView->numberOfRowsInSection(0), 2);
+  EXPECT_EQ(page->coverView()->targetTable()->numberOfRowsInSection(0), 2);
   EXPECT_EQ(ticks(), (std::vector<std::string>{G, G}));
   ASSERT_TRUE(headless->tapText("走10000步"));
   EXPECT_EQ(page->remind_msg(), "主人，说好的走10000步，准备好了就过来打卡吧~");
@@ -359,7 +362,7 @@ TEST_F(QVGetTaskControllerTest, GroupsPreChooseTheDefaultWithinTheirOwnTargets) 
   ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));
   ASSERT_TRUE(headless->tapText("轻松"));
   EXPECT_EQ(ticks(), (std::vector<std::string>{G}));
-  EXPECT_FALSE(page->coverView()->okBtn->isEnabled());
+  EXPECT_FALSE(page->coverView()->okButton()->isEnabled());
   page->close();
 
   ASSERT_TRUE(headless->tapIdentifier("getTaskBtn"));

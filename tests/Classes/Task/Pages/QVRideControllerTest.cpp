@@ -88,15 +88,15 @@ TEST_F(QVRideControllerTest, SeveralGroupsOpenTheSheetWithTheirNamesOnly) {
   const std::string screen = headless->dump();
   for (const char* name : {"第1组", "第2组", "第3组", "重设目标（重设成功后第二天生效）"})
     EXPECT_NE(screen.find(name), std::string::npos) << name;
-  EXPECT_EQ(sheet()->tableView->numberOfRowsInSection(0), 0);
-  EXPECT_FALSE(sheet()->okBtn->isEnabled());
+  EXPECT_EQ(sheet()->targetTable()->numberOfRowsInSection(0), 0);
+  EXPECT_FALSE(sheet()->okButton()->isEnabled());
 
   // A group's name leads nowhere and the grey button cannot be pressed.
   ASSERT_TRUE(headless->tapText("第2组"));
   ASSERT_TRUE(headless->tapIdentifier("rideOkBtn"));
   headless->settle();
   ASSERT_TRUE(sheetShows());
-  EXPECT_EQ(sheet()->tableView->numberOfRowsInSection(0), 0);
+  EXPECT_EQ(sheet()->targetTable()->numberOfRowsInSection(0), 0);
 
   ASSERT_TRUE(headless->tapIdentifier("closeBtn"));
   headless->settle();

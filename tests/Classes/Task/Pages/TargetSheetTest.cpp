@@ -57,7 +57,7 @@ class TargetSheetTest : public CommonPageTest {
   ui::Button& resetButton() { return *outlet<ui::Button>("commonResetBtn"); }
   std::vector<std::string> ticks() {
     std::vector<std::string> names;
-    auto& table = *cover()->tableView;
+    auto& table = *cover()->targetTable();
     table.layoutIfNeeded();
     for (int r = 0; r < table.numberOfRowsInSection(0); ++r) {
       auto cell = std::dynamic_pointer_cast<QVTaskTargetCell>(table.cellForRowAtIndexPath({0, r}));
@@ -92,12 +92,12 @@ TEST_F(TargetSheetTest, OneGroupOpensOnItsTargetsWithTheCurrentOneTicked) {
   EXPECT_TRUE(resetButton().isEnabled());
   ASSERT_TRUE(headless->tapIdentifier("commonResetBtn"));
   ASSERT_TRUE(sheet().isShown());
-  EXPECT_FALSE(cover()->groupTableView);
+  EXPECT_FALSE(cover()->groupTable());
   EXPECT_TRUE(headless->findText("重设目标 （重设成功后第二天生效)"));
   EXPECT_TRUE(headless->findText("完成目标 +8"));
   EXPECT_EQ(ticks(), (std::vector<std::string>{kGray, kYellow, kGray}));
-  EXPECT_TRUE(cover()->okBtn->isEnabled());
-  EXPECT_EQ(cover()->okBtn->backgroundColor(), QVPalette::kAccent);
+  EXPECT_TRUE(cover()->okButton()->isEnabled());
+  EXPECT_EQ(cover()->okButton()->backgroundColor(), QVPalette::kAccent);
   ASSERT_NO_FATAL_FAILURE(tapOk());
   EXPECT_FALSE(sheet().isShown());
   auto put = server.lastRequest("PUT", kTarget);
@@ -109,9 +109,9 @@ TEST_F(TargetSheetTest, OneGroupOpensOnItsTargetsWithTheCurrentOneTicked) {
 TEST_F(TargetSheetTest, TappingARowMovesTheTick) {
   openWith(kOneGroup);
   ASSERT_TRUE(headless->tapIdentifier("commonResetBtn"));
-  tapRow(*cover()->tableView, 1);
+  tapRow(*cover()->targetTable(), 1);
   EXPECT_EQ(ticks(), (std::vector<std::string>{kGray, kYellow, kGray})) << "the current row stays ticked";
-  tapRow(*cover()->tableView, 2);
+  tapRow(*cover()->targetTable(), 2);
   EXPECT_EQ(ticks(), (std::vector<std::string>{kGray, kGray, kYellow}));
   ASSERT_NO_FATAL_FAILURE(tapOk());
   EXPECT_EQ(server.lastRequest("PUT", kTarget)->param("new_target"), "10062");
@@ -129,15 +129,15 @@ TEST_F(TargetSheetTest, SeveralGroupsOpenOnTheGroupList) {
     SCOPED_TRACE(c.group);
     ASSERT_TRUE(headless->tapIdentifier("commonResetBtn"));
     ASSERT_TRUE(sheet().isShown());
-    ASSERT_TRUE(cover()->groupTableView);
-    EXPECT_TRUE(cover()->groupTableView->superview());
-    EXPECT_EQ(cover()->tableView->numberOfRowsInSection(0), 0) << "an empty target table under the groups";
+    ASSERT_TRUE(cover()->groupTable());
+    EXPECT_TRUE(cover()->groupTable()->superview());
+    EXPECT_EQ(cover()->targetTable()->numberOfRowsInSection(0), 0) << "an empty target table under the groups";
     EXPECT_TRUE(headless->findText("早睡"));
     EXPECT_TRUE(headless->findText("晚睡"));
-    tapRow(*cover()->groupTableView, c.group);
-    EXPECT_FALSE(cover()->groupTableView->superview());
+    tapRow(*cover()->groupTable(), c.group);
+    EXPECT_FALSE(cover()->groupTable()->superview());
     EXPECT_EQ(ticks(), c.ticks);
-    EXPECT_EQ(cover()->okBtn->isEnabled(), c.okEnabled);
+    EXPECT_EQ(cover()->okButton()->isEnabled(), c.okEnabled);
     ASSERT_TRUE(headless->tapIdentifier("close"));
     EXPECT_FALSE(sheet().isShown());
   }

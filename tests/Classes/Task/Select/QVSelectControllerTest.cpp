@@ -27,10 +27,10 @@ const char* kGrey = "ic_right_gray52x52";
 class QVSelectControllerTest : public SelectScreenTest {
  protected:
   std::shared_ptr<QVSelecteCell> chip(int item) {
-    auto chips = picker->collectionView.lock();
+    auto* chips = viewNamed<ui::CollectionView>(*picker, "collectionView");
     return std::dynamic_pointer_cast<QVSelecteCell>(chips->cellForItemAtIndexPath({0, item}));
   }
-  std::shared_ptr<ui::Button> suggestButton() { return picker->checkSuggestbtn.lock(); }
+  ui::Button* suggestButton() { return viewNamed<ui::Button>(*picker, "checkSuggestbtn"); }
   ui::Button* getButton() const { return viewNamed<ui::Button>(*window, "suggestBtn"); }
   bool tabFrameIsRoot() const {
     return std::dynamic_pointer_cast<QVTabBarController>(window->rootViewController()) != nullptr;
@@ -101,7 +101,7 @@ TEST_F(QVSelectControllerTest, EveryRowOfChipsIsPackedFromTheLeft) {
   nav->pushViewController(picker, false);
   awaitReply("GET", kLabelPath, 2);
   ASSERT_EQ(picker->habitArray().size(), 9u);
-  auto chips = picker->collectionView.lock();
+  auto* chips = viewNamed<ui::CollectionView>(*picker, "collectionView");
   chips->layoutIfNeeded();
   std::map<double, std::vector<ui::Rect>> rowsByTop;
   for (int i = 0; i < 9; ++i) {

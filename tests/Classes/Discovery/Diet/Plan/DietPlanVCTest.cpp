@@ -307,8 +307,8 @@ TEST_F(DietPlanVCTest, RetestAndCoverOpenTheQuestionnaireAndBackPopsToTheRoot) {
   settle();
   auto questions = std::dynamic_pointer_cast<QuestionVC>(top());
   ASSERT_TRUE(questions);
-  EXPECT_EQ(questions->typeString, "diet");
-  EXPECT_EQ(questions->titleString, "体质测评");
+  EXPECT_EQ(questions->type(), "diet");
+  EXPECT_EQ(questions->pageTitle(), "体质测评");
   EXPECT_EQ(questions->title(), "体质测评");
   nav->popViewController(false);
   settle();
@@ -322,8 +322,8 @@ TEST_F(DietPlanVCTest, RetestAndCoverOpenTheQuestionnaireAndBackPopsToTheRoot) {
   settle();
   questions = std::dynamic_pointer_cast<QuestionVC>(top());
   ASSERT_TRUE(questions);
-  EXPECT_EQ(questions->typeString, "diet");
-  EXPECT_EQ(questions->titleString, "体质测评");
+  EXPECT_EQ(questions->type(), "diet");
+  EXPECT_EQ(questions->pageTitle(), "体质测评");
 
   // A fresh diet plan above the questionnaire: its back leaves all three pages.
   nav->pushViewController(std::make_shared<DietPlanVC>(), false);

@@ -11,6 +11,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
+#include "ViewLookup.h"
 #include "WriteFaults.h"
 
 namespace {
@@ -37,20 +38,18 @@ class QuestionVCTest : public DietTest {
 
   // `wait` false: a held reply is still out, so only the screen settles.
   std::shared_ptr<QuestionVC> open(const std::string& type = "diet", bool wait = true) {
-    page = std::make_shared<QuestionVC>();
-    page->typeString = type;
-    page->titleString = "体质测评";
+    page = std::make_shared<QuestionVC>(type, "体质测评");
     nav->pushViewController(page, false);
     if (wait) settle();
     else headless->settle();
     return page;
   }
 
-  ui::TableView& table() const { return *page->questionTable.lock(); }
-  ui::Button& next() const { return *page->theNextQuestion.lock(); }
+  ui::TableView& table() const { return *viewNamed<ui::TableView>(*page, "questionTable"); }
+  ui::Button& next() const { return *viewNamed<ui::Button>(*page, "theNextQuestion"); }
   std::string nextTitle() const { return next().title(ui::ControlState::Normal).value_or(""); }
-  std::string line() const { return page->titleLabel.lock()->text(); }
-  std::string badge() const { return page->topicLable.lock()->text(); }
+  std::string line() const { return viewNamed<ui::Label>(*page, "titleLabel")->text(); }
+  std::string badge() const { return viewNamed<ui::Label>(*page, "topicLable")->text(); }
 
   std::shared_ptr<QuestionDataCell> row(int i) {
     table().scrollToRowAtIndexPath(ui::IndexPath::forRow(i, 0), ui::TableViewScrollPosition::Middle, false);
@@ -128,8 +127,8 @@ TEST_F(QuestionVCTest, OpensOnTheFirstQuestionAndAsksForThePreviousAnswers) {
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->image(), ui::Image::named("qv_diet"));
   EXPECT_TRUE(picture->image()) << "the header picture is in the bundle";
-  EXPECT_EQ(page->topicView.lock()->cornerRadius(), 25);
-  EXPECT_EQ(page->contentView.lock()->cornerRadius(), 12);
+  EXPECT_EQ(viewNamed(*page, "topicView")->cornerRadius(), 25);
+  EXPECT_EQ(viewNamed(*page, "contentView")->cornerRadius(), 12);
 
   ASSERT_EQ(server.count("GET", kQuestionnaire), 1u);
   auto get = server.lastRequest("GET", kQuestionnaire);
@@ -377,11 +376,11 @@ TEST_F(QuestionVCTest, AReturnRedrawsTheFirstQuestionAndSendsWhatItShows) {
 TEST_F(QuestionVCTest, MultipleChoiceGridLaysOutAndFollowsItsRules) {
   open();
   // No question of the constitution questionnaire is a grid: make the first two one.
-  page->dataArray[0]["type"] = "1";
-  page->dataArray[1]["type"] = "1";
-  page->dataArray[0]["item"] = json::array({"a0", "a1", "a2", "a3", "a4", "a5", "a6"});
-  page->okArray[0].assign(7, "0");
-  table().reloadData();
+  auto questions = QuestionVC::dietQuestions();
+  questions[0]["type"] = "1";
+  questions[1]["type"] = "1";
+  questions[0]["item"] = json::array({"a0", "a1", "a2", "a3", "a4", "a5", "a6"});
+  page->setQuestions(questions);
   headless->settle();
 
   ASSERT_EQ(page->numberOfRowsInSection(&table(), 0), 1);
@@ -407,7 +406,7 @@ TEST_F(QuestionVCTest, MultipleChoiceGridLaysOutAndFollowsItsRules) {
   EXPECT_EQ(fifth->cornerRadius(), 6);
   EXPECT_EQ(fifth->backgroundColor(), DietColors::kChoiceFill);
 
-  auto flags = [&] { return page->okArray[0]; };
+  auto flags = [&] { return page->choices(0); };
   auto tapOption = [&](const char* text) {
     ASSERT_TRUE(headless->tapText(text)) << text;
     headless->settle();
@@ -437,11 +436,11 @@ TEST_F(QuestionVCTest, MultipleChoiceGridLaysOutAndFollowsItsRules) {
   // Other grids toggle freely.
   tapOption("a2");
   tapNext();
-  const auto second = page->dataArray[1]["item"];
+  const auto second = questions[1]["item"];
   tapOption(second[0].get<std::string>().c_str());
   tapOption(second[4].get<std::string>().c_str());
   tapOption(second[1].get<std::string>().c_str());
-  EXPECT_EQ(page->okArray[1], (F{"1", "1", "0", "0", "1"}));
+  EXPECT_EQ(page->choices(1), (F{"1", "1", "0", "0", "1"}));
   EXPECT_EQ(page->dietDataArrange()["2"], 5) << "the last chosen option is sent";
 }
 
@@ -453,8 +452,9 @@ TEST_F(QuestionVCTest, OtherTypesAskNothingAndShowNoQuestions) {
   auto* picture = dynamic_cast<ui::ImageView*>(table().tableHeaderView()->subviews().at(0).get());
   EXPECT_FALSE(picture->image());
   EXPECT_EQ(page->dietDataArrange()["1"], 0);
-  page->dataArray = QuestionVC::dietQuestions();
-  page->dataArray[0]["type"] = "1";
+  auto questions = QuestionVC::dietQuestions();
+  questions[0]["type"] = "1";
+  page->setQuestions(questions);
   EXPECT_EQ(page->heightForRowAtIndexPath(&table(), ui::IndexPath::forRow(0, 0)), 56) << "sleep rows are all 56";
 }
 
