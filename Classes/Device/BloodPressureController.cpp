@@ -101,6 +101,8 @@ void BloodPressureController::viewWillAppear(bool animated) {
   ui::ViewController::viewWillAppear(animated);
   if (auto nav = navigationController()) nav->setNavigationBarHidden(false, false);
   requestIndicatorData();
+  // Counted before they go: one delivered before the first layout still has the history asked again.
+  keptCount_ = QVKeptReadings::ofSignedInUser().size();
   QVKeptReadings::uploadAll();
   init37SDK();
   buildTipBar();

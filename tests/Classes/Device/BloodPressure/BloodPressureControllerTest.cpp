@@ -442,3 +442,28 @@ TEST_F(BloodPressureTest, ManualRecordPageAndLeavingTheScreen) {
   EXPECT_FALSE(tipBarInWindow());
   EXPECT_FALSE(driver());
 }
+
+// A kept reading sent again as the page opens may be delivered before the page's first layout; the
+// history asked for on opening may not hold it, so it is asked for again all the same.
+TEST_F(BloodPressureTest, AKeptReadingDeliveredBeforeTheFirstLayoutHasTheHistoryAskedAgain) {
+  const std::string path = BloodPressureController::kUploadPath;
+  open();
+  server.setFault("POST", path, FixtureServer::Fault::Status500);
+  driver()->press({{"high", "141"}, {"low", "92"}, {"herad", "77"}});
+  settleNetwork();
+  ASSERT_EQ(QVKeptReadings::ofSignedInUser().size(), 1u);
+  server.setFault("POST", path, FixtureServer::Fault::None);
+  nav->popToRootViewController(false);
+  settle();
+
+  const std::size_t before = historyCount();
+  server.hold("GET", BloodPressureController::kHistoryPath);
+  page = std::make_shared<BloodPressureController>();
+  nav->pushViewController(page, false);
+  settleReplies(1);  // the upload's reply, before any layout; the history still held
+  EXPECT_TRUE(QVKeptReadings::ofSignedInUser().empty());
+  server.unhold("GET", BloodPressureController::kHistoryPath);
+  settle();
+  EXPECT_EQ(historyCount(), before + 2) << "on opening, and once the reading was delivered";
+  EXPECT_EQ(shownReading(), (std::vector<std::string>{"141", "92", "77"}));
+}
