@@ -580,12 +580,12 @@ void QVPulishController::publishDynamic() {
     // One uploader a photo: its callbacks then know which grid place the path belongs to.
     auto uploader = svc::Uploader::create();
     uploader->setSuccessBlock(fnd::weakly(
-        weakSelf, [attempt, photoSet, i](const auto& self, const svc::UploadResponse&, const fnd::Json& reply) {
-          self->photoUploaded(attempt, photoSet, i, reply);
+        weakSelf, [photoSet, i](const auto& self, const svc::UploadResponse&, const fnd::Json& reply) {
+          self->photoUploaded(photoSet, i, reply);
         }));
-    uploader->setFailureBlock([weakSelf, attempt](const svc::UploadError& error) {
+    uploader->setFailureBlock([weakSelf, attempt, photoSet, i](const svc::UploadError& error) {
       fnd::log("error -- 上传失败回调 " + error.message);
-      if (auto self = weakSelf.lock()) self->uploadFailed(attempt);
+      if (auto self = weakSelf.lock()) self->uploadFailed(attempt, photoSet, i);
       QVHTTPSessionManager::handleSessionStatus(error.status);
     });
     uploaders_.push_back(uploader);
@@ -594,18 +594,22 @@ void QVPulishController::publishDynamic() {
 }
 
 // A photo stored by an earlier attempt of the same photos counts too: it lies under the same key.
-void QVPulishController::photoUploaded(std::size_t attempt, std::size_t photoSet, std::size_t index, const fnd::Json& reply) {
+// Whichever reply stores the last photo starts the running attempt's post, an earlier attempt's
+// included: the retry's own upload of that photo then finds it stored and stops there.
+void QVPulishController::photoUploaded(std::size_t photoSet, std::size_t index, const fnd::Json& reply) {
   if (photoSet != photoSet_ || index >= urlStrMArr_.size() || urlStrMArr_[index]) return;
   urlStrMArr_[index] = fnd::textValue(reply, "url");
-  if (attempt == attempt_ && allPhotosStored()) publishImage(attempt);
+  if (publishing_ && allPhotosStored()) publishImage(attempt_);
 }
 
 bool QVPulishController::allPhotosStored() const {
   return std::all_of(urlStrMArr_.begin(), urlStrMArr_.end(), [](const auto& url) { return url.has_value(); });
 }
 
-void QVPulishController::uploadFailed(std::size_t attempt) {
+// A photo an earlier attempt's upload has stored meanwhile needs this upload no more.
+void QVPulishController::uploadFailed(std::size_t attempt, std::size_t photoSet, std::size_t index) {
   if (attempt != attempt_) return;
+  if (photoSet == photoSet_ && index < urlStrMArr_.size() && urlStrMArr_[index]) return;
   publishFailed(attempt, "发布失败");
 }
 

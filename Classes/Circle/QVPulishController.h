@@ -123,9 +123,9 @@ class QVPulishController : public ui::ViewController,
   void keyboardWillChangeFrame(const fnd::Json& userInfo);
   std::size_t textLength() const;
   std::string plainText() const;
-  void photoUploaded(std::size_t attempt, std::size_t photoSet, std::size_t index, const fnd::Json& reply);
+  void photoUploaded(std::size_t photoSet, std::size_t index, const fnd::Json& reply);
   bool allPhotosStored() const;
-  void uploadFailed(std::size_t attempt);
+  void uploadFailed(std::size_t attempt, std::size_t photoSet, std::size_t index);
   void publishImage(std::size_t attempt);
   void postPublished(std::size_t attempt, const fnd::Json& reply);
   void publishFailed(std::size_t attempt, const std::string& message);
@@ -144,7 +144,8 @@ class QVPulishController : public ui::ViewController,
   class TextDelegate;
   std::shared_ptr<TextDelegate> textDelegate_;
 
-  // One publish attempt at a time; a new attempt's number drops the callbacks of earlier ones.
+  // One publish attempt at a time; a new attempt's number drops the failures and the post's replies
+  // of earlier ones (their stored photos still count).
   bool publishing_ = false;
   std::size_t attempt_ = 0;
   std::vector<std::string> compressArray_;

@@ -456,43 +456,76 @@ TEST_F(QVPulishControllerTest, PublishIsIgnoredWhileAnAttemptRuns) {
 }
 
 // An upload of the failed attempt that comes back during the retry is the same photo under the
-// same key: it counts, and the post goes once.
+// same key: it counts wherever it lands among the retry's own replies, the post goes once, and
+// the retry's upload of a photo stored that way may fail without failing the post.
 TEST_F(QVPulishControllerTest, ARetryCountsTheFailedAttemptsLateUploads) {
-  server.hold("POST", kUpload);
-  open(1, 2, "再来");
-  tapPublish();
-  ASSERT_TRUE(server.waitForHeld("POST", kUpload, 2));
-  server.on("POST", kUpload, json{{"message", "refused"}});
-  ASSERT_TRUE(server.releaseHeld("POST", kUpload, 0));
-  ASSERT_TRUE(runUntil([] { return hudText() == "发布失败"; }, 5));
-  clearMessage();
-  // Every answer gets a path of its own, in the order of answering.
-  std::mutex mutex;
-  std::vector<std::string> answered;
-  server.on("POST", kUpload, [&](const FixtureServer::Request&) {
-    std::lock_guard<std::mutex> lock(mutex);
-    answered.push_back("/u/answer" + std::to_string(answered.size()) + ".png");
-    return FixtureServer::Reply{200, "application/json", json{{"message", "ok"}, {"url", answered.back()}}.dump()};
-  });
-  tapPublish();
-  ASSERT_TRUE(server.waitForHeld("POST", kUpload, 3));
-  // The first attempt's last upload now succeeds.
-  ASSERT_TRUE(server.releaseHeld("POST", kUpload, 0));
-  // Answered before the others are let go, so that the first path is the late one's.
-  ASSERT_TRUE(runUntil([&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    return answered.size() == 1;
-  }, 5));
-  runFor(0.3);
-  EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 0u);
-  server.unhold("POST", kUpload);
-  settleUntilPosted();
-  const auto images = postedImages();
-  ASSERT_EQ(images.size(), 2u);
-  std::lock_guard<std::mutex> lock(mutex);
-  ASSERT_EQ(answered.size(), 3u);
-  EXPECT_EQ(std::count(images.begin(), images.end(), answered[0]), 1) << "the late upload's path";
-  EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 1u);
+  // P is the photo whose first upload was refused, Q the one whose first upload is still under way.
+  enum Upload { LateQ, RetryP, RetryQ };
+  struct Step {
+    Upload upload;
+    bool stored;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    const char* postedQ;  // the path the post names for Q
+  };
+  const Case cases[] = {
+      {"late first", {{LateQ, true}, {RetryP, true}, {RetryQ, true}}, "/u/lateQ.png"},
+      {"late between the retry's", {{RetryP, true}, {LateQ, true}, {RetryQ, true}}, "/u/lateQ.png"},
+      {"late last", {{RetryP, true}, {RetryQ, true}, {LateQ, true}}, "/u/retryQ.png"},
+      {"late, then the retry's Q refused", {{LateQ, true}, {RetryP, true}, {RetryQ, false}}, "/u/lateQ.png"},
+      {"late between, the retry's Q refused", {{RetryP, true}, {LateQ, true}, {RetryQ, false}}, "/u/lateQ.png"},
+      {"late refused", {{LateQ, false}, {RetryP, true}, {RetryQ, true}}, "/u/retryQ.png"},
+  };
+  const char* const paths[] = {"/u/lateQ.png", "/u/retryP.png", "/u/retryQ.png"};
+  // Runs until only `held` uploads are in flight and the page has seen every other reply.
+  auto settleHolding = [&](std::size_t held) {
+    EXPECT_TRUE(settleReplies(int(held)));
+    headless->settle();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearRequests();
+    server.hold("POST", kUpload);
+    list = std::make_shared<std::vector<ui::ImagePtr>>();
+    open(1, 2, "再来");
+    tapPublish();
+    ASSERT_TRUE(server.waitForHeld("POST", kUpload, 2));
+    server.on("POST", kUpload, json{{"message", "refused"}});
+    ASSERT_TRUE(server.releaseHeld("POST", kUpload, 0));
+    settleHolding(1);
+    ASSERT_EQ(hudText(), "发布失败");
+    clearMessage();
+    tapPublish();
+    ASSERT_TRUE(server.waitForHeld("POST", kUpload, 3));
+    // The held queue keeps the arrival order: the first attempt's Q, then the retry's two.
+    const auto sent = server.requests("POST", kUpload);
+    ASSERT_EQ(sent.size(), 4u);
+    const std::string keyP = sent[0].formField("save-key");
+    const bool pFirstInGrid = std::stoul(sent[0].header("content-length")) < std::stoul(sent[1].header("content-length"));
+    std::vector<Upload> held = {LateQ, sent[2].formField("save-key") == keyP ? RetryP : RetryQ};
+    held.push_back(held[1] == RetryP ? RetryQ : RetryP);
+    for (const Step& step : c.steps) {
+      // The answer is the one set when the upload is let go; each is seen by the page before the next.
+      server.on("POST", kUpload,
+                step.stored ? json{{"message", "ok"}, {"url", paths[step.upload]}} : json{{"message", "refused"}});
+      const auto at = std::find(held.begin(), held.end(), step.upload);
+      ASSERT_TRUE(server.releaseHeld("POST", kUpload, std::size_t(at - held.begin())));
+      held.erase(at);
+      settleHolding(held.size());
+    }
+    server.unhold("POST", kUpload);
+    settleNetwork();
+    EXPECT_EQ(server.count("POST", QVPulishController::kMessagePath), 1u);
+    const std::vector<std::string> posted =
+        pFirstInGrid ? std::vector<std::string>{"/u/retryP.png", c.postedQ}
+                     : std::vector<std::string>{c.postedQ, "/u/retryP.png"};
+    EXPECT_EQ(postedImages(), posted);
+    EXPECT_EQ(hudText(), "发布成功");
+    EXPECT_FALSE(onTop());
+    clearMessage();
+  }
 }
 
 // A retry with the same photos sends only the uploads that did not come back, under the keys
