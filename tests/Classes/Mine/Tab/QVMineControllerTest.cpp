@@ -562,8 +562,9 @@ TEST_F(KeptProfileTest, WhatTheHomeCannotKeepIsSaidOnceAndKeptOnceItCan) {
   writeAvatarFile(avatarOf(kBlue));
   fnd::failWritesUnder(home.path());
   openMine();
-  settleScreens();
+  // Said for 1.7 s of the clock from the profile's reply, which comes while the page opens.
   EXPECT_EQ(hudText(), QVServerProfile::kProfileNotKept);
+  settleScreens();
   EXPECT_EQ(viewNamed<ui::Label>(*mine, "nameLabel")->text(), "新名");
   ASSERT_TRUE(viewNamed<ui::ImageView>(*mine, "iconview")->image());
   EXPECT_EQ(viewNamed<ui::ImageView>(*mine, "iconview")->image()->pixelWidth(), 20) << "the server's portrait";
@@ -604,8 +605,9 @@ TEST_F(KeptProfileTest, AnOlderPictureTheHomeCannotRemoveIsPassedOver) {
   writeAvatarFile(avatarOf(kBlue));
   fnd::failWritesUnder(home.path(), true);
   openMine();
-  settleScreens();
+  // Said for 1.7 s of the clock from the profile's reply, which comes while the page opens.
   EXPECT_EQ(hudText(), QVServerProfile::kProfileNotKept);
+  settleScreens();
   EXPECT_TRUE(std::filesystem::exists(QVAvatarFile::avatarPath())) << "read only: the file stays";
   ASSERT_TRUE(viewNamed<ui::ImageView>(*mine, "iconview")->image());
   EXPECT_EQ(viewNamed<ui::ImageView>(*mine, "iconview")->image()->pixelWidth(), 20) << "the server's portrait";
