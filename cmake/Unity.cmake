@@ -1,7 +1,9 @@
-# Unity builds: the sources of a folder are compiled up to sixteen at a time as one translation unit.
-# Most of a file's compile time here is the templates it instantiates (JSON, GoogleTest, the
-# standard library) and their sanitizer instrumentation, not its own code, so batching neighbours
-# cuts the build's processor time several times over, and the binaries' size and start-up with it.
+# Unity builds: the sources under one top folder of a target (Classes/Circle/**, tests/Classes/Task/**)
+# are compiled up to sixteen at a time as one translation unit. Most of a file's compile time here
+# is the templates it instantiates (JSON, GoogleTest, the standard library) and their sanitizer
+# instrumentation, paid once a batch, not its own code, so batching neighbours cuts the build's
+# processor time several times over, and the binaries' size and start-up with it; small folders
+# share a batch with their siblings rather than pay it alone.
 #
 # The batch files include their sources by paths relative to themselves, so that two clones of
 # the tree at different places produce the same text and share the compiler cache. A file with
@@ -16,14 +18,26 @@ if(BEXO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # Replaces the sources in <var> by batch files written under the binary folder, named after
-# <target>. Sources in one folder share a batch; a folder with more than BEXO_UNITY_BATCH of them
-# is split evenly, in name order.
+# <target>. The sources under one top folder (the first folder below the one all of them share)
+# share batches; a group of more than BEXO_UNITY_BATCH of them is split evenly, in path order.
 function(bexo_unity var target)
   if(NOT BEXO_UNITY)
     return()
   endif()
   set(srcs ${${var}})
   list(SORT srcs)
+  # The folder every source lies under.
+  list(GET srcs 0 root)
+  get_filename_component(root ${root} DIRECTORY)
+  foreach(src IN LISTS srcs)
+    while(TRUE)
+      string(FIND "${src}" "${root}/" at)
+      if(at EQUAL 0 OR root MATCHES "^/?$")
+        break()
+      endif()
+      get_filename_component(root ${root} DIRECTORY)
+    endwhile()
+  endforeach()
   set(dirs)
   set(alone)
   foreach(src IN LISTS srcs)
@@ -32,7 +46,12 @@ function(bexo_unity var target)
       list(APPEND alone ${src})
       continue()
     endif()
-    get_filename_component(dir ${src} DIRECTORY)
+    file(RELATIVE_PATH below ${root} ${src})
+    string(REGEX REPLACE "/.*" "" top "${below}")
+    set(dir ${root})
+    if(NOT top STREQUAL below)
+      set(dir ${root}/${top})
+    endif()
     string(MAKE_C_IDENTIFIER "${dir}" key)
     list(APPEND dirs ${dir})
     list(APPEND files_${key} ${src})

@@ -3,6 +3,7 @@
 #include "Circle/Feed/QVHealthBasicController.h"
 #include "Circle/Feed/QVNotiListController.h"
 #include "Circle/Feed/QVNotiView.h"
+#include "Circle/Feed/QVCirclePager.h"
 #include "Circle/Model/QVCircleModel.h"
 #include "Circle/QVPulishController.h"
 #include "Core/QVAccount.h"
@@ -43,7 +44,6 @@ constexpr ui::Color kPublishOutline = ui::Color::hex(0xae93ec);  // the outline 
 
 constexpr const char* kCounterKey = "discoverySumCount";
 constexpr int kCircleTab = 1;
-constexpr const char* kNetworkFailure = "您的网络不给力";
 
 }  // namespace
 
@@ -85,16 +85,16 @@ void QVHealthCircleController::getCircleData() {
       [weakSelf, failed](const net::TaskPtr&, const fnd::Json& reply) {
         ui::GifIndicator::dismiss();
         if (!QVReplyStatus::succeeded(reply)) {
-          QVReplyStatus::showError(reply, kNetworkFailure);
-          return failed(QVLoadFailure::said(&reply, kNetworkFailure));
+          QVReplyStatus::showError(reply, QVCirclePager::kNetworkFailure);
+          return failed(QVLoadFailure::said(&reply, QVCirclePager::kNetworkFailure));
         }
         const fnd::Json* list = QVListReply::rows(reply);
         auto circles = list ? QVCircleModel::arrayFromJson(*list) : std::vector<std::shared_ptr<QVCircleModel>>{};
         // A record without its id names no circle: a feed for it would ask for circle 0 for good.
         std::erase_if(circles, [](const auto& c) { return !c || c->cid <= 0; });
         if (circles.empty()) {
-          ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Dark);
-          return failed(kNetworkFailure);
+          ui::ProgressHUD::showError(QVCirclePager::kNetworkFailure, ui::ProgressHUDMaskType::Dark);
+          return failed(QVCirclePager::kNetworkFailure);
         }
         auto self = weakSelf.lock();
         if (!self) return;
@@ -116,9 +116,9 @@ void QVHealthCircleController::getCircleData() {
         self->ti_ = first->ti;
       },
       [failed](const net::TaskPtr&, const net::Error&) {
-        ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Dark);
+        ui::ProgressHUD::showError(QVCirclePager::kNetworkFailure, ui::ProgressHUDMaskType::Dark);
         ui::GifIndicator::dismiss();
-        failed(kNetworkFailure);
+        failed(QVCirclePager::kNetworkFailure);
       });
 }
 

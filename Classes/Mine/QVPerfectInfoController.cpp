@@ -11,6 +11,7 @@
 #include "Mine/Profile/QVEditPersonalNickNameCell.h"
 #include "Mine/Profile/QVPerfectInfoHeaderView.h"
 #include "Mine/Profile/QVPhotoSheet.h"
+#include "Mine/Profile/QVProfileMessage.h"
 #include "Mine/Profile/QVServerProfile.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
@@ -26,14 +27,6 @@
 #include "ui/NavigationItem.h"
 #include "ui/Window.h"
 #include "widgets/ProgressHUD.h"
-
-namespace {
-
-void showMessage(const std::string& text) { ui::ProgressHUD::showInfo(text, ui::ProgressHUDMaskType::Black); }
-
-ui::Window* keyWindow() { return ui::Application::shared().keyWindow(); }
-
-}  // namespace
 
 bool QVPerfectInfoController::needsProfile() {
   // Nobody signed in has no nickname to complete.
@@ -105,7 +98,7 @@ bool QVPerfectInfoController::photoSheetShows() const {
 }
 
 void QVPerfectInfoController::addCoverViewOfPersonalInfo() {
-  auto* window = keyWindow();
+  auto* window = ui::Application::shared().keyWindow();
   if (!window) return;
   removeCoverView();
   std::weak_ptr<QVPerfectInfoController> weakSelf =
@@ -190,11 +183,11 @@ void QVPerfectInfoController::SaveUserInfo() {
     if (auto field = nickNameCell->personalNickname.lock()) field->resignFirstResponder();
   // Both checks before any traffic: an empty nickname must never reach the server.
   if (nickname().empty()) {
-    showMessage("请填写昵称");
+    QVProfileMessage::show("请填写昵称");
     return;
   }
   if (!QVAvatarFile::exists()) {
-    showMessage("请添加头像");
+    QVProfileMessage::show("请添加头像");
     return;
   }
   auto self = std::static_pointer_cast<QVPerfectInfoController>(shared_from_this());
@@ -204,7 +197,7 @@ void QVPerfectInfoController::SaveUserInfo() {
   uploader->setFailureBlock([self](const svc::UploadError& error) {
     fnd::log("error -- 上传失败回调 " + error.message);
     self->pictureOnItsWay_.reset();
-    showMessage("请添加头像");
+    QVProfileMessage::show("请添加头像");
     QVHTTPSessionManager::handleSessionStatus(error.status);
   });
   auto account = QVAccount::accountFromSandBox();
@@ -215,7 +208,7 @@ void QVPerfectInfoController::perfectInfoSaveBlock(const fnd::Json& uploadReply)
   // The field may have been emptied while the picture went up.
   const std::string name = nickname();
   if (name.empty()) {
-    showMessage("请填写昵称");
+    QVProfileMessage::show("请填写昵称");
     return;
   }
   const std::string portrait = fnd::textValue(uploadReply, "url");
@@ -229,7 +222,7 @@ void QVPerfectInfoController::perfectInfoSaveBlock(const fnd::Json& uploadReply)
         if (!QVReplyStatus::succeeded(reply)) {
           if (self) self->pictureOnItsWay_.reset();
           const std::string msg = QVReplyStatus::message(reply);
-          showMessage(msg.empty() ? "服务器繁忙" : msg);
+          QVProfileMessage::show(msg.empty() ? "服务器繁忙" : msg);
           return;
         }
         if (self) self->perfectInfoDoneBlock(name, portrait);
@@ -261,7 +254,7 @@ void QVPerfectInfoController::perfectInfoDoneBlock(const std::string& nickname, 
   label->setTextColor(QVPalette::kTextOnFill);
   image->addSubview(label);
   popupView->addSubview(image);
-  if (auto* window = keyWindow()) window->addSubview(popupView);
+  if (auto* window = ui::Application::shared().keyWindow()) window->addSubview(popupView);
   // Over the pop-up: the server has the nickname, this phone does not.
   if (!defaultsKept || !accountKept) QVServerProfile::sayNotKept(false, true);
 

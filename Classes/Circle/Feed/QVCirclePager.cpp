@@ -20,10 +20,6 @@
 #include "widgets/ProgressHUD.h"
 #include "widgets/PullToRefresh.h"
 
-namespace {
-constexpr const char* kNetworkFailure = "您的网络不给力";
-}  // namespace
-
 QVCirclePager::QVCirclePager(std::string path) : path_(std::move(path)) {}
 
 void QVCirclePager::viewDidLoad() {

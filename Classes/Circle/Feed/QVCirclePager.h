@@ -21,6 +21,9 @@ class QVCircleMessage;
 
 class QVCirclePager : public ui::TableViewController {
  public:
+  // What the circle's screens say when the network fails them.
+  static constexpr const char* kNetworkFailure = "您的网络不给力";
+
   // The circle whose posts are listed.
   void setCid(int v) { cid_ = v; }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Circle/Feed/QVCirclePager.h"
 #include "Circle/Model/QVCircleModel.h"
 #include "Circle/Trends/QVMyTrendsHeaderView.h"
 #include "Circle/Trends/QVUserInfoController.h"
@@ -38,7 +39,6 @@ constexpr ui::Color kTrendsBar = ui::Color::hex(0xebebeb);  // the bar, its alph
 constexpr double kInsetTop = 64;
 constexpr double kCollapsed = 80;
 constexpr double kFadeStart = 22;
-constexpr const char* kNetworkFailure = "您的网络不给力";
 
 ui::Color barColour(double alpha) {
   return kTrendsBar.withAlpha(float(alpha));
@@ -138,14 +138,14 @@ void QVMyTrendsController::loadTitleData() {
         if (!self) return;
         // A refusal is not "no circles": the header stays with the server's word.
         if (!QVReplyStatus::succeeded(reply)) {
-          QVReplyStatus::showError(reply, kNetworkFailure);
-          return self->showLoadFailed(QVLoadFailure::said(&reply, kNetworkFailure));
+          QVReplyStatus::showError(reply, QVCirclePager::kNetworkFailure);
+          return self->showLoadFailed(QVLoadFailure::said(&reply, QVCirclePager::kNetworkFailure));
         }
         // No list is no proof of no posts: the header stays alone, as after a dropped connection.
         const fnd::Json* circles = QVListReply::rows(reply);
         if (!circles) {
-          ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Black);
-          return self->showLoadFailed(kNetworkFailure);
+          ui::ProgressHUD::showError(QVCirclePager::kNetworkFailure, ui::ProgressHUDMaskType::Black);
+          return self->showLoadFailed(QVCirclePager::kNetworkFailure);
         }
         if (self->loadFailedView_) {
           self->loadFailedView_->removeFromSuperview();
@@ -159,8 +159,8 @@ void QVMyTrendsController::loadTitleData() {
       },
       [weakSelf](const net::TaskPtr&, const net::Error&) {
         ui::GifIndicator::dismiss();
-        ui::ProgressHUD::showError(kNetworkFailure, ui::ProgressHUDMaskType::Black);
-        if (auto self = weakSelf.lock()) self->showLoadFailed(kNetworkFailure);
+        ui::ProgressHUD::showError(QVCirclePager::kNetworkFailure, ui::ProgressHUDMaskType::Black);
+        if (auto self = weakSelf.lock()) self->showLoadFailed(QVCirclePager::kNetworkFailure);
       });
 }
 

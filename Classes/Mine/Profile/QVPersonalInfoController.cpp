@@ -15,6 +15,7 @@
 #include "Mine/Profile/QVEditPersonalNickNameCell.h"
 #include "Mine/Profile/QVEditPersonalOthersCell.h"
 #include "Mine/Profile/QVPhotoSheet.h"
+#include "Mine/Profile/QVProfileMessage.h"
 #include "Mine/Profile/QVServerProfile.h"
 #include "Mine/QVAgeController.h"
 #include "Mine/QVHeightController.h"
@@ -46,15 +47,11 @@ constexpr const char* kAvatarFailed = "头像上传失败";
 
 std::string defaultText(const char* key) { return fnd::UserDefaults::standard().stringForKey(key).value_or(""); }
 
-void showMessage(const std::string& text) { ui::ProgressHUD::showInfo(text, ui::ProgressHUDMaskType::Black); }
-
 // The server's own words for a refusal, else a general one.
 std::string refusalText(const fnd::Json& reply, const char* fallback) {
   std::string msg = QVReplyStatus::message(reply);
   return msg.empty() ? fallback : msg;
 }
-
-ui::Window* keyWindow() { return ui::Application::shared().keyWindow(); }
 
 }  // namespace
 
@@ -286,7 +283,7 @@ bool QVPersonalInfoController::photoSheetShows() const {
 }
 
 void QVPersonalInfoController::addPersonalInfoCoverView() {
-  auto* window = keyWindow();
+  auto* window = ui::Application::shared().keyWindow();
   if (!window) return;
   if (personalInfoCoverView) personalInfoCoverView->removeFromSuperview();
   std::weak_ptr<QVPersonalInfoController> weakSelf =
@@ -354,7 +351,7 @@ void QVPersonalInfoController::avatarPickedUploadBlock(const ui::ImagePtr& edite
     fnd::log("error -- 上传失败回调 " + error.message);
     self->avatarNotSaved(picked);
     // Signed out: the API client's own alert says so, and nothing may cover it.
-    if (!QVReplyStatus::isForcedLogout(fnd::Json{{"status", error.status}})) showMessage(kAvatarFailed);
+    if (!QVReplyStatus::isForcedLogout(fnd::Json{{"status", error.status}})) QVProfileMessage::show(kAvatarFailed);
     QVHTTPSessionManager::handleSessionStatus(error.status);
   });
   auto account = QVAccount::accountFromSandBox();
@@ -390,11 +387,11 @@ void QVPersonalInfoController::portraitSaveBlock(const fnd::Json& reply) {
           return;
         }
         self->avatarNotSaved(picked);
-        if (!QVReplyStatus::isForcedLogout(answer)) showMessage(refusalText(answer, kAvatarFailed));
+        if (!QVReplyStatus::isForcedLogout(answer)) QVProfileMessage::show(refusalText(answer, kAvatarFailed));
       },
       [self, picked, portrait = params["portrait"].get<std::string>()](const net::TaskPtr&, const net::Error&) {
         self->avatarNotSaved(picked);
-        showMessage(kAvatarFailed);
+        QVProfileMessage::show(kAvatarFailed);
         // The server may have taken the picture before the reply was lost.
         QVServerProfile::read([self, picked, portrait](const QVServerProfile& profile) {
           if (portrait.empty() || profile.portrait != portrait) return;
@@ -438,7 +435,7 @@ void QVPersonalInfoController::avatarNotSaved(const ui::ImagePtr& picked) {
 // MARK: nickname panel
 
 void QVPersonalInfoController::personalNickNameCoverViewMethod() {
-  auto* window = keyWindow();
+  auto* window = ui::Application::shared().keyWindow();
   if (!window) return;
   const ui::Size screen = ui::Application::screenSize();
   const double W = screen.width, H = screen.height;
@@ -551,7 +548,7 @@ void QVPersonalInfoController::saveBtnClick() {
   const std::string name = nickNameTextField ? nickNameTextField->text() : std::string();
   // An empty nickname would open the profile gate for good: it never reaches the server.
   if (name.empty()) {
-    showMessage("请填写昵称");
+    QVProfileMessage::show("请填写昵称");
     return;
   }
   if (nickNameTextField) nickNameTextField->resignFirstResponder();
@@ -564,7 +561,7 @@ void QVPersonalInfoController::saveBtnClick() {
       kInfoPath, {{"token", QVAccount::currentToken()}, {"user_name", name}}, false, false, true,
       [weakSelf, name, block](const net::TaskPtr&, const fnd::Json& reply) {
         if (!QVReplyStatus::succeeded(reply)) {
-          showMessage(refusalText(reply, "服务器繁忙"));
+          QVProfileMessage::show(refusalText(reply, "服务器繁忙"));
           return;
         }
         auto& defaults = fnd::UserDefaults::standard();
@@ -576,7 +573,7 @@ void QVPersonalInfoController::saveBtnClick() {
         nicknameShown(weakSelf, name, block);
       },
       [weakSelf, block](const net::TaskPtr&, const net::Error&) {
-        showMessage("网络不给力");
+        QVProfileMessage::show("网络不给力");
         // The server may have taken the name before the reply was lost: the rows show what it holds.
         QVServerProfile::read([weakSelf, block](const QVServerProfile& profile) {
           if (!profile.user_name.empty()) nicknameShown(weakSelf, profile.user_name, block);

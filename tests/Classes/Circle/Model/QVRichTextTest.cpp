@@ -9,6 +9,7 @@
 #include "Circle/Model/QVNotiListModel.h"
 #include "Circle/Model/QVRichText.h"
 #include "Core/QVPalette.h"
+#include "AttributesAt.h"
 #include "UiTestSupport.h"
 #include "foundation/Text.h"
 #include "render/TextLayout.h"
@@ -17,15 +18,6 @@ namespace {
 
 const std::string kFFFC = "\xEF\xBF\xBC";
 const std::string kFFFD = "\xEF\xBF\xBD";
-
-// The attributes in force at a UTF-16 location (later runs win).
-ui::TextAttributes at(const ui::AttributedString& text, std::size_t location) {
-  ui::TextAttributes out;
-  for (const auto& run : text.runs())
-    if (location >= run.range.location && location < run.range.location + run.range.length)
-      out = out.overlaid(run.attributes);
-  return out;
-}
 
 class QVRichTextTest : public UiTest {};
 
@@ -76,9 +68,9 @@ TEST_F(QVRichTextTest, EachRecordKindHasItsStyle) {
     SCOPED_TRACE(c.kind);
     const ui::AttributedString& s = c.shown;
     EXPECT_EQ(s.string(), "好" + kFFFC + "@小红 #话题# www.a.cn [不存在]");
-    for (std::size_t u = 0; u < s.length(); ++u) EXPECT_EQ(at(s, u).font, ui::Font::system(c.size)) << u;
+    for (std::size_t u = 0; u < s.length(); ++u) EXPECT_EQ(attributesAt(s, u).font, ui::Font::system(c.size)) << u;
     // The known code is a picture of the line's height, 3 points below the baseline.
-    const auto picture = std::dynamic_pointer_cast<const QVTextAttachment>(at(s, 1).attachment);
+    const auto picture = std::dynamic_pointer_cast<const QVTextAttachment>(attributesAt(s, 1).attachment);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->emotion().face_name, "[微笑]");
     ASSERT_TRUE(picture->image());
@@ -86,9 +78,9 @@ TEST_F(QVRichTextTest, EachRecordKindHasItsStyle) {
     EXPECT_EQ(picture->bounds(), (ui::Rect{0, -3, line, line}));
     // Mention (2..4), topic (6..9) and address (11..18) coloured; plain text and the unknown
     // code not.
-    for (std::size_t u : {2u, 4u, 6u, 9u, 11u, 18u}) EXPECT_EQ(at(s, u).color, c.highlight) << u;
-    for (std::size_t u : {0u, 5u, 10u, 20u, 24u}) EXPECT_FALSE(at(s, u).color) << u;
-    EXPECT_FALSE(at(s, 20).attachment);
+    for (std::size_t u : {2u, 4u, 6u, 9u, 11u, 18u}) EXPECT_EQ(attributesAt(s, u).color, c.highlight) << u;
+    for (std::size_t u : {0u, 5u, 10u, 20u, 24u}) EXPECT_FALSE(attributesAt(s, u).color) << u;
+    EXPECT_FALSE(attributesAt(s, 20).attachment);
   }
 }
 

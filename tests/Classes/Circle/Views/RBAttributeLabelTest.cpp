@@ -5,17 +5,10 @@
 
 #include "Circle/Views/RBAttributeLabel.h"
 #include "Core/QVPalette.h"
+#include "AttributesAt.h"
 #include "UiTestSupport.h"
 
 namespace {
-
-ui::TextAttributes at(const ui::AttributedString& text, std::size_t location) {
-  ui::TextAttributes out;
-  for (const auto& run : text.runs())
-    if (location >= run.range.location && location < run.range.location + run.range.length)
-      out = out.overlaid(run.attributes);
-  return out;
-}
 
 class RBAttributeLabelTest : public UiTest {
  protected:
@@ -30,7 +23,7 @@ class RBAttributeLabelTest : public UiTest {
     std::vector<std::size_t> out;
     const ui::AttributedString& shown = *label->attributedText();
     for (std::size_t u = 0; u < shown.length(); ++u) {
-      const ui::TextAttributes a = at(shown, u);
+      const ui::TextAttributes a = attributesAt(shown, u);
       if (a.font == ui::Font::boldSystem(12) && a.color == QVPalette::kAccent) {
         out.push_back(u);
       } else {

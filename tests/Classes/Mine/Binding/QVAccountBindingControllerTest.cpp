@@ -16,6 +16,7 @@
 #include "Mine/Binding/QVAccountBindingView.h"
 #include "Mine/QVAccountBindingController.h"
 #include "ScreenTestHost.h"
+#include "Replies.h"
 #include "ViewLookup.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
@@ -36,9 +37,7 @@ constexpr const char* kCodePath = "/rest/3.0/user/verification/bind/";
 constexpr const char* kPhonePath = "/rest/3.0/user/bind/phone/";
 constexpr const char* kThirdPath = "/rest/3.0/user/bind/third/";
 
-nlohmann::json envelope(int status, const std::string& msg) {
-  return {{"status", status}, {"msg", msg}, {"result", nullptr}};
-}
+using replies::envelope;
 
 class QVAccountBindingControllerTest : public ScreenTestHost {
  protected:

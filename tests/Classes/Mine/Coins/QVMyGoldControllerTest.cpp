@@ -7,6 +7,7 @@
 #include "Mine/Coins/energyCell.h"
 #include "Mine/QVConvertShoppingController.h"
 #include "ScreenTestHost.h"
+#include "Replies.h"
 #include "ViewLookup.h"
 #include "foundation/UserDefaults.h"
 #include "net/Config.h"
@@ -31,7 +32,7 @@ using Fault = FixtureServer::Fault;
 constexpr const char* kEarn = "/rest/3.0/incentive/earn/";
 constexpr const char* kSpend = "/rest/3.0/incentive/consumption/";
 
-json ok(json result) { return {{"status", 0}, {"msg", ""}, {"result", std::move(result)}}; }
+using replies::ok;
 
 // `n` records "<what>1" … "<what>n", worth 10, 20, …, recorded on 12 May 2016 in the afternoon.
 json records(const std::string& what, int n) {

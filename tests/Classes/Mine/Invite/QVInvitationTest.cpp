@@ -11,6 +11,7 @@
 #include "Mine/Invite/QVInvitationFriendsController.h"
 #include "Mine/Invite/QVWriteInvitationController.h"
 #include "ScreenTestHost.h"
+#include "Replies.h"
 #include "ViewLookup.h"
 #include "net/Config.h"
 #include "services/Share.h"
@@ -28,9 +29,7 @@ using Fault = FixtureServer::Fault;
 constexpr const char* kInvitePath = "/rest/3.0/invite/code/";
 
 nlohmann::json codeInfo(const nlohmann::json& result) { return {{"status", 0}, {"msg", ""}, {"result", result}}; }
-nlohmann::json envelope(int status, const std::string& msg) {
-  return {{"status", status}, {"msg", msg}, {"result", nullptr}};
-}
+using replies::envelope;
 
 class QVInvitationTest : public ScreenTestHost {
  protected:
