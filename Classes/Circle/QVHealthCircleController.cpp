@@ -1,9 +1,9 @@
 #include "Circle/QVHealthCircleController.h"
 
+#include "Circle/Feed/QVCirclePager.h"
 #include "Circle/Feed/QVHealthBasicController.h"
 #include "Circle/Feed/QVNotiListController.h"
 #include "Circle/Feed/QVNotiView.h"
-#include "Circle/Feed/QVCirclePager.h"
 #include "Circle/Model/QVCircleModel.h"
 #include "Circle/QVPulishController.h"
 #include "Core/QVAccount.h"

@@ -31,6 +31,7 @@
 #include "ui/CollectionView.h"
 #include "ui/FlowLayout.h"
 #include "widgets/ProgressHUD.h"
+#include "Replies.h"
 
 class PanelHostTest : public ScreenTestHost {
  protected:
@@ -72,9 +73,7 @@ class PanelHostTest : public ScreenTestHost {
     fnd::resetDeviceTimeZone();
   }
 
-  static nlohmann::json ok(const nlohmann::json& result = nlohmann::json::object()) {
-    return {{"status", 0}, {"msg", ""}, {"result", result}};
-  }
+  static nlohmann::json ok(const nlohmann::json& result = nlohmann::json::object()) { return replies::ok(result); }
   static nlohmann::json refusal(const std::string& msg, int status = 450201) {
     return {{"status", status}, {"msg", msg}, {"result", nlohmann::json::object()}};
   }

@@ -58,6 +58,7 @@
 #include "ui/Label.h"
 #include "widgets/ProgressHUD.h"
 #include "ViewLookup.h"
+#include "Replies.h"
 
 namespace firstload {
 
@@ -77,7 +78,7 @@ const char* nameOf(Kind kind) {
   return "?";
 }
 
-json ok(const json& result) { return {{"status", 0}, {"msg", ""}, {"result", result}}; }
+using replies::ok;
 
 FixtureServer::Reply page(const std::string& title, const std::string& body) {
   return {200, "text/html; charset=utf-8",

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/Date.h"
+#include "Replies.h"
 
 namespace circle_world {
 
@@ -31,7 +32,7 @@ inline constexpr const char* kPraisePath = "/rest/3.0/message/praise/";
 inline constexpr const char* kRemindPath = "/rest/3.0/message/remind/";
 inline constexpr const char* kCircleMinePath = "/rest/3.0/message/circle/mine/";
 
-inline json ok(json result) { return {{"status", 0}, {"msg", ""}, {"result", std::move(result)}}; }
+using replies::ok;
 inline json refused(const std::string& msg = "操作失败") { return {{"status", 1}, {"msg", msg}, {"result", nullptr}}; }
 
 // "yyyyMMddHHmm" of `daysAgo` days before now, at hour:minute, in the device zone.

@@ -15,6 +15,7 @@
 #include "widgets/GifIndicator.h"
 #include "widgets/ProgressHUD.h"
 #include "widgets/PullToRefresh.h"
+#include "Replies.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +27,7 @@ using nlohmann::json;
 
 constexpr const char* kNoticePath = "/rest/3.0/notice/";
 
-json ok(json result) { return {{"status", 0}, {"msg", ""}, {"result", std::move(result)}}; }
+using replies::ok;
 json refused() { return {{"status", 1}, {"msg", "稍后再试"}, {"result", nullptr}}; }
 
 // Notices `from` … `from + n - 1` of the health assistant, newest first.

@@ -23,6 +23,7 @@
 #include "ui/Application.h"
 #include "widgets/GifIndicator.h"
 #include "widgets/ProgressHUD.h"
+#include "Replies.h"
 
 namespace discovery_world {
 
@@ -45,7 +46,7 @@ inline json item(const std::string& c, const json& u, const json& t) {
   return {{"i", "/pics/" + c + ".png"}, {"u", u}, {"c", c}, {"coin", 5}, {"t", t}};
 }
 
-inline json ok(json result) { return {{"status", 0}, {"msg", ""}, {"result", std::move(result)}}; }
+using replies::ok;
 
 inline json found(json infos, json questionnaires, json healths, json banners = json::array()) {
   return ok({{"infos", std::move(infos)},
