@@ -1,5 +1,5 @@
 # Unity builds: the sources under one top folder of a target (Classes/Circle/**, tests/Classes/Task/**)
-# are compiled up to sixteen at a time as one translation unit. Most of a file's compile time here
+# are compiled up to 32 at a time as one translation unit. Most of a file's compile time here
 # is the templates it instantiates (JSON, GoogleTest, the standard library) and their sanitizer
 # instrumentation, paid once a batch, not its own code, so batching neighbours cuts the build's
 # processor time several times over, and the binaries' size and start-up with it; small folders
@@ -10,7 +10,7 @@
 # compile definitions of its own is left alone. BEXO_UNITY=OFF compiles every file by itself,
 # which is how to check that a file includes all it uses.
 option(BEXO_UNITY "Compile each folder's sources in batches" ON)
-set(BEXO_UNITY_BATCH 16)  # the most sources compiled as one unit
+set(BEXO_UNITY_BATCH 32)  # the most sources compiled as one unit
 if(BEXO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC warns of a type holding a file's anonymous-namespace type anywhere but in the file it
   # compiles; in a batch every source but the first is such a file.

@@ -75,7 +75,8 @@ bool isTokenChar(char c) {
 
 bool isToken(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar); }
 
-std::string_view trimmed(std::string_view text) {
+// A field value without the spaces and tabs HTTP allows around it.
+std::string_view withoutOws(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
@@ -129,7 +130,7 @@ Head readHead(std::string_view raw, const HttpServer::BodyLimit& limit) {
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || !isToken(line.substr(0, colon))) return refuse(kBadHead);
     std::string name = lowercased(line.substr(0, colon));
-    std::string_view value = trimmed(line.substr(colon + 1));
+    std::string_view value = withoutOws(line.substr(colon + 1));
     if (name == "content-length") {
       if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return refuse(kBadHead);

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace bexo::server::seed {
@@ -471,7 +471,10 @@ void seedDemoTasks(Db& db, std::int64_t userId, std::int64_t now) {
 void ensureImage(Db& db, std::string_view path, std::int64_t now) {
   const std::filesystem::path file = std::filesystem::path(BEXO_DEMO_ART_DIR) / std::string(path.substr(1));
   std::ifstream in(file, std::ios::binary);
-  std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In one read: a character at a time took most of a sanitized server's start.
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const std::string png = std::move(bytes).str();
   if (!in || png.empty()) throw std::runtime_error("no demo picture " + file.string() + " (built by make_demo_art)");
   // Owned rows are users' uploads; unowned ones the seed's, earlier drawings included.
   if (db.scalar(0, "SELECT COUNT(*) FROM images WHERE path = ? AND (owner IS NOT NULL OR data = ?)", path, Blob{png})) {

@@ -46,7 +46,7 @@ void schedule() {
   w.timer = Timer::scheduled(wait, false, [](Timer&) { check(); }, RunLoopMode::Common);
 }
 
-const bool registered = registerProcessReset(ResetLayer::Foundation, [] { stopDayChanges(); });
+const bool dayChangesStopOnReset = registerProcessReset(ResetLayer::Foundation, [] { stopDayChanges(); });
 
 }  // namespace
 

@@ -22,7 +22,7 @@ std::vector<Hook>& hooks() {
   return h;
 }
 
-const bool registered = registerProcessReset(ResetLayer::Foundation, [] {
+const bool centreAndDefaultsClearOnReset = registerProcessReset(ResetLayer::Foundation, [] {
   NotificationCenter::defaultCenter().removeAllObservers();
   UserDefaults::resetStandard();
 });

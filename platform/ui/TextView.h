@@ -65,7 +65,7 @@ class TextView : public ScrollView, public KeyInput {
   static constexpr const char* TextDidChangeNotification = "UITextViewTextDidChangeNotification";
   static constexpr const char* TextDidBeginEditingNotification = "UITextViewTextDidBeginEditingNotification";
   static constexpr const char* TextDidEndEditingNotification = "UITextViewTextDidEndEditingNotification";
-  static constexpr const char* kAttachmentCharacter = "\xEF\xBF\xBC";  // U+FFFC
+  static constexpr const char* kAttachmentCharacter = gfx::kObjectReplacementCharacter;
   static constexpr double kLineFragmentPadding = 5;
 
   TextView();

@@ -20,7 +20,7 @@ namespace {
 // The row's measured height (QVCommentModel::cellHeight) is 60 above the text, the text at the
 // screen width minus 20, and 15 below it.
 constexpr double kTextTop = 60;
-constexpr double kSide = 10;
+constexpr double kCommentSide = 10;
 
 }  // namespace
 
@@ -31,7 +31,7 @@ BEXO_NIB(QVCommentCell) {
   cell->setBackgroundColor(ui::Color::white());
   auto content = cell->contentView();
 
-  auto avatar = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{kSide, 10, 40, 40}), "cmtUserImageView");
+  auto avatar = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{kCommentSide, 10, 40, 40}), "cmtUserImageView");
   avatar->setImage(ui::Image::named("ic_circle_default avatar"));
   content->addSubview(avatar);
 
@@ -48,7 +48,7 @@ BEXO_NIB(QVCommentCell) {
   time->setTextColor(QVPalette::kTextHint);
   content->addSubview(time);
 
-  auto text = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kSide, kTextTop, W - 2 * kSide, 15}),
+  auto text = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kCommentSide, kTextTop, W - 2 * kCommentSide, 15}),
                               "cmtContentLabel");
   text->setNumberOfLines(0);
   text->setFont(ui::Font::system(14));
@@ -64,7 +64,7 @@ BEXO_NIB(QVCommentCell) {
   content->addSubview(remove);
 
   // A hairline between rows: the table draws no separators.
-  auto line = std::make_shared<ui::View>(ui::Rect{kSide, H - 0.5, W - 2 * kSide, 0.5});
+  auto line = std::make_shared<ui::View>(ui::Rect{kCommentSide, H - 0.5, W - 2 * kCommentSide, 0.5});
   line->setBackgroundColor(QVPalette::kHairline);
   line->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
   content->addSubview(line);
@@ -130,7 +130,7 @@ void QVCommentCell::layoutSubviews() {
     if (auto sex = cmtUserSexImage.lock()) sex->setFrame({60 + nameWidth + 4, 14, 14, 14});
   }
   if (auto text = cmtContentLabel.lock())
-    text->setFrame({kSide, kTextTop, width - 2 * kSide, std::max(0.0, bounds().height() - kTextTop - 15)});
+    text->setFrame({kCommentSide, kTextTop, width - 2 * kCommentSide, std::max(0.0, bounds().height() - kTextTop - 15)});
 }
 
 void QVCommentCell::deleteBtn(ui::Button* sender) {

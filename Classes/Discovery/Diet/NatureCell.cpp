@@ -8,7 +8,7 @@
 #include "ui/Nib.h"
 
 namespace {
-constexpr double kLeft = 15, kIcon = 22, kTextLeft = 47, kRight = 15, kPad = 12;
+constexpr double kLeft = 15, kIcon = 22, kTextLeft = 47, kRight = 15, kRowPad = 12;
 
 double textHeight(const NatureCell& c, double width) {
   if (!c.contentLabel || c.contentLabel->text().empty()) return 0;
@@ -19,24 +19,24 @@ double textHeight(const NatureCell& c, double width) {
 void NatureCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   double w = contentView()->bounds().width();
-  if (titleImage) titleImage->setFrame({kLeft, kPad, kIcon, kIcon});
+  if (titleImage) titleImage->setFrame({kLeft, kRowPad, kIcon, kIcon});
   if (contentLabel)
-    contentLabel->setFrame({kTextLeft, kPad, std::max(0.0, w - kTextLeft - kRight), std::max(kIcon, textHeight(*this, w))});
+    contentLabel->setFrame({kTextLeft, kRowPad, std::max(0.0, w - kTextLeft - kRight), std::max(kIcon, textHeight(*this, w))});
 }
 
 ui::Size NatureCell::sizeThatFits(ui::Size size) const {
   double w = size.width > 0 ? size.width : bounds().width();
-  return {w, std::max(kIcon, textHeight(*this, w)) + 2 * kPad};
+  return {w, std::max(kIcon, textHeight(*this, w)) + 2 * kRowPad};
 }
 
 BEXO_NIB(NatureCell) {
   auto cell = std::make_shared<NatureCell>();
   cell->setFrame({0, 0, 375, 46});
   cell->setBackgroundColor(ui::Color::white());
-  auto icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{kLeft, kPad, kIcon, kIcon}), "titleImage");
+  auto icon = ui::Nib::outlet(std::make_shared<ui::ImageView>(ui::Rect{kLeft, kRowPad, kIcon, kIcon}), "titleImage");
   icon->setContentMode(ui::ContentMode::ScaleAspectFit);
   cell->contentView()->addSubview(icon);
-  auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kTextLeft, kPad, 375 - kTextLeft - kRight, kIcon}), "contentLabel");
+  auto label = ui::Nib::outlet(std::make_shared<ui::Label>(ui::Rect{kTextLeft, kRowPad, 375 - kTextLeft - kRight, kIcon}), "contentLabel");
   label->setFont(ui::Font::system(14));
   label->setTextColor(QVPalette::kTextPrimary);
   label->setNumberOfLines(0);

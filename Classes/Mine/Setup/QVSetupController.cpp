@@ -20,15 +20,15 @@
 
 namespace {
 
-struct Row {
+struct SetupRow {
   const char* icon;
   const char* title;
 };
-const Row kAccountRow{"icon_Bind-on-Account", "账号绑定"};
-const Row kCacheRow{"icon_clear", "清除缓存"};
-const Row kAboutRow{"icon_about", "关于Quovia"};
+const SetupRow kAccountRow{"icon_Bind-on-Account", "账号绑定"};
+const SetupRow kCacheRow{"icon_clear", "清除缓存"};
+const SetupRow kAboutRow{"icon_about", "关于Quovia"};
 
-const Row& rowAt(const ui::IndexPath& ip) {
+const SetupRow& rowAt(const ui::IndexPath& ip) {
   if (ip.section == 0) return kAccountRow;
   return ip.row == 0 ? kCacheRow : kAboutRow;
 }
@@ -64,7 +64,7 @@ int QVSetupController::numberOfRowsInSection(ui::TableView*, int section) { retu
 std::shared_ptr<ui::TableViewCell> QVSetupController::cellForRowAtIndexPath(ui::TableView* table,
                                                                            const ui::IndexPath& ip) {
   auto cell = table->dequeueReusableCellAs<QVMeSetupCell>(kReuseIdentifier, ip);
-  const Row& row = rowAt(ip);
+  const SetupRow& row = rowAt(ip);
   if (cell) cell->setRow(row.icon, row.title, isCacheRow(ip) ? cacheSizeText() : std::string());
   return cell;
 }

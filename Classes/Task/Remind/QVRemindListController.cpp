@@ -25,7 +25,7 @@
 
 namespace {
 constexpr const char* kRemindListPath = "/rest/3.0/task/user/remind/";
-constexpr const char* kSwitchPath = "rest/3.0/task/user/remind/status/";
+constexpr const char* kRemindSwitchPath = "rest/3.0/task/user/remind/status/";
 constexpr const char* kOperationFailed = "操作失败";
 
 bool isOn(const QVRemindModel& remind) { return fnd::intValue(fnd::Json(remind.status)) == 1; }
@@ -254,7 +254,7 @@ void QVRemindListController::remindListCellDidSwitch(QVRemindListCell& cell, boo
   };
   auto answered = fnd::weakly(weakSelf, [remind](const auto& self) { self->switching_.erase(remind.get()); });
   QVHTTPSessionManager::PUTWithPath(
-      kSwitchPath, params, true, true, true,
+      kRemindSwitchPath, params, true, true, true,
       [undo, answered, remind, on](const net::TaskPtr&, const fnd::Json& reply) {
         answered();
         // Kept, so a later failed delete restores what the reminder is now, not what was loaded.

@@ -95,7 +95,7 @@ TEST_F(FractionalScaleTest, AHairlineShowsAsAWholePixel) {
 }
 
 // Draws a line of text at its origin.
-class TextView : public ui::View {
+class TextLine : public ui::View {
  public:
   using View::View;
   static constexpr const char* kText = "刚到家，今天走了12000步 Aa";
@@ -110,7 +110,7 @@ class TextView : public ui::View {
 TEST_F(FractionalScaleTest, TextIsRasterisedAtTheScaleItShows) {
   window->setBackgroundColor(ui::Color::white());
   const ui::Rect frame{15.4, 250.7, 300, 30};
-  window->addSubview(std::make_shared<TextView>(frame));
+  window->addSubview(std::make_shared<TextLine>(frame));
   auto bitmap = drawn(ui::Color::white());
 
   auto direct = gfx::Bitmap::create(bitmap->width(), bitmap->height());
@@ -118,7 +118,7 @@ TEST_F(FractionalScaleTest, TextIsRasterisedAtTheScaleItShows) {
     gfx::Painter p(direct, kScale);
     p.clear(ui::Color::white());
     p.translate(frame.x(), frame.y());
-    p.drawText(TextView::kText, TextView::style(), ui::Color::black(), {0, 0, frame.width(), frame.height()});
+    p.drawText(TextLine::kText, TextLine::style(), ui::Color::black(), {0, 0, frame.width(), frame.height()});
   }
   int ink = 0;
   for (int y = 0; y < direct->height(); ++y)

@@ -10,8 +10,6 @@
 
 namespace {
 
-const std::string kFFFC = "\xEF\xBF\xBC";
-
 class QVEmotionTextViewTest : public UiTest {
  protected:
   void SetUp() override {
@@ -28,7 +26,7 @@ TEST_F(QVEmotionTextViewTest, InsertPutsThePictureBeforeTheSelectionAndTheCaretA
   view->setText("abcd");
   view->setSelectedRange({1, 2});  // "bc"
   view->insertEmotion(emotion("[微笑]"));
-  EXPECT_EQ(view->text(), "a" + kFFFC + "bcd");
+  EXPECT_EQ(view->text(), std::string("a") + ui::TextView::kAttachmentCharacter + "bcd");
   EXPECT_EQ(view->selectedRange(), (ui::TextRange{2, 0}));
   const auto picture = std::dynamic_pointer_cast<QVTextAttachment>(view->attachmentAt(1));
   ASSERT_TRUE(picture);

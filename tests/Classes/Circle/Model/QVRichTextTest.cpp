@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kFFFC = "\xEF\xBF\xBC";
+const std::string kFFFC = gfx::kObjectReplacementCharacter;
 const std::string kFFFD = "\xEF\xBF\xBD";
 
 class QVRichTextTest : public UiTest {};
