@@ -2,6 +2,7 @@
 
 #include "foundation/ProcessReset.h"
 #include "ui/Application.h"
+#include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Window.h"
 
@@ -11,6 +12,16 @@ namespace {
 std::weak_ptr<GifIndicator>& shown() {
   static std::weak_ptr<GifIndicator> indicator;
   return indicator;
+}
+
+// Decoded once a process: the indicator shows around most requests, its twelve frames take a
+// while to decode, and the named images' cache may have let them go in between.
+ImagePtr spinner() {
+  static ImagePtr decoded;
+  if (decoded) return decoded;
+  ImagePtr image = Image::named(GifIndicator::kImageName);
+  if (image && !image->isPlaceholder()) decoded = image;
+  return image;
 }
 }  // namespace
 
@@ -24,7 +35,7 @@ GifIndicator::GifIndicator() : View(Rect{0, 0, kSide, kSide}) {
   setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin | FlexibleBottomMargin);
   imageView_ = std::make_shared<ImageView>(Rect{0, 0, kSide, kSide});
   imageView_->setContentMode(ContentMode::ScaleAspectFit);
-  imageView_->setImage(Image::named(kImageName));
+  imageView_->setImage(spinner());
   addSubview(imageView_);
 }
 
