@@ -13,6 +13,7 @@
 #include "render/Bitmap.h"
 #include "render/Painter.h"
 #include "ui/Compositor.h"
+#include "ui/Font.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
