@@ -9,7 +9,7 @@
 # the tree at different places produce the same text and share the compiler cache. A file with
 # compile definitions of its own is left alone. BEXO_UNITY=OFF compiles every file by itself,
 # which is how to check that a file includes all it uses.
-option(BEXO_UNITY "Compile each folder's sources in batches" ON)
+option(BEXO_UNITY "Compile the sources under each top folder in batches" ON)
 set(BEXO_UNITY_BATCH 32)  # the most sources compiled as one unit
 if(BEXO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC warns of a type holding a file's anonymous-namespace type anywhere but in the file it
